@@ -1,5 +1,7 @@
 #include <Vantrix/VxNbSolidRendererNode.h>
 
+#include <Vantrix/VxSSAASolidRenderer.h>
+
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxCachingDelegate.h>
 #include <Vantrix/VxGroup.h>
@@ -19,6 +21,7 @@
 #include <rasterine/TextureHandle.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -220,7 +223,18 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     framebuffer.attachTexture(gl, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, texture);
     gl.bindFramebuffer(0x8D40, static_cast<unsigned>(previous));
 
-    VxSolidRenderer renderer;
+    // Anti-aliasing type 4 draws supersampled tiles and filters them down.
+    std::unique_ptr<VxSolidRenderer> ownRenderer;
+    if (aaType == 4)
+        ownRenderer = std::make_unique<VxSSAASolidRenderer>();
+    else
+        ownRenderer = std::make_unique<VxSolidRenderer>();
+    VxSolidRenderer& renderer = *ownRenderer;
+    if (aaType == 4) {
+        renderer.setRenderingParameter(kSolidRendererSupersampling, &supersampling);
+        const std::uint32_t kernel = static_cast<std::uint32_t>(filterKernel);
+        renderer.setRenderingParameter(kSolidRendererFilterKernel, &kernel);
+    }
     renderer.setShouldTile(true);
     for (int i = 0; i < 4; ++i)
         renderer.clearColor[i] = clearColor[i];

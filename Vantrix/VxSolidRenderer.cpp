@@ -1,5 +1,8 @@
 #include <Vantrix/VxSolidRenderer.h>
 
+#include <Vantrix/Multipass.h>
+#include <Vantrix/VxSolidUtils.h>
+
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSceneObject.h>
@@ -14,6 +17,10 @@
 #include <rasterine/TextureHandle.h>
 
 #include <algorithm>
+#include <vector>
+#include <string>
+#include <memory>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -295,19 +302,32 @@ private:
 /// The framebuffers one tile is drawn in: a multisampled one resolved into a
 /// texture, or the texture's own with a depth buffer.
 struct TileTarget {
-    TileTarget(Rasterine::GL& gl, int width, int height, int samples)
+    /// With `depthTexture` the tile's depth also ends in a texture (the
+    /// depth of field reads it).
+    TileTarget(Rasterine::GL& gl, int width, int height, int samples, bool depthTexture = false)
         : resolved(gl),
           texture(Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height,
                                                                                     kRGBA16F)))
     {
         resolved.attachTexture(gl, kColorAttachment0, texture);
+        if (depthTexture) {
+            depth = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height,
+                                                                                      kDepth32));
+            depth.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, 0x1406 /* GL_FLOAT */, nullptr);
+            gl.bindTexture(kTexture2D, depth.getName());
+            gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+            gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
+            gl.texParameteri(kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+            gl.bindTexture(kTexture2D, 0);
+            resolved.attachTexture(gl, kDepthAttachment, depth);
+        }
         if (samples > 1) {
             multisampled.emplace(gl);
             multisampled->attachRenderbuffer(
                 gl, kColorAttachment0, Rasterine::RenderbufferHandle::create(gl, kRGBA16F, width, height, samples));
             multisampled->attachRenderbuffer(
                 gl, kDepthAttachment, Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height, samples));
-        } else {
+        } else if (!depthTexture) {
             resolved.attachRenderbuffer(gl, kDepthAttachment,
                                         Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height));
         }
@@ -319,6 +339,7 @@ struct TileTarget {
 
     Rasterine::Framebuffer resolved;
     Rasterine::TextureHandle texture;
+    Rasterine::TextureHandle depth;
     std::optional<Rasterine::Framebuffer> multisampled;
 };
 
@@ -343,7 +364,8 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     RenderStateKeeper keeper(gl);
     const unsigned output = outputToFbo ? outputFbo : keeper.framebuffer();
     std::uint32_t tileWidth = static_cast<std::uint32_t>(width), tileHeight = static_cast<std::uint32_t>(height);
-    if (shouldTile && (width > gTileSize || height > gTileSize))
+    // (An output within the tile edge is one tile.)
+    if (shouldTile)
         getTileSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight);
     std::uint32_t columns = 0, rows = 0;
     tileCounts(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight, columns,
@@ -356,16 +378,44 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     std::uint32_t paddedWidth = 0, paddedHeight = 0;
     getFullSizePaddedTileSize(tileWidth + 2 * tilePadding, tileHeight + 2 * tilePadding, paddedWidth, paddedHeight);
     const int samples = sampleCount > 1 ? static_cast<int>(sampleCount) : 0;
-    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples);
+    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples, dof.apply);
     stats.multisampled = samples > 1;
+    // Scenes whose materials need more texture units than the GPU has are
+    // lit in passes, added up in a composite of the tile's size.
+    const bool peeling = depthPeel.count >= 2 && passKind != 1;
+    std::unique_ptr<Multipass> multipass;
+    if (!shadowGenerationPass && needsMultipass(scene, peeling)) {
+        multipass = std::make_unique<Multipass>(&gl, tileWidth, tileHeight, scene, peeling);
+        multipass->verifyShaders();
+    }
+    addMetricSample("multipass", multipass ? 1.0 : 0.0);
+    const int passes = multipass ? multipass->getNumPasses() : 1;
+    Rasterine::TextureHandle lastPlaced;
+    stats.passes = passes;
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
-            target.drawTarget().bind(gl);
-            renderTile(gl, scene, coordinator, static_cast<int>(column), static_cast<int>(row),
-                       static_cast<int>(tileWidth), static_cast<int>(tileHeight), width, height);
-            if (target.multisampled)
-                Rasterine::Framebuffer::blit(gl, *target.multisampled, target.resolved,
-                                             static_cast<int>(paddedWidth), static_cast<int>(paddedHeight));
+            for (int pass = 0; pass < passes; ++pass) {
+                if (multipass)
+                    multipass->setupForPass(pass);
+                target.drawTarget().bind(gl);
+                renderTile(gl, scene, coordinator, static_cast<int>(column), static_cast<int>(row),
+                           static_cast<int>(tileWidth), static_cast<int>(tileHeight), width, height);
+                if (target.multisampled)
+                    Rasterine::Framebuffer::blit(gl, *target.multisampled, target.resolved,
+                                                 static_cast<int>(paddedWidth), static_cast<int>(paddedHeight),
+                                                 dof.apply ? 0x4100u /* colour and depth */ : 0x4000u);
+                if (dof.apply) {
+                    depthBlur(gl, dof, target.texture.getName(), target.depth.getName(), static_cast<int>(paddedWidth),
+                              static_cast<int>(paddedHeight));
+                    ++stats.depthBlurs;
+                }
+                const Rasterine::TextureHandle placed =
+                    finishTile(gl, target.texture, static_cast<int>(tileWidth), static_cast<int>(tileHeight));
+                if (multipass)
+                    multipass->add(placed);
+                lastPlaced = placed;
+            }
+            const Rasterine::TextureHandle& drawn = multipass ? multipass->getComposite() : lastPlaced;
             // The tile's inner part goes into its place in the output.
             const int x0 = static_cast<int>(column * tileWidth), y0 = static_cast<int>(row * tileHeight);
             const int w = std::min(static_cast<int>(tileWidth), width - x0);
@@ -383,11 +433,14 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             gl.matrixMode(kModelview);
             gl.loadIdentity();
             gl.activeTexture(0x84C0);
-            gl.bindTexture(kTexture2D, target.texture.getName());
+            gl.bindTexture(kTexture2D, drawn.getName());
             gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
             gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
-            const float s0 = float(padding) / float(paddedWidth), t0 = float(padding) / float(paddedHeight);
-            const float s1 = float(padding + w) / float(paddedWidth), t1 = float(padding + h) / float(paddedHeight);
+            // The placed texture is the padded tile at the output's resolution.
+            const float placedWidth = float(tileWidth + 2 * tilePadding);
+            const float placedHeight = float(tileHeight + 2 * tilePadding);
+            const float s0 = float(padding) / placedWidth, t0 = float(padding) / placedHeight;
+            const float s1 = float(padding + w) / placedWidth, t1 = float(padding + h) / placedHeight;
             gl.color4f(1, 1, 1, 1);
             gl.begin(0x0007 /* GL_QUADS */);
             gl.texCoord2f(s0, t0);
@@ -406,20 +459,72 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     }
 }
 
+Rasterine::TextureHandle VxSolidRenderer::finishTile(Rasterine::GL&, const Rasterine::TextureHandle& drawn, int, int)
+{
+    return drawn;
+}
+
+bool VxSolidRenderer::needsMultipass(VxSceneObject* scene, bool peeling)
+{
+    return Multipass::multipassNeeded(scene, peeling);
+}
+
+namespace {
+
+std::mutex& solidRendererMetricMutex()
+{
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+std::map<std::string, std::vector<double>>& solidRendererMetricTable()
+{
+    static auto* t = new std::map<std::string, std::vector<double>>();
+    return *t;
+}
+
+} // namespace
+
+void VxSolidRenderer::addMetricSample(const std::string& name, double value)
+{
+    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
+    std::vector<double>& samples = solidRendererMetricTable()[name];
+    // A bounded history: the newest 1024 samples.
+    if (samples.size() >= 1024)
+        samples.erase(samples.begin());
+    samples.push_back(value);
+}
+
+std::vector<double> VxSolidRenderer::metricSamples(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
+    const auto found = solidRendererMetricTable().find(name);
+    return found == solidRendererMetricTable().end() ? std::vector<double>() : found->second;
+}
+
+void VxSolidRenderer::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
+                                int width, int height)
+{
+    VxSolidUtils::depthBlur(gl, dofInfo, colour, depth, width, height);
+}
+
 void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x,
                                  int y, int tileWidth, int tileHeight, int fullWidth, int fullHeight)
 {
     const int padding = static_cast<int>(tilePadding);
+    // The drawn tile's padding and full size (a supersampling renderer
+    // draws at a multiple of the output's resolution).
+    const int drawnPadding = tileScale(padding);
     if (setUpTile) {
         setupTile(gl, x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
     } else {
-        gl.viewport(0, 0, tileWidth + 2 * padding, tileHeight + 2 * padding);
+        gl.viewport(0, 0, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
         gl.clearColor(float(clearColor[0]), float(clearColor[1]), float(clearColor[2]), float(clearColor[3]));
         gl.depthMask(1);
         gl.clear(0x4000 | 0x0100);
     }
     const KWMatrix44Tmpl<double> projection =
-        tileProjection(x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
+        tileProjection(x, y, tileWidth, tileHeight, tileScale(fullWidth), tileScale(fullHeight), drawnPadding);
     gl.enable(kDepthTest);
     gl.depthFunc(0x0201 /* GL_LESS */);
     gl.depthMask(1);
@@ -429,7 +534,7 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     // Premultiplied colours over what is already drawn.
     gl.enable(kBlend);
     gl.blendFunc(1 /* GL_ONE */, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
-    drawTile(scene, coordinator, projection, tileWidth + 2 * padding, tileHeight + 2 * padding);
+    drawTile(scene, coordinator, projection, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
     gl.disable(kBlend);
     gl.disable(kDepthTest);
     gl.disable(kCullFace);

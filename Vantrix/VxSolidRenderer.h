@@ -9,8 +9,11 @@
 #include <kernwell/KWArray.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
+#include <rasterine/TextureHandle.h>
 
 #include <cstdint>
+#include <vector>
+#include <string>
 
 namespace Rasterine {
 class GL;
@@ -102,6 +105,21 @@ public:
     /// projection.
     virtual void drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
                           int viewportWidth, int viewportHeight);
+    /// The texture of a drawn tile to place in the output: the padded tile
+    /// (tileWidth + 2 × padding by tileHeight + 2 × padding) at the output's
+    /// resolution. The base places what it drew.
+    virtual Rasterine::TextureHandle finishTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn,
+                                                int tileWidth, int tileHeight);
+    /// A length of the output in pixels of the drawn tiles: itself here.
+    virtual int tileScale(int length) const { return length; }
+    /// Whether the scene must be lit in passes (the texture units or the
+    /// programs' limits decide).
+    virtual bool needsMultipass(VxSceneObject* scene, bool peeling);
+    /// Blurs a drawn tile (colour and depth textures of the padded size) by
+    /// the depth of field; renderScene calls it for every tile while
+    /// `dof.apply` is set.
+    virtual void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
+                           int width, int height);
 
     /// What the last renderScene did.
     struct Statistics {
@@ -109,7 +127,15 @@ public:
         int drawn = 0;
         int skipped = 0;
         bool multisampled = false;
+        int depthBlurs = 0;
+        /// Lighting passes per tile: 1, or 2n + 1 for n light groups.
+        int passes = 0;
     };
+
+    /// The samples of a renderer metric of the process, oldest first: each
+    /// tiled render adds 1 to "multipass" when it lit in passes, else 0.
+    static std::vector<double> metricSamples(const std::string& name);
+    static void addMetricSample(const std::string& name, double value);
     const Statistics& statistics() const { return stats; }
 
     /// The projection that makes tile (x, y) plus its padding fill the

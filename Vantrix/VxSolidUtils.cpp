@@ -1,17 +1,22 @@
 #include <Vantrix/VxSolidUtils.h>
 
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSolidRenderer.h>
 
 #include <kernwell/KWRandom.h>
 #include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -113,4 +118,644 @@ KWBox<double> VxSolidUtils::getBoundsOfGeometry(VxSceneObject* scene, const KWMa
         out.maxZ = std::max(out.maxZ, box.maxZ);
     }
     return out;
+}
+
+namespace vxsolidutils_gl {
+
+constexpr unsigned kSuLighting = 0x0B50;
+constexpr unsigned kSuCullFace = 0x0B44;
+constexpr unsigned kSuOne = 1;
+constexpr unsigned kSuSrcAlpha = 0x0302;
+constexpr int kSuR32F = 0x822E;
+constexpr unsigned kSuRed = 0x1903;
+constexpr unsigned kSuArrayBufferTarget = 0x8892;
+constexpr unsigned kSuStaticDraw = 0x88E4;
+constexpr unsigned kSuTextureMagFilterName = 0x2800;
+constexpr unsigned kSuTextureMaxLevelName = 0x813D;
+constexpr unsigned kSuTextureBaseLevelName = 0x813C;
+
+/// A 2-D texture of the renderer's kind: linear, clamped to its edge, one level.
+Rasterine::TextureHandle makeTexture(Rasterine::GL& gl, int width, int height, int internalFormat)
+{
+    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, width, height, internalFormat, Rasterine::currentContext()));
+    gl.activeTexture(Rasterine::GLenums::kTexture0);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, t.getName());
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureMinFilter, int(Rasterine::GLenums::kLinear));
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureMagFilterName, int(Rasterine::GLenums::kLinear));
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapS, int(Rasterine::GLenums::kClampToEdge));
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapT, int(Rasterine::GLenums::kClampToEdge));
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureBaseLevelName, 0);
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureMaxLevelName, 0);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    return t;
+}
+
+/// A framebuffer drawing into the 2-D texture `name` of the given size.
+Rasterine::Framebuffer targetOf(Rasterine::GL& gl, unsigned name, int width, int height)
+{
+    Rasterine::Framebuffer fb(gl);
+    fb.attachTexture(gl, Rasterine::GLenums::kColorAttachment0,
+                     Rasterine::TextureHandle::wrap(name, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, width, height,
+                                                                                       Rasterine::GLenums::kRGBA16F)));
+    fb.bind(gl);
+    gl.drawBuffer(Rasterine::GLenums::kColorAttachment0);
+    gl.viewport(0, 0, width, height);
+    return fb;
+}
+
+/// Flat full-screen state: no depth test, blending, lighting or culling;
+/// texture and projection identity with the unit square as the screen.
+void fullScreenState(Rasterine::GL& gl)
+{
+    gl.disable(Rasterine::GLenums::kDepthTest);
+    gl.disable(Rasterine::GLenums::kBlend);
+    gl.disable(kSuLighting);
+    gl.disable(kSuCullFace);
+    gl.matrixMode(0x1702 /* GL_TEXTURE */);
+    gl.loadIdentity();
+    gl.matrixMode(Rasterine::GLenums::kProjection);
+    gl.loadIdentity();
+    gl.ortho(0, 1, 0, 1, -1, 1);
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.loadIdentity();
+}
+
+void uniform2f(Rasterine::GL& gl, const Rasterine::ProgramHandle& p, const char* name, float x, float y)
+{
+    const int l = p.uniformLocation(gl, name);
+    if (l >= 0)
+        gl.uniform2f(l, x, y);
+}
+
+} // namespace vxsolidutils_gl
+
+VxSolidUtils::TransparencyCountProgram::TransparencyCountProgram() { addSampler("texture", kSampler2D); }
+VxSolidUtils::TransparencyCountProgram::~TransparencyCountProgram() = default;
+std::string VxSolidUtils::TransparencyCountProgram::fragmentSource() const
+{
+    return "uniform float alphaCutoff;\n"
+           "void main()\n"
+           "{\n"
+           "   vec4 c = texture2D(texture, gl_TexCoord[0].st);\n"
+           "   if (c.a >= alphaCutoff)\n"
+           "      discard;\n"
+           "   gl_FragColor = vec4(1.0);\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::TransparencyCountProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<TransparencyCountProgram>();
+    return handle;
+}
+
+VxSolidUtils::BlurProgram::BlurProgram() = default;
+VxSolidUtils::BlurProgram::~BlurProgram() = default;
+std::string VxSolidUtils::BlurProgram::fragmentSource() const
+{
+    static const std::string text = Tintwork::Snippet::loadFromBundle("ShadowBlurFragShader")->code().toUTF8();
+    return text;
+}
+Rasterine::ProgramHandle VxSolidUtils::BlurProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<BlurProgram>();
+    return handle;
+}
+
+VxSolidUtils::SATprogram::SATprogram() { addSampler("texture", kSampler2D); }
+VxSolidUtils::SATprogram::~SATprogram() = default;
+std::string VxSolidUtils::SATprogram::fragmentSource() const
+{
+    return "uniform vec2 texStep;\n"
+           "void main()\n"
+           "{\n"
+           "   vec2 s = gl_TexCoord[0].st;\n"
+           "   gl_FragColor = texture2D(texture, s) + texture2D(texture, s - texStep);\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::SATprogram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<SATprogram>();
+    return handle;
+}
+
+int VxSolidUtils::anyTransparencyInScene(VxSceneObject* object)
+{
+    if (!object)
+        return 0;
+    if (auto* material = dynamic_cast<VxLayeredMaterial*>(object)) {
+        const VxMaterialAlpha f = material->getAlpha();
+        const double a = f.first * f.second * f.third;
+        return a < 1 && !(std::fabs(a - 1) < 1e-7) ? 2 : 0;
+    }
+    if (auto* group = dynamic_cast<VxGroup*>(object)) {
+        for (int i = 0; i < group->numChildren(); ++i)
+            if (const int t = anyTransparencyInScene(group->child(i).get()))
+                return t;
+        const VxAttributesPerRenderInstance& a = group->getAttributesPerRenderInstance();
+        const double o = a.value;
+        if (a.flag0 && o < 1 && !(std::fabs(o - 1) < 1e-5))
+            return 2;
+    }
+    return 0;
+}
+
+void VxSolidUtils::drawRect(Rasterine::GL& gl, double x, double y, double width, double height, int unit, double du,
+                            double dv)
+{
+    using namespace vxsolidutils_gl;
+    unsigned buffer = 0;
+    gl.genBuffers(1, &buffer);
+    if (!buffer) {
+        std::fprintf(stderr, "Unable to generate VBO in VxSolidRendererUtils:528\n");
+        return;
+    }
+    const float v[16] = {float(x),         float(y),          float(du),     float(dv),
+                         float(x + width), float(y),          float(1 - du), float(dv),
+                         float(x + width), float(y + height), float(1 - du), float(1 - dv),
+                         float(x),         float(y + height), float(du),     float(1 - dv)};
+    static const unsigned indices[4] = {0, 1, 2, 3};
+    gl.bindBuffer(kSuArrayBufferTarget, buffer);
+    gl.bufferData(kSuArrayBufferTarget, sizeof v, v, kSuStaticDraw);
+    gl.enableClientState(Rasterine::GLenums::kVertexArray);
+    gl.vertexPointer(2, Rasterine::GLenums::kFloat, 16, nullptr);
+    gl.clientActiveTexture(Rasterine::GLenums::kTexture0 + unsigned(unit));
+    gl.enableClientState(Rasterine::GLenums::kTextureCoordArray);
+    gl.texCoordPointer(2, Rasterine::GLenums::kFloat, 16, reinterpret_cast<const void*>(std::uintptr_t(8)));
+    gl.drawElements(Rasterine::GLenums::kQuads, 4, Rasterine::GLenums::kUnsignedInt, indices);
+    gl.disableClientState(Rasterine::GLenums::kTextureCoordArray);
+    gl.clientActiveTexture(Rasterine::GLenums::kTexture0);
+    gl.disableClientState(Rasterine::GLenums::kVertexArray);
+    gl.bindBuffer(kSuArrayBufferTarget, 0);
+    gl.deleteBuffers(1, &buffer);
+}
+
+double VxSolidUtils::getTransparencyPercent(Rasterine::GL& gl, const Rasterine::TextureHandle& texture)
+{
+    using namespace vxsolidutils_gl;
+    const int w = texture.getWidth(), h = texture.getHeight();
+    if (w <= 0 || h <= 0)
+        return 0;
+    const Rasterine::ProgramHandle program = TransparencyCountProgram::instance();
+    Rasterine::TextureHandle red = makeTexture(gl, w, h, kSuR32F);
+    double passed = 0;
+    {
+        Rasterine::Framebuffer fb = targetOf(gl, red.getName(), w, h);
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(Rasterine::GLenums::kColorBufferBit);
+        fullScreenState(gl);
+        Rasterine::Program::useSampler(gl, program, "texture", 0);
+        const int cutoff = program.uniformLocation(gl, "alphaCutoff");
+        gl.uniform1f(cutoff, 1.0f);
+        gl.activeTexture(Rasterine::GLenums::kTexture0);
+        gl.bindTexture(Rasterine::GLenums::kTexture2D, texture.getName());
+        drawRect(gl, 0, 0, 1, 1);
+        gl.useProgram(0);
+        // The marks of the texels that passed, summed here: one per texel.
+        std::vector<float> marks(std::size_t(w) * std::size_t(h));
+        gl.readPixels(0, 0, w, h, kSuRed, Rasterine::GLenums::kFloat, marks.data());
+        for (float m : marks)
+            passed += m > 0.5f ? 1 : 0;
+        Rasterine::Framebuffer::unbind(gl);
+        gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    }
+    return passed / (double(w) * double(h));
+}
+
+bool VxSolidUtils::hasTransparency(Rasterine::GL& gl, const Rasterine::TextureHandle& texture)
+{
+    return getTransparencyPercent(gl, texture) >= 0.01;
+}
+
+void VxSolidUtils::compositeColorPasses(Rasterine::GL& gl, int count, const unsigned* layers, int width, int height,
+                                        unsigned target)
+{
+    using namespace vxsolidutils_gl;
+    gl.useProgram(0);
+    Rasterine::Framebuffer fb = targetOf(gl, target, width, height);
+    gl.matrixMode(Rasterine::GLenums::kProjection);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    gl.ortho(0, 1, 0, 1, 0, 1);
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    gl.clearColor(0, 0, 0, 0);
+    gl.clear(Rasterine::GLenums::kColorBufferBit);
+    gl.disable(Rasterine::GLenums::kDepthTest);
+    gl.disable(kSuLighting);
+    gl.disable(kSuCullFace);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(kSuOne, Rasterine::GLenums::kOneMinusSrcAlpha);
+    gl.activeTexture(Rasterine::GLenums::kTexture0);
+    gl.enable(Rasterine::GLenums::kTexture2D);
+    // (White vertices: the default modulation then replaces with the texel.)
+    gl.color4f(1, 1, 1, 1);
+    for (int i = count - 1; i >= 0; --i) {
+        gl.bindTexture(Rasterine::GLenums::kTexture2D, layers[i]);
+        gl.begin(Rasterine::GLenums::kQuads);
+        gl.texCoord2f(0, 0);
+        gl.vertex2f(0, 0);
+        gl.texCoord2f(1, 0);
+        gl.vertex2f(1, 0);
+        gl.texCoord2f(1, 1);
+        gl.vertex2f(1, 1);
+        gl.texCoord2f(0, 1);
+        gl.vertex2f(0, 1);
+        gl.end();
+    }
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    gl.disable(Rasterine::GLenums::kTexture2D);
+    gl.matrixMode(Rasterine::GLenums::kProjection);
+    gl.popMatrix();
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.popMatrix();
+    gl.disable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(kSuSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+    Rasterine::Framebuffer::unbind(gl);
+}
+
+void VxSolidUtils::copyTexture(Rasterine::GL& gl, unsigned source, int width, int height, unsigned destination)
+{
+    using namespace vxsolidutils_gl;
+    gl.useProgram(0);
+    Rasterine::Framebuffer fb = targetOf(gl, destination, width, height);
+    gl.matrixMode(Rasterine::GLenums::kProjection);
+    gl.loadIdentity();
+    gl.ortho(0, 1, 0, 1, 0, 1);
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.loadIdentity();
+    gl.disable(Rasterine::GLenums::kBlend);
+    gl.activeTexture(Rasterine::GLenums::kTexture0);
+    gl.enable(Rasterine::GLenums::kTexture2D);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, source);
+    gl.color4f(1, 1, 1, 1);
+    drawRect(gl, 0, 0, 1, 1);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    gl.disable(Rasterine::GLenums::kTexture2D);
+    Rasterine::Framebuffer::unbind(gl);
+}
+
+void VxSolidUtils::blur(Rasterine::GL& gl, unsigned texture, int width, int height, int iterations, float step,
+                        bool colour, bool preserveEnergy)
+{
+    using namespace vxsolidutils_gl;
+    const Rasterine::ProgramHandle program = BlurProgram::instance();
+    Rasterine::TextureHandle temporary = makeTexture(gl, width, height, colour ? Rasterine::GLenums::kRGBA16F : kSuR32F);
+    program.use(gl);
+    const int preserve = program.uniformLocation(gl, "preserveEnergy");
+    if (preserve >= 0)
+        gl.uniform1i(preserve, preserveEnergy ? 1 : 0);
+    const int sampler = program.uniformLocation(gl, "texture");
+    if (sampler >= 0)
+        gl.uniform1i(sampler, 0);
+    for (int i = 0; i < iterations; ++i) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const unsigned from = pass == 0 ? texture : temporary.getName();
+            const unsigned to = pass == 0 ? temporary.getName() : texture;
+            Rasterine::Framebuffer fb = targetOf(gl, to, width, height);
+            fullScreenState(gl);
+            program.use(gl);
+            if (pass == 0)
+                uniform2f(gl, program, "directionUV", step / float(width), 0);
+            else
+                uniform2f(gl, program, "directionUV", 0, step / float(height));
+            gl.activeTexture(Rasterine::GLenums::kTexture0);
+            gl.bindTexture(Rasterine::GLenums::kTexture2D, from);
+            drawRect(gl, 0, 0, 1, 1);
+        }
+    }
+    gl.useProgram(0);
+    Rasterine::Framebuffer::unbind(gl);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+}
+
+int VxSolidUtils::summedAreaTable(Rasterine::GL& gl, unsigned texture, int size)
+{
+    using namespace vxsolidutils_gl;
+    int k = 0;
+    while (size > 0 && (1 << k) < size)
+        ++k;
+    if (k == 0)
+        return 0;
+    const Rasterine::ProgramHandle program = SATprogram::instance();
+    Rasterine::TextureHandle temporary = makeTexture(gl, size, size, Rasterine::GLenums::kRGBA32F);
+    // Samples beyond the lower edges read the transparent-black border and
+    // add nothing; texels are read as they are.
+    for (unsigned name : {texture, temporary.getName()}) {
+        gl.bindTexture(Rasterine::GLenums::kTexture2D, name);
+        gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureMinFilter, int(Rasterine::GLenums::kNearest));
+        gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureMagFilterName, int(Rasterine::GLenums::kNearest));
+        gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapS, int(Rasterine::GLenums::kClampToBorder));
+        gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapT, int(Rasterine::GLenums::kClampToBorder));
+    }
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    int passes = 0;
+    for (int axis = 0; axis < 2; ++axis)
+        for (int i = 0; i < k; ++i) {
+            const bool fromGiven = passes % 2 == 0;
+            const unsigned from = fromGiven ? texture : temporary.getName();
+            const unsigned to = fromGiven ? temporary.getName() : texture;
+            Rasterine::Framebuffer fb = targetOf(gl, to, size, size);
+            fullScreenState(gl);
+            Rasterine::Program::useSampler(gl, program, "texture", 0);
+            const float m = float(1 << i) / float(size);
+            uniform2f(gl, program, "texStep", axis == 0 ? m : 0, axis == 0 ? 0 : m);
+            gl.activeTexture(Rasterine::GLenums::kTexture0);
+            gl.bindTexture(Rasterine::GLenums::kTexture2D, from);
+            drawRect(gl, 0, 0, 1, 1);
+            ++passes;
+        }
+    gl.useProgram(0);
+    Rasterine::Framebuffer::unbind(gl);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, texture);
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureMinFilter, int(Rasterine::GLenums::kLinear));
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureMagFilterName, int(Rasterine::GLenums::kLinear));
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapS, int(Rasterine::GLenums::kClampToEdge));
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapT, int(Rasterine::GLenums::kClampToEdge));
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    return passes;
+}
+
+VxSolidUtils::CirclesOfConfusionProgram::CirclesOfConfusionProgram() { addSampler("zBuffer", kSampler2D); }
+VxSolidUtils::CirclesOfConfusionProgram::~CirclesOfConfusionProgram() = default;
+std::string VxSolidUtils::CirclesOfConfusionProgram::fragmentSource() const
+{
+    return "uniform float dofNear;\n"
+           "uniform float dofFar;\n"
+           "uniform float farPlane;\n"
+           "uniform float aperture;\n"
+           "uniform float maxRadius;\n"
+           "uniform mat4 invProj;\n"
+           "void main()\n"
+           "{\n"
+           "   float clipZ = texture2D(zBuffer, gl_TexCoord[0].st).x;\n"
+           "   vec4 e = invProj * vec4(0.0, 0.0, 2.0 * clipZ - 1.0, 1.0);\n"
+           "   float z = -e.z / e.w;\n"
+           "   if (z < dofNear || z > dofFar) {\n"
+           "      float diff;\n"
+           "      if (z < dofNear)\n"
+           "         diff = dofNear - z;\n"
+           "      else if (abs(clipZ) > 0.9999)\n"
+           "         diff = 0.0;\n"
+           "      else\n"
+           "         diff = min(z - dofFar, farPlane - dofFar);\n"
+           "      float r = min(diff * aperture / z, maxRadius);\n"
+           "      gl_FragColor = vec4(r, r, r, 1.0);\n"
+           "   } else {\n"
+           "      gl_FragColor = vec4(0.0);\n"
+           "   }\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::CirclesOfConfusionProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<CirclesOfConfusionProgram>();
+    return handle;
+}
+
+VxSolidUtils::ScatterProgram::ScatterProgram()
+{
+    addSampler("circles", kSampler2D);
+    addSampler("texture", kSampler2D);
+}
+VxSolidUtils::ScatterProgram::~ScatterProgram() = default;
+std::string VxSolidUtils::ScatterProgram::fragmentSource() const
+{
+    return "uniform vec2 scaledDir;\n"
+           "const int N = 8;\n"
+           "uniform float offsets[8];\n"
+           "void main()\n"
+           "{\n"
+           "   vec2 uv = gl_TexCoord[0].st;\n"
+           "   float radius = texture2D(circles, uv).x;\n"
+           "   if (radius > 1.0 / 24.0) {\n"
+           "      vec4 sum = vec4(0.0);\n"
+           "      for (int i = 0; i < N; i++)\n"
+           "         sum += texture2D(texture, uv + offsets[i] * radius * scaledDir);\n"
+           "      gl_FragColor = 0.125 * sum;\n"
+           "   } else {\n"
+           "      gl_FragColor = texture2D(texture, uv);\n"
+           "   }\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::ScatterProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<ScatterProgram>();
+    return handle;
+}
+
+VxSolidUtils::ScatterShapeProgram::ScatterShapeProgram()
+{
+    addSampler("circles", kSampler2D);
+    addSampler("texture", kSampler2D);
+}
+VxSolidUtils::ScatterShapeProgram::~ScatterShapeProgram() = default;
+std::string VxSolidUtils::ScatterShapeProgram::fragmentSource() const
+{
+    return "uniform vec2 scaledDir;\n"
+           "uniform int numSides;\n"
+           "uniform float incircleRadiusSq;\n"
+           "const int MaxSides = 10;\n"
+           "uniform vec2 implicitLine[10];\n"
+           "void main()\n"
+           "{\n"
+           "   vec2 uv = gl_TexCoord[0].st;\n"
+           "   float R = texture2D(circles, uv).x;\n"
+           "   if (R <= 0.0) {\n"
+           "      gl_FragColor = texture2D(texture, uv);\n"
+           "      return;\n"
+           "   }\n"
+           "   int R2 = min(int(2.0 * R), 50);\n"
+           "   vec4 sum = vec4(0.0);\n"
+           "   float count = 0.0;\n"
+           "   for (int y = -R2; y < R2; y++) {\n"
+           "      for (int x = -R2; x < R2; x++) {\n"
+           "         vec2 p = vec2(float(x), float(y)) / float(R2);\n"
+           "         float d = dot(p, p);\n"
+           "         if (d >= 1.0)\n"
+           "            continue;\n"
+           "         bool inside = true;\n"
+           "         if (d > incircleRadiusSq) {\n"
+           "            for (int s = 0; s < MaxSides; s++)\n"
+           "               if (s < numSides && dot(implicitLine[s], p) + 1.0 < 0.0)\n"
+           "                  inside = false;\n"
+           "         }\n"
+           "         if (!inside)\n"
+           "            continue;\n"
+           "         sum += texture2D(texture, vec2(uv.x + float(x) * scaledDir.x, uv.y + float(y) * scaledDir.y));\n"
+           "         count += 1.0;\n"
+           "      }\n"
+           "   }\n"
+           "   gl_FragColor = count > 0.0 ? sum / count : texture2D(texture, uv);\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::ScatterShapeProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<ScatterShapeProgram>();
+    return handle;
+}
+
+int VxSolidUtils::irisSides(const VxSolidDofInfo& dof)
+{
+    if (dof.filter != 1 || dof.filterShape != 1)
+        return 0;
+    // (NaN and sides below 3 make no polygon: the separable scatter.)
+    if (!(dof.filterSides >= 3))
+        return 0;
+    return static_cast<int>(std::min(dof.filterSides, 9.0f));
+}
+
+std::vector<float> VxSolidUtils::irisEdgeLines(int sides)
+{
+    std::vector<float> lines;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * pi * i / sides, b = 2 * pi * (i + 1) / sides;
+        const double d = std::cos(a) * std::sin(b) - std::sin(a) * std::cos(b);
+        lines.push_back(float((std::sin(a) - std::sin(b)) / d));
+        lines.push_back(float(-(std::cos(a) - std::cos(b)) / d));
+    }
+    return lines;
+}
+
+namespace vxsolidutils_gl {
+
+void uniform1f(Rasterine::GL& gl, const Rasterine::ProgramHandle& p, const char* name, float v)
+{
+    const int l = p.uniformLocation(gl, name);
+    if (l >= 0)
+        gl.uniform1f(l, v);
+}
+
+void sampler(Rasterine::GL& gl, const Rasterine::ProgramHandle& p, const char* name, int unit)
+{
+    const int l = p.uniformLocation(gl, name);
+    if (l >= 0)
+        gl.uniform1i(l, unit);
+}
+
+void bindLinear(Rasterine::GL& gl, int unit, unsigned name)
+{
+    gl.activeTexture(Rasterine::GLenums::kTexture0 + unsigned(unit));
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, name);
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureMinFilter,
+                     int(Rasterine::GLenums::kLinear));
+}
+
+} // namespace vxsolidutils_gl
+
+Rasterine::TextureHandle VxSolidUtils::circlesOfConfusion(Rasterine::GL& gl, const VxSolidDofInfo& dof,
+                                                          unsigned depth, int width, int height)
+{
+    using namespace vxsolidutils_gl;
+    Rasterine::TextureHandle circles = makeTexture(gl, width, height, kSuR32F);
+    const Rasterine::ProgramHandle program = CirclesOfConfusionProgram::instance();
+    Rasterine::Framebuffer fb = targetOf(gl, circles.getName(), width, height);
+    fullScreenState(gl);
+    program.use(gl);
+    KWMatrix44Tmpl<double> inverse;
+    inverse.invert(dof.projection, 0.0);
+    float m[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = float(inverse.data()[i]);
+    gl.uniformMatrix4fv(program.uniformLocation(gl, "invProj"), 1, 1 /* row by row */, m);
+    uniform1f(gl, program, "dofNear", dof.focalDistanceNear);
+    uniform1f(gl, program, "dofFar", dof.focalDistanceFar);
+    uniform1f(gl, program, "aperture", dof.aperture);
+    uniform1f(gl, program, "farPlane", dof.farPlane);
+    uniform1f(gl, program, "maxRadius", dof.extent.maxRadius);
+    sampler(gl, program, "zBuffer", 0);
+    gl.activeTexture(Rasterine::GLenums::kTexture0);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, depth);
+    drawRect(gl, 0, 0, 1, 1);
+    gl.useProgram(0);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    Rasterine::Framebuffer::unbind(gl);
+    return circles;
+}
+
+void VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth,
+                             int width, int height)
+{
+    using namespace vxsolidutils_gl;
+    namespace gle = Rasterine::GLenums;
+    gl.viewport(0, 0, width, height);
+    Rasterine::TextureHandle circles = circlesOfConfusion(gl, dof, depth, width, height);
+    blur(gl, circles.getName(), width, height, int(std::ceil(dof.aperture * 0.25f)), dof.aperture * 0.0625f, false,
+         false);
+    Rasterine::TextureHandle temporary = makeTexture(gl, width, height, gle::kRGBA32F);
+    const int sides = irisSides(dof);
+    if (sides > 0) {
+        const Rasterine::ProgramHandle program = ScatterShapeProgram::instance();
+        const std::vector<float> lines = irisEdgeLines(sides);
+        {
+            Rasterine::Framebuffer fb = targetOf(gl, temporary.getName(), width, height);
+            fullScreenState(gl);
+            program.use(gl);
+            for (int i = 0; i < sides; ++i) {
+                const std::string name = "implicitLine[" + std::to_string(i) + "]";
+                uniform2f(gl, program, name.c_str(), lines[std::size_t(2 * i)], lines[std::size_t(2 * i + 1)]);
+            }
+            const double l0 = double(lines[0]) * lines[0] + double(lines[1]) * lines[1];
+            uniform1f(gl, program, "incircleRadiusSq", float(1 / l0));
+            const int n = program.uniformLocation(gl, "numSides");
+            if (n >= 0)
+                gl.uniform1i(n, sides);
+            uniform2f(gl, program, "scaledDir", 1.0f / float(width), 1.0f / float(height));
+            sampler(gl, program, "circles", 0);
+            sampler(gl, program, "texture", 1);
+            bindLinear(gl, 0, circles.getName());
+            bindLinear(gl, 1, colour);
+            drawRect(gl, 0, 0, 1, 1);
+            gl.useProgram(0);
+        }
+        // Back into the colour texture, texel for texel.
+        gl.activeTexture(gle::kTexture0 + 1);
+        gl.bindTexture(gle::kTexture2D, 0);
+        gl.activeTexture(gle::kTexture0);
+        gl.bindTexture(gle::kTexture2D, temporary.getName());
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+        gl.bindTexture(gle::kTexture2D, 0);
+        copyTexture(gl, temporary.getName(), width, height, colour);
+    } else {
+        const Rasterine::ProgramHandle program = ScatterProgram::instance();
+        static const float taps[4][8] = {{-3, -2, -1, 0, 0, 1, 2, 3},
+                                         {-8, -6, -4, -2, 2, 4, 6, 8},
+                                         {-14, -12, -8, -4, 4, 8, 12, 14},
+                                         {-8, -4, -2, -1, 1, 2, 4, 8}};
+        for (const auto& row : taps)
+            for (int pass = 0; pass < 2; ++pass) {
+                const unsigned from = pass == 0 ? colour : temporary.getName();
+                const unsigned to = pass == 0 ? temporary.getName() : colour;
+                Rasterine::Framebuffer fb = targetOf(gl, to, width, height);
+                fullScreenState(gl);
+                program.use(gl);
+                for (int i = 0; i < 8; ++i) {
+                    const std::string name = "offsets[" + std::to_string(i) + "]";
+                    uniform1f(gl, program, name.c_str(), row[i]);
+                }
+                const float step = 1.0f / 24.0f;
+                uniform2f(gl, program, "scaledDir", pass == 0 ? step / float(width) : 0,
+                          pass == 0 ? 0 : step / float(height));
+                sampler(gl, program, "circles", 0);
+                sampler(gl, program, "texture", 1);
+                bindLinear(gl, 0, circles.getName());
+                bindLinear(gl, 1, from);
+                drawRect(gl, 0, 0, 1, 1);
+                gl.useProgram(0);
+            }
+    }
+    Rasterine::Framebuffer::unbind(gl);
+    for (int unit = 5; unit >= 0; --unit) {
+        gl.activeTexture(gle::kTexture0 + unsigned(unit));
+        gl.bindTexture(gle::kTexture2D, 0);
+    }
+    gl.enable(gle::kDepthTest);
 }

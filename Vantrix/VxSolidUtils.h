@@ -4,6 +4,8 @@
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <rasterine/Program.h>
+#include <rasterine/TextureHandle.h>
 
 #include <vector>
 
@@ -12,10 +14,118 @@ class GL;
 }
 
 class VxSceneObject;
+class VxSolidDofInfo;
 
 /// Helpers of the solid renderer shared with the materials.
 class VX_EXPORT VxSolidUtils {
 public:
+    /// Drops every fragment whose sampled alpha is at least "alphaCutoff" and
+    /// writes 1 into the red channel of the others: what it leaves in a
+    /// target cleared to 0 is the count of texels below the cutoff.
+    class VX_EXPORT TransparencyCountProgram : public Rasterine::Program {
+    public:
+        TransparencyCountProgram();
+        ~TransparencyCountProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+    /// One step of a separable blur of "texture" along "directionUV"; the
+    /// text is the shadow-blur snippet of the shading resources, which
+    /// declares its own sampler.
+    class VX_EXPORT BlurProgram : public Rasterine::Program {
+    public:
+        BlurProgram();
+        ~BlurProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+    /// Writes texture(s) + texture(s − "texStep"): one pass of a summed-area
+    /// table.
+    class VX_EXPORT SATprogram : public Rasterine::Program {
+    public:
+        SATprogram();
+        ~SATprogram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+
+    /// The circle-of-confusion radius of each pixel from "zBuffer" (window
+    /// depth): 0 in focus and for the far background (|depth| above
+    /// 0.9999), else the distance outside the focus range times the
+    /// aperture over the eye distance, at most "maxRadius".
+    class VX_EXPORT CirclesOfConfusionProgram : public Rasterine::Program {
+    public:
+        CirclesOfConfusionProgram();
+        ~CirclesOfConfusionProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+    /// One separable pass of eight taps along "scaledDir" scaled by the
+    /// pixel's radius; a radius of at most 1/24 keeps the pixel.
+    class VX_EXPORT ScatterProgram : public Rasterine::Program {
+    public:
+        ScatterProgram();
+        ~ScatterProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+    /// The mean over the pixel's radius within a regular polygon ("numSides"
+    /// edge lines "implicitLine", at most 10) around it.
+    class VX_EXPORT ScatterShapeProgram : public Rasterine::Program {
+    public:
+        ScatterShapeProgram();
+        ~ScatterShapeProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+
+    /// The sides of the iris the depth blur gathers over: min(sides, 9) for
+    /// filter 1 of shape 1; 0 (the separable scatter) for any other filter,
+    /// and for fewer than 3 sides, which make no polygon.
+    static int irisSides(const VxSolidDofInfo& dof);
+    /// The edge lines of the regular n-gon inscribed in the unit circle, as
+    /// (x, y) pairs: dot(line, p) + 1 is 0 on the edge and positive inside.
+    static std::vector<float> irisEdgeLines(int sides);
+    /// The radius map of the depth texture (R32F, width × height).
+    static Rasterine::TextureHandle circlesOfConfusion(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned depth,
+                                                       int width, int height);
+    /// Blurs the colour texture in place by the depth of field of the depth
+    /// texture: softened radii, then the iris gather or four rounds of
+    /// separable scatter. width × height is the padded tile.
+    static void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth, int width,
+                          int height);
+
+    /// 2 when a layered material below object has an alpha (the product of
+    /// its three factors) below 1 by at least 1e-7, or a group's enabled
+    /// per-render-instance opacity is below 1 by at least 1e-5; else 0.
+    /// Children are searched before their group's own opacity.
+    static int anyTransparencyInScene(VxSceneObject* object);
+    /// The fraction (0 … 1) of the 2-D texture's texels whose alpha is below 1.
+    static double getTransparencyPercent(Rasterine::GL& gl, const Rasterine::TextureHandle& texture);
+    /// Whether that fraction is at least 1 %.
+    static bool hasTransparency(Rasterine::GL& gl, const Rasterine::TextureHandle& texture);
+    /// Composites `count` premultiplied layers (layer 0 the front-most) back
+    /// to front with "over" into the 2-D texture target, cleared first.
+    static void compositeColorPasses(Rasterine::GL& gl, int count, const unsigned* layers, int width, int height,
+                                     unsigned target);
+    /// Draws the 2-D texture source over the whole of destination.
+    static void copyTexture(Rasterine::GL& gl, unsigned source, int width, int height, unsigned destination);
+    /// `iterations` horizontal-then-vertical blur steps of `step` texels on
+    /// the 2-D texture (RGBA16F when colour is set, else R32F), in place.
+    static void blur(Rasterine::GL& gl, unsigned texture, int width, int height, int iterations, float step,
+                     bool colour, bool preserveEnergy);
+    /// Turns the square 2-D texture into its summed-area table in place
+    /// (texel (x, y) becomes the sum of every texel at or below and left of
+    /// it); answers the passes drawn: ceil(log2 size) along each axis. The
+    /// texture is left with linear filtering and clamped to its edge.
+    static int summedAreaTable(Rasterine::GL& gl, unsigned texture, int size);
+    /// A quad of the rectangle (x, y, width, height) with texture
+    /// coordinates inset by (du, dv) on texture unit `unit`, drawn from a
+    /// buffer object; without a buffer object it says so on standard error
+    /// and draws nothing.
+    static void drawRect(Rasterine::GL& gl, double x, double y, double width, double height, int unit = 0,
+                         double du = 0, double dv = 0);
+
     /// The GL name of the jitter texture of the current context's virtual
     /// screen (and share group): 256 × 256 RGBA32F texels, each a random unit direction and a
     /// random number in [0, 1], filtered linearly. Made once per virtual

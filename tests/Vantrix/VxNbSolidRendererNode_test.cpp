@@ -20,6 +20,8 @@
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSSAASolidRenderer.h>
+#include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
 
 #include <kernwell/KWBitmap.h>
@@ -372,6 +374,225 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
     const std::size_t centre = (static_cast<std::size_t>(350) * width + 1024) * 4;
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(results[2][centre + c], results[0][centre + c], 2e-3);
+}
+
+TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
+{
+    // The sphere spans eye distances 460 … 540; the depth of field reads
+    // them through the render's own projection.
+    Rasterine::GL gl;
+    struct Case {
+        const char* what;
+        bool apply;
+        float nearFocus, farFocus;
+        std::uint32_t samples;
+    };
+    const Case cases[] = {{"no depth of field", false, 0, 0, 0},
+                          {"sphere in focus", true, 450, 550, 0},
+                          {"sphere behind the focus range", true, 100, 200, 0},
+                          {"behind the focus range, multisampled", true, 100, 200, 4}};
+    std::vector<std::vector<float>> results;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer renderer;
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        renderer.dof.apply = c.apply;
+        renderer.dof.projection = ortho * orthoProjection();
+        renderer.dof.aperture = 8;
+        renderer.dof.focalDistanceNear = c.nearFocus;
+        renderer.dof.focalDistanceFar = c.farFocus;
+        renderer.dof.farPlane = 1000;
+        renderer.dof.filter = 0;
+        renderer.dof.filterShape = 0;
+        const KWPtr<VxGroup> scene = sphereScene();
+        VxNbSolidRendererNode::prepareAllLights(scene.get());
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::rootMatrix(), Matrix());
+        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        EXPECT_EQ(renderer.statistics().depthBlurs, c.apply ? renderer.statistics().tiles : 0);
+        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
+        output.bind(gl);
+        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+        results.push_back(pixels);
+    }
+    auto partial = [](const std::vector<float>& p) {
+        int n = 0;
+        for (std::size_t k = 3; k < p.size(); k += 4)
+            n += p[k] > 0.05f && p[k] < 0.95f ? 1 : 0;
+        return n;
+    };
+    double worst = 0;
+    for (std::size_t k = 0; k < results[0].size(); ++k)
+        worst = std::max(worst, double(std::fabs(results[0][k] - results[1][k])));
+    EXPECT_LT(worst, 2e-3) << "in focus the blur changes nothing";
+    EXPECT_EQ(partial(results[0]), 0);
+    EXPECT_GT(partial(results[2]), 100) << "out of focus the outline softens";
+    EXPECT_GT(partial(results[3]), 100);
+    // The background (window depth 1) keeps its clear colour.
+    for (std::size_t i : {std::size_t(0), std::size_t(kSize - 1) * 4})
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(results[2][i + std::size_t(k)], results[0][i + std::size_t(k)]);
+}
+
+/// A renderer that lights every scene in passes.
+class PassesRenderer : public VxSolidRenderer {
+public:
+    bool needsMultipass(VxSceneObject*, bool) override { return true; }
+};
+
+TEST_F(VxNbSolidRendererNodeGL, LightingInPassesAddsUpToTheSinglePassPicture)
+{
+    Rasterine::GL gl;
+    std::vector<std::vector<float>> results;
+    const std::size_t before = VxSolidRenderer::metricSamples("multipass").size();
+    for (bool inPasses : {false, true}) {
+        SCOPED_TRACE(inPasses);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        PassesRenderer passes;
+        VxSolidRenderer single;
+        VxSolidRenderer& renderer = inPasses ? static_cast<VxSolidRenderer&>(passes) : single;
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        const KWPtr<VxGroup> scene = sphereScene();
+        VxNbSolidRendererNode::prepareAllLights(scene.get());
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::rootMatrix(), Matrix());
+        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        // The scene's two lights cast no shadow: one light group, 3 passes.
+        EXPECT_EQ(renderer.statistics().passes, inPasses ? 3 : 1);
+        for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(scene.get()); it; ++it)
+            EXPECT_TRUE(it->enabled) << "every light is back on";
+        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
+        output.bind(gl);
+        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+        results.push_back(pixels);
+    }
+    double worst = 0;
+    for (std::size_t k = 0; k < results[0].size(); ++k)
+        worst = std::max(worst, double(std::fabs(results[0][k] - results[1][k])));
+    EXPECT_LT(worst, 4e-3);
+    const std::vector<double> samples = VxSolidRenderer::metricSamples("multipass");
+    ASSERT_EQ(samples.size(), std::min<std::size_t>(before + 2, 1024));
+    EXPECT_EQ(samples[samples.size() - 2], 0.0);
+    EXPECT_EQ(samples.back(), 1.0);
+}
+
+TEST_F(VxNbSolidRendererNodeGL, SupersamplingSmoothsTheOutlineAndKeepsTheInside)
+{
+    Rasterine::GL gl;
+    struct Case {
+        const char* what;
+        float factor;
+        std::uint32_t filter;
+    };
+    const Case cases[] = {{"plain", 0, 0},
+                          {"factor 2, box", 2, 0},
+                          {"factor 6, Lanczos (the fixed program)", 6, 2},
+                          {"factor 5.5, Lanczos", 5.5f, 2},
+                          {"factor 3, Gaussian", 3, 1}};
+    std::vector<std::vector<float>> results;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer plain;
+        VxSSAASolidRenderer supersampled;
+        VxSolidRenderer& renderer = c.factor > 0 ? static_cast<VxSolidRenderer&>(supersampled) : plain;
+        if (c.factor > 0) {
+            renderer.setRenderingParameter(kSolidRendererSupersampling, &c.factor);
+            renderer.setRenderingParameter(kSolidRendererFilterKernel, &c.filter);
+        }
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        const KWPtr<VxGroup> scene = sphereScene();
+        VxNbSolidRendererNode::prepareAllLights(scene.get());
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::rootMatrix(), Matrix());
+        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        EXPECT_EQ(renderer.statistics().tiles, 1);
+        EXPECT_FALSE(renderer.statistics().multisampled);
+        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
+        output.bind(gl);
+        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+        results.push_back(pixels);
+    }
+    auto partial = [](const std::vector<float>& p) {
+        int n = 0;
+        for (std::size_t k = 3; k < p.size(); k += 4)
+            n += p[k] > 0.05f && p[k] < 0.95f ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(partial(results[0]), 0);
+    const std::size_t centre = (static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+    for (std::size_t r = 1; r < results.size(); ++r) {
+        SCOPED_TRACE(cases[r].what);
+        EXPECT_GT(partial(results[r]), 100) << "the outline is anti-aliased";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(results[r][centre + std::size_t(c)], results[0][centre + std::size_t(c)], 3e-3);
+        // The corner stays the clear colour.
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(results[r][std::size_t(c)], results[0][std::size_t(c)], 1e-6);
+    }
+}
+
+TEST_F(VxNbSolidRendererNodeGL, AntiAliasingTypeFourSupersamplesThePage)
+{
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    const std::vector<float> plain = renderNode(*renderer, sphereNode(sphereScene()));
+    NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene());
+    node->aaType = 4;
+    node->supersampling = 6;
+    node->filterKernel = 2;
+    const std::vector<float> smooth = renderNode(*renderer, node);
+    int partial = 0;
+    for (std::size_t k = 3; k < smooth.size(); k += 4)
+        partial += smooth[k] > 0.05f && smooth[k] < 0.95f ? 1 : 0;
+    EXPECT_GT(partial, 100);
+    EXPECT_FALSE(node->lastPageStatistics().multisampled);
+    const std::size_t centre = (static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(smooth[centre + std::size_t(c)], plain[centre + std::size_t(c)], 3e-3);
 }
 
 TEST_F(VxNbSolidRendererNodeGL, LightsOfNoKindLightNothing)

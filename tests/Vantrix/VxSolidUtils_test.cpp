@@ -1,9 +1,14 @@
 // The jitter texture: its texels (unit directions and numbers in [0, 1],
 // alike on every run and spread over the sphere) and the one GL texture per
-// virtual screen that holds them.
+// virtual screen that holds them; the transparency tests of a scene and of
+// a texture, the summed-area table, the layer composite, the copy and the
+// separable blur, each against sums worked out here.
 
 #include "support/GLTestContext.h"
 
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxSolidRenderer.h>
 #include <Vantrix/VxSolidUtils.h>
 
 #include <rasterine/GL.h>
@@ -11,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace solidutilstest {
@@ -52,6 +59,338 @@ TEST_F(VxSolidUtilsGL, OneJitterTexturePerVirtualScreenHoldsTheTexels)
     gl.bindTexture(gle::kTexture2D, 0);
     EXPECT_EQ(gl.getError(), 0u);
     EXPECT_EQ(back, VxSolidUtils::jitterTexels());
+}
+
+TEST(VxSolidUtils, SceneTransparencyComesFromMaterialAlphaAndGroupOpacity)
+{
+    struct Case {
+        const char* what;
+        VxMaterialAlpha alpha;
+        bool groupOverride;
+        float opacity;
+        int expected;
+    };
+    const Case cases[] = {
+        {"opaque material", {1, 1, 1}, false, 1.0f, 0},
+        {"alpha 1, 1, 0.99999999 is within 1e-7 of 1", {1, 1, 0.99999999}, false, 1.0f, 0},
+        {"alpha 0.5 × 1 × 1", {0.5, 1, 1}, false, 1.0f, 2},
+        {"alpha 0.9 × 0.9 × 1", {0.9, 0.9, 1}, false, 1.0f, 2},
+        {"group opacity 0.999999 is opaque", {1, 1, 1}, true, 0.999999f, 0},
+        {"group opacity 0.9999 is transparent", {1, 1, 1}, true, 0.9999f, 2},
+        {"opacity 0.5 without the override on", {1, 1, 1}, false, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        KWPtr<VxGroup> root(new VxGroup());
+        KWPtr<VxGroup> inner(new VxGroup());
+        KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+        material->setAlpha(c.alpha);
+        inner->addChild(material);
+        inner->getAttributesPerRenderInstance().flag0 = c.groupOverride;
+        inner->getAttributesPerRenderInstance().value = c.opacity;
+        root->addChild(inner);
+        EXPECT_EQ(VxSolidUtils::anyTransparencyInScene(root.get()), c.expected) << c.what;
+    }
+    EXPECT_EQ(VxSolidUtils::anyTransparencyInScene(nullptr), 0);
+    EXPECT_EQ(VxSolidUtils::anyTransparencyInScene(KWPtr<VxGroup>(new VxGroup()).get()), 0) << "empty scene";
+}
+
+namespace gle = Rasterine::GLenums;
+
+/// A W × H RGBA32F texture of the given texels (bottom row first).
+Rasterine::TextureHandle floatTexture(Rasterine::GL& gl, int w, int h, const std::vector<float>& texels)
+{
+    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, w, h, gle::kRGBA32F});
+    t.texImage2D(gl, 0, gle::kRGBA, gle::kFloat, texels.data());
+    gl.bindTexture(gle::kTexture2D, t.getName());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+    gl.bindTexture(gle::kTexture2D, 0);
+    return t;
+}
+
+std::vector<float> readBack(Rasterine::GL& gl, const Rasterine::TextureHandle& t)
+{
+    std::vector<float> v(std::size_t(t.getWidth()) * std::size_t(t.getHeight()) * 4, -9.0f);
+    gl.bindTexture(gle::kTexture2D, t.getName());
+    gl.getTexImage(gle::kTexture2D, 0, gle::kRGBA, gle::kFloat, v.data());
+    gl.bindTexture(gle::kTexture2D, 0);
+    return v;
+}
+
+TEST_F(VxSolidUtilsGL, TextureTransparencyStartsAtOnePercentOfTexels)
+{
+    // 50 × 40 = 2000 texels: 20 below alpha 1 is exactly 1 %.
+    struct Case {
+        int transparent;
+        bool expected;
+    };
+    Rasterine::GL gl;
+    for (const Case& c : {Case{0, false}, Case{19, false}, Case{20, true}, Case{2000, true}}) {
+        std::vector<float> texels(2000u * 4u, 1.0f);
+        for (int i = 0; i < c.transparent; ++i)
+            texels[std::size_t(i * 97 % 2000) * 4 + 3] = i % 2 ? 0.0f : 0.999f;
+        const Rasterine::TextureHandle t = floatTexture(gl, 50, 40, texels);
+        EXPECT_DOUBLE_EQ(VxSolidUtils::getTransparencyPercent(gl, t), c.transparent / 2000.0) << c.transparent;
+        EXPECT_EQ(VxSolidUtils::hasTransparency(gl, t), c.expected) << c.transparent;
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST_F(VxSolidUtilsGL, SummedAreaTableSumsEveryTexelBelowAndLeft)
+{
+    struct Case {
+        int size;
+        int passes;
+    };
+    Rasterine::GL gl;
+    for (const Case& c : {Case{1, 0}, Case{2, 2}, Case{5, 6}, Case{8, 6}, Case{9, 8}}) {
+        const int n = c.size;
+        std::vector<float> texels(std::size_t(n * n * 4));
+        for (int i = 0; i < n * n * 4; ++i)
+            texels[std::size_t(i)] = float((i * 7) % 11); // small integers: float sums stay exact
+        const Rasterine::TextureHandle t = floatTexture(gl, n, n, texels);
+        EXPECT_EQ(VxSolidUtils::summedAreaTable(gl, t.getName(), n), c.passes) << n;
+        const std::vector<float> got = readBack(gl, t);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    double sum = 0;
+                    for (int yy = 0; yy <= y; ++yy)
+                        for (int xx = 0; xx <= x; ++xx)
+                            sum += texels[std::size_t((yy * n + xx) * 4 + k)];
+                    ASSERT_EQ(got[std::size_t((y * n + x) * 4 + k)], float(sum))
+                        << "size " << n << " texel " << x << "," << y << " channel " << k;
+                }
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST_F(VxSolidUtilsGL, LayersCompositeBackToFrontAndCopiesKeepTexels)
+{
+    Rasterine::GL gl;
+    // Premultiplied layers, front first: half-covering red over half-covering
+    // green over opaque blue.
+    const float layer[3][4] = {{0.5f, 0, 0, 0.5f}, {0, 0.25f, 0, 0.5f}, {0, 0, 1, 1}};
+    std::vector<Rasterine::TextureHandle> textures;
+    std::vector<unsigned> names;
+    for (const auto& c : layer) {
+        std::vector<float> texels;
+        for (int i = 0; i < 16; ++i)
+            texels.insert(texels.end(), c, c + 4);
+        textures.push_back(floatTexture(gl, 4, 4, texels));
+        names.push_back(textures.back().getName());
+    }
+    const Rasterine::TextureHandle target = floatTexture(gl, 4, 4, std::vector<float>(64, 0.7f));
+    VxSolidUtils::compositeColorPasses(gl, 3, names.data(), 4, 4, target.getName());
+    // over(a, b) = a + (1 − αa)·b, from the back: blue, then green, then red.
+    float expect[4] = {0, 0, 1, 1};
+    for (int l = 1; l >= 0; --l)
+        for (int k = 0; k < 4; ++k)
+            expect[k] = layer[l][k] + (1 - layer[l][3]) * expect[k];
+    std::vector<float> got = readBack(gl, target);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], expect[i % 4], 1e-6) << i;
+
+    const Rasterine::TextureHandle copy = floatTexture(gl, 4, 4, std::vector<float>(64, 0.0f));
+    VxSolidUtils::copyTexture(gl, target.getName(), 4, 4, copy.getName());
+    EXPECT_EQ(readBack(gl, copy), got);
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST_F(VxSolidUtilsGL, BlurSpreadsAPointAndPreservingEnergyKeepsTheSum)
+{
+    Rasterine::GL gl;
+    constexpr int n = 33;
+    struct Case {
+        bool preserve;
+    };
+    for (const Case& c : {Case{true}, Case{false}}) {
+        std::vector<float> texels(std::size_t(n * n * 4), 0.0f);
+        for (int k = 0; k < 4; ++k)
+            texels[std::size_t(((n / 2) * n + n / 2) * 4 + k)] = 1.0f;
+        Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, n, n, gle::kRGBA16F});
+        t.texImage2D(gl, 0, gle::kRGBA, gle::kFloat, texels.data());
+        VxSolidUtils::blur(gl, t.getName(), n, n, 1, 1.0f, true, c.preserve);
+        const std::vector<float> got = readBack(gl, t);
+        double sum = 0;
+        for (std::size_t i = 0; i < got.size(); i += 4)
+            sum += got[i];
+        // One 9-tap step along each axis with weights summing to 1 keeps the
+        // point's energy; without preserving it, the same (the kernel sums
+        // to 1 already): either way the point spreads to its neighbours.
+        EXPECT_NEAR(sum, 1.0, 2e-3) << c.preserve;
+        const float centre = got[std::size_t(((n / 2) * n + n / 2) * 4)];
+        EXPECT_LT(centre, 0.1f) << c.preserve;
+        EXPECT_GT(got[std::size_t(((n / 2) * n + n / 2 + 1) * 4)], 0.0f) << c.preserve;
+        EXPECT_EQ(got[std::size_t(((n / 2) * n + n / 2 + 6) * 4)], 0.0f) << "beyond four taps";
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST(VxSolidUtils, IrisSidesComeFromAShapedFilterOfThreeOrMore)
+{
+    struct Case {
+        int filter, shape;
+        float sides;
+        int expected;
+    };
+    const Case cases[] = {{1, 1, 12, 9}, {1, 1, 9.5f, 9}, {1, 1, 6, 6},  {1, 1, 3, 3}, {1, 1, 2, 0},
+                          {1, 1, 1, 0},  {1, 1, 0, 0},    {1, 1, -4, 0}, {0, 1, 6, 0}, {1, 0, 6, 0}};
+    for (const Case& c : cases) {
+        VxSolidDofInfo dof;
+        dof.filter = c.filter;
+        dof.filterShape = c.shape;
+        dof.filterSides = c.sides;
+        EXPECT_EQ(VxSolidUtils::irisSides(dof), c.expected) << c.filter << " " << c.shape << " " << c.sides;
+    }
+}
+
+TEST(VxSolidUtils, IrisEdgeLinesPassThroughThePolygonsCorners)
+{
+    const double pi = 3.14159265358979323846;
+    for (int n : {3, 6, 9}) {
+        const std::vector<float> lines = VxSolidUtils::irisEdgeLines(n);
+        ASSERT_EQ(lines.size(), std::size_t(2 * n));
+        for (int i = 0; i < n; ++i) {
+            const double lx = lines[std::size_t(2 * i)], ly = lines[std::size_t(2 * i + 1)];
+            for (int corner : {i, i + 1}) {
+                const double a = 2 * pi * corner / n;
+                EXPECT_NEAR(lx * std::cos(a) + ly * std::sin(a) + 1, 0, 1e-6) << n << " sides, edge " << i;
+            }
+            EXPECT_NEAR(std::hypot(lx, ly), 1 / std::cos(pi / n), 1e-5) << "the incircle radius is cos(π/n)";
+        }
+    }
+}
+
+/// The tile of the depth-blur tests: N × N, a perspective of 40° from 1 to 100.
+struct DofTile {
+    static constexpr int N = 32;
+    VxSolidDofInfo dof;
+    KWMatrix44Tmpl<double> projection;
+    DofTile()
+    {
+        projection.rightPerspective(40, 1, 1, 100);
+        dof.projection = projection;
+        dof.aperture = 8;
+        dof.focalDistanceNear = 10;
+        dof.focalDistanceFar = 20;
+        dof.farPlane = 100;
+        dof.filter = 0;
+        dof.filterShape = 0;
+        dof.filterSides = 6;
+    }
+    /// The window depth of eye distance z.
+    double windowDepth(double z) const
+    {
+        const double clipZ = projection(2, 2) * -z + projection(2, 3);
+        return (clipZ / z + 1) / 2;
+    }
+    double radius(double window) const
+    {
+        if (window > 0.9999)
+            return 0;
+        const double ndc = 2 * window - 1;
+        // z from the inverse of the depth rows.
+        const double z = projection(2, 3) / (ndc + projection(2, 2));
+        double diff = 0;
+        if (z < dof.focalDistanceNear)
+            diff = dof.focalDistanceNear - z;
+        else if (z > dof.focalDistanceFar)
+            diff = std::min(z - dof.focalDistanceFar, double(dof.farPlane - dof.focalDistanceFar));
+        return std::min(diff * dof.aperture / z, double(dof.extent.maxRadius));
+    }
+};
+
+Rasterine::TextureHandle depthTexture(Rasterine::GL& gl, int n, const std::vector<float>& depths)
+{
+    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, n, n, 0x81A7});
+    t.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, gle::kFloat, depths.data());
+    gl.bindTexture(gle::kTexture2D, t.getName());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+    gl.bindTexture(gle::kTexture2D, 0);
+    return t;
+}
+
+TEST_F(VxSolidUtilsGL, CirclesOfConfusionFollowDepthOutsideTheFocusRange)
+{
+    Rasterine::GL gl;
+    DofTile tile;
+    constexpr int n = DofTile::N;
+    struct Case {
+        const char* what;
+        double window;
+    };
+    const Case cases[] = {{"in focus at 15", tile.windowDepth(15)},
+                          {"near at 5", tile.windowDepth(5)},
+                          {"near at 1.2, radius capped", tile.windowDepth(1.2)},
+                          {"far at 40", tile.windowDepth(40)},
+                          {"far background", 1.0},
+                          {"focus edge at 10", tile.windowDepth(10.001)}};
+    tile.dof.extent.maxRadius = 20;
+    std::vector<float> depths(std::size_t(n * n));
+    for (int i = 0; i < n * n; ++i)
+        depths[std::size_t(i)] = float(cases[std::size_t(i) % std::size(cases)].window);
+    const Rasterine::TextureHandle depth = depthTexture(gl, n, depths);
+    const Rasterine::TextureHandle circles = VxSolidUtils::circlesOfConfusion(gl, tile.dof, depth.getName(), n, n);
+    const std::vector<float> got = readBack(gl, circles);
+    EXPECT_NEAR(tile.radius(tile.windowDepth(1.2)), 20, 1e-9) << "the case meant to reach the cap does";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const double expected = tile.radius(double(depths[i]));
+        EXPECT_NEAR(got[i * 4], expected, 1e-3 * std::max(1.0, expected)) << cases[i].what;
+        EXPECT_LE(got[i * 4], 20.0f) << cases[i].what;
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST_F(VxSolidUtilsGL, DepthBlurKeepsFocusAndFlatColourAndSpreadsAPointOutOfFocus)
+{
+    Rasterine::GL gl;
+    constexpr int n = DofTile::N;
+    struct Case {
+        const char* what;
+        int filter, shape;
+        float sides;
+    };
+    const Case cases[] = {{"separable", 0, 0, 6}, {"six-sided iris", 1, 1, 6}, {"two sides: separable", 1, 1, 2}};
+    for (const Case& c : cases) {
+        DofTile tile;
+        tile.dof.filter = c.filter;
+        tile.dof.filterShape = c.shape;
+        tile.dof.filterSides = c.sides;
+        const auto run = [&](double z, bool point) {
+            std::vector<float> texels(std::size_t(n * n * 4), point ? 0.0f : 0.5f);
+            if (point)
+                for (int k = 0; k < 4; ++k)
+                    texels[std::size_t(((n / 2) * n + n / 2) * 4 + k)] = 1.0f;
+            Rasterine::TextureHandle colour = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, n, n, gle::kRGBA16F});
+            colour.texImage2D(gl, 0, gle::kRGBA, gle::kFloat, texels.data());
+            const Rasterine::TextureHandle depth =
+                depthTexture(gl, n, std::vector<float>(std::size_t(n * n), float(tile.windowDepth(z))));
+            VxSolidUtils::depthBlur(gl, tile.dof, colour.getName(), depth.getName(), n, n);
+            return std::pair(texels, readBack(gl, colour));
+        };
+        {
+            const auto [before, after] = run(15, true);
+            for (std::size_t i = 0; i < after.size(); ++i)
+                ASSERT_NEAR(after[i], before[i], 1e-3) << c.what << ": in focus, texel " << i / 4;
+        }
+        {
+            const auto [before, after] = run(3, false);
+            for (std::size_t i = 0; i < after.size(); ++i)
+                ASSERT_NEAR(after[i], 0.5f, 2e-3) << c.what << ": a flat colour stays flat, texel " << i / 4;
+        }
+        {
+            const auto [before, after] = run(3, true);
+            const std::size_t centre = std::size_t(((n / 2) * n + n / 2) * 4);
+            EXPECT_LT(after[centre], 0.5f) << c.what;
+            EXPECT_GT(after[centre + 4 * 2], 0.0f) << c.what << ": two pixels to the right";
+            EXPECT_GT(after[centre + std::size_t(4 * n * 2)], 0.0f) << c.what << ": two pixels up";
+        }
+    }
+    EXPECT_EQ(gl.getError(), 0u);
 }
 
 } // namespace solidutilstest
