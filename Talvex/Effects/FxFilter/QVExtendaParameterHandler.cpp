@@ -30,12 +30,21 @@
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <extenda/FxPlugIn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -276,7 +285,109 @@ QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder)
 {
 }
 
+QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder,
+                                                     const QVExtendaParameterHandler& source, int skip)
+    : QVExtendaParameterHandler(folder)
+{
+    _postAddParameters = source.doneAddingParams();
+    _hasPointParam = source._hasPointParam;
+    _isNewGradientColorize = source._isNewGradientColorize;
+    _hasPathParameters = source._hasPathParameters;
+    copyFolderRecursive(source._folderStack.front(), folder, skip);
+    copyValueGetters(source);
+}
+
 QVExtendaParameterHandler::~QVExtendaParameterHandler() = default;
+
+void QVExtendaParameterHandler::copyFolderRecursive(const QVChannelFolder* from, QVChannelFolder* to, int skip)
+{
+    if (!from || !to)
+        return;
+    const auto& children = from->getChildren();
+    const std::size_t first = skip > 0 ? static_cast<std::size_t>(skip) : 0;
+    for (std::size_t i = first; i < children.size(); ++i) {
+        const QVChannelBase* child = children[i];
+        // A plain folder (a parameter group) is copied as a folder and filled
+        // by this same walk; compound channels copy their own sub-channels.
+        if (typeid(*child) == typeid(QVChannelFolder)) {
+            const auto* group = static_cast<const QVChannelFolder*>(child);
+            auto* copy = new QVChannelFolder(*group, nullptr, false);
+            to->push_back(copy);
+            enter(child->getID(), copy);
+            copyFolderRecursive(group, copy, 0);
+            continue;
+        }
+        QVChannelBase* copy = child->clone();
+        if (!copy)
+            continue;
+        to->push_back(copy);
+        enter(child->getID(), copy);
+    }
+}
+
+void QVExtendaParameterHandler::copyValueGetters(const QVExtendaParameterHandler& source)
+{
+    for (const auto& [id, factory] : source._paramCreationMap)
+        _paramCreationMap[id] = factory;
+}
+
+void QVExtendaParameterHandler::moveEntry(std::uint32_t from, std::uint32_t to)
+{
+    const std::shared_ptr<const ChannelMap> current = snapshot();
+    auto found = current->find(from);
+    if (found == current->end() || from == to)
+        return;
+    auto next = std::make_shared<ChannelMap>(*current);
+    std::shared_ptr<ChannelRef> ref = found->second;
+    next->erase(from);
+    (*next)[to] = ref;
+    _channelMap.store(std::move(next), std::memory_order_release);
+}
+
+void QVExtendaParameterHandler::updateChannelMap()
+{
+    const std::shared_ptr<const ChannelMap> current = snapshot();
+    auto next = std::make_shared<ChannelMap>(*current);
+    bool changed = false;
+    for (const auto& [key, ref] : *current) {
+        const std::uint32_t id = ref->channel->getID();
+        if (id == key || next->find(id) != next->end())
+            continue;
+        next->erase(key);
+        (*next)[id] = ref;
+        changed = true;
+    }
+    if (changed)
+        _channelMap.store(std::move(next), std::memory_order_release);
+}
+
+std::vector<std::uint32_t> QVExtendaParameterHandler::sendNotifications(FxPlugIn* plugIn,
+                                                                        const QVNotificationManager* manager) const
+{
+    std::vector<std::uint32_t> reported;
+    if (!plugIn || !manager || !(plugIn->capabilities() & kFxCapability_ParameterChanged))
+        return reported;
+    const auto map = snapshot();
+    for (const auto& [key, ref] : *map) {
+        if (std::find(reported.begin(), reported.end(), key) != reported.end())
+            continue;
+        QVChannelBase* channel = ref->channel;
+        bool modified = manager->wasChannelModified(channel);
+        if (!modified && channel->isCompoundChannel()) {
+            if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel)) {
+                const auto n = static_cast<std::uint32_t>(folder->getNumberOfChildren());
+                for (std::uint32_t i = 1; i <= n && !modified; ++i)
+                    if (const QVChannelBase* part = folder->getDescendant(i))
+                        modified = manager->wasChannelModified(part);
+            }
+        }
+        if (!modified)
+            continue;
+        plugIn->parameterChanged(key);
+        reported.push_back(key);
+    }
+    return reported;
+}
 
 int QVExtendaParameterHandler::pendingChannelDeletions()
 {
@@ -478,33 +589,35 @@ void QVExtendaParameterHandler::restoreParameterFlagsForChannel(QVChannelBase* c
     channel->setFlags((channel->getFlags() & ~kPlugInSettableFlags) | (saved->second & kPlugInSettableFlags));
 }
 
-void QVExtendaParameterHandler::dumpAllChannels() const
+void QVExtendaParameterHandler::dumpAllChannels(std::FILE* out) const
 {
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
-    std::fputs("\n----\n", stdout);
+    if (!out)
+        out = stdout;
+    std::fputs("\n----\n", out);
     struct Dump {
-        static void folder(const QVChannelFolder* f, int depth)
+        static void folder(std::FILE* out, const QVChannelFolder* f, int depth)
         {
             for (int i = 0; i < depth; ++i)
-                std::fputc('\t', stdout);
-            std::printf("Folder %s:\n", f->getName().toUTF8().c_str());
+                std::fputc('\t', out);
+            std::fprintf(out, "Folder %s:\n", f->getName().toUTF8().c_str());
             for (const QVChannelBase* child : f->getChildren()) {
                 if (child->getFlags() & kQVChannelFlagFolder) {
                     if (const auto* sub = dynamic_cast<const QVChannelFolder*>(child)) {
-                        folder(sub, depth + 1);
+                        folder(out, sub, depth + 1);
                         continue;
                     }
                 }
                 for (int i = 0; i < depth + 1; ++i)
-                    std::fputc('\t', stdout);
-                std::printf("%s\n", child->getName().toUTF8().c_str());
+                    std::fputc('\t', out);
+                std::fprintf(out, "%s\n", child->getName().toUTF8().c_str());
             }
         }
     };
     if (_folderStack.front())
-        Dump::folder(_folderStack.front(), 0);
-    std::fflush(stdout);
+        Dump::folder(out, _folderStack.front(), 0);
+    std::fflush(out);
 }
 
 void QVExtendaParameterHandler::addMixSlider()
@@ -559,7 +672,8 @@ void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTim
 {
     if (shouldFlipPoints())
         y = 1.0 - y;
-    if (useAbsolutePoints()) {
+    // Bounds without area (a filter without input) leave the point as stored.
+    if (useAbsolutePoints() && boundsWidth > 0 && boundsHeight > 0) {
         x = x / boundsWidth + 0.5;
         y = y / boundsHeight + 0.5;
     }
@@ -1164,8 +1278,13 @@ bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uin
     const QVChannelBase* channel = channelWithID(parmId);
     if (!channel)
         return false;
+    // The plug-in reads back what it may set: not the publishing bar, not
+    // 0x20000, and 0x8 for a folded folder.
+    std::uint32_t bits = plugInFlagsOfChannel(*channel) & ~(0x40u | 0x20000u);
+    if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel); folder && folder->testFoldFlag(4))
+        bits |= 0x8;
     if (flags)
-        *flags = plugInFlagsOfChannel(*channel);
+        *flags = bits;
     return true;
 }
 
@@ -1181,4 +1300,201 @@ bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capac
         buffer[size] = '\0';
     }
     return true;
+}
+
+// --- Setting values -------------------------------------------------------------------------
+
+const char* QVExtendaParameterHandler::parameterSettingWarning()
+{
+    return "Setting parameter values from a non-main thread is not allowed.\n"
+           "Please do not attempt to set parameter values from within -renderOutput, or\n"
+           "another method that may be called on a non-main thread.\n"
+           "Setting parameters should typically be done in response to -parameterChanged, or\n"
+           "in response to interactions with a custom UI or onscreen control.\n"
+           "For more information, consult the Extenda documentation";
+}
+
+QVDocument* QVExtendaParameterHandler::document() const
+{
+    if (_document)
+        return _document;
+    QVChannelFolder* base = _folderStack.front();
+    QVObjectManipulator* object = base ? base->getObjectManipulator() : nullptr;
+    auto* scene = object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
+    return scene ? scene->getDocument() : nullptr;
+}
+
+bool QVExtendaParameterHandler::safeToSetParameters()
+{
+    const bool safe = rt::MainLoop::isMainThread() && !isRendering();
+    if (!safe && !_showedParameterSettingWarning) {
+        std::string name = "Unknown";
+        if (_base && _base->getPlugIn())
+            name = _base->getPlugIn()->className();
+        rt::Log::error("ERROR in Plugin: " + name + ":\n " + parameterSettingWarning());
+        _showedParameterSettingWarning = true;
+    }
+    return safe;
+}
+
+QVChannelBase* QVExtendaParameterHandler::channelToSet(std::uint32_t parmId)
+{
+    if (!safeToSetParameters())
+        return nullptr;
+    // The channel the getters read (the map, else the base folder).
+    QVChannelBase* channel = parameterChannel(parmId);
+    if (!channel)
+        return nullptr;
+    if (_startActionCalled)
+        ++_numWriteActions;
+    return channel;
+}
+
+void QVExtendaParameterHandler::recordUndo(QVChannelBase* channel)
+{
+    if (!channel || channel->testFlag(0x8) || !document())
+        return;
+    if (QVChannelObjectRootBase* root = channel->getChannelRoot())
+        root->addToUndo(channel, KWString());
+}
+
+bool QVExtendaParameterHandler::setFloatValue(double value, std::uint32_t parmId, FxTime time)
+{
+    QVChannelBase* target = channelToSet(parmId);
+    auto* channel = dynamic_cast<QVChannel*>(target);
+    if (!channel)
+        return false;
+    recordUndo(channel);
+    channel->setValue(fxTimeToMediaTime(time), value);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time)
+{
+    return setFloatValue(static_cast<double>(value), parmId, time);
+}
+
+bool QVExtendaParameterHandler::setBoolValue(bool value, std::uint32_t parmId, FxTime time)
+{
+    return setFloatValue(value ? 1.0 : 0.0, parmId, time);
+}
+
+bool QVExtendaParameterHandler::setRGBAColor(double red, double green, double blue, double alpha,
+                                             std::uint32_t parmId, FxTime time)
+{
+    auto* channel = dynamic_cast<QVChannelColorNoAlpha*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    recordUndo(channel);
+    const CMTime t = fxTimeToMediaTime(time);
+    channel->setColor(t, defaultColor(red, green, blue, alpha));
+    return true;
+}
+
+bool QVExtendaParameterHandler::setRGBColor(double red, double green, double blue, std::uint32_t parmId,
+                                            FxTime time)
+{
+    return setRGBAColor(red, green, blue, 1.0, parmId, time);
+}
+
+void QVExtendaParameterHandler::pointBounds(double& width, double& height) const
+{
+    width = -1.0;
+    height = -1.0;
+    if (!useAbsolutePoints())
+        return;
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    if (_base) {
+        const QVRenderParams defaults;
+        _base->getPlugInBounds(bounds, defaults.getRenderState());
+    }
+    width = bounds.width;
+    height = bounds.height;
+}
+
+bool QVExtendaParameterHandler::setXYValue(double x, double y, std::uint32_t parmId, FxTime time)
+{
+    auto* channel = dynamic_cast<QVChannel2D*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    // The getter flips the stored point and then makes it a fraction of the
+    // bounds; undo both in the reverse order.
+    double width = -1.0, height = -1.0;
+    pointBounds(width, height);
+    if (useAbsolutePoints() && width > 0 && height > 0) {
+        x = (x - 0.5) * width;
+        y = (y - 0.5) * height;
+    }
+    if (shouldFlipPoints())
+        y = 1.0 - y;
+    recordUndo(channel);
+    channel->setValue(fxTimeToMediaTime(time), x, y);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setParameterFlags(std::uint32_t flags, std::uint32_t parmId)
+{
+    if (!safeToSetParameters())
+        return false;
+    QVChannelBase* channel = channelWithID(parmId);
+    if (!channel)
+        return false;
+    bool changed = false;
+    if (auto* animated = dynamic_cast<QVChannel*>(channel)) {
+        const bool keyframable = !(flags & 0x1);
+        if (animated->isKeyframable() != keyframable)
+            animated->setKeyframable(keyframable);
+    }
+    std::uint64_t wanted = 0;
+    if (flags & 0x2)
+        wanted = kHiddenChannelFlags;
+    else
+        wanted = ((flags & 0x200) ? 0x10000 : 0) | ((flags & 0x20000) ? 0x400000 : 0);
+    if (flags & 0x4)
+        wanted |= 0x4;
+    if (flags & 0x10)
+        wanted |= 0x8;
+    if (!(flags & 0x20))
+        wanted |= 0x10;
+    const std::uint64_t current = channel->getFlags() & kPlugInSettableFlags;
+    if (current != wanted) {
+        channel->setFlag(wanted | kQVChannelFlagAlwaysSave);
+        channel->resetFlag(kPlugInSettableFlags & ~wanted);
+        changed = true;
+    }
+    if (flags & 0x8) {
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && !folder->testFoldFlag(4)) {
+            folder->setFoldFlag(4);
+            changed = true;
+        }
+    }
+    if (changed && _startActionCalled)
+        ++_numWriteActions;
+    return true;
+}
+
+bool QVExtendaParameterHandler::startUndoGroup(const char* name)
+{
+    QVDocument* doc = document();
+    if (!doc)
+        return false;
+    doc->startCaptureModifiedChannels(KWString(name ? name : ""));
+    return true;
+}
+
+bool QVExtendaParameterHandler::endUndoGroup()
+{
+    QVDocument* doc = document();
+    if (!doc)
+        return false;
+    doc->endCaptureModifiedChannels();
+    return true;
+}
+
+void QVExtendaParameterHandler::softDisableAllChannels()
+{
+    for (const auto& [id, ref] : *snapshot()) {
+        ref->channel->setFlag(kHiddenChannelFlags | 0x8);
+        ref->channel->enable(false, false);
+    }
 }

@@ -6,6 +6,7 @@
 #include <extenda/FxParameterTransactions.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,6 +19,9 @@ class QVChannel;
 class QVChannelBase;
 class QVChannelFolder;
 class QVExtendaSharedBase;
+class QVNotificationManager;
+class QVDocument;
+class FxPlugIn;
 
 /// Builds and finds the channels of one plug-in filter or generator: the
 /// plug-in's own parameters go into the current folder (the top of the
@@ -37,13 +41,14 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public FxParameterAPIPrivate,
                                             public FxParameterRetrievalAPI_v3,
                                             public FxParameterRetrievalAPIPrivate,
+                                            public FxParameterSettingAPI,
                                             public FxRenderNotificationAPI,
                                             public FxUndoAPI,
                                             public FxMixingAPI {
 public:
     QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
                          FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
-                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3, FxParameterRetrievalAPIPrivate, FxRenderNotificationAPI,
+                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3, FxParameterRetrievalAPIPrivate, FxParameterSettingAPI, FxRenderNotificationAPI,
                          FxUndoAPI, FxMixingAPI)
 
     /// A parameter's description as a transaction: made from its channel,
@@ -78,6 +83,12 @@ public:
     static constexpr std::uint32_t kPublishOSCID = 10005;
 
     explicit QVExtendaParameterHandler(QVChannelFolder* folder);
+    /// A handler for a copied instance: takes the source's declaration
+    /// state (done adding, point, gradient-colourise and path markers; not
+    /// colour-correction mode), copies the source's parameter channels into
+    /// `folder` leaving out the first `skip` children of the source's base
+    /// folder, and copies its transaction factories.
+    QVExtendaParameterHandler(QVChannelFolder* folder, const QVExtendaParameterHandler& source, int skip = 0);
     ~QVExtendaParameterHandler() override;
     QVExtendaParameterHandler(const QVExtendaParameterHandler&) = delete;
     QVExtendaParameterHandler& operator=(const QVExtendaParameterHandler&) = delete;
@@ -201,8 +212,25 @@ public:
     /// its own ID.
     void restoreParameterFlagsForChannel(QVChannelBase* channel);
 
-    /// Writes the base folder's tree to standard output.
-    void dumpAllChannels() const;
+    /// Writes the base folder's tree to `out` (standard output by default).
+    void dumpAllChannels(std::FILE* out = nullptr) const;
+
+    /// Copies the children of `from` (after the first `skip`) into `to`,
+    /// entering each copy under its channel ID; folders are copied with
+    /// their children (no skip below the top). Nothing when either is null.
+    void copyFolderRecursive(const QVChannelFolder* from, QVChannelFolder* to, int skip = 0);
+    /// Takes every transaction factory of `source`, replacing own entries of
+    /// the same ID.
+    void copyValueGetters(const QVExtendaParameterHandler& source);
+    /// After channel IDs were renumbered: each entry moves to its channel's
+    /// current ID unless that key is already taken.
+    void updateChannelMap();
+    /// Tells `plugIn` which parameters `manager` saw modified, once per key
+    /// in ascending order; a changed component of a compound channel or a
+    /// gradient reports its folder's key. Nothing without a manager or when
+    /// the plug-in does not announce parameterChanged. Answers the keys
+    /// reported.
+    std::vector<std::uint32_t> sendNotifications(FxPlugIn* plugIn, const QVNotificationManager* manager) const;
 
     /// The host's mix slider (100 %), flip checkbox (off) and input-points
     /// checkbox (off), each in the current folder under its host ID.
@@ -214,6 +242,9 @@ public:
     /// set; recorded under kAbsolutePointsID whatever `channelID` is.
     void addAbsolutePointCheckbox(std::uint32_t channelID);
 
+    /// Moves the entry under `from` to `to` (replacing what `to` held); the
+    /// channel stays in its folder. Nothing when `from` is not a key.
+    void moveEntry(std::uint32_t from, std::uint32_t to);
     /// Enters a standard channel read from a file under its key.
     void addHostChannel(std::uint32_t id, QVChannelBase* channel) { record(id, channel); }
     /// The host channel recorded under `id`, or null.
@@ -227,7 +258,8 @@ public:
     bool shouldFlipPoints() const;
     /// A stored point as the plug-in receives it: y becomes 1 − y when points
     /// are flipped; with absolute points, each component is divided by the
-    /// bounds' width or height and moved by 0.5. `t` is not used.
+    /// bounds' width or height and moved by 0.5 (not with bounds without
+    /// area). `t` is not used.
     void pointForPlugIn(double& x, double& y, const CMTime& t, double boundsWidth, double boundsHeight) const;
 
     // --- Parameter values as the plug-in reads them ------------------------------------------
@@ -261,6 +293,49 @@ public:
     /// parameters). An unknown parameter, or one that is not a point, gives
     /// (0, 0) and false.
     bool getXValue(double* x, double* y, std::uint32_t id, const CMTime& t) const;
+
+    // --- Setting values (the plug-in's calls; main thread only) ------------------------------
+
+    /// The document the handler's undo groups and records go to: the one
+    /// set here, else the document of the scene that owns the base folder.
+    void setDocument(QVDocument* document) { _document = document; }
+    QVDocument* document() const;
+    /// Whether a plug-in may set parameters now: on the main thread and not
+    /// while rendering. The first refusal of a handler logs the warning.
+    bool safeToSetParameters();
+    bool setFloatValue(double value, std::uint32_t parmId, FxTime time) override;
+    bool setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time) override;
+    bool setBoolValue(bool value, std::uint32_t parmId, FxTime time) override;
+    bool setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time) override;
+    bool setRGBAColor(double red, double green, double blue, double alpha, std::uint32_t parmId,
+                      FxTime time) override;
+    /// The inverse of getXYValue: with absolute points on, the plug-in's
+    /// fractions become positions in the bounds the getter uses, so a point
+    /// set is the point read back.
+    bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) override;
+    /// Plug-in bits onto the channel (0x8 folds a folder and is never taken
+    /// back); YES without counting when nothing changes.
+    bool setParameterFlags(std::uint32_t flags, std::uint32_t parmId) override;
+    /// One undo group around the plug-in's changes, in the document; false
+    /// without a document.
+    bool startUndoGroup(const char* name) override;
+    bool endUndoGroup() override;
+    /// Hides and disables every channel (a plug-in that misbehaves).
+    void softDisableAllChannels();
+    /// The write counter of custom-parameter actions.
+    void actionStarted()
+    {
+        _startActionCalled = true;
+        _numWriteActions = 0;
+    }
+    void actionEnded()
+    {
+        _startActionCalled = false;
+        _numWriteActions = 0;
+    }
+    int numWriteActions() const { return _numWriteActions; }
+    /// The warning logged for a refused setter, once per handler.
+    static const char* parameterSettingWarning();
 
     /// Set while the plug-in renders (it may ask for images then).
     void setIsRendering(bool on) { _rendering.store(on, std::memory_order_relaxed); }
@@ -299,4 +374,17 @@ private:
     bool _isNewGradientColorize = false;
     bool _colorCorrection = false;
     bool _rationalTime = false;
+    bool _showedParameterSettingWarning = false;
+    bool _startActionCalled = false;
+    int _numWriteActions = 0;
+    QVDocument* _document = nullptr;
+
+    /// The channel under `parmId` that a value setter may write, or null
+    /// (refused or unknown); counts the write.
+    QVChannelBase* channelToSet(std::uint32_t parmId);
+    /// The undo record of a channel about to change (not for channels with
+    /// channel flag 0x8).
+    void recordUndo(QVChannelBase* channel);
+    /// The plug-in bounds the point getter and setter use.
+    void pointBounds(double& width, double& height) const;
 };

@@ -390,7 +390,10 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
     // With dynamic parameters the host's standard channels come from the
     // file too, after the plug-in's.
     const bool standard = id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID;
-    if (_plugIn && !(standard && getUsesDynamicParams()))
+    // Older projects may hold the mix slider under an ID of its own above
+    // the plug-in's range; the filter moves it back when the file ends.
+    const bool hostRange = id > 9999;
+    if (_plugIn && !(hostRange && getUsesDynamicParams()))
         return false;
     auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
     if (!factory)
@@ -408,7 +411,7 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
             firstHostChannel = child;
             break;
         }
-    if (firstHostChannel && !standard)
+    if (firstHostChannel && !hostRange)
         folder->insertDescendantBefore(channel, firstHostChannel);
     else
         folder->push_back(channel);

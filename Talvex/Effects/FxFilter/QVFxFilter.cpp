@@ -1,6 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
@@ -14,7 +15,12 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelScope.h>
 #include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
@@ -90,9 +96,65 @@ bool QVFxFilter::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
 {
     if (parseDynamicParamElement(stream, element))
         return true;
+    if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter) {
+        // A project written with another mix ID: the values that follow
+        // belong to the mix slider.
+        std::uint32_t id = 0;
+        if (stream.getAttributeAsUInt32(element, kQVParameterID, id) && id > 9999 &&
+            !getRootChannel()->getDescendant(id)) {
+            KWString name;
+            stream.getAttributeAsString(element, kQVParameterName, name);
+            if (name == QVLocalizedString("Channel::Mix"))
+                updateParameterID(getRootChannel()->getDescendant(_mixChannelID), _mixChannelID, id);
+        }
+    }
     if (readMissingPluginParameter(stream, element))
         return true;
     return QVEffect::parseElement(stream, element);
+}
+
+bool QVFxFilter::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool ended = QVEffect::parseEnd(stream);
+    if (stream.getMajorVersion() <= 4) {
+        QVChannelFolder* folder = getRootChannel();
+        if (getUsesDynamicParams()) {
+            const auto& children = folder->getChildren();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (dynamic_cast<QVChannelPercent*>(*it) && (*it)->getID() > 9999) {
+                    _mixChannelID = (*it)->getID();
+                    break;
+                }
+        }
+        if (_mixChannelID != QVExtendaParameterHandler::kMixID) {
+            QVExtendaParameterHandler& handler = getParameterHandler();
+            QVChannelBase* mix = handler.channelWithID(_mixChannelID);
+            if (!mix)
+                mix = folder->getDescendant(_mixChannelID);
+            if (mix) {
+                mix->setID(QVExtendaParameterHandler::kMixID);
+                if (handler.channelWithID(_mixChannelID) == mix)
+                    handler.moveEntry(_mixChannelID, QVExtendaParameterHandler::kMixID);
+                else
+                    handler.addHostChannel(QVExtendaParameterHandler::kMixID, mix);
+            }
+            _mixChannelID = QVExtendaParameterHandler::kMixID;
+        }
+    }
+    return ended;
+}
+
+void QVFxFilter::updateParameterID(QVChannelBase* channel, std::uint32_t& storedID, std::uint32_t newID)
+{
+    if (!channel)
+        return;
+    channel->setID(newID);
+    QVExtendaParameterHandler& handler = getParameterHandler();
+    if (handler.channelWithID(storedID) == channel)
+        handler.moveEntry(storedID, newID);
+    else
+        handler.addHostChannel(newID, channel);
+    storedID = newID;
 }
 
 // --- Rendering ---------------------------------------------------------------------------------

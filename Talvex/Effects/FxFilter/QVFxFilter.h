@@ -42,6 +42,12 @@ public:
     /// A filter with dynamic parameters writes their descriptions first.
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
+    /// Files of format version 4 or lower may hold the mix slider under
+    /// another ID: it goes back under 10001.
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// The ID the mix slider is entered under: 10001 but while an old
+    /// project is read.
+    std::uint32_t getMixChannelID() const { return _mixChannelID; }
 
     // --- Rendering ---------------------------------------------------------------------------
 
@@ -93,4 +99,11 @@ public:
                       const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output);
     /// The failed-render image: `pixels` filled with opaque red.
     static NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels);
+
+private:
+    /// Gives `channel` the ID `newID`, enters it under it and drops the
+    /// entry under `storedID`, which becomes `newID`.
+    void updateParameterID(QVChannelBase* channel, std::uint32_t& storedID, std::uint32_t newID);
+
+    std::uint32_t _mixChannelID = QVExtendaParameterHandler::kMixID;
 };

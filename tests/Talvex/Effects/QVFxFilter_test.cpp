@@ -609,4 +609,63 @@ TEST_F(QVFxFilterRenderTest, PointParametersReachThePlugInRelativeToTheBounds)
     EXPECT_DOUBLE_EQ(y, 0.75);
 }
 
+TEST_F(QVFxFilterRenderTest, APointSetIsThePointReadBack)
+{
+    auto owned = std::make_unique<QVCIPluginGenerator>(nullptr, KWString(TestRenderPlugInScope::kUUID), 0);
+    QVCIPluginGenerator* generator = owned.get();
+    generator->initializeGeneratorBounds(200.0f, 100.0f, 1.0f);
+    QVExtendaParameterHandler& handler = generator->getParameterHandler();
+    auto* center = dynamic_cast<QVChannel2D*>(handler.parameterChannel(plexa::test::TestRenderPlugIn::kCenterID));
+    auto* flip = dynamic_cast<QVChannel*>(handler.hostChannel(QVExtendaParameterHandler::kFlipID));
+    QVChannel* absolute = handler.absolutePointsChannel();
+    ASSERT_NE(center, nullptr);
+    ASSERT_NE(flip, nullptr);
+    ASSERT_NE(absolute, nullptr);
+    const struct {
+        bool flip, absolute;
+        double x, y, storedX, storedY;
+    } cases[] = {
+        {false, true, 0.75, 0.25, 50, -25},
+        {true, true, 0.75, 0.25, 50, 26},
+        {false, false, 0.75, 0.25, 0.75, 0.25},
+        {true, false, 0.75, 0.25, 0.75, 0.75},
+        {false, true, 0.5, 0.5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.flip) + std::to_string(c.absolute) + " " + std::to_string(c.x));
+        flip->setValue(kCMTimeZero, c.flip ? 1 : 0);
+        absolute->setValue(kCMTimeZero, c.absolute ? 1 : 0);
+        EXPECT_TRUE(handler.setXYValue(c.x, c.y, plexa::test::TestRenderPlugIn::kCenterID, FxTime{0.0}));
+        double sx = 0, sy = 0;
+        center->getValue(kCMTimeZero, sx, sy);
+        EXPECT_DOUBLE_EQ(sx, c.storedX);
+        EXPECT_DOUBLE_EQ(sy, c.storedY);
+        double x = -1, y = -1;
+        ASSERT_TRUE(handler.getXYValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, FxTime{0.0}));
+        EXPECT_DOUBLE_EQ(x, c.x);
+        EXPECT_DOUBLE_EQ(y, c.y);
+    }
+    EXPECT_FALSE(handler.setXYValue(0.5, 0.5, 77, FxTime{0.0})) << "no such parameter";
+}
+
+TEST_F(QVFxFilterRenderTest, PointsOfAFilterWithoutInputStayAsStored)
+{
+    auto* effect = new QVCIPluginEffect(nullptr, KWString(TestRenderPlugInScope::kUUID), 0);
+    _layer->addEffect(effect, nullptr);
+    QVExtendaParameterHandler& handler = effect->getParameterHandler();
+    ASSERT_TRUE(handler.useAbsolutePoints());
+    auto* center = dynamic_cast<QVChannel2D*>(handler.parameterChannel(plexa::test::TestRenderPlugIn::kCenterID));
+    ASSERT_NE(center, nullptr);
+    // No input: bounds (0, 0, -1, -1), nothing to divide by.
+    EXPECT_TRUE(handler.setXYValue(0.75, 0.25, plexa::test::TestRenderPlugIn::kCenterID, FxTime{0.0}));
+    double sx = 0, sy = 0;
+    center->getValue(kCMTimeZero, sx, sy);
+    EXPECT_DOUBLE_EQ(sx, 0.75);
+    EXPECT_DOUBLE_EQ(sy, 0.25);
+    double x = -1, y = -1;
+    ASSERT_TRUE(handler.getXYValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, FxTime{0.0}));
+    EXPECT_DOUBLE_EQ(x, 0.75);
+    EXPECT_DOUBLE_EQ(y, 0.25);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -22,7 +23,60 @@ rt::Json pluginsJson(const std::string& arguments)
     return json;
 }
 
+std::string dynamicFilterProject()
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/Talvex/Effects/dynamic-filter.plxn";
+}
+
+/// The filter element of a project file (what the scene around it holds
+/// is written by the test that made the file, not by the command).
+std::string filterPart(const std::string& text)
+{
+    const std::size_t begin = text.find("<filter ");
+    const std::size_t end = text.find("</filter>");
+    return begin == std::string::npos || end == std::string::npos ? std::string() : text.substr(begin, end - begin);
+}
+
+class PluginProjectTest : public plexatest::ScratchFolderTest {
+protected:
+    PluginProjectTest() : ScratchFolderTest("plexa-plugin-project") {}
+};
+
 } // namespace
+
+TEST(PluginsCommandTest, InfoOfAProjectUsingTheTestFilterMissesNoPlugIn)
+{
+    struct Case {
+        std::string options;
+        std::string missing;
+    };
+    const Case cases[] = {
+        {"--plugins '" PLEXA_EXTENDA_TEST_PLUGINS "' ", "\"missingPlugins\": []"},
+        {"", "\"missingPlugins\": [\"8C4E9B21-0A6F-4D3C-B7E5-19F2D6A3C802\"]"},
+    };
+    for (const Case& c : cases) {
+        const auto run = plexatest::runPlexa("info " + c.options + "'" + dynamicFilterProject() + "' --json", false,
+                                             kEnvironment);
+        ASSERT_EQ(run.exitCode, 0) << c.options << run.output;
+        EXPECT_NE(run.output.find(c.missing), std::string::npos) << c.options << run.output;
+    }
+}
+
+TEST_F(PluginProjectTest, AProjectNamingAnAbsentPlugInKeepsItsParametersWhenSavedAgain)
+{
+    const std::string in = dynamicFilterProject();
+    const std::string out = _folder + "/out.plxn";
+    const auto run = plexatest::runPlexa("convert " + quoted(in) + " " + quoted(out), false, kEnvironment);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string written = plexatest::contents(out);
+    EXPECT_NE(written.find("<dynamicParameter name=\"Radius\" id=\"5\""), std::string::npos);
+    EXPECT_NE(written.find("<parameter name=\"Radius\" id=\"5\" flags=\"4294967296\" factoryID=\"24\" value=\"7\""),
+              std::string::npos);
+    const std::string filter = filterPart(plexatest::contents(in));
+    ASSERT_FALSE(filter.empty());
+    EXPECT_EQ(filterPart(written), filter);
+}
 
 TEST(PluginsCommandTest, ListsTheTestBundlesAndNamesTheRefusedOneWithItsReason)
 {

@@ -259,7 +259,16 @@ EXTENDA_MARKER_PROTOCOL(FxPrincipalAPI)
 EXTENDA_MARKER_PROTOCOL(FxDynamicParameterAPI)
 EXTENDA_MARKER_PROTOCOL(FxDynamicParameterAPI_v2)
 EXTENDA_MARKER_PROTOCOL(FxRenderNotificationAPI)
-EXTENDA_MARKER_PROTOCOL(FxUndoAPI)
+/// Undo groups: every parameter change between start and end undoes as one.
+class FxUndoAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxUndoAPI, 1)
+    virtual bool startUndoGroup(const char* name) = 0;
+    virtual bool endUndoGroup() = 0;
+
+protected:
+    ~FxUndoAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI)
 EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI_v2)
 EXTENDA_MARKER_PROTOCOL(FxHostPrivateAPI)
@@ -285,7 +294,19 @@ EXTENDA_MARKER_PROTOCOL(FxLightingAPI_v2)
 EXTENDA_MARKER_PROTOCOL(FxAppearanceAPI)
 EXTENDA_MARKER_PROTOCOL(FxMixingAPI)
 EXTENDA_MARKER_PROTOCOL(FxProgressAPI)
-EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI)
+/// Point conversion for onscreen controls.
+class FxOnScreenControlAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOnScreenControlAPI, 1)
+    /// Converts (fromX, fromY) in space `fromSpace` to `toSpace` (the
+    /// numbers of FxDrawingCoordinates); equal spaces leave the outputs
+    /// untouched.
+    virtual void convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY, std::uint32_t toSpace,
+                                       double* toX, double* toY) = 0;
+
+protected:
+    ~FxOnScreenControlAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v2)
 EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v3)
 EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v4)

@@ -122,12 +122,13 @@ enum FxModifierKeys : std::uint32_t {
     kFxModifierKey_CAPS_LOCK = 1u << 4,
 };
 
-/// Coordinate spaces of onscreen controls.
+/// Coordinate spaces of onscreen controls: what they draw in, the event
+/// positions they receive, and the spaces of point conversion.
 enum FxDrawingCoordinates : std::int32_t {
-    kFxDrawingCoordinates_CANVAS = 0,
-    kFxDrawingCoordinates_SCREEN = 1,
-    kFxDrawingCoordinates_DOCUMENT = 2,
-    kFxDrawingCoordinates_OBJECT = 3,
+    kFxDrawingCoordinates_SCREEN = 0,        ///< pixels of the canvas view
+    kFxDrawingCoordinates_CANVAS = 1,        ///< the canvas (document) space
+    kFxDrawingCoordinates_OBJECT = 2,        ///< the object's plane, 0.5 at the object's origin
+    kFxDrawingCoordinates_OBJECT_BOUNDS = 3, ///< the object's plane, 0 to 1 across its bounds
 };
 
 /// An onscreen control: draws over the canvas and takes its events, for the

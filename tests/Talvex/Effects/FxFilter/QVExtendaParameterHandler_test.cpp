@@ -327,9 +327,11 @@ TEST_F(HandlerTest, FlagsMapBothWaysAndSavedFlagsComeBack)
         QVChannelBase* channel = handler.channelWithID(id);
         EXPECT_EQ(channel->getFlags() & c.set, c.set) << std::hex << c.plugIn;
         EXPECT_EQ(channel->getFlags() & c.clear, 0u) << std::hex << c.plugIn;
+        EXPECT_EQ(QVExtendaParameterHandler::plugInFlagsOfChannel(*channel) & c.plugIn, c.plugIn)
+            << std::hex << c.plugIn;
         std::uint32_t back = 0;
         ASSERT_TRUE(handler.getParameterFlags(&back, id));
-        EXPECT_EQ(back & c.plugIn, c.plugIn) << std::hex << c.plugIn;
+        EXPECT_EQ(back & c.plugIn, c.plugIn & ~0x20040u) << std::hex << c.plugIn;
         ++id;
     }
     QVChannelBase* channel = handler.channelWithID(1);

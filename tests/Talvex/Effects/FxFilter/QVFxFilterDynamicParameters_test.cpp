@@ -103,4 +103,46 @@ TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameter
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
 }
 
+TEST_F(DynamicParametersTest, AVersion4FileWithTheMixUnderAnotherIDReadsItUnder10001)
+{
+    QVDocument document(false);
+    std::uint32_t layerID = 0;
+    const std::string first = project(document, layerID);
+    const std::string mix = "<parameter name=\"Mix\" id=\"10001\" flags=\"0\" factoryID=\"2\" value=\"1\"";
+    const std::size_t at = first.find(mix);
+    ASSERT_NE(at, std::string::npos) << fxtest::nodesPart(first);
+    ASSERT_NE(first.find("<qvml version=\"5."), std::string::npos);
+    std::string moved = first;
+    moved.replace(at, mix.size(), "<parameter name=\"Mix\" id=\"10007\" flags=\"0\" factoryID=\"2\" value=\"0.5\"");
+
+    struct Case {
+        const char* version;
+        bool movedBack;
+    };
+    for (const Case& c : {Case{"4", true}, Case{"5", false}}) {
+        SCOPED_TRACE(c.version);
+        std::string text = moved;
+        text.replace(text.find("<qvml version=\"5.") + 15, 1, c.version);
+        QVDocument& copy = read(text);
+        QVSceneNode* layer = copy.getScene()->getNode(layerID);
+        ASSERT_NE(layer, nullptr);
+        auto* filter = dynamic_cast<QVFxFilter*>(layer->getEffects().front());
+        ASSERT_NE(filter, nullptr);
+        const QVExtendaParameterHandler& handler = filter->getParameterHandler();
+        EXPECT_EQ(filter->getMixChannelID(), QVExtendaParameterHandler::kMixID);
+        if (c.movedBack) {
+            QVChannelBase* channel = handler.channelWithID(QVExtendaParameterHandler::kMixID);
+            ASSERT_NE(channel, nullptr);
+            EXPECT_EQ(channel->getID(), QVExtendaParameterHandler::kMixID);
+            EXPECT_EQ(handler.channelWithID(10007), nullptr);
+            double amount = 0;
+            ASSERT_TRUE(handler.getFloatValue(&amount, QVExtendaParameterHandler::kMixID, kCMTimeZero));
+            EXPECT_EQ(amount, 0.5);
+            EXPECT_EQ(filter->getMixAmount(kCMTimeZero), 0.5);
+        } else {
+            EXPECT_EQ(handler.channelWithID(QVExtendaParameterHandler::kMixID), nullptr);
+        }
+    }
+}
+
 } // namespace dynamicparamstest
