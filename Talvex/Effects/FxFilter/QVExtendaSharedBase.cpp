@@ -91,26 +91,6 @@ const std::pair<const char*, const char*> kTranslationTable[] = {
 };
 static_assert(std::size(kTranslationTable) == 63);
 
-bool sameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-/// A UUID in its text form.
-bool isUUIDText(const std::string& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
-}
-
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -339,7 +319,7 @@ std::shared_ptr<const QVEffectPlugIn> QVExtendaSharedBase::findPlugIn(const KWSt
         return nullptr;
     const QVEffectPlugInManager& manager = plugInManager();
     const std::string text = identifier.toUTF8();
-    if (isUUIDText(text))
+    if (ADNPlugIn::isUUIDText(text))
         if (auto found = manager.findPlugInWithUUID(text))
             return found;
     if (auto found = manager.findPlugInWithClassName(text))
@@ -361,9 +341,9 @@ KWString QVExtendaSharedBase::getPluginUUID() const
 bool QVExtendaSharedBase::isPluginKilled() const
 {
     const std::string name = _name.toUTF8();
-    const bool isUUID = isUUIDText(name);
+    const bool isUUID = ADNPlugIn::isUUIDText(name);
     for (const KilledPlugin& row : kKilledPlugins)
-        if ((isUUID && sameTextIgnoringCase(row.uuid, name)) || name == row.name)
+        if ((isUUID && ADNPlugIn::sameTextIgnoringCase(row.uuid, name)) || name == row.name)
             return true;
     return false;
 }

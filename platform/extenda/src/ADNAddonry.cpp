@@ -17,26 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool sameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// A UUID in its text form: 8-4-4-4-12 hexadecimal digits.
-bool isUUIDText(const std::string& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
-}
-
 const char* const kKnownProtocols[] = {"FxFilter", "FxGenerator", "FxOnScreenControl"};
 
 bool isKnownProtocol(const std::string& name)
@@ -119,7 +99,7 @@ std::shared_ptr<ADNPlugIn> ADNAddonry::makeRecord(const std::string& bundlePath,
     };
     auto record = std::make_shared<ADNPlugIn>();
     const rt::Json* uuid = text("UUID");
-    if (!uuid || !isUUIDText(uuid->asString())) {
+    if (!uuid || !ADNPlugIn::isUUIDText(uuid->asString())) {
         reason = "an \"Extenda\" entry needs \"UUID\" (a UUID)";
         return nullptr;
     }
@@ -215,7 +195,7 @@ void ADNAddonry::scanFolders(const std::vector<std::string>& folders)
                     continue;
                 }
                 const auto known = std::find_if(records.begin(), records.end(), [&](const auto& other) {
-                    return sameTextIgnoringCase(other->uuid, record->uuid);
+                    return ADNPlugIn::sameTextIgnoringCase(other->uuid, record->uuid);
                 });
                 if (known != records.end()) {
                     reason = "the UUID " + record->uuid + " is already given by " + (*known)->bundlePath;
@@ -258,7 +238,7 @@ std::shared_ptr<const ADNPlugIn> ADNAddonry::plugInWithUUID(const std::string& u
         return nullptr;
     std::lock_guard<std::mutex> lock(_mutex);
     for (const auto& record : _plugIns)
-        if (sameTextIgnoringCase(record->uuid, uuid))
+        if (ADNPlugIn::sameTextIgnoringCase(record->uuid, uuid))
             return record;
     return nullptr;
 }
@@ -353,7 +333,7 @@ bool ADNAddonry::isBlocked(const ADNPlugIn& plugIn) const
 bool ADNAddonry::isBlockedLocked(const ADNPlugIn& plugIn) const
 {
     for (const auto& [identifier, version] : _blocked) {
-        const bool named = sameTextIgnoringCase(identifier, plugIn.uuid) || identifier == plugIn.className;
+        const bool named = ADNPlugIn::sameTextIgnoringCase(identifier, plugIn.uuid) || identifier == plugIn.className;
         if (named && (version.empty() || version == plugIn.version))
             return true;
     }

@@ -35,6 +35,10 @@ public:
     bool blocked = false;
 
     bool conformsTo(const std::string& protocol) const;
+    /// Whether `text` is a UUID in its text form: 8-4-4-4-12 hexadecimal digits.
+    static bool isUUIDText(const std::string& text);
+    /// Identifiers compared as UUIDs are: letters in any case.
+    static bool sameTextIgnoringCase(const std::string& a, const std::string& b);
     /// "UUID version": what the blocked lists name.
     std::string blockedLookupKey() const;
 };
