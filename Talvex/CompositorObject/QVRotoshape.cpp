@@ -216,6 +216,14 @@ bool QVRotoshape::isActiveAtTime(const CMTime& t, bool checkAncestors, bool chec
     return QVElement::isActiveAtTime(t, false, checkSolo, checkEnabled);
 }
 
+void QVRotoshape::enable(bool announce)
+{
+    if (isMask())
+        if (auto* owner = dynamic_cast<QVElement*>(getParent()); owner && !owner->acceptsShapeMasks())
+            return;
+    QVElement::enable(announce);
+}
+
 void QVRotoshape::convertToShape()
 {
     QVSceneNode* parent = getParent();
@@ -863,6 +871,80 @@ void QVRotoshape::didFinishLoadingIntoScene()
     _shape.completeLoading(_loadedVersion);
     completeLoading();
     _needsLoadCompletion = false;
+}
+
+// ---- Curve editing through the node ----------------------------------------------------------
+
+CMTime QVRotoshape::getCurrentEditTime() const
+{
+    const QVScene* scene = getScene();
+    return scene ? scene->getCurrentTime() : kCMTimeZero;
+}
+
+QVVertex2D QVRotoshape::addVertex(const CMTime& t, double x, double y) { return _shape.addVertex(t, x, y); }
+
+void QVRotoshape::addVertices(const CMTime& t, const std::vector<KWVector2<double>>& points)
+{
+    _shape.addVertices(t, points);
+}
+
+void QVRotoshape::closeCurve() { _shape.closeCurve(getCurrentEditTime()); }
+
+void QVRotoshape::openCurve(const QVShapeOnScreenSelection* selection) { _shape.openCurve(selection); }
+
+void QVRotoshape::finishCurve()
+{
+    if (auto* aspect = dynamic_cast<QVChannelDouble*>(_shape.getChannel(QVShape::kPixelAspectRatioID))) {
+        const double ratio = getPixelAspectRatio();
+        // An element not yet given a ratio of its own (0) counts as square.
+        aspect->setValue(kCMTimeZero, ratio > 0 ? ratio : 1.0, false);
+    }
+    _shape.finishCurve(getCurrentEditTime(), true);
+}
+
+void QVRotoshape::continueCurve() { _shape.continueCurve(); }
+
+void QVRotoshape::completeCurve() { _shape.completeCurve(); }
+
+void QVRotoshape::setInterpolation(std::int32_t value) { _shape.setInterpolation(value); }
+
+void QVRotoshape::didSetInterpolation() { _shape.didSetInterpolation(); }
+
+bool QVRotoshape::useTangents() const { return _shape.useTangents(); }
+
+bool QVRotoshape::useControlPolygon() const { return _shape.getInterpolation() == QVShape::kBSpline; }
+
+void QVRotoshape::deleteAll() { _shape.deleteAll(); }
+
+bool QVRotoshape::checkWindingOrder(const QVRenderState& state, const QVShapeRenderParams& params,
+                                    const KWMatrix44Tmpl<double>* matrix, bool fix)
+{
+    return _shape.checkWindingOrder(shapeRenderState(state), params, matrix, fix);
+}
+
+double QVRotoshape::getReparametrizedContourLength(const QVRenderState& state, bool lock,
+                                                   const KWMatrix44Tmpl<double>* matrix)
+{
+    return _shape.getReparametrizedContourLength(shapeRenderState(state), lock, matrix);
+}
+
+void QVRotoshape::getReparametrizedPointOnContour(const QVRenderState& state, double position, double* x, double* y,
+                                                  double* tangentX, double* tangentY, bool lock,
+                                                  const KWMatrix44Tmpl<double>* matrix, bool keepClosingPoint)
+{
+    _shape.getReparametrizedPointOnContour(shapeRenderState(state), position, x, y, tangentX, tangentY, lock, matrix,
+                                           keepClosingPoint);
+}
+
+void QVRotoshape::getSamples(const QVRenderState& state, std::vector<double>& xs, std::vector<double>& ys)
+{
+    _shape.getSamples(shapeRenderState(state), xs, ys);
+}
+
+void QVRotoshape::getTransformedSamples(const QVRenderState& state, std::vector<double>& xs, std::vector<double>& ys,
+                                        std::vector<double>& zs, KWMatrix44Tmpl<double> matrix)
+{
+    _shape.getTransformedSamples(shapeRenderState(state), xs, ys, zs, matrix);
 }
 
 void QVRotoshape::completeLoading()

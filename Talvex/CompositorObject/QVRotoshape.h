@@ -99,6 +99,50 @@ public:
     /// Tells the shape behaviours willRemoveVertex for 0, 1, ... up to the
     /// vertex count minus 1, then removes every vertex.
     void removeAllVertices();
+
+    // Curve editing for the canvas tools, shape behaviours and the host
+    // interface. Where no time is given the scene's current time is used
+    // (zero outside a scene); each marks the shape dirty.
+
+    /// The scene's current time, zero outside a scene.
+    CMTime getCurrentEditTime() const;
+    /// Appends a control point at t; the shape behaviours learn of it.
+    QVVertex2D addVertex(const CMTime& t, double x, double y);
+    /// Appends the points in order at t (behaviours are not told per point).
+    void addVertices(const CMTime& t, const std::vector<KWVector2<double>>& points);
+    /// Closes the outline ("Shape Closed" on); with three points or more a
+    /// positive signed area reverses the vertex order.
+    void closeCurve();
+    /// Reopens the outline at the selected vertex, or as a whole.
+    void openCurve(const QVShapeOnScreenSelection* selection = nullptr);
+    /// Stores the node's pixel aspect ratio in the shape, then finishes the
+    /// curve with the translation step.
+    void finishCurve();
+    /// "Shape Drawing Completed" off (drawing goes on) or on.
+    void continueCurve();
+    void completeCurve();
+    /// "Shape Interpolation Mode" at time zero; Bézier flattens the curve.
+    void setInterpolation(std::int32_t value);
+    void didSetInterpolation();
+    /// Interpolation at time zero is not, or is, B-spline.
+    bool useTangents() const;
+    bool useControlPolygon() const;
+    /// Every vertex deleted (behaviours told first), the outline reopened
+    /// and "Shape Drawing Completed" cleared.
+    void deleteAll();
+
+    // Contour queries for a render state (its shape render state).
+    bool checkWindingOrder(const QVRenderState& state, const QVShapeRenderParams& params,
+                           const KWMatrix44Tmpl<double>* matrix, bool fix);
+    double getReparametrizedContourLength(const QVRenderState& state, bool lock,
+                                          const KWMatrix44Tmpl<double>* matrix);
+    void getReparametrizedPointOnContour(const QVRenderState& state, double position, double* x, double* y,
+                                         double* tangentX, double* tangentY, bool lock,
+                                         const KWMatrix44Tmpl<double>* matrix, bool keepClosingPoint);
+    void getSamples(const QVRenderState& state, std::vector<double>& xs, std::vector<double>& ys);
+    void getTransformedSamples(const QVRenderState& state, std::vector<double>& xs, std::vector<double>& ys,
+                               std::vector<double>& zs, KWMatrix44Tmpl<double> matrix);
+
     /// The vertex a channel below the vertices folder belongs to; −1 for any
     /// other channel (any thread).
     int getVertexIndexForChannel(const QVChannelBase* channel) const;
@@ -133,6 +177,10 @@ public:
     /// as an object, without looking at its ancestors.
     bool isActiveAtTime(const CMTime& t, bool checkAncestors = false, bool checkSolo = false,
                         bool checkEnabled = true) const override;
+    /// Switches the node on, except a mask whose owner is an element that
+    /// takes no shape masks (one painting particles in screen space): that
+    /// mask stays as it is.
+    void enable(bool announce = true) override;
 
     /// A mask becomes a shape: it leaves its owner's masks and becomes the
     /// last child of the owner's group (the owner itself when it is a

@@ -29,6 +29,7 @@
 #include <kernwell/KWXMLReadStream.h>
 
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Effects/QVEffect.h>
 
 #include <algorithm>
@@ -705,6 +706,14 @@ int infoCommand(int argc, char** argv)
                         missingPlugins.push_back(name.toUTF8());
                 }
 
+    // Shapes painting with a particle emitter whose plug-in is not here (the
+    // emitter is kept as read and saved back, but draws nothing).
+    std::vector<std::string> missingEmitters;
+    if (QVScene* scene = document.getScene())
+        for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+            if (*it && (*it)->hasKeptEmitter())
+                missingEmitters.push_back((*it)->getName().toUTF8());
+
     const QVDocumentType type = QVDocument::documentTypeForPath(file);
     const auto& problems = document.getLoadReport();
     const std::string formatVersion =
@@ -754,6 +763,10 @@ int infoCommand(int argc, char** argv)
         for (std::size_t i = 0; i < missingPlugins.size(); ++i)
             std::printf("%s%s", i ? ", " : "", jsonText(missingPlugins[i]).c_str());
         std::printf("],\n");
+        std::printf("  \"missingEmitters\": [");
+        for (std::size_t i = 0; i < missingEmitters.size(); ++i)
+            std::printf("%s%s", i ? ", " : "", jsonText(missingEmitters[i]).c_str());
+        std::printf("],\n");
         std::printf("  \"problems\": [");
         first = true;
         for (const QVLoadProblem& p : problems) {
@@ -793,6 +806,11 @@ int infoCommand(int argc, char** argv)
             for (const std::string& name : missingPlugins)
                 std::printf("  %s\n", name.c_str());
         }
+        if (!missingEmitters.empty()) {
+            std::printf("Missing particle emitters:\n");
+            for (const std::string& name : missingEmitters)
+                std::printf("  %s\n", name.c_str());
+        }
         std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
         for (const QVLoadProblem& p : problems) {
             if (p.line)
@@ -806,6 +824,10 @@ int infoCommand(int argc, char** argv)
                      font.face.c_str());
     for (const auto& [name, location] : missingMedia)
         std::fprintf(stderr, "plexa: %s: media of \"%s\" missing: %s\n", file, name.c_str(), location.c_str());
+    for (const std::string& name : missingEmitters)
+        std::fprintf(stderr, "plexa: %s: the particle emitter of shape \"%s\" is not installed\n", file, name.c_str());
+    if (!missingEmitters.empty())
+        return 1;
     return problems.empty() && missing.empty() && missingMedia.empty() ? 0 : 1;
 }
 

@@ -215,6 +215,31 @@ TEST_F(QVRotoshapeParticlesTest, TheFeatureGatesCloseForParticlesInScreenSpace)
     }
 }
 
+TEST_F(QVRotoshapeParticlesTest, AMaskOfAnOwnerTakingNoShapeMasksCannotBeSwitchedOn)
+{
+    // The owner paints particles; in screen space it takes no shape masks,
+    // so switching one of its masks on leaves it off. A shape that is no
+    // mask, and a mask of an owner painting in its own space, switch on.
+    for (bool screenSpace : {false, true}) {
+        SCOPED_TRACE(screenSpace ? "screen space" : "object space");
+        QVRotoshape* owner = square(40);
+        paint(*owner, true);
+        attach(*owner)->screenSpace = screenSpace;
+        QVRotoshape* mask = square(20);
+        owner->addMaskBefore(mask, nullptr);
+        ASSERT_TRUE(mask->isMask());
+        mask->disable(false);
+        mask->enable(false);
+        EXPECT_EQ(mask->isEnabled(), !screenSpace);
+        QVRotoshape* shape = square(20);
+        shape->disable(false);
+        shape->enable(false);
+        EXPECT_TRUE(shape->isEnabled());
+        delete shape;
+        delete owner;
+    }
+}
+
 TEST_F(QVRotoshapeParticlesTest, OnlyShapesWithAnEmitterPrecomposeTheirParticles)
 {
     struct Case {

@@ -1,0 +1,156 @@
+// Editing a shape's outline through its scene node, as the canvas tools and
+// the host interface do: the current time, closing, finishing, reopening,
+// the interpolation and the contour queries.
+
+#include "ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Contourkit/QVShape.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using elementtest::ElementFixture;
+
+namespace qvrotoshapeediting_test {
+
+class QVRotoshapeEditingTest : public ElementFixture {
+protected:
+    QVRotoshape* outline(const std::vector<std::pair<double, double>>& points, std::int32_t interpolation = 1)
+    {
+        auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Outline");
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, interpolation);
+        for (const auto& [x, y] : points)
+            shape->addVertex(kCMTimeZero, x, y);
+        return shape;
+    }
+    /// Twice the signed area of the vertices' polygon at time zero.
+    static double area(const QVRotoshape& shape)
+    {
+        const std::size_t n = shape.getNumberOfVertices();
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            double x0, y0, x1, y1;
+            shape.getVertex(i, kCMTimeZero, x0, y0);
+            shape.getVertex((i + 1) % n, kCMTimeZero, x1, y1);
+            sum += x0 * y1 - x1 * y0;
+        }
+        return sum;
+    }
+};
+
+TEST_F(QVRotoshapeEditingTest, EditsWithoutATimeUseTheScenesCurrentTime)
+{
+    QVRotoshape* shape = outline({{0, 0}, {10, 0}});
+    EXPECT_TRUE(shape->getCurrentEditTime() == kCMTimeZero) << "outside a scene";
+    scene().addRootNode(shape);
+    scene().setCurrentTime(CMTimeMake(3, 1));
+    EXPECT_TRUE(shape->getCurrentEditTime() == CMTimeMake(3, 1));
+    shape->addVertices(shape->getCurrentEditTime(), {{10, 10}, {0, 10}});
+    EXPECT_EQ(shape->getNumberOfVertices(), 4u);
+}
+
+TEST_F(QVRotoshapeEditingTest, ClosingGivesEveryOutlineOneVertexOrder)
+{
+    const std::vector<std::pair<double, double>> counter = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<std::pair<double, double>> clockwise = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    QVRotoshape* a = outline(counter);
+    QVRotoshape* b = outline(clockwise);
+    EXPECT_LT(area(*a) * area(*b), 0) << "the two start in opposite orders";
+    for (QVRotoshape* shape : {a, b}) {
+        shape->closeCurve();
+        EXPECT_EQ(shape->getShape().getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    }
+    EXPECT_LT(area(*a), 0);
+    EXPECT_LT(area(*b), 0);
+    // Two vertices close without any look at the area.
+    QVRotoshape* line = outline({{0, 0}, {10, 0}});
+    line->closeCurve();
+    EXPECT_EQ(line->getShape().getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    double x, y;
+    line->getVertex(0, kCMTimeZero, x, y);
+    EXPECT_EQ(x, 0);
+    for (QVRotoshape* shape : {a, b, line})
+        delete shape;
+}
+
+TEST_F(QVRotoshapeEditingTest, FinishingAnOpenOutlineDrawsItAsAStroke)
+{
+    QVRotoshape* shape = outline({{0, 0}, {40, 0}, {40, 30}});
+    shape->getShape().getFillFolder()->enable(true, false);
+    shape->getShape().getStrokeFolder()->enable(false, false);
+    shape->finishCurve();
+    EXPECT_EQ(shape->getShape().getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_FALSE(shape->getShape().getFillFolder()->isEnabled());
+    EXPECT_TRUE(shape->getShape().getStrokeFolder()->isEnabled());
+    // A Bézier outline without tangents becomes linear.
+    EXPECT_EQ(shape->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), 0);
+    auto* aspect = dynamic_cast<QVChannelDouble*>(shape->getShape().getChannel(QVShape::kPixelAspectRatioID));
+    ASSERT_NE(aspect, nullptr);
+    EXPECT_DOUBLE_EQ(aspect->getValueAsDouble(kCMTimeZero), 1.0);
+    delete shape;
+}
+
+TEST_F(QVRotoshapeEditingTest, InterpolationAndDeletion)
+{
+    struct Case {
+        std::int32_t interpolation;
+        bool tangents, polygon;
+    };
+    const Case cases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {4, true, false}, {5, true, false}};
+    for (const Case& c : cases) {
+        QVRotoshape* shape = outline({{0, 0}, {10, 0}, {10, 10}});
+        shape->setInterpolation(c.interpolation);
+        EXPECT_EQ(shape->useTangents(), c.tangents) << c.interpolation;
+        EXPECT_EQ(shape->useControlPolygon(), c.polygon) << c.interpolation;
+        delete shape;
+    }
+    QVRotoshape* shape = outline({{0, 0}, {10, 0}, {10, 10}});
+    shape->closeCurve();
+    shape->completeCurve();
+    EXPECT_EQ(shape->getShape().getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 1);
+    shape->continueCurve();
+    EXPECT_EQ(shape->getShape().getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 0);
+    shape->completeCurve();
+    shape->deleteAll();
+    EXPECT_EQ(shape->getNumberOfVertices(), 0u);
+    EXPECT_EQ(shape->getShape().getClosedChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_EQ(shape->getShape().getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 0);
+    delete shape;
+}
+
+TEST_F(QVRotoshapeEditingTest, ContourQueriesAnswerForTheRenderState)
+{
+    // An open linear path along three sides of a 40 × 40 square (120 long),
+    // then with its last point moved 20 further out (140).
+    QVRotoshape* shape = outline({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 0);
+    for (const auto& [end, length] : {std::pair{0.0, 120.0}, {-20.0, 140.0}}) {
+        shape->getShape().getCurve()->setVertexValue(3, kCMTimeZero, end, 40);
+        shape->setDirty(true, true);
+        const CMTime t = kCMTimeZero;
+        QVRenderState state;
+        state.time = t;
+        EXPECT_NEAR(shape->getReparametrizedContourLength(state, true, nullptr), length, 0.5) << length;
+        double x = 0, y = 0, nx = 0, ny = 0;
+        shape->getReparametrizedPointOnContour(state, 0.0, &x, &y, &nx, &ny, true, nullptr, false);
+        EXPECT_NEAR(x, 0, 1e-6);
+        EXPECT_NEAR(y, 0, 1e-6);
+        std::vector<double> xs, ys;
+        shape->getSamples(state, xs, ys);
+        EXPECT_FALSE(xs.empty());
+        EXPECT_EQ(xs.size(), ys.size());
+    }
+    delete shape;
+}
+
+} // namespace qvrotoshapeediting_test
