@@ -929,9 +929,9 @@ public:
                                                  const KWColor& color, bool* ok, bool colorize);
     /// The image source of a glyph's outline: the glyph stroked by the
     /// larger of 1 and size × width × 0.01 points when the style's outline
-    /// method strokes (a colour glyph never does), blurred by the outline
-    /// blur, under its fill. Empty (and named once) where the outline filter
-    /// is needed.
+    /// method strokes (a colour glyph never does), else the glyph's image
+    /// through the outline filter (grown less shrunk by the width), blurred
+    /// by the outline blur, under its fill.
     KWPtr<VxImageSource> getVxImageSourceForOutline(QVRenderParams& params,
                                                     const std::shared_ptr<TXTextObject>& glyph, bool& outlineFlag,
                                                     const KWColor& color, double width, bool* ok, bool colorize);

@@ -9,6 +9,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXGlowFilter.h>
+#include <Letterloom/TXOutlineFilter.h>
 #include <Letterloom/VxCachedGaussianBlur.h>
 
 #include <Vantrix/VxImageTransform.h>
@@ -79,7 +80,8 @@ KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForFace(QVRenderParams& param
 }
 
 KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForOutline(QVRenderParams& params,
-                                                              const std::shared_ptr<TXTextObject>& glyph, bool&,
+                                                              const std::shared_ptr<TXTextObject>& glyph,
+                                                              bool& outlineFlag,
                                                               const KWColor& color, double width, bool* ok,
                                                               bool colorize)
 {
@@ -95,11 +97,15 @@ KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForOutline(QVRenderParams& pa
     render->strokeOutline = stroke;
     if (stroke)
         render->strokeWidth = std::max(1.0, style->getSize(params.getTime()) * width * 0.01);
-    if (!stroke) {
-        noteNotDrawn("an outline drawn by the outline filter");
-        return KWPtr<VxImageSource>();
-    }
     KWPtr<VxImageSource> source(render);
+    if (!stroke) {
+        KWPtr<TXOutlineFilter> filter(new TXOutlineFilter(glyph, params, outlineFlag));
+        filter->outlineWidth = width;
+        filter->outlineColor = color;
+        filter->layoutFlag = isFontMenuOpen();
+        filter->setInput(render.get());
+        source = KWPtr<VxImageSource>(filter);
+    }
     double bx = 0.0, by = 0.0;
     glyph->getOutlineBlur(params.getTime(), &bx, &by);
     if (bx > 0.0 || by > 0.0) {

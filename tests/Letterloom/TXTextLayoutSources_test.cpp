@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXGlowFilter.h>
+#include <Letterloom/TXOutlineFilter.h>
 #include <Letterloom/VxCachedGaussianBlur.h>
 
 #include <Vantrix/VxImageTransform.h>
@@ -108,8 +109,15 @@ TEST_F(TXTextLayoutSourcesTest, AStrokedOutlineIsAtLeastOnePointWide)
     glyph->setIsEmoji(true);
     QVRenderParams params;
     bool flag = false, ok = false;
-    EXPECT_FALSE(layer->getVxImageSourceForOutline(params, glyph, flag, red, 2.0, &ok, true))
-        << "a colour glyph is never stroked: its outline needs the outline filter";
+    const KWPtr<VxImageSource> filtered = layer->getVxImageSourceForOutline(params, glyph, flag, red, 2.0, &ok, true);
+    auto* filter = dynamic_cast<TXOutlineFilter*>(filtered.get());
+    ASSERT_NE(filter, nullptr) << "a colour glyph is never stroked: its outline goes through the outline filter";
+    EXPECT_EQ(filter->outlineWidth, 2.0);
+    EXPECT_EQ(filter->outlineColor.getRed(), 1.0f);
+    EXPECT_EQ(&filter->callerFlag, &flag);
+    auto* render = dynamic_cast<TXTextObjectRender*>(filter->getInput());
+    ASSERT_NE(render, nullptr);
+    EXPECT_FALSE(render->strokeOutline);
 }
 
 TEST_F(TXTextLayoutSourcesTest, AGradientOfAngleZeroRunsFromTheLeftEdgeToTheRightAtTheVerticalCentre)
