@@ -5,6 +5,9 @@
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/VxCachedGaussianBlur.h>
+#include <Letterloom/Nodes/NbcTXAlpha.h>
+#include <Letterloom/Nodes/NbcTXGlowMix.h>
 
 #include <Talvex/RenderEngine/QVGradient1D.h>
 #include <Talvex/RenderEngine/QVGradientSource.h>
@@ -16,6 +19,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBBlur.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -69,23 +73,6 @@ double attributeValue(const TXTextStyle& style, unsigned attribute, std::uint32_
     return channel ? channel->getValueAsDouble(time) : otherwise;
 }
 
-// A blur channel holds one or two amounts: any above 0 blurs.
-bool blurred(const TXTextStyle& style, unsigned attribute, const CMTime& time)
-{
-    auto* folder = dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(kFolders[attribute]));
-    QVChannelBase* blur = folder ? folder->getChildWithID(kBlurs[attribute]) : nullptr;
-    if (!blur)
-        return false;
-    if (auto* channel = dynamic_cast<QVChannel*>(blur))
-        return channel->getValueAsDouble(time) > 0.0;
-    if (auto* compound = dynamic_cast<QVChannelFolder*>(blur))
-        for (std::size_t i = 0; i < compound->getNumberOfChildren(); ++i)
-            if (auto* channel = dynamic_cast<QVChannel*>(compound->getChild(i)))
-                if (channel->getValueAsDouble(time) > 0.0)
-                    return true;
-    return false;
-}
-
 // Where a glyph's gradient runs, in the glyph's own space: across its
 // typographic box through the centre at the angle of the gradient's vector
 // (a radial gradient from the centre to the top edge's middle).
@@ -130,10 +117,34 @@ KWPtr<VxImageSource> TXCachedGlyphRender::clone() const
     return KWPtr<VxImageSource>(copy);
 }
 
+double TXCachedGlyphRender::blurRadiusOf(double amount)
+{
+    return VxCachedGaussianBlur::radiusFor(amount, 1.0, 1.0);
+}
+
 bool TXCachedGlyphRender::getBoundary(VxAgent&, KWRect<double>* out)
 {
-    if (out && textObject)
-        *out = textObject->typographicBounds;
+    if (!out || !textObject)
+        return true;
+    *out = textObject->typographicBounds;
+    Appearance look;
+    if (!getAppearance(*textObject, params, attribute, look))
+        return true;
+    // The box where the glow or the shadow stands, grown by the stroke and
+    // by three blur radii (the blur's reach) in the glyph's own units.
+    const KWRect<double>& box = textObject->typographicBounds;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const double x : {box.x, box.x + box.width})
+        for (const double y : {box.y, box.y + box.height}) {
+            const KWMatrix44Tmpl<double>& m = look.placement;
+            const double px = m[0][0] * x + m[0][1] * y + m[0][3], py = m[1][0] * x + m[1][1] * y + m[1][3];
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+    const KWVector2<double>& resolution = params.getResolution();
+    const double res = std::max({resolution.x, resolution.y, 1.0});
+    const double gx = 3.0 * blurRadiusOf(look.blurX) * res + look.strokeWidth + 2.0;
+    const double gy = 3.0 * blurRadiusOf(look.blurY) * res + look.strokeWidth + 2.0;
+    *out = KWRect<double>(x0 - gx, y0 - gy, x1 - x0 + 2.0 * gx, y1 - y0 + 2.0 * gy);
     return true;
 }
 
@@ -147,20 +158,11 @@ uint64_t TXCachedGlyphRender::estimateRenderMemory(std::set<KWHash128>&)
     return 0;
 }
 
-bool TXCachedGlyphRender::canDraw(const TXTextObject& glyph, const QVRenderParams& params, unsigned attribute)
+bool TXCachedGlyphRender::canDraw(const TXTextObject& glyph, const QVRenderParams&, unsigned attribute)
 {
     const TXTextStyle* style = styleOf(glyph);
     if (!style || attribute > 3)
         return false;
-    if (attribute == 2 || attribute == 3) {
-        TXTextLayout::noteNotDrawn(std::string("the ") + kAttributeNames[attribute] + " of a glyph");
-        return false;
-    }
-    const CMTime& time = params.getTime();
-    if (blurred(*style, attribute, time)) {
-        TXTextLayout::noteNotDrawn(std::string("a blurred ") + kAttributeNames[attribute] + " of a glyph");
-        return false;
-    }
     if (style->getFillType(static_cast<int>(attribute)) == TXTextStyle::kFillTexture) {
         TXTextLayout::noteNotDrawn(std::string("a texture fill of a glyph's ") + kAttributeNames[attribute]);
         return false;
@@ -204,6 +206,35 @@ bool TXCachedGlyphRender::getAppearance(const TXTextObject& glyph, const QVRende
         gradientVector(glyph, *style, attribute, time, out.gradientStart, out.gradientEnd);
     }
     out.rgba[0] = r * a, out.rgba[1] = g * a, out.rgba[2] = b * a, out.rgba[3] = a;
+
+    switch (attribute) {
+    case 0: glyph.getFaceBlur(time, &out.blurX, &out.blurY); break;
+    case 1: glyph.getOutlineBlur(time, &out.blurX, &out.blurY); break;
+    case 2: glyph.getGlowBlur(time, &out.blurX, &out.blurY); break;
+    default: glyph.getDropShadowBlur(time, &out.blurX, &out.blurY); break;
+    }
+    if (attribute >= 2) {
+        // The glow and the drop shadow draw the face's shape scaled about
+        // the glyph's pivot and moved in the glyph's space.
+        double sx = 1.0, sy = 1.0, ox = 0.0, oy = 0.0;
+        if (attribute == 2) {
+            glyph.getGlowScale(time, sx, sy, true);
+            glyph.getGlowOffset(time, ox, oy, true);
+            glyph.getGlowRadius(time, out.glowRadius);
+            out.glow = true;
+        } else {
+            glyph.getDropShadowScale(time, sx, sy, true);
+            const double distance = glyph.getDropShadowDistance(time, true);
+            const double angle = glyph.getDropShadowAngle(time, true);
+            ox = distance * std::cos(angle), oy = distance * std::sin(angle);
+        }
+        double px = 0.0, py = 0.0, pz = 0.0;
+        glyph.getPivot(&px, &py, &pz, time);
+        out.placement = KWMatrix44Tmpl<double>();
+        out.placement.rightTranslate(ox + px, oy + py, 0.0);
+        out.placement.rightScale(sx, sy, 1.0);
+        out.placement.rightTranslate(-px, -py, 0.0);
+    }
     return true;
 }
 
@@ -254,7 +285,8 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
     Appearance look;
     if (!getAppearance(*textObject, params, attribute, look))
         return NBRef<NBNode>();
-    const KWMatrix44Tmpl<double> A = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    const KWMatrix44Tmpl<double> shown = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    const KWMatrix44Tmpl<double> A = shown * look.placement;
 
     // An affine pixel transform is rasterised directly; one with perspective
     // is rasterised at its scale at the glyph's origin and transformed.
@@ -312,7 +344,10 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
         cached = std::make_shared<const TSGlyphImage>(look.font->rasterize(look.glyph, request));
         cache.store(key, cached);
     }
-    NBRef<NBNode> node = makeGlyphNode(*cached, look.rgba, look.ownColors, workingSpaceOf(params), wholeX, wholeY);
+    // A glow is drawn as white coverage that the glow mix colours.
+    static constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    NBRef<NBNode> node = makeGlyphNode(*cached, look.glow ? kWhite : look.rgba, look.ownColors && !look.glow,
+                                       workingSpaceOf(params), wholeX, wholeY);
     if (node && transformed)
         node = VxNimbrel::createTransformNode(rest, node, true, false, KWVector2<float>(0.0f, 0.0f), false);
     if (node && look.gradient) {
@@ -321,6 +356,42 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
         if (toGlyph.planarInverseZ(A, 0.0))
             node = QVGradientSource::applyGradient(node, toGlyph, look.gradient.get(), look.gradientStart,
                                                    look.gradientEnd, workingSpaceOf(params));
+    }
+    if (node && (look.blurX > 0.0 || look.blurY > 0.0)) {
+        // The blur follows the scale the glyph is shown at beyond its own
+        // (not the glow's or the shadow's scale), so it looks the same at
+        // every render scale.
+        double gx = 1.0, gy = 1.0, gz = 1.0;
+        textObject->getScale(params, gx, gy, gz, true, true);
+        const double w = std::max(std::abs(shown[3][3]), 1e-12);
+        const double ax = std::hypot(shown[0][0], shown[1][0]) / w / std::max(std::abs(gx), 1e-12);
+        const double ay = std::hypot(shown[0][1], shown[1][1]) / w / std::max(std::abs(gy), 1e-12);
+        const KWVector2<double>& resolution = params.getResolution();
+        const double resX = resolution.x > 0.0 ? resolution.x : 1.0, resY = resolution.y > 0.0 ? resolution.y : 1.0;
+        const float rx = static_cast<float>(blurRadiusOf(look.blurX) * ax * resX);
+        const float ry = static_cast<float>(blurRadiusOf(look.blurY) * ay * resY);
+        NBRef<NBNode> blur(new NBBlur(rx, ry));
+        blur->SetInput(0, node);
+        node = blur;
+    }
+    if (node && look.glow) {
+        // Every lane of the strength, so the mix's clamp acts on the
+        // coverage in each channel alike.
+        const float strength = static_cast<float>(1.0 + 0.1 * look.glowRadius);
+        const float a = look.rgba[3];
+        const float straight[3] = {a > 0.0f ? look.rgba[0] / a : 0.0f, a > 0.0f ? look.rgba[1] / a : 0.0f,
+                                   a > 0.0f ? look.rgba[2] / a : 0.0f};
+        NBRef<NBNode> mix(new NbcTXGlowMix());
+        mix->SetParameter(0, strength, strength, strength, strength);
+        mix->SetParameter(1, straight[0], straight[1], straight[2], 1.0f);
+        mix->SetInput(0, node);
+        node = mix;
+        if (a != 1.0f) {
+            NBRef<NBNode> fade(new NbcTXAlpha());
+            fade->SetParameter(0, 0.0f, 0.0f, 0.0f, a);
+            fade->SetInput(0, node);
+            node = fade;
+        }
     }
     return node;
 }

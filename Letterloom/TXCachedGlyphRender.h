@@ -45,8 +45,8 @@ public:
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
 
     /// Whether the attribute of the glyph can be drawn for these parameters
-    /// (blurs, glows and fills other than colour come later: such an
-    /// attribute is left out and named once on standard error).
+    /// (texture fills come later: such an attribute is left out and named
+    /// once on standard error).
     static bool canDraw(const TXTextObject& glyph, const QVRenderParams& params, unsigned attribute);
 
     /// What one attribute of a glyph draws with: the face's data, the
@@ -65,7 +65,21 @@ public:
         std::shared_ptr<QVGradient1D> gradient;
         KWVector2<double> gradientStart{0.0, 0.0};
         KWVector2<double> gradientEnd{0.0, 0.0};
+        /// Where the glow or the drop shadow stands in the glyph's space
+        /// (scaled about the pivot, moved by the offset); the identity for
+        /// the face and the outline.
+        KWMatrix44Tmpl<double> placement;
+        /// The style's blur amounts (0: sharp).
+        double blurX = 0.0;
+        double blurY = 0.0;
+        /// A glow: white coverage, blurred, then coloured by the glow mix
+        /// at strength 1 + 0.1 × radius.
+        bool glow = false;
+        double glowRadius = 0.0;
     };
+    /// The blur radius in pixels (the Gaussian's standard deviation) of a
+    /// style's blur amount at a pixel scale of 1: 575 × (amount / 1675)^0.65.
+    static double blurRadiusOf(double amount);
     /// The appearance at the parameters' time; false when the glyph has no
     /// face or no style.
     static bool getAppearance(const TXTextObject& glyph, const QVRenderParams& params, unsigned attribute,

@@ -35,6 +35,7 @@
 
 class KWURL;
 class TXFont;
+class VxCachedGaussianBlur;
 class QVChannel2D;
 class QVChannelBool;
 class QVChannelColor;
@@ -923,17 +924,29 @@ public:
 
     /// The image source of a glyph's face: its render object painted in the
     /// colour when asked (a colour glyph keeps its own colours and never
-    /// takes the mipmap road), under its fill. Empty (and named once on
-    /// standard error) while the face is blurred.
+    /// takes the mipmap road), blurred by the face blur, under its fill.
     KWPtr<VxImageSource> getVxImageSourceForFace(QVRenderParams& params, const std::shared_ptr<TXTextObject>& glyph,
                                                  const KWColor& color, bool* ok, bool colorize);
     /// The image source of a glyph's outline: the glyph stroked by the
     /// larger of 1 and size × width × 0.01 points when the style's outline
-    /// method strokes (a colour glyph never does), under its fill. Empty
-    /// (and named once) where the outline filter or a blur is needed.
+    /// method strokes (a colour glyph never does), else the glyph's image
+    /// through the outline filter (grown less shrunk by the width), blurred
+    /// by the outline blur, under its fill.
     KWPtr<VxImageSource> getVxImageSourceForOutline(QVRenderParams& params,
                                                     const std::shared_ptr<TXTextObject>& glyph, bool& outlineFlag,
                                                     const KWColor& color, double width, bool* ok, bool colorize);
+    /// The image source of a glyph's glow: its render object (white, at the
+    /// glow scale) scaled about the pivot (moved by the glow offset first
+    /// for a layer below version 4 whose glow colour source is not 0),
+    /// blurred and coloured by a glow filter when blurred, under its fill
+    /// with the glow's scale and pivot.
+    KWPtr<VxImageSource> getVxImageSourceForGlow(QVRenderParams& params, const std::shared_ptr<TXTextObject>& glyph,
+                                                 const KWColor& color, double blurX, double blurY, bool* ok,
+                                                 bool unused);
+    /// A glyph blur of the two amounts (its base flag off); the caller sets
+    /// its input.
+    KWPtr<VxCachedGaussianBlur> makeGaussianBlur(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params,
+                                                 double blurX, double blurY);
     /// The source under the attribute's fill: a gradient across the glyph's
     /// typographic box (scaled about the pivot for version 4 layers when
     /// asked); the source itself for a colour fill. Texture and media fills

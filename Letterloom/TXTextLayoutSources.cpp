@@ -8,6 +8,11 @@
 #include <Letterloom/TXTextObjectRender.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXGlowFilter.h>
+#include <Letterloom/TXOutlineFilter.h>
+#include <Letterloom/VxCachedGaussianBlur.h>
+
+#include <Vantrix/VxImageTransform.h>
 
 #include <Talvex/RenderEngine/QVGradient1D.h>
 #include <Talvex/RenderEngine/QVGradientSource.h>
@@ -62,17 +67,21 @@ KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForFace(QVRenderParams& param
         }
     }
     render->color = color;
+    KWPtr<VxImageSource> source(render);
     double bx = 0.0, by = 0.0;
     glyph->getFaceBlur(params.getTime(), &bx, &by);
     if (bx > 0.0 || by > 0.0) {
-        noteNotDrawn("a blurred face of a glyph");
-        return KWPtr<VxImageSource>();
+        KWPtr<VxCachedGaussianBlur> blur = makeGaussianBlur(glyph, params, bx, by);
+        blur->setInput(render.get());
+        render->disableBestMode = true;
+        source = KWPtr<VxImageSource>(blur);
     }
-    return addFillSource(KWPtr<VxImageSource>(render), glyph.get(), params, 0, false, 1.0, 1.0, 0.0, 0.0);
+    return addFillSource(source, glyph.get(), params, 0, false, 1.0, 1.0, 0.0, 0.0);
 }
 
 KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForOutline(QVRenderParams& params,
-                                                              const std::shared_ptr<TXTextObject>& glyph, bool&,
+                                                              const std::shared_ptr<TXTextObject>& glyph,
+                                                              bool& outlineFlag,
                                                               const KWColor& color, double width, bool* ok,
                                                               bool colorize)
 {
@@ -88,19 +97,82 @@ KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForOutline(QVRenderParams& pa
     render->strokeOutline = stroke;
     if (stroke)
         render->strokeWidth = std::max(1.0, style->getSize(params.getTime()) * width * 0.01);
+    KWPtr<VxImageSource> source(render);
     if (!stroke) {
-        noteNotDrawn("an outline drawn by the outline filter");
-        return KWPtr<VxImageSource>();
+        KWPtr<TXOutlineFilter> filter(new TXOutlineFilter(glyph, params, outlineFlag));
+        filter->outlineWidth = width;
+        filter->outlineColor = color;
+        filter->layoutFlag = isFontMenuOpen();
+        filter->setInput(render.get());
+        source = KWPtr<VxImageSource>(filter);
     }
     double bx = 0.0, by = 0.0;
     glyph->getOutlineBlur(params.getTime(), &bx, &by);
     if (bx > 0.0 || by > 0.0) {
-        noteNotDrawn("a blurred outline of a glyph");
-        return KWPtr<VxImageSource>();
-    }
-    if (_disableMipMapsForOutlines)
+        KWPtr<VxCachedGaussianBlur> blur = makeGaussianBlur(glyph, params, bx, by);
+        blur->setInput(source.get());
         render->disableBestMode = true;
-    return addFillSource(KWPtr<VxImageSource>(render), glyph.get(), params, 1, false, 1.0, 1.0, 0.0, 0.0);
+        source = KWPtr<VxImageSource>(blur);
+    } else if (_disableMipMapsForOutlines) {
+        render->disableBestMode = true;
+    }
+    return addFillSource(source, glyph.get(), params, 1, false, 1.0, 1.0, 0.0, 0.0);
+}
+
+KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForGlow(QVRenderParams& params,
+                                                           const std::shared_ptr<TXTextObject>& glyph,
+                                                           const KWColor& color, double blurX, double blurY, bool* ok,
+                                                           bool)
+{
+    if (ok)
+        *ok = true;
+    TXTextStyle* style = styleOf(*glyph);
+    const CMTime& time = params.getTime();
+    KWPtr<TXTextObjectRender> render = makeTextObjectRender(glyph, params);
+    render->applyGlowScale = true;
+    double sx = 1.0, sy = 1.0, ox = 0.0, oy = 0.0, px = 0.0, py = 0.0, pz = 0.0;
+    glyph->getGlowScale(time, sx, sy, true);
+    glyph->getGlowOffset(time, ox, oy, true);
+    glyph->getPivot(&px, &py, &pz, time);
+    double colorSource = 0.0;
+    if (style)
+        if (auto* folder = style->getAttributeFolder(TXTextStyle::kGlow))
+            if (auto* channel = dynamic_cast<QVChannel*>(folder->getChildWithID(TXTextStyle::kGlowColorSourceID)))
+                colorSource = channel->getValueAsDouble(kCMTimeZero);
+    KWMatrix44Tmpl<double> m;
+    if (colorSource != 0.0 && _version->getValueAsDouble(kCMTimeZero) < kScaledFillVersion)
+        m.rightTranslate(ox, oy, 0.0);
+    m.rightTranslate(px, py, 0.0);
+    m.rightScale(sx, sy, 1.0);
+    m.rightTranslate(-px, -py, 0.0);
+    KWPtr<VxImageTransform> transform(new VxImageTransform());
+    transform->setMatrix(m);
+    transform->setInput(render.get());
+    KWPtr<VxImageSource> source(transform);
+    if (blurX > 0.0 || blurY > 0.0) {
+        KWPtr<TXGlowFilter> glow(new TXGlowFilter(glyph, params));
+        glow->blurX = blurX;
+        glow->blurY = blurY;
+        glow->baseFlag = false;
+        glyph->getGlowRadius(time, glow->glowRadius);
+        glow->glowColor = KWWorkingColorVector(color.getRed(), color.getGreen(), color.getBlue(), 1.0f);
+        glow->setInput(transform.get());
+        render->disableBestMode = true;
+        source = KWPtr<VxImageSource>(glow);
+    }
+    // White: the glow filter colours the result.
+    render->color = KWColor(1.0f, 1.0f, 1.0f, 1.0f, color.getColorSpace());
+    return addFillSource(source, glyph.get(), params, 2, true, sx, sy, px, py);
+}
+
+KWPtr<VxCachedGaussianBlur> TXTextLayout::makeGaussianBlur(const std::shared_ptr<TXTextObject>& glyph,
+                                                          QVRenderParams& params, double blurX, double blurY)
+{
+    KWPtr<VxCachedGaussianBlur> blur(new VxCachedGaussianBlur(glyph, params));
+    blur->blurX = blurX;
+    blur->blurY = blurY;
+    blur->baseFlag = false;
+    return blur;
 }
 
 KWPtr<VxImageSource> TXTextLayout::addFillSource(KWPtr<VxImageSource> source, TXTextObject* glyph,

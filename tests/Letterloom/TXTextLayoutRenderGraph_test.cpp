@@ -8,6 +8,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -19,6 +20,7 @@
 #include <Vantrix/VxGroup.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 
 #include <gtest/gtest.h>
@@ -171,18 +173,19 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecomposedLayerBuildsOneGeodeOnItsOwnRende
 
 TEST_F(TXTextLayoutRenderGraphTest, AttributesThatCannotBeDrawnYetAreLeftOut)
 {
-    // Glows, drop shadows, blurred attributes and fills other than colour
-    // come later: no glyph object is made for them.
+    // Every attribute draws, blurred or not; texture fills come later and
+    // there is no fifth attribute: no glyph object is made for them.
     TXTextInput& layer = styledSample();
     layer.doLayout(QVRenderState(kCMTimeZero));
     ASSERT_FALSE(layer.getTextObjects().empty());
     const std::shared_ptr<TXTextObject> glyph = layer.getTextObjects().front();
     const QVRenderParams params{QVRenderState(kCMTimeZero)};
-    EXPECT_TRUE(TXCachedGlyphRender::canDraw(*glyph, params, 0));
-    EXPECT_TRUE(TXCachedGlyphRender::canDraw(*glyph, params, 1));
-    EXPECT_FALSE(TXCachedGlyphRender::canDraw(*glyph, params, 2));
-    EXPECT_FALSE(TXCachedGlyphRender::canDraw(*glyph, params, 3));
+    for (unsigned attribute = 0; attribute < 4; ++attribute)
+        EXPECT_TRUE(TXCachedGlyphRender::canDraw(*glyph, params, attribute)) << attribute;
     EXPECT_FALSE(TXCachedGlyphRender::canDraw(*glyph, params, 4));
+    std::shared_ptr<TXTextStyle> style = glyph->styleRun->getStyle();
+    style->getColorSourceChannel(TXTextStyle::kGlow).setValue(kCMTimeZero, TXTextStyle::kFillTexture);
+    EXPECT_FALSE(TXCachedGlyphRender::canDraw(*glyph, params, 2)) << "a texture-filled glow";
 }
 
 TEST_F(TXTextLayoutRenderGraphTest, ASourceObjectRequestTakesOnlyAnAnswerAHostGave)

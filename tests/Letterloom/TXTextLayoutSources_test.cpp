@@ -1,6 +1,7 @@
 // The image sources of glyph attributes: the face's render object and how it
-// is painted, the outline's stroke width, and a gradient fill's vector
-// across the glyph's typographic box.
+// is painted, the outline's stroke width, a gradient fill's vector across the
+// glyph's typographic box, the blurs of faces and outlines and the glow's
+// scaled, blurred and coloured chain.
 
 #include "TextLayerFixture.h"
 
@@ -9,6 +10,11 @@
 #include <Letterloom/TXTextObjectRender.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXGlowFilter.h>
+#include <Letterloom/TXOutlineFilter.h>
+#include <Letterloom/VxCachedGaussianBlur.h>
+
+#include <Vantrix/VxImageTransform.h>
 
 #include <Talvex/RenderEngine/QVGradientSource.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -47,6 +53,13 @@ protected:
             style->getAttributeFolder(TXTextStyle::kOutline)->getChildWithID(TXTextStyle::kOutlineMethodID));
         ASSERT_NE(channel, nullptr);
         channel->setValue(kCMTimeZero, method);
+    }
+
+    QVChannel2D& attributeChannel2D(int attribute, std::uint32_t id)
+    {
+        auto* channel = dynamic_cast<QVChannel2D*>(style->getAttributeFolder(attribute)->getChildWithID(id));
+        EXPECT_NE(channel, nullptr) << id;
+        return *channel;
     }
 
     std::unique_ptr<TXTextLayout> layer;
@@ -96,8 +109,15 @@ TEST_F(TXTextLayoutSourcesTest, AStrokedOutlineIsAtLeastOnePointWide)
     glyph->setIsEmoji(true);
     QVRenderParams params;
     bool flag = false, ok = false;
-    EXPECT_FALSE(layer->getVxImageSourceForOutline(params, glyph, flag, red, 2.0, &ok, true))
-        << "a colour glyph is never stroked: its outline needs the outline filter";
+    const KWPtr<VxImageSource> filtered = layer->getVxImageSourceForOutline(params, glyph, flag, red, 2.0, &ok, true);
+    auto* filter = dynamic_cast<TXOutlineFilter*>(filtered.get());
+    ASSERT_NE(filter, nullptr) << "a colour glyph is never stroked: its outline goes through the outline filter";
+    EXPECT_EQ(filter->outlineWidth, 2.0);
+    EXPECT_EQ(filter->outlineColor.getRed(), 1.0f);
+    EXPECT_EQ(&filter->callerFlag, &flag);
+    auto* render = dynamic_cast<TXTextObjectRender*>(filter->getInput());
+    ASSERT_NE(render, nullptr);
+    EXPECT_FALSE(render->strokeOutline);
 }
 
 TEST_F(TXTextLayoutSourcesTest, AGradientOfAngleZeroRunsFromTheLeftEdgeToTheRightAtTheVerticalCentre)
@@ -128,6 +148,95 @@ TEST_F(TXTextLayoutSourcesTest, AGradientOfAngleZeroRunsFromTheLeftEdgeToTheRigh
     EXPECT_NEAR(gradient->start.x, box.x + box.width / 2, 1e-9);
     EXPECT_NEAR(gradient->start.y, box.y, 1e-9);
     EXPECT_NEAR(gradient->end.y, box.y + box.height, 1e-9);
+}
+
+TEST_F(TXTextLayoutSourcesTest, TheBlurCurveGivesPixelRadiiThatFollowTheScale)
+{
+    struct Case {
+        double amount, c, resolution, radius;
+    };
+    const double twice = std::pow(2.0, 1.0 / 0.65); // doubles the radius
+    for (const Case& k : {Case{1675.0, 1.0, 1.0, 575.0}, Case{0.0, 1.0, 1.0, 0.0}, Case{-3.0, 1.0, 1.0, 0.0},
+                          Case{1675.0, 1.0, 0.5, 287.5}, Case{1675.0, twice, 1.0, 1150.0},
+                          Case{1.0, 1.0, 1.0, 575.0 * std::pow(1.0 / 1675.0, 0.65)}})
+        EXPECT_NEAR(VxCachedGaussianBlur::radiusFor(k.amount, k.c, k.resolution), k.radius, k.radius * 1e-6 + 1e-9)
+            << "amount " << k.amount << " c " << k.c << " resolution " << k.resolution;
+}
+
+TEST_F(TXTextLayoutSourcesTest, ABlurredFaceOrOutlineIsAGlyphBlurOverItsRenderOffTheMipmapRoad)
+{
+    style->getAttributeFolder(TXTextStyle::kOutline)->enable(true);
+    setOutlineMethod(1.0);
+    attributeChannel2D(TXTextStyle::kFace, TXTextStyle::kFaceBlurID).setValue(kCMTimeZero, 2.0, 0.5);
+    attributeChannel2D(TXTextStyle::kOutline, TXTextStyle::kOutlineBlurID).setValue(kCMTimeZero, 0.0, 3.0);
+    QVRenderParams params;
+    bool ok = false, flag = false;
+    const KWPtr<VxImageSource> face = layer->getVxImageSourceForFace(params, glyph, red, &ok, true);
+    const KWPtr<VxImageSource> outline = layer->getVxImageSourceForOutline(params, glyph, flag, red, 2.0, &ok, true);
+    struct Case {
+        const char* what;
+        VxImageSource* source;
+        double x, y;
+    };
+    for (const Case& c : {Case{"face", face.get(), 2.0, 0.5}, Case{"outline", outline.get(), 0.0, 3.0}}) {
+        auto* blur = dynamic_cast<VxCachedGaussianBlur*>(c.source);
+        ASSERT_NE(blur, nullptr) << c.what;
+        EXPECT_EQ(blur->blurX, c.x) << c.what;
+        EXPECT_EQ(blur->blurY, c.y) << c.what;
+        EXPECT_FALSE(blur->baseFlag) << c.what;
+        EXPECT_TRUE(blur->getCacheHash(KWMatrix44Tmpl<double>(), KWRect<int>(0, 0, 4, 4)).isZero()) << c.what;
+        auto* render = dynamic_cast<TXTextObjectRender*>(blur->getInput());
+        ASSERT_NE(render, nullptr) << c.what;
+        EXPECT_TRUE(render->disableBestMode) << c.what;
+        const KWPtr<VxImageSource> copy = blur->clone();
+        auto* again = dynamic_cast<VxCachedGaussianBlur*>(copy.get());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->blurX, c.x);
+        EXPECT_EQ(again->getInput(), blur->getInput()) << "the clone shares the input";
+    }
+}
+
+TEST_F(TXTextLayoutSourcesTest, AGlowIsScaledAboutThePivotBlurredAndColouredByItsFilter)
+{
+    style->getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+    attributeChannel2D(TXTextStyle::kGlow, TXTextStyle::kGlowScaleID).setValue(kCMTimeZero, 2.0, 2.0);
+    attributeChannel2D(TXTextStyle::kGlow, TXTextStyle::kGlowOffsetID).setValue(kCMTimeZero, 7.0, 9.0);
+    style->getGlowRadiusChannel().setValue(kCMTimeZero, 10.0);
+    double px = 0.0, py = 0.0, pz = 0.0;
+    glyph->getPivot(&px, &py, &pz, kCMTimeZero);
+    QVRenderParams params;
+    bool ok = false;
+    const KWPtr<VxImageSource> source = layer->getVxImageSourceForGlow(params, glyph, red, 1.0, 0.5, &ok, false);
+    ASSERT_TRUE(ok);
+    auto* glow = dynamic_cast<TXGlowFilter*>(source.get());
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->blurX, 1.0);
+    EXPECT_EQ(glow->blurY, 0.5);
+    EXPECT_EQ(glow->glowRadius, 10.0);
+    EXPECT_EQ(glow->glowColor.red(), 1.0f);
+    EXPECT_EQ(glow->glowColor.green(), 0.0f);
+    auto* transform = dynamic_cast<VxImageTransform*>(glow->getInput());
+    ASSERT_NE(transform, nullptr);
+    // Twice as far from the pivot; the offset (colour source 0) is not
+    // applied here.
+    const KWMatrix44Tmpl<double>& m = transform->matrix;
+    const double x = px + 2.0, y = py;
+    EXPECT_NEAR(m(0, 0) * x + m(0, 1) * y + m(0, 3), px + 4.0, 1e-9);
+    EXPECT_NEAR(m(1, 0) * x + m(1, 1) * y + m(1, 3), py, 1e-9);
+    auto* render = dynamic_cast<TXTextObjectRender*>(transform->getInput());
+    ASSERT_NE(render, nullptr);
+    EXPECT_TRUE(render->applyGlowScale);
+    EXPECT_TRUE(render->disableBestMode);
+    EXPECT_EQ(render->color.getGreen(), 1.0f) << "white: the filter colours the glow";
+    const KWPtr<VxImageSource> copy = glow->clone();
+    auto* again = dynamic_cast<TXGlowFilter*>(copy.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->glowRadius, 10.0);
+    EXPECT_EQ(again->blurY, 0.5);
+
+    // Unblurred: the scaled render alone.
+    const KWPtr<VxImageSource> sharp = layer->getVxImageSourceForGlow(params, glyph, red, 0.0, 0.0, &ok, false);
+    EXPECT_NE(dynamic_cast<VxImageTransform*>(sharp.get()), nullptr);
 }
 
 } // namespace txtextlayoutsources_test

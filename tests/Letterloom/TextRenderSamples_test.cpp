@@ -1,5 +1,5 @@
 // The text render samples (samples/text/hello.plxn, samples/text/hello-styled.plxn,
-// samples/text/hello-gradient.plxn):
+// samples/text/hello-gradient.plxn, samples/text/hello-glow.plxn):
 // made here through the model so they can be made again
 // (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
 // `plexa render` on GL and on the processor, at normal and best quality.
@@ -238,6 +238,49 @@ void paintOutline(FT_Library library, FT_Outline& outline, const double color[3]
     }
 }
 
+/// The coverage (0–1) of an outline over the whole frame, y up.
+std::vector<double> coverageOf(FT_Library library, FT_Outline& outline)
+{
+    Canvas canvas;
+    canvas.coverage.assign(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = &spans;
+    params.user = &canvas;
+    params.clip_box = {0, 0, kWidth, kHeight};
+    EXPECT_EQ(FT_Outline_Render(library, &outline, &params), 0);
+    return std::move(canvas.coverage);
+}
+
+/// A Gaussian blur of standard deviation sigma (pixels) along both axes,
+/// sampled at whole pixels out to ceil(3 sigma) and normalised over that
+/// reach; nothing outside the frame.
+void blurCoverage(std::vector<double>& c, double sigma)
+{
+    const int reach = static_cast<int>(std::ceil(3.0 * sigma));
+    std::vector<double> w(static_cast<std::size_t>(2 * reach + 1));
+    double sum = 0.0;
+    for (int k = -reach; k <= reach; ++k)
+        sum += w[static_cast<std::size_t>(k + reach)] = std::exp(-0.5 * k * k / (sigma * sigma));
+    for (double& v : w)
+        v /= sum;
+    std::vector<double> t(c.size(), 0.0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int k = -reach; k <= reach; ++k)
+                if (x + k >= 0 && x + k < kWidth)
+                    t[static_cast<std::size_t>(y) * kWidth + x] +=
+                        w[static_cast<std::size_t>(k + reach)] * c[static_cast<std::size_t>(y) * kWidth + x + k];
+    std::fill(c.begin(), c.end(), 0.0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int k = -reach; k <= reach; ++k)
+                if (y + k >= 0 && y + k < kHeight)
+                    c[static_cast<std::size_t>(y) * kWidth + x] +=
+                        w[static_cast<std::size_t>(k + reach)] * t[static_cast<std::size_t>(y + k) * kWidth + x];
+}
+
 /// What the reference draws of one run of glyphs.
 struct RunLook {
     std::string face;
@@ -254,13 +297,27 @@ struct Sample {
     const char* text;
     bool styled;
     bool gradient = false;
+    bool glow = false;
 };
 
 constexpr Sample kSamples[] = {
     {"hello", "Hello,\ntext", false},
     {"hello-styled", "Hello,\ntext \xF0\x9F\x99\x82", true},
     {"hello-gradient", "Hello,\ntext", false, true},
+    {"hello-glow", "Hello,\ntext", false, false, true},
 };
+
+// The glow sample: a yellow glow (sRGB 1, 0.8, 0) at half opacity with a
+// blur amount of 1 and a black drop shadow at half opacity, 5 points away
+// at 315 degrees (down and to the right), blurred by 0.5. A blur amount b
+// is a Gaussian of standard deviation 575 (b / 1675)^0.65 pixels at scale 1.
+constexpr double kGlowColor[3] = {1.0, 0.8, 0.0};
+constexpr double kGlowOpacity = 0.5;
+constexpr double kGlowBlur = 1.0;
+constexpr double kShadowOpacity = 0.5;
+constexpr double kShadowBlur = 0.5;
+constexpr double kShadowDistance = 5.0;
+double blurSigma(double amount) { return 575.0 * std::pow(amount / 1675.0, 0.65); }
 
 // The gradient sample's face fill: linear red to blue (linear light), left
 // to right across each glyph's typographic box.
@@ -331,7 +388,32 @@ protected:
                 gradient->getEndChannel().setValue(kCMTimeZero, 1.0, 0.0);
             }
         }
+        if (sample.glow) {
+            TXTextStyle& style = *first;
+            style.getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+            style.getColorChannel(TXTextStyle::kGlow)
+                ->setColor(kCMTimeZero, KWColor(float(kGlowColor[0]), float(kGlowColor[1]), float(kGlowColor[2]),
+                                                1.0f, KWColorSpaceCache::sRGB()));
+            setAttributeValue(style, TXTextStyle::kGlow, TXTextStyle::kGlowOpacityID, kGlowOpacity);
+            style.getBlurChannel(TXTextStyle::kGlow).getX().setInitialValue(kGlowBlur);
+            style.getBlurChannel(TXTextStyle::kGlow).getY().setInitialValue(kGlowBlur);
+            style.getAttributeFolder(TXTextStyle::kDropShadow)->enable(true);
+            style.getColorChannel(TXTextStyle::kDropShadow)
+                ->setColor(kCMTimeZero, KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB()));
+            setAttributeValue(style, TXTextStyle::kDropShadow, TXTextStyle::kDropShadowOpacityID, kShadowOpacity);
+            style.getBlurChannel(TXTextStyle::kDropShadow).getX().setInitialValue(kShadowBlur);
+            style.getBlurChannel(TXTextStyle::kDropShadow).getY().setInitialValue(kShadowBlur);
+            style.getDropShadowDistanceChannel().setInitialValue(kShadowDistance);
+            style.getDropShadowAngleChannel().setInitialValue(7.0 * M_PI / 4.0);
+        }
         return save(read(save(document)));
+    }
+
+    static void setAttributeValue(TXTextStyle& style, int attribute, std::uint32_t id, double value)
+    {
+        auto* channel = dynamic_cast<QVChannel*>(style.getAttributeFolder(attribute)->getChildWithID(id));
+        ASSERT_NE(channel, nullptr) << id;
+        channel->setInitialValue(value);
     }
 
     /// The reference frame of a committed sample, drawn as the file comment
@@ -355,6 +437,12 @@ protected:
         const double originY = kHeight / 2.0 + layer.getPositionChannel().getY().getValueAsDouble(kCMTimeZero);
 
         std::vector<double> linear(static_cast<std::size_t>(kWidth) * kHeight * 3, toLinear(kGrey));
+        // The glow sample's layer is drawn into an image of its own
+        // (premultiplied, transparent at first): every glyph's blurred,
+        // moved shadow over it, every glow added, every face over, and the
+        // image over the background.
+        std::vector<double> image(static_cast<std::size_t>(kWidth) * kHeight * 4, 0.0);
+        std::vector<FT_Glyph> outlines;
         FT_Library library = nullptr;
         EXPECT_EQ(FT_Init_FreeType(&library), 0);
         const std::u16string text = layer.getString().utf16();
@@ -417,7 +505,11 @@ protected:
                     FT_Done_Glyph(stroked);
                 }
                 FT_Outline_Translate(&face->glyph->outline, dx, dy);
-                if (sample.gradient) {
+                if (sample.glow) {
+                    FT_Glyph copy = nullptr;
+                    FT_Get_Glyph(face->glyph, &copy);
+                    outlines.push_back(copy);
+                } else if (sample.gradient) {
                     // The gradient runs level across the glyph's typographic
                     // box, from its origin over its (unhinted) advance.
                     const double advance = face->glyph->linearHoriAdvance / 65536.0;
@@ -434,6 +526,14 @@ protected:
             }
             FT_Done_Face(face);
         }
+        if (sample.glow) {
+            composeGlowLayer(library, outlines, image);
+            for (std::size_t i = 0; i < static_cast<std::size_t>(kWidth) * kHeight; ++i)
+                for (int c = 0; c < 3; ++c)
+                    linear[i * 3 + c] = image[i * 4 + c] + linear[i * 3 + c] * (1.0 - image[i * 4 + 3]);
+        }
+        for (FT_Glyph g : outlines)
+            FT_Done_Glyph(g);
         FT_Done_FreeType(library);
 
         Picture picture;
@@ -446,6 +546,52 @@ protected:
                     picture.rgb[(static_cast<std::size_t>(kHeight - 1 - row) * kWidth + col) * 3 + c] = static_cast<int>(
                         std::lround(255.0 * toSRGB(linear[(static_cast<std::size_t>(row) * kWidth + col) * 3 + c])));
         return picture;
+    }
+
+    /// The glow sample's layer image from its glyph outlines (placed in the
+    /// frame): shadows, then glows, then faces.
+    static void composeGlowLayer(FT_Library library, const std::vector<FT_Glyph>& outlines,
+                                 std::vector<double>& layer)
+    {
+        const double shadowX = kShadowDistance * std::cos(7.0 * M_PI / 4.0);
+        const double shadowY = kShadowDistance * std::sin(7.0 * M_PI / 4.0);
+        const double glow[3] = {toLinear(kGlowColor[0]), toLinear(kGlowColor[1]), toLinear(kGlowColor[2])};
+        for (int pass = 0; pass < 3; ++pass)
+            for (FT_Glyph g : outlines) {
+                FT_Glyph copy = nullptr;
+                FT_Glyph_Copy(g, &copy);
+                FT_Outline& outline = reinterpret_cast<FT_OutlineGlyph>(copy)->outline;
+                if (pass == 0)
+                    FT_Outline_Translate(&outline, std::lround(shadowX * 64), std::lround(shadowY * 64));
+                std::vector<double> c = coverageOf(library, outline);
+                FT_Done_Glyph(copy);
+                if (pass < 2)
+                    blurCoverage(c, blurSigma(pass == 0 ? kShadowBlur : kGlowBlur));
+                for (std::size_t i = 0; i < c.size(); ++i) {
+                    double* px = &layer[i * 4];
+                    if (pass == 0) {
+                        // Black at the shadow's opacity, over.
+                        const double a = c[i] * kShadowOpacity;
+                        for (int k = 0; k < 4; ++k)
+                            px[k] *= 1.0 - a;
+                        px[3] += a;
+                    } else if (pass == 1) {
+                        // The glow mix at strength 1: k = coverage, the
+                        // colour times k squared, faded by the opacity;
+                        // added.
+                        const double k = std::clamp(c[i], 0.0, 1.0);
+                        for (int ch = 0; ch < 3; ++ch)
+                            px[ch] += glow[ch] * k * k * kGlowOpacity;
+                        px[3] += k * k * kGlowOpacity;
+                    } else {
+                        // The white face, over.
+                        const double a = c[i];
+                        for (int ch = 0; ch < 3; ++ch)
+                            px[ch] = a + px[ch] * (1.0 - a);
+                        px[3] = a + px[3] * (1.0 - a);
+                    }
+                }
+            }
     }
 
     /// An emoji from its colour bitmap (FT_LOAD_COLOR), scaled to the size
