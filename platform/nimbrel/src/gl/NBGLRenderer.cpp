@@ -148,6 +148,9 @@ void setSamplingDefaults(unsigned name)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const float border[4] = {0, 0, 0, 0};
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    // A texture left bound keeps its storage after it is deleted elsewhere
+    // in the share group, for as long as this context holds the binding.
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace
@@ -211,9 +214,11 @@ public:
         NBRef<OutputTexture> t = NBMakeRef<OutputTexture>();
         glGenTextures(1, &t->name);
         setSamplingDefaults(t->name);
+        glBindTexture(GL_TEXTURE_2D, t->name);
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormatOf(format), rect.Width(), rect.Height(), 0, GL_RGBA, GL_FLOAT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
         t->target = GL_TEXTURE_2D;
         t->internalFormat = static_cast<unsigned>(internalFormatOf(format));
         t->format = format;
