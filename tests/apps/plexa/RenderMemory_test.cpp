@@ -1,8 +1,9 @@
 // plexa render's peak memory does not grow with the frame count: a GL
 // render of all 200 frames of a small moving scene peaks within 10 % of one
-// of every tenth frame (20 frames over the same motion: the layers turn as
-// the scene goes on, so that later frames have larger pages and the first
-// twenty frames alone would not be a fair measure).
+// of every tenth frame up to the last (20 frames over the same motion: the
+// layers turn as the scene goes on, so that later frames have larger pages
+// and the first twenty frames alone would not be a fair measure). One frame
+// at a time, so that the peak does not hang on how frames overlap.
 
 #include "PlexaTestRun.h"
 
@@ -64,10 +65,10 @@ TEST_F(RenderMemoryTest, TwoHundredFramesPeakWithinTenPercentOfTwenty)
 {
     const std::string p = quoted(project());
     Peak peaks[2];
-    const char* ranges[2] = {"0-199:10", "0-199"};
+    const char* ranges[2] = {"9-199:10", "0-199"};
     for (int k = 0; k < 2; ++k) {
         peaks[k] = render("render " + p + " -o " + quoted(_folder + "/out/f.%03d.png") + " --frames " + ranges[k] +
-                          " --jobs 2 --overwrite --quiet");
+                          " --jobs 1 --overwrite --quiet");
         ASSERT_EQ(peaks[k].exitCode, 0) << ranges[k];
         ASSERT_GT(peaks[k].kib, 0) << ranges[k];
     }
