@@ -440,8 +440,9 @@ void renderUsage()
         "                      PLEXA_THREADS, else the processors this process may\n"
         "                      use (its CPU affinity: taskset, the scheduler)\n"
         "  --jobs N            frames rendered at once (1 to 1024); default the\n"
-        "                      processors this process may use; on the processor\n"
-        "                      each frame gets an equal share of the threads.\n"
+        "                      processors this process may use with --cpu, 2 with\n"
+        "                      OpenGL; on the processor each frame gets an equal\n"
+        "                      share of the threads.\n"
         "                      Any N writes the same files\n"
         "  --quiet             no progress line\n"
         "  --json              report the frames as one JSON object\n"
@@ -615,7 +616,9 @@ int renderCommand(int argc, char** argv)
         // Whole frames: several in flight at once, each written where it
         // was rendered; reported in frame order.
         RenderJobs renderJobs(document, technology, o.scale, o.quality, colorMode,
-                              o.jobs ? o.jobs : RenderJobs::defaultJobCount());
+                              o.jobs ? o.jobs
+                                     : o.cpu ? RenderJobs::defaultJobCount()
+                                             : RenderJobs::defaultGLJobCount());
         renderJobs.setCompression(o.compression);
         std::vector<JobFrame> jobFrames;
         for (const FrameReport& r : reports) {

@@ -185,6 +185,11 @@ int RenderJobs::defaultJobCount()
     return count >= 1 ? std::min(count, KWInfo::kMaxWorkerCount) : 1;
 }
 
+int RenderJobs::defaultGLJobCount()
+{
+    return std::min(2, defaultJobCount());
+}
+
 std::optional<int> RenderJobs::parseJobCount(const char* text)
 {
     if (!text || !*text || text[0] == '+' || text[0] == '-')
@@ -209,10 +214,15 @@ RenderJobs::RenderJobs(QVDocument& document, const VxRenderingTechnology& techno
     _state->jobs = std::max(1, jobs);
     _state->tileThreads = std::max(1, KWInfo::getWorkerCount() / _state->jobs);
     RenderCacheBudget::applyTo(document);
-    // Every frame in flight needs a worker of its own: a queue of fewer
-    // workers is made again, larger (nothing runs on it yet).
-    if (NBRenderQueue* queue = RSNBRenderQueue::getQueue(); queue->GetWorkerCount() < _state->jobs) {
-        RSNBRenderQueue::setWorkerCount(std::max(_state->jobs, KWInfo::getWorkerCount()));
+    // Every frame in flight needs a worker of its own, and a run's queue
+    // has no more: each worker that builds or draws a frame keeps a GL
+    // context of its own, and the driver's state of a context (its
+    // rasterizer, binning memory, compiled shaders) is large. With more
+    // workers the frames would land on ever more of them as the render goes
+    // on. The processor's tile threads are each renderer's own. A queue of
+    // another size is made again (nothing runs on it yet).
+    if (RSNBRenderQueue::getQueue()->GetWorkerCount() != _state->jobs) {
+        RSNBRenderQueue::setWorkerCount(_state->jobs);
         RSNBRenderQueue::shutdown();
     }
     if (_state->technology.getIsCPU()) {

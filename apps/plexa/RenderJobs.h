@@ -48,6 +48,10 @@ public:
     /// The processors this process may use (its CPU affinity), 1 when that
     /// cannot be read.
     static int defaultJobCount();
+    /// Frames in flight by default with GL: two at most. GL frames take
+    /// turns drawing, so a second frame builds, reads back and encodes
+    /// while one draws; more would only add each one's pages and context.
+    static int defaultGLJobCount();
     /// A whole number from 1 to 1024, or none.
     static std::optional<int> parseJobCount(const char* text);
 

@@ -117,8 +117,8 @@ NBCPURenderer::NBCPURenderer()
 
 NBCPURenderer::~NBCPURenderer()
 {
-    for (auto& [bytes, p] : _blocks)
-        std::free(p);
+    for (auto& [bytes, block] : _blocks)
+        std::free(block.p);
 }
 
 namespace {
@@ -138,7 +138,7 @@ void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
         // The smallest kept block that fits, if it is not much larger.
         auto it = _blocks.lower_bound(size);
         if (it != _blocks.end() && it->first <= size + size / 4) {
-            void* p = it->second;
+            void* p = it->second.p;
             _blockBytes -= it->first;
             _blocks.erase(it);
             return p;
@@ -153,10 +153,31 @@ void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
 void NBCPURenderer::Purge()
 {
     std::lock_guard lock(_blocksMutex);
-    for (auto& [bytes, p] : _blocks)
-        std::free(p);
+    for (auto& [bytes, block] : _blocks)
+        std::free(block.p);
     _blocks.clear();
     _blockBytes = 0;
+}
+
+std::size_t NBCPURenderer::KeptBufferBytes()
+{
+    std::lock_guard lock(_blocksMutex);
+    return _blockBytes;
+}
+
+void NBCPURenderer::AgeBuffers()
+{
+    std::lock_guard lock(_blocksMutex);
+    for (auto it = _blocks.begin(); it != _blocks.end();) {
+        if (it->second.render < _renders) {
+            std::free(it->second.p);
+            _blockBytes -= it->first;
+            it = _blocks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++_renders;
 }
 
 void NBCPURenderer::FreeBuffer(void* p, std::size_t bytes)
@@ -167,7 +188,7 @@ void NBCPURenderer::FreeBuffer(void* p, std::size_t bytes)
         std::free(p);
         return;
     }
-    _blocks.emplace(size, p);
+    _blocks.emplace(size, KeptBlock{p, _renders});
     _blockBytes += size;
 }
 
@@ -216,6 +237,11 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
         out.bitmap = NBMakeRef<NBBitmap>(rect, out.format);
     NBBitmap& dest = *out.bitmap;
 
+    // Runs after the render's buffers have been given back.
+    struct AgeAtEnd {
+        NBCPURenderer* renderer;
+        ~AgeAtEnd() { renderer->AgeBuffers(); }
+    } ageAtEnd{this};
     int status = 0;
     try {
         NBGraphPlan plan(this, out.node.get(), rect);

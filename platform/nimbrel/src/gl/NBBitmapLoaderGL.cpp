@@ -28,6 +28,14 @@ int bitmapLoaderPage(NBNode& n, NBPage* page)
         nbgl::Upload(page->target.get(), b, static_cast<const NBVec4f*>(bm->GetData()), stride);
         return 0;
     }
+    // 8-bit rows go up as they are, a quarter of the bytes of floats, and
+    // the GL converts them as it stores them.
+    const NBFormat format = bm->GetFormat();
+    if (!loader.IsFlipped() && (format == kNBFormatRGBA8 || format == kNBFormatARGB8) && bm->GetRowBytes() % 4 == 0) {
+        nbgl::Upload8(page->target.get(), bm->GetRect(), static_cast<const unsigned char*>(bm->GetData()),
+                      static_cast<int>(bm->GetRowBytes() / 4), format == kNBFormatARGB8);
+        return 0;
+    }
     // Other formats and bottom-up rows: through the node's own reader.
     std::vector<NBVec4f> px(static_cast<std::size_t>(NBRectArea(r)));
     NBTile tile;

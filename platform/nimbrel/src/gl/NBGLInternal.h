@@ -55,6 +55,10 @@ bool AttachStencil(NBPage* page, NBGLTexture* target, bool on);
 /// Writes float pixels over `rect` (cut to the texture) into the texture;
 /// pixel (x, y) is pixels[(y - rect.y0) * stride + (x - rect.x0)].
 void Upload(NBGLTexture* target, NBRect rect, const NBVec4f* pixels, int stride);
+/// Uploads 8-bit pixels (rows `stride` pixels apart) covering `rect` into
+/// the texture where they overlap it: RGBA bytes, or ARGB with `argb`. The
+/// GL turns them into the texture's format (c / 255) as it stores them.
+void Upload8(NBGLTexture* target, NBRect rect, const unsigned char* pixels, int stride, bool argb);
 /// Reads the texture's pixels over `rect` (transparent outside it).
 void Download(NBGLTexture* source, NBRect rect, NBVec4f* pixels, int stride);
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -148,6 +149,9 @@ void setSamplingDefaults(unsigned name)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const float border[4] = {0, 0, 0, 0};
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    // A texture left bound keeps its storage after it is deleted elsewhere
+    // in the share group, for as long as this context holds the binding.
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace
@@ -211,9 +215,11 @@ public:
         NBRef<OutputTexture> t = NBMakeRef<OutputTexture>();
         glGenTextures(1, &t->name);
         setSamplingDefaults(t->name);
+        glBindTexture(GL_TEXTURE_2D, t->name);
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormatOf(format), rect.Width(), rect.Height(), 0, GL_RGBA, GL_FLOAT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
         t->target = GL_TEXTURE_2D;
         t->internalFormat = static_cast<unsigned>(internalFormatOf(format));
         t->format = format;
@@ -598,6 +604,26 @@ void Upload(NBGLTexture* target, NBRect rect, const NBVec4f* pixels, int stride)
     glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0 - target->rect.x0, r.y0 - target->rect.y0, r.Width(), r.Height(), GL_RGBA,
                     GL_FLOAT, first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Upload8(NBGLTexture* target, NBRect rect, const unsigned char* pixels, int stride, bool argb)
+{
+    const NBRect r = NBRectIntersection(rect, target->rect);
+    if (NBRectIsNull(r) || !pixels)
+        return;
+    const unsigned char* first = pixels + (static_cast<long>(r.y0 - rect.y0) * stride + (r.x0 - rect.x0)) * 4;
+    glBindTexture(GL_TEXTURE_2D, target->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
+    // Bytes A, R, G, B read as one native 32-bit word hold B, G, R, A from
+    // its high bits down on a little-endian machine (8-8-8-8 order), from
+    // its low bits up on a big-endian one (the reversed order).
+    constexpr GLenum argbType =
+        std::endian::native == std::endian::little ? GL_UNSIGNED_INT_8_8_8_8 : GL_UNSIGNED_INT_8_8_8_8_REV;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0 - target->rect.x0, r.y0 - target->rect.y0, r.Width(), r.Height(),
+                    argb ? GL_BGRA : GL_RGBA, argb ? argbType : GL_UNSIGNED_BYTE, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
 }

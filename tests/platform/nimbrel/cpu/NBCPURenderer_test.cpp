@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace nbcpurenderer_test {
 
@@ -154,3 +155,48 @@ TEST(NBCPURenderer, WorkersFollowTheAffinityMaskUnlessToldOtherwise)
 }
 
 } // namespace nbcpurenderer_test
+
+// The result memory kept between renders is the last render's working set:
+// after any sequence of renders, what a renderer keeps is what a fresh one
+// keeps after that last render alone (before, the blocks of every size a
+// moving scene ever asked for stayed, up to the cap).
+TEST(NBCPURenderer, KeepsOnlyTheLastRendersBuffers)
+{
+    auto graph = [] {
+        NBRef<NBBlur> blur = NBMakeRef<NBBlur>(2.0f, 2.0f);
+        blur->SetInput(0, NBMakeRef<NBSolidColor>(0.5f, 0.25f, 1.0f, 1.0f));
+        return blur;
+    };
+    auto render = [&](NBCPURenderer& r, NBRect rect) {
+        NBRendererOutput out;
+        out.node = graph();
+        out.rect = rect;
+        out.format = kNBFormatARGB8;
+        ASSERT_EQ(r.RenderNode(out), 0);
+    };
+    auto keptAfterOne = [&](NBRect rect) {
+        NBRef<NBCPURenderer> fresh = NBMakeRef<NBCPURenderer>();
+        render(*fresh, rect);
+        return fresh->KeptBufferBytes();
+    };
+    const NBRect small = NBRectMake4i(0, 0, 64, 64), wide = NBRectMake4i(-30, 5, 400, 90),
+                 large = NBRectMake4i(0, 0, 500, 380);
+    const struct {
+        std::vector<NBRect> renders;
+    } cases[] = {
+        {{small}},
+        {{small, large}},
+        {{large, small}},
+        {{large, wide, small}},
+        {{small, large, large, wide}},
+        {{wide, small, wide, large, small}},
+    };
+    for (const auto& c : cases) {
+        NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        for (const NBRect& rect : c.renders)
+            render(*r, rect);
+        const std::size_t expected = keptAfterOne(c.renders.back());
+        EXPECT_GT(expected, 0u);
+        EXPECT_EQ(r->KeptBufferBytes(), expected) << c.renders.size() << " renders";
+    }
+}

@@ -4,6 +4,7 @@
 #include <nimbrel/core/NBRenderer.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,17 +39,30 @@ public:
     int GetWorkerCount();
 
     /// Result memory: blocks are kept between renders (page-aligned, reused
-    /// by size) so a render does not fault fresh pages in every time.
+    /// by size) so a render does not fault fresh pages in every time. A
+    /// block kept through a whole render without being taken is freed at
+    /// its end: what is kept is the last render's working set, not every
+    /// size a moving scene has ever asked for.
     void* AllocateBuffer(std::size_t bytes);
     void FreeBuffer(void* p, std::size_t bytes);
     /// Frees the result memory kept between renders (a purge).
     void Purge();
+    /// The bytes of result memory kept for the next render.
+    std::size_t KeptBufferBytes();
 
 private:
     NBWorkerPool& pool();
+    /// Ends a render: frees the blocks no render took since the one before.
+    void AgeBuffers();
+
+    struct KeptBlock {
+        void* p = nullptr;
+        std::uint64_t render = 0; // the render that gave it back
+    };
 
     std::unique_ptr<NBWorkerPool> _pool;
     std::mutex _blocksMutex;
-    std::multimap<std::size_t, void*> _blocks;
+    std::multimap<std::size_t, KeptBlock> _blocks;
     std::size_t _blockBytes = 0;
+    std::uint64_t _renders = 0;
 };
