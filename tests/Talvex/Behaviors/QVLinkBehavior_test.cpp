@@ -26,9 +26,12 @@
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVCurveNodeParam.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 namespace simtest {
 namespace {
@@ -672,6 +675,33 @@ TEST_F(LinkAttributeTest, AFixedSourceFrameMeasuresTheSourceAtAFractionOfItsSpan
     EXPECT_NEAR(CMTimeGetSeconds(at), 49.5 / 30.0, 1e-5) << "start + half of (duration - one frame)";
     EXPECT_NEAR(positionX(target)->getValueAsDouble(frame(10)), 149.5, 1e-3);
     EXPECT_NEAR(positionX(target)->getValueAsDouble(frame(80)), 149.5, 1e-3) << "at any time";
+}
+
+TEST_F(LinkAttributeTest, RenderThreadsSeeTheOldOrTheNewSourceWhileTheMainThreadSwitchesIt)
+{
+    QVImageGenerator* wide = generator("Wide", 400, 100);
+    QVImageGenerator* target = generator("Target", 100, 80);
+    QVLinkBehavior* b = link(scaleChild(target, 0), 2);
+    QVChannel* x = scaleChild(target, 0);
+    ASSERT_NEAR(x->getValueAsDouble(frame(0)), 2.0, 1e-9);
+    std::atomic<int> wrong{0};
+    auto render = [&] {
+        std::vector<double> out(20);
+        QVCurveNode outside;
+        for (int round = 0; round < 100; ++round) {
+            x->getSamples(&outside, frame(0), frame(1), 20, nullptr, out.data());
+            for (double v : out)
+                if (std::abs(v - 2.0) > 1e-9 && std::abs(v - 4.0) > 1e-9)
+                    wrong.fetch_add(1);
+        }
+    };
+    std::thread first(render), second(render);
+    for (int i = 0; i < 200; ++i)
+        b->setSourceObject(i % 2 ? static_cast<QVObjectManipulator*>(_source) : wide);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_NEAR(x->getValueAsDouble(frame(0)), 2.0, 1e-9) << "the last source set";
 }
 
 TEST_F(LinkAttributeTest, BoundsKindsFollowTheAttribute)
