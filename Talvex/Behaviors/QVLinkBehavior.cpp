@@ -544,6 +544,8 @@ void QVLinkBehavior::setSourceChannelRef(const QVChannelRef& ref, bool notify)
         buildExpressions();
     else
         clearExpressions(notify);
+    // A bound (or dropped) source channel enables (or disables) the link.
+    validateParamStates();
 }
 
 void QVLinkBehavior::sourceObjectChanged()

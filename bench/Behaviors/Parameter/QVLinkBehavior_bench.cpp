@@ -7,7 +7,7 @@
 //   the target's own constant value).
 //   Goal: LinkBatch within 1.5× BareLoop.
 //
-// Measured (debug build, shared cores under load, one run): LinkBatch
+// Measured (RelWithDebInfo, shared cores under load, one run): LinkBatch
 // 22.5 ms for the three batches against BareLoop 0.55 ms, about 41× (goal
 // not met). A profile puts some 42% of the time in dynamic_cast and the
 // strcmp it does across libraries, and most of the rest in resolving the
