@@ -1,14 +1,20 @@
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVLinkChannelExpression.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -272,12 +278,14 @@ void QVLinkBehavior::copy(const QVLinkBehavior& other)
     for (const auto& [id, expression] : other._expressions)
         addExpression(id, new QVLinkChannelExpression(*expression, this));
     _internalScale = other._internalScale;
+    _referenceBounds = KWRect<double>(0, 0, -1, -1);
 }
 
 void QVLinkBehavior::didAddToNode(QVSceneNode* node)
 {
     QVSingleChannelBehavior::didAddToNode(node);
     validateLinkedChannels();
+    validateParamStates();
 }
 
 // --- Project file --------------------------------------------------------------------------------
@@ -536,9 +544,18 @@ void QVLinkBehavior::setSourceChannelRef(const QVChannelRef& ref, bool notify)
         buildExpressions();
     else
         clearExpressions(notify);
+    // A bound (or dropped) source channel enables (or disables) the link.
+    validateParamStates();
 }
 
 void QVLinkBehavior::sourceObjectChanged()
+{
+    rebindSource();
+    // A source chosen (or lost) enables (or disables) the behaviour.
+    validateParamStates();
+}
+
+void QVLinkBehavior::rebindSource()
 {
     std::lock_guard lock(_expressionLock);
     QVObjectManipulator* object = getSourceObject();
@@ -610,6 +627,15 @@ void QVLinkBehavior::clearExpressions(bool notify)
             scene->postNotification(kLinkLinkBindingNotification);
 }
 
+void QVLinkBehavior::setSourceObject(QVObjectManipulator* object)
+{
+    {
+        std::lock_guard lock(_expressionLock);
+        _sourceObject->setObject(object, false);
+    }
+    sourceObjectChanged();
+}
+
 void QVLinkBehavior::clearAll(bool notify)
 {
     if (_sourceObject)
@@ -626,7 +652,7 @@ void QVLinkBehavior::validateLinkedChannels()
         const KWUUID kind = lbKindOf(target);
         const bool fits = attribute == 1 ? (kind == kLinkTwoDimensionalKind || kind == kLinkScaleKind) : kind == kLinkPlainNumericKind;
         if (!fits)
-            _sourceAttribute->setValue(kCMTimeZero, 0.0);
+            setSourceAttribute(0);
         return;
     }
     bool folderPair = false;
@@ -742,10 +768,9 @@ double QVLinkBehavior::solveNode(unsigned index, const CMTime& t, double, double
     const CMTime scene = target ? target->localToGlobalTime(t) : t;
     if (!isActiveAtTime(scene, false, true, true))
         return v;
-    // Attribute links measure the source's bounds; until they are built
-    // the target keeps its own value.
+    // Attribute links measure the source at the target's own time.
     if (attribute != 0)
-        return v;
+        return solveAttribute(index, t, v);
     QVLinkChannelExpression* expression = expressionForChannel(index);
     if (!expression)
         return v;
@@ -845,4 +870,442 @@ void QVLinkBehavior::calcInternalScale()
             k = Ut / Us;
     }
     _internalScale = k;
+}
+
+// --- Attribute links ------------------------------------------------------------------------
+
+std::uint32_t QVLinkBehavior::getBoundsType(std::uint32_t attribute)
+{
+    switch (attribute) {
+    case 8:
+        return 6;
+    case 9:
+        return 1;
+    case 10:
+        return 2;
+    case 11:
+        return 4;
+    case 12:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+bool QVLinkBehavior::isSourceAttributeDimension(std::uint32_t attribute)
+{
+    return (attribute >= 1 && attribute <= 3) || (attribute >= 8 && attribute <= 13);
+}
+
+bool QVLinkBehavior::isSourceAttributeEdge(std::uint32_t attribute) { return attribute >= 4 && attribute <= 7; }
+
+KWRect<double> QVLinkBehavior::getReferenceBounds() const
+{
+    std::lock_guard lock(_expressionLock);
+    return _referenceBounds;
+}
+
+CMTime QVLinkBehavior::getSourceFrame(const CMTime& t) const
+{
+    auto* source = dynamic_cast<QVSceneNode*>(getSourceObject());
+    if (!source || static_cast<int>(_sourceFrameMode->getValueAsDouble(kCMTimeZero)) != 1)
+        return t;
+    const double f = _sourceFrame->getValueAsDouble(kCMTimeZero);
+    const KWTimeRange extent = source->getTimeExtent();
+    const QVScene* scene = getOwnerScene();
+    const CMTime frame = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+    const double last = lbSeconds(extent.duration) - lbSeconds(frame);
+    return CMTimeMakeWithSeconds(lbSeconds(extent.start) + last * f, 262144);
+}
+
+double QVLinkBehavior::getOffset(std::uint32_t id, const CMTime& t) const
+{
+    const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
+    if (isSourceAttributeEdge(attribute))
+        return _edgeOffset->getValueAsDouble(t);
+    switch (attribute) {
+    case 1:
+    case 8:
+        return id == 1 ? _sizeOffsetX->getValueAsDouble(t) : id == 2 ? _sizeOffsetY->getValueAsDouble(t) : 0.0;
+    case 2:
+        return _sizeOffsetX->getValueAsDouble(t);
+    case 0:
+        return 0.0;
+    default:
+        return _sizeOffsetY->getValueAsDouble(t);
+    }
+}
+
+namespace {
+
+// The value an attribute picks from a rectangle for sub-channel `id`.
+double lbPick(std::uint32_t attribute, std::uint32_t id, const KWRect<double>& r)
+{
+    switch (attribute) {
+    case 1:
+    case 8:
+        return id == 1 ? r.width : id == 2 ? r.height : 0.0;
+    case 2:
+        return r.width;
+    case 4:
+        return r.x;
+    case 5:
+        return r.x + r.width;
+    case 6:
+        return r.y;
+    case 7:
+        return r.y + r.height;
+    default:
+        return r.height;
+    }
+}
+
+// measured / reference; 1 for an empty or unmeasured reference.
+double lbRatio(double measured, double reference) { return reference > 0 ? measured / reference : 1.0; }
+
+} // namespace
+
+double QVLinkBehavior::computeValue(QVElement* target, QVElement* source, const KWRect<double>& bounds,
+                                    std::uint32_t id, QVRenderState& state) const
+{
+    const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
+    KWRect<double> r = bounds;
+    QVRenderState::TransformSet set = state.getTransformSet();
+    const bool dimension = isSourceAttributeDimension(attribute);
+    if (dimension) {
+        QVRenderState::TransformSet noTranslation = set;
+        noTranslation.translation(false);
+        state.setTransformSet(noTranslation);
+    }
+    KWMatrix44Tmpl<double> m;
+    source->getTransformMatrix(&m, state);
+    m.transformRect(r, r);
+    if (dimension)
+        state.setTransformSet(set);
+    if (auto* parent = dynamic_cast<QVElement*>(target->getParent())) {
+        KWMatrix44Tmpl<double> inverse;
+        parent->getInvTransformMatrix(&inverse, state);
+        inverse.transformRect(r, r);
+    }
+    return lbPick(attribute, id, r);
+}
+
+double QVLinkBehavior::computeScale(QVElement* target, QVElement* source, const KWRect<double>& bounds,
+                                    std::uint32_t id, QVRenderState& state)
+{
+    const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
+    KWRect<double> r = bounds;
+    KWMatrix44Tmpl<double> toAncestor, fromAncestor;
+    source->getCommonAncestorTransforms(target, state, &toAncestor, &fromAncestor);
+    toAncestor.transformRect(r, r);
+    fromAncestor.transformRect(r, r);
+    if (_referenceBounds.width < 0 || _referenceBounds.height < 0) {
+        // Measured once, at the behaviour's start, so that the ratio does
+        // not depend on which frame happened to be evaluated first.
+        QVRenderState at = state;
+        at.setTime(getTimeExtent().start);
+        _referenceBounds = target->getBoundsForLinkBehavior(at);
+    }
+    QVChannelBase* channel = getChanBase();
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && channel->testFlag(kQVChannelFlagFolder))
+        channel = folder->getDescendant(id);
+    const bool scaleItself = channel && lbKindOf(channel) == kLinkScaleKind;
+    if ((attribute == 2 || attribute == 3) && scaleItself)
+        return attribute == 2 ? lbRatio(r.width, _referenceBounds.width) : lbRatio(r.height, _referenceBounds.height);
+    if (id == 2)
+        return lbRatio(r.height, _referenceBounds.height);
+    if (id == 1)
+        return lbRatio(r.width, _referenceBounds.width);
+    return 1.0;
+}
+
+double QVLinkBehavior::solveAttribute(std::uint32_t id, const CMTime& t, double v)
+{
+    std::lock_guard lock(_expressionLock);
+    if (_measuring)
+        return v;
+    auto* source = dynamic_cast<QVElement*>(getSourceObject());
+    auto* target = dynamic_cast<QVElement*>(getAffectedObject());
+    if (!source || !target)
+        return v;
+    const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
+    _measuring = true;
+    QVRenderState state(getSourceFrame(t));
+    state.setBoundsType(getBoundsType(attribute));
+    QVRenderState::TransformSet set;
+    set.rotation(false);
+    state.setTransformSet(set);
+    const KWRect<double> bounds = source->getBoundsForLinkBehavior(state);
+    if (bounds.width < 0 || bounds.height < 0) {
+        _measuring = false;
+        return 0.0;
+    }
+    QVChannelBase* channel = getChanBase();
+    QVChannelBase* driven = channel;
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && channel->testFlag(kQVChannelFlagFolder))
+        driven = folder->getDescendant(id);
+    const bool scale = (driven && lbKindOf(driven) == kLinkScaleKind) ||
+                       (driven && driven->getParent() && lbKindOf(driven->getParent()) == kLinkScaleKind);
+    double val = 0, offset = 0;
+    if (scale) {
+        val = computeScale(target, source, bounds, id, state);
+    } else {
+        val = computeValue(target, source, bounds, id, state);
+        offset = getOffset(id, t);
+    }
+    _measuring = false;
+    double r = offset + val * _scale->getValueAsDouble(t);
+    if (!scale) {
+        switch (static_cast<int>(_applyMode->getValueAsDouble(t))) {
+        case 0:
+            r += v;
+            break;
+        case 1:
+            r *= v;
+            break;
+        default:
+            break;
+        }
+    }
+    return (r - v) * getMixFactor(t) + v;
+}
+
+// --- Reactions ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kLinkModesNotification = 0x8080000;
+
+bool lbLiesBelow(const QVChannelBase* channel, const QVChannelBase* folder)
+{
+    for (const QVChannelBase* c = channel; c; c = c->getParent())
+        if (c == folder)
+            return true;
+    return false;
+}
+
+// Whether `channel` lies in the transform, four-corner or crop channels of `element`.
+bool lbAffectsTransform(const QVChannelBase* channel, QVElement* element)
+{
+    if (!channel || !element)
+        return false;
+    return lbLiesBelow(channel, &element->getTransformFolder()) ||
+           lbLiesBelow(channel, &element->getFourCornerChannel()) || lbLiesBelow(channel, &element->getCropChannel());
+}
+
+void lbShow(QVChannelBase* channel, bool shown)
+{
+    if (channel)
+        channel->setFlag(kQVChannelFlagHidden, !shown);
+}
+
+} // namespace
+
+bool QVLinkBehavior::checkForRecursion(const QVObjectManipulator* object) const
+{
+    if (!object)
+        return false;
+    const QVSceneNode* carrier = getOwner();
+    if (!dynamic_cast<const QVGroup*>(carrier))
+        return false;
+    const QVSceneNode* node = nullptr;
+    if (auto* behavior = dynamic_cast<const QVBehavior*>(object))
+        node = behavior->getOwner();
+    else
+        node = dynamic_cast<const QVSceneNode*>(object);
+    return node && node != carrier && node->isDescendantOf(carrier);
+}
+
+bool QVLinkBehavior::canReferenceBehavior(const QVObjectManipulator* object) { return !checkForRecursion(object); }
+
+bool QVLinkBehavior::hasCyclicDependencyWithSource() const
+{
+    auto* source = dynamic_cast<QVElement*>(getSourceObject());
+    auto* target = dynamic_cast<QVElement*>(getAffectedObject());
+    if (!source || !target)
+        return false;
+    for (QVBehavior* behavior : source->getBehaviors())
+        if (auto* align = dynamic_cast<QVAlignToBehavior*>(behavior))
+            if (align->getTargetObject() == source && align->getSourceObject() == target)
+                return true;
+    return false;
+}
+
+bool QVLinkBehavior::destChanAffectsSourceTransform() const
+{
+    return lbAffectsTransform(getChanBase(), dynamic_cast<QVElement*>(getAffectedObject()));
+}
+
+bool QVLinkBehavior::sourceChanAffectsTargetTransform(const QVChannelBase* channel) const
+{
+    return lbAffectsTransform(channel, dynamic_cast<QVElement*>(getSourceObject()));
+}
+
+void QVLinkBehavior::mixModeChanged()
+{
+    const bool custom = static_cast<int>(_mixMode->getValueAsDouble(kCMTimeZero)) == 6;
+    lbShow(_customMix, custom);
+    lbShow(_easeRange, !custom);
+    if (QVScene* scene = getOwnerScene())
+        scene->postNotification(kLinkModesNotification);
+}
+
+void QVLinkBehavior::applyModeChanged()
+{
+    const bool adds = static_cast<int>(_applyMode->getValueAsDouble(kCMTimeZero)) == 0;
+    {
+        std::lock_guard lock(_expressionLock);
+        for (const auto& [id, e] : _expressions) {
+            QVChannelDouble* offset = e->getOffsetChannel();
+            if (!offset)
+                continue;
+            if (adds)
+                offset->resetToDefault();
+            lbShow(offset, !adds);
+        }
+    }
+    if (QVScene* scene = getOwnerScene())
+        scene->postNotification(kLinkModesNotification);
+}
+
+void QVLinkBehavior::applyLinkWhenChanged()
+{
+    const int mode = static_cast<int>(_applyLinkWhen->getValueAsDouble(kCMTimeZero));
+    {
+        std::lock_guard lock(_expressionLock);
+        for (const auto& [id, e] : _expressions) {
+            lbShow(e->getRangeMinChannel(), mode == 1 || mode == 3 || mode == 4);
+            lbShow(e->getRangeMaxChannel(), mode == 2 || mode == 3 || mode == 4);
+        }
+    }
+    lbShow(_clamp, mode != 0);
+    if (QVScene* scene = getOwnerScene())
+        scene->postNotification(kLinkModesNotification);
+}
+
+void QVLinkBehavior::updateApplyMode()
+{
+    QVChannelBase* target = getChanBase();
+    const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
+    const bool converts = attribute != 0 && target &&
+                          (lbKindOf(target) == kLinkScaleKind ||
+                           (target->getParent() && lbKindOf(target->getParent()) == kLinkScaleKind));
+    if (converts == _convertsToScale)
+        return;
+    _convertsToScale = converts;
+    if (converts) {
+        _applyMode->setStrings(QVLocalizedString("Link Behavior Apply Mode Convert Pixels to Scale"));
+        _applyMode->setValue(kCMTimeZero, 0.0);
+    } else {
+        _applyMode->setStrings(QVLocalizedString("Link Behavior Apply Mode Enum"));
+        _applyMode->resetToDefault();
+    }
+}
+
+void QVLinkBehavior::validateParamStates()
+{
+    QVScene* scene = getOwnerScene();
+    if (scene && !scene->isLoading()) {
+        QVObjectManipulator* source = getSourceObject();
+        const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
+        if (!source || (!getSourceChannel() && attribute == 0) || checkForRecursion(source))
+            disable(true);
+        else
+            enable(true);
+    }
+    mixModeChanged();
+    applyModeChanged();
+    applyLinkWhenChanged();
+    updateApplyMode();
+}
+
+void QVLinkBehavior::sceneDidChange() { validateParamStates(); }
+
+void QVLinkBehavior::notify(unsigned int flags)
+{
+    QVSingleChannelBehavior::notify(flags);
+    if (flags & 0x10)
+        sceneDidChange();
+    QVScene* scene = getOwnerScene();
+    if ((flags & (0x4 | 0x8)) && scene) {
+        QVDocument* document = scene->getDocument();
+        QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+        if (manager) {
+            bool handled = true;
+            if (manager->wasChannelModified(_mixMode))
+                mixModeChanged();
+            else if (manager->wasChannelModified(_applyMode))
+                applyModeChanged();
+            else if (manager->wasChannelModified(_applyLinkWhen))
+                applyLinkWhenChanged();
+            else
+                handled = false;
+            if (handled) {
+                if (QVSceneNode* node = getOwner())
+                    node->behaviorChangedState(this);
+            } else if (manager->wasChannelModified(_sourceAttribute) &&
+                       _sourceAttribute->getValueAsDouble(kCMTimeZero) != 0) {
+                if (auto* source = dynamic_cast<QVSceneNode*>(getSourceObject()))
+                    source->dirty();
+            }
+            updateApplyMode();
+        }
+    }
+    if ((flags & 0x8000) && scene && _sourceAttribute->getValueAsDouble(kCMTimeZero) != 0) {
+        const bool enabled = isEnabled();
+        if (enabled != _lockingEnabled) {
+            _lockingEnabled = enabled;
+            scene->computeLockDependencies();
+        }
+    }
+}
+
+void QVLinkBehavior::willRemove()
+{
+    QVSceneNode* node = getOwner();
+    QVSingleChannelBehavior::willRemove();
+    if (node)
+        node->behaviorChangedState(this);
+}
+
+void QVLinkBehavior::willReset() { clearAll(true); }
+
+void QVLinkBehavior::willRemoveSceneNodeFromScene(QVScene* scene)
+{
+    QVSingleChannelBehavior::willRemoveSceneNodeFromScene(scene);
+    getGroupMutex().removeFromLockingGroup();
+}
+
+void QVLinkBehavior::setSourceAttribute(int attribute)
+{
+    _sourceAttribute->setValue(kCMTimeZero, double(attribute));
+    if (QVScene* scene = getOwnerScene())
+        scene->computeLockDependencies();
+}
+
+// --- Locking --------------------------------------------------------------------------------
+
+std::uint32_t QVLinkBehavior::getLockingID() const { return getObjectID(); }
+
+QVLockingGroupList* QVLinkBehavior::getLockingGroups()
+{
+    QVScene* scene = getOwnerScene();
+    return scene ? &scene->getLockingGroupList() : nullptr;
+}
+
+void QVLinkBehavior::getLockDependencies(QVLocking* source, Graph& graph, PathSet& path)
+{
+    // Only an attribute link reads its source's geometry while it evaluates.
+    if (_sourceAttribute->getValueAsDouble(kCMTimeZero) == 0 || path.count(this))
+        return;
+    path.insert(this);
+    addLockDependency(graph, source, this);
+    if (QVScene* scene = getOwnerScene()) {
+        if (auto* target = dynamic_cast<QVElement*>(getAffectedObject()))
+            getLockDependenciesForElement(scene, target, this, graph, path);
+        if (auto* from = dynamic_cast<QVElement*>(getSourceObject()))
+            getLockDependenciesForElement(scene, from, this, graph, path);
+        addLockDependenciesForDependents(this, scene, graph, path);
+    }
+    path.erase(this);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <Talvex/Application/QVLocking.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 
 #include <paramlink/QVChannelRef.h>
+
+#include <kernwell/KWRect.h>
 
 #include <cstdint>
 #include <map>
@@ -17,6 +20,9 @@ class QVChannelEnum;
 class QVChannelPercent;
 class QVChannelUint32;
 class QVDocument;
+class QVScene;
+class QVElement;
+class QVRenderState;
 class QVLinkChannelExpression;
 
 /// Makes one channel (or each child of a compound channel) follow a channel
@@ -30,7 +36,7 @@ class QVLinkChannelExpression;
 /// Threads: binding, the settings and the expression map change on the main
 /// thread; evaluation runs on any thread and looks expressions up under the
 /// expression lock.
-class QV_EXPORT QVLinkBehavior : public QVSingleChannelBehavior {
+class QV_EXPORT QVLinkBehavior : public QVSingleChannelBehavior, public QVLocking {
 public:
     enum : std::uint32_t {
         kApplyModeID = 200,
@@ -93,8 +99,12 @@ public:
     /// Binds a source channel: expressions are built when source and target
     /// are compatible, cleared otherwise.
     void setSourceChannelRef(const QVChannelRef& ref, bool notify);
+    /// Sets the Source Object under the expression lock (evaluation on other
+    /// threads sees the old or the new source, never a change half made),
+    /// then sourceObjectChanged.
+    void setSourceObject(QVObjectManipulator* object);
     /// After the Source Object changed: keeps, re-finds or empties the
-    /// source channel.
+    /// source channel; then validateParamStates.
     void sourceObjectChanged();
     /// Whether `source` may drive `target`; `folderPair` tells a compound pair.
     bool areChannelsCompatible(QVChannelBase* source, QVChannelBase* target, bool* folderPair);
@@ -127,6 +137,72 @@ public:
     /// True when every expression but `except` meets its condition at t.
     bool allExpressionsWithinLimits(const CMTime& t, const QVLinkChannelExpression* except) const;
 
+    // --- Attribute links ----------------------------------------------------------------
+
+    /// What the source's bounds are asked for by Source Attribute `attribute`.
+    static std::uint32_t getBoundsType(std::uint32_t attribute);
+    /// Size, width, height and the text metrics (1 to 3, 8 to 13).
+    static bool isSourceAttributeDimension(std::uint32_t attribute);
+    /// The four edges (4 to 7).
+    static bool isSourceAttributeEdge(std::uint32_t attribute);
+    /// The time the source is measured at: `t`, or the fixed fraction of the
+    /// source's span with Source Frame Mode Fixed.
+    CMTime getSourceFrame(const CMTime& t) const;
+    /// The measured size or edge of `bounds` in the space of `target`'s parent.
+    double computeValue(QVElement* target, QVElement* source, const KWRect<double>& bounds, std::uint32_t id,
+                        QVRenderState& state) const;
+    /// The ratio of the source's size, mapped into the target's space, to the
+    /// target's reference size (measured once, at the behaviour's start).
+    double computeScale(QVElement* target, QVElement* source, const KWRect<double>& bounds, std::uint32_t id,
+                        QVRenderState& state);
+    /// The size or edge offset that goes with the attribute for sub-channel `id`.
+    double getOffset(std::uint32_t id, const CMTime& t) const;
+    /// The target's reference bounds; width and height -1 until measured.
+    KWRect<double> getReferenceBounds() const;
+
+    // --- Reactions ----------------------------------------------------------------------
+
+    /// Whether `object` (a behaviour: its node) lies inside the group that
+    /// carries this behaviour.
+    bool checkForRecursion(const QVObjectManipulator* object) const;
+    bool canReferenceBehavior(const QVObjectManipulator* object) override;
+    /// Whether the source carries an align-to behaviour that aligns the
+    /// source to this link's target.
+    bool hasCyclicDependencyWithSource() const;
+    /// Whether the target channel lies in the target's transform, four-corner
+    /// or crop channels.
+    bool destChanAffectsSourceTransform() const;
+    /// Whether `channel` lies in the source's transform, four-corner or crop
+    /// channels.
+    bool sourceChanAffectsTargetTransform(const QVChannelBase* channel) const;
+    /// Custom Mix shown for mix mode 6, Ease Range otherwise.
+    void mixModeChanged();
+    /// Offsets shown unless the apply mode adds (then reset and hidden).
+    void applyModeChanged();
+    /// Range channels and Clamp shown as the Apply Link When mode uses them.
+    void applyLinkWhenChanged();
+    /// An attribute link onto a scale converts pixels to a ratio: the apply
+    /// mode takes the conversion labels (and 0), or its own back.
+    void updateApplyMode();
+    bool getConvertsToScale() const { return _convertsToScale; }
+    /// Enables the behaviour while it has a usable source outside its own
+    /// group, then runs the mode handlers.
+    void validateParamStates();
+    void sceneDidChange();
+    void notify(unsigned int flags) override;
+    void willRemove() override;
+    void willReset() override;
+    void willRemoveSceneNodeFromScene(QVScene* scene) override;
+    /// Sets Source Attribute and has the scene recompute lock dependencies.
+    void setSourceAttribute(int attribute);
+
+    // --- Locking ------------------------------------------------------------------------
+
+    std::uint32_t getLockingID() const override;
+    QVLockingGroupList* getLockingGroups() override;
+    /// Attribute links only: the behaviour with its target and source elements.
+    void getLockDependencies(QVLocking* source, Graph& graph, PathSet& path) override;
+
     // --- Settings -----------------------------------------------------------------------
 
     QVChanObjectRefWithPicker* getSourceObjectChannel() const { return _sourceObject; }
@@ -139,11 +215,18 @@ public:
     QVChannelEnum* getApplyLinkWhenChannel() const { return _applyLinkWhen; }
     QVChannelBool* getClampChannel() const { return _clamp; }
     QVChannelUint32* getSourceAttributeChannel() const { return _sourceAttribute; }
+    QVChannelEnum* getSourceFrameModeChannel() const { return _sourceFrameMode; }
+    QVChannelPercent* getSourceFrameChannel() const { return _sourceFrame; }
+    QVChannelDouble* getSizeOffsetXChannel() const { return _sizeOffsetX; }
+    QVChannelDouble* getSizeOffsetYChannel() const { return _sizeOffsetY; }
+    QVChannelDouble* getEdgeOffsetChannel() const { return _edgeOffset; }
 
 private:
     void makeChannels();
     void bindChannels();
     QVSceneNode* sceneNodeOf(QVChannelBase* channel) const;
+    void rebindSource();
+    double solveAttribute(std::uint32_t id, const CMTime& t, double v);
 
     QVChanObjectRefWithPicker* _sourceObject = nullptr;
     QVChannelUint32* _sourceAttribute = nullptr;
@@ -170,4 +253,8 @@ private:
     std::vector<std::uint64_t> _skippedLines;
     mutable std::recursive_mutex _expressionLock;
     double _internalScale = 1.0;
+    KWRect<double> _referenceBounds{0, 0, -1, -1};
+    bool _measuring = false;
+    bool _convertsToScale = false;
+    bool _lockingEnabled = false;
 };

@@ -3,7 +3,8 @@
 // without clamping and each apply mode, the mix factors and their ramps
 // (long and empty ease ranges), the internal scale between channel kinds,
 // compound links that wait for every dimension, refused pairs, copies and
-// renumbered targets.
+// renumbered targets. Attribute links: sizes, edges and ratios measured
+// from the source's bounds.
 
 #include "SimulationTestKit.h"
 
@@ -12,17 +13,25 @@
 #include <Talvex/Behaviors/QVLinkChannelExpression.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Application/QVLockingGroup.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVCurveNodeParam.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 namespace simtest {
 namespace {
@@ -372,6 +381,344 @@ TEST_F(LinkBehaviorTest, AssignmentKeepsTheOffsetsAndRenumberingFollowsTheRefere
     std::vector<QVChannelRef*> refs;
     e->getParamChannelRefs(refs);
     EXPECT_EQ(refs[0]->getPath().back(), oldID + 1000);
+}
+
+} // namespace
+} // namespace simtest
+
+namespace simtest {
+namespace {
+
+// --- Reactions and locking ---------------------------------------------------------------------
+
+TEST_F(LinkBehaviorTest, ASourceInsideTheCarryingGroupDisablesTheBehaviour)
+{
+    // The link sits on a layer (a group); its source moves into that layer.
+    QVLinkBehavior* b = link(positionX());
+    b->validateParamStates();
+    EXPECT_TRUE(b->isEnabled()) << "a usable source";
+    EXPECT_FALSE(b->checkForRecursion(nullptr));
+    EXPECT_FALSE(b->checkForRecursion(_source));
+    scene().removeRootNode(_source);
+    layer()->addDescendantBefore(_source, nullptr);
+    EXPECT_TRUE(b->checkForRecursion(_source));
+    EXPECT_FALSE(b->canReferenceBehavior(_source));
+    EXPECT_FALSE(b->checkForRecursion(layer())) << "the carrying group itself";
+    b->notify(0x10);
+    EXPECT_FALSE(b->isEnabled()) << "the scene change validates";
+    // Without a source object the behaviour is disabled too.
+    _source->removeFromParent();
+    scene().addRootNodeBefore(_source, nullptr);
+    b->validateParamStates();
+    EXPECT_TRUE(b->isEnabled());
+    b->setSourceObject(nullptr);
+    EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(LinkBehaviorTest, ModeHandlersShowTheChannelsEachModeUses)
+{
+    QVLinkBehavior* b = link(&dynamic_cast<QVTransformNode*>(layer())->getPositionChannel());
+    ASSERT_GE(b->getExpressionCount(), 2u);
+    auto hidden = [](const QVChannelBase* c) { return c->testFlag(kQVChannelFlagHidden); };
+    b->getMixModeChannel()->setValue(kCMTimeZero, 6);
+    b->mixModeChanged();
+    EXPECT_FALSE(hidden(b->getCustomMixChannel()));
+    EXPECT_TRUE(hidden(b->getEaseRangeChannel()));
+    b->getMixModeChannel()->setValue(kCMTimeZero, 2);
+    b->mixModeChanged();
+    EXPECT_TRUE(hidden(b->getCustomMixChannel()));
+    EXPECT_FALSE(hidden(b->getEaseRangeChannel()));
+
+    QVLinkChannelExpression* e = b->expressionForChannel(1);
+    ASSERT_NE(e, nullptr);
+    e->getOffsetChannel()->setValue(kCMTimeZero, 5.0);
+    b->getApplyModeChannel()->setValue(kCMTimeZero, 2);
+    b->applyModeChanged();
+    EXPECT_FALSE(hidden(e->getOffsetChannel()));
+    EXPECT_EQ(e->getOffsetChannel()->getValueAsDouble(kCMTimeZero), 5.0);
+    b->getApplyModeChannel()->setValue(kCMTimeZero, 0);
+    b->applyModeChanged();
+    EXPECT_TRUE(hidden(e->getOffsetChannel()));
+    EXPECT_EQ(e->getOffsetChannel()->getValueAsDouble(kCMTimeZero), e->getOffsetChannel()->getDefaultValue());
+
+    struct Case {
+        int mode;
+        bool min, max, clamp;
+    };
+    const Case cases[] = {{0, false, false, false}, {1, true, false, true}, {2, false, true, true},
+                          {3, true, true, true},    {4, true, true, true}};
+    for (const Case& c : cases) {
+        b->getApplyLinkWhenChannel()->setValue(kCMTimeZero, c.mode);
+        b->applyLinkWhenChanged();
+        for (std::uint32_t id : {1u, 2u}) {
+            QVLinkChannelExpression* x = b->expressionForChannel(id);
+            EXPECT_EQ(!hidden(x->getRangeMinChannel()), c.min) << c.mode << " " << id;
+            EXPECT_EQ(!hidden(x->getRangeMaxChannel()), c.max) << c.mode << " " << id;
+        }
+        EXPECT_EQ(!hidden(b->getClampChannel()), c.clamp) << c.mode;
+    }
+}
+
+TEST_F(LinkBehaviorTest, AnAttributeLinkOntoAScaleConvertsPixelsToAScale)
+{
+    QVLinkBehavior* b = link(&dynamic_cast<QVTransformNode*>(layer())->getScaleChannel());
+    b->getApplyModeChannel()->setValue(kCMTimeZero, 2);
+    b->setSourceAttribute(1);
+    b->updateApplyMode();
+    EXPECT_TRUE(b->getConvertsToScale());
+    EXPECT_EQ(b->getApplyModeChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(b->getApplyModeChannel()->getStrings().toUTF8(), "Convert Pixels to Scale");
+    b->setSourceAttribute(0);
+    b->updateApplyMode();
+    EXPECT_FALSE(b->getConvertsToScale());
+    EXPECT_EQ(b->getApplyModeChannel()->getValueAsDouble(kCMTimeZero), 2.0) << "the default again";
+    EXPECT_EQ(b->getApplyModeChannel()->getStrings().toUTF8(), "Add;Multiply;Replace");
+}
+
+TEST_F(LinkBehaviorTest, OnlyAnAttributeLinkJoinsItsSourceAndTargetInALockingGroup)
+{
+    auto shape = [&](const char* name) {
+        auto* s = dynamic_cast<QVRotoshape*>(
+            _app.createSceneNode(builtInClass("QVRotoshape_Factory"), KWString(name), 0));
+        EXPECT_NE(s, nullptr);
+        scene().addRootNodeBefore(s, nullptr);
+        s->addVertex(0, 0, 0);
+        s->addVertex(1, 10, 0);
+        s->addVertex(2, 10, 10);
+        return s;
+    };
+    QVRotoshape* source = shape("Source shape");
+    QVRotoshape* target = shape("Target shape");
+    QVChannel* x = positionX(target);
+    auto* b = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    b->addToChannel(x);
+    b->getSourceObjectChannel()->setObject(source);
+    b->sourceObjectChanged();
+    auto groupOf = [&](std::uint32_t id) {
+        for (QVLockingGroup* group : scene().getLockingGroupList())
+            if (group->containsMember(id))
+                return group->getMembers();
+        return std::set<std::uint32_t>{};
+    };
+    scene().computeLockDependencies();
+    EXPECT_EQ(groupOf(b->getLockingID()).size(), 0u) << "a channel link adds no dependency";
+    EXPECT_EQ(groupOf(target->getLockingID()).count(source->getLockingID()), 0u);
+    b->setSourceAttribute(2);
+    const std::set<std::uint32_t> three{b->getLockingID(), source->getLockingID(), target->getLockingID()};
+    EXPECT_EQ(groupOf(b->getLockingID()), three);
+}
+
+} // namespace
+} // namespace simtest
+
+// --- Attribute links -------------------------------------------------------------------------
+
+namespace simtest {
+namespace {
+
+/// Attribute links from an image generator (a 200 × 100 rectangle centred
+/// on its position) onto channels of other elements of the 1920 × 1080
+/// scene.
+class LinkAttributeTest : public SimulationFixture {
+protected:
+    LinkAttributeTest()
+    {
+        scene().getSettings().width = 1920;
+        scene().getSettings().height = 1080;
+        _source = generator("Source", 200, 100);
+        positionX(_source)->setValue(kCMTimeZero, 300.0);
+    }
+    QVImageGenerator* generator(const char* name, std::uint32_t w, std::uint32_t h)
+    {
+        auto* g = dynamic_cast<QVImageGenerator*>(
+            _app.createSceneNode(builtInClass("QVImageGenerator_Factory"), KWString(name), 0));
+        EXPECT_NE(g, nullptr);
+        // Joining the scene sizes a generator to the scene: sized after.
+        scene().addRootNodeBefore(g, nullptr);
+        g->getWidthChannel().setValue(kCMTimeZero, double(w));
+        g->getHeightChannel().setValue(kCMTimeZero, double(h));
+        return g;
+    }
+    /// An attribute link on `target` over frames [0, 100), replacing.
+    QVLinkBehavior* link(QVChannelBase* target, std::uint32_t attribute)
+    {
+        auto* b = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+        EXPECT_NE(b, nullptr);
+        b->getSourceAttributeChannel()->setValue(kCMTimeZero, double(attribute));
+        b->getApplyModeChannel()->setValue(kCMTimeZero, 2);
+        b->addToChannel(target);
+        b->getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(100)), true);
+        b->setSourceObject(_source);
+        return b;
+    }
+    QVChannel* scaleChild(QVSceneNode* node, unsigned i)
+    {
+        return dynamic_cast<QVChannel*>(dynamic_cast<QVTransformNode*>(node)->getScaleChannel().getChild(i));
+    }
+
+    QVImageGenerator* _source = nullptr;
+};
+
+TEST_F(LinkAttributeTest, SizesAndEdgesLandInTheTargetsParentSpace)
+{
+    // The target sits in a layer moved by 100 and scaled by 2: the source's
+    // edges come back in that layer's space.
+    QVLayer* parent = makeLayer("Parent");
+    scene().addRootNodeBefore(parent, nullptr);
+    positionX(parent)->setValue(kCMTimeZero, 100.0);
+    scaleChild(parent, 0)->setValue(kCMTimeZero, 2.0);
+    scaleChild(parent, 1)->setValue(kCMTimeZero, 2.0);
+    QVLayer* target = makeLayer("Target");
+    parent->addDescendantBefore(target, nullptr);
+    positionX(target)->setValue(kCMTimeZero, 7.0);
+    QVLinkBehavior* b = link(positionX(target), 5);
+    ASSERT_EQ(b->getSourceAttributeChannel()->getValueAsDouble(kCMTimeZero), 5.0) << "a plain number takes an edge";
+    struct Case {
+        const char* what;
+        std::uint32_t attribute;
+        int apply;
+        double scale, want;
+    };
+    // Source spans x 200..400, y -50..50 in the scene; in the parent's
+    // space x 50..150, y -25..25, sizes halved.
+    const Case cases[] = {
+        {"right edge", 5, 2, 1, (400 - 100) / 2.0 + 10},
+        {"left edge", 4, 2, 1, (200 - 100) / 2.0 + 10},
+        {"bottom edge", 6, 2, 1, -25 + 10},
+        {"top edge", 7, 2, 1, 25 + 10},
+        {"width: the translation stays out", 2, 2, 1, 100 + 20},
+        {"height", 3, 2, 1, 50 + 30},
+        {"text height counts as height until text metrics answer", 13, 2, 1, 50 + 30},
+        {"right edge times Scale, then added", 5, 0, 2, 10 + 2 * 150 + 7},
+        {"right edge multiplied", 5, 1, 1, (150 + 10) * 7},
+    };
+    b->getEdgeOffsetChannel()->setValue(kCMTimeZero, 10.0);
+    b->getSizeOffsetXChannel()->setValue(kCMTimeZero, 20.0);
+    b->getSizeOffsetYChannel()->setValue(kCMTimeZero, 30.0);
+    for (const Case& c : cases) {
+        b->getSourceAttributeChannel()->setValue(kCMTimeZero, double(c.attribute));
+        b->getApplyModeChannel()->setValue(kCMTimeZero, c.apply);
+        b->getScaleChannel()->setValue(kCMTimeZero, c.scale);
+        EXPECT_NEAR(positionX(target)->getValueAsDouble(frame(10)), c.want, 1e-9) << c.what;
+    }
+    // Outside the span, and with mix 0, the target keeps its own value.
+    EXPECT_DOUBLE_EQ(positionX(target)->getValueAsDouble(frame(150)), 7.0);
+    b->getMixModeChannel()->setValue(kCMTimeZero, 6);
+    b->getCustomMixChannel()->setValue(kCMTimeZero, 0.0);
+    EXPECT_DOUBLE_EQ(positionX(target)->getValueAsDouble(frame(10)), 7.0);
+    b->getCustomMixChannel()->setValue(kCMTimeZero, 0.5);
+    EXPECT_NEAR(positionX(target)->getValueAsDouble(frame(10)), 7 + (160 * 7 - 7) * 0.5, 1e-9);
+}
+
+TEST_F(LinkAttributeTest, WithoutAMeasurableSourceTheTargetKeepsItsValueOrGetsZero)
+{
+    QVLayer* target = makeLayer("Target");
+    scene().addRootNodeBefore(target, nullptr);
+    positionX(target)->setValue(kCMTimeZero, 7.0);
+    QVLinkBehavior* b = link(positionX(target), 5);
+    b->setSourceObject(nullptr);
+    EXPECT_DOUBLE_EQ(positionX(target)->getValueAsDouble(frame(10)), 7.0) << "no source";
+    QVLayer* empty = makeLayer("Empty");
+    scene().addRootNodeBefore(empty, nullptr);
+    b->setSourceObject(empty);
+    EXPECT_DOUBLE_EQ(positionX(target)->getValueAsDouble(frame(10)), 0.0) << "a source with no bounds";
+}
+
+TEST_F(LinkAttributeTest, AWidthOntoAScaleIsTheRatioToTheTargetsSizeAtTheStart)
+{
+    QVImageGenerator* target = generator("Target", 100, 80);
+    // The target's width grows after the start; the ratio keeps the size
+    // the target had at the behaviour's start, whichever frame comes first.
+    linearKeys(&target->getWidthChannel(), {{0, 100}, {50, 200}});
+    QVLinkBehavior* b = link(scaleChild(target, 0), 2);
+    EXPECT_EQ(b->getReferenceBounds().width, -1.0);
+    EXPECT_NEAR(scaleChild(target, 0)->getValueAsDouble(frame(60)), 2.0, 1e-9) << "200 / 100";
+    EXPECT_EQ(b->getReferenceBounds().width, 100.0);
+    b->getScaleChannel()->setValue(kCMTimeZero, 0.5);
+    EXPECT_NEAR(scaleChild(target, 0)->getValueAsDouble(frame(10)), 1.0, 1e-9) << "Scale multiplies, no offset";
+    b->getSizeOffsetXChannel()->setValue(kCMTimeZero, 5.0);
+    EXPECT_NEAR(scaleChild(target, 0)->getValueAsDouble(frame(10)), 1.0, 1e-9) << "offsets leave a scale alone";
+
+    // A copy measures afresh; so does an assignment.
+    QVLinkBehavior copy(*b, kQVCopyNewID);
+    EXPECT_EQ(copy.getReferenceBounds().width, -1.0);
+
+    // Size (attribute 1) onto the scale: width ratio for X, height for Y.
+    QVImageGenerator* other = generator("Other", 100, 80);
+    QVChannelBase* scale = &dynamic_cast<QVTransformNode*>(other)->getScaleChannel();
+    QVLinkBehavior* size = link(scale, 1);
+    ASSERT_EQ(size->getSourceAttributeChannel()->getValueAsDouble(kCMTimeZero), 1.0) << "a scale takes a size";
+    EXPECT_NEAR(scaleChild(other, 0)->getValueAsDouble(frame(10)), 2.0, 1e-9);
+    EXPECT_NEAR(scaleChild(other, 1)->getValueAsDouble(frame(10)), 100.0 / 80.0, 1e-9);
+    EXPECT_NEAR(scaleChild(other, 2)->getValueAsDouble(frame(10)), 1.0, 1e-9) << "Z";
+}
+
+TEST_F(LinkAttributeTest, AnUnmeasurableTargetGivesARatioOfOne)
+{
+    QVLayer* target = makeLayer("Target");
+    scene().addRootNodeBefore(target, nullptr);
+    link(scaleChild(target, 0), 2);
+    EXPECT_DOUBLE_EQ(scaleChild(target, 0)->getValueAsDouble(frame(10)), 1.0);
+}
+
+TEST_F(LinkAttributeTest, AFixedSourceFrameMeasuresTheSourceAtAFractionOfItsSpan)
+{
+    _source->setTimeExtent(KWTimeRange(frame(0), frame(100)));
+    linearKeys(&_source->getWidthChannel(), {{0, 100}, {99, 199}});
+    QVLayer* target = makeLayer("Target");
+    scene().addRootNodeBefore(target, nullptr);
+    QVLinkBehavior* b = link(positionX(target), 2);
+    EXPECT_NEAR(positionX(target)->getValueAsDouble(frame(10)), 110.0, 1e-6) << "continuous";
+    b->getSourceFrameModeChannel()->setValue(kCMTimeZero, 1);
+    b->getSourceFrameChannel()->setValue(kCMTimeZero, 0.5);
+    const CMTime at = b->getSourceFrame(frame(10));
+    EXPECT_NEAR(CMTimeGetSeconds(at), 49.5 / 30.0, 1e-5) << "start + half of (duration - one frame)";
+    EXPECT_NEAR(positionX(target)->getValueAsDouble(frame(10)), 149.5, 1e-3);
+    EXPECT_NEAR(positionX(target)->getValueAsDouble(frame(80)), 149.5, 1e-3) << "at any time";
+}
+
+TEST_F(LinkAttributeTest, RenderThreadsSeeTheOldOrTheNewSourceWhileTheMainThreadSwitchesIt)
+{
+    QVImageGenerator* wide = generator("Wide", 400, 100);
+    QVImageGenerator* target = generator("Target", 100, 80);
+    QVLinkBehavior* b = link(scaleChild(target, 0), 2);
+    QVChannel* x = scaleChild(target, 0);
+    ASSERT_NEAR(x->getValueAsDouble(frame(0)), 2.0, 1e-9);
+    std::atomic<int> wrong{0};
+    auto render = [&] {
+        std::vector<double> out(20);
+        QVCurveNode outside;
+        for (int round = 0; round < 100; ++round) {
+            x->getSamples(&outside, frame(0), frame(1), 20, nullptr, out.data());
+            for (double v : out)
+                if (std::abs(v - 2.0) > 1e-9 && std::abs(v - 4.0) > 1e-9)
+                    wrong.fetch_add(1);
+        }
+    };
+    std::thread first(render), second(render);
+    for (int i = 0; i < 200; ++i)
+        b->setSourceObject(i % 2 ? static_cast<QVObjectManipulator*>(_source) : wide);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_NEAR(x->getValueAsDouble(frame(0)), 2.0, 1e-9) << "the last source set";
+}
+
+TEST_F(LinkAttributeTest, BoundsKindsFollowTheAttribute)
+{
+    struct Case {
+        std::uint32_t attribute, kind;
+        bool dimension, edge;
+    };
+    const Case cases[] = {{0, 0, false, false}, {1, 0, true, false},  {2, 0, true, false},  {3, 0, true, false},
+                          {4, 0, false, true},  {7, 0, false, true},  {8, 6, true, false},  {9, 1, true, false},
+                          {10, 2, true, false}, {11, 4, true, false}, {12, 5, true, false}, {13, 0, true, false},
+                          {14, 0, false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(QVLinkBehavior::getBoundsType(c.attribute), c.kind) << c.attribute;
+        EXPECT_EQ(QVLinkBehavior::isSourceAttributeDimension(c.attribute), c.dimension) << c.attribute;
+        EXPECT_EQ(QVLinkBehavior::isSourceAttributeEdge(c.attribute), c.edge) << c.attribute;
+    }
 }
 
 } // namespace
