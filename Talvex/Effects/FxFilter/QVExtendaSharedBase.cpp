@@ -298,18 +298,27 @@ bool QVExtendaSharedBase::isInHouseBundle(const std::string& bundleIdentifier)
     return false;
 }
 
+namespace {
+std::mutex thirdPartyWarningMutex;
+std::vector<std::string> thirdPartyWarned;
+} // namespace
+
+void QVExtendaSharedBase::forgetWarnings()
+{
+    std::lock_guard<std::mutex> lock(thirdPartyWarningMutex);
+    thirdPartyWarned.clear();
+}
+
 bool QVExtendaSharedBase::warnIfNecessary(const std::string& displayName, const std::string& bundleIdentifier)
 {
-    static std::mutex warnMutex;
-    static std::vector<std::string> warnList;
-    std::lock_guard<std::mutex> lock(warnMutex);
+    std::lock_guard<std::mutex> lock(thirdPartyWarningMutex);
     if (bundleIdentifier.rfind(qvextenda::kMakerPrefix, 0) != 0)
         return false;
-    if (std::find(warnList.begin(), warnList.end(), bundleIdentifier) != warnList.end())
+    if (std::find(thirdPartyWarned.begin(), thirdPartyWarned.end(), bundleIdentifier) != thirdPartyWarned.end())
         return false;
     rt::Log::warning("WARNING! 3rd Party Extenda \"" + displayName + "\" with invalid CFBundleIdentifier: " +
                      bundleIdentifier + ". This plug-in will be blocked in the future.");
-    warnList.push_back(bundleIdentifier);
+    thirdPartyWarned.push_back(bundleIdentifier);
     return true;
 }
 

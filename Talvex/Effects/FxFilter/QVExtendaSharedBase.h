@@ -68,6 +68,8 @@ public:
     /// Logs the third-party warning for a bundle of another maker carrying
     /// our prefix, once per identifier per process; true when it logged.
     static bool warnIfNecessary(const std::string& displayName, const std::string& bundleIdentifier);
+    /// Forgets which bundles were warned about, as in a fresh process (tests).
+    static void forgetWarnings();
 
     /// The stored name: the identifier, replaced by the class name once the
     /// plug-in is found.

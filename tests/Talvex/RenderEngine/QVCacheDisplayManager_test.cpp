@@ -34,12 +34,15 @@ public:
         return true;
     }
     /// Every frame of this scene renders alike: a size per frame gives each
-    /// its own key.
+    /// its own key. The height is new for every test of the process, so
+    /// pictures an earlier test left in the cache never share a key with
+    /// this test's frames.
     static void fill(QVRenderParams* params, const CMTime& time)
     {
-        params->setWidth(100 + static_cast<int>(CMTimeGetSeconds(time)));
-        params->setHeight(50);
+        params->setWidth(7919 + static_cast<int>(CMTimeGetSeconds(time)));
+        params->setHeight(6733 + testNumber);
     }
+    static inline int testNumber = 0;
     void addCacheDisplayObserver(QVCacheDisplayManager*) override { ++observed; }
     void removeCacheDisplayObserver(QVCacheDisplayManager*) override { --observed; }
     QVScene* scene = nullptr;
@@ -83,6 +86,7 @@ class CacheDisplayManagerTest : public ::testing::Test {
 protected:
     CacheDisplayManagerTest()
     {
+        ++TestCanvas::testNumber;
         rt::MainLoop::install(&loop);
         scene.getSettings().setFrameRate(1.0, false);
         scene.setTimeRange(KWTimeRange(displayFrame(0), displayFrame(10)));

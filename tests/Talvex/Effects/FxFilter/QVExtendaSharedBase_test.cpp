@@ -202,6 +202,9 @@ TEST_F(SharedBaseTest, TheBundleFilterDeclaresItsParametersAsChannels)
 
 TEST_F(SharedBaseTest, ThirdPartyWarningOncePerIdentifier)
 {
+    // The warning is given once per process: start as a fresh one would,
+    // whatever ran before in this process.
+    QVExtendaSharedBase::forgetWarnings();
     make(kFilterUUID);
     make(kFilterUUID);
     make("TestDynamicFilter");
