@@ -200,13 +200,7 @@ class TXCachedMipmapGlyphTest : public txtest::TextLayerFixture {
 protected:
     void SetUp() override
     {
-        layer.reset(TXTextLayout::create(KWString("Text"), 0));
-        layer->setString(KWString(u"e"), false);
-        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
-        layer->getStyleRuns().front()->setRange(0, 1);
-        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
-        layer->getStyleList().front()->setSize(60.0);
-        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer = laidOutLayer(u"e", "DejaVuSans", 60.0);
         glyph = layer->getTextObjects().front();
         QVRenderParams params;
         glyph->getMipmap(params, KWMatrix44Tmpl<double>(), nullptr, nullptr, nullptr, false, 0.0, &requests);

@@ -54,13 +54,7 @@ class TXOutlineFilterTest : public txtest::TextLayerFixture {
 protected:
     void SetUp() override
     {
-        layer.reset(TXTextLayout::create(KWString("Text"), 0));
-        layer->setString(KWString(u"e"), false);
-        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
-        layer->getStyleRuns().front()->setRange(0, 1);
-        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
-        layer->getStyleList().front()->setSize(48.0);
-        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer = laidOutLayer(u"e", "DejaVuSans", 48.0);
         glyph = layer->getTextObjects().front();
     }
 

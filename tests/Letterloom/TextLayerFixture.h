@@ -9,13 +9,18 @@
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVFactories.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,20 @@ protected:
     {
         _app.documentWillDie(_current);
         QVDocument::setImportHooks({});
+    }
+
+    /// A text layer of one style, `text` in `font` at `size` points, laid out
+    /// at time 0.
+    static std::unique_ptr<TXTextLayout> laidOutLayer(const char16_t* text, const char* font, double size)
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(std::char_traits<char16_t>::length(text)));
+        layer->getStyleList().front()->setFont(KWString(font));
+        layer->getStyleList().front()->setSize(size);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
     }
 
     /// Writes bytes into the scratch folder's file name; answers its path.
