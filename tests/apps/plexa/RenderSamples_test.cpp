@@ -852,6 +852,7 @@ TEST_F(RenderSamplesTest, ImageMasksCoverTheirLayersWithTheirSourcesPictures)
                                       (cpu ? " --cpu" : ""))
                       .exitCode,
                   0);
+        expectGoldenFile(out, "samples-render-imagemask.png");
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
         ASSERT_TRUE(got && got->getWidth() == 720 && got->getHeight() == 480) << out;
         for (const Probe& p : probes) {
