@@ -283,7 +283,8 @@ KWPtr<VxImageSource> QVImageMask::makeRender(const QVRenderParams& params, QVRen
 {
     if (isResolving(this))
         return KWPtr<VxImageSource>(new VxEmptyImage());
-    Resolving guard(this);
+    // The render enters the mask itself while it builds its source: entered
+    // here already, it would find no source and draw nothing.
     int imageSpace = 1;
     if (auto* owner = dynamic_cast<QVElement*>(getParent()))
         imageSpace = owner->imageSpace(params);

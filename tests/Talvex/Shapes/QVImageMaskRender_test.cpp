@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVMaskComp.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Shapes/QVImageMaskRender.h>
 
@@ -79,6 +80,28 @@ TEST(QVImageMaskRender, AMaskWithoutASourceOfItsOwnShowsItsOwner)
     EXPECT_FALSE(render.hasOwnSource());
     EXPECT_EQ(render.getMask(), s.mask);
     EXPECT_EQ(render.pixelTransformSupport(VxRenderParameters()), 6);
+}
+
+TEST(QVImageMaskRender, TheMasksOwnRenderHasASourceImage)
+{
+    // The render a compositor asks the mask for holds the picture of the
+    // owner, or of the named source; a mask met again while it is being
+    // resolved renders nothing.
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named source" : "owner");
+        RenderScene s;
+        if (named)
+            s.mask->getSourceChannel().getImage().setObjectID(s.source->getInstanceID());
+        QVRenderGraphState graphState;
+        KWPtr<VxImageSource> image = s.mask->makeRender(QVRenderParams(), graphState, true);
+        auto* render = dynamic_cast<QVImageMaskRender*>(image.get());
+        ASSERT_TRUE(render);
+        EXPECT_TRUE(render->getSourceImage()) << "the mask found its source";
+        EXPECT_EQ(render->hasOwnSource(), named);
+        QVImageMask::Resolving guard(s.mask);
+        KWPtr<VxImageSource> again = s.mask->makeRender(QVRenderParams(), graphState, true);
+        EXPECT_FALSE(dynamic_cast<QVImageMaskRender*>(again.get())) << "met again while resolving";
+    }
 }
 
 TEST(QVImageMaskRender, StretchMovesTheCentreThenScalesAboutTheOrigin)

@@ -797,4 +797,69 @@ TEST_F(RenderSamplesTest, MasksCutTheirLayersWhereTheGeometryPutsThem)
     }
 }
 
+TEST_F(RenderSamplesTest, ImageMasksCoverTheirLayersWithTheirSourcesPictures)
+{
+    // Six 200 × 200 layers (720 × 480, shape space centred with y up)
+    // centred on the pixels (120, 130), (360, 130), (600, 130), (120, 370),
+    // (360, 370) and (600, 370), each masked by a picture: another layer's
+    // alpha and luminance, its own green, an inverted alpha, a stretched
+    // alpha and a wrapped one. The sources show only through their masks.
+    // Probes keep 3 pixels or more from every anti-aliased edge.
+    const std::string project = sourceFile("samples/render/imagemask.plxn");
+    struct Probe {
+        int x, y;
+        int alpha;
+        const char* what;
+    };
+    const std::vector<Probe> probes = {
+        // The alpha of a 100 × 60 rectangle over the layer's centre.
+        {120, 130, 255, "inside the rectangle"},
+        {165, 130, 255, "inside the rectangle, near its edge"},
+        {120, 155, 255, "inside the rectangle, near its bottom"},
+        {180, 130, 0, "beside the rectangle"},
+        {120, 170, 0, "below the rectangle"},
+        {30, 40, 0, "the layer's corner"},
+        // The luminance of a 120 × 120 square filled with (0.5, 0.25, 1):
+        // 0.30·0.5 + 0.59·0.25 + 0.11·1 = 0.4075 of 255.
+        {360, 130, 104, "inside the tinted square"},
+        {415, 185, 104, "inside the tinted square, near its corner"},
+        {430, 130, 0, "beside the tinted square"},
+        // The layer's own green, a quarter, over the whole layer.
+        {600, 130, 64, "the green layer's centre"},
+        {505, 35, 64, "the green layer's corner"},
+        {705, 130, 0, "beyond the green layer"},
+        // The inverted alpha of a 100 × 100 square: a hole.
+        {120, 370, 0, "inside the inverted square"},
+        {165, 415, 0, "inside the inverted square, near its corner"},
+        {180, 370, 255, "beside the inverted square"},
+        {25, 275, 255, "the inverted layer's corner"},
+        // A circle of radius 25 off to the side, stretched over the layer.
+        {360, 370, 255, "the stretched circle's centre"},
+        {450, 370, 255, "inside the stretched circle, right"},
+        {360, 280, 255, "inside the stretched circle, top"},
+        {265, 275, 0, "the stretched layer's corner"},
+        // A circle of radius 20 at the layer's centre, repeated every 40 px.
+        {600, 370, 255, "the tile's circle"},
+        {640, 370, 255, "the next tile's circle, right"},
+        {520, 290, 255, "a tile's circle two up and two left"},
+        {620, 390, 0, "between four tiles"},
+        {580, 350, 0, "between four tiles, up left"},
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string out = _folder + (cpu ? "/imagemask-cpu.png" : "/imagemask.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
+                                      (cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        expectGoldenFile(out, "samples-render-imagemask.png");
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
+        ASSERT_TRUE(got && got->getWidth() == 720 && got->getHeight() == 480) << out;
+        for (const Probe& p : probes) {
+            const unsigned char* px = got->getRowAddress(p.y) + 4 * p.x;
+            EXPECT_NEAR(px[3], p.alpha, 2) << p.what << " at " << p.x << "," << p.y;
+        }
+    }
+}
+
 } // namespace rendersamplestest

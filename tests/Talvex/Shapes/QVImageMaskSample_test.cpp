@@ -1,0 +1,163 @@
+// The image-mask sample (samples/render/imagemask.plxn) is made here, and
+// checked to be up to date: PLEXA_WRITE_FIXTURES=1 writes it again. Its
+// pictures are tested in tests/apps/plexa/RenderSamples_test.cpp.
+
+#include "../CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using elementtest::ElementFixture;
+
+namespace qvimagemasksample_test {
+
+const KWTimeRange kExtent{kCMTimeZero, CMTimeMake(6144 * 100, 153600)};
+
+class QVImageMaskSampleTest : public ElementFixture {
+protected:
+    /// A w × h rectangle (or an ellipse of radii w, h) centred at (x, y)
+    /// filled with (r, g, b).
+    QVRotoshape* addShape(const char* name, std::int32_t kind, double x, double y, double w, double h,
+                          float r = 1, float g = 1, float b = 1)
+    {
+        auto* layer = make<QVRotoshape>("QVRotoshape_Factory", name);
+        scene().addRootNode(layer);
+        layer->setTimeExtent(kExtent);
+        layer->getInterpolationModeChannel().setValue(kCMTimeZero, kind);
+        layer->getShape().getEllipseRadiusChannel()->setValue(kCMTimeZero, w, h);
+        layer->getShape().getFillColorChannel()->setColor(kCMTimeZero, KWColor(r, g, b, KWColorSpaceHandle()));
+        layer->getPositionChannel().setPosition(kCMTimeZero, x, y, 0);
+        return layer;
+    }
+    /// An image mask on `layer` showing `source` (its owner when null).
+    QVImageMask* addImageMask(QVRotoshape& layer, const char* name, QVSceneNode* source, int channel)
+    {
+        auto* mask = make<QVImageMask>("QVImageMask_Factory", name);
+        mask->setTimeExtent(kExtent);
+        layer.addMaskBefore(mask, nullptr);
+        if (source) {
+            mask->getSourceChannel().getImage().setObjectID(source->getInstanceID());
+            // Named in the interface, the source is switched off: it shows
+            // only through the mask.
+            mask->updateSource();
+            EXPECT_TRUE(mask->getSourceChannel().getImage().getImageNode() != nullptr) << name;
+            EXPECT_TRUE(mask->isSourceDisabled()) << name;
+            EXPECT_FALSE(source->isEnabled()) << name;
+        }
+        mask->getColorChannelChannel().setValue(kCMTimeZero, channel);
+        return mask;
+    }
+};
+
+TEST_F(QVImageMaskSampleTest, imageMaskSample)
+{
+    // 720 × 480 at 25 frames a second; shape space has y up, centred. Six
+    // white 200 × 200 layers in two rows, centred at x = −240, 0, 240 and
+    // y = 110, −130, each masked by a picture; the pictures of other layers
+    // are those layers' shapes, which the masks hide. A mask that is not
+    // wrapped places its source's picture at the masked layer's origin
+    // wherever the source stands, so those sources stand off the frame.
+    scene().getSettings().setFrameRate(25, false);
+    scene().setTimeRange(kExtent);
+    scene().setPlayRange(kExtent);
+
+    // The alpha of another layer: a 100 × 60 rectangle.
+    QVRotoshape* alpha = addShape("Other Alpha", QVShape::kRectangle, -240, 110, 200, 200);
+    QVRotoshape* bar = addShape("Bar Picture", QVShape::kRectangle, 760, 110, 100, 60);
+    addImageMask(*alpha, "Bar Mask", bar, 3);
+
+    // The luminance of another layer: a square filled with (0.5, 0.25, 1),
+    // luminance 0.30·0.5 + 0.59·0.25 + 0.11·1 = 0.4075.
+    QVRotoshape* luma = addShape("Other Luminance", QVShape::kRectangle, 0, 110, 200, 200);
+    QVRotoshape* tint = addShape("Tint Picture", QVShape::kRectangle, 1000, 110, 120, 120, 0.5f, 0.25f, 1.0f);
+    addImageMask(*luma, "Luminance Mask", tint, 4);
+
+    // Its own green: a layer filled with (1, 0.25, 0) keeps a quarter.
+    QVRotoshape* own = addShape("Own Green", QVShape::kRectangle, 240, 110, 200, 200, 1.0f, 0.25f, 0.0f);
+    addImageMask(*own, "Own Mask", nullptr, 1);
+
+    // Inverted: a 100 × 100 square's alpha makes a hole.
+    QVRotoshape* inverted = addShape("Inverted", QVShape::kRectangle, -240, -130, 200, 200);
+    QVRotoshape* plug = addShape("Plug Picture", QVShape::kRectangle, 760, -130, 100, 100);
+    addImageMask(*inverted, "Inverted Mask", plug, 3)->getInvertChannel().setValue(kCMTimeZero, 1);
+
+    // Stretched: a circle of radius 25 is stretched over the whole layer.
+    QVRotoshape* stretched = addShape("Stretched", QVShape::kRectangle, 0, -130, 200, 200);
+    QVRotoshape* dot = addShape("Dot Picture", QVShape::kEllipse, 1060, -200, 25, 25);
+    addImageMask(*stretched, "Stretch Mask", dot, 3)->getStretchChannel().setValue(kCMTimeZero, 1);
+
+    // Wrapped: a circle of radius 20 repeated over the layer.
+    QVRotoshape* wrapped = addShape("Wrapped", QVShape::kRectangle, 240, -130, 200, 200);
+    QVRotoshape* tile = addShape("Tile Picture", QVShape::kEllipse, 240, -130, 20, 20);
+    addImageMask(*wrapped, "Wrap Mask", tile, 3)->getSourceChannel().getWrapMode().setValue(kCMTimeZero, 1);
+
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/imagemask.plxn";
+    if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1")
+        document->save(KWURL(KWString(sample)), KWURL(KWString(sample)));
+    std::ifstream in(sample, std::ios::binary);
+    std::stringstream stored;
+    stored << in.rdbuf();
+    QVDocument reread(false);
+    ASSERT_TRUE(doctest::readXML(reread, stored.str())) << reread.getReadError().toUTF8();
+    // Each image mask names the source it was given, by name, with its
+    // channel, invert, stretch and wrap.
+    std::vector<std::string> masks;
+    for (QVSceneNode* node : reread.getScene()->getRootNodes()) {
+        auto* layer = dynamic_cast<QVRotoshape*>(node);
+        if (!layer)
+            continue;
+        std::vector<QVSceneNode*> list;
+        layer->getMasks(list);
+        for (QVSceneNode* m : list) {
+            auto* mask = dynamic_cast<QVImageMask*>(m);
+            ASSERT_TRUE(mask) << layer->getName().toUTF8();
+            auto* source = dynamic_cast<QVSceneNode*>(mask->getMaskSource());
+            ASSERT_TRUE(source) << mask->getName().toUTF8();
+            masks.push_back(layer->getName().toUTF8() + ": " + source->getName().toUTF8() + "/" +
+                            std::to_string(mask->getColorChannel()) + (mask->getInvert() ? "i" : "") +
+                            (mask->getStretch() ? "s" : "") + (mask->getWrapMode() ? "w" : ""));
+        }
+    }
+    EXPECT_EQ(masks, (std::vector<std::string>{"Wrapped: Tile Picture/3w", "Stretched: Dot Picture/3s",
+                                               "Inverted: Plug Picture/3i", "Own Green: Own Green/1",
+                                               "Other Luminance: Tint Picture/4", "Other Alpha: Bar Picture/3"}));
+
+    // Written, read and written again, the project comes back byte for byte.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("plexa-imagemask-sample-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto saveAndLoad = [&](QVDocument& doc, const char* name) {
+        const std::string path = (folder / name).string();
+        doc.save(KWURL(KWString(path)), KWURL(KWString(path)));
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const std::string first = saveAndLoad(reread, "first.plxn");
+    QVDocument again(false);
+    ASSERT_TRUE(doctest::readXML(again, first)) << again.getReadError().toUTF8();
+    const std::string second = saveAndLoad(again, "second.plxn");
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+}
+
+} // namespace qvimagemasksample_test
