@@ -15,12 +15,17 @@
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
+#include <kernwell/KWURL.h>
 #include <kernwell/KWXMLReadStream.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace doctest {
 
@@ -165,6 +170,30 @@ inline bool readXML(QVDocument& document, const std::string& xml)
 {
     KWXMLReadStream stream(xml.data(), xml.size());
     return document.readFrom(stream);
+}
+
+/// The files `document` saves as and, read back, saves as again (both left
+/// empty when the read fails), written in a scratch folder named by `tag`.
+inline std::pair<std::string, std::string> savedTwice(QVDocument& document, const std::string& tag)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto save = [&](QVDocument& doc, const char* name) {
+        const std::string path = (folder / name).string();
+        doc.save(KWURL(KWString(path)), KWURL(KWString(path)));
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const std::string first = save(document, "first.plxn");
+    QVDocument again(false);
+    std::string second;
+    if (readXML(again, first))
+        second = save(again, "second.plxn");
+    std::filesystem::remove_all(folder);
+    return {first, second};
 }
 
 } // namespace doctest

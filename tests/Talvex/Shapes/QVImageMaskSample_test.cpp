@@ -140,22 +140,7 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
                                                "Other Luminance: Tint Picture/4", "Other Alpha: Bar Picture/3"}));
 
     // Written, read and written again, the project comes back byte for byte.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("plexa-imagemask-sample-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const auto saveAndLoad = [&](QVDocument& doc, const char* name) {
-        const std::string path = (folder / name).string();
-        doc.save(KWURL(KWString(path)), KWURL(KWString(path)));
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    const std::string first = saveAndLoad(reread, "first.plxn");
-    QVDocument again(false);
-    ASSERT_TRUE(doctest::readXML(again, first)) << again.getReadError().toUTF8();
-    const std::string second = saveAndLoad(again, "second.plxn");
-    std::filesystem::remove_all(folder);
+    const auto [first, second] = doctest::savedTwice(reread, "plexa-imagemask-sample");
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, second);
 }
