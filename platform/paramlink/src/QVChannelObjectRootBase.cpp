@@ -17,10 +17,13 @@ struct QVChannelObjectRootBase::Timing {
 
 namespace {
 
-// The root's own element inside its "parameter" element: the object's time
-// offset and extent. Saved in project files: names and numbers are frozen.
+// The root's own elements inside its object's element: the object's time
+// offset and extent, and its on/off switch. Saved in project files: names
+// and numbers are frozen. "enabled" is written only for an object that is
+// switched off, so files of objects that are on stay as they were.
 enum : std::uint32_t {
     kTimingElement = 1,
+    kEnabledElement = 2,
     kTimingOffset = 1,
     kTimingStart = 2,
     kTimingDuration = 3,
@@ -28,6 +31,7 @@ enum : std::uint32_t {
 
 const KWScope kRootTimingScope[] = {
     {"timing", kTimingElement, 0},
+    {"enabled", kEnabledElement, 0},
     {"offset", kTimingElement, kTimingOffset},
     {"start", kTimingElement, kTimingStart},
     {"duration", kTimingElement, kTimingDuration},
@@ -253,6 +257,11 @@ void QVChannelObjectRootBase::serializeSelfOnly(KWSerializerWriteStream& stream,
     stream.writeAttribute(kTimingStart, timing->extent.start);
     stream.writeAttribute(kTimingDuration, timing->extent.duration);
     stream.endElement();
+    if (testFlag(kQVChannelFlagDisabled)) {
+        stream.startElement(kEnabledElement);
+        stream.writeValue(std::uint32_t(0));
+        stream.endElement();
+    }
     stream.popScope();
 }
 
@@ -275,6 +284,11 @@ bool QVChannelObjectRootBase::parseElement(KWSerializerReadStream& stream, KWStr
         stream.getAttributeAsCMTime(element, kTimingStart, timing->extent.start);
         stream.getAttributeAsCMTime(element, kTimingDuration, timing->extent.duration);
         storeTiming(std::move(timing));
+    } else if (element.getTag() == kEnabledElement) {
+        // An element that does not read leaves the switch as it is.
+        std::uint32_t on = 1;
+        if (stream.getAsUInt32(element, on))
+            setFlag(kQVChannelFlagDisabled, on == 0);
     }
     stream.skip();
     return true;

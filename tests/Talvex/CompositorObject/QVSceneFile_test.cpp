@@ -980,3 +980,49 @@ TEST_F(QVSceneFileTest, CurveSetsAreKeptAsRead)
     EXPECT_EQ(again.getScene()->getCurveSetLists().getElements(), kept.getElements());
     EXPECT_EQ(save(again), text);
 }
+
+TEST_F(QVSceneFileTest, ObjectsEffectsAndBehavioursSwitchedOffStayOff)
+{
+    const std::string head = sftFactoryLine(1, "QVMotionPathBehavior_Factory") + sftFactoryLine(2, "QVFxFilter_Factory");
+    const std::string body = "<layer name=\"Layer\" id=\"20001\">\n"
+                             "<behavior name=\"Path\" id=\"20003\" factoryID=\"1\"/>\n"
+                             "<filter name=\"Blur\" id=\"20004\" factoryID=\"2\" "
+                             "pluginUUID=\"5F7E00AA-0000-0000-0000-000000000001\"/>\n"
+                             "<group name=\"Group\" id=\"20002\"/>\n"
+                             "</layer>\n";
+    QVDocument& document = read(sftProject(body, head));
+    QVScene& scene = *document.getScene();
+    QVSceneNode* layer = scene.getNode(20001);
+    QVSceneNode* group = scene.getNode(20002);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(layer->getBehaviors().size(), 2u); // the path and the built-in one
+    ASSERT_EQ(layer->getEffects().size(), 1u);
+    const std::string allOn = save(document);
+    EXPECT_EQ(allOn.find("<enabled>"), std::string::npos) << "objects that are on write no switch";
+
+    group->disable(false);
+    layer->getBehaviors().front()->disable(false);
+    layer->getEffects().front()->disable(false);
+    const std::string someOff = save(document);
+
+    QVDocument& again = read(someOff);
+    QVSceneNode* readLayer = again.getScene()->getNode(20001);
+    QVSceneNode* readGroup = again.getScene()->getNode(20002);
+    ASSERT_NE(readLayer, nullptr);
+    ASSERT_NE(readGroup, nullptr);
+    EXPECT_TRUE(readLayer->isEnabled(false, false));
+    EXPECT_FALSE(readGroup->isEnabled(false, false));
+    ASSERT_EQ(readLayer->getBehaviors().size(), 2u);
+    EXPECT_FALSE(readLayer->getBehaviors().front()->isEnabled(false, false));
+    EXPECT_TRUE(readLayer->getBehaviors().back()->isEnabled(false, false));
+    ASSERT_EQ(readLayer->getEffects().size(), 1u);
+    EXPECT_FALSE(readLayer->getEffects().front()->isEnabled(false, false));
+    EXPECT_EQ(save(again), someOff);
+
+    // Switched on again, the file is the one of an untouched project.
+    readGroup->enable(false);
+    readLayer->getBehaviors().front()->enable(false);
+    readLayer->getEffects().front()->enable(false);
+    EXPECT_EQ(save(again), allOn);
+}
