@@ -30,6 +30,9 @@ QVNegateBehavior_Factory* QVNegateBehavior_Factory::_instance = nullptr;
 QVStopBehavior_Factory* QVStopBehavior_Factory::_instance = nullptr;
 QVOscillateBehavior_Factory* QVOscillateBehavior_Factory::_instance = nullptr;
 QVWriggleBehavior_Factory* QVWriggleBehavior_Factory::_instance = nullptr;
+QVShapeWriggleBehavior_Factory* QVShapeWriggleBehavior_Factory::_instance = nullptr;
+QVShapeRandomizeBehavior_Factory* QVShapeRandomizeBehavior_Factory::_instance = nullptr;
+QVShapeOscillateBehavior_Factory* QVShapeOscillateBehavior_Factory::_instance = nullptr;
 BHOvershootBehavior_Factory* BHOvershootBehavior_Factory::_instance = nullptr;
 QVMidiBehavior_Factory* QVMidiBehavior_Factory::_instance = nullptr;
 QVDiscreteBehavior_Factory* QVDiscreteBehavior_Factory::_instance = nullptr;
@@ -137,6 +140,12 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVOscillateBehavior_Factory>(QVOscillateBehavior_Factory::_instance, row);
     case 36:
         return bhFromSlot<QVWriggleBehavior_Factory>(QVWriggleBehavior_Factory::_instance, row);
+    case 54:
+        return bhFromSlot<QVShapeRandomizeBehavior_Factory>(QVShapeRandomizeBehavior_Factory::_instance, row);
+    case 55:
+        return bhFromSlot<QVShapeWriggleBehavior_Factory>(QVShapeWriggleBehavior_Factory::_instance, row);
+    case 56:
+        return bhFromSlot<QVShapeOscillateBehavior_Factory>(QVShapeOscillateBehavior_Factory::_instance, row);
     case 41:
         return bhFromSlot<BHOvershootBehavior_Factory>(BHOvershootBehavior_Factory::_instance, row);
     case 42:

@@ -30,6 +30,8 @@
 #include "../Parameter/QVReverseBehavior.h"
 #include "../Parameter/QVStopBehavior.h"
 #include "../Parameter/QVWriggleBehavior.h"
+#include "../Shape/QVShapeOscillateBehavior.h"
+#include "../Shape/QVShapeWriggleBehavior.h"
 #include "../Retime/QVFlashFrameRetimeBehavior.h"
 #include "../Retime/QVHoldFrameBehavior.h"
 #include "../Retime/QVLoopRetimeBehavior.h"
@@ -439,6 +441,24 @@ class BH_EXPORT QVPingPongRetimeBehavior_Factory final : public BHBehaviorFactor
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVPingPongRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVShapeWriggleBehavior_Factory final : public BHBehaviorFactory<QVShapeWriggleBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVShapeWriggleBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVShapeRandomizeBehavior_Factory final : public BHBehaviorFactory<QVShapeRandomizeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVShapeRandomizeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVShapeOscillateBehavior_Factory final : public BHBehaviorFactory<QVShapeOscillateBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVShapeOscillateBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first

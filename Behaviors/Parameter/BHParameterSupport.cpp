@@ -1,5 +1,6 @@
 #include "BHParameterSupport.h"
 
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
@@ -8,6 +9,7 @@
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelScope.h>
@@ -52,6 +54,75 @@ double ease(double u, double curvature)
 }
 
 double secondsBetween(const CMTime& a, const CMTime& b) { return CMTimeGetSeconds(KW_CMTimeSaferSubtract(a, b)); }
+
+void showChannel(QVChannelBase* channel, bool show)
+{
+    if (show)
+        channel->resetFlag(kQVChannelFlagHiddenForNow, true);
+    else
+        channel->setFlag(kQVChannelFlagHiddenForNow, true);
+}
+
+double waveValue(int shape, double x)
+{
+    switch (shape) {
+    case 0:
+        return std::sin(2 * std::numbers::pi * x);
+    case 1:
+        return x <= 0.5 ? 1.0 : -1.0;
+    case 2: {
+        const double y = 2 * x;
+        return y > 1 ? y - 2 : y;
+    }
+    case 3:
+        if (x <= 0.25)
+            return 4 * x;
+        if (x >= 0.75)
+            return 4 * x - 4;
+        return -4 * (x - 0.5);
+    default:
+        return 0;
+    }
+}
+
+int rangesPerCycle(int shape) { return shape == 2 ? 2 : 4; }
+
+double wavePhase(const QVChannelDouble& speed, int shape, const CMTime& waveStart, const CMTime& now,
+                 const CMTime& p, double phase)
+{
+    // Steps of an animated speed are timed at this scale; a walk longer than
+    // kMaxSteps goes the rest of the way at its last step's speed.
+    constexpr std::int32_t kStepTimescale = 262144;
+    constexpr std::uint32_t kMaxSteps = 1u << 20;
+    const CMTime elapsed = KW_CMTimeSaferSubtract(now, waveStart);
+    const double shift = phase / (2 * std::numbers::pi);
+    if (speed.getNumberOfKeyframes() <= 1 && !QVBehavior::IsChannelAffectedByBehaviors(&speed, false))
+        return CMTimeGetSeconds(elapsed) / 60 * speed.getValueAsDouble(p) + shift;
+
+    const int n = rangesPerCycle(shape);
+    const CMTime tick = CMTimeMake(1, kStepTimescale);
+    CMTime cursor = waveStart;
+    std::uint64_t count = 0;
+    double f = 0;
+    double period = 0;
+    for (std::uint32_t steps = 0;; ++steps) {
+        f = speed.getValueAsDouble(cursor) / 60;
+        period = f > 0 ? 1 / f : 100000000.0;
+        if (steps >= kMaxSteps)
+            break;
+        CMTime step = CMTimeMakeWithSeconds(period / n, kStepTimescale);
+        if (CMTimeCompare(step, kCMTimeZero) <= 0)
+            step = tick;
+        const CMTime next = KW_CMTimeSaferAdd(cursor, step);
+        if (!(next < now))
+            break;
+        cursor = next;
+        ++count;
+    }
+    count %= std::uint64_t(n);
+    const double remainder = secondsBetween(now, cursor);
+    return shift + f * (period * double(count) / n + remainder);
+}
 
 void takeInfo(QVChannel* channel, const QVChannelInfo* info)
 {

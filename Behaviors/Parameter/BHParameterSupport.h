@@ -78,6 +78,22 @@ BH_EXPORT QVChannel* channelFor(const QVSingleChannelBehavior& behavior, unsigne
 /// (NaN gives `low`).
 BH_EXPORT double limited(double value, double low, double high);
 
+/// Shows or hides a setting in the inspector (the interface-hidden flag).
+BH_EXPORT void showChannel(QVChannelBase* channel, bool show);
+
+/// The Oscillate waves at phase x (cycles, 0 ≤ x < 1): 0 sine, 1 square,
+/// 2 sawtooth, 3 triangle; 0 for any other shape.
+BH_EXPORT double waveValue(int shape, double x);
+/// 2 for the sawtooth, 4 otherwise: the steps an animated speed is read at
+/// in one cycle.
+BH_EXPORT int rangesPerCycle(int shape);
+/// The wave's phase in cycles at `now` for a wave starting at `waveStart`:
+/// phase ÷ 2π plus the cycles run at `speed` (cycles per minute), read at
+/// `p` when it is constant, walked step by step from the start when it is
+/// animated. Not reduced to [0, 1).
+BH_EXPORT double wavePhase(const QVChannelDouble& speed, int shape, const CMTime& waveStart, const CMTime& now,
+                           const CMTime& p, double phase);
+
 /// Whether the stream is a file of version 5.6 or older, written before
 /// Oscillate and Wriggle kept their target's display information.
 BH_EXPORT bool isFileBeforeVersion5_7(const KWSerializerReadStream& stream);

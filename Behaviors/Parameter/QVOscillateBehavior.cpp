@@ -18,12 +18,6 @@
 #include <numbers>
 #include <typeinfo>
 
-namespace {
-
-constexpr std::int32_t kStepTimescale = 262144;
-
-} // namespace
-
 QVOscillateBehavior::QVOscillateBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVSingleChannelBehavior(factory, name, objectID)
 {
@@ -87,59 +81,17 @@ QVOscillateBehavior& QVOscillateBehavior::operator=(const QVBehavior& other)
 
 double QVOscillateBehavior::waveFunc(double x) const
 {
-    switch (_shape->getValueAsInt(kCMTimeZero)) {
-    case 0:
-        return std::sin(2 * std::numbers::pi * x);
-    case 1:
-        return x <= 0.5 ? 1.0 : -1.0;
-    case 2: {
-        const double y = 2 * x;
-        return y > 1 ? y - 2 : y;
-    }
-    case 3:
-        if (x <= 0.25)
-            return 4 * x;
-        if (x >= 0.75)
-            return 4 * x - 4;
-        return -4 * (x - 0.5);
-    default:
-        return 0;
-    }
+    return bhparam::waveValue(_shape->getValueAsInt(kCMTimeZero), x);
 }
 
-int QVOscillateBehavior::getRangesPerCycle() const { return _shape->getValueAsInt(kCMTimeZero) == 2 ? 2 : 4; }
+int QVOscillateBehavior::getRangesPerCycle() const
+{
+    return bhparam::rangesPerCycle(_shape->getValueAsInt(kCMTimeZero));
+}
 
 double QVOscillateBehavior::phaseAt(const CMTime& waveStart, const CMTime& now, const CMTime& p, double phase) const
 {
-    const CMTime elapsed = KW_CMTimeSaferSubtract(now, waveStart);
-    const double shift = phase / (2 * std::numbers::pi);
-    if (_speed->getNumberOfKeyframes() <= 1 && !QVBehavior::IsChannelAffectedByBehaviors(_speed, false))
-        return CMTimeGetSeconds(elapsed) / 60 * _speed->getValueAsDouble(p) + shift;
-
-    const int n = getRangesPerCycle();
-    const CMTime tick = CMTimeMake(1, kStepTimescale);
-    CMTime cursor = waveStart;
-    std::uint64_t count = 0;
-    double f = 0;
-    double period = 0;
-    for (std::uint32_t steps = 0;; ++steps) {
-        f = _speed->getValueAsDouble(cursor) / 60;
-        period = f > 0 ? 1 / f : 100000000.0;
-        // Past the bound the rest of the way goes at this step's speed.
-        if (steps >= kMaxSteps)
-            break;
-        CMTime step = CMTimeMakeWithSeconds(period / n, kStepTimescale);
-        if (CMTimeCompare(step, kCMTimeZero) <= 0)
-            step = tick;
-        const CMTime next = KW_CMTimeSaferAdd(cursor, step);
-        if (!(next < now))
-            break;
-        cursor = next;
-        ++count;
-    }
-    count %= std::uint64_t(n);
-    const double remainder = bhparam::secondsBetween(now, cursor);
-    return shift + f * (period * double(count) / n + remainder);
+    return bhparam::wavePhase(*_speed, _shape->getValueAsInt(kCMTimeZero), waveStart, now, p, phase);
 }
 
 double QVOscillateBehavior::solveNode(unsigned, const CMTime& time, double, double value)

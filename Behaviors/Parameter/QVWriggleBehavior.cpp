@@ -32,13 +32,6 @@ namespace {
 
 const KWUUID kAffectableObjectClass{0x988d3afcu, 0x322411d9u, 0x8a37000au, 0x95b0025au};
 
-void showChannel(QVChannelBase* channel, bool show)
-{
-    if (show)
-        channel->resetFlag(kQVChannelFlagHiddenForNow, true);
-    else
-        channel->setFlag(kQVChannelFlagHiddenForNow, true);
-}
 
 } // namespace
 
@@ -265,24 +258,30 @@ double QVWriggleBehavior::compute(unsigned index, const CMTime& g, const CMTime&
         seed ^= std::uint32_t(std::int32_t(evalArg));
 
     const double x = 2 * (_phase->getValueAsDouble(p) + elapsed);
+    return applyNoise(value, _applyMode->getValueAsInt(p), _offset->getValueAsDouble(p),
+                      _multiplier->getValueAsDouble(p), x, seed, _octaves->getValueAsDouble(p),
+                      _frequency->getValueAsDouble(p), _frequencyStep->getValueAsDouble(p),
+                      _noisiness->getValueAsDouble(p));
+}
+
+double QVWriggleBehavior::applyNoise(double value, int mode, double offset, double multiplier, double x,
+                                     std::uint32_t seed, double octavesSetting, double frequency, double step,
+                                     double noisiness)
+{
     // Read as an integer and held to the channel's range whatever drives it.
-    const double octavesSetting = _octaves->getValueAsDouble(p);
     const int octaves = octavesSetting >= 1 ? int(bhparam::limited(std::trunc(octavesSetting), 1, kMaxOctaves)) : 0;
-    const int mode = _applyMode->getValueAsInt(p);
     const double z = mode == 2 ? 1.0 : (mode == 3 ? 0.0 : -1.0);
-    const double s = octaves >= 1 ? noise(x, seed, octaves, _frequency->getValueAsDouble(p),
-                                          _frequencyStep->getValueAsDouble(p), _noisiness->getValueAsDouble(p), z)
-                                  : 0.0;
+    const double s = octaves >= 1 ? noise(x, seed, octaves, frequency, step, noisiness, z) : 0.0;
     const double n = octaves >= 1 ? (s + 1) / 2 : 0.5;
     switch (mode) {
     case 0:
-        return value + _offset->getValueAsDouble(p) * n;
+        return value + offset * n;
     case 1:
-        return value - _offset->getValueAsDouble(p) * n;
+        return value - offset * n;
     case 2:
-        return value * _multiplier->getValueAsDouble(p) * n;
+        return value * multiplier * n;
     case 3:
-        return value + _offset->getValueAsDouble(p) * s;
+        return value + offset * s;
     default:
         return value;
     }
@@ -326,10 +325,10 @@ void QVWriggleBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
         auto* w = dynamic_cast<QVWriggleBehavior*>(behavior);
         if (!w)
             continue;
-        showChannel(w->_offset, !uniform || mode != 2);
-        showChannel(w->_multiplier, !uniform || mode == 2);
+        bhparam::showChannel(w->_offset, !uniform || mode != 2);
+        bhparam::showChannel(w->_multiplier, !uniform || mode == 2);
     }
-    showChannel(_affectObjects, canAffectObjects());
+    bhparam::showChannel(_affectObjects, canAffectObjects());
 }
 
 bool QVWriggleBehavior::isRebuildUIChannel(QVChannelBase* channel) { return channel == _applyMode; }

@@ -81,6 +81,12 @@ public:
     static double noise(double x, std::uint32_t seed, int octaves, double frequency, double step, double noisiness,
                         double z);
 
+    /// `value` wriggled in apply mode `mode` (0 add, 1 subtract, 2 multiply,
+    /// 3 add and subtract; any other mode leaves it) by the noise at X with
+    /// the octave count read from `octavesSetting` (truncated, at most
+    /// kMaxOctaves; below 1 the neutral noise).
+    static double applyNoise(double value, int mode, double offset, double multiplier, double x, std::uint32_t seed,
+                             double octavesSetting, double frequency, double step, double noisiness);
     /// The number of dirty() calls so far.
     std::uint64_t dirtyCount() const { return _dirtyCount.load(std::memory_order_acquire); }
     bool isOffsetFromFile() const { return _offsetFromFile; }
