@@ -132,6 +132,7 @@ QVShapeBehaviorVertexCacheEntry* QVShapeOscillateBehavior::createVertexCacheEntr
     auto* copy = new QVShapeOscillateVertexCacheEntry(own->time);
     copy->x = own->x;
     copy->y = own->y;
+    copy->generation = own->generation;
     return copy;
 }
 
@@ -175,6 +176,10 @@ double QVShapeOscillateBehavior::solveNode(QVChannelBase* channel, const CMTime&
         return input;
     }
     std::unique_ptr<QVShapeBehaviorVertexCacheEntry> made{createVertexCacheEntry(vertex, local)};
+    if (!made)
+        return input;
+    // Stamped before anything is read: a flush meanwhile keeps it out.
+    made->generation = getVertexCacheGeneration();
 
     const double px = solveNodeFromPreviousBehavior(xChannel, time);
     const double py = solveNodeFromPreviousBehavior(yChannel, time);
@@ -227,10 +232,13 @@ double QVShapeOscillateBehavior::solveNode(QVChannelBase* channel, const CMTime&
     if (std::fabs(r) < kOnLine)
         return input;
     const double s = (a + r) / r;
-    auto* own = static_cast<QVShapeOscillateVertexCacheEntry*>(made.get());
-    own->x = cx + dx * s;
-    own->y = cy + dy * s;
-    const double result = channel == xChannel ? own->x : own->y;
+    const double nx = cx + dx * s;
+    const double ny = cy + dy * s;
+    if (auto* own = dynamic_cast<QVShapeOscillateVertexCacheEntry*>(made.get())) {
+        own->x = nx;
+        own->y = ny;
+    }
+    const double result = channel == xChannel ? nx : ny;
     addVertexCacheEntry(vertex, made.release());
     return result;
 }

@@ -636,6 +636,7 @@ void QVShapeBehavior::clearCaches()
             }
         }
         _vertexCache.clear();
+        _vertexCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
     }
     KWLockGuard<KWMutex> guard(_globalCacheLock);
     for (QVShapeBehaviorGlobalCacheEntry* entry : _globalCache) {
@@ -654,6 +655,7 @@ void QVShapeBehavior::flushCache()
             }
         }
         _vertexCache.assign(_affected.size(), {});
+        _vertexCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
     }
     KWLockGuard<KWMutex> guard(_globalCacheLock);
     for (QVShapeBehaviorGlobalCacheEntry* entry : _globalCache) {
@@ -692,9 +694,11 @@ void QVShapeBehavior::addVertexCacheEntry(int vertex, QVShapeBehaviorVertexCache
         return;
     }
     KWLockGuard<KWMutex> guard(_vertexCacheLock);
-    if (vertex < 0 || static_cast<std::size_t>(vertex) >= _vertexCache.size()) {
+    if (vertex < 0 || static_cast<std::size_t>(vertex) >= _vertexCache.size() ||
+        (entry->generation != QVShapeBehaviorVertexCacheEntry::kAnyGeneration &&
+         entry->generation != _vertexCacheGeneration.load(std::memory_order_acquire))) {
         // No list for that vertex (the vertices changed since the last
-        // flush): the cache does not keep it.
+        // flush), or values read before a flush: the cache does not keep it.
         delete entry;
         return;
     }

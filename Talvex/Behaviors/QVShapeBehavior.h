@@ -8,6 +8,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -23,9 +24,15 @@ class QVShapeBehaviorCurveNode;
 /// derive their own entries that add the cached data.
 class QV_EXPORT QVShapeBehaviorVertexCacheEntry {
 public:
+    /// An entry that says no generation is kept whatever was flushed.
+    static constexpr std::uint64_t kAnyGeneration = ~std::uint64_t(0);
+
     explicit QVShapeBehaviorVertexCacheEntry(const CMTime& t) : time(t) {}
     virtual ~QVShapeBehaviorVertexCacheEntry();
     CMTime time;
+    /// The behaviour's cache generation when the entry's values were read
+    /// (getVertexCacheGeneration); an entry from before a flush is not kept.
+    std::uint64_t generation = kAnyGeneration;
 };
 
 /// A result a shape behaviour keeps for the whole shape at one time.
@@ -142,8 +149,11 @@ public:
     /// Null here.
     virtual QVShapeBehaviorVertexCacheEntry* createVertexCacheEntryCopy(QVShapeBehaviorVertexCacheEntry* entry);
     /// The cache takes `entry` over (newest first; the oldest beyond five is
-    /// destroyed).
+    /// destroyed); an entry stamped with a generation before the last flush
+    /// is destroyed instead.
     virtual void addVertexCacheEntry(int vertex, QVShapeBehaviorVertexCacheEntry* entry);
+    /// Counts the flushes of the vertex cache (any thread).
+    std::uint64_t getVertexCacheGeneration() const { return _vertexCacheGeneration.load(std::memory_order_acquire); }
     /// The node directly before this behaviour's first node in the channel's
     /// chain; null when that node is first or there is none.
     virtual QVCurveNode* getCurveNodeForChannel(QVChannel* channel);
@@ -205,6 +215,7 @@ private:
     class QVDocument* _observedDocument = nullptr;
     std::vector<std::list<QVShapeBehaviorVertexCacheEntry*>> _vertexCache;
     mutable KWRecursiveMutex _vertexCacheLock;
+    std::atomic<std::uint64_t> _vertexCacheGeneration{0};
     std::list<QVShapeBehaviorGlobalCacheEntry*> _globalCache;
     mutable KWRecursiveMutex _globalCacheLock;
     KWHash128 _parameterHash;

@@ -216,6 +216,21 @@ TEST_F(QVShapeBehaviorTest, vertexCacheKeepsFiveEntriesPerVertex)
     b.notify(0x10);
     EXPECT_EQ(OffsetBehavior::Entry::alive - base, 0);
     EXPECT_EQ(b.getVertexCacheEntry(1, frames(5)), nullptr);
+
+    // An entry whose values were read before a flush is not kept after it;
+    // one stamped after the flush is.
+    QVShapeBehaviorVertexCacheEntry* stale = b.createVertexCacheEntry(1, frames(7));
+    stale->generation = b.getVertexCacheGeneration();
+    b.flushCache();
+    b.addVertexCacheEntry(1, stale);
+    EXPECT_EQ(b.getVertexCacheEntry(1, frames(7)), nullptr);
+    EXPECT_EQ(OffsetBehavior::Entry::alive - base, 0);
+    QVShapeBehaviorVertexCacheEntry* fresh = b.createVertexCacheEntry(1, frames(7));
+    fresh->generation = b.getVertexCacheGeneration();
+    b.addVertexCacheEntry(1, fresh);
+    std::unique_ptr<QVShapeBehaviorVertexCacheEntry> again(b.getVertexCacheEntry(1, frames(7)));
+    EXPECT_NE(again, nullptr);
+    again.reset();
     detach(b);
 }
 
