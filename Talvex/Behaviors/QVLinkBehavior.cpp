@@ -762,7 +762,10 @@ bool QVLinkBehavior::allExpressionsWithinLimits(const CMTime& t, const QVLinkCha
 double QVLinkBehavior::solveNode(unsigned index, const CMTime& t, double, double v)
 {
     const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
-    if (attribute == 0 && (!getOwnerScene() || !getSourceObject() || !getSourceChannel()))
+    // A source channel that does not resolve leaves v through the
+    // expression (its own source is a channel below it), so it is not
+    // resolved here once more for every sample.
+    if (attribute == 0 && (!getOwnerScene() || !getSourceObject()))
         return v;
     QVChannelBase* target = getChanBase();
     const CMTime scene = target ? target->localToGlobalTime(t) : t;

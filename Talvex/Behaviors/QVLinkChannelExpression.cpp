@@ -207,18 +207,34 @@ void QVLinkChannelExpression::deleteParamChannels()
 
 bool QVLinkChannelExpression::isWithinLimits(const CMTime& t) const
 {
+    // "Always" has no condition to test: nothing need be resolved or read.
+    if (static_cast<int>(_behavior->getApplyLinkWhenChannel()->getValueAsDouble(kCMTimeZero)) == 0)
+        return true;
     double out = 0;
     bool within = true;
     solve(0.0, t, &out, &within);
     return within;
 }
 
+const QVChannel* QVLinkChannelExpression::resolveMappedSource() const
+{
+    const QVChannel* source = getSourceChannel();
+    if (!source || dynamic_cast<const QVChannelBool*>(source) || dynamic_cast<const QVChannelEnum*>(source))
+        return nullptr;
+    return source;
+}
+
 void QVLinkChannelExpression::solve(double v, const CMTime& t, double* out, bool* withinLimits) const
+{
+    solveWith(resolveMappedSource(), v, t, out, withinLimits);
+}
+
+void QVLinkChannelExpression::solveWith(const QVChannel* source, double v, const CMTime& t, double* out,
+                                        bool* withinLimits) const
 {
     if (!out)
         return;
-    const QVChannel* source = getSourceChannel();
-    if (!source || sourceIsBool() || sourceIsEnum()) {
+    if (!source) {
         *out = v;
         return;
     }

@@ -33,6 +33,12 @@ public:
     /// Maps `value` (the target's own value at `t`, scene time) into `out`;
     /// `withinLimits` receives whether the Apply Link When condition held.
     void solve(double value, const CMTime& t, double* out, bool* withinLimits) const;
+    /// solve with the source already resolved: `mapped` is the source channel
+    /// when it maps (not a switch or an enumeration), null when the value
+    /// passes through (a batch resolves it once, see resolveMappedSource).
+    void solveWith(const QVChannel* mapped, double value, const CMTime& t, double* out, bool* withinLimits) const;
+    /// The source channel when its values are mapped, null otherwise.
+    const QVChannel* resolveMappedSource() const;
     /// Whether the condition holds at t (true when it cannot be tested).
     bool isWithinLimits(const CMTime& t) const;
     /// Finds the parameter channels again through their paths.

@@ -7,14 +7,16 @@
 //   the target's own constant value).
 //   Goal: LinkBatch within 1.5× BareLoop.
 //
-// Measured (RelWithDebInfo, shared cores under load, one run): LinkBatch
-// 22.5 ms for the three batches against BareLoop 0.55 ms, about 41× (goal
-// not met). A profile puts some 42% of the time in dynamic_cast and the
-// strcmp it does across libraries, and most of the rest in resolving the
-// source reference (the source object, its channel by path) again for every
-// sample and in every expression's limit test. Resolving the source, the
-// expression and the other dimensions' expressions once per batch, and
-// handing the expression the resolved source channel, would remove most of it.
+// Measured (RelWithDebInfo, one pinned core of a machine under load):
+// LinkBatch 6.7 ms for the three batches against BareLoop 0.51 ms, about
+// 13× (goal 1.5×, not met; 41× before the source was resolved once per
+// sample instead of three times and the other dimensions' "Always"
+// condition stopped resolving and reading their sources). The link's node
+// is point to point, so the chain asks it sample by sample: what is left is
+// resolving the source reference for each sample (a path walk with
+// dynamic_cast across libraries, about half) and reading the mix, scale and
+// mode settings. Keeping the resolved source channel with a generation that
+// reference and structure changes bump would remove most of the rest.
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 
