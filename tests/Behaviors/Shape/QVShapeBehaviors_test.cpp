@@ -19,7 +19,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <vector>
 
 namespace bhshapetest {
@@ -448,6 +450,41 @@ TEST_F(ShapeBehaviorTest, OscillateAroundShowsThePointOrTheBaseline)
                                  static_cast<QVChannelBase*>(o->getBaselineEndChannel())})
             EXPECT_FALSE(hidden(c));
     EXPECT_TRUE(a->isRebuildUIChannel(a->getOscillateAroundChannel()));
+}
+
+TEST_F(ShapeBehaviorTest, RenderThreadsSeeTheOldOrTheNewPointWhileTheMainThreadMovesIt)
+{
+    // Vertex 0 about the base point (0, 0), at 30 or 40 on the X axis; the
+    // oscillated X at frame 45 (a quarter cycle) is 130 or 140, Y stays 0.
+    QVRotoshape* shape = shapeWith({{30, 0}, {0, 60}});
+    attachTo<QVShapeOscillateBehavior>(shape, QVShapeOscillateBehavior_Factory::_instance, 1800);
+    QVChannel* x = channel(shape, 0, false, kValue);
+    QVChannel* y = channel(shape, 0, true, kValue);
+    ASSERT_NEAR(x->getValueAsDouble(frame(45)), 130, 1e-9);
+    std::atomic<int> wrong{0};
+    auto render = [&] {
+        std::vector<double> xs(8), ys(8);
+        QVCurveNode outside; // not in the chain: the whole chain
+        for (int round = 0; round < 200; ++round) {
+            x->getSamples(&outside, frame(45), frame(180), 8, nullptr, xs.data());
+            y->getSamples(&outside, frame(45), frame(180), 8, nullptr, ys.data());
+            for (double v : xs)
+                if (std::abs(v - 130) > 1e-9 && std::abs(v - 140) > 1e-9)
+                    wrong.fetch_add(1);
+            for (double v : ys)
+                if (std::abs(v) > 1e-9)
+                    wrong.fetch_add(1);
+        }
+    };
+    std::thread first(render), second(render);
+    for (int i = 0; i < 200; ++i) {
+        channel(shape, 0, false, kValue)->setValue(kCMTimeZero, i % 2 ? 30.0 : 40.0);
+        settle();
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_NEAR(x->getValueAsDouble(frame(45)), 130, 1e-9) << "the last position set";
 }
 
 } // namespace
