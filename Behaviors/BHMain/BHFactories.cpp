@@ -30,6 +30,8 @@ QVNegateBehavior_Factory* QVNegateBehavior_Factory::_instance = nullptr;
 QVStopBehavior_Factory* QVStopBehavior_Factory::_instance = nullptr;
 QVOscillateBehavior_Factory* QVOscillateBehavior_Factory::_instance = nullptr;
 QVWriggleBehavior_Factory* QVWriggleBehavior_Factory::_instance = nullptr;
+QVAudioFadeInOutBehavior_Factory* QVAudioFadeInOutBehavior_Factory::_instance = nullptr;
+QVAudioAutoPanBehavior_Factory* QVAudioAutoPanBehavior_Factory::_instance = nullptr;
 QVShapeWriggleBehavior_Factory* QVShapeWriggleBehavior_Factory::_instance = nullptr;
 QVShapeRandomizeBehavior_Factory* QVShapeRandomizeBehavior_Factory::_instance = nullptr;
 QVShapeOscillateBehavior_Factory* QVShapeOscillateBehavior_Factory::_instance = nullptr;
@@ -140,6 +142,10 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVOscillateBehavior_Factory>(QVOscillateBehavior_Factory::_instance, row);
     case 36:
         return bhFromSlot<QVWriggleBehavior_Factory>(QVWriggleBehavior_Factory::_instance, row);
+    case 43:
+        return bhFromSlot<QVAudioFadeInOutBehavior_Factory>(QVAudioFadeInOutBehavior_Factory::_instance, row);
+    case 44:
+        return bhFromSlot<QVAudioAutoPanBehavior_Factory>(QVAudioAutoPanBehavior_Factory::_instance, row);
     case 54:
         return bhFromSlot<QVShapeRandomizeBehavior_Factory>(QVShapeRandomizeBehavior_Factory::_instance, row);
     case 55:

@@ -30,6 +30,8 @@
 #include "../Parameter/QVReverseBehavior.h"
 #include "../Parameter/QVStopBehavior.h"
 #include "../Parameter/QVWriggleBehavior.h"
+#include "../Audio/QVAudioAutoPanBehavior.h"
+#include "../Audio/QVAudioFadeInOutBehavior.h"
 #include "../Shape/QVShapeOscillateBehavior.h"
 #include "../Shape/QVShapeWriggleBehavior.h"
 #include "../Retime/QVFlashFrameRetimeBehavior.h"
@@ -441,6 +443,18 @@ class BH_EXPORT QVPingPongRetimeBehavior_Factory final : public BHBehaviorFactor
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVPingPongRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAudioFadeInOutBehavior_Factory final : public BHBehaviorFactory<QVAudioFadeInOutBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAudioFadeInOutBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAudioAutoPanBehavior_Factory final : public BHBehaviorFactory<QVAudioAutoPanBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAudioAutoPanBehavior_Factory* _instance;
 };
 
 class BH_EXPORT QVShapeWriggleBehavior_Factory final : public BHBehaviorFactory<QVShapeWriggleBehavior, QVBehaviorFactory, true> {

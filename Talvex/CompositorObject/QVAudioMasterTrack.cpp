@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
@@ -8,14 +9,23 @@
 QVAudioMasterTrack::QVAudioMasterTrack(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVAudioTrackBase(factory, name, objectID)
 {
+    bindChannels();
 }
 
 QVAudioMasterTrack::QVAudioMasterTrack(QVAudioMasterTrack& source, std::uint32_t copyFlags)
     : QVAudioTrackBase(source, copyFlags)
 {
+    bindChannels();
 }
 
 QVAudioMasterTrack::~QVAudioMasterTrack() = default;
+
+void QVAudioMasterTrack::bindChannels()
+{
+    QVChannelFolder& object = getObjectFolder();
+    _level = adoptLevelChannel(QVLocalizedString("Channel Master Track Level"), object, kLevelID);
+    _pan = adoptPanChannel(QVLocalizedString("Channel Master Track Pan"), object, kPanID);
+}
 
 std::shared_ptr<KWAudioBuffer> QVAudioMasterTrack::getSampleData(std::int64_t firstSample, std::uint32_t count,
                                                                  std::uint32_t channelCount, double sampleRate,

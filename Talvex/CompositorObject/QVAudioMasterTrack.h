@@ -8,13 +8,26 @@
 
 class KWAudioBuffer;
 class QVAudioMixer;
+class QVChannelDecibel;
+class QVChannelDouble;
 
 /// The master track through which a scene's audio is mixed.
 class QV_EXPORT QVAudioMasterTrack : public QVAudioTrackBase {
 public:
+    /// Channel identifiers.
+    enum : std::uint32_t {
+        kLevelID = 101,
+        kPanID = 102,
+    };
+
     QVAudioMasterTrack(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVAudioMasterTrack(QVAudioMasterTrack& source, std::uint32_t copyFlags);
     ~QVAudioMasterTrack() override;
+
+    /// The master level (an amplitude factor from 0 to 2, shown in dB) and
+    /// pan (−100 left to 100 right), through the behaviours on them.
+    QVChannelDecibel& getLevelChannel() const { return *_level; }
+    QVChannelDouble& getPanChannel() const { return *_pan; }
 
     // --- Audio (mixing) -------------------------------------------------------------
 
@@ -27,4 +40,10 @@ public:
     std::shared_ptr<KWAudioBuffer> getSampleData(std::int64_t firstSample, std::uint32_t count,
                                                  std::uint32_t channelCount, double sampleRate,
                                                  std::uint32_t peakMode, const QVAudioMixer* mixer, bool flag);
+
+private:
+    void bindChannels();
+
+    QVChannelDecibel* _level = nullptr;
+    QVChannelDouble* _pan = nullptr;
 };

@@ -77,14 +77,8 @@ void QVAudioTrack::bindChannels()
                                  QVLocalizedString("Channel Track Channels Layout Enum"), &object, kChannelsLayoutID,
                                  kQVChannelFlagHidden);
     });
-    _pan = adoptTrackChannel<QVChannelDouble>(object, kPanID, [&] {
-        auto* pan = new QVChannelDouble(0.0, QVLocalizedString("Channel Track Pan"), &object, kPanID, 0);
-        pan->setMin(-100.0);
-        pan->setMax(100.0);
-        pan->setSliderMin(-100.0);
-        pan->setSliderMax(100.0);
-        return pan;
-    });
+    _level = adoptLevelChannel(QVLocalizedString("Channel Track Level"), object, kLevelID);
+    _pan = adoptPanChannel(QVLocalizedString("Channel Track Pan"), object, kPanID);
 }
 
 void QVAudioTrack::setFootage(QVFootage* footage, const CMTime&)

@@ -11,6 +11,7 @@
 
 class KWAudioBuffer;
 class QVChanFootageRefWithPicker;
+class QVChannelDecibel;
 class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelUint32;
@@ -23,6 +24,7 @@ class QV_EXPORT QVAudioTrack : public QVAudioTrackBase {
 public:
     /// Channel identifiers.
     enum : std::uint32_t {
+        kLevelID = 102,
         kPanID = 103,
         kFootageID = 104,
         kTrackID = 105,
@@ -54,6 +56,9 @@ public:
     void setPan(double value, const CMTime& time);
     double getPan(const CMTime& time) const;
     QVChannelDouble& getPanChannel() const { return *_pan; }
+    /// The level, an amplitude factor from 0 to 2 (shown in dB), through the
+    /// behaviours on it.
+    QVChannelDecibel& getLevelChannel() const { return *_level; }
     QVChanFootageRefWithPicker& getFootageChannel() const { return *_footage; }
 
     // --- Audio cache ---------------------------------------------------------------------------
@@ -95,5 +100,6 @@ private:
     QVChannelUint32* _trackID = nullptr;
     QVChannelUint32* _channelID = nullptr;
     QVChannelEnum* _channelsLayout = nullptr;
+    QVChannelDecibel* _level = nullptr;
     QVChannelDouble* _pan = nullptr;
 };

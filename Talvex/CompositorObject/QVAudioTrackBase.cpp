@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVAudioTrackBase.h>
 
+#include <paramlink/QVChannelDecibel.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -52,3 +53,27 @@ void QVAudioTrackBase::setKeyPeakL(double value, const CMTime& time) { setAudioT
 void QVAudioTrackBase::setKeyPeakR(double value, const CMTime& time) { setAudioTrackKey(_keyPeak[2], value, time); }
 
 CMTime QVAudioTrackBase::getNaturalDuration() const { return getTimeExtent().duration; }
+
+QVChannelDecibel* QVAudioTrackBase::adoptLevelChannel(const KWString& name, QVChannelFolder& folder, std::uint32_t id)
+{
+    if (auto* existing = dynamic_cast<QVChannelDecibel*>(folder.getChildWithID(id)))
+        return existing;
+    auto* level = new QVChannelDecibel(1.0, name, &folder, id, kQVChannelFlagDecibelLevel);
+    level->setMin(0.0);
+    level->setMax(2.0);
+    level->setSliderMin(0.0);
+    level->setSliderMax(2.0);
+    return level;
+}
+
+QVChannelDouble* QVAudioTrackBase::adoptPanChannel(const KWString& name, QVChannelFolder& folder, std::uint32_t id)
+{
+    if (auto* existing = dynamic_cast<QVChannelDouble*>(folder.getChildWithID(id)))
+        return existing;
+    auto* pan = new QVChannelDouble(0.0, name, &folder, id, 0);
+    pan->setMin(-100.0);
+    pan->setMax(100.0);
+    pan->setSliderMin(-100.0);
+    pan->setSliderMax(100.0);
+    return pan;
+}

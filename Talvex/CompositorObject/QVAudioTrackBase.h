@@ -5,7 +5,9 @@
 
 #include <cmtime/CMTime.h>
 
+class QVChannelDecibel;
 class QVChannelDouble;
+class QVChannelFolder;
 
 /// The base of the audio nodes of a scene (tracks and the master track).
 class QV_EXPORT QVAudioTrackBase : public QVSceneNode {
@@ -37,6 +39,14 @@ public:
     QVChannelDouble* getKeyPeakChannel(int c) const { return c >= 0 && c < 3 ? _keyPeak[c] : nullptr; }
     /// The length of the track's sound: its time extent's duration.
     virtual CMTime getNaturalDuration() const;
+
+protected:
+    /// The level and pan channels of the tracks and the master track, or the
+    /// channel of that ID already in the folder (a copy's): the level an
+    /// amplitude factor from 0 to 2 shown in dB (default 1), the pan from
+    /// −100 (left) to 100 (right).
+    static QVChannelDecibel* adoptLevelChannel(const KWString& name, QVChannelFolder& folder, std::uint32_t id);
+    static QVChannelDouble* adoptPanChannel(const KWString& name, QVChannelFolder& folder, std::uint32_t id);
 
 private:
     void bindKeyChannels();
