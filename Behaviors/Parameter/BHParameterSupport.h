@@ -14,6 +14,7 @@
 #include <cmtime/CMTime.h>
 
 #include <cstdint>
+#include <vector>
 
 class QVChannel;
 class QVChannelBase;
@@ -80,6 +81,22 @@ BH_EXPORT double limited(double value, double low, double high);
 
 /// Shows or hides a setting in the inspector (the interface-hidden flag).
 BH_EXPORT void showChannel(QVChannelBase* channel, bool show);
+
+/// The behaviours of kind B among those shown together, for the rules that
+/// show a setting by a choice the behaviours share: `apply(b, shared)` runs
+/// on each, `shared` telling whether every one of them reads `value` through
+/// `read(b)`.
+template <class B, class Read, class Apply>
+void forBehaviorsShownTogether(const QVBehaviorPtrList& behaviors, int value, Read read, Apply apply)
+{
+    bool shared = true;
+    for (QVBehavior* behavior : behaviors)
+        if (auto* b = dynamic_cast<B*>(behavior))
+            shared = shared && read(*b) == value;
+    for (QVBehavior* behavior : behaviors)
+        if (auto* b = dynamic_cast<B*>(behavior))
+            apply(*b, shared);
+}
 
 /// The Oscillate waves at phase x (cycles, 0 ≤ x < 1): 0 sine, 1 square,
 /// 2 sawtooth, 3 triangle; 0 for any other shape.

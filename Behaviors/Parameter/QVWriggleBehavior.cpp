@@ -316,18 +316,12 @@ void QVWriggleBehavior::didSkipApplyingToNonkeyframableChannel(QVChannel* channe
 void QVWriggleBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
 {
     const int mode = _applyMode->getValueAsInt(kCMTimeZero);
-    bool uniform = true;
-    for (QVBehavior* behavior : behaviors)
-        if (auto* w = dynamic_cast<QVWriggleBehavior*>(behavior))
-            if (w->_applyMode->getValueAsInt(kCMTimeZero) != mode)
-                uniform = false;
-    for (QVBehavior* behavior : behaviors) {
-        auto* w = dynamic_cast<QVWriggleBehavior*>(behavior);
-        if (!w)
-            continue;
-        bhparam::showChannel(w->_offset, !uniform || mode != 2);
-        bhparam::showChannel(w->_multiplier, !uniform || mode == 2);
-    }
+    bhparam::forBehaviorsShownTogether<QVWriggleBehavior>(
+        behaviors, mode, [](QVWriggleBehavior& w) { return w._applyMode->getValueAsInt(kCMTimeZero); },
+        [mode](QVWriggleBehavior& w, bool shared) {
+            bhparam::showChannel(w._offset, !shared || mode != 2);
+            bhparam::showChannel(w._multiplier, !shared || mode == 2);
+        });
     bhparam::showChannel(_affectObjects, canAffectObjects());
 }
 

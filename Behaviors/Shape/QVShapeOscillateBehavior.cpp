@@ -246,19 +246,13 @@ double QVShapeOscillateBehavior::solveNode(QVChannelBase* channel, const CMTime&
 void QVShapeOscillateBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
 {
     const int around = _around->getValueAsInt(kCMTimeZero);
-    bool uniform = true;
-    for (QVBehavior* behavior : behaviors)
-        if (auto* o = dynamic_cast<QVShapeOscillateBehavior*>(behavior))
-            if (o->_around->getValueAsInt(kCMTimeZero) != around)
-                uniform = false;
-    for (QVBehavior* behavior : behaviors) {
-        auto* o = dynamic_cast<QVShapeOscillateBehavior*>(behavior);
-        if (!o)
-            continue;
-        bhparam::showChannel(o->_basePoint, !uniform || around == 0);
-        bhparam::showChannel(o->_baselineStart, !uniform || around != 0);
-        bhparam::showChannel(o->_baselineEnd, !uniform || around != 0);
-    }
+    bhparam::forBehaviorsShownTogether<QVShapeOscillateBehavior>(
+        behaviors, around, [](QVShapeOscillateBehavior& o) { return o._around->getValueAsInt(kCMTimeZero); },
+        [around](QVShapeOscillateBehavior& o, bool shared) {
+            bhparam::showChannel(o._basePoint, !shared || around == 0);
+            bhparam::showChannel(o._baselineStart, !shared || around != 0);
+            bhparam::showChannel(o._baselineEnd, !shared || around != 0);
+        });
 }
 
 bool QVShapeOscillateBehavior::isRebuildUIChannel(QVChannelBase* channel) { return channel == _around; }

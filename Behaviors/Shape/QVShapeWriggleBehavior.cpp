@@ -194,18 +194,12 @@ double QVShapeWriggleBehavior::solveNode(QVChannelBase* channel, const CMTime& t
 void QVShapeWriggleBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
 {
     const int mode = _applyMode->getValueAsInt(kCMTimeZero);
-    bool uniform = true;
-    for (QVBehavior* behavior : behaviors)
-        if (auto* w = dynamic_cast<QVShapeWriggleBehavior*>(behavior))
-            if (w->_applyMode->getValueAsInt(kCMTimeZero) != mode)
-                uniform = false;
-    for (QVBehavior* behavior : behaviors) {
-        auto* w = dynamic_cast<QVShapeWriggleBehavior*>(behavior);
-        if (!w)
-            continue;
-        bhparam::showChannel(w->_offset, !uniform || mode != 2);
-        bhparam::showChannel(w->_multiplier, !uniform || mode == 2);
-    }
+    bhparam::forBehaviorsShownTogether<QVShapeWriggleBehavior>(
+        behaviors, mode, [](QVShapeWriggleBehavior& w) { return w._applyMode->getValueAsInt(kCMTimeZero); },
+        [mode](QVShapeWriggleBehavior& w, bool shared) {
+            bhparam::showChannel(w._offset, !shared || mode != 2);
+            bhparam::showChannel(w._multiplier, !shared || mode == 2);
+        });
 }
 
 bool QVShapeWriggleBehavior::isRebuildUIChannel(QVChannelBase* channel) { return channel == _applyMode; }
