@@ -57,12 +57,14 @@ QVAudioAutoPanBehavior::QVAudioAutoPanBehavior(QVFactory* factory, const KWStrin
                                     QVLocalizedString("Audio Auto Pan Behavior Volume Type"), root, kVolumeTypeID, 0);
     _gain = new QVChannelDecibel(0.0, QVLocalizedString("Audio Auto Pan Behavior Gain"), root, kGainID,
                                  kQVChannelFlagDecibelLevel);
-    _loops = new QVChannelUint32(std::uint32_t(1), QVLocalizedString("Audio Auto Pan Behavior Loops"), root, kLoopsID, 0);
+    _loops =
+        new QVChannelUint32(std::uint32_t(1), QVLocalizedString("Audio Auto Pan Behavior Loops"), root, kLoopsID, 0);
     _loops->setMin(1);
     _loops->setSliderMax(30);
     _loops->setKeyframable(false, false);
-    _applyVolume = new QVChannelEnum(0, QVLocalizedString("Audio Auto Pan Behavior Apply Volume Enum"),
-                                     QVLocalizedString("Audio Auto Pan Behavior Apply Volume"), root, kApplyVolumeID, 0);
+    _applyVolume =
+        new QVChannelEnum(0, QVLocalizedString("Audio Auto Pan Behavior Apply Volume Enum"),
+                          QVLocalizedString("Audio Auto Pan Behavior Apply Volume"), root, kApplyVolumeID, 0);
     _endCondition =
         new QVChannelEnum(0, QVLocalizedString("Audio Auto Pan Behavior End Condition Enum"),
                           QVLocalizedString("Audio Auto Pan Behavior End Condition"), root, kEndConditionID, 0);
