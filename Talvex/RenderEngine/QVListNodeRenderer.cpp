@@ -120,6 +120,8 @@ const QVEncodedImage* QVListNodeRenderer::imageFor(QVSceneNode* node, const CMTi
     params.setOutputColorSpace(viewSpace);
     params.setGamutClipColorSpace(KWGetGamutColorSpace(scene->getSanitizedViewGamut()));
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
+    if (_technology)
+        params.setRenderingTechnology(*_technology);
 
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, renderNode, t, QVNBBuilderJob::kDontCare,
                                                  manager->getJobTag(), KWPtr<QVRenderClient>(this)));

@@ -4,10 +4,13 @@
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/TalvexExport.h>
 
+#include <Vantrix/VxRenderingTechnology.h>
+
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColorSpaceHandle.h>
 
 #include <memory>
+#include <optional>
 
 class QVListImageCompletion;
 class QVListModule;
@@ -44,6 +47,10 @@ public:
     /// caller's.
     void imageReady(QVListImageCompletion& completion);
 
+    /// Renders with this technology instead of the render parameters'
+    /// default (a command-line render on the processor).
+    void setRenderingTechnology(const VxRenderingTechnology& technology) { _technology = technology; }
+
     bool isOutOfDate() const { return _outOfDate; }
     bool isProcessing() const { return _processing; }
     bool hasImage() const { return static_cast<bool>(_image); }
@@ -62,4 +69,5 @@ private:
     std::unique_ptr<QVEncodedImage> _image;
     bool _outOfDate = true;
     bool _processing = false;
+    std::optional<VxRenderingTechnology> _technology;
 };

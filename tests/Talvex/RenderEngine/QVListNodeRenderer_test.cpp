@@ -132,8 +132,10 @@ TEST_F(QVListNodeRendererTest, RequestsThatGetNoPicture)
 TEST_F(QVListNodeRendererTest, TheStatesFromNewToRefreshing)
 {
     KWPtr<RecordingRenderer> renderer(new RecordingRenderer(&list));
-    // New, then waiting: every request sends a job.
+    // New, then waiting: every request sends a job. (One at a time: two
+    // workers hashing one node at once race in the scene's hashing.)
     EXPECT_EQ(ask(*renderer), nullptr);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
     EXPECT_EQ(ask(*renderer), nullptr);
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
     EXPECT_EQ(renderer->finished.load(), 2);
@@ -229,12 +231,19 @@ TEST_F(QVListNodeRendererTest, ResultsArriveOnWorkersWhileTheMainLoopAsks)
     // Several rows ask on the main thread while their results come in on
     // the queue's workers; each picture is taken on the main thread.
     std::vector<KWPtr<RecordingRenderer>> rows;
-    for (int i = 0; i < 4; ++i)
+    std::vector<SolidElement*> nodes;
+    for (int i = 0; i < 4; ++i) {
         rows.emplace_back(new RecordingRenderer(&list));
+        auto* node = new SolidElement();
+        scene().addRootNode(node);
+        node->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+        nodes.push_back(node);
+    }
     for (int round = 0; round < 3; ++round) {
-        for (auto& row : rows) {
-            row->dirty();
-            ask(*row);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i]->dirty();
+            const CMTime t = kCMTimeZero;
+            rows[i]->imageFor(nodes[i], &t, &scene(), KWColorSpaceCache::sRGB());
         }
         loop.runUntilIdle();
     }
