@@ -170,22 +170,20 @@ TEST_F(QVListNodeRendererTest, TheTimeIsClampedIntoTheNodesExtent)
 {
     element->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(1, 1), CMTimeMake(2, 1)));
     KWPtr<RecordingRenderer> renderer(new RecordingRenderer(&list));
-    ask(*renderer, CMTimeMake(0, 1));
-    ask(*renderer, CMTimeMake(5, 1));
-    ask(*renderer, CMTimeMake(3, 1));
-    ask(*renderer, CMTimeMake(3, 2));
+    // One job at a time (two workers hashing one node at once race in the
+    // scene's hashing).
+    for (const CMTime& t : {CMTimeMake(0, 1), CMTimeMake(5, 1), CMTimeMake(3, 1), CMTimeMake(3, 2)}) {
+        ask(*renderer, t);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    }
     settle();
     ASSERT_EQ(renderer->times.size(), 4u);
-    std::vector<double> seconds;
-    for (const CMTime& t : renderer->times)
-        seconds.push_back(CMTimeGetSeconds(t));
-    std::sort(seconds.begin(), seconds.end());
     // Before the start: the first frame; at or after the end: the last one.
     const double last = 3.0 - 1.0 / 30.0;
-    EXPECT_DOUBLE_EQ(seconds[0], 1.0);
-    EXPECT_DOUBLE_EQ(seconds[1], 1.5);
-    EXPECT_NEAR(seconds[2], last, 1e-9);
-    EXPECT_NEAR(seconds[3], last, 1e-9);
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(renderer->times[0]), 1.0);
+    EXPECT_NEAR(CMTimeGetSeconds(renderer->times[1]), last, 1e-9);
+    EXPECT_NEAR(CMTimeGetSeconds(renderer->times[2]), last, 1e-9);
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(renderer->times[3]), 1.5);
 }
 
 TEST_F(QVListNodeRendererTest, CancellationsAndResultsWithoutABitmap)
@@ -246,6 +244,9 @@ TEST_F(QVListNodeRendererTest, ResultsArriveOnWorkersWhileTheMainLoopAsks)
             rows[i]->imageFor(nodes[i], &t, &scene(), KWColorSpaceCache::sRGB());
         }
         loop.runUntilIdle();
+        // A node's next job waits for its last: two workers hashing one
+        // node at once race in the scene's hashing.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
     }
     settle();
     for (auto& row : rows) {

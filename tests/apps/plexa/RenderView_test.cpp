@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +134,64 @@ TEST_F(RenderViewTest, AnObjectsThumbnailIsFramedByItsBounds)
         const unsigned char* w = pixel(*whole, 48, 31);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(t[k], w[k], 8) << "channel " << k;
+    }
+}
+
+double encode(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055; }
+double decode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+/// The largest channel difference between two pictures of one size.
+int worstDifference(const KWBitmap& a, const KWBitmap& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y) {
+        const auto* p = static_cast<const unsigned char*>(a.getData()) + y * a.getBytesPerRow();
+        const auto* q = static_cast<const unsigned char*>(b.getData()) + y * b.getBytesPerRow();
+        for (int i = 0; i < 4 * a.getWidth(); ++i)
+            worst = std::max(worst, std::abs(int(p[i]) - int(q[i])));
+    }
+    return worst;
+}
+
+TEST_F(RenderViewTest, TheCheckerAndAlphaViewsOfAHalfTransparentStill)
+{
+    const std::string still = _folder + "/half_red.png";
+    std::filesystem::copy_file(dataFile("Talvex/RenderEngine/half_red.png"), still);
+    _project = _folder + "/half.plxn";
+    ASSERT_EQ(runPlexa("import " + quoted(still) + " -o " + quoted(_project)).exitCode, 0);
+    const std::shared_ptr<KWBitmap> checkerGolden =
+        KWImageIO::readPNG(KWURL(KWString(dataFile("Talvex/RenderEngine/view_checker_half_red.png"))));
+    const std::shared_ptr<KWBitmap> alphaGolden =
+        KWImageIO::readPNG(KWURL(KWString(dataFile("Talvex/RenderEngine/view_alpha_half_red.png"))));
+    ASSERT_TRUE(checkerGolden && alphaGolden);
+    const double a = 128.0 / 255.0;
+    const double grey = decode(0.75);
+    for (const char* renderer : {"", " --cpu"}) {
+        SCOPED_TRACE(std::string("renderer") + renderer);
+        const std::shared_ptr<KWBitmap> checker = render(std::string("--view checker") + renderer, "checker.png");
+        const std::shared_ptr<KWBitmap> alpha = render(std::string("--view alpha") + renderer, "alpha.png");
+        ASSERT_TRUE(checker && alpha);
+        ASSERT_EQ(checker->getWidth(), 720);
+        ASSERT_EQ(checker->getHeight(), 480);
+        int worstChecker = 0, worstAlpha = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 720; ++x) {
+                const bool inside = x >= 328 && x < 392 && y >= 224 && y < 256;
+                const double c = (x / 8 + (479 - y) / 8) % 2 == 0 ? grey : 1.0;
+                const double expected[3] = {inside ? a + (1 - a) * c : c, inside ? (1 - a) * c : c,
+                                            inside ? (1 - a) * c : c};
+                const unsigned char* p = pixel(*checker, x, y);
+                const unsigned char* q = pixel(*alpha, x, y);
+                for (int k = 0; k < 3; ++k) {
+                    worstChecker = std::max(worstChecker, std::abs(int(p[k]) - int(std::lround(255 * encode(expected[k])))));
+                    worstAlpha = std::max(worstAlpha, std::abs(int(q[k]) - (inside ? int(std::lround(255 * encode(a))) : 0)));
+                }
+                worstChecker = std::max(worstChecker, std::abs(int(p[3]) - 255));
+            }
+        EXPECT_LE(worstChecker, 2);
+        EXPECT_LE(worstAlpha, 2);
+        EXPECT_LE(worstDifference(*checker, *checkerGolden), 2);
+        EXPECT_LE(worstDifference(*alpha, *alphaGolden), 2);
     }
 }
 
