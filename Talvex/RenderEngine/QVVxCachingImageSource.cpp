@@ -52,10 +52,15 @@ NBRef<NBNode> QVVxCachingImageSource::getNimbrel(VxAgent& agent)
     NBRenderer* renderer = agent.getNimbrelRenderer();
     if (_source) {
         result = agent.getNimbrel(_source.get());
-        const KWRect<int>& roi = agent.getROI();
-        NBRef<NBNode> crop = NBMakeRef<NBCrop>(roi.x, roi.y, roi.x + roi.width, roi.y + roi.height);
-        crop->SetInput(0, result);
-        result = crop;
+        // Cut to the region asked for; a render that asks for no region
+        // (the agent has none) keeps the whole picture, where a crop to the
+        // unset rectangle would leave nothing to store.
+        if (agent.haveROI()) {
+            const KWRect<int>& roi = agent.getROI();
+            NBRef<NBNode> crop = NBMakeRef<NBCrop>(roi.x, roi.y, roi.x + roi.width, roi.y + roi.height);
+            crop->SetInput(0, result);
+            result = crop;
+        }
         KWRect<int> rect(0, 0, -1, -1);
         if (renderer) {
             const NBRect dod = renderer->GetDOD(result.get());

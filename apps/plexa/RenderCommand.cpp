@@ -14,6 +14,7 @@
 #include "RenderInterruption.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
+#include "RenderView.h"
 #include "HeadlessSession.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -103,6 +104,8 @@ struct Options {
     int jobs = 0;    // --jobs: frames in flight; 0 for the processors this process may use
     bool stats = false; // --stats: the phase times of each frame
     RenderOutput::Compression compression = RenderOutput::Compression::fast;
+    std::optional<int> view; // --view: the canvas view mode
+    double thumbnail = 0.0;  // --thumbnail: the list thumbnail's edge in pixels
 };
 
 int usageError(const std::string& message)
@@ -191,6 +194,22 @@ int readOptions(int argc, char** argv, Options& o)
                 return usageError(std::string("--compression wants fast or small, not \"") + text + "\"");
         } else if (std::strcmp(a, "--graph") == 0) {
             o.graph = true;
+        } else if (std::strcmp(a, "--view") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (!(o.view = parseViewMode(text)))
+                return usageError("--view wants one of " + viewModeNames() + ", not \"" + text + "\"");
+        } else if (std::strcmp(a, "--thumbnail") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            char* end = nullptr;
+            const long edge = std::strtol(text, &end, 10);
+            if (end == text || *end || text[0] == '+' || edge < 1 || edge > 4096)
+                return usageError(std::string("--thumbnail wants a whole number of pixels from 1 to 4096, not \"") +
+                                  text + "\"");
+            o.thumbnail = static_cast<double>(edge);
         } else if (std::strcmp(a, "--threads") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -227,6 +246,10 @@ int readOptions(int argc, char** argv, Options& o)
         return usageError("--graph and --node exclude each other");
     if (o.overwrite && o.skipExisting)
         return usageError("--skip-existing and --overwrite exclude each other");
+    if (o.thumbnail > 0.0 && !o.node)
+        return usageError("--thumbnail needs --node ID");
+    if (o.thumbnail > 0.0 && o.view)
+        return usageError("--thumbnail and --view exclude each other");
     return -1;
 }
 
@@ -457,6 +480,11 @@ void renderUsage()
         "                      own bounds (ceil(bounds x scale) pixels, over\n"
         "                      nothing); one file at the first frame unless\n"
         "                      --frames or a frame number in PATTERN asks for more\n"
+        "  --view MODE         each frame as the canvas shows it in the view mode:\n"
+        "                      normal, checker, overlay, straight, red, green,\n"
+        "                      blue, alpha, alpha-inverted, overexposure or gamut\n"
+        "  --thumbnail EDGE    with --node: the object's list thumbnail, EDGE pixels\n"
+        "                      on its longer side (the lists use 56)\n"
         "  --graph             print the renderer's scene of the first chosen frame\n"
         "                      instead of rendering (-o not needed; with --json as\n"
         "                      a JSON tree)\n"
@@ -612,7 +640,7 @@ int renderCommand(int argc, char** argv)
     std::size_t done = 0, failed = 0;
     const std::size_t toRender = static_cast<std::size_t>(
         std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return !r.skipped; }));
-    if (!node) {
+    if (!node && !o.view) {
         // Whole frames: several in flight at once, each written where it
         // was rendered; reported in frame order.
         RenderJobs renderJobs(document, technology, o.scale, o.quality, colorMode,
@@ -676,12 +704,18 @@ int renderCommand(int argc, char** argv)
             const KWFramePhases::Bind phases(&r.phases);
             std::vector<unsigned char> png;
             try {
-                std::shared_ptr<KWBitmap> image =
-                    node ? renderer.renderNode(node, r.time, &r.error) : renderer.render(r.time, &r.error);
+                std::shared_ptr<KWBitmap> image;
+                if (o.thumbnail > 0.0)
+                    png = renderThumbnail(document, dynamic_cast<QVSceneNode*>(node), r.time, o.thumbnail,
+                                          technology, &r.error);
+                else
+                    image = node ? renderer.renderNode(node, r.time, &r.error) : renderer.render(r.time, &r.error);
+                if (image && o.view)
+                    image = renderViewed(document, image, *o.view, technology, &r.error);
                 const KWFramePhases::Scope encoding(KWFramePhases::kEncode);
                 if (image)
                     png = RenderOutput::encodeFrame(*image, colorMode, o.compression);
-                else if (r.error.empty())
+                else if (png.empty() && r.error.empty())
                     r.error = "nothing was rendered";
             } catch (const std::exception& error) {
                 r.error = error.what();

@@ -16,6 +16,16 @@
 // copy into its 64 MiB budget, evicting), builds the world and the 3-D
 // renderer's graph, and renders the frame through the float working format
 // with its colour conversions, where the bare side copies 8-bit pixels.
+// Profiled again (perf, load about 14): 256 ms against 141 ms CPU a frame,
+// 1.8x. A fifth of the renderer's time is pow() in the footage's colour
+// conversion (the movie's Rec. 709 curve into the working space and back
+// out, per channel and pixel), a third the processor renderer rounding its
+// working pixels to half floats (frexp and scalbn per channel); decoding is
+// under a tenth. Tabulated transfer curves and a half-float rounding
+// without libm calls would take it near the goal.
+//
+// A cached frame's hit hands out the cached bitmap itself: about 0.2 us
+// against 5 ms for copying the frame's pixels.
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -26,6 +36,7 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLMovieClip.h>
 #include <kernwell/KWBitmap.h>
@@ -38,7 +49,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -54,6 +69,7 @@ struct Movie {
     std::string path;
     std::unique_ptr<QVScene> scene;
     std::shared_ptr<FLMovieClip> clip;
+    QVFootage* item = nullptr;
 
     Movie()
     {
@@ -79,6 +95,7 @@ struct Movie {
         std::shared_ptr<FLClip> opened;
         FLMediaManager::getInstance().open(KWURL(KWString(path)), opened);
         footage->setClip(opened);
+        item = footage;
         auto* element = new QVImageElement(nullptr, KWString("movie"), 0);
         scene->addRootNode(element);
         element->setFootage(footage, false, 0);
@@ -150,5 +167,69 @@ void BM_DecodeAndRenderTheBitmapNode(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeAndRenderTheBitmapNode)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
+
+// A frame the render cache holds: the footage's cached-frame look-up
+// against copying the frame's pixels (the least a hit could cost if it
+// handed out a copy). Frames are asked in a shuffled order over 16 cached
+// frames (all within the cache's budget), so no single entry stays hot.
+constexpr int kCachedFrames = 16;
+
+struct CachedFrames {
+    QVFootage* footage = nullptr;
+    QVRenderParams params;
+    FLFrameRequest request;
+    std::vector<CMTime> times;
+    std::vector<KWHash128> keys;
+    std::vector<std::shared_ptr<KWBitmap>> frames;
+    std::vector<int> order;
+    CachedFrames()
+    {
+        Movie& m = movie();
+        QVCacheManager::Instance()->setImageCache(std::uint64_t(1) << 30);
+        footage = m.item;
+        params = m.params(0);
+        for (int i = 0; i < kCachedFrames; ++i) {
+            times.push_back(CMTimeMake(i, 30));
+            keys.push_back(footage->getCacheHashKey(times.back(), request, params));
+            frames.push_back(footage->getCachedBitmap(params, request, times.back(), keys.back(), KWColorSpaceHandle()));
+            order.push_back(i);
+        }
+        std::mt19937 random(5);
+        std::shuffle(order.begin(), order.end(), random);
+    }
+};
+
+CachedFrames& cached()
+{
+    static CachedFrames c;
+    return c;
+}
+
+void BM_CachedFrameHit(benchmark::State& state)
+{
+    CachedFrames& c = cached();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const int i = c.order[n++ % c.order.size()];
+        benchmark::DoNotOptimize(
+            c.footage->getCachedBitmap(c.params, c.request, c.times[static_cast<std::size_t>(i)],
+                                       c.keys[static_cast<std::size_t>(i)], KWColorSpaceHandle())
+                .get());
+    }
+}
+BENCHMARK(BM_CachedFrameHit)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyOfTheCachedBitmap(benchmark::State& state)
+{
+    CachedFrames& c = cached();
+    std::vector<unsigned char> copy(c.frames.front()->getSize());
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const KWBitmap& frame = *c.frames[static_cast<std::size_t>(c.order[n++ % c.order.size()])];
+        std::memcpy(copy.data(), frame.getData(), std::min(copy.size(), frame.getSize()));
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_MemcpyOfTheCachedBitmap)->Unit(benchmark::kMicrosecond);
 
 } // namespace

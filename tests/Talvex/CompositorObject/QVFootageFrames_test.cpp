@@ -314,7 +314,16 @@ TEST(FootageFrameCache, TwoRenderThreadsPullOneMovieFrameWhileTheRetimingChanges
         footage->getFootageTime(element->globalToFootageTime(params.getTime()), mediaTime);
         QVCacheManager::Instance()->removeImage(footage->getCacheHashKey(mediaTime, request, params));
     }
-    clip->beforeRead = [&](int) { awaitWaiters(*footage, 1); };
+    // The read is held until the other thread waits for the frame and the
+    // main thread has let it go: the changes cover everything both threads
+    // read of the element before the frame, whatever the interleaving.
+    std::atomic<bool> held{false}, release{false};
+    clip->beforeRead = [&](int) {
+        awaitWaiters(*footage, 1);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    };
     NBRef<NBNode> nodes[2];
     auto pull = [&](int i) {
         KWColorSpaceHandle space;
@@ -322,10 +331,15 @@ TEST(FootageFrameCache, TwoRenderThreadsPullOneMovieFrameWhileTheRetimingChanges
         nodes[i] = element->getNimbrelGraph(params, nullptr, space, transform);
     };
     std::thread first(pull, 0), second(pull, 1);
-    for (int i = 0; i < 200; ++i)
-        element->setRetimeSamplingValue(i % 3);
+    int changes = 0;
+    while (!held)
+        element->setRetimeSamplingValue(changes++ % 3);
+    for (int i = 0; i < 3; ++i, ++changes)
+        element->setRetimeSamplingValue(changes % 3);
+    release = true;
     first.join();
     second.join();
+    EXPECT_GE(changes, 3);
     EXPECT_TRUE(nodes[0]);
     EXPECT_TRUE(nodes[1]);
     EXPECT_EQ(clip->reads.load(), 1);

@@ -7,7 +7,10 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/QVEffect.h>
 
 #include <footloom/FLTestClip.h>
@@ -25,6 +28,20 @@ class EXRClip : public FLTestClip {
 public:
     EXRClip() : FLTestClip(KWURL(KWString("/media/shot.exr"))) { setVideo(64, 32); }
     bool isOpenEXR() const override { return true; }
+};
+
+/// The tone-map plug-in with its four parameters (exposure, defog, knee low,
+/// knee high as IDs 1 to 4), each starting at -1.
+class ToneMapPlugIn : public QVEffectPlugIn {
+public:
+    std::string uuid() const override { return "ECA5A044-91D9-46F2-B03A-A4D411EA1D16"; }
+    std::string className() const override { return "ToneMapTestFilter"; }
+    void addParameters(QVExtendaParameterHandler& handler) const override
+    {
+        const char* names[] = {"Exposure", "Defog", "Knee Low", "Knee High"};
+        for (std::uint32_t id = 1; id <= 4; ++id)
+            new QVChannelDouble(-1.0, KWString(names[id - 1]), handler.currentFolder(), id, 0);
+    }
 };
 
 class QVImageElementLoadFixupsTest : public SceneCommandTest {
@@ -95,6 +112,39 @@ TEST_F(QVImageElementLoadFixupsTest, OpenEXRFromFilesUpTo57GetsOneToneMapFilter)
     readFrom(5, 7);
     plain->didFinishLoadingIntoScene();
     EXPECT_TRUE(plain->getEffects().empty());
+}
+
+TEST_F(QVImageElementLoadFixupsTest, TheToneMapFilterTakesTheFootagesFourValues)
+{
+    QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<ToneMapPlugIn>());
+    struct Cleanup {
+        ~Cleanup() { QVDefaultEffectPlugInManager::shared().removeAllPlugIns(); }
+    } cleanup;
+    QVImageElement* element = addElement(std::make_shared<EXRClip>());
+    // Each footage channel its own value, so a swapped pair shows.
+    const std::pair<std::uint32_t, double> values[] = {{QVFootage::kEXRExposureID, 1.5},
+                                                       {QVFootage::kEXRDefogID, 0.002},
+                                                       {QVFootage::kEXRKneeLowID, 0.25},
+                                                       {QVFootage::kEXRKneeHighID, 3.75}};
+    for (const auto& [id, value] : values) {
+        QVChannelDouble* from = channel(*element->getFootage(), id);
+        ASSERT_NE(from, nullptr) << id;
+        from->setValue(kCMTimeZero, value);
+    }
+    readFrom(5, 7);
+    element->didFinishLoadingIntoScene();
+    ASSERT_EQ(element->getEffects().size(), 1u);
+    QVEffect* filter = element->getEffects().back();
+    KWString missing;
+    ASSERT_FALSE(filter->isPluginMissing(&missing)) << "the tone-map plug-in is installed";
+    for (std::uint32_t parameter = 1; parameter <= 4; ++parameter) {
+        SCOPED_TRACE(::testing::Message() << "parameter " << parameter);
+        auto* to = dynamic_cast<QVChannelDouble*>(find(filter->getRootChannel(), parameter));
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(to->getValueAsDouble(kCMTimeZero), values[parameter - 1].second);
+    }
+    // The footage keeps its own values.
+    EXPECT_EQ(channel(*element->getFootage(), QVFootage::kEXRKneeHighID)->getValueAsDouble(kCMTimeZero), 3.75);
 }
 
 TEST_F(QVImageElementLoadFixupsTest, StillsOfFilesBefore56LoseTheirRetiming)

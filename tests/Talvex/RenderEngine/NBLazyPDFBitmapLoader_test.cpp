@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -217,9 +218,12 @@ TEST(NBLazyPDFBitmapLoader, FourTileThreadsDrawThePageOnce)
     const NBRect quarters[4] = {{-40, -20, 0, 0}, {0, -20, 40, 0}, {-40, 0, 0, 20}, {0, 0, 40, 20}};
     std::vector<NBVec4f> out[4];
     std::vector<std::thread> threads;
+    // All four ask at once: none starts before every thread is ready.
+    std::latch ready(4);
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&, i] {
             out[i].resize(40 * 20);
+            ready.arrive_and_wait();
             NBTile tile;
             tile.rect = quarters[i];
             tile.output = out[i].data();

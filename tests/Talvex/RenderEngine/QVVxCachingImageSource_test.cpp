@@ -1,15 +1,22 @@
-// The caching image source: a render that gives no texture leaves the
-// element dirty.
+// The caching image source: a dirty element renders once into a texture
+// stored on it and the frame reads that texture, a clean one is drawn from
+// its texture without being pulled, and a render that gives no texture
+// leaves the element dirty.
 
 #include "RenderSourceTestKit.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVVxCachingImageSource.h>
 
+#include <Vantrix/VxRenderParameters.h>
+
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <rasterine/RSTexture.h>
+
+#include <array>
+#include <set>
 
 namespace cachingsourcetest {
 
@@ -52,9 +59,12 @@ class QVVxCachingImageSourceTest : public RenderSourceFixture {
 protected:
     /// The frame with the element drawn through a caching source (with
     /// `inner` as its source when given), centred.
-    std::shared_ptr<KWBitmap> frame(CachedElement& element, const KWPtr<VxImageSource>& inner)
+    std::shared_ptr<KWBitmap> frame(CachedElement& element, const KWPtr<VxImageSource>& inner,
+                                    KWRect<int> roi = KWRect<int>(0, 0, -1, -1))
     {
         QVRenderParams params = frameParams(false, kWidth, kHeight);
+        if (roi.width > 0)
+            params.setROI(roi);
         KWPtr<QVVxCachingImageSource> caching(new QVVxCachingImageSource(params, &element));
         if (inner)
             caching->setSource(inner);
@@ -64,6 +74,76 @@ protected:
         return renderWorld(params, worldOf(KWPtr<VxImageSource>(caching), m));
     }
 };
+
+/// The frame's pixel (x, y) as RGBA bytes.
+std::array<int, 4> rgbaAt(const KWBitmap& bitmap, int x, int y)
+{
+    const unsigned char* p = bitmap.getRowAddress(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+/// The frame's background (sRGB 0.2, 0.4, 0.6), not the red picture.
+bool isBackground(const std::array<int, 4>& p) { return p == std::array<int, 4>{51, 102, 153, 255}; }
+
+TEST_F(QVVxCachingImageSourceTest, ADirtyElementRendersOnceIntoATextureStoredOnIt)
+{
+    requireGL();
+    const std::array<int, 4> red{255, 0, 0, 255};
+    struct Row {
+        const char* what;
+        KWRect<int> roi;
+        float textureWidth;
+    };
+    // Before the mend a render asking for no region cut the picture to the
+    // unset rectangle and stored nothing.
+    const Row rows[] = {{"no region asked", {0, 0, -1, -1}, kWidth},
+                        {"the whole frame", {0, 0, kWidth, kHeight}, kWidth},
+                        {"the left half", {0, 0, kWidth / 2, kHeight}, kWidth / 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CachedElement element;
+        element.dirtyCachedRender(true);
+        KWPtr<CountingSource> source(new CountingSource());
+        std::shared_ptr<KWBitmap> first = frame(element, KWPtr<VxImageSource>(source), row.roi);
+        EXPECT_EQ(source->pulls, 1);
+        const std::shared_ptr<RSTexture> texture = element.cachedTexture();
+        ASSERT_TRUE(texture) << "the render is stored on the element";
+        EXPECT_FALSE(element.isCachedRenderDirty());
+        float coords[4] = {0, 0, -1, -1};
+        texture->getTexCoords(coords);
+        EXPECT_EQ(coords[2], row.textureWidth);
+        EXPECT_EQ(coords[3], kHeight);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(rgbaAt(*first, 3, 3), red);
+
+        // Clean: no inner source, the stored texture is drawn as it is.
+        std::shared_ptr<KWBitmap> second = frame(element, KWPtr<VxImageSource>());
+        EXPECT_EQ(source->pulls, 1) << "a clean element is never pulled";
+        EXPECT_EQ(element.cachedTexture(), texture);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(rgbaAt(*second, 3, 3), red);
+        EXPECT_EQ(rgbaAt(*second, kWidth / 2 - 1, kHeight - 1), red);
+        if (row.textureWidth == kWidth)
+            EXPECT_EQ(rgbaAt(*second, kWidth - 1, 0), red);
+        else
+            EXPECT_TRUE(isBackground(rgbaAt(*second, kWidth - 1, 0))) << "only the region asked for was stored";
+    }
+}
+
+TEST_F(QVVxCachingImageSourceTest, ACleanElementWithoutATextureDrawsNothing)
+{
+    requireGL();
+    CachedElement element;
+    element.dirtyCachedRender(false);
+    QVRenderParams params = frameParams(false, kWidth, kHeight);
+    QVVxCachingImageSource caching(params, &element);
+    EXPECT_EQ(caching.pixelTransformSupport(VxRenderParameters()), 6);
+    std::set<KWHash128> counted;
+    EXPECT_EQ(caching.estimateRenderMemory(counted), 0u);
+    std::shared_ptr<KWBitmap> got = frame(element, KWPtr<VxImageSource>());
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(isBackground(rgbaAt(*got, 3, 3))) << "nothing drawn over the background";
+}
 
 TEST_F(QVVxCachingImageSourceTest, ARenderWithoutATextureLeavesTheElementDirty)
 {
