@@ -183,7 +183,9 @@ void QVSceneNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, boo
                 snfWriteChildObject(stream, *snfSerializerOf(behavior), c);
     }
     stream.popScope();
-    _flags |= kQVSceneNodeWritten;
+    // Hashing is no save, and render threads hash one node at once.
+    if (!stream.isHashStream())
+        _flags |= kQVSceneNodeWritten;
 }
 
 void QVSceneNode::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool)

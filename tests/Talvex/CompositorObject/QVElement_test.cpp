@@ -498,6 +498,11 @@ TEST(QVElement, TheRenderInterfaceDefaults)
     QVRenderParams params;
     const KWHash128 state1 = element.getHashForState(stream, params, visited);
     EXPECT_EQ(node.getHashForStateRN(stream, params, visited), state1);
+    // Hashing writes the node through a hash stream without marking it as
+    // written (render threads hash one node at the same time).
+    KWHashWriteStream body;
+    element.writeBody(body, false, true, false);
+    EXPECT_FALSE(element.testNodeFlag(kQVSceneNodeWritten));
 }
 
 TEST(QVElement, MaskListAndMasksFolderAgree)
