@@ -494,6 +494,7 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayerAndPlanes(const QVRenderPar
         geode->opacity = 1.0;
         setGlyphGeodeProperties(params, state, *geode);
         geode->setTransform(groupTransform);
+        render->buildLighting(*geode, state.shadowLights, params);
         geode->compositeOrder = compositeOrder;
         geode->compositeOrder2 = layer;
         geode->compositeOrder3 = ++ordinal;
