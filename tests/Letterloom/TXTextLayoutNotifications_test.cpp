@@ -207,4 +207,17 @@ TEST_F(TXTextLayoutNotificationsTest, TheGlyphCountOfAStringHasNoLigatures)
             << std::string(KWString(c.text).toUTF8());
 }
 
+TEST_F(TXTextLayoutNotificationsTest, ACopyOnWriteGivesItsStylesIdentifiersAboveTheLayers)
+{
+    const std::uint32_t objectID = QVChannelBase::nextID() + 100000;
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), objectID));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->getInstanceID(), objectID);
+    const std::uint32_t before = layer->getStyleList().front()->getRootChannel()->getID();
+    layer->didCreateCopyForCopyOnWrite();
+    const std::uint32_t after = layer->getStyleList().front()->getRootChannel()->getID();
+    EXPECT_NE(after, before);
+    EXPECT_GT(after, objectID);
+}
+
 } // namespace txtextlayoutnotifications_test
