@@ -672,7 +672,12 @@ bool TXTextLayout::deleteThis(QVChannelBase* channel)
     return QVLockingElement::deleteThis(channel);
 }
 
-bool TXTextLayout::is3D() const { return !_styleList.empty() && _styleList.front()->is3D(); }
+bool TXTextLayout::is3D() const
+{
+    if (!_styleList.empty())
+        return _styleList.front()->is3D() || hasSequence3D();
+    return hasSequence3D();
+}
 
 // --- Icons -----------------------------------------------------------------------------------------
 

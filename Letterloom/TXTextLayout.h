@@ -381,7 +381,8 @@ public:
     virtual void setStyle(const std::shared_ptr<TXTextStyle>& style, bool* replaced = nullptr);
     /// Every style to 3D or back.
     void didToggleIs3D(bool is3D, bool copyAppearance);
-    /// Whether the first style is 3D.
+    /// Whether the first style is 3D, or a behaviour has "Text Sequence
+    /// Channel 3D" on.
     virtual bool is3D() const;
 
     TXTextStyleRun* getStyleRunAtInsertionPoint(std::uint32_t offset);
@@ -756,9 +757,8 @@ public:
     virtual void performLayoutWithPath(const CMTime&) {}
     /// Lets simulations move the glyphs (nothing yet).
     virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
-    /// Whether a sequence behaviour of the layer active at the time has the
-    /// sequence channel with that ID switched on. No sequence behaviour
-    /// kind exists yet: false.
+    /// Whether a behaviour of the layer active at the time has the sequence
+    /// channel with that ID switched on.
     virtual bool isStyleEnabledBySequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
     /// The same over the older text sequence behaviours (none yet: false).
     virtual bool isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
@@ -989,9 +989,12 @@ public:
     bool getMissingFontKind(int n, int& counter, KWString& kind) const;
     // --- Render preparation, media, search and notifications --------------------------------
 
-    /// Whether a sequence behaviour animates the character offset (no
-    /// sequence behaviour kind exists yet: false).
+    /// Whether a behaviour of the layer has "Text Sequence Channel Character
+    /// Offset" switched on.
     bool hasSequenceCharacterOffset() const;
+    /// Whether a behaviour of the layer has "Text Sequence Channel 3D" on
+    /// (which makes the layer 3D).
+    bool hasSequence3D() const;
     /// The type-on visibility in [0, 1] of composed character i at the time
     /// from "Text Layout Type On Start", "End" (both × the number of composed
     /// characters) and "Fade In".

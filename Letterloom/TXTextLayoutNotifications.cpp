@@ -43,6 +43,10 @@ namespace {
 
 using TxnLock = std::lock_guard<QVLockingGroupMutex>;
 
+// "Text Sequence Channel Character Offset" and "Text Sequence Channel 3D".
+constexpr std::uint32_t kTxnCharacterOffsetChannel = 1031;
+constexpr std::uint32_t kTxnSequence3DChannel = 1046;
+
 std::u16string txnFolded(std::u16string text)
 {
     for (char16_t& c : text)
@@ -77,7 +81,30 @@ void txnImageChannels(const QVChannelBase* channel, std::vector<const QVChannelI
 
 } // namespace
 
-bool TXTextLayout::hasSequenceCharacterOffset() const { return false; }
+bool TXTextLayout::hasSequenceCharacterOffset() const
+{
+    for (QVBehavior* behavior : getBehaviors())
+        if (behavior && behavior->isTextSequenceChannelEnabled(kTxnCharacterOffsetChannel, 0, 0))
+            return true;
+    return false;
+}
+
+bool TXTextLayout::isStyleEnabledBySequenceBehavior(std::uint32_t channelID, const CMTime& time) const
+{
+    for (QVBehavior* behavior : getBehaviors())
+        if (behavior && behavior->isTextSequenceChannelEnabled(channelID, 0, 0) &&
+            behavior->isActiveAtTime(time, true, true, true))
+            return true;
+    return false;
+}
+
+bool TXTextLayout::hasSequence3D() const
+{
+    for (QVBehavior* behavior : getBehaviors())
+        if (behavior && behavior->isTextSequenceChannelEnabled(kTxnSequence3DChannel, 0, 0))
+            return true;
+    return false;
+}
 
 std::uint32_t TXTextLayout::composedIndexOfGlyph(const TXTextObject& glyph) const
 {

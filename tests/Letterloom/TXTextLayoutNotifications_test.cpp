@@ -9,6 +9,8 @@
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
+
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace txtextlayoutnotifications_test {
@@ -218,6 +221,35 @@ TEST_F(TXTextLayoutNotificationsTest, ACopyOnWriteGivesItsStylesIdentifiersAbove
     const std::uint32_t after = layer->getStyleList().front()->getRootChannel()->getID();
     EXPECT_NE(after, before);
     EXPECT_GT(after, objectID);
+}
+
+// A behaviour reporting the sequence channels it switches on.
+class SequenceBehavior : public QVBehavior {
+public:
+    explicit SequenceBehavior(std::vector<std::uint32_t> on) : QVBehavior(nullptr, KWString("Sequence"), 0), _on(on) {}
+    bool isTextSequenceChannelEnabled(std::uint32_t a, std::uint32_t, std::uint32_t) override
+    {
+        return std::find(_on.begin(), _on.end(), a) != _on.end();
+    }
+
+private:
+    std::vector<std::uint32_t> _on;
+};
+
+TEST_F(TXTextLayoutNotificationsTest, ABehaviourWithTheSequence3DChannelOnMakesTheLayer3D)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    EXPECT_FALSE(layer->is3D());
+    EXPECT_FALSE(layer->hasSequenceCharacterOffset());
+    EXPECT_FALSE(layer->isStyleEnabledBySequenceBehavior(1031, kCMTimeZero));
+    layer->addBehavior(new SequenceBehavior({1031}), nullptr);
+    EXPECT_FALSE(layer->is3D());
+    EXPECT_TRUE(layer->hasSequenceCharacterOffset());
+    EXPECT_TRUE(layer->isStyleEnabledBySequenceBehavior(1031, kCMTimeZero));
+    EXPECT_FALSE(layer->isStyleEnabledBySequenceBehavior(1046, kCMTimeZero));
+    layer->addBehavior(new SequenceBehavior({1046}), nullptr);
+    EXPECT_TRUE(layer->is3D()) << "its only 3D switch is the behaviour's";
+    EXPECT_FALSE(layer->getStyleList().front()->is3D());
 }
 
 } // namespace txtextlayoutnotifications_test
