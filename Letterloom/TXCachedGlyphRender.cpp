@@ -4,6 +4,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextureDecal.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/VxCachedGaussianBlur.h>
 #include <Letterloom/Nodes/NbcTXAlpha.h>
@@ -49,7 +50,6 @@ constexpr std::uint32_t kOpacities[4] = {TXTextStyle::kFaceOpacityID, TXTextStyl
                                          TXTextStyle::kGlowOpacityID, TXTextStyle::kDropShadowOpacityID};
 constexpr std::uint32_t kBlurs[4] = {TXTextStyle::kFaceBlurID, TXTextStyle::kOutlineBlurID, TXTextStyle::kGlowBlurID,
                                      TXTextStyle::kDropShadowBlurID};
-const char* const kAttributeNames[4] = {"face", "outline", "glow", "drop shadow"};
 
 // The largest side of a glyph image when no GL context tells the texture
 // limit.
@@ -163,10 +163,6 @@ bool TXCachedGlyphRender::canDraw(const TXTextObject& glyph, const QVRenderParam
     const TXTextStyle* style = styleOf(glyph);
     if (!style || attribute > 3)
         return false;
-    if (style->getFillType(static_cast<int>(attribute)) == TXTextStyle::kFillTexture) {
-        TXTextLayout::noteNotDrawn(std::string("a texture fill of a glyph's ") + kAttributeNames[attribute]);
-        return false;
-    }
     return true;
 }
 
@@ -204,6 +200,11 @@ bool TXCachedGlyphRender::getAppearance(const TXTextObject& glyph, const QVRende
         r = g = b = 1.0f;
         out.gradient = const_cast<TXTextStyle*>(style)->getGradient(static_cast<int>(attribute), time);
         gradientVector(glyph, *style, attribute, time, out.gradientStart, out.gradientEnd);
+    }
+    if (style->getFillType(static_cast<int>(attribute)) == TXTextStyle::kFillTexture && !out.ownColors) {
+        // White coverage: the texture is cut out by it.
+        r = g = b = 1.0f;
+        out.texture = true;
     }
     out.rgba[0] = r * a, out.rgba[1] = g * a, out.rgba[2] = b * a, out.rgba[3] = a;
 
@@ -392,6 +393,17 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
             fade->SetInput(0, node);
             node = fade;
         }
+    }
+    if (node && look.texture && layout) {
+        // The glow's texture is scaled with it about the pivot.
+        double sx = 1.0, sy = 1.0, px = 0.0, py = 0.0, pz = 0.0;
+        if (attribute == 2) {
+            textObject->getGlowScale(params.getTime(), sx, sy, true);
+            textObject->getPivot(&px, &py, &pz, params.getTime());
+        }
+        if (KWPtr<TXTextureDecal> decal = layout->makeTextureDecal(*textObject, params, static_cast<int>(attribute),
+                                                                   attribute == 2, sx, sy, px, py))
+            node = decal->blend(agent, node);
     }
     return node;
 }

@@ -45,8 +45,7 @@ public:
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
 
     /// Whether the attribute of the glyph can be drawn for these parameters
-    /// (texture fills come later: such an attribute is left out and named
-    /// once on standard error).
+    /// (a style and an attribute of 0 to 3).
     static bool canDraw(const TXTextObject& glyph, const QVRenderParams& params, unsigned attribute);
 
     /// What one attribute of a glyph draws with: the face's data, the
@@ -76,6 +75,9 @@ public:
         /// at strength 1 + 0.1 × radius.
         bool glow = false;
         double glowRadius = 0.0;
+        /// A texture fill: white coverage that cuts the style's texture out
+        /// (`TXTextLayout::makeTextureDecal`).
+        bool texture = false;
     };
     /// The blur radius in pixels (the Gaussian's standard deviation) of a
     /// style's blur amount at a pixel scale of 1: 575 × (amount / 1675)^0.65.

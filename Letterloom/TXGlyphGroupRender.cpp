@@ -7,6 +7,9 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxLightFilter.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxRenderParameters.h>
 
 #include <nimbrel/core/NBOptions.h>
@@ -109,4 +112,19 @@ NBRef<NBNode> TXGlyphGroupRender::getNimbrel(VxAgent& agent)
     if (!working.isNull())
         agent.setActualColorSpace(copy.getRequestedColorSpace());
     return NBRef<NBNode>(blend.get());
+}
+
+void TXGlyphGroupRender::buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& renderParams)
+{
+    if (!layout)
+        return;
+    layout->buildLighting(geode, lights, renderParams);
+    if (!geode.needsLights() && (lights.count() == 0 || !layout->isLit(renderParams)))
+        return;
+    // The light filter places the group's plane by its own map times the
+    // geode's transform. Our light filter keeps no lighting bounds of its
+    // own: getLightingBounds answers them.
+    VxLightFilter& filter = *geode.getLightFilter();
+    filter.litObjectMap = filter.litObjectMap * geode.transform;
+    geode.setLit(true);
 }

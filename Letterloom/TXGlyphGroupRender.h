@@ -12,6 +12,8 @@
 #include <vector>
 
 class TXTextLayout;
+class VxGeode;
+class VxLightSet;
 class TXTextObject;
 
 /// One attribute of one glyph of a glyph group, with the glyph's transform
@@ -53,6 +55,12 @@ public:
     /// The union of the glyphs' image bounds for their attributes at the
     /// render state; (0, 0, -1, -1) for no glyphs.
     KWRect<double> getLightingBounds() const;
+
+    /// The layer's lighting first; then, when the geode needs lights (or
+    /// there are lights and the layer is lit), the light filter's object map
+    /// becomes its own times the geode's transform and the geode is lit.
+    /// Nothing without a layout.
+    void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& renderParams);
 
     /// Blend operators of the multi-blend: glows are added, the rest over.
     static int blendModeFor(unsigned attribute);

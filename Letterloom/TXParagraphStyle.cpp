@@ -1,5 +1,6 @@
 #include <Letterloom/TXParagraphStyle.h>
 
+#include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -20,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 const KWScope TXParagraphStyleScope[] = {
     {"paragraphStyle", 500, 0},
@@ -496,7 +500,98 @@ void txShift(std::vector<std::uint64_t>& offsets, std::int64_t count)
 
 void TXParagraphStyle::shiftLineBreaksBy(std::int64_t count) { txShift(_lineBreaks, count); }
 
-void TXParagraphStyle::adjustSearchResults(std::int64_t count) { txShift(_searchResults, count); }
+void TXParagraphStyle::adjustSearchResults(std::int64_t count)
+{
+    for (RBTextSearchResult& result : _searchResults) {
+        result.first += count;
+        result.last += count;
+    }
+}
+
+namespace {
+
+std::u16string txpFolded(std::u16string text, bool matchCase)
+{
+    if (!matchCase)
+        for (char16_t& c : text)
+            if (!U16_IS_SURROGATE(c))
+                c = static_cast<char16_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+    return text;
+}
+
+// The starts of the non-overlapping occurrences of needle, left to right.
+std::vector<std::size_t> txpFind(const std::u16string& text, const std::u16string& needle)
+{
+    std::vector<std::size_t> found;
+    if (needle.empty())
+        return found;
+    for (std::size_t at = text.find(needle); at != std::u16string::npos; at = text.find(needle, at + needle.size()))
+        found.push_back(at);
+    return found;
+}
+
+} // namespace
+
+void TXParagraphStyle::getSearchResults(std::vector<RBTextSearchResult>* out, const KWString& needle,
+                                        unsigned options)
+{
+    if (needle.utf16().empty() || !out)
+        return;
+    if (!_searchResultsStale && needle == _searchString && options == _searchOptions) {
+        copySearchResults(out);
+        return;
+    }
+    _searchResults.clear();
+    if (!_layer)
+        return;
+    const std::u16string whole = _layer->getString().utf16();
+    if (_start > whole.size())
+        return;
+    const std::u16string text = whole.substr(static_cast<std::size_t>(_start), static_cast<std::size_t>(_length));
+    const bool matchCase = (options & 1u) != 0, wholeWords = (options & 2u) != 0;
+    const std::u16string sought = txpFolded(needle.utf16(), matchCase);
+    for (const std::size_t location : txpFind(txpFolded(text, matchCase), sought)) {
+        const std::size_t last = location + sought.size() - 1;
+        if (wholeWords && ((location > 0 && !isPunctOrAnyWhiteSpaceChar(text[location - 1])) ||
+                           (last + 1 < text.size() && !isPunctOrAnyWhiteSpaceChar(text[last + 1]))))
+            continue;
+        _searchResults.push_back({static_cast<std::int64_t>(_start + location), static_cast<std::int64_t>(_start + last),
+                                  _layer->getLockingID(), 0});
+    }
+    _searchResultsStale = false;
+    _searchString = needle;
+    _searchOptions = options;
+    copySearchResults(out);
+}
+
+void TXParagraphStyle::copySearchResults(std::vector<RBTextSearchResult>* out) const
+{
+    if (out)
+        out->insert(out->end(), _searchResults.begin(), _searchResults.end());
+}
+
+void TXParagraphStyle::clearSearchResults()
+{
+    _searchResults.clear();
+    _searchResultsStale = true;
+}
+
+bool TXParagraphStyle::hasAtLeastOneInstanceOf(const KWString& needle, unsigned options)
+{
+    if (needle.utf16().empty())
+        return false;
+    if (!_searchResultsStale && needle == _searchString && options == _searchOptions)
+        return !_searchResults.empty();
+    clearSearchResults();
+    if (!_layer)
+        return false;
+    const std::u16string whole = _layer->getString().utf16();
+    if (_start > whole.size())
+        return false;
+    const std::u16string text = whole.substr(static_cast<std::size_t>(_start), static_cast<std::size_t>(_length));
+    const bool matchCase = (options & 1u) != 0;
+    return !txpFind(txpFolded(text, matchCase), txpFolded(needle.utf16(), matchCase)).empty();
+}
 
 void TXParagraphStyle::shiftDirectionalRunsBy(std::int64_t count)
 {

@@ -24,6 +24,18 @@ class QVObjectManipulator;
 class QVRenderParams;
 class TXTextLayout;
 
+/// One match of a text search: the first and the last (inclusive) matched
+/// character's offset in the layer's string, the layer's locking
+/// identifier and 0.
+struct RBTextSearchResult {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::uint32_t lockingID = 0;
+    std::uint32_t parent = 0;
+
+    friend bool operator==(const RBTextSearchResult&, const RBTextSearchResult&) = default;
+};
+
 /// The paragraph's element in the project file.
 TX_EXPORT extern const KWScope TXParagraphStyleScope[];
 
@@ -201,8 +213,21 @@ public:
 
     const std::vector<std::uint64_t>& getLineBreaks() const { return _lineBreaks; }
     void setLineBreaks(std::vector<std::uint64_t> breaks) { _lineBreaks = std::move(breaks); }
-    const std::vector<std::uint64_t>& getSearchResults() const { return _searchResults; }
-    void setSearchResults(std::vector<std::uint64_t> results) { _searchResults = std::move(results); }
+    const std::vector<RBTextSearchResult>& getSearchResults() const { return _searchResults; }
+    void setSearchResults(std::vector<RBTextSearchResult> results) { _searchResults = std::move(results); }
+    /// Appends the matches of needle in the paragraph's text (an empty
+    /// needle finds nothing): option bit 0 matches case (otherwise letters
+    /// are compared case-folded), bit 1 keeps only matches with punctuation,
+    /// white space or the paragraph's ends on both sides. The matches are
+    /// kept for the same needle and options until cleared.
+    void getSearchResults(std::vector<RBTextSearchResult>* out, const KWString& needle, unsigned options);
+    /// Appends the kept matches.
+    void copySearchResults(std::vector<RBTextSearchResult>* out) const;
+    /// Forgets the kept matches.
+    void clearSearchResults();
+    /// Whether the paragraph holds needle at all (the whole-word rule does
+    /// not apply); false for an empty needle.
+    bool hasAtLeastOneInstanceOf(const KWString& needle, unsigned options);
     const std::vector<std::uint64_t>& getCaretInsertionIndices() const { return _caretIndices; }
     void setCaretInsertionIndices(std::vector<std::uint64_t> indices) { _caretIndices = std::move(indices); }
 
@@ -264,7 +289,9 @@ private:
     std::uint64_t _glyphCount = 0;
     std::vector<TXDirectionalRun> _directionalRuns;
     std::vector<std::uint64_t> _lineBreaks;
-    std::vector<std::uint64_t> _searchResults;
+    std::vector<RBTextSearchResult> _searchResults;
+    KWString _searchString;
+    unsigned _searchOptions = 0;
     std::vector<std::uint64_t> _caretIndices;
     std::vector<TXLineMetrics> _lineMetrics;
     std::uint32_t _lineCount = 1;

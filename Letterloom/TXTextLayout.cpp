@@ -593,7 +593,9 @@ void TXTextLayout::cloneBehaviorsEffects(const QVSceneNode& node, std::uint32_t 
 void TXTextLayout::didCreateCopyForCopyOnWrite()
 {
     QVLockingElement::didCreateCopyForCopyOnWrite();
-    // A copy keeps its styles' identifiers; two layers must not share them.
+    // A copy keeps its styles' identifiers; two layers must not share them,
+    // and the new ones stand above the layer's own.
+    QVChannelBase::updateIDGenerator(getInstanceID());
     for (const auto& style : std::vector<std::shared_ptr<TXTextStyle>>(_styleList)) {
         QVSceneNode::removeStyle(style);
         style->getRootChannel()->setID(QVChannelBase::nextID());
@@ -670,7 +672,12 @@ bool TXTextLayout::deleteThis(QVChannelBase* channel)
     return QVLockingElement::deleteThis(channel);
 }
 
-bool TXTextLayout::is3D() const { return !_styleList.empty() && _styleList.front()->is3D(); }
+bool TXTextLayout::is3D() const
+{
+    if (!_styleList.empty())
+        return _styleList.front()->is3D() || hasSequence3D();
+    return hasSequence3D();
+}
 
 // --- Icons -----------------------------------------------------------------------------------------
 

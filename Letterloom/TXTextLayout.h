@@ -36,6 +36,9 @@
 class KWURL;
 class TXFont;
 class VxCachedGaussianBlur;
+class TXTextureDecal;
+struct RBTextSearchResult;
+class QVChannelRef;
 class QVChannel2D;
 class QVChannelBool;
 class QVChannelColor;
@@ -378,7 +381,8 @@ public:
     virtual void setStyle(const std::shared_ptr<TXTextStyle>& style, bool* replaced = nullptr);
     /// Every style to 3D or back.
     void didToggleIs3D(bool is3D, bool copyAppearance);
-    /// Whether the first style is 3D.
+    /// Whether the first style is 3D, or a behaviour has "Text Sequence
+    /// Channel 3D" on.
     virtual bool is3D() const;
 
     TXTextStyleRun* getStyleRunAtInsertionPoint(std::uint32_t offset);
@@ -753,9 +757,8 @@ public:
     virtual void performLayoutWithPath(const CMTime&) {}
     /// Lets simulations move the glyphs (nothing yet).
     virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
-    /// Whether a sequence behaviour of the layer active at the time has the
-    /// sequence channel with that ID switched on. No sequence behaviour
-    /// kind exists yet: false.
+    /// Whether a behaviour of the layer active at the time has the sequence
+    /// channel with that ID switched on.
     virtual bool isStyleEnabledBySequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
     /// The same over the older text sequence behaviours (none yet: false).
     virtual bool isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
@@ -954,6 +957,15 @@ public:
     KWPtr<VxImageSource> addFillSource(KWPtr<VxImageSource> source, TXTextObject* glyph, QVRenderParams& params,
                                        int attribute, bool applyScale, double scaleX, double scaleY, double pivotX,
                                        double pivotY);
+    /// The texture fill of a glyph attribute: a decal (its input unset) of
+    /// the style's texture, its centre at offset + (image width / 2, plus
+    /// the image's x when positive; (typographic y + height) / 3), wrapped
+    /// by the texture's setting, scaled about the pivot when asked of a
+    /// version 4 layer; null when the attribute has no texture fill or the
+    /// texture names no picture.
+    KWPtr<TXTextureDecal> makeTextureDecal(const TXTextObject& glyph, const QVRenderParams& params, int attribute,
+                                           bool applyScale, double scaleX, double scaleY, double pivotX,
+                                           double pivotY) const;
     /// Whether a glyph image of rect may be cached: both sides within the
     /// largest texture for the depth (16384 while no GL context has been
     /// made in the process) and depth × 4 × width × height / 8 at most
@@ -975,6 +987,62 @@ public:
     bool getMissingFontName(int n, int& counter, KWString& name) const;
     /// The same walk, giving the localised kind of what is missing.
     bool getMissingFontKind(int n, int& counter, KWString& kind) const;
+    // --- Render preparation, media, search and notifications --------------------------------
+
+    /// Whether a behaviour of the layer has "Text Sequence Channel Character
+    /// Offset" switched on.
+    bool hasSequenceCharacterOffset() const;
+    /// Whether a behaviour of the layer has "Text Sequence Channel 3D" on
+    /// (which makes the layer 3D).
+    bool hasSequence3D() const;
+    /// The type-on visibility in [0, 1] of composed character i at the time
+    /// from "Text Layout Type On Start", "End" (both × the number of composed
+    /// characters) and "Fade In".
+    double computeTypeOnFactor(std::uint32_t index, const CMTime& time) const;
+    /// The composed-character index of a glyph (its first character's).
+    std::uint32_t composedIndexOfGlyph(const TXTextObject& glyph) const;
+    /// Under the lock: a host's answer to a source-object request replaces
+    /// the string when it differs from it ignoring case and the render time,
+    /// floored to the frame, lies within the layer's time extent (up to its
+    /// last frame); an empty answer, or none, changes nothing. True when it
+    /// was applied.
+    bool applySourceObjectResponse(const QVRenderParams& params);
+    /// A text layer takes shape masks only when flattened.
+    bool acceptsShapeMasks() override;
+    /// Image masks are held to stencils unless the layer is flattened.
+    bool restrictImageMaskToStencil() override;
+    /// The alert about masks switched off, with the text layers' reason.
+    void displayMaskAlert() override;
+    /// Effects apply in screen space unless the layer is flattened.
+    bool areEffectsAppliedInScreenSpace() override;
+    /// Material-layer sequence folders keep their identifiers on copy.
+    bool shouldRenumberChannel(QVChannelBase* channel) override;
+    /// Opens the media the selection's style shows: the image nodes of its
+    /// materials' layers for a 3D layer, else those its face, drop shadow,
+    /// outline and glow textures name. 0.
+    std::int64_t openMedia() override;
+    /// For a 3D layer, the gradient channels of every material layer of
+    /// every style (relative to the layer's root channel); none in 2D.
+    void getCustomGradientChannels(std::vector<QVChannelRef>& channels) override;
+    bool hasCustomGradientChannels() override;
+    bool shouldDrawGradientOSC() override;
+    /// Appends every paragraph's matches of text, in order (option bit 0
+    /// matches case, bit 1 whole words only).
+    void getSearchResults(std::vector<RBTextSearchResult>& results, const KWString& text, unsigned options);
+    void clearSearchResults();
+    bool hasAtLeastOneInstanceOf(const KWString& text, unsigned options);
+    /// Flags 4 or 8 let the styles follow rig behaviours on their fonts.
+    virtual void notify(unsigned int flags);
+    /// Tells every style of the rig behaviours on its font channel that
+    /// changed in this pass (all of them while a host has not made the
+    /// document ready).
+    void updateTextStyles();
+    /// Under the lock: every paragraph dirty, and the layout.
+    void didChangeDisplayAspectRatio() override;
+    /// The number of glyphs the shaper makes of a string (ligatures off),
+    /// in the default face.
+    static std::uint32_t GetGlyphCountForString(const KWString& string);
+
     void setDisableMipMapsForOutlines(bool on) { _disableMipMapsForOutlines = on; }
     bool getDisableMipMapsForOutlines() const { return _disableMipMapsForOutlines; }
     void setRecomputeGlyphPositions() { _recomputeGlyphPositions = true; }
@@ -994,10 +1062,11 @@ public:
     void setShadowBounds(const QVRenderState& state, VxMaterialProperties& properties, VxGeode& geode) override;
     /// Only a flattened layer reflects (and only where the element can).
     bool canReflect() override;
-    /// The element's preparation, then, under the lock: the host's answer to
-    /// a source-object request in the string replaces the string once a
-    /// host has given one (an empty answer, or none, leaves the string as it
-    /// is); the glyph count follows the layout.
+    /// The element's preparation, then, under the lock: the layout for the
+    /// render state, every glyph's type-on factor (not for scroll and crawl
+    /// layouts), the styles' gradients at the render time, the host's answer
+    /// to a source-object request (applySourceObjectResponse); the glyph
+    /// count follows the layout.
     void prepareForRender(const QVRenderParams& params) override;
     /// 0 when getPrecompType at the state's time is 1, else 2.
     int getPrecompCameraType(const QVRenderState& state) override;

@@ -292,7 +292,6 @@ void TXTextLayout::setLayoutMethod(int method)
 
 // --- Scale and margins as the glyph queries see them -------------------------------------------
 
-bool TXTextLayout::isStyleEnabledBySequenceBehavior(std::uint32_t, const CMTime&) const { return false; }
 
 bool TXTextLayout::isStyleEnabledByOldSequenceBehavior(std::uint32_t, const CMTime&) const { return false; }
 

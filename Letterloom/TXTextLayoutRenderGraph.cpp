@@ -171,15 +171,17 @@ void TXTextLayout::prepareForRender(const QVRenderParams& params)
 {
     QVLockingElement::prepareForRender(params);
     TxLock lock(getGroupMutex());
-    // Without a host (always so on this platform) the answer stays empty:
-    // applying it would empty the layer's text, and save it so.
-    if (isSrcObjectStringRequestNotEmpty() && !_srcObjectResponse.utf16().empty() &&
-        _srcObjectResponse != getString())
-        setString(_srcObjectResponse, false);
-    setGlyphCount(static_cast<std::uint32_t>(_textObjects.size()));
+    doLayout(params.getRenderState());
+    const int method = getLayoutMethod();
+    if (method != 3 && method != 4)
+        for (const auto& glyph : _textObjects)
+            if (glyph)
+                glyph->typeOnFactor = computeTypeOnFactor(composedIndexOfGlyph(*glyph), params.getTime());
     for (const auto& style : _styleList)
         if (style)
             style->updateGradient(params.getTime());
+    applySourceObjectResponse(params);
+    setGlyphCount(static_cast<std::uint32_t>(_textObjects.size()));
 }
 
 void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
@@ -492,6 +494,7 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayerAndPlanes(const QVRenderPar
         geode->opacity = 1.0;
         setGlyphGeodeProperties(params, state, *geode);
         geode->setTransform(groupTransform);
+        render->buildLighting(*geode, state.shadowLights, params);
         geode->compositeOrder = compositeOrder;
         geode->compositeOrder2 = layer;
         geode->compositeOrder3 = ++ordinal;

@@ -10,6 +10,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXGlowFilter.h>
 #include <Letterloom/TXOutlineFilter.h>
+#include <Letterloom/TXTextureDecal.h>
 #include <Letterloom/VxCachedGaussianBlur.h>
 
 #include <Vantrix/VxImageTransform.h>
@@ -177,15 +178,19 @@ KWPtr<VxCachedGaussianBlur> TXTextLayout::makeGaussianBlur(const std::shared_ptr
 
 KWPtr<VxImageSource> TXTextLayout::addFillSource(KWPtr<VxImageSource> source, TXTextObject* glyph,
                                                  QVRenderParams& params, int attribute, bool applyScale,
-                                                 double scaleX, double scaleY, double, double)
+                                                 double scaleX, double scaleY, double pivotX, double pivotY)
 {
     TXTextStyle* style = glyph ? styleOf(*glyph) : nullptr;
     if (!style || !source)
         return source;
     const int fill = style->getFillType(attribute);
     if (fill == TXTextStyle::kFillTexture) {
-        noteNotDrawn("a texture fill of a glyph");
-        return source;
+        KWPtr<TXTextureDecal> decal =
+            makeTextureDecal(*glyph, params, attribute, applyScale, scaleX, scaleY, pivotX, pivotY);
+        if (!decal)
+            return source;
+        decal->setInput(source.get());
+        return KWPtr<VxImageSource>(decal);
     }
     if (fill != TXTextStyle::kFillGradient)
         return source;

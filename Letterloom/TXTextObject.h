@@ -346,6 +346,8 @@ public:
     std::shared_ptr<QVFontFace> substituteFace;
     TXTextLayout* layout = nullptr;
     double opacity = 1.0;
+    /// The glyph's type-on visibility in [0, 1], set before each render.
+    double typeOnFactor = 1.0;
     /// The mipmap sampling scale of glyph rendering.
     double minMipmapSize = 2.0;
     bool isEmoji = false;

@@ -27,10 +27,15 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVGradient1D.h>
 #include <Talvex/RenderEngine/QVGradientGroupShader.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/QVCoreTextTypeface.h>
 #include <Talvex/UI/QVFontCollection.h>
 #include <Talvex/UI/QVFontFamily.h>
+
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxImageSource.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
@@ -68,6 +73,7 @@
 #include <limits>
 #include <set>
 #include <typeinfo>
+#include <algorithm>
 #include <vector>
 
 const KWUUID TXTextStyle::kFactoryID{0x044BEBA5u, 0xAD3211D7u, 0xAC9B0003u, 0x93833F6Au};
@@ -895,6 +901,33 @@ bool TXTextStyle::hasTexture(const QVChannelImageWithOptions& texture) const
 }
 
 bool TXTextStyle::hasMediaRef(int) const { return false; }
+
+KWPtr<VxImageSource> TXTextStyle::getTextureVxImageSource(const QVRenderParams& params,
+                                                          const QVChannelImageWithOptions* texture) const
+{
+    if (!texture)
+        return KWPtr<VxImageSource>();
+    auto* image = dynamic_cast<QVImageNode*>(getTextureNode(*texture));
+    if (!image)
+        return KWPtr<VxImageSource>();
+    // A texture showing a layer whose own texture is being made here (the
+    // text layer itself, or two layers showing each other) draws nothing.
+    thread_local std::vector<const QVImageNode*> resolving;
+    if (std::find(resolving.begin(), resolving.end(), image) != resolving.end())
+        return KWPtr<VxImageSource>();
+    resolving.push_back(image);
+    struct Pop {
+        ~Pop() { resolving.pop_back(); }
+    } pop;
+    QVRenderParams local(params);
+    local.setTime(texture->getFrame(params.getTime()));
+    VxAASettings settings;
+    local.getVxAASettings(&settings);
+    VxGraphBuilder builder(KWPtr<VxGroup>(new VxGroup()), settings);
+    QVRenderGraphState state;
+    state.graphBuilder = &builder;
+    return image->makeRender(local, state, true);
+}
 
 // --- Media of texture layers ------------------------------------------------------------------------
 

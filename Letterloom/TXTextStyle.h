@@ -47,6 +47,7 @@ class FLFrameRequest;
 class RBPrerollSync;
 class RBScheduleToken;
 class QVRenderParams;
+class VxImageSource;
 
 /// The project-file vocabulary of a text style's own elements ("font",
 /// "copyFlags", "previewWidth", "previewHeight", "presetName" and the
@@ -307,6 +308,12 @@ public:
     bool hasTexture(const QVChannelImageWithOptions& texture) const;
     /// No host media references on this platform: always false.
     bool hasMediaRef(int index) const;
+    /// The picture a texture names (its image node's render at the frame
+    /// the texture shows at the parameters' time), in the node's own space;
+    /// null when it names none, or a node whose texture is being resolved
+    /// on this thread already (a texture that shows itself).
+    KWPtr<VxImageSource> getTextureVxImageSource(const QVRenderParams& params,
+                                                 const QVChannelImageWithOptions* texture) const;
     /// The attribute's gradient shader, made on first request under the
     /// style's mutex; null for an index outside 0 to 3.
     QVGradientGroupShader* getGradientShader(int index);

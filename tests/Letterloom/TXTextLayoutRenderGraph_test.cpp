@@ -173,8 +173,8 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecomposedLayerBuildsOneGeodeOnItsOwnRende
 
 TEST_F(TXTextLayoutRenderGraphTest, AttributesThatCannotBeDrawnYetAreLeftOut)
 {
-    // Every attribute draws, blurred or not; texture fills come later and
-    // there is no fifth attribute: no glyph object is made for them.
+    // Every attribute draws, blurred, texture-filled or not; there is no
+    // fifth attribute: no glyph object is made for it.
     TXTextInput& layer = styledSample();
     layer.doLayout(QVRenderState(kCMTimeZero));
     ASSERT_FALSE(layer.getTextObjects().empty());
@@ -185,7 +185,7 @@ TEST_F(TXTextLayoutRenderGraphTest, AttributesThatCannotBeDrawnYetAreLeftOut)
     EXPECT_FALSE(TXCachedGlyphRender::canDraw(*glyph, params, 4));
     std::shared_ptr<TXTextStyle> style = glyph->styleRun->getStyle();
     style->getColorSourceChannel(TXTextStyle::kGlow).setValue(kCMTimeZero, TXTextStyle::kFillTexture);
-    EXPECT_FALSE(TXCachedGlyphRender::canDraw(*glyph, params, 2)) << "a texture-filled glow";
+    EXPECT_TRUE(TXCachedGlyphRender::canDraw(*glyph, params, 2)) << "a texture-filled glow";
 }
 
 TEST_F(TXTextLayoutRenderGraphTest, ASourceObjectRequestTakesOnlyAnAnswerAHostGave)

@@ -6,6 +6,7 @@
 
 #include <Letterloom/Nodes/NbcTXAlpha.h>
 #include <Letterloom/Nodes/NbcTXColor.h>
+#include <Letterloom/Nodes/NbcTXCurveRender.h>
 #include <Letterloom/Nodes/NbcTXGlowMix.h>
 #include <Letterloom/Nodes/NbcTXModulate.h>
 #include <Letterloom/Nodes/NbcTXPremulColor.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -151,6 +153,111 @@ TEST(NbcTX, ParametersAnswerChangedUnchangedAndMissing)
     EXPECT_EQ(rows[1][0], 0.0f);
 }
 
+// The curve function's values, set on a node: the colour, (curve, sign, aa)
+// and the rows of the pixel-to-curve map.
+struct CurveCase {
+    const char* what;
+    NBVec4f colour, csa, invx, invy, invw;
+};
+
+const CurveCase kCurveCases[] = {
+    {"a parabola in a scaled, moved curve space", {1, 1, 1, 1}, {1, 1, 1, 0}, {0.05f, 0, 0, -0.6f},
+     {0, 0.05f, 0, -0.1f}, {0, 0, 0, 1}},
+    {"the parabola's outside (sign +1) in a red at half alpha", {1, 0, 0, 0.5f}, {1, -1, 1, 0}, {0.05f, 0, 0, -0.6f},
+     {0, 0.05f, 0, -0.1f}, {0, 0, 0, 1}},
+    {"a parabola seen in perspective", {0.5f, 1, 0.25f, 1}, {1, 1, 1, 0}, {0.04f, 0.01f, 0, -0.5f},
+     {-0.01f, 0.05f, 0, -0.2f}, {0.004f, 0.002f, 0, 1}},
+    {"a straight edge turned", {1, 1, 1, 1}, {0, -1, 1, 0}, {0.3f, 0.1f, 0, -2}, {0.1f, 0.2f, 0, -3},
+     {0, 0, 0, 1}},
+    {"filled solidly without coverage", {0.2f, 0.4f, 0.6f, 0.5f}, {1, 1, 0, 0}, {0.05f, 0, 0, 0},
+     {0, 0.05f, 0, 0}, {0, 0, 0, 1}},
+};
+
+NBRef<NBNode> curveNode(const CurveCase& c)
+{
+    NBRef<NBNode> n = NBMakeRef<NbcTXCurveRender>();
+    const NBVec4f* v[] = {&c.colour, &c.csa, &c.invx, &c.invy, &c.invw};
+    for (int i = 0; i < 5; ++i)
+        n->SetParameter(i, v[i]->x, v[i]->y, v[i]->z, v[i]->w);
+    return n;
+}
+
+// The function in double precision and its gradient in pixels by central
+// differences (not the node's chain rule).
+double curveF(const CurveCase& c, double x, double y)
+{
+    auto row = [&](const NBVec4f& r) { return r.x * x + r.y * y + r.w; };
+    const double w = row(c.invw), u = row(c.invx) / w, v = row(c.invy) / w;
+    return c.csa.y * (c.csa.x * u * u - v + u * (1.0 - c.csa.x));
+}
+
+NBVec4f curveExpected(const CurveCase& c, double x, double y)
+{
+    double k = 1.0;
+    if (c.csa.z > 0) {
+        const double h = 1e-4;
+        const double fx = (curveF(c, x + h, y) - curveF(c, x - h, y)) / (2 * h);
+        const double fy = (curveF(c, x, y + h) - curveF(c, x, y - h)) / (2 * h);
+        k = std::clamp(0.5 - curveF(c, x, y) / std::hypot(fx, fy), 0.0, 1.0);
+    }
+    const double a = c.colour.w;
+    return NBVec4f{static_cast<float>(c.colour.x * a * k), static_cast<float>(c.colour.y * a * k),
+                   static_cast<float>(c.colour.z * a * k), static_cast<float>(a * k)};
+}
+
+TEST(NbcTXCurveRender, TilePathIsTheCurvesCoverage)
+{
+    const NBRect rect = NBRectMake4i(-4, -3, 36, 30);
+    for (const CurveCase& c : kCurveCases) {
+        NBRef<NBNode> n = curveNode(c);
+        const Pixels out = renderPixelsCPU(n.get(), rect);
+        int partial = 0;
+        for (int y = rect.y0; y < rect.y1; ++y)
+            for (int x = rect.x0; x < rect.x1; ++x) {
+                const NBVec4f e = curveExpected(c, x + 0.5, y + 0.5);
+                const NBVec4f& o = out.at(x, y);
+                ASSERT_NEAR(o.x, e.x, 1e-4f) << c.what << " at " << x << ", " << y;
+                ASSERT_NEAR(o.y, e.y, 1e-4f) << c.what;
+                ASSERT_NEAR(o.z, e.z, 1e-4f) << c.what;
+                ASSERT_NEAR(o.w, e.w, 1e-4f) << c.what;
+                partial += o.w > 0.01f && o.w < c.colour.w - 0.01f;
+            }
+        if (c.csa.z > 0) {
+            EXPECT_GT(partial, 10) << c.what << ": the ramp crosses the tile";
+        }
+    }
+}
+
+TEST(NbcTXCurveRender, ThePixelOnTheEdgeIsHalfCovered)
+{
+    // u = 0, v = offset − y: f = y − offset, one unit a pixel.
+    struct Row {
+        float offset;
+        float coverage;
+    };
+    for (const Row& r : {Row{5.5f, 0.5f}, Row{6.0f, 1.0f}, Row{5.0f, 0.0f}, Row{5.75f, 0.75f}}) {
+        NBRef<NBNode> n = NBMakeRef<NbcTXCurveRender>();
+        n->SetParameter(1, 0, 1, 1, 0);
+        n->SetParameter(2, 0, 0, 0, 0);
+        n->SetParameter(3, 0, -1, 0, r.offset);
+        const Pixels out = renderPixelsCPU(n.get(), NBRectMake4i(0, 5, 1, 6));
+        EXPECT_NEAR(out.v[0].w, r.coverage, 1e-6f) << "offset " << r.offset;
+        EXPECT_NEAR(NbcTXCurveRender::Coverage(0.5f, 5.5f, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, -1, 0, r.offset},
+                                               {0, 0, 0, 1}),
+                    r.coverage, 1e-6f);
+    }
+    float out[4];
+    NBRef<NBNode> n = NBMakeRef<NbcTXCurveRender>();
+    ASSERT_EQ(n->GetParameter(0, out), 0);
+    EXPECT_EQ(px(NBVec4f{out[0], out[1], out[2], out[3]}), "(1.0000, 1.0000, 1.0000, 1.0000)") << "white to start";
+    EXPECT_EQ(n->SetParameter(0, 1, 1, 1, 1), 0);
+    EXPECT_EQ(n->SetParameter(5, 1, 1, 1, 1), -1);
+    EXPECT_EQ(n->GetParameter(5, out), -1);
+    EXPECT_EQ(n->GetProperty(20), 0u);
+    EXPECT_TRUE(NBRectIsInfinite(n->GetDOD(nullptr, 0, NBRectNull())));
+    expectProgramText(*n);
+}
+
 class NbcTXGL : public plexa::test::GLContextTest {};
 
 TEST_F(NbcTXGL, ProgramsMatchTheTilePaths)
@@ -166,6 +273,18 @@ TEST_F(NbcTXGL, ProgramsMatchTheTilePaths)
         if (inputsOf(c.kind) > 1)
             n->SetInput(1, sourceOf(b).get());
         setUp(*n, c);
+        const Pixels gpu = renderPixels(gl.get(), n.get(), rect);
+        EXPECT_LE(maxDifference(gpu, renderPixelsCPU(n.get(), rect)), 1e-3f) << c.what;
+        EXPECT_GE(gl->GetLastStats().programPages, 1) << c.what;
+    }
+}
+
+TEST_F(NbcTXGL, CurveProgramMatchesTheTilePath)
+{
+    const NBRect rect = NBRectMake4i(-4, -3, 36, 30);
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    for (const CurveCase& c : kCurveCases) {
+        NBRef<NBNode> n = curveNode(c);
         const Pixels gpu = renderPixels(gl.get(), n.get(), rect);
         EXPECT_LE(maxDifference(gpu, renderPixelsCPU(n.get(), rect)), 1e-3f) << c.what;
         EXPECT_GE(gl->GetLastStats().programPages, 1) << c.what;

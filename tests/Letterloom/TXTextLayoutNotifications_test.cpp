@@ -1,0 +1,255 @@
+// What a text layer answers before a render and for masks, effects, search,
+// notifications and glyph counts: type-on factors, the host's answer to a
+// source-object request against case and the layer's time extent, the mask
+// and effect switches, text search over the paragraphs, the display-aspect
+// change, gradient channels and the shaper's glyph count.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextObject.h>
+
+#include <Talvex/Behaviors/QVBehavior.h>
+
+#include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
+#include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelRef.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace txtextlayoutnotifications_test {
+
+class TXTextLayoutNotificationsTest : public txtest::TextLayerFixture {
+protected:
+    static QVChannel* channel(TXTextLayout& layer, std::uint32_t id)
+    {
+        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(id));
+    }
+
+    /// A text layer of the current document's scene lasting one second at
+    /// 30 frames a second.
+    TXTextInput& sceneLayer(const std::string& text)
+    {
+        QVDocument& document = currentDocument();
+        QVScene* scene = document.getScene();
+        scene->getSettings().setFrameRate(30.0, false);
+        const KWTimeRange second(kCMTimeZero, CMTimeMakeWithSeconds(1.0, 600));
+        scene->setTimeRange(second);
+        scene->setPlayRange(second);
+        importInto(document, {writeFile("layer.txt", text)});
+        return *textLayers(document).back();
+    }
+};
+
+TEST_F(TXTextLayoutNotificationsTest, TypeOnFactorsFollowStartEndAndFade)
+{
+    // Eight characters; start 0.3 × 8 = 2.4, end 0.7 × 8 = 5.6.
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abcdefgh", "DejaVuSans", 24);
+    channel(*layer, TXTextLayout::kTypeOnStartID)->setInitialValue(0.3);
+    channel(*layer, TXTextLayout::kTypeOnEndID)->setInitialValue(0.7);
+    const double faded[8] = {0, 0, 0.6, 1, 1, 0.6, 0, 0};
+    const double sharp[8] = {0, 0, 0, 1, 1, 1, 0, 0};
+    for (std::uint32_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(layer->computeTypeOnFactor(i, kCMTimeZero), faded[i], 1e-12) << i;
+    channel(*layer, TXTextLayout::kTypeOnFadeInID)->setInitialValue(0.0);
+    for (std::uint32_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(layer->computeTypeOnFactor(i, kCMTimeZero), sharp[i], 1e-12) << i;
+    // Whole-number bounds: start exactly 2 hides 0 and 1 only.
+    channel(*layer, TXTextLayout::kTypeOnStartID)->setInitialValue(0.25);
+    channel(*layer, TXTextLayout::kTypeOnEndID)->setInitialValue(1.0);
+    EXPECT_EQ(layer->computeTypeOnFactor(1, kCMTimeZero), 0.0);
+    EXPECT_EQ(layer->computeTypeOnFactor(2, kCMTimeZero), 1.0);
+    EXPECT_EQ(layer->computeTypeOnFactor(7, kCMTimeZero), 1.0);
+    EXPECT_EQ(layer->computeTypeOnFactor(8, kCMTimeZero), 0.0);
+}
+
+TEST_F(TXTextLayoutNotificationsTest, PreparingARenderSetsTypeOnFactorsExceptForScrollAndCrawl)
+{
+    for (const int method : {0, 1, 3, 4}) {
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abcd", "DejaVuSans", 24);
+        channel(*layer, TXTextLayout::kTypeOnEndID)->setInitialValue(0.5);
+        layer->getLayoutMethodChannel().setValue(kCMTimeZero, method);
+        layer->prepareForRender(QVRenderParams{QVRenderState(kCMTimeZero)});
+        ASSERT_EQ(layer->getTextObjects().size(), 4u) << method;
+        const bool set = method != 3 && method != 4;
+        EXPECT_EQ(layer->getTextObjects()[1]->typeOnFactor, 1.0) << method;
+        EXPECT_EQ(layer->getTextObjects()[3]->typeOnFactor, set ? 0.0 : 1.0) << method;
+    }
+}
+
+TEST_F(TXTextLayoutNotificationsTest, AHostsAnswerIsAppliedWithinTheLayersTimeAndNotForCaseAlone)
+{
+    struct Case {
+        const char* response;
+        int frame;
+        const char16_t* expected;
+    };
+    const char16_t* request = u"@#$sourceObject_Title";
+    const Case cases[] = {
+        {"@#$SOURCEOBJECT_title", 0, request}, // the string but for case
+        {"From the host", 0, u"From the host"},
+        {"From the host", 29, u"From the host"}, // the last frame
+        {"From the host", 30, request},          // one frame later
+    };
+    for (const Case& c : cases) {
+        TXTextInput& layer = sceneLayer("x");
+        layer.setString(KWString(request), false);
+        layer.setSrcObjectStringResponseString(KWString(c.response));
+        // Half a frame in: the time is floored to its frame.
+        const CMTime t = CMTimeMakeWithSeconds((c.frame + 0.5) / 30.0, 6000);
+        layer.prepareForRender(QVRenderParams{QVRenderState(t)});
+        EXPECT_EQ(layer.getString().utf16(), std::u16string(c.expected)) << c.response << " at frame " << c.frame;
+    }
+}
+
+TEST_F(TXTextLayoutNotificationsTest, MasksAndEffectsFollowTheFlattenSwitch)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    EXPECT_FALSE(layer->acceptsShapeMasks());
+    EXPECT_TRUE(layer->restrictImageMaskToStencil());
+    EXPECT_TRUE(layer->areEffectsAppliedInScreenSpace());
+    channel(*layer, TXTextLayout::kFlattenID)->setInitialValue(1.0);
+    EXPECT_TRUE(layer->acceptsShapeMasks());
+    EXPECT_FALSE(layer->restrictImageMaskToStencil());
+    EXPECT_FALSE(layer->areEffectsAppliedInScreenSpace());
+}
+
+TEST_F(TXTextLayoutNotificationsTest, SearchFindsMatchesPerParagraphByCaseAndWholeWords)
+{
+    TXTextInput& layer = sceneLayer("Hello hello\nshell, hello!");
+    layer.doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_EQ(layer.getParagraphStyles().size(), 2u);
+    const std::uint32_t id = layer.getLockingID();
+    struct Case {
+        const char16_t* needle;
+        unsigned options;
+        std::vector<RBTextSearchResult> expected;
+    };
+    const Case cases[] = {
+        {u"hello", 0, {{0, 4, id, 0}, {6, 10, id, 0}, {19, 23, id, 0}}},
+        {u"hello", 1, {{6, 10, id, 0}, {19, 23, id, 0}}},
+        {u"ELL", 0, {{1, 3, id, 0}, {7, 9, id, 0}, {14, 16, id, 0}, {20, 22, id, 0}}},
+        {u"ell", 2, {}},
+        {u"shell", 2, {{12, 16, id, 0}}},
+        {u"hello", 3, {{6, 10, id, 0}, {19, 23, id, 0}}},
+        {u"", 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RBTextSearchResult> results;
+        layer.getSearchResults(results, KWString(c.needle), c.options);
+        EXPECT_EQ(results, c.expected) << "options " << c.options;
+        // Asked again, the kept matches answer.
+        std::vector<RBTextSearchResult> again;
+        layer.getSearchResults(again, KWString(c.needle), c.options);
+        EXPECT_EQ(again, c.expected);
+        EXPECT_EQ(layer.hasAtLeastOneInstanceOf(KWString(c.needle), c.options & 1u), !c.expected.empty() ||
+                                                                                      (c.options & 2u) != 0)
+            << "the whole-word rule does not apply";
+    }
+    layer.clearSearchResults();
+    for (const auto& paragraph : layer.getParagraphStyles()) {
+        EXPECT_TRUE(paragraph->getSearchResults().empty());
+        EXPECT_TRUE(paragraph->areSearchResultsStale());
+    }
+    EXPECT_FALSE(layer.hasAtLeastOneInstanceOf(KWString(u"absent"), 0));
+}
+
+TEST_F(TXTextLayoutNotificationsTest, ADisplayAspectChangeDirtiesEveryParagraphAndTheLayout)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"a\nb", "DejaVuSans", 24);
+    ASSERT_FALSE(layer->isLayoutDirty());
+    for (const auto& paragraph : layer->getParagraphStyles())
+        ASSERT_FALSE(paragraph->isDirty());
+    layer->didChangeDisplayAspectRatio();
+    EXPECT_TRUE(layer->isLayoutDirty());
+    for (const auto& paragraph : layer->getParagraphStyles())
+        EXPECT_TRUE(paragraph->isDirty());
+    // Flags other than 4 and 8 do nothing; a layer outside a scene has no
+    // styles to update.
+    layer->notify(2);
+    layer->notify(4);
+    EXPECT_TRUE(layer->isLayoutDirty());
+}
+
+TEST_F(TXTextLayoutNotificationsTest, AFlatLayerHasNoCustomGradientChannelsAndKeepsSequenceFolderIDs)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    std::vector<QVChannelRef> channels;
+    layer->getCustomGradientChannels(channels);
+    EXPECT_TRUE(channels.empty());
+    EXPECT_FALSE(layer->hasCustomGradientChannels());
+    EXPECT_FALSE(layer->shouldDrawGradientOSC());
+    EXPECT_EQ(layer->openMedia(), 0) << "outside a scene nothing opens";
+    QVMaterialLayerSequenceFolder folder(QVMaterialLayerSequenceFolder_Factory::getInstance(), KWString("Sequence"),
+                                         20000, 0);
+    EXPECT_FALSE(layer->shouldRenumberChannel(&folder));
+    QVChannelFolder plain(QVChannelFolder_Factory::getInstance(), KWString("Plain"), 20001);
+    EXPECT_TRUE(layer->shouldRenumberChannel(&plain)) << "identifiers above 9999 are renumbered";
+}
+
+TEST_F(TXTextLayoutNotificationsTest, TheGlyphCountOfAStringHasNoLigatures)
+{
+    struct Case {
+        const char16_t* text;
+        std::uint32_t glyphs;
+    };
+    // A base letter and its combining accent: one glyph where the face has
+    // the composed letter.
+    for (const Case& c : {Case{u"Hello", 5}, Case{u"fi", 2}, Case{u"office", 6}, Case{u"", 0},
+                          Case{u"e\u0301", 1}})
+        EXPECT_EQ(TXTextLayout::GetGlyphCountForString(KWString(c.text)), c.glyphs)
+            << std::string(KWString(c.text).toUTF8());
+}
+
+TEST_F(TXTextLayoutNotificationsTest, ACopyOnWriteGivesItsStylesIdentifiersAboveTheLayers)
+{
+    const std::uint32_t objectID = QVChannelBase::nextID() + 100000;
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), objectID));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->getInstanceID(), objectID);
+    const std::uint32_t before = layer->getStyleList().front()->getRootChannel()->getID();
+    layer->didCreateCopyForCopyOnWrite();
+    const std::uint32_t after = layer->getStyleList().front()->getRootChannel()->getID();
+    EXPECT_NE(after, before);
+    EXPECT_GT(after, objectID);
+}
+
+// A behaviour reporting the sequence channels it switches on.
+class SequenceBehavior : public QVBehavior {
+public:
+    explicit SequenceBehavior(std::vector<std::uint32_t> on) : QVBehavior(nullptr, KWString("Sequence"), 0), _on(on) {}
+    bool isTextSequenceChannelEnabled(std::uint32_t a, std::uint32_t, std::uint32_t) override
+    {
+        return std::find(_on.begin(), _on.end(), a) != _on.end();
+    }
+
+private:
+    std::vector<std::uint32_t> _on;
+};
+
+TEST_F(TXTextLayoutNotificationsTest, ABehaviourWithTheSequence3DChannelOnMakesTheLayer3D)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    EXPECT_FALSE(layer->is3D());
+    EXPECT_FALSE(layer->hasSequenceCharacterOffset());
+    EXPECT_FALSE(layer->isStyleEnabledBySequenceBehavior(1031, kCMTimeZero));
+    layer->addBehavior(new SequenceBehavior({1031}), nullptr);
+    EXPECT_FALSE(layer->is3D());
+    EXPECT_TRUE(layer->hasSequenceCharacterOffset());
+    EXPECT_TRUE(layer->isStyleEnabledBySequenceBehavior(1031, kCMTimeZero));
+    EXPECT_FALSE(layer->isStyleEnabledBySequenceBehavior(1046, kCMTimeZero));
+    layer->addBehavior(new SequenceBehavior({1046}), nullptr);
+    EXPECT_TRUE(layer->is3D()) << "its only 3D switch is the behaviour's";
+    EXPECT_FALSE(layer->getStyleList().front()->is3D());
+}
+
+} // namespace txtextlayoutnotifications_test
