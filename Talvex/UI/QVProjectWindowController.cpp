@@ -3,6 +3,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVToolbarModule.h>
 
@@ -12,15 +13,15 @@
 QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
       _toolbar(std::make_shared<QVToolbarModule>()),
-      _upper(std::make_shared<WGContainerModule>("QVUpperContainer", WGContainerModule::Direction::row)),
       _layerAudio(std::make_shared<QVLayerAudioContainerModule>()), _canvas(std::make_shared<QVCanvasModule>()),
       _timing(std::make_shared<QVMainTimingModule>())
 {
+    // The main container's delegate places each module: the tabs under the
+    // toolbar, the canvas right of them, the timing area below the rest.
     _root->setWindowController(this);
-    _upper->addSubmodule(_layerAudio, kLayerAudioWidth);
-    _upper->addSubmodule(_canvas);
     _root->addSubmodule(_toolbar, kToolbarHeight);
-    _root->addSubmodule(_upper);
+    _root->addSubmodule(_layerAudio, kLayerAudioWidth);
+    _root->addSubmodule(_canvas);
     _root->addSubmodule(_timing, kTimingHeight);
 }
 
@@ -28,6 +29,7 @@ QVProjectWindowController::~QVProjectWindowController()
 {
     close();
     _root->setWindowController(nullptr);
+    setSecondaryWindowModule(nullptr);
 }
 
 void QVProjectWindowController::showInWindow(ui::Window& window)
@@ -67,6 +69,22 @@ QVLayerAudioContainerModule* QVProjectWindowController::mainLayerAudioContainerM
     return _layerAudio.get();
 }
 QVMainTimingModule* QVProjectWindowController::mainTimingModule() const { return _timing.get(); }
+QVMainTimelineModule* QVProjectWindowController::mainTimelineModule() const { return _timing->timelineModule(); }
+
+QVToolbarModule* QVProjectWindowController::secondaryToolbarModule() const
+{
+    return _secondary ? dynamic_cast<QVToolbarModule*>(_secondary->moduleWithIdentifier(QVSecondaryToolbarModuleID))
+                      : nullptr;
+}
+
+void QVProjectWindowController::setSecondaryWindowModule(std::shared_ptr<WGViewModule> module)
+{
+    if (_secondary)
+        _secondary->setWindowController(nullptr);
+    _secondary = std::move(module);
+    if (_secondary)
+        _secondary->setWindowController(this);
+}
 WGViewModule* QVProjectWindowController::rootModule() const { return _root.get(); }
 
 void QVProjectWindowController::togglePlayerMode(void*)

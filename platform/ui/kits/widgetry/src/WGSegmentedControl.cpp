@@ -69,7 +69,10 @@ void WGSegmentedControl::mouseDown(const ui::Event& e)
     if (opensMenuAt(index, p))
         _openedMenu = menuForSegment(index);
     setSelected(!isSelectedForSegment(index), index);
+    _clickedSegment = index;
+    _actionModifiers = e.modifierFlags;
     sendAction();
+    _actionModifiers = 0;
 }
 
 void WGSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)

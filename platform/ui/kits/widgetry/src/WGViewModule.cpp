@@ -102,7 +102,7 @@ void WGViewModule::visibilityChanged()
     if (_view)
         _view->setHidden(!_visible);
     if (_supermodule)
-        _supermodule->submoduleVisibilityChanged();
+        _supermodule->submoduleDidChangeVisibility(*this);
 }
 
 void WGViewModule::moduleViewWasInstalled(WGViewModule&) {}
@@ -113,6 +113,19 @@ void WGViewModule::appendSubmodule(std::shared_ptr<WGViewModule> module)
 {
     module->_supermodule = this;
     _submodules.push_back(std::move(module));
+}
+
+std::shared_ptr<WGViewModule> WGViewModule::detachSubmodule(WGViewModule& module)
+{
+    for (auto it = _submodules.begin(); it != _submodules.end(); ++it) {
+        if (it->get() != &module)
+            continue;
+        std::shared_ptr<WGViewModule> kept = *it;
+        _submodules.erase(it);
+        kept->_supermodule = nullptr;
+        return kept;
+    }
+    return nullptr;
 }
 
 void WGViewModule::installView(ui::View& parent)

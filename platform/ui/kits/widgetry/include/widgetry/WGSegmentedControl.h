@@ -3,6 +3,7 @@
 #include <widgetry/WGTimecodeFormatter.h>
 #include <widgetry/WidgetryExport.h>
 
+#include <ui/Event.h>
 #include <ui/View.h>
 
 #include <functional>
@@ -57,6 +58,12 @@ public:
     const Action& action() const { return _action; }
     void setAction(Action action) { _action = std::move(action); }
     void sendAction();
+    /// The modifier keys of the press that sent the action being sent (0
+    /// when the action was sent otherwise).
+    ui::ModifierFlags actionModifierFlags() const { return _actionModifiers; }
+    /// The segment the last press landed on (selected or not since), or −1.
+    int clickedSegment() const { return _clickedSegment; }
+    void setClickedSegment(int index) { _clickedSegment = index; }
 
     /// The segment under a point of the view's bounds, or −1.
     int segmentAtPoint(ui::Point p) const;
@@ -80,6 +87,8 @@ private:
     bool _bordered = true;
     Action _action;
     ui::Menu* _openedMenu = nullptr;
+    ui::ModifierFlags _actionModifiers = 0;
+    int _clickedSegment = -1;
 };
 
 /// The kit's scrubbing time field: shows a timecode through its formatter,

@@ -79,6 +79,11 @@ protected:
     virtual void layoutSubmodules() {}
     /// Called when a submodule's visibility changed.
     virtual void submoduleVisibilityChanged() { layoutSubmodules(); }
+    /// Called with the submodule whose visibility changed; by default
+    /// submoduleVisibilityChanged.
+    virtual void submoduleDidChangeVisibility(WGViewModule&) { submoduleVisibilityChanged(); }
+    /// Takes a submodule out of the list (its supermodule cleared).
+    std::shared_ptr<WGViewModule> detachSubmodule(WGViewModule& module);
     void appendSubmodule(std::shared_ptr<WGViewModule> module);
 
     friend class WGContainerModule;
