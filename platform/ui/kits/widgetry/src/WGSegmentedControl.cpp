@@ -68,7 +68,13 @@ void WGSegmentedControl::mouseDown(const ui::Event& e)
         return;
     if (opensMenuAt(index, p))
         _openedMenu = menuForSegment(index);
-    setSelected(!isSelectedForSegment(index), index);
+    if (_trackingMode == kSelectOne) {
+        for (int i = 0; i < segmentCount(); ++i)
+            _segments[static_cast<std::size_t>(i)].selected = i == index;
+        setNeedsDisplay();
+    } else {
+        setSelected(!isSelectedForSegment(index), index);
+    }
     _clickedSegment = index;
     _actionModifiers = e.modifierFlags;
     sendAction();

@@ -17,8 +17,9 @@ class Menu;
 }
 
 /// The kit's segmented control: a row of segments, each with an image or a
-/// label, a selection and an enabled state, a width and maybe a menu. A
-/// click on a segment toggles its selection and sends the action.
+/// label, a selection and an enabled state, a width, a tag and maybe a
+/// menu. A click on a segment toggles its selection (selects it alone when
+/// one segment is selected at a time) and sends the action.
 class WG_EXPORT WGSegmentedControl : public ui::View {
 public:
     using Action = std::function<void(WGSegmentedControl& sender)>;
@@ -32,13 +33,16 @@ public:
         double width = 24;
         std::shared_ptr<ui::Menu> menu;
         bool showsMenuIndicator = false;
+        int tag = 0;
     };
+    /// How a click changes the selection.
+    enum TrackingMode : int { kSelectOne = 0, kSelectAny = 1 };
 
     explicit WGSegmentedControl(int segmentCount = 1, const ui::Rect& frame = ui::Rect());
     ~WGSegmentedControl() override;
 
     int segmentCount() const { return static_cast<int>(_segments.size()); }
-    void setSegmentCount(int count);
+    virtual void setSegmentCount(int count);
     Segment& segment(int index) { return _segments.at(static_cast<std::size_t>(index)); }
     const Segment& segment(int index) const { return _segments.at(static_cast<std::size_t>(index)); }
 
@@ -51,6 +55,12 @@ public:
     double widthForSegment(int index) const { return segment(index).width; }
     ui::Menu* menuForSegment(int index) const { return segment(index).menu.get(); }
     void setMenu(std::shared_ptr<ui::Menu> menu, int index) { segment(index).menu = std::move(menu); }
+
+    int trackingMode() const { return _trackingMode; }
+    void setTrackingMode(int mode) { _trackingMode = mode; }
+    int segmentStyle() const { return _segmentStyle; }
+    void setSegmentStyle(int style) { _segmentStyle = style; }
+    void setLabel(const std::string& label, int index) { segment(index).label = label; setNeedsDisplay(); }
 
     bool isBordered() const { return _bordered; }
     void setBordered(bool bordered) { _bordered = bordered; }
@@ -89,6 +99,8 @@ private:
     ui::Menu* _openedMenu = nullptr;
     ui::ModifierFlags _actionModifiers = 0;
     int _clickedSegment = -1;
+    int _trackingMode = kSelectAny;
+    int _segmentStyle = 0;
 };
 
 /// The kit's scrubbing time field: shows a timecode through its formatter,
