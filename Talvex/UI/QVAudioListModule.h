@@ -8,6 +8,7 @@ class QV_EXPORT QVAudioListModule : public QVProViewModule {
 public:
     QVAudioListModule();
     ~QVAudioListModule() override;
+    const char* moduleClassName() const override { return "QVAudioListModule"; }
 
 protected:
     std::shared_ptr<ui::View> makeView() override;

@@ -18,6 +18,7 @@ class QV_EXPORT QVCanvasModule : public QVProViewModule {
 public:
     QVCanvasModule();
     ~QVCanvasModule() override;
+    const char* moduleClassName() const override { return "QVCanvasModule"; }
 
     /// The canvas background colour: sRGB 31/255 grey, opaque.
     static ui::Color qvCanvasBackgroundColor();

@@ -8,6 +8,7 @@ class QV_EXPORT QVFootageListModule : public QVProViewModule {
 public:
     QVFootageListModule();
     ~QVFootageListModule() override;
+    const char* moduleClassName() const override { return "QVFootageListModule"; }
 
 protected:
     std::shared_ptr<ui::View> makeView() override;

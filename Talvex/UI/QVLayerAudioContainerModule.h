@@ -8,6 +8,7 @@ class QV_EXPORT QVLayerAudioContainerModule : public QVProTabWrapperModule {
 public:
     QVLayerAudioContainerModule();
     ~QVLayerAudioContainerModule() override;
+    const char* moduleClassName() const override { return "QVLayerAudioContainerModule"; }
 
     ui::Size viewMinSize() const override { return {240, 360}; }
 

@@ -8,6 +8,7 @@ class QV_EXPORT QVLayerListModule : public QVProViewModule {
 public:
     QVLayerListModule();
     ~QVLayerListModule() override;
+    const char* moduleClassName() const override { return "QVLayerListModule"; }
 
 protected:
     std::shared_ptr<ui::View> makeView() override;

@@ -8,6 +8,7 @@ class QV_EXPORT QVLibraryInspectorContainerModule : public QVProTabWrapperModule
 public:
     QVLibraryInspectorContainerModule();
     ~QVLibraryInspectorContainerModule() override;
+    const char* moduleClassName() const override { return "QVLibraryInspectorContainerModule"; }
 
     ui::Size viewMinSize() const override { return {399, 600}; }
     bool wantsFooterBar() const { return false; }

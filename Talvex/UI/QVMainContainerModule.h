@@ -35,6 +35,7 @@ class QV_EXPORT QVMainContainerModule : public WGContainerModule {
 public:
     QVMainContainerModule();
     ~QVMainContainerModule() override;
+    const char* moduleClassName() const override { return "QVMainContainerModule"; }
 
 private:
     std::unique_ptr<QVMainContainerModuleDelegate> _qvMainContainerModuleDelegate;

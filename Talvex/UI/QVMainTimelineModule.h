@@ -11,6 +11,7 @@ class QV_EXPORT QVMainTimelineModule : public QVProViewModule {
 public:
     QVMainTimelineModule();
     ~QVMainTimelineModule() override;
+    const char* moduleClassName() const override { return "QVMainTimelineModule"; }
 
     bool imageTimelineVisible() const { return _imageTimelineVisible; }
     bool audioTimelineVisible() const { return _audioTimelineVisible; }

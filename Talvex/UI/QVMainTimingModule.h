@@ -10,6 +10,7 @@ class QV_EXPORT QVMainTimingModule : public QVProViewModule {
 public:
     QVMainTimingModule();
     ~QVMainTimingModule() override;
+    const char* moduleClassName() const override { return "QVMainTimingModule"; }
 
     QVMainTimelineModule* timelineModule() const { return _timeline.get(); }
     /// Whether the area may be folded away: always without a second-screen

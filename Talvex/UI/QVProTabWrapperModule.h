@@ -23,6 +23,7 @@ public:
 
     QVProTabWrapperModule(std::string identifier, std::string label);
     ~QVProTabWrapperModule() override;
+    const char* moduleClassName() const override { return "QVProTabWrapperModule"; }
 
     /// The container of the tabbed modules.
     WGContainerModule& innerContainer() const { return *_inner; }

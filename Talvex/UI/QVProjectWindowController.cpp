@@ -5,10 +5,31 @@
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVModuleLayoutManager.h>
 #include <Talvex/UI/QVToolbarModule.h>
 
 #include <ui/View.h>
+
+#include <algorithm>
 #include <ui/Window.h>
+
+namespace {
+/// Every live controller (main thread only).
+std::vector<QVProjectWindowController*>& liveControllers()
+{
+    static std::vector<QVProjectWindowController*> controllers;
+    return controllers;
+}
+} // namespace
+
+std::vector<QVProjectWindowController*> QVProjectWindowController::controllersOfDocument(const QVObjCDocument* document)
+{
+    std::vector<QVProjectWindowController*> found;
+    for (QVProjectWindowController* c : liveControllers())
+        if (document && c->document() == document)
+            found.push_back(c);
+    return found;
+}
 
 QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
@@ -18,6 +39,8 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
 {
     // The main container's delegate places each module: the tabs under the
     // toolbar, the canvas right of them, the timing area below the rest.
+    liveControllers().push_back(this);
+    QVModuleLayoutManager::installSharedManager();
     _root->setWindowController(this);
     _root->addSubmodule(_toolbar, kToolbarHeight);
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);
@@ -30,6 +53,7 @@ QVProjectWindowController::~QVProjectWindowController()
     close();
     _root->setWindowController(nullptr);
     setSecondaryWindowModule(nullptr);
+    std::erase(liveControllers(), this);
 }
 
 void QVProjectWindowController::showInWindow(ui::Window& window)

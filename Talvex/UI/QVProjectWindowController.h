@@ -5,6 +5,7 @@
 #include <widgetry/WGViewModule.h>
 
 #include <memory>
+#include <vector>
 
 namespace ui {
 class View;
@@ -65,6 +66,9 @@ public:
     void setSecondaryWindowModule(std::shared_ptr<WGViewModule> module);
     WGViewModule* rootModule() const override;
     QVObjCDocument* document() const { return _document; }
+
+    /// The live controllers of a document's windows, oldest first.
+    static std::vector<QVProjectWindowController*> controllersOfDocument(const QVObjCDocument* document);
 
     /// Switches between the normal layout and the canvas alone.
     void togglePlayerMode(void* sender);

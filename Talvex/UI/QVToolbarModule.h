@@ -38,6 +38,7 @@ public:
 
     explicit QVToolbarModule(std::string identifier = QVToolbarModuleID);
     ~QVToolbarModule() override;
+    const char* moduleClassName() const override { return "QVToolbarModule"; }
 
     ui::Size viewMinSize() const override { return {540, 30}; }
     ui::Size viewMaxSize() const override { return {2147483647.0, 30}; }

@@ -45,7 +45,7 @@ protected:
     }
     static void useLayout(const char* name)
     {
-        WGModuleLayout layout;
+        WGModuleLayout layout = WGModuleLayoutManager::classicLayout();
         layout.displayName = name;
         ASSERT_TRUE(WGModuleLayoutManager::sharedInstance().applyModuleLayout(layout));
     }

@@ -230,6 +230,36 @@ void WGContainerModule::submoduleDidChangeVisibility(WGViewModule& submodule)
     layoutSubmodules();
 }
 
+rt::Json WGContainerModule::layoutDictionary() const
+{
+    rt::Json d = rt::Json::object();
+    d.set("Class", rt::Json::string(moduleClassName()));
+    d.set("Identifier", rt::Json::string(identifier()));
+    d.set("Visible", rt::Json::boolean(isVisible()));
+    d.set("Node", describe(*_root));
+    return d;
+}
+
+rt::Json WGContainerModule::describe(const WGContainerNode& node)
+{
+    rt::Json d;
+    if (node.isItem()) {
+        d = node.module() ? node.module()->layoutDictionary() : rt::Json::object();
+    } else {
+        d = rt::Json::object();
+        d.set("Kind", rt::Json::string(node.kind() == WGContainerNode::Kind::row    ? "row"
+                                       : node.kind() == WGContainerNode::Kind::tabs ? "tabs"
+                                                                                    : "column"));
+        rt::Json subs = rt::Json::array();
+        for (const auto& sub : node.subnodes())
+            subs.append(describe(*sub));
+        d.set("Subs", std::move(subs));
+    }
+    if (node.fixedExtent() > 0)
+        d.set("Extent", rt::Json::number(node.fixedExtent()));
+    return d;
+}
+
 void WGContainerModule::layoutSubmodules()
 {
     if (!hasView())

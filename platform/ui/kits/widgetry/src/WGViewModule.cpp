@@ -75,6 +75,21 @@ WGWindowController* WGViewModule::windowController() const
     return m->_windowController;
 }
 
+rt::Json WGViewModule::layoutDictionary() const
+{
+    rt::Json d = rt::Json::object();
+    d.set("Class", rt::Json::string(moduleClassName()));
+    d.set("Identifier", rt::Json::string(_identifier));
+    d.set("Visible", rt::Json::boolean(_visible));
+    if (!_submodules.empty()) {
+        rt::Json subs = rt::Json::array();
+        for (const auto& sub : _submodules)
+            subs.append(sub->layoutDictionary());
+        d.set("Subs", std::move(subs));
+    }
+    return d;
+}
+
 void WGViewModule::hide(WGViewModule*)
 {
     if (!_visible)

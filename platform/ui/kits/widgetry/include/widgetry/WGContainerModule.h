@@ -85,6 +85,10 @@ public:
     ~WGContainerModule() override;
 
     Direction direction() const { return _direction; }
+    const char* moduleClassName() const override { return "WGContainerModule"; }
+    /// Adds the node tree ("Node": splits with "Kind" and "Subs", items as
+    /// their module's description, with "Extent" when fixed).
+    rt::Json layoutDictionary() const override;
     /// Adds `module` at the end of the root node, with a fixed extent (0:
     /// flexible).
     void addSubmodule(std::shared_ptr<WGViewModule> module, double fixedExtent = 0);
@@ -120,6 +124,7 @@ protected:
 
 private:
     void place(WGContainerNode& node, const ui::Rect& frame);
+    static rt::Json describe(const WGContainerNode& node);
     WGContainerNode* findItem(WGContainerNode& node, const WGViewModule* module) const;
     void insertNode(std::unique_ptr<WGContainerNode> item, const WGContainerInsertContext& context);
 

@@ -2,6 +2,7 @@
 
 #include <widgetry/WidgetryExport.h>
 
+#include <runtime/Json.h>
 #include <ui/Geometry.h>
 
 #include <memory>
@@ -55,6 +56,13 @@ public:
     virtual void show(WGViewModule* sender);
     /// Shows the module and every hidden module above it.
     virtual void unhide(WGViewModule* sender);
+
+    /// The class name a layout description gives the module ("Class").
+    virtual const char* moduleClassName() const { return "WGViewModule"; }
+    /// The module's layout description: "Class", "Identifier", "Visible",
+    /// and the submodules' descriptions ("Subs"; containers give their
+    /// node tree instead).
+    virtual rt::Json layoutDictionary() const;
 
     virtual ui::Size viewMinSize() const { return {0, 0}; }
     virtual ui::Size viewMaxSize() const { return {1.0e6, 1.0e6}; }
