@@ -7,6 +7,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
@@ -54,7 +55,7 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
         *control = std::make_shared<WGSegmentedControl>(1, ui::Rect(26.0 * slot++, 0, 24, 24));
         _transportControls->addSubview(*control);
     }
-    _currentTimeDurationSwitch = std::make_shared<WGSegmentedControl>(1, ui::Rect(240, 5, 20, 20));
+    _currentTimeDurationSwitch = std::make_shared<WGSegmentedControl>(1, ui::Rect(242, 7, 16, 16));
     _timeScrubber = std::make_shared<WGSegmentedScrubber>(ui::Rect(264, 1, 140, 28));
     _timeScrubber->segment(0).width = 140;
     _timeDisplaySwitch = std::make_shared<QVToolbarSegmentedControl>(1, ui::Rect(406, 5, 24, 20));
@@ -68,9 +69,9 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
 void QVToolbarModule::viewDidLoad()
 {
     _qv_viewOrderedBelow = true;
-    const auto button = [](WGSegmentedControl& control, const char* image, const char* tip) {
+    const auto button = [this](WGSegmentedControl& control, const char* image, const char* tip) {
+        setSegmentImage(control, 0, image, control.segment(0).image.isTemplate());
         WGSegmentedControl::Segment& s = control.segment(0);
-        s.imageName = image;
         s.imageScaling = 0;
         if (tip)
             s.toolTip = localized(tip);
@@ -79,6 +80,7 @@ void QVToolbarModule::viewDidLoad()
     button(*_muteControl, kMuteButtonImages[0], nullptr);
     _muteControl->setAction([this](WGSegmentedControl& c) { mute(&c); });
     updateMuteButton();
+    _loopControl->segment(0).image.setTemplate(true);
     button(*_loopControl, "M_TransportControls_Loop", nullptr);
     _loopControl->setAction([this](WGSegmentedControl& c) { loop(&c); });
     updateLoopButton();
@@ -97,8 +99,8 @@ void QVToolbarModule::viewDidLoad()
     const char* tips[] = {"Toolbar Show Timeline tooltip", "Toolbar Show Audio tooltip",
                           "Toolbar Show Keyframe Editor tooltip"};
     for (int i = 0; i < 3; ++i) {
+        setSegmentImage(*_timelineControls, i, images[i]);
         WGSegmentedControl::Segment& s = _timelineControls->segment(i);
-        s.imageName = images[i];
         s.imageScaling = 0;
         s.toolTip = localized(tips[i]);
     }
@@ -122,12 +124,29 @@ void QVToolbarModule::viewDidLoad()
     _timeScrubber->setDrawsBackground(false);
     _isDisplayingCurrentTime = true;
     updateTimeDisplaySwitchMenu();
-    _currentTimeDurationSwitch->segment(0).imageName = "M_Toolbar_DisplayCurrentTime_Normal";
+    setSegmentImage(*_currentTimeDurationSwitch, 0, "M_Toolbar_DisplayCurrentTime_Normal");
+    // The switch is as large as its current-time image.
+    const ui::Size cell = _currentTimeDurationSwitch->segment(0).image.size();
+    const ui::Rect at = _currentTimeDurationSwitch->frame();
+    _currentTimeDurationSwitch->setFrame(ui::Rect(at.minX(), at.minY(), cell.width, cell.height));
+    _currentTimeDurationSwitch->segment(0).width = cell.width;
     _currentTimeDurationSwitch->setAction([this](WGSegmentedControl&) { toggleTimeDisplay(); });
     _currentTimeDurationSwitch->setBordered(false);
     _timeDisplaySwitch->setBordered(false);
     // On the second screen only while the timing is there too.
     showTimelineControls(isSecondaryToolbar() == isTimingOnSecondScreen());
+}
+
+void QVToolbarModule::setSegmentImage(WGSegmentedControl& control, int index, const char* name, bool isTemplate)
+{
+    auto found = _images.find(name);
+    if (found == _images.end())
+        found = _images.emplace(name, KWImageForResource(name)).first;
+    WGSegmentedControl::Segment& s = control.segment(index);
+    s.imageName = name;
+    s.image = found->second;
+    s.image.setTemplate(isTemplate);
+    control.setNeedsDisplay();
 }
 
 QVCanvasModule* QVToolbarModule::qv_canvasModule() const
@@ -283,7 +302,7 @@ void QVToolbarModule::localUpdatePlayButton()
     QVCanvasModule* canvas = qv_canvasModule();
     const bool playing = canvas && canvas->isPlaying();
     _playControl->setSelected(playing, 0);
-    _playControl->segment(0).imageName = kPlayButtonImages[playing ? 1 : 0];
+    setSegmentImage(*_playControl, 0, kPlayButtonImages[playing ? 1 : 0]);
 }
 
 void QVToolbarModule::localUpdateMuteButton(const WGSegmentedControl& control)
@@ -292,12 +311,12 @@ void QVToolbarModule::localUpdateMuteButton(const WGSegmentedControl& control)
         return;
     const bool on = control.isSelectedForSegment(0);
     _muteControl->setSelected(on, 0);
-    _muteControl->segment(0).imageName = kMuteButtonImages[on ? 1 : 0];
+    setSegmentImage(*_muteControl, 0, kMuteButtonImages[on ? 1 : 0]);
     QVCanvasModule* canvas = qv_canvasModule();
     if (QVAudioMasterTrack* track = canvas ? canvas->masterAudioTrack() : nullptr) {
         const bool active = !QVCanvasModule::isMuted(*track);
         _muteControl->setSelected(active, 0);
-        _muteControl->segment(0).imageName = kMuteButtonImages[active ? 1 : 0];
+        setSegmentImage(*_muteControl, 0, kMuteButtonImages[active ? 1 : 0]);
         _muteControl->setEnabled(!track->isLocked(), 0);
     }
 }
@@ -315,7 +334,7 @@ void QVToolbarModule::setRecordButtonSelectState(bool selected)
     if (!_recordControl)
         return;
     _recordControl->setSelected(selected, 0);
-    _recordControl->segment(0).imageName = kRecordButtonImages[selected ? 0 : 1];
+    setSegmentImage(*_recordControl, 0, kRecordButtonImages[selected ? 0 : 1]);
 }
 
 void QVToolbarModule::qv_paneVisibilityChanged()
@@ -448,8 +467,9 @@ void QVToolbarModule::doDisplaySwitch(void*)
         updateProjectDurationTextField();
     }
     if (_currentTimeDurationSwitch) {
-        _currentTimeDurationSwitch->segment(0).imageName =
-            _isDisplayingCurrentTime ? "M_Toolbar_DisplayCurrentTime_Normal" : "M_Toolbar_DisplayDuration_Normal";
+        setSegmentImage(*_currentTimeDurationSwitch, 0,
+                        _isDisplayingCurrentTime ? "M_Toolbar_DisplayCurrentTime_Normal"
+                                                 : "M_Toolbar_DisplayDuration_Normal");
         _currentTimeDurationSwitch->setNeedsDisplay();
     }
     updateTimeDisplaySwitchMenu();

@@ -5,7 +5,11 @@
 #include <Talvex/UI/QVYtTimecodeFormatter.h>
 
 #include <cstdint>
+
+#include <ui/Image.h>
+#include <map>
 #include <memory>
+#include <string>
 
 class QVCanvasModule;
 class QVToolbarSegmentedControl;
@@ -140,6 +144,8 @@ private:
     void viewDidLoad();
 
     void installed();
+    /// Shows the named image on a segment (each image read once per toolbar).
+    void setSegmentImage(WGSegmentedControl& control, int index, const char* name, bool isTemplate = false);
     void stopObservingPanes();
     void updateTimelineControlsWithControlsFrom(const WGSegmentedControl& control);
 
@@ -158,4 +164,5 @@ private:
     bool _isDisplayingCurrentTime = true;
     bool _qv_viewOrderedBelow = false;
     std::uint64_t _paneObserver = 0;
+    std::map<std::string, ui::Image> _images;
 };

@@ -12,6 +12,7 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimelineModule.h>
@@ -261,6 +262,8 @@ TEST_F(QVToolbarModuleTest, PlayPausesAndPlaysAndOptionPlaysFromTheStart)
     EXPECT_TRUE(canvas->isPlaying());
     EXPECT_TRUE(play->isSelectedForSegment(0));
     EXPECT_EQ(play->segment(0).imageName, "M_TransportControls_Pause");
+    EXPECT_FALSE(KWImageIsPlaceholder(play->segment(0).image));
+    EXPECT_EQ(play->segment(0).image, KWImageForResource("M_TransportControls_Pause"));
     EXPECT_FALSE(record->isEnabledForSegment(0)) << "the record state is fixed while playing";
     EXPECT_TRUE(scene->testFlag(QVCanvasModule::kPlayingSceneFlag));
 

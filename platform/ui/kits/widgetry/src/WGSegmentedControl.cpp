@@ -95,6 +95,12 @@ void WGSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)
             painter.setStrokeColor(ui::Color::white(0, 0.6));
             painter.strokeRect(r);
         }
+        if (!s.image.isNull()) {
+            const ui::Size size = s.image.size();
+            const ui::Rect to(std::round(r.minX() + (r.width() - size.width) / 2),
+                              std::round(r.minY() + (r.height() - size.height) / 2), size.width, size.height);
+            painter.drawImage(s.image, to, ui::Rect(), s.enabled ? 1 : 0.4, false, ui::Color::white(0.88));
+        }
         if (!s.label.empty()) {
             ui::TextAttributes a;
             a.font.size = 11;

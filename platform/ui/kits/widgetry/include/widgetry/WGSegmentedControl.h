@@ -4,6 +4,7 @@
 #include <widgetry/WidgetryExport.h>
 
 #include <ui/Event.h>
+#include <ui/Image.h>
 #include <ui/View.h>
 
 #include <functional>
@@ -25,6 +26,9 @@ public:
     using Action = std::function<void(WGSegmentedControl& sender)>;
     struct Segment {
         std::string imageName;
+        /// Drawn centred in the segment at its natural size (a template
+        /// image in the control's text colour).
+        ui::Image image;
         std::string label;
         std::string toolTip;
         bool selected = false;
