@@ -138,6 +138,18 @@ TEST_F(QVToolbarModuleTest, TheCurrentTimeIsShownAndTypedWithinTheProject)
     EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:00:12");
 }
 
+TEST_F(QVToolbarModuleTest, TheDisplayCountsFromTheStartTimecodeAndTypingItBackLandsThere)
+{
+    scene->getSettings().startTimecode = 100;
+    toolbar->updateCurrentFrameTextField(0);
+    EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:03:10") << "frame 0 shows as frame 100";
+    EXPECT_TRUE(type("00:00:03:10"));
+    EXPECT_EQ(recorder.words, 0u) << "typing back what is shown changes nothing";
+    EXPECT_TRUE(type("00:00:04:00"));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(20)), 0);
+    EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:04:00");
+}
+
 TEST_F(QVToolbarModuleTest, TypingAShorterDurationCutsThePlayRange)
 {
     scene->setPlayRange(KWTimeRange(frames(20), frames(100))); // frames 20 to 119
