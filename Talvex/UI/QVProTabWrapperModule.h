@@ -2,6 +2,8 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
+#include <ui/Color.h>
+
 #include <cstddef>
 #include <memory>
 

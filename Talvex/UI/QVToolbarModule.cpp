@@ -600,6 +600,8 @@ void QVToolbarModule::installed()
     _durationFormatter.setAllowsNegative(_isDisplayingCurrentTime);
     setTimeScrubberMaxAndMin();
     doDisplaySwitch(_timeDisplaySwitch.get());
+    // The record button shows the scene's record switch from the start.
+    updateRecordButton();
     if (!_paneObserver)
         _paneObserver = rt::NotificationCenter::defaultCenter().addObserver(
             kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { qv_paneVisibilityChanged(); });

@@ -435,7 +435,7 @@ TEST(QVToolbarSegmentedControl, ASegmentMenuOpensFromItsRightmostFourteenPoints)
         double x;
         bool opensMenu;
         int actions;
-    } cases[] = {{30, true, 0}, {39.5, true, 0}, {25, false, 1}, {5, false, 1}, {45, false, 1}};
+    } cases[] = {{26, true, 0}, {30, true, 0}, {39.5, true, 0}, {25, false, 1}, {5, false, 1}, {45, false, 1}};
     for (const auto& c : cases) {
         QVToolbarSegmentedControl control(2, ui::Rect(0, 0, 80, 20));
         control.segment(0).width = 40;
