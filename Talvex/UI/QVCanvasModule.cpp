@@ -10,6 +10,8 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
 
+#include <cmtime/CMTimeHelpers.h>
+
 namespace {
 constexpr std::uint32_t kCurrentTimeChanged = 2;
 constexpr std::uint32_t kEnableStateChanged = 0x8000;
@@ -33,6 +35,10 @@ void QVCanvasModule::setCurrentTime(const CMTime& time)
         return;
     scene->setCurrentTime(time);
     document->postNotification(kCurrentTimeChanged);
+    // The toolbar's time display follows.
+    if (QVToolbarModule* toolbar = mainToolbar())
+        toolbar->updateCurrentFrameTextField(CMTimeGetSeconds(scene->getCurrentTime()) /
+                                             CMTimeGetSeconds(scene->getFrameDuration()));
 }
 
 QVAudioMasterTrack* QVCanvasModule::masterAudioTrack() const

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -120,6 +121,25 @@ TEST_F(OpenCommandTest, AScreenshotIsTheWindowAtItsSizeAndIsNeverOverwrittenUnas
     for (const auto& entry : std::filesystem::directory_iterator(_folder))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAlone)
+{
+    const std::string first = _folder + "/first.png", later = _folder + "/later.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --frame 0 --screenshot " + quoted(first)).exitCode, 0);
+    ASSERT_EQ(runPlexa("open " + hello + " --frame 12 --screenshot " + quoted(later)).exitCode, 0);
+    const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(first)));
+    const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(later)));
+    ASSERT_TRUE(a && b);
+    // The time display sits at x 264 to 404 of the toolbar (30 high).
+    long inside = 0, outside = 0;
+    for (int y = 0; y < a->getHeight(); ++y)
+        for (int x = 0; x < a->getWidth(); ++x) {
+            const bool differs = std::memcmp(a->getRowAddress(y) + 4 * x, b->getRowAddress(y) + 4 * x, 4) != 0;
+            (x >= 264 && x < 404 && y < 30 ? inside : outside) += differs ? 1 : 0;
+        }
+    EXPECT_GT(inside, 0) << "frame 13 shown instead of frame 1";
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
