@@ -362,6 +362,19 @@ TEST_F(QVToolbarModuleTest, LoopRecordAndMuteShowTheirStateOnBothToolbars)
     EXPECT_FALSE(QVCanvasModule::isMuted(*master));
     EXPECT_TRUE(mute->isSelectedForSegment(0));
 
+    // The timeline buttons: the second screen copies the main toolbar's,
+    // and only the main toolbar takes another control's.
+    toolbar->updateTimelineControlsWithTimeline(false, true, true);
+    secondary->setupSecondScreenTimelineControls();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(secondary->timelineControls()->isSelectedForSegment(i), i > 0) << i;
+    secondary->updateTimelineControlsWithControls(*toolbar->timelineControls());
+    toolbar->updateTimelineControlsWithControls(WGSegmentedControl(3));
+    EXPECT_FALSE(toolbar->timelineControls()->isSelectedForSegment(1));
+    toolbar->setupSecondScreenTimelineControls();
+    EXPECT_FALSE(toolbar->timelineControls()->isSelectedForSegment(1)) << "the main toolbar copies no one";
+    EXPECT_TRUE(secondary->timelineControls()->isHidden()) << "the timing is not on the second screen";
+
     secondary->removeView();
     controller->setSecondaryWindowModule(nullptr);
 }
