@@ -1,12 +1,14 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 
-#include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVAudioListModule.h>
+#include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
 
-QVLayerAudioContainerModule::QVLayerAudioContainerModule() : QVProViewModule("QVLayerAudioContainer", "Layers") {}
+QVLayerAudioContainerModule::QVLayerAudioContainerModule() : QVProTabWrapperModule("QVLayerAudioContainer", "Layers")
+{
+    addTabbedModule(std::make_shared<QVLayerListModule>());
+    addTabbedModule(std::make_shared<QVFootageListModule>());
+    addTabbedModule(std::make_shared<QVAudioListModule>());
+}
 
 QVLayerAudioContainerModule::~QVLayerAudioContainerModule() = default;
-
-std::shared_ptr<ui::View> QVLayerAudioContainerModule::makeView()
-{
-    return std::make_shared<QVModuleFillView>(ui::Color::rgb(45 / 255.0, 45 / 255.0, 45 / 255.0));
-}

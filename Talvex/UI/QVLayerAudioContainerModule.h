@@ -1,14 +1,20 @@
 #pragma once
 
-#include <Talvex/UI/QVProViewModule.h>
+#include <Talvex/UI/QVProTabWrapperModule.h>
 
-/// The layers, media and audio lists' tabs, left of the canvas. So far an empty pane; the tabs and the lists come
-/// with the lists.
-class QV_EXPORT QVLayerAudioContainerModule : public QVProViewModule {
+/// The project panel left of the canvas: the layers, media and audio lists
+/// as tabs 0, 1 and 2.
+class QV_EXPORT QVLayerAudioContainerModule : public QVProTabWrapperModule {
 public:
     QVLayerAudioContainerModule();
     ~QVLayerAudioContainerModule() override;
+    const char* moduleClassName() const override { return "QVLayerAudioContainerModule"; }
 
-protected:
-    std::shared_ptr<ui::View> makeView() override;
+    ui::Size viewMinSize() const override { return {240, 360}; }
+
+    void toggleLayerListModule() { toggleTabbedModuleAtIndex(0); }
+    void toggleMediaListModule() { toggleTabbedModuleAtIndex(1); }
+    void toggleAudioListModule() { toggleTabbedModuleAtIndex(2); }
+    void showMediaListModule() { showTabbedModuleAtIndex(1); }
+    void showAudioListModule() { showTabbedModuleAtIndex(2); }
 };

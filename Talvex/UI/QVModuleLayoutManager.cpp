@@ -1,6 +1,11 @@
 #include <Talvex/UI/QVModuleLayoutManager.h>
 
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+
+#include <runtime/DocumentController.h>
 #include <runtime/Json.h>
+#include <widgetry/WGViewModule.h>
 
 namespace {
 
@@ -25,6 +30,29 @@ bool currentLayoutIs(const char* name)
 bool qv_IsClassicLayout() { return currentLayoutIs("Classic"); }
 
 bool qv_IsCinemaLayout() { return currentLayoutIs("Cinema"); }
+
+void QVModuleLayoutManager::installSharedManager()
+{
+    static QVModuleLayoutManager manager;
+    if (&WGModuleLayoutManager::sharedInstance() != &manager) {
+        // Keep the layout in use.
+        manager.WGModuleLayoutManager::applyModuleLayout(WGModuleLayoutManager::sharedInstance().currentModuleLayout());
+        WGModuleLayoutManager::setSharedInstance(&manager);
+    }
+}
+
+std::vector<rt::Json> QVModuleLayoutManager::layoutArray() const
+{
+    auto* document = dynamic_cast<QVObjCDocument*>(rt::DocumentController::shared().currentDocument());
+    if (!document)
+        return WGModuleLayoutManager::layoutArray();
+    const std::vector<QVProjectWindowController*> controllers = QVProjectWindowController::controllersOfDocument(document);
+    std::vector<rt::Json> layouts;
+    layouts.reserve(controllers.size());
+    for (QVProjectWindowController* controller : controllers)
+        layouts.push_back(controller->rootModule()->layoutDictionary());
+    return layouts;
+}
 
 bool QVModuleLayoutManager::canApplyLayout(const WGModuleLayout& layout) const
 {

@@ -13,6 +13,13 @@ QV_EXPORT bool qv_IsCinemaLayout();
 /// without the canvas.
 class QV_EXPORT QVModuleLayoutManager : public WGModuleLayoutManager {
 public:
+    /// Makes the application's manager the shared one (once per process).
+    static void installSharedManager();
+
+    /// With a project document current: the layout description of the root
+    /// module of each of its windows, in order; else the kit's answer.
+    std::vector<rt::Json> layoutArray() const override;
+
     /// The kit's answer, and validPlexaLayout of the layout's description.
     bool canApplyLayout(const WGModuleLayout& layout) const override;
 

@@ -3,24 +3,48 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVModuleLayoutManager.h>
 #include <Talvex/UI/QVToolbarModule.h>
 
 #include <ui/View.h>
+
+#include <algorithm>
 #include <ui/Window.h>
+
+namespace {
+/// Every live controller (main thread only).
+std::vector<QVProjectWindowController*>& liveControllers()
+{
+    static std::vector<QVProjectWindowController*> controllers;
+    return controllers;
+}
+} // namespace
+
+std::vector<QVProjectWindowController*> QVProjectWindowController::controllersOfDocument(const QVObjCDocument* document)
+{
+    std::vector<QVProjectWindowController*> found;
+    for (QVProjectWindowController* c : liveControllers())
+        if (document && c->document() == document)
+            found.push_back(c);
+    return found;
+}
 
 QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
       _toolbar(std::make_shared<QVToolbarModule>()),
-      _upper(std::make_shared<WGContainerModule>("QVUpperContainer", WGContainerModule::Direction::row)),
       _layerAudio(std::make_shared<QVLayerAudioContainerModule>()), _canvas(std::make_shared<QVCanvasModule>()),
       _timing(std::make_shared<QVMainTimingModule>())
 {
+    // The main container's delegate places each module: the tabs under the
+    // toolbar, the canvas right of them, the timing area below the rest.
+    liveControllers().push_back(this);
+    QVModuleLayoutManager::installSharedManager();
     _root->setWindowController(this);
-    _upper->addSubmodule(_layerAudio, kLayerAudioWidth);
-    _upper->addSubmodule(_canvas);
     _root->addSubmodule(_toolbar, kToolbarHeight);
-    _root->addSubmodule(_upper);
+    _root->addSubmodule(_layerAudio, kLayerAudioWidth);
+    _root->addSubmodule(_canvas);
     _root->addSubmodule(_timing, kTimingHeight);
 }
 
@@ -28,6 +52,8 @@ QVProjectWindowController::~QVProjectWindowController()
 {
     close();
     _root->setWindowController(nullptr);
+    setSecondaryWindowModule(nullptr);
+    std::erase(liveControllers(), this);
 }
 
 void QVProjectWindowController::showInWindow(ui::Window& window)
@@ -67,6 +93,22 @@ QVLayerAudioContainerModule* QVProjectWindowController::mainLayerAudioContainerM
     return _layerAudio.get();
 }
 QVMainTimingModule* QVProjectWindowController::mainTimingModule() const { return _timing.get(); }
+QVMainTimelineModule* QVProjectWindowController::mainTimelineModule() const { return _timing->timelineModule(); }
+
+QVToolbarModule* QVProjectWindowController::secondaryToolbarModule() const
+{
+    return _secondary ? dynamic_cast<QVToolbarModule*>(_secondary->moduleWithIdentifier(QVSecondaryToolbarModuleID))
+                      : nullptr;
+}
+
+void QVProjectWindowController::setSecondaryWindowModule(std::shared_ptr<WGViewModule> module)
+{
+    if (_secondary)
+        _secondary->setWindowController(nullptr);
+    _secondary = std::move(module);
+    if (_secondary)
+        _secondary->setWindowController(this);
+}
 WGViewModule* QVProjectWindowController::rootModule() const { return _root.get(); }
 
 void QVProjectWindowController::togglePlayerMode(void*)

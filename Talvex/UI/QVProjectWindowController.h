@@ -5,6 +5,7 @@
 #include <widgetry/WGViewModule.h>
 
 #include <memory>
+#include <vector>
 
 namespace ui {
 class View;
@@ -15,6 +16,7 @@ class QVObjCDocument;
 class QVCanvasModule;
 class QVLayerAudioContainerModule;
 class QVMainContainerModule;
+class QVMainTimelineModule;
 class QVMainTimingModule;
 class QVToolbarModule;
 class WGContainerModule;
@@ -45,20 +47,28 @@ public:
     void close();
 
     QVToolbarModule* mainToolbarModule() const;
-    WGViewModule* secondaryToolbarModule() const { return nullptr; }
+    /// The toolbar of the second-screen window, or null.
+    QVToolbarModule* secondaryToolbarModule() const;
     QVCanvasModule* mainCanvasModule() const;
     QVMainContainerModule* mainContainerModule() const;
     QVLayerAudioContainerModule* mainLayerAudioContainerModule() const;
     WGViewModule* mainLibraryInspectorContainerModule() const { return nullptr; }
     QVMainTimingModule* mainTimingModule() const;
-    WGViewModule* mainTimelineModule() const { return nullptr; }
+    QVMainTimelineModule* mainTimelineModule() const;
     WGViewModule* mainCurveEditorModule() const { return nullptr; }
     WGViewModule* mainTimelineCurveEditorModule() const { return nullptr; }
     WGViewModule* mainTimingControlModule() const { return nullptr; }
     WGViewModule* mainInspectorModule() const { return nullptr; }
-    WGViewModule* secondaryWindowModule() const { return nullptr; }
+    /// The module tree of the second-screen window, or null.
+    WGViewModule* secondaryWindowModule() const { return _secondary.get(); }
+    /// Gives the window a second-screen module tree (null: none); its
+    /// modules find their neighbours through this controller.
+    void setSecondaryWindowModule(std::shared_ptr<WGViewModule> module);
     WGViewModule* rootModule() const override;
     QVObjCDocument* document() const { return _document; }
+
+    /// The live controllers of a document's windows, oldest first.
+    static std::vector<QVProjectWindowController*> controllersOfDocument(const QVObjCDocument* document);
 
     /// Switches between the normal layout and the canvas alone.
     void togglePlayerMode(void* sender);
@@ -68,10 +78,10 @@ private:
     QVObjCDocument* _document;
     std::shared_ptr<QVMainContainerModule> _root;
     std::shared_ptr<QVToolbarModule> _toolbar;
-    std::shared_ptr<WGContainerModule> _upper;
     std::shared_ptr<QVLayerAudioContainerModule> _layerAudio;
     std::shared_ptr<QVCanvasModule> _canvas;
     std::shared_ptr<QVMainTimingModule> _timing;
+    std::shared_ptr<WGViewModule> _secondary;
     ui::Window* _window = nullptr;
     bool _installed = false;
     bool _playerMode = false;

@@ -5,15 +5,23 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainTimelineModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UserDefaults.h>
 #include <ui/Menu.h>
 #include <widgetry/WGSegmentedControl.h>
+
+#include <string>
 
 namespace {
 
@@ -33,18 +41,26 @@ WGVideoTimecode timecodeOf(const QVScene& scene, const CMTime& time, bool dropFr
 
 QVToolbarModule::QVToolbarModule(std::string identifier) : QVProViewModule(std::move(identifier), "Toolbar") {}
 
-QVToolbarModule::~QVToolbarModule() = default;
+QVToolbarModule::~QVToolbarModule() { stopObservingPanes(); }
 
 std::shared_ptr<ui::View> QVToolbarModule::makeView()
 {
     auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(60 / 255.0, 60 / 255.0, 60 / 255.0));
     _timelineControls = std::make_shared<WGSegmentedControl>(3, ui::Rect(8, 3, 72, 24));
-    _currentTimeDurationSwitch = std::make_shared<WGSegmentedControl>(1, ui::Rect(200, 5, 20, 20));
-    _timeScrubber = std::make_shared<WGSegmentedScrubber>(ui::Rect(224, 1, 140, 28));
+    // The transport buttons, side by side in their group.
+    _transportControls = std::make_shared<ui::View>(ui::Rect(96, 3, 5 * 26, 24));
+    int slot = 0;
+    for (std::shared_ptr<WGSegmentedControl>* control :
+         {&_startControl, &_playControl, &_loopControl, &_muteControl, &_recordControl}) {
+        *control = std::make_shared<WGSegmentedControl>(1, ui::Rect(26.0 * slot++, 0, 24, 24));
+        _transportControls->addSubview(*control);
+    }
+    _currentTimeDurationSwitch = std::make_shared<WGSegmentedControl>(1, ui::Rect(242, 7, 16, 16));
+    _timeScrubber = std::make_shared<WGSegmentedScrubber>(ui::Rect(264, 1, 140, 28));
     _timeScrubber->segment(0).width = 140;
-    _timeDisplaySwitch = std::make_shared<QVToolbarSegmentedControl>(1, ui::Rect(366, 5, 24, 20));
+    _timeDisplaySwitch = std::make_shared<QVToolbarSegmentedControl>(1, ui::Rect(406, 5, 24, 20));
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
-             _timelineControls, _currentTimeDurationSwitch, _timeScrubber, _timeDisplaySwitch})
+             _timelineControls, _transportControls, _currentTimeDurationSwitch, _timeScrubber, _timeDisplaySwitch})
         view->addSubview(v);
     viewDidLoad();
     return view;
@@ -53,15 +69,42 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
 void QVToolbarModule::viewDidLoad()
 {
     _qv_viewOrderedBelow = true;
+    const auto button = [this](WGSegmentedControl& control, const char* image, const char* tip) {
+        setSegmentImage(control, 0, image, control.segment(0).image.isTemplate());
+        WGSegmentedControl::Segment& s = control.segment(0);
+        s.imageScaling = 0;
+        if (tip)
+            s.toolTip = localized(tip);
+        control.setBordered(false);
+    };
+    button(*_muteControl, kMuteButtonImages[0], nullptr);
+    _muteControl->setAction([this](WGSegmentedControl& c) { mute(&c); });
+    updateMuteButton();
+    _loopControl->segment(0).image.setTemplate(true);
+    button(*_loopControl, "M_TransportControls_Loop", nullptr);
+    _loopControl->setAction([this](WGSegmentedControl& c) { loop(&c); });
+    updateLoopButton();
+    button(*_recordControl, kRecordButtonImages[0], nullptr);
+    _recordControl->setAction([this](WGSegmentedControl& c) { record(&c); });
+    button(*_startControl, "M_TransportControls_GoToStart", "Toolbar Go To Start tooltip");
+    _startControl->setAction([this](WGSegmentedControl& c) {
+        // A momentary button: it never stays pressed.
+        c.setSelected(false, 0);
+        goToStartControlAction(&c);
+    });
+    button(*_playControl, kPlayButtonImages[0], "Toolbar Play tooltip");
+    _playControl->setAction([this](WGSegmentedControl& c) { playPause(&c, c.actionModifierFlags()); });
+
     const char* images[] = {"M_Toolbar_VideoTimeline", "M_Toolbar_AudioTimeline", "M_Toolbar_KeyframeEditor"};
     const char* tips[] = {"Toolbar Show Timeline tooltip", "Toolbar Show Audio tooltip",
                           "Toolbar Show Keyframe Editor tooltip"};
     for (int i = 0; i < 3; ++i) {
+        setSegmentImage(*_timelineControls, i, images[i]);
         WGSegmentedControl::Segment& s = _timelineControls->segment(i);
-        s.imageName = images[i];
         s.imageScaling = 0;
         s.toolTip = localized(tips[i]);
     }
+    _timelineControls->setAction([this](WGSegmentedControl& c) { timelineControls(c); });
     _timelineControls->setBordered(false);
 
     _durationFormatter.setMinimumDigits(6);
@@ -81,16 +124,291 @@ void QVToolbarModule::viewDidLoad()
     _timeScrubber->setDrawsBackground(false);
     _isDisplayingCurrentTime = true;
     updateTimeDisplaySwitchMenu();
-    _currentTimeDurationSwitch->segment(0).imageName = "M_Toolbar_DisplayCurrentTime_Normal";
+    setSegmentImage(*_currentTimeDurationSwitch, 0, "M_Toolbar_DisplayCurrentTime_Normal");
+    // The switch is as large as its current-time image.
+    const ui::Size cell = _currentTimeDurationSwitch->segment(0).image.size();
+    const ui::Rect at = _currentTimeDurationSwitch->frame();
+    _currentTimeDurationSwitch->setFrame(ui::Rect(at.minX(), at.minY(), cell.width, cell.height));
+    _currentTimeDurationSwitch->segment(0).width = cell.width;
     _currentTimeDurationSwitch->setAction([this](WGSegmentedControl&) { toggleTimeDisplay(); });
     _currentTimeDurationSwitch->setBordered(false);
     _timeDisplaySwitch->setBordered(false);
+    // On the second screen only while the timing is there too.
+    showTimelineControls(isSecondaryToolbar() == isTimingOnSecondScreen());
 }
 
-QVCanvasModule* QVToolbarModule::canvasModule() const
+void QVToolbarModule::setSegmentImage(WGSegmentedControl& control, int index, const char* name, bool isTemplate)
+{
+    auto found = _images.find(name);
+    if (found == _images.end())
+        found = _images.emplace(name, KWImageForResource(name)).first;
+    WGSegmentedControl::Segment& s = control.segment(index);
+    s.imageName = name;
+    s.image = found->second;
+    s.image.setTemplate(isTemplate);
+    control.setNeedsDisplay();
+}
+
+QVCanvasModule* QVToolbarModule::qv_canvasModule() const
 {
     auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
     return controller ? controller->mainCanvasModule() : nullptr;
+}
+
+QVToolbarModule* QVToolbarModule::qv_toolbarModule() const
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    return controller ? controller->mainToolbarModule() : nullptr;
+}
+
+QVToolbarModule* QVToolbarModule::qv_secondaryToolbarModule() const
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    return controller ? controller->secondaryToolbarModule() : nullptr;
+}
+
+bool QVToolbarModule::isSecondaryToolbar() const { return identifier() == QVSecondaryToolbarModuleID; }
+
+namespace {
+
+/// The other toolbar of the window (the main one for the second screen's),
+/// or null.
+QVToolbarModule* partnerOf(const QVToolbarModule& toolbar)
+{
+    QVToolbarModule* partner =
+        toolbar.isSecondaryToolbar() ? toolbar.qv_toolbarModule() : toolbar.qv_secondaryToolbarModule();
+    return partner == &toolbar ? nullptr : partner;
+}
+
+} // namespace
+
+void QVToolbarModule::goToStartControlAction(void* sender)
+{
+    if (QVCanvasModule* canvas = qv_canvasModule())
+        canvas->goToStartControlAction(sender);
+}
+
+void QVToolbarModule::playPause(void* sender, std::uint32_t modifierFlags)
+{
+    QVCanvasModule* canvas = qv_canvasModule();
+    if (!canvas || !_playControl)
+        return;
+    if (canvas->isPlaying()) {
+        _playControl->setSelected(false, 0);
+        _recordControl->setEnabled(true, 0);
+        canvas->pause(sender);
+    } else {
+        _playControl->setSelected(true, 0);
+        QVDocument* doc = document();
+        if (!doc || !doc->getScene() || !doc->getScene()->testFlag(0x1))
+            _recordControl->setEnabled(false, 0);
+        if (modifierFlags & kOptionKeyMask)
+            canvas->playFromStart(sender);
+        else
+            canvas->play(sender);
+    }
+    updatePlayButton();
+}
+
+void QVToolbarModule::loop(void* sender)
+{
+    if (QVCanvasModule* canvas = qv_canvasModule())
+        canvas->loopSegmentedControlAction(sender);
+    updateLoopButton();
+}
+
+void QVToolbarModule::mute(void* sender)
+{
+    if (QVCanvasModule* canvas = qv_canvasModule())
+        canvas->muteSegmentedControlAction(sender);
+    updateMuteButton();
+}
+
+void QVToolbarModule::record(void* sender)
+{
+    if (QVCanvasModule* canvas = qv_canvasModule())
+        canvas->recordControlAction(sender);
+}
+
+void QVToolbarModule::timelineControls(WGSegmentedControl& sender)
+{
+    const int s = sender.clickedSegment();
+    bool none = true;
+    for (int i = 0; i < sender.segmentCount() && i < 3; ++i)
+        none = none && !sender.isSelectedForSegment(i);
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    QVMainTimingModule* timing = controller ? controller->mainTimingModule() : nullptr;
+    bool handle = true;
+    if (isSecondaryToolbar()) {
+        if (none)
+            sender.setSelected(true, 0);
+    } else if (none && timing && !timing->canBeCollapsed(this)) {
+        if (s < 0)
+            return;
+        sender.setSelected(true, s);
+        handle = false;
+    }
+    if (handle) {
+        if (QVMainTimelineModule* timeline = controller ? controller->mainTimelineModule() : nullptr)
+            timeline->timelineContentsTargetAction(sender);
+        if (s < 0)
+            return;
+    }
+    static const char* const labels[] = {"Show Video Timeline", "Show Audio Timeline", "Show Keyframe Editor"};
+    if (s >= 0 && s < 3)
+        QVMsgTracerLogUIUsage(labels[s], "Timeline", std::to_string(sender.isSelectedForSegment(s) ? 1 : 0).c_str());
+}
+
+void QVToolbarModule::updateLoopButton()
+{
+    if (QVToolbarModule* partner = partnerOf(*this))
+        partner->localUpdateLoopButton();
+    localUpdateLoopButton();
+}
+
+void QVToolbarModule::updatePlayButton()
+{
+    if (QVToolbarModule* partner = partnerOf(*this))
+        partner->localUpdatePlayButton();
+    localUpdatePlayButton();
+}
+
+void QVToolbarModule::updateMuteButton()
+{
+    if (!_muteControl)
+        return;
+    if (QVToolbarModule* partner = partnerOf(*this))
+        partner->localUpdateMuteButton(*_muteControl);
+    localUpdateMuteButton(*_muteControl);
+}
+
+void QVToolbarModule::updateRecordButton()
+{
+    if (QVToolbarModule* partner = partnerOf(*this))
+        partner->localUpdateRecordButton();
+    localUpdateRecordButton();
+}
+
+void QVToolbarModule::localUpdateLoopButton()
+{
+    if (_loopControl)
+        _loopControl->setSelected(QVPreferenceManager::Instance()->getPlayMode() != 0, 0);
+}
+
+void QVToolbarModule::localUpdatePlayButton()
+{
+    if (!_playControl)
+        return;
+    QVCanvasModule* canvas = qv_canvasModule();
+    const bool playing = canvas && canvas->isPlaying();
+    _playControl->setSelected(playing, 0);
+    setSegmentImage(*_playControl, 0, kPlayButtonImages[playing ? 1 : 0]);
+}
+
+void QVToolbarModule::localUpdateMuteButton(const WGSegmentedControl& control)
+{
+    if (!_muteControl)
+        return;
+    const bool on = control.isSelectedForSegment(0);
+    _muteControl->setSelected(on, 0);
+    setSegmentImage(*_muteControl, 0, kMuteButtonImages[on ? 1 : 0]);
+    QVCanvasModule* canvas = qv_canvasModule();
+    if (QVAudioMasterTrack* track = canvas ? canvas->masterAudioTrack() : nullptr) {
+        const bool active = !QVCanvasModule::isMuted(*track);
+        _muteControl->setSelected(active, 0);
+        setSegmentImage(*_muteControl, 0, kMuteButtonImages[active ? 1 : 0]);
+        _muteControl->setEnabled(!track->isLocked(), 0);
+    }
+}
+
+void QVToolbarModule::localUpdateRecordButton()
+{
+    QVDocument* doc = document();
+    if (!doc || !doc->getScene())
+        return;
+    setRecordButtonSelectState(doc->getScene()->getSettings().getAnimateFlag());
+}
+
+void QVToolbarModule::setRecordButtonSelectState(bool selected)
+{
+    if (!_recordControl)
+        return;
+    _recordControl->setSelected(selected, 0);
+    setSegmentImage(*_recordControl, 0, kRecordButtonImages[selected ? 0 : 1]);
+}
+
+void QVToolbarModule::qv_paneVisibilityChanged()
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    QVMainTimelineModule* timeline = controller ? controller->mainTimelineModule() : nullptr;
+    // The curve editor is a part of the timeline shell until it is a module
+    // of its own.
+    WGViewModule* curves = controller ? controller->mainCurveEditorModule() : nullptr;
+    const bool keyframes = curves ? curves->isVisible() : timeline && timeline->curveEditorVisible();
+    updateTimelineControlsWithTimeline(timeline && timeline->imageTimelineVisible(),
+                                       timeline && timeline->audioTimelineVisible(), keyframes);
+}
+
+void QVToolbarModule::setupSecondScreenTimelineControls()
+{
+    QVToolbarModule* main = qv_toolbarModule();
+    if (!isSecondaryToolbar() || !main || main == this || !main->timelineControls())
+        return;
+    updateTimelineControlsWithControlsFrom(*main->timelineControls());
+}
+
+void QVToolbarModule::updateTimelineControlsWithControls(const WGSegmentedControl& control)
+{
+    if (isSecondaryToolbar())
+        return;
+    updateTimelineControlsWithControlsFrom(control);
+}
+
+void QVToolbarModule::updateTimelineControlsWithControlsFrom(const WGSegmentedControl& control)
+{
+    if (control.segmentCount() < 3)
+        return;
+    updateTimelineControlsWithTimeline(control.isSelectedForSegment(0), control.isSelectedForSegment(1),
+                                       control.isSelectedForSegment(2));
+}
+
+void QVToolbarModule::updateTimelineControlsWithTimeline(bool timeline, bool audio, bool keyframes)
+{
+    if (!_timelineControls)
+        return;
+    _timelineControls->setSelected(timeline, 0);
+    _timelineControls->setSelected(audio, 1);
+    _timelineControls->setSelected(keyframes, 2);
+}
+
+void QVToolbarModule::showTimelineControls(bool show)
+{
+    if (_timelineControls)
+        _timelineControls->setHidden(!show);
+}
+
+bool QVToolbarModule::isTimingOnSecondScreen() const
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    if (!controller)
+        return true;
+    QVMainTimingModule* timing = controller->mainTimingModule();
+    if (!timing)
+        return true;
+    WGViewModule* second = controller->secondaryWindowModule();
+    return second && second->isAncestorOfModule(timing);
+}
+
+bool QVToolbarModule::isBackgroundGrabbable() const
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    QVMainTimingModule* timing = controller ? controller->mainTimingModule() : nullptr;
+    if (!timing)
+        return false;
+    WGViewModule* second = controller->secondaryWindowModule();
+    if (!second)
+        return timing->isVisible();
+    return !second->isAncestorOfModule(timing) && !second->isAncestorOfModule(this) && timing->isVisible();
 }
 
 void QVToolbarModule::toggleTimeDisplay()
@@ -149,8 +467,9 @@ void QVToolbarModule::doDisplaySwitch(void*)
         updateProjectDurationTextField();
     }
     if (_currentTimeDurationSwitch) {
-        _currentTimeDurationSwitch->segment(0).imageName =
-            _isDisplayingCurrentTime ? "M_Toolbar_DisplayCurrentTime_Normal" : "M_Toolbar_DisplayDuration_Normal";
+        setSegmentImage(*_currentTimeDurationSwitch, 0,
+                        _isDisplayingCurrentTime ? "M_Toolbar_DisplayCurrentTime_Normal"
+                                                 : "M_Toolbar_DisplayDuration_Normal");
         _currentTimeDurationSwitch->setNeedsDisplay();
     }
     updateTimeDisplaySwitchMenu();
@@ -231,7 +550,7 @@ void QVToolbarModule::updateTimeDisplaySwitchMenu()
 
 void QVToolbarModule::currentFrameAction(void*)
 {
-    if (QVCanvasModule* canvas = canvasModule())
+    if (QVCanvasModule* canvas = qv_canvasModule())
         canvas->stopPause();
     QVDocument* doc = document();
     if (!doc || !doc->getScene())
@@ -269,18 +588,47 @@ void QVToolbarModule::currentFrameAction(void*)
 void QVToolbarModule::moduleViewWasInstalled(WGViewModule& module)
 {
     QVProViewModule::moduleViewWasInstalled(module);
-    if (&module != this)
-        return;
+    if (&module == this)
+        installed();
+    qv_paneVisibilityChanged();
+}
+
+void QVToolbarModule::installed()
+{
     _durationFormatter.setDocument(document());
     _durationFormatter.setIsDuration(!_isDisplayingCurrentTime);
     _durationFormatter.setAllowsNegative(_isDisplayingCurrentTime);
     setTimeScrubberMaxAndMin();
     doDisplaySwitch(_timeDisplaySwitch.get());
+    // The record button shows the scene's record switch from the start.
+    updateRecordButton();
+    if (!_paneObserver)
+        _paneObserver = rt::NotificationCenter::defaultCenter().addObserver(
+            kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { qv_paneVisibilityChanged(); });
+}
+
+void QVToolbarModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    WGWindowController* controller = windowController();
+    if (controller && &module == controller->rootModule())
+        stopObservingPanes();
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVToolbarModule::stopObservingPanes()
+{
+    if (_paneObserver)
+        rt::NotificationCenter::defaultCenter().removeObserver(_paneObserver);
+    _paneObserver = 0;
 }
 
 void QVToolbarModule::notify(std::uint32_t flags)
 {
     QVProViewModule::notify(flags);
+    if (flags & kMuteRecordFlags) {
+        updateMuteButton();
+        updateRecordButton();
+    }
     if (flags & kDurationFlags) {
         setTimeScrubberMaxAndMin();
         updateProjectDurationTextField();

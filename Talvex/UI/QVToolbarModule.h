@@ -5,7 +5,11 @@
 #include <Talvex/UI/QVYtTimecodeFormatter.h>
 
 #include <cstdint>
+
+#include <ui/Image.h>
+#include <map>
 #include <memory>
+#include <string>
 
 class QVCanvasModule;
 class QVToolbarSegmentedControl;
@@ -16,10 +20,14 @@ namespace ui {
 class Menu;
 }
 
-/// The strip across the top of the project window: the time display (an
-/// editable, scrubbable field showing the current time or the project's
-/// duration, as frames or timecode), its switch and menu, and the timeline
-/// buttons. 30 points high.
+/// The strip across the top of the project window: the transport buttons
+/// (go to start, play/pause, loop, mute, record; the canvas module performs
+/// them), the time display (an editable, scrubbable field showing the
+/// current time or the project's duration, as frames or timecode), its
+/// switch and menu, and the timeline buttons. 30 points high.
+///
+/// A window may carry a second toolbar ("QVSecondaryToolbar") on its
+/// second-screen window; the two keep their buttons in step.
 class QV_EXPORT QVToolbarModule : public QVProViewModule {
 public:
     /// The notification bits the toolbar answers.
@@ -34,11 +42,27 @@ public:
 
     explicit QVToolbarModule(std::string identifier = QVToolbarModuleID);
     ~QVToolbarModule() override;
+    const char* moduleClassName() const override { return "QVToolbarModule"; }
 
     ui::Size viewMinSize() const override { return {540, 30}; }
     ui::Size viewMaxSize() const override { return {2147483647.0, 30}; }
 
+    /// The Option key: playing starts from the play range's start.
+    static constexpr std::uint32_t kOptionKeyMask = 0x80000;
+    /// The images of the mute, play and record buttons, index 0 then 1.
+    static constexpr const char* kMuteButtonImages[2] = {"M_TransportControls_AudioMuted",
+                                                         "M_TransportControls_AudioActive"};
+    static constexpr const char* kPlayButtonImages[2] = {"M_TransportControls_Play", "M_TransportControls_Pause"};
+    static constexpr const char* kRecordButtonImages[2] = {"M_TransportControls_Record_Selected",
+                                                           "M_TransportControls_Record"};
+
     WGSegmentedScrubber* timeScrubber() const { return _timeScrubber.get(); }
+    WGSegmentedControl* recordControl() const { return _recordControl.get(); }
+    WGSegmentedControl* loopControl() const { return _loopControl.get(); }
+    WGSegmentedControl* muteControl() const { return _muteControl.get(); }
+    WGSegmentedControl* startControl() const { return _startControl.get(); }
+    WGSegmentedControl* playControl() const { return _playControl.get(); }
+    ui::View* transportControls() const { return _transportControls.get(); }
     WGSegmentedControl* timelineControls() const { return _timelineControls.get(); }
     WGSegmentedControl* currentTimeDurationSwitch() const { return _currentTimeDurationSwitch.get(); }
     QVToolbarSegmentedControl* timeDisplaySwitch() const { return _timeDisplaySwitch.get(); }
@@ -48,6 +72,50 @@ public:
     bool isDisplayingCurrentTime() const { return _isDisplayingCurrentTime; }
     bool qv_viewOrderedBelow() const { return _qv_viewOrderedBelow; }
     void setQv_viewOrderedBelow(bool below) { _qv_viewOrderedBelow = below; }
+
+    // Neighbours through the window controller.
+    QVCanvasModule* qv_canvasModule() const;
+    QVToolbarModule* qv_toolbarModule() const;
+    QVToolbarModule* qv_secondaryToolbarModule() const;
+    bool isSecondaryToolbar() const;
+
+    // The transport buttons' actions (the sender is passed on).
+    void goToStartControlAction(void* sender);
+    /// Pauses when the canvas plays, else plays (from the play range's start
+    /// with Option held); the record button is off while playing unless the
+    /// scene lets the record state change during playback (scene flag 1).
+    void playPause(void* sender, std::uint32_t modifierFlags = 0);
+    void loop(void* sender);
+    void mute(void* sender);
+    void record(void* sender);
+    /// The three timeline buttons: show or hide the video timeline, the audio
+    /// timeline and the keyframe editor; never all three off.
+    void timelineControls(WGSegmentedControl& sender);
+
+    // Button states: each update goes to the partner toolbar, then here.
+    void updateLoopButton();
+    void updatePlayButton();
+    void updateMuteButton();
+    void updateRecordButton();
+    void localUpdateLoopButton();
+    void localUpdatePlayButton();
+    /// Mirrors `control` (the calling toolbar's mute button), then the
+    /// master track: selected while not muted, enabled while not locked.
+    void localUpdateMuteButton(const WGSegmentedControl& control);
+    void localUpdateRecordButton();
+    void setRecordButtonSelectState(bool selected);
+
+    // The timeline buttons mirrored.
+    void qv_paneVisibilityChanged();
+    void setupSecondScreenTimelineControls();
+    void updateTimelineControlsWithControls(const WGSegmentedControl& control);
+    void updateTimelineControlsWithTimeline(bool timeline, bool audio, bool keyframes);
+    void showTimelineControls(bool show);
+
+    /// Whether the timing area sits on the second-screen window (or there
+    /// is none).
+    bool isTimingOnSecondScreen() const;
+    bool isBackgroundGrabbable() const;
 
     // The time display.
     void toggleTimeDisplay();
@@ -65,6 +133,7 @@ public:
     void currentFrameAction(void* sender);
 
     void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
     void notify(std::uint32_t flags) override;
 
 protected:
@@ -72,9 +141,20 @@ protected:
 
 private:
     QVDocument* document() const { return qv_currentQVDocument(); }
-    QVCanvasModule* canvasModule() const;
     void viewDidLoad();
 
+    void installed();
+    /// Shows the named image on a segment (each image read once per toolbar).
+    void setSegmentImage(WGSegmentedControl& control, int index, const char* name, bool isTemplate = false);
+    void stopObservingPanes();
+    void updateTimelineControlsWithControlsFrom(const WGSegmentedControl& control);
+
+    std::shared_ptr<WGSegmentedControl> _recordControl;
+    std::shared_ptr<WGSegmentedControl> _loopControl;
+    std::shared_ptr<WGSegmentedControl> _muteControl;
+    std::shared_ptr<WGSegmentedControl> _startControl;
+    std::shared_ptr<WGSegmentedControl> _playControl;
+    std::shared_ptr<ui::View> _transportControls;
     std::shared_ptr<WGSegmentedControl> _timelineControls;
     std::shared_ptr<WGSegmentedControl> _currentTimeDurationSwitch;
     std::shared_ptr<WGSegmentedScrubber> _timeScrubber;
@@ -83,4 +163,6 @@ private:
     std::shared_ptr<ui::Menu> _timeDisplaySwitchMenu;
     bool _isDisplayingCurrentTime = true;
     bool _qv_viewOrderedBelow = false;
+    std::uint64_t _paneObserver = 0;
+    std::map<std::string, ui::Image> _images;
 };

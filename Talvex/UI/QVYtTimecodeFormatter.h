@@ -18,7 +18,15 @@ public:
     /// formatter with a document is moved on by the project's start
     /// timecode (a frame count) first.
     std::string stringForObjectValue(const std::optional<WGVideoTimecode>& value) const override;
+    /// Reads text as the display shows it: where the display adds the start
+    /// timecode, reading takes it off again (bounds and relative entries
+    /// counted the same way), so typing back what is shown gives that time.
+    bool getObjectValue(std::optional<WGVideoTimecode>& value, std::string_view text,
+                        std::string* errorDescription) override;
 
 private:
+    /// The start timecode's time on a grid of frameDuration, or null when
+    /// the display adds none.
+    std::optional<CMTime> startOffset(const CMTime& frameDuration) const;
     QVDocument* _pDocument = nullptr;
 };

@@ -1,6 +1,14 @@
 #include <Talvex/UI/QVModuleLayoutManager.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+
+#include <runtime/DocumentController.h>
 #include <runtime/Json.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <widgetry/WGViewModule.h>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +64,8 @@ TEST(QVModuleLayoutManager, OnlyALayoutWithTheCanvasIsAppliedAndTheNamedLayoutsA
     ASSERT_TRUE(rt::Json::parse(R"({"Class": "WGContainerModule", "Subs": []})", noCanvas.dictionary, error));
 
     QVModuleLayoutManager manager;
-    EXPECT_TRUE(shared.canApplyLayout(noCanvas)); // the kit alone would take it
+    WGModuleLayoutManager kit;
+    EXPECT_TRUE(kit.canApplyLayout(noCanvas)); // the kit alone would take it
     EXPECT_FALSE(manager.canApplyLayout(noCanvas));
     EXPECT_TRUE(manager.canApplyLayout(cinema));
 
@@ -65,6 +74,49 @@ TEST(QVModuleLayoutManager, OnlyALayoutWithTheCanvasIsAppliedAndTheNamedLayoutsA
     EXPECT_FALSE(qv_IsClassicLayout());
     shared.applyModuleLayout(before);
     EXPECT_TRUE(qv_IsClassicLayout());
+}
+
+TEST(QVModuleLayoutManager, TheLayoutArrayDescribesEachWindowOfTheCurrentProject)
+{
+    QVApplication app(nullptr);
+    app.noUI = true;
+    QVApplication* previous = theApp;
+    theApp = &app;
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    {
+        QVModuleLayoutManager manager;
+        rt::DocumentController& documents = rt::DocumentController::shared();
+        rt::Document* before = documents.currentDocument();
+        documents.setCurrentDocument(nullptr);
+        EXPECT_EQ(manager.layoutArray().size(), 1u) << "the kit's answer without a project";
+
+        QVObjCDocument document;
+        QVProjectWindowController first(&document), second(&document);
+        second.mainToolbarModule()->hide(nullptr);
+        QVObjCDocument other;
+        QVProjectWindowController elsewhere(&other);
+        documents.addDocument(document);
+        documents.setCurrentDocument(&document);
+        const std::vector<rt::Json> layouts = manager.layoutArray();
+        ASSERT_EQ(layouts.size(), 2u);
+        EXPECT_EQ(layouts[0].find("Class")->asString(), "QVMainContainerModule");
+        EXPECT_TRUE(QVModuleLayoutManager::validPlexaLayout(layouts[0]));
+        // The second window's hidden toolbar shows in its description only.
+        const std::string a = WGModuleLayoutManager::jsonText(layouts[0]);
+        const std::string b = WGModuleLayoutManager::jsonText(layouts[1]);
+        EXPECT_NE(a, b);
+        EXPECT_NE(a.find(R"({"Class": "QVToolbarModule", "Identifier": "QVToolbar", "Visible": true, "Extent": 30})"),
+                  std::string::npos)
+            << a;
+        EXPECT_NE(b.find(R"("Identifier": "QVToolbar", "Visible": false)"), std::string::npos) << b;
+        EXPECT_NE(a.find(R"("Class": "QVLayerListModule")"), std::string::npos) << "the tabs' modules too";
+        documents.removeDocument(document);
+        documents.setCurrentDocument(before);
+    }
+    loop.runUntilIdle();
+    rt::MainLoop::install(nullptr);
+    theApp = previous;
 }
 
 } // namespace

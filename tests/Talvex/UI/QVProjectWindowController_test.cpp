@@ -6,6 +6,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
@@ -90,9 +91,12 @@ TEST_F(QVProjectWindowControllerTest, TheClassicLayoutHasTheToolbarOnTopTheTabsL
     EXPECT_STREQ(QVSecondaryToolbarModuleID, "QVSecondaryToolbar");
     EXPECT_STREQ(kNtfyPaneVisibilityChanged, "QVObserver::PaneVisibilityChanged");
     // The modules of later work are not there yet.
+    EXPECT_EQ(static_cast<WGViewModule*>(controller->mainTimelineModule())->supermodule(),
+              controller->mainTimingModule())
+        << "the timeline shell fills the timing area";
     for (WGViewModule* none :
-         {controller->secondaryToolbarModule(), controller->mainLibraryInspectorContainerModule(),
-          controller->mainTimelineModule(), controller->mainCurveEditorModule(),
+         {static_cast<WGViewModule*>(controller->secondaryToolbarModule()),
+          controller->mainLibraryInspectorContainerModule(), controller->mainCurveEditorModule(),
           controller->mainTimelineCurveEditorModule(), controller->mainTimingControlModule(),
           controller->mainInspectorModule(), controller->secondaryWindowModule()})
         EXPECT_EQ(none, nullptr);
@@ -150,20 +154,21 @@ TEST_F(QVProjectWindowControllerTest, ModulesStopObservingWhenTheyOrTheirSupermo
             static_cast<QVNotificationManager::QVInterfaceObserver*>(dynamic_cast<QVProViewModule*>(m))));
     };
     open();
-    // The canvas and the tabs sit in the upper area: taking that out ends
-    // their binding (their supermodule went), not the toolbar's.
-    WGViewModule* upper = controller->mainCanvasModule()->supermodule();
-    ASSERT_NE(upper, nullptr);
-    upper->removeView();
-    EXPECT_FALSE(observes(controller->mainCanvasModule()));
-    EXPECT_FALSE(observes(controller->mainLayerAudioContainerModule()));
+    // The timeline shell sits in the timing area: taking that out ends
+    // both bindings (the timeline's supermodule went), not the canvas's.
+    WGViewModule* timeline = controller->mainTimelineModule();
+    ASSERT_EQ(timeline->supermodule(), controller->mainTimingModule());
+    ASSERT_TRUE(observes(timeline));
+    controller->mainTimingModule()->removeView();
+    EXPECT_FALSE(observes(controller->mainTimingModule()));
+    EXPECT_FALSE(observes(timeline));
     EXPECT_TRUE(observes(controller->mainToolbarModule()));
-    EXPECT_TRUE(observes(controller->mainTimingModule()));
+    EXPECT_TRUE(observes(controller->mainCanvasModule()));
     // The toolbar alone.
     controller->mainToolbarModule()->removeView();
     EXPECT_FALSE(observes(controller->mainToolbarModule()));
-    EXPECT_TRUE(observes(controller->mainTimingModule()));
-    EXPECT_EQ(dynamic_cast<QVProViewModule*>(controller->mainTimingModule())->nsDocument(), document.get());
+    EXPECT_TRUE(observes(controller->mainCanvasModule()));
+    EXPECT_EQ(dynamic_cast<QVProViewModule*>(controller->mainCanvasModule())->nsDocument(), document.get());
 }
 
 TEST_F(QVProjectWindowControllerTest, TheCanvasMovesTheSceneTimeAndPostsTheTimeNotification)

@@ -188,4 +188,45 @@ TEST_F(QVTimecodeFormatterTooTest, TheTimeDisplayCountsFromTheStartTimecode)
     EXPECT_EQ(f.stringForObjectValue(zero), "0") << "frame numbers have no start timecode";
 }
 
+TEST_F(QVTimecodeFormatterTooTest, TypingBackWhatTheDisplayShowsGivesThatTime)
+{
+    _defaults->setBool(QVTimecodeFormatterToo::TimeDisplayModePreferenceKey, true);
+    QVDocument document(false);
+    document.getScene()->getSettings().startTimecode = 100;
+    QVYtTimecodeFormatter f(*_defaults);
+    f.setDocument(&document);
+    f.setDefaultObjectPrototype(frameAt(0));
+    f.setMinimum(frameAt(0));
+    f.setMaximum(frameAt(299));
+    f.setCurrentTimecode(frameAt(5));
+    const auto read = [&f](const char* text) {
+        std::optional<WGVideoTimecode> value;
+        EXPECT_TRUE(f.getObjectValue(value, text, nullptr)) << text;
+        return value ? value->frameNumber() : -1;
+    };
+    const struct {
+        const char* text;
+        std::int64_t frame;
+    } cases[] = {
+        {"00:00:03:10", 0},   // the display of frame 0
+        {"00:00:04:00", 20},
+        {"00:00:13:09", 299}, // the last frame, as shown
+        {"00:00:20:00", 299}, // past it: the last frame
+        {"00:00:01:00", 0},   // before the start timecode: the first frame
+        {"+10", 15},          // relative to the current time
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read(c.text), c.frame) << c.text;
+    EXPECT_EQ(f.stringForObjectValue(frameAt(read("00:00:04:00"))), "00:00:04:00") << "a round trip";
+    EXPECT_EQ(f.maximum()->frameNumber(), 299) << "the bounds stay as they were";
+    EXPECT_EQ(f.currentTimecode()->frameNumber(), 5);
+
+    // Durations and frame numbers read as they are.
+    f.setIsDuration(true);
+    EXPECT_EQ(read("00:00:04:00"), 120);
+    f.setIsDuration(false);
+    _defaults->setBool(QVTimecodeFormatterToo::TimeDisplayModePreferenceKey, false);
+    EXPECT_EQ(read("120"), 120);
+}
+
 } // namespace qvtimecodeformattertoo_test

@@ -9,6 +9,14 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimelineModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
@@ -18,6 +26,8 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
+#include <paramlink/QVFactories.h>
+#include <widgetry/WGContainerModule.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +36,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qvtoolbarmodule_test {
 
@@ -125,6 +136,18 @@ TEST_F(QVToolbarModuleTest, TheCurrentTimeIsShownAndTypedWithinTheProject)
     // The canvas moving the time updates the field.
     toolbar->updateCurrentFrameTextField(12);
     EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:00:12");
+}
+
+TEST_F(QVToolbarModuleTest, TheDisplayCountsFromTheStartTimecodeAndTypingItBackLandsThere)
+{
+    scene->getSettings().startTimecode = 100;
+    toolbar->updateCurrentFrameTextField(0);
+    EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:03:10") << "frame 0 shows as frame 100";
+    EXPECT_TRUE(type("00:00:03:10"));
+    EXPECT_EQ(recorder.words, 0u) << "typing back what is shown changes nothing";
+    EXPECT_TRUE(type("00:00:04:00"));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(20)), 0);
+    EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:04:00");
 }
 
 TEST_F(QVToolbarModuleTest, TypingAShorterDurationCutsThePlayRange)
@@ -227,13 +250,205 @@ TEST_F(QVToolbarModuleTest, DraggingTheTimeDisplayScrubsAndTypingMovesToTheFrame
     EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(32)), 0);
 }
 
+/// A press in the middle of a segment of a control, in window coordinates.
+ui::Event pressOn(WGSegmentedControl& control, int segment, ui::ModifierFlags modifiers = 0)
+{
+    const ui::Rect r = control.convertRectToWindow(control.rectForSegment(segment));
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.modifierFlags = modifiers;
+    e.locationInWindow = {r.minX() + r.width() / 2, r.minY() + r.height() / 2};
+    return e;
+}
+
+TEST_F(QVToolbarModuleTest, PlayPausesAndPlaysAndOptionPlaysFromTheStart)
+{
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    WGSegmentedControl* play = toolbar->playControl();
+    WGSegmentedControl* record = toolbar->recordControl();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->segment(0).imageName, "M_TransportControls_Play");
+    EXPECT_EQ(play->segment(0).toolTip, "Play or pause the project");
+
+    play->mouseDown(pressOn(*play, 0));
+    EXPECT_TRUE(canvas->isPlaying());
+    EXPECT_TRUE(play->isSelectedForSegment(0));
+    EXPECT_EQ(play->segment(0).imageName, "M_TransportControls_Pause");
+    EXPECT_FALSE(KWImageIsPlaceholder(play->segment(0).image));
+    EXPECT_EQ(play->segment(0).image, KWImageForResource("M_TransportControls_Pause"));
+    EXPECT_FALSE(record->isEnabledForSegment(0)) << "the record state is fixed while playing";
+    EXPECT_TRUE(scene->testFlag(QVCanvasModule::kPlayingSceneFlag));
+
+    play->mouseDown(pressOn(*play, 0));
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_FALSE(play->isSelectedForSegment(0));
+    EXPECT_EQ(play->segment(0).imageName, "M_TransportControls_Play");
+    EXPECT_TRUE(record->isEnabledForSegment(0));
+    EXPECT_FALSE(scene->testFlag(QVCanvasModule::kPlayingSceneFlag));
+
+    // A scene that lets the record state change while it plays keeps the
+    // button; Option plays from the play range's start.
+    scene->setFlag(0x1);
+    scene->setPlayRange(KWTimeRange(frames(15), frames(30)));
+    scene->setCurrentTime(frames(40));
+    play->mouseDown(pressOn(*play, 0, ui::kOptionKeyMask));
+    EXPECT_TRUE(canvas->isPlaying());
+    EXPECT_TRUE(record->isEnabledForSegment(0));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(15)), 0);
+    toolbar->playPause(nullptr);
+    EXPECT_FALSE(canvas->isPlaying());
+
+    // Go to start: a momentary button that moves to the scene's start.
+    scene->setCurrentTime(frames(40));
+    toolbar->startControl()->mouseDown(pressOn(*toolbar->startControl(), 0));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), kCMTimeZero), 0);
+    EXPECT_FALSE(toolbar->startControl()->isSelectedForSegment(0));
+}
+
+TEST_F(QVToolbarModuleTest, LoopRecordAndMuteShowTheirStateOnBothToolbars)
+{
+    // A second-screen window with a toolbar of its own.
+    auto secondary = std::make_shared<QVToolbarModule>(QVSecondaryToolbarModuleID);
+    controller->setSecondaryWindowModule(secondary);
+    auto secondContent = std::make_shared<ui::View>(ui::Rect(0, 0, 800, 30));
+    secondary->installView(*secondContent);
+    ASSERT_EQ(controller->secondaryToolbarModule(), secondary.get());
+
+    QVPreferenceManager::Instance()->setPlayMode(0);
+    toolbar->loopControl()->mouseDown(pressOn(*toolbar->loopControl(), 0));
+    EXPECT_EQ(QVPreferenceManager::Instance()->getPlayMode(), 1);
+    EXPECT_TRUE(toolbar->loopControl()->isSelectedForSegment(0));
+    EXPECT_TRUE(secondary->loopControl()->isSelectedForSegment(0));
+    secondary->loop(nullptr);
+    EXPECT_EQ(QVPreferenceManager::Instance()->getPlayMode(), 0);
+    EXPECT_FALSE(toolbar->loopControl()->isSelectedForSegment(0));
+
+    ASSERT_FALSE(scene->getSettings().getAnimateFlag());
+    toolbar->recordControl()->mouseDown(pressOn(*toolbar->recordControl(), 0));
+    loop.runUntilIdle();
+    EXPECT_TRUE(scene->getSettings().getAnimateFlag());
+    for (QVToolbarModule* t : {toolbar, secondary.get()}) {
+        EXPECT_TRUE(t->recordControl()->isSelectedForSegment(0));
+        EXPECT_EQ(t->recordControl()->segment(0).imageName, "M_TransportControls_Record_Selected");
+    }
+    EXPECT_EQ(recorder.words & 0x100000u, 0x100000u);
+
+    // Without a master track the mute button follows the caller's button.
+    WGSegmentedControl* mute = toolbar->muteControl();
+    mute->setSelected(true, 0);
+    toolbar->updateMuteButton();
+    EXPECT_TRUE(secondary->muteControl()->isSelectedForSegment(0));
+    EXPECT_EQ(secondary->muteControl()->segment(0).imageName, "M_TransportControls_AudioActive");
+    EXPECT_TRUE(secondary->muteControl()->isEnabledForSegment(0));
+
+    // With one, the track decides: active while not muted, enabled while
+    // not locked.
+    auto* master = new QVAudioMasterTrack(
+        QVFactories::getInstance().findFactory(qvChanRefClassID::kMasterAudioTrack), KWString("Master"), 0);
+    scene->addRootNode(master);
+    toolbar->mute(nullptr);
+    EXPECT_TRUE(QVCanvasModule::isMuted(*master));
+    for (QVToolbarModule* t : {toolbar, secondary.get()}) {
+        EXPECT_FALSE(t->muteControl()->isSelectedForSegment(0));
+        EXPECT_EQ(t->muteControl()->segment(0).imageName, "M_TransportControls_AudioMuted");
+    }
+    master->lock();
+    toolbar->notify(0x8);
+    EXPECT_FALSE(mute->isEnabledForSegment(0));
+    toolbar->mute(nullptr);
+    EXPECT_TRUE(QVCanvasModule::isMuted(*master)) << "a locked track keeps its state";
+    master->unlock();
+    toolbar->mute(nullptr);
+    EXPECT_FALSE(QVCanvasModule::isMuted(*master));
+    EXPECT_TRUE(mute->isSelectedForSegment(0));
+
+    // The timeline buttons: the second screen copies the main toolbar's,
+    // and only the main toolbar takes another control's.
+    toolbar->updateTimelineControlsWithTimeline(false, true, true);
+    secondary->setupSecondScreenTimelineControls();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(secondary->timelineControls()->isSelectedForSegment(i), i > 0) << i;
+    secondary->updateTimelineControlsWithControls(*toolbar->timelineControls());
+    toolbar->updateTimelineControlsWithControls(WGSegmentedControl(3));
+    EXPECT_FALSE(toolbar->timelineControls()->isSelectedForSegment(1));
+    toolbar->setupSecondScreenTimelineControls();
+    EXPECT_FALSE(toolbar->timelineControls()->isSelectedForSegment(1)) << "the main toolbar copies no one";
+    EXPECT_TRUE(secondary->timelineControls()->isHidden()) << "the timing is not on the second screen";
+
+    secondary->removeView();
+    controller->setSecondaryWindowModule(nullptr);
+}
+
+TEST_F(QVToolbarModuleTest, TimelineButtonsShowTheTimelinePartsAndNeverAllGoOff)
+{
+    QVMsgTracerEnableSentry logging(true);
+    std::vector<std::string> logged;
+    QVMsgTracerSetMessageObserver([&logged](const QVMsgTracerMessage& m) {
+        logged.push_back(m.value("signature").value_or("") + "|" + m.value("signature2").value_or("") + "|" +
+                         m.value("signature3").value_or(""));
+    });
+    WGSegmentedControl* buttons = toolbar->timelineControls();
+    QVMainTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_TRUE(buttons->isSelectedForSegment(0)) << "mirrors the timeline once installed";
+    EXPECT_FALSE(buttons->isSelectedForSegment(1));
+    EXPECT_FALSE(buttons->isHidden()) << "the timing is on the main window";
+
+    buttons->mouseDown(pressOn(*buttons, 2));
+    EXPECT_TRUE(timeline->curveEditorVisible());
+    EXPECT_TRUE(buttons->isSelectedForSegment(2));
+    buttons->mouseDown(pressOn(*buttons, 0));
+    buttons->mouseDown(pressOn(*buttons, 2));
+    EXPECT_FALSE(timeline->imageTimelineVisible());
+    EXPECT_FALSE(timeline->curveEditorVisible());
+    EXPECT_EQ(logged, (std::vector<std::string>{"Show Keyframe Editor|Timeline|1", "Show Video Timeline|Timeline|0",
+                                                 "Show Keyframe Editor|Timeline|0"}));
+
+    // A canvas on the second screen: the timing cannot fold away, so the
+    // last button stays on and nothing else changes.
+    auto second = std::make_shared<WGContainerModule>("QVSecondScreen", WGContainerModule::Direction::column);
+    controller->setSecondaryWindowModule(second);
+    EXPECT_TRUE(controller->mainTimingModule()->canBeCollapsed(toolbar)) << "no canvas there yet";
+    std::shared_ptr<WGViewModule> canvas = controller->mainContainerModule()->removeSubmodule(*controller->mainCanvasModule());
+    ASSERT_TRUE(canvas);
+    second->addSubmodule(canvas);
+    EXPECT_FALSE(controller->mainTimingModule()->canBeCollapsed(toolbar));
+    buttons->mouseDown(pressOn(*buttons, 1));
+    buttons->mouseDown(pressOn(*buttons, 1));
+    EXPECT_TRUE(buttons->isSelectedForSegment(1)) << "clicked off, put back";
+    EXPECT_TRUE(timeline->audioTimelineVisible());
+    ASSERT_EQ(logged.size(), 5u) << "the refused click is still counted";
+    EXPECT_EQ(logged[4], "Show Audio Timeline|Timeline|1");
+    second->removeSubmodule(*canvas);
+    controller->mainContainerModule()->addSubmodule(canvas);
+    controller->setSecondaryWindowModule(nullptr);
+    QVMsgTracerSetMessageObserver({});
+}
+
+TEST_F(QVToolbarModuleTest, TheSecondScreenQueriesFollowWhereTheTimingIs)
+{
+    EXPECT_FALSE(toolbar->isTimingOnSecondScreen());
+    EXPECT_TRUE(toolbar->isBackgroundGrabbable());
+    controller->mainTimingModule()->hide(nullptr);
+    EXPECT_FALSE(toolbar->isBackgroundGrabbable()) << "a hidden timing area";
+    controller->mainTimingModule()->show(nullptr);
+
+    // An empty second screen: the timing stays here and can fold away.
+    auto second = std::make_shared<WGContainerModule>("QVSecondScreen", WGContainerModule::Direction::column);
+    controller->setSecondaryWindowModule(second);
+    EXPECT_FALSE(toolbar->isTimingOnSecondScreen());
+    EXPECT_TRUE(toolbar->isBackgroundGrabbable());
+    EXPECT_TRUE(controller->mainTimingModule()->canBeCollapsed(toolbar));
+    controller->setSecondaryWindowModule(nullptr);
+}
+
 TEST(QVToolbarSegmentedControl, ASegmentMenuOpensFromItsRightmostFourteenPoints)
 {
     const struct {
         double x;
         bool opensMenu;
         int actions;
-    } cases[] = {{30, true, 0}, {39.5, true, 0}, {25, false, 1}, {5, false, 1}, {45, false, 1}};
+    } cases[] = {{26, true, 0}, {30, true, 0}, {39.5, true, 0}, {25, false, 1}, {5, false, 1}, {45, false, 1}};
     for (const auto& c : cases) {
         QVToolbarSegmentedControl control(2, ui::Rect(0, 0, 80, 20));
         control.segment(0).width = 40;

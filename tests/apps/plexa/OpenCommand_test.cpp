@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,25 @@ TEST_F(OpenCommandTest, AScreenshotIsTheWindowAtItsSizeAndIsNeverOverwrittenUnas
     EXPECT_EQ(files, 1);
 }
 
+TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAlone)
+{
+    const std::string first = _folder + "/first.png", later = _folder + "/later.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --frame 0 --screenshot " + quoted(first)).exitCode, 0);
+    ASSERT_EQ(runPlexa("open " + hello + " --frame 12 --screenshot " + quoted(later)).exitCode, 0);
+    const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(first)));
+    const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(later)));
+    ASSERT_TRUE(a && b);
+    // The time display sits at x 264 to 404 of the toolbar (30 high).
+    long inside = 0, outside = 0;
+    for (int y = 0; y < a->getHeight(); ++y)
+        for (int x = 0; x < a->getWidth(); ++x) {
+            const bool differs = std::memcmp(a->getRowAddress(y) + 4 * x, b->getRowAddress(y) + 4 * x, 4) != 0;
+            (x >= 264 && x < 404 && y < 30 ? inside : outside) += differs ? 1 : 0;
+        }
+    EXPECT_GT(inside, 0) << "frame 13 shown instead of frame 1";
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
 {
     const std::string bad = _folder + "/bad.plxn";
@@ -145,19 +165,28 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     // Independently of the golden: each module's frame in the Classic
     // layout, as the window controller lays it out at 1280 x 800 (its own
     // test holds it to these), is found in the picture by its fill colour,
-    // within one pixel, filled solid but for the columns its controls take
-    // (the toolbar's time display and its switches).
+    // within one pixel, filled solid but for the rectangle its controls take
+    // (the toolbar's buttons, time display and switches; the tabs' header).
     struct Module {
         const char* what;
         int x, y, width, height;
         unsigned char grey;
-        int controlsX0 = 0, controlsX1 = 0;
+        int controlsX0 = 0, controlsX1 = 0, controlsY0 = 0, controlsY1 = 0;
     };
     const std::vector<Module> modules = {
-        {"toolbar", 0, 0, 1280, 30, 60, 200, 400},
-        {"layer/audio tabs", 0, 30, 300, 520, 45},
+        {"toolbar", 0, 0, 1280, 30, 60, 0, 440, 0, 30},
+        {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 60},
         {"canvas", 300, 30, 980, 520, 31},
         {"timing", 0, 550, 1280, 250, 51},
+    };
+    // Anti-aliased text and lines in the controls may meet any grey: each
+    // module is looked for outside the other modules' controls.
+    const auto inOthersControls = [&modules](const Module& own, int x, int y) {
+        for (const Module& other : modules)
+            if (&other != &own && x >= other.controlsX0 && x < other.controlsX1 && y >= other.controlsY0 &&
+                y < other.controlsY1)
+                return true;
+        return false;
     };
     for (const Module& m : modules) {
         SCOPED_TRACE(m.what);
@@ -166,6 +195,8 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         for (int y = 0; y < got->getHeight(); ++y) {
             const unsigned char* row = got->getRowAddress(y);
             for (int x = 0; x < got->getWidth(); ++x) {
+                if (inOthersControls(m, x, y))
+                    continue;
                 const unsigned char* p = row + 4 * x;
                 if (p[0] == m.grey && p[1] == m.grey && p[2] == m.grey && p[3] == 255) {
                     minX = std::min(minX, x);
@@ -181,7 +212,7 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         EXPECT_LE(std::abs(maxX + 1 - (m.x + m.width)), 1);
         EXPECT_LE(std::abs(maxY + 1 - (m.y + m.height)), 1);
         long controls = 0;
-        for (int y = minY; y <= maxY; ++y)
+        for (int y = std::max(minY, m.controlsY0); y <= std::min(maxY, m.controlsY1 - 1); ++y)
             for (int x = std::max(minX, m.controlsX0); x < std::min(maxX + 1, m.controlsX1); ++x) {
                 const unsigned char* p = got->getRowAddress(y) + 4 * x;
                 controls += p[0] == m.grey && p[1] == m.grey && p[2] == m.grey && p[3] == 255 ? 0 : 1;

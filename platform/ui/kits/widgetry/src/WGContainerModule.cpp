@@ -2,55 +2,307 @@
 
 #include <ui/View.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+
+const char* const WGContainerOperationInsertTop = "WGContainerOperationInsertTop";
+const char* const WGContainerOperationInsertBelow = "WGContainerOperationInsertBelow";
+const char* const WGContainerOperationInsertLeft = "WGContainerOperationInsertLeft";
+const char* const WGContainerOperationInsertRight = "WGContainerOperationInsertRight";
+const char* const WGContainerOperationInsertLeftNewParent = "WGContainerOperationInsertLeftNewParent";
+const char* const WGContainerOperationInsertLeftBelowOutside = "WGContainerOperationInsertLeftBelowOutside";
+
+namespace {
+
+constexpr std::string_view kNewParent = "NewParent";
+constexpr std::string_view kIntoParent = "InsertIntoParent";
+
+bool endsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+WGContainerNode::Kind kindOf(WGContainerModule::Direction d)
+{
+    switch (d) {
+    case WGContainerModule::Direction::row:
+        return WGContainerNode::Kind::row;
+    case WGContainerModule::Direction::tabs:
+        return WGContainerNode::Kind::tabs;
+    case WGContainerModule::Direction::column:
+        break;
+    }
+    return WGContainerNode::Kind::column;
+}
+
+} // namespace
+
+bool WGContainerNode::isShown() const
+{
+    if (isItem())
+        return _module && _module->isVisible();
+    return std::any_of(_subnodes.begin(), _subnodes.end(), [](const auto& n) { return n->isShown(); });
+}
+
+WGContainerModuleDelegate::~WGContainerModuleDelegate() = default;
+
+WGContainerInsertContext WGContainerModuleDelegate::containerModuleWillAddViewOfSubmodule(
+    WGContainerModule&, WGViewModule&, const WGContainerInsertContext& context)
+{
+    return context;
+}
 
 WGContainerModule::WGContainerModule(std::string identifier, Direction direction)
-    : WGViewModule(std::move(identifier)), _direction(direction)
+    : WGViewModule(std::move(identifier)), _direction(direction), _root(std::make_unique<WGContainerNode>())
 {
+    _root->_kind = kindOf(direction);
 }
 
 WGContainerModule::~WGContainerModule() = default;
 
 void WGContainerModule::addSubmodule(std::shared_ptr<WGViewModule> module, double fixedExtent)
 {
+    WGContainerInsertContext context;
+    context.fixedExtent = fixedExtent;
+    addSubmodule(std::move(module), context);
+}
+
+void WGContainerModule::addSubmodule(std::shared_ptr<WGViewModule> module, const WGContainerInsertContext& given)
+{
+    WGViewModule& added = *module;
+    const WGContainerInsertContext context =
+        _delegate ? _delegate->containerModuleWillAddViewOfSubmodule(*this, added, given) : given;
+    auto item = std::make_unique<WGContainerNode>();
+    item->_identifier = added.identifier();
+    item->_module = &added;
+    item->setFixedExtent(context.fixedExtent);
     appendSubmodule(std::move(module));
-    _extents.push_back(fixedExtent > 0 ? fixedExtent : 0);
+    insertNode(std::move(item), context);
+    if (_direction == Direction::tabs && submodules().size() > 1)
+        added.hide(this);
     if (hasView()) {
-        submodules().back()->installView(*view());
+        added.installView(*view());
         layoutSubmodules();
     }
+}
+
+void WGContainerModule::insertNode(std::unique_ptr<WGContainerNode> item, const WGContainerInsertContext& context)
+{
+    WGContainerNode* reference = context.referenceModule ? findItem(*_root, context.referenceModule) : nullptr;
+    std::string_view op = context.operation;
+    const bool newParent = endsWith(op, kNewParent);
+    const bool intoParent = endsWith(op, kIntoParent);
+    if (newParent)
+        op.remove_suffix(kNewParent.size());
+    else if (intoParent)
+        op.remove_suffix(kIntoParent.size());
+    bool before = false;
+    WGContainerNode::Kind kind = WGContainerNode::Kind::column;
+    bool outside = false;
+    if (op == WGContainerOperationInsertTop || op == WGContainerOperationInsertBelow) {
+    } else if (op == WGContainerOperationInsertLeft) {
+        before = true;
+        kind = WGContainerNode::Kind::row;
+    } else if (op == WGContainerOperationInsertRight) {
+        kind = WGContainerNode::Kind::row;
+    } else if (op == WGContainerOperationInsertLeftBelowOutside) {
+        outside = true;
+    } else {
+        reference = nullptr;
+    }
+    if (reference && (intoParent || outside))
+        reference = reference->_parent;
+    if (!reference || reference == _root.get()) {
+        if (reference && (newParent || _root->_kind != kind)) {
+            // The whole tree goes one level down, beside the new item.
+            auto old = std::move(_root);
+            _root = std::make_unique<WGContainerNode>();
+            _root->_kind = kind;
+            old->_parent = _root.get();
+            item->_parent = _root.get();
+            _root->_subnodes.push_back(std::move(old));
+            _root->_subnodes.insert(before ? _root->_subnodes.begin() : _root->_subnodes.end(), std::move(item));
+            return;
+        }
+        item->_parent = _root.get();
+        if (reference && before)
+            _root->_subnodes.insert(_root->_subnodes.begin(), std::move(item));
+        else
+            _root->_subnodes.push_back(std::move(item));
+        return;
+    }
+    WGContainerNode* parent = reference->_parent;
+    auto at = std::find_if(parent->_subnodes.begin(), parent->_subnodes.end(),
+                           [reference](const auto& n) { return n.get() == reference; });
+    if (!newParent && parent->_kind == kind) {
+        item->_parent = parent;
+        parent->_subnodes.insert(before ? at : at + 1, std::move(item));
+        return;
+    }
+    // A new split in the reference's place holds the reference and the item.
+    auto split = std::make_unique<WGContainerNode>();
+    split->_kind = kind;
+    split->_parent = parent;
+    split->_extent = 0;
+    std::unique_ptr<WGContainerNode> moved = std::move(*at);
+    moved->_parent = split.get();
+    item->_parent = split.get();
+    split->_subnodes.push_back(std::move(moved));
+    split->_subnodes.insert(before ? split->_subnodes.begin() : split->_subnodes.end(), std::move(item));
+    *at = std::move(split);
+}
+
+std::shared_ptr<WGViewModule> WGContainerModule::removeSubmodule(WGViewModule& module)
+{
+    WGContainerNode* node = findItem(*_root, &module);
+    if (!node)
+        return nullptr;
+    if (module.hasView())
+        module.removeView();
+    WGContainerNode* parent = node->_parent;
+    parent->_subnodes.erase(std::find_if(parent->_subnodes.begin(), parent->_subnodes.end(),
+                                         [node](const auto& n) { return n.get() == node; }));
+    // A split left with one subnode gives way to it.
+    if (parent != _root.get() && parent->_subnodes.size() == 1) {
+        WGContainerNode* grand = parent->_parent;
+        auto at = std::find_if(grand->_subnodes.begin(), grand->_subnodes.end(),
+                               [parent](const auto& n) { return n.get() == parent; });
+        std::unique_ptr<WGContainerNode> only = std::move(parent->_subnodes.front());
+        only->_parent = grand;
+        *at = std::move(only);
+    }
+    std::shared_ptr<WGViewModule> kept = detachSubmodule(module);
+    layoutSubmodules();
+    return kept;
+}
+
+WGContainerNode* WGContainerModule::findItem(WGContainerNode& node, const WGViewModule* module) const
+{
+    if (node.isItem())
+        return node._module == module ? &node : nullptr;
+    for (const auto& sub : node._subnodes)
+        if (WGContainerNode* found = findItem(*sub, module))
+            return found;
+    return nullptr;
+}
+
+WGContainerNode* WGContainerModule::nodeOfItemWithIdentifier(const std::string& identifier) const
+{
+    std::vector<WGContainerNode*> pending{_root.get()};
+    while (!pending.empty()) {
+        WGContainerNode* n = pending.back();
+        pending.pop_back();
+        if (n->isItem() && n->_identifier == identifier)
+            return n;
+        for (const auto& sub : n->_subnodes)
+            pending.push_back(sub.get());
+    }
+    return nullptr;
+}
+
+bool WGContainerModule::hideContainerItemWithIdentifier(const std::string& identifier)
+{
+    WGContainerNode* node = nodeOfItemWithIdentifier(identifier);
+    if (!node)
+        return false;
+    node->_module->hide(this);
+    return true;
+}
+
+bool WGContainerModule::showContainerItemWithIdentifier(const std::string& identifier)
+{
+    WGContainerNode* node = nodeOfItemWithIdentifier(identifier);
+    if (!node)
+        return false;
+    node->_module->show(this);
+    return true;
+}
+
+void WGContainerModule::submoduleDidChangeVisibility(WGViewModule& submodule)
+{
+    if (_direction == Direction::tabs && submodule.isVisible()) {
+        // One tab at a time.
+        for (const auto& other : submodules())
+            if (other.get() != &submodule)
+                other->hide(this);
+    }
+    layoutSubmodules();
+}
+
+rt::Json WGContainerModule::layoutDictionary() const
+{
+    rt::Json d = rt::Json::object();
+    d.set("Class", rt::Json::string(moduleClassName()));
+    d.set("Identifier", rt::Json::string(identifier()));
+    d.set("Visible", rt::Json::boolean(isVisible()));
+    d.set("Node", describe(*_root));
+    return d;
+}
+
+rt::Json WGContainerModule::describe(const WGContainerNode& node)
+{
+    rt::Json d;
+    if (node.isItem()) {
+        d = node.module() ? node.module()->layoutDictionary() : rt::Json::object();
+    } else {
+        d = rt::Json::object();
+        d.set("Kind", rt::Json::string(node.kind() == WGContainerNode::Kind::row    ? "row"
+                                       : node.kind() == WGContainerNode::Kind::tabs ? "tabs"
+                                                                                    : "column"));
+        rt::Json subs = rt::Json::array();
+        for (const auto& sub : node.subnodes())
+            subs.append(describe(*sub));
+        d.set("Subs", std::move(subs));
+    }
+    if (node.fixedExtent() > 0)
+        d.set("Extent", rt::Json::number(node.fixedExtent()));
+    return d;
 }
 
 void WGContainerModule::layoutSubmodules()
 {
     if (!hasView())
         return;
-    const ui::Rect bounds = view()->bounds();
-    const bool column = _direction == Direction::column;
-    const double total = column ? bounds.height() : bounds.width();
+    place(*_root, view()->bounds());
+    view()->setNeedsDisplay();
+}
+
+void WGContainerModule::place(WGContainerNode& node, const ui::Rect& frame)
+{
+    if (node.isItem()) {
+        if (node._module && node._module->isVisible())
+            node._module->view()->setFrame(frame);
+        return;
+    }
+    if (node._kind == WGContainerNode::Kind::tabs) {
+        for (const auto& sub : node._subnodes)
+            if (sub->isShown())
+                place(*sub, frame);
+        return;
+    }
+    const bool column = node._kind == WGContainerNode::Kind::column;
+    const double total = column ? frame.height() : frame.width();
     double fixed = 0;
     int flexible = 0;
-    for (std::size_t i = 0; i < submodules().size(); ++i) {
-        if (!submodules()[i]->isVisible())
+    for (const auto& sub : node._subnodes) {
+        if (!sub->isShown())
             continue;
-        if (_extents[i] > 0)
-            fixed += _extents[i];
+        if (sub->_extent > 0)
+            fixed += sub->_extent;
         else
             ++flexible;
     }
     const double share = flexible ? std::max(0.0, total - fixed) / flexible : 0;
     // Whole points, so that neighbours meet without a seam.
     double at = 0;
-    for (std::size_t i = 0; i < submodules().size(); ++i) {
-        WGViewModule& sub = *submodules()[i];
-        if (!sub.isVisible())
+    for (const auto& sub : node._subnodes) {
+        if (!sub->isShown())
             continue;
         const double start = std::round(at);
-        at += _extents[i] > 0 ? _extents[i] : share;
+        at += sub->_extent > 0 ? sub->_extent : share;
         const double end = std::round(std::min(at, total));
-        const ui::Rect frame = column ? ui::Rect(bounds.minX(), bounds.minY() + start, bounds.width(), end - start)
-                                      : ui::Rect(bounds.minX() + start, bounds.minY(), end - start, bounds.height());
-        sub.view()->setFrame(frame);
+        place(*sub, column ? ui::Rect(frame.minX(), frame.minY() + start, frame.width(), end - start)
+                           : ui::Rect(frame.minX() + start, frame.minY(), end - start, frame.height()));
     }
-    view()->setNeedsDisplay();
 }

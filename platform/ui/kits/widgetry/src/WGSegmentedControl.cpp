@@ -68,8 +68,17 @@ void WGSegmentedControl::mouseDown(const ui::Event& e)
         return;
     if (opensMenuAt(index, p))
         _openedMenu = menuForSegment(index);
-    setSelected(!isSelectedForSegment(index), index);
+    if (_trackingMode == kSelectOne) {
+        for (int i = 0; i < segmentCount(); ++i)
+            _segments[static_cast<std::size_t>(i)].selected = i == index;
+        setNeedsDisplay();
+    } else {
+        setSelected(!isSelectedForSegment(index), index);
+    }
+    _clickedSegment = index;
+    _actionModifiers = e.modifierFlags;
     sendAction();
+    _actionModifiers = 0;
 }
 
 void WGSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)
@@ -85,6 +94,12 @@ void WGSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)
         if (_bordered) {
             painter.setStrokeColor(ui::Color::white(0, 0.6));
             painter.strokeRect(r);
+        }
+        if (!s.image.isNull()) {
+            const ui::Size size = s.image.size();
+            const ui::Rect to(std::round(r.minX() + (r.width() - size.width) / 2),
+                              std::round(r.minY() + (r.height() - size.height) / 2), size.width, size.height);
+            painter.drawImage(s.image, to, ui::Rect(), s.enabled ? 1 : 0.4, false, ui::Color::white(0.88));
         }
         if (!s.label.empty()) {
             ui::TextAttributes a;

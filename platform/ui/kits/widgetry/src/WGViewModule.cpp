@@ -75,6 +75,21 @@ WGWindowController* WGViewModule::windowController() const
     return m->_windowController;
 }
 
+rt::Json WGViewModule::layoutDictionary() const
+{
+    rt::Json d = rt::Json::object();
+    d.set("Class", rt::Json::string(moduleClassName()));
+    d.set("Identifier", rt::Json::string(_identifier));
+    d.set("Visible", rt::Json::boolean(_visible));
+    if (!_submodules.empty()) {
+        rt::Json subs = rt::Json::array();
+        for (const auto& sub : _submodules)
+            subs.append(sub->layoutDictionary());
+        d.set("Subs", std::move(subs));
+    }
+    return d;
+}
+
 void WGViewModule::hide(WGViewModule*)
 {
     if (!_visible)
@@ -102,7 +117,7 @@ void WGViewModule::visibilityChanged()
     if (_view)
         _view->setHidden(!_visible);
     if (_supermodule)
-        _supermodule->submoduleVisibilityChanged();
+        _supermodule->submoduleDidChangeVisibility(*this);
 }
 
 void WGViewModule::moduleViewWasInstalled(WGViewModule&) {}
@@ -113,6 +128,19 @@ void WGViewModule::appendSubmodule(std::shared_ptr<WGViewModule> module)
 {
     module->_supermodule = this;
     _submodules.push_back(std::move(module));
+}
+
+std::shared_ptr<WGViewModule> WGViewModule::detachSubmodule(WGViewModule& module)
+{
+    for (auto it = _submodules.begin(); it != _submodules.end(); ++it) {
+        if (it->get() != &module)
+            continue;
+        std::shared_ptr<WGViewModule> kept = *it;
+        _submodules.erase(it);
+        kept->_supermodule = nullptr;
+        return kept;
+    }
+    return nullptr;
 }
 
 void WGViewModule::installView(ui::View& parent)

@@ -2,26 +2,134 @@
 
 #include <widgetry/WGViewModule.h>
 
-/// A module that lays its visible submodules out in a row or a column, in
-/// order. A submodule with a fixed extent keeps it (its height in a column,
-/// its width in a row); the others share what is left equally. Hidden
-/// submodules take no space.
+#include <memory>
+#include <string>
+#include <vector>
+
+/// Operations that place a submodule relative to a reference module. The
+/// base operations put the new module beside the reference: stacked on its
+/// bottom edge, at the top of what lies under it (Top), below it (Below;
+/// the same place, named for a module that belongs under the reference's
+/// area), left of it (Left) or right of it (Right). Two suffixes
+/// change where: "NewParent" always gives the pair a new node of their own
+/// in the reference's place; "InsertIntoParent" takes the reference's parent
+/// node as the reference. InsertLeftBelowOutside puts the module below the
+/// reference's parent node, outside it, across its whole width.
+WG_EXPORT extern const char* const WGContainerOperationInsertTop;
+WG_EXPORT extern const char* const WGContainerOperationInsertBelow;
+WG_EXPORT extern const char* const WGContainerOperationInsertLeft;
+WG_EXPORT extern const char* const WGContainerOperationInsertRight;
+WG_EXPORT extern const char* const WGContainerOperationInsertLeftNewParent;
+WG_EXPORT extern const char* const WGContainerOperationInsertLeftBelowOutside;
+
+class WGContainerModule;
+
+/// One node of a container's tree: an item (a submodule, by identifier) or
+/// a split laying its subnodes out in a row, a column or as tabs (one shown
+/// at a time).
+class WG_EXPORT WGContainerNode {
+public:
+    enum class Kind { item, column, row, tabs };
+
+    Kind kind() const { return _kind; }
+    bool isItem() const { return _kind == Kind::item; }
+    /// The item's module identifier; empty for a split.
+    const std::string& identifier() const { return _identifier; }
+    WGViewModule* module() const { return _module; }
+    WGContainerNode* parentNode() const { return _parent; }
+    const std::vector<std::unique_ptr<WGContainerNode>>& subnodes() const { return _subnodes; }
+    /// Height in a column, width in a row; 0: a share of what is left.
+    double fixedExtent() const { return _extent; }
+    void setFixedExtent(double extent) { _extent = extent > 0 ? extent : 0; }
+    /// Whether a visible module lies at or below the node.
+    bool isShown() const;
+
+private:
+    friend class WGContainerModule;
+    Kind _kind = Kind::item;
+    std::string _identifier;
+    WGViewModule* _module = nullptr;
+    WGContainerNode* _parent = nullptr;
+    std::vector<std::unique_ptr<WGContainerNode>> _subnodes;
+    double _extent = 0;
+};
+
+/// Where a submodule about to be added goes: an operation and its
+/// reference module (none: at the end of the root node), and its extent.
+struct WG_EXPORT WGContainerInsertContext {
+    std::string operation;
+    WGViewModule* referenceModule = nullptr;
+    double fixedExtent = 0;
+};
+
+/// Decides where the submodules of a container go as they are added.
+class WG_EXPORT WGContainerModuleDelegate {
+public:
+    virtual ~WGContainerModuleDelegate();
+    /// Answers the context to add `submodule` with (by default the one given).
+    virtual WGContainerInsertContext containerModuleWillAddViewOfSubmodule(WGContainerModule& container,
+                                                                           WGViewModule& submodule,
+                                                                           const WGContainerInsertContext& context);
+};
+
+/// A module that lays its submodules out by a tree of nodes: rows and
+/// columns, nested, and tab nodes. In a row or column an item with a fixed
+/// extent keeps it and the others share what is left equally; hidden
+/// modules take no space, nor do splits with nothing shown.
 class WG_EXPORT WGContainerModule : public WGViewModule {
 public:
-    enum class Direction { column, row };
+    /// tabs: one submodule shown at a time; showing one hides the others.
+    enum class Direction { column, row, tabs };
 
     WGContainerModule(std::string identifier, Direction direction);
     ~WGContainerModule() override;
 
     Direction direction() const { return _direction; }
-    /// Adds `module` after the others, with a fixed extent (0: flexible).
+    const char* moduleClassName() const override { return "WGContainerModule"; }
+    /// Adds the node tree ("Node": splits with "Kind" and "Subs", items as
+    /// their module's description, with "Extent" when fixed).
+    rt::Json layoutDictionary() const override;
+    /// Adds `module` at the end of the root node, with a fixed extent (0:
+    /// flexible).
     void addSubmodule(std::shared_ptr<WGViewModule> module, double fixedExtent = 0);
+    /// Adds `module` where the context says, after asking the delegate.
+    /// An unknown operation or a reference that is no item here adds at the
+    /// end of the root node.
+    void addSubmodule(std::shared_ptr<WGViewModule> module, const WGContainerInsertContext& context);
+    /// Takes the submodule out (its view too); answers it, or null when it
+    /// is not a submodule here. A split left with one subnode gives way to it.
+    std::shared_ptr<WGViewModule> removeSubmodule(WGViewModule& module);
     bool isSubmoduleVisible(const WGViewModule& module) const { return module.isVisible(); }
+
+    /// The tree: the root node has the container's direction.
+    WGContainerNode& rootNode() { return *_root; }
+    /// The item node of the submodule with the identifier, or null.
+    WGContainerNode* nodeOfItemWithIdentifier(const std::string& identifier) const;
+    /// Hides or shows the submodule with the identifier (false: none here).
+    bool hideContainerItemWithIdentifier(const std::string& identifier);
+    bool showContainerItemWithIdentifier(const std::string& identifier);
+
+    /// The tab view type of a tab container (6: no tabs and no border, a
+    /// header control stands in for them).
+    int tabViewType() const { return _tabViewType; }
+    void setTabViewType(int type) { _tabViewType = type; }
+
+    WGContainerModuleDelegate* delegate() const { return _delegate; }
+    /// Not owned.
+    void setDelegate(WGContainerModuleDelegate* delegate) { _delegate = delegate; }
 
 protected:
     void layoutSubmodules() override;
+    void submoduleDidChangeVisibility(WGViewModule& submodule) override;
 
 private:
+    void place(WGContainerNode& node, const ui::Rect& frame);
+    static rt::Json describe(const WGContainerNode& node);
+    WGContainerNode* findItem(WGContainerNode& node, const WGViewModule* module) const;
+    void insertNode(std::unique_ptr<WGContainerNode> item, const WGContainerInsertContext& context);
+
     Direction _direction;
-    std::vector<double> _extents;
+    std::unique_ptr<WGContainerNode> _root;
+    WGContainerModuleDelegate* _delegate = nullptr;
+    int _tabViewType = 0;
 };

@@ -3,6 +3,8 @@
 #include <widgetry/WGTimecodeFormatter.h>
 #include <widgetry/WidgetryExport.h>
 
+#include <ui/Event.h>
+#include <ui/Image.h>
 #include <ui/View.h>
 
 #include <functional>
@@ -16,13 +18,17 @@ class Menu;
 }
 
 /// The kit's segmented control: a row of segments, each with an image or a
-/// label, a selection and an enabled state, a width and maybe a menu. A
-/// click on a segment toggles its selection and sends the action.
+/// label, a selection and an enabled state, a width, a tag and maybe a
+/// menu. A click on a segment toggles its selection (selects it alone when
+/// one segment is selected at a time) and sends the action.
 class WG_EXPORT WGSegmentedControl : public ui::View {
 public:
     using Action = std::function<void(WGSegmentedControl& sender)>;
     struct Segment {
         std::string imageName;
+        /// Drawn centred in the segment at its natural size (a template
+        /// image in the control's text colour).
+        ui::Image image;
         std::string label;
         std::string toolTip;
         bool selected = false;
@@ -31,13 +37,16 @@ public:
         double width = 24;
         std::shared_ptr<ui::Menu> menu;
         bool showsMenuIndicator = false;
+        int tag = 0;
     };
+    /// How a click changes the selection.
+    enum TrackingMode : int { kSelectOne = 0, kSelectAny = 1 };
 
     explicit WGSegmentedControl(int segmentCount = 1, const ui::Rect& frame = ui::Rect());
     ~WGSegmentedControl() override;
 
     int segmentCount() const { return static_cast<int>(_segments.size()); }
-    void setSegmentCount(int count);
+    virtual void setSegmentCount(int count);
     Segment& segment(int index) { return _segments.at(static_cast<std::size_t>(index)); }
     const Segment& segment(int index) const { return _segments.at(static_cast<std::size_t>(index)); }
 
@@ -51,12 +60,24 @@ public:
     ui::Menu* menuForSegment(int index) const { return segment(index).menu.get(); }
     void setMenu(std::shared_ptr<ui::Menu> menu, int index) { segment(index).menu = std::move(menu); }
 
+    int trackingMode() const { return _trackingMode; }
+    void setTrackingMode(int mode) { _trackingMode = mode; }
+    int segmentStyle() const { return _segmentStyle; }
+    void setSegmentStyle(int style) { _segmentStyle = style; }
+    void setLabel(const std::string& label, int index) { segment(index).label = label; setNeedsDisplay(); }
+
     bool isBordered() const { return _bordered; }
     void setBordered(bool bordered) { _bordered = bordered; }
 
     const Action& action() const { return _action; }
     void setAction(Action action) { _action = std::move(action); }
     void sendAction();
+    /// The modifier keys of the press that sent the action being sent (0
+    /// when the action was sent otherwise).
+    ui::ModifierFlags actionModifierFlags() const { return _actionModifiers; }
+    /// The segment the last press landed on (selected or not since), or −1.
+    int clickedSegment() const { return _clickedSegment; }
+    void setClickedSegment(int index) { _clickedSegment = index; }
 
     /// The segment under a point of the view's bounds, or −1.
     int segmentAtPoint(ui::Point p) const;
@@ -80,6 +101,10 @@ private:
     bool _bordered = true;
     Action _action;
     ui::Menu* _openedMenu = nullptr;
+    ui::ModifierFlags _actionModifiers = 0;
+    int _clickedSegment = -1;
+    int _trackingMode = kSelectAny;
+    int _segmentStyle = 0;
 };
 
 /// The kit's scrubbing time field: shows a timecode through its formatter,

@@ -2,6 +2,7 @@
 
 #include <widgetry/WidgetryExport.h>
 
+#include <runtime/Json.h>
 #include <ui/Geometry.h>
 
 #include <memory>
@@ -56,6 +57,13 @@ public:
     /// Shows the module and every hidden module above it.
     virtual void unhide(WGViewModule* sender);
 
+    /// The class name a layout description gives the module ("Class").
+    virtual const char* moduleClassName() const { return "WGViewModule"; }
+    /// The module's layout description: "Class", "Identifier", "Visible",
+    /// and the submodules' descriptions ("Subs"; containers give their
+    /// node tree instead).
+    virtual rt::Json layoutDictionary() const;
+
     virtual ui::Size viewMinSize() const { return {0, 0}; }
     virtual ui::Size viewMaxSize() const { return {1.0e6, 1.0e6}; }
 
@@ -79,6 +87,11 @@ protected:
     virtual void layoutSubmodules() {}
     /// Called when a submodule's visibility changed.
     virtual void submoduleVisibilityChanged() { layoutSubmodules(); }
+    /// Called with the submodule whose visibility changed; by default
+    /// submoduleVisibilityChanged.
+    virtual void submoduleDidChangeVisibility(WGViewModule&) { submoduleVisibilityChanged(); }
+    /// Takes a submodule out of the list (its supermodule cleared).
+    std::shared_ptr<WGViewModule> detachSubmodule(WGViewModule& module);
     void appendSubmodule(std::shared_ptr<WGViewModule> module);
 
     friend class WGContainerModule;

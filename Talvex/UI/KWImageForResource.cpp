@@ -1,0 +1,91 @@
+#include <Talvex/UI/KWImageForResource.h>
+
+#include <Talvex/Application/detail/QVTalvexBundle.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
+#include <runtime/Bundle.h>
+#include <runtime/Log.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr int kPlaceholderSize = 16;
+
+ui::Image placeholder()
+{
+    ui::Image image(kPlaceholderSize, kPlaceholderSize);
+    for (int y = 0; y < kPlaceholderSize; ++y)
+        for (int x = 0; x < kPlaceholderSize; ++x) {
+            const bool frame = x == 0 || y == 0 || x == kPlaceholderSize - 1 || y == kPlaceholderSize - 1;
+            if (frame)
+                image.setPixel(x, y, 128, 128, 128, 255);
+            else
+                image.setPixel(x, y, 255, 0, 255, 255);
+        }
+    return image;
+}
+
+void logMissingOnce(const std::string& name, const std::string& why)
+{
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (told.insert(name).second)
+        rt::Log::warning("interface image \"" + name + "\" is missing (" + why + "); a placeholder stands in");
+}
+
+/// 8-bit RGBA with straight alpha from a decoded PNG.
+bool convert(const KWBitmap& bitmap, ui::Image& image)
+{
+    if (bitmap.getPixelFormat().getChannelOrder() != KWPixelFormat::kRGBA8)
+        return false;
+    image = ui::Image(bitmap.getWidth(), bitmap.getHeight());
+    const bool premultiplied = bitmap.isPremultiplied();
+    for (int y = 0; y < bitmap.getHeight(); ++y) {
+        const unsigned char* from = bitmap.getRowAddress(y);
+        for (int x = 0; x < bitmap.getWidth(); ++x) {
+            const unsigned char* p = from + 4 * x;
+            unsigned r = p[0], g = p[1], b = p[2];
+            const unsigned a = p[3];
+            if (premultiplied && a > 0 && a < 255) {
+                r = std::min(255u, (r * 255 + a / 2) / a);
+                g = std::min(255u, (g * 255 + a / 2) / a);
+                b = std::min(255u, (b * 255 + a / 2) / a);
+            }
+            image.setPixel(x, y, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                           static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ui::Image KWImageForResource(const std::string& name)
+{
+    std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle();
+    // Names are single resource names: never a path.
+    const bool plain = !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+    const std::string path = bundle && plain ? bundle->pathForResource(name, "png") : std::string();
+    if (path.empty()) {
+        logMissingOnce(name, bundle ? "no such resource" : "no bundle");
+        return placeholder();
+    }
+    try {
+        std::shared_ptr<KWBitmap> bitmap = KWImageIO::readPNG(KWURL(KWString(path)));
+        ui::Image image;
+        if (bitmap && convert(*bitmap, image))
+            return image;
+        logMissingOnce(name, "not an RGBA image");
+    } catch (const std::exception& e) {
+        logMissingOnce(name, e.what());
+    }
+    return placeholder();
+}
+
+bool KWImageIsPlaceholder(const ui::Image& image) { return image == placeholder(); }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <ui/Image.h>
+
+#include <string>
+
+/// An interface image of the core framework's bundle, by name ("<name>.png"
+/// among its resources). A name with no readable image gives a 16 × 16
+/// placeholder (a grey frame round a magenta square), logged once per
+/// name. Each call reads the file again. Any thread.
+QV_EXPORT ui::Image KWImageForResource(const std::string& name);
+
+/// Whether the image is the placeholder of a missing one.
+QV_EXPORT bool KWImageIsPlaceholder(const ui::Image& image);

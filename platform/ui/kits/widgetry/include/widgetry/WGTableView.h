@@ -1,0 +1,64 @@
+#pragma once
+
+#include <widgetry/WidgetryExport.h>
+
+#include <ui/View.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+class WGTableView;
+
+/// What a table shows: its row count and each cell's text by column
+/// identifier.
+class WG_EXPORT WGTableViewDataSource {
+public:
+    virtual ~WGTableViewDataSource();
+    virtual int numberOfRowsInTableView(WGTableView& table) = 0;
+    virtual std::string objectValueForTableColumn(WGTableView& table, const std::string& column, int row) = 0;
+};
+
+/// The kit's table view: rows of a fixed height under columns of given
+/// widths, each cell's text from the data source; a click selects the row
+/// under it (Shift or Command adds to the selection).
+class WG_EXPORT WGTableView : public ui::View {
+public:
+    struct Column {
+        std::string identifier;
+        double width = 100;
+    };
+
+    explicit WGTableView(const ui::Rect& frame = ui::Rect());
+    ~WGTableView() override;
+
+    WGTableViewDataSource* dataSource() const { return _dataSource; }
+    /// Not owned.
+    void setDataSource(WGTableViewDataSource* source);
+    void addTableColumn(Column column) { _columns.push_back(std::move(column)); }
+    const std::vector<Column>& tableColumns() const { return _columns; }
+    double rowHeight() const { return _rowHeight; }
+    void setRowHeight(double height) { _rowHeight = height; }
+
+    int numberOfRows() const;
+    /// Asks the data source again (the selection keeps the rows that remain).
+    void reloadData();
+    const std::set<int>& selectedRowIndexes() const { return _selected; }
+    int numberOfSelectedRows() const { return static_cast<int>(_selected.size()); }
+    /// The first selected row, or −1.
+    int selectedRow() const { return _selected.empty() ? -1 : *_selected.begin(); }
+    void selectRowIndexes(const std::set<int>& rows, bool extend);
+    void deselectAll();
+    /// The row at a point of the bounds, or −1.
+    int rowAtPoint(ui::Point p) const;
+
+    bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const ui::Event& e) override;
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+private:
+    WGTableViewDataSource* _dataSource = nullptr;
+    std::vector<Column> _columns;
+    std::set<int> _selected;
+    double _rowHeight = 20;
+};

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Draws the project window's interface images: the transport buttons, the
+toolbar's timeline buttons and the current-time/duration switch.
+
+Each image is a 20 x 20 PNG (16 x 16 for the switch), 8-bit RGBA with
+straight alpha: light grey line art on a transparent ground (the selected
+record button red), each shape sampled 4 x 4 times per pixel for its edges.
+The images are written into Talvex/Resources (the bundle's resources, found
+by name at run time). Run from anywhere; only the standard library is used:
+
+    python3 scripts/make-interface-images.py
+"""
+import math
+import os
+import struct
+import zlib
+
+GREY = (225, 225, 225)
+RED = (232, 64, 56)
+SAMPLES = 4
+
+
+def png(path, width, height, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(raw, 9))
+    data += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def render(size, shapes):
+    """shapes: (colour, inside(x, y)) pairs, later ones over earlier ones."""
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = a = 0.0
+            for colour, inside in shapes:
+                hits = 0
+                for sy in range(SAMPLES):
+                    for sx in range(SAMPLES):
+                        if inside(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES):
+                            hits += 1
+                cover = hits / (SAMPLES * SAMPLES)
+                if cover:
+                    # Source over, straight alpha.
+                    out = cover + a * (1 - cover)
+                    r = (colour[0] * cover + r * a * (1 - cover)) / out
+                    g = (colour[1] * cover + g * a * (1 - cover)) / out
+                    b = (colour[2] * cover + b * a * (1 - cover)) / out
+                    a = out
+            row += [round(r), round(g), round(b), round(a * 255)]
+        rows.append(row)
+    return rows
+
+
+def box(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x < x1 and y0 <= y < y1
+
+
+def triangle(p, q, r):
+    def side(a, b, x, y):
+        return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])
+
+    def inside(x, y):
+        s1, s2, s3 = side(p, q, x, y), side(q, r, x, y), side(r, p, x, y)
+        return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
+
+    return inside
+
+
+def disc(cx, cy, radius):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+
+
+def ring(cx, cy, outer, inner):
+    return lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= outer * outer
+
+
+def union(*parts):
+    return lambda x, y: any(p(x, y) for p in parts)
+
+
+def minus(part, hole):
+    return lambda x, y: part(x, y) and not hole(x, y)
+
+
+def line(x0, y0, x1, y1, width):
+    length = math.hypot(x1 - x0, y1 - y0)
+
+    def inside(x, y):
+        t = ((x - x0) * (x1 - x0) + (y - y0) * (y1 - y0)) / (length * length)
+        t = max(0.0, min(1.0, t))
+        return math.hypot(x - (x0 + t * (x1 - x0)), y - (y0 + t * (y1 - y0))) <= width / 2
+
+    return inside
+
+
+SPEAKER = union(box(3, 8, 7, 12), triangle((6, 10), (11, 4), (11, 16)))
+
+IMAGES = {
+    "M_TransportControls_Play": (20, [(GREY, triangle((6, 4), (16, 10), (6, 16)))]),
+    "M_TransportControls_Pause": (20, [(GREY, union(box(5, 4, 8.5, 16), box(11.5, 4, 15, 16)))]),
+    "M_TransportControls_GoToStart": (20, [(GREY, union(box(4, 4, 6.5, 16), triangle((16, 4), (7, 10), (16, 16))))]),
+    "M_TransportControls_Loop": (20, [(GREY, union(minus(box(3, 5, 17, 15), box(5, 7, 15, 13)),
+                                                   triangle((9, 2.5), (13, 6), (9, 9.5))))]),
+    "M_TransportControls_Record": (20, [(GREY, ring(10, 10, 6, 4.2))]),
+    "M_TransportControls_Record_Selected": (20, [(RED, disc(10, 10, 6))]),
+    "M_TransportControls_AudioActive": (20, [(GREY, union(SPEAKER, minus(ring(11, 10, 6.5, 5.2), box(0, 0, 13, 20)),
+                                                         minus(ring(11, 10, 4, 2.8), box(0, 0, 12.5, 20))))]),
+    "M_TransportControls_AudioMuted": (20, [(GREY, union(SPEAKER, line(13, 7, 17, 13, 1.4), line(17, 7, 13, 13, 1.4)))]),
+    "M_Toolbar_VideoTimeline": (20, [(GREY, union(box(3, 4, 17, 7), box(3, 8.5, 13, 11.5), box(6, 13, 17, 16)))]),
+    "M_Toolbar_AudioTimeline": (20, [(GREY, union(*[box(3 + 2.4 * i, 10 - h, 4.6 + 2.4 * i, 10 + h)
+                                                    for i, h in enumerate([2, 4.5, 6, 3.5, 5, 2.5])]))]),
+    "M_Toolbar_KeyframeEditor": (20, [(GREY, union(triangle((10, 4), (15, 9.5), (5, 9.5)),
+                                                   triangle((10, 15), (15, 9.5), (5, 9.5)),
+                                                   line(2, 17, 18, 17, 1.2)))]),
+    "M_Toolbar_DisplayCurrentTime_Normal": (16, [(GREY, union(triangle((4, 2), (12, 2), (8, 7)), box(7.3, 6, 8.7, 14)))]),
+    "M_Toolbar_DisplayDuration_Normal": (16, [(GREY, union(box(2, 4, 3.4, 12), box(12.6, 4, 14, 12),
+                                                           box(3, 7.3, 13, 8.7)))]),
+}
+
+
+def main():
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Talvex", "Resources")
+    for name, (size, shapes) in sorted(IMAGES.items()):
+        png(os.path.join(folder, name + ".png"), size, size, render(size, shapes))
+
+
+if __name__ == "__main__":
+    main()

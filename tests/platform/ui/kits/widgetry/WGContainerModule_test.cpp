@@ -1,0 +1,130 @@
+// A container's node tree: where the insert operations put a module, how
+// rows, columns and tabs lay their modules out, and taking a module out.
+
+#include <widgetry/WGContainerModule.h>
+
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wgcontainer_test {
+
+std::shared_ptr<WGViewModule> module(const char* identifier) { return std::make_shared<WGViewModule>(identifier); }
+
+/// The tree as text: items by identifier, splits as C(...), R(...), T(...).
+std::string shape(const WGContainerNode& node)
+{
+    if (node.isItem())
+        return node.identifier();
+    std::string text = node.kind() == WGContainerNode::Kind::row    ? "R("
+                       : node.kind() == WGContainerNode::Kind::tabs ? "T("
+                                                                    : "C(";
+    for (std::size_t i = 0; i < node.subnodes().size(); ++i)
+        text += (i ? " " : "") + shape(*node.subnodes()[i]);
+    return text + ")";
+}
+
+ui::Rect frameOf(WGViewModule& m) { return m.view()->convertRectToWindow(m.view()->bounds()); }
+
+TEST(WGContainerModule, EachOperationPutsTheModuleBesideItsReference)
+{
+    struct Case {
+        std::string operation;
+        const char* reference;
+        const char* tree;
+    } cases[] = {
+        {WGContainerOperationInsertTop, "b", "C(a b n)"},
+        {WGContainerOperationInsertBelow, "a", "C(a n b)"},
+        {WGContainerOperationInsertLeft, "b", "C(a R(n b))"},
+        {WGContainerOperationInsertRight, "a", "C(R(a n) b)"},
+        {WGContainerOperationInsertLeftNewParent, "a", "C(R(n a) b)"},
+        {std::string(WGContainerOperationInsertBelow) + "NewParent", "a", "C(C(a n) b)"},
+        // Into the parent: the root, so at its end; outside: the whole tree
+        // goes one level down.
+        {std::string(WGContainerOperationInsertBelow) + "InsertIntoParent", "a", "C(a b n)"},
+        {std::string(WGContainerOperationInsertLeftBelowOutside) + "NewParent", "a", "C(C(a b) n)"},
+        {"no such operation", "a", "C(a b n)"},
+        {WGContainerOperationInsertLeft, nullptr, "C(a b n)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        WGContainerModule container("box", WGContainerModule::Direction::column);
+        auto a = module("a");
+        container.addSubmodule(a);
+        container.addSubmodule(module("b"));
+        WGContainerInsertContext context;
+        context.operation = c.operation;
+        context.referenceModule = c.reference ? container.moduleWithIdentifier(c.reference) : nullptr;
+        container.addSubmodule(module("n"), context);
+        EXPECT_EQ(shape(container.rootNode()), c.tree);
+        ASSERT_NE(container.nodeOfItemWithIdentifier("n"), nullptr);
+        EXPECT_EQ(container.nodeOfItemWithIdentifier("n")->module(), container.moduleWithIdentifier("n"));
+        EXPECT_EQ(container.nodeOfItemWithIdentifier("zz"), nullptr);
+    }
+}
+
+TEST(WGContainerModule, NestedSplitsShareTheSpaceAndHiddenModulesTakeNone)
+{
+    WGContainerModule container("box", WGContainerModule::Direction::column);
+    auto top = module("top"), left = module("left"), right = module("right"), bottom = module("bottom");
+    container.addSubmodule(top, 30);
+    container.addSubmodule(left, 300);
+    WGContainerInsertContext beside{WGContainerOperationInsertRight, left.get(), 0};
+    container.addSubmodule(right, beside);
+    container.addSubmodule(bottom, 200);
+    ASSERT_EQ(shape(container.rootNode()), "C(top R(left right) bottom)");
+
+    ui::View content(ui::Rect(0, 0, 1000, 600));
+    container.view()->setFrame(content.bounds());
+    container.installView(content);
+    EXPECT_EQ(frameOf(*top), ui::Rect(0, 0, 1000, 30));
+    EXPECT_EQ(frameOf(*left), ui::Rect(0, 30, 300, 370));
+    EXPECT_EQ(frameOf(*right), ui::Rect(300, 30, 700, 370));
+    EXPECT_EQ(frameOf(*bottom), ui::Rect(0, 400, 1000, 200));
+
+    // Hidden by identifier: its space goes to the neighbours; a split with
+    // nothing shown takes none either.
+    EXPECT_TRUE(container.hideContainerItemWithIdentifier("left"));
+    EXPECT_EQ(frameOf(*right), ui::Rect(0, 30, 1000, 370));
+    right->hide(nullptr);
+    EXPECT_EQ(frameOf(*bottom), ui::Rect(0, 30, 1000, 200)) << "fixed extents stay fixed";
+    EXPECT_TRUE(container.showContainerItemWithIdentifier("left"));
+    right->show(nullptr);
+    EXPECT_EQ(frameOf(*right), ui::Rect(300, 30, 700, 370));
+    EXPECT_FALSE(container.hideContainerItemWithIdentifier("nobody"));
+
+    // Taken out: the row gives way to the module left in it.
+    std::shared_ptr<WGViewModule> taken = container.removeSubmodule(*right);
+    EXPECT_EQ(taken, right);
+    EXPECT_EQ(right->supermodule(), nullptr);
+    EXPECT_EQ(right->view()->superview(), nullptr);
+    EXPECT_EQ(shape(container.rootNode()), "C(top left bottom)");
+    EXPECT_EQ(container.submodules().size(), 3u);
+    EXPECT_EQ(container.removeSubmodule(*right), nullptr) << "not a submodule any more";
+}
+
+TEST(WGContainerModule, TabsShowOneModuleAtATime)
+{
+    WGContainerModule tabs("tabs", WGContainerModule::Direction::tabs);
+    auto one = module("one"), two = module("two"), three = module("three");
+    for (const auto& m : {one, two, three})
+        tabs.addSubmodule(m);
+    EXPECT_TRUE(tabs.isSubmoduleVisible(*one));
+    EXPECT_FALSE(tabs.isSubmoduleVisible(*two));
+    ui::View content(ui::Rect(0, 0, 200, 100));
+    tabs.view()->setFrame(content.bounds());
+    tabs.installView(content);
+    EXPECT_EQ(frameOf(*one), ui::Rect(0, 0, 200, 100));
+
+    three->unhide(nullptr);
+    EXPECT_TRUE(tabs.isSubmoduleVisible(*three));
+    EXPECT_FALSE(tabs.isSubmoduleVisible(*one));
+    EXPECT_TRUE(one->view()->isHidden());
+    EXPECT_EQ(frameOf(*three), ui::Rect(0, 0, 200, 100));
+}
+
+} // namespace wgcontainer_test
