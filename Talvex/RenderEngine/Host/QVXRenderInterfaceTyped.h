@@ -12,6 +12,7 @@
 #include <nimbrel/core/NBRef.h>
 
 #include <map>
+#include <vector>
 
 class GLRenderer;
 class KWColorSpaceHandle;
@@ -20,7 +21,9 @@ class NBNode;
 class NBRenderer;
 class QVRenderParams;
 class QVScene;
+class RBPrerollSync;
 class RBSVContext;
+class RBScheduleToken;
 
 /// The process-wide recursive lock of the interface, made on first use and
 /// never destroyed.
@@ -87,3 +90,29 @@ QV_EXPORT NBRenderer* QVXGetThreadRenderer();
 /// The scene's field order as the host's field mode: 1 gives 3, 2 gives 4,
 /// others 0.
 QV_EXPORT int QVXGetFieldRenderingModeForReelbase(unsigned sceneFieldMode);
+
+// ---- preroll, rate and scheduling ----
+// Each holds the render-engine lock, renders nothing and answers 0, 7 (null
+// handle, handle without document or scene, unknown colour space) or 9 (an
+// exception; the scene keeps what its nodes did before it). Colour spaces
+// are identifiers as in the C interface (0 the scene's working space).
+
+/// Prerolls the scene's media for playback from time at rate; participants
+/// that prepare in the background enter sync.
+QV_EXPORT int QVXPrerollBegin(void* doc, CMTime time, double rate, RBPrerollSync* sync, QVXRenderQuality quality,
+                              QVXFieldRenderingMode fieldMode, float scaleX, float scaleY, QVXRenderDepth depth,
+                              int outputSpace, int workingSpace);
+/// Ends the preroll; prepared at time zero.
+QV_EXPORT int QVXPrerollEnd(void* doc, QVXRenderQuality quality, QVXFieldRenderingMode fieldMode, float scaleX,
+                            float scaleY, QVXRenderDepth depth, int outputSpace, int workingSpace);
+/// Tells the media the playback rate; prepared at time zero.
+QV_EXPORT int QVXSetRate(void* doc, double rate, QVXRenderQuality quality, QVXFieldRenderingMode fieldMode,
+                         float scaleX, float scaleY, QVXRenderDepth depth, int outputSpace, int workingSpace);
+/// Schedules the media frames the frame at time needs: one request holding
+/// exactly that time. The context's location hint chooses a GPU render on
+/// that screen (-1: a processor render); its effect output space and
+/// working space are the spaces. The scene appends its tokens to tokens
+/// (may be null); the caller owns them.
+QV_EXPORT int QVXScheduleFrame(void* doc, CMTime time, QVXRenderQuality quality, QVXFieldRenderingMode fieldMode,
+                               float scaleX, float scaleY, const KWMatrix44Tmpl<double>& hostTransform,
+                               QVXRenderDepth depth, RBSVContext* context, std::vector<RBScheduleToken*>* tokens);
