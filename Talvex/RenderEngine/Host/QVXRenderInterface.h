@@ -231,6 +231,45 @@ QVX_EXPORT void QVXGetMarker(QVXDocumentRef* doc, uint32_t index, _QVXMarker* ou
 /* As QVXGetMarker, in times, always with the marker's label. */
 QVX_EXPORT void QVXGetMarkerCMTime(QVXDocumentRef* doc, uint32_t index, _QVXMarkerTime* out);
 
+/* --- Drop zones, objects and shapes ------------------------------------------ */
+/* A drop zone is named by the object ID of its image element. Results: 0; 7
+ * null handle or no document or scene; 11 a missing object, an object of the
+ * wrong kind, an index out of range or an exception. Calls that change the
+ * document hold the render-engine lock; the others take none. */
+
+/* The number of drop zones in scene order (0 for an invalid handle). */
+QVX_EXPORT int QVXDropZoneCount(QVXDocumentRef* doc);
+/* *outID (0 first) is the drop zone at index. */
+QVX_EXPORT int QVXGetDropZone(QVXDocumentRef* doc, uint32_t index, uint32_t* outID);
+/* *outIndex (0 first) is the position of the drop zone objectID. */
+QVX_EXPORT int QVXGetDropZoneIndex(QVXDocumentRef* doc, uint32_t objectID, uint32_t* outIndex);
+/* 0 when the media file at the UTF-8 path opens; 11 when it does not or the
+ * path is null or empty. */
+QVX_EXPORT int QVXIsValidFootage(QVXDocumentRef* doc, const char* path);
+/* The values of the first and last enabled keyframes of the drop zone's
+ * opacity; a channel without such keyframes is left alone. */
+QVX_EXPORT int QVXSetDropZoneOpacityAnimation(QVXDocumentRef* doc, uint32_t objectID, double first, double last);
+/* Scale (x, y, 1) at time zero, or at *time. */
+QVX_EXPORT int QVXSetDropZoneScale(QVXDocumentRef* doc, uint32_t objectID, double x, double y);
+QVX_EXPORT int QVXSetDropZoneScaleAtTime(QVXDocumentRef* doc, uint32_t objectID, const CMTime* time, double x,
+                                         double y);
+/* First and last enabled keyframes of scale X and Y. */
+QVX_EXPORT int QVXSetDropZoneScaleAnimation(QVXDocumentRef* doc, uint32_t objectID, double firstX, double firstY,
+                                            double lastX, double lastY);
+/* Position (x, y, 0) at time zero, or at *time. */
+QVX_EXPORT int QVXSetDropZoneTranslation(QVXDocumentRef* doc, uint32_t objectID, double x, double y);
+QVX_EXPORT int QVXSetDropZoneTranslationAtTime(QVXDocumentRef* doc, uint32_t objectID, const CMTime* time, double x,
+                                               double y);
+/* First and last enabled keyframes of position X and Y. */
+QVX_EXPORT int QVXSetDropZoneTranslationAnimation(QVXDocumentRef* doc, uint32_t objectID, double firstX,
+                                                  double firstY, double lastX, double lastY);
+/* *outName is a new UTF-8 copy (from malloc; the caller frees it) of the
+ * scene node's name. */
+QVX_EXPORT int QVXGetObjectDisplayName(QVXDocumentRef* doc, uint32_t objectID, char** outName);
+/* Colours every shape of the scene (red, green, blue, alpha 1 in sRGB) at
+ * time zero: 0, 4 when the scene has no shape. */
+QVX_EXPORT int QVXSetShapeRGBColor(QVXDocumentRef* doc, double red, double green, double blue);
+
 #if defined(__cplusplus)
 } /* extern "C" */
 #endif

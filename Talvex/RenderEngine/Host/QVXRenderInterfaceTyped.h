@@ -9,8 +9,10 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
 #include <nimbrel/core/NBRef.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -116,3 +118,18 @@ QV_EXPORT int QVXSetRate(void* doc, double rate, QVXRenderQuality quality, QVXFi
 QV_EXPORT int QVXScheduleFrame(void* doc, CMTime time, QVXRenderQuality quality, QVXFieldRenderingMode fieldMode,
                                float scaleX, float scaleY, const KWMatrix44Tmpl<double>& hostTransform,
                                QVXRenderDepth depth, RBSVContext* context, std::vector<RBScheduleToken*>* tokens);
+
+// ---- drop zones, duration and shapes ----
+
+/// Replaces *outMap by the scene's drop zones (position in scene order to
+/// object ID); a null map: 0 without work. 0, 7, 11.
+QV_EXPORT int QVXGetDropZoneIDMap(QVXDocumentRef* doc, std::map<std::uint32_t, std::uint32_t>* outMap);
+/// Sets the project duration: every node, behaviour and filter that ended
+/// at or after one frame before the old end takes the new duration. 0, 7,
+/// 11.
+QV_EXPORT int QVXSetDuration(void* doc, const CMTime& duration);
+/// Replaces the outline of every shape of the scene by vertices at time
+/// zero (empty or null: the scene's frame rectangle, closed by repeating its
+/// first corner), without feather, with interpolation 1. 0, 4 (no shape),
+/// 7, 11.
+QV_EXPORT int QVXSetShapeVertices(QVXDocumentRef* doc, std::vector<KWVector2<double>>* vertices);
