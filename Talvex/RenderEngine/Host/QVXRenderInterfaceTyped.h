@@ -14,13 +14,18 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class GLRenderer;
 class KWColorSpaceHandle;
+class KWString;
 class KWRecursiveMutex;
 class NBNode;
 class NBRenderer;
+class QVChannel;
+class QVFxFilter;
+class QVXValue;
 class QVRenderParams;
 class QVScene;
 class RBPrerollSync;
@@ -133,3 +138,43 @@ QV_EXPORT int QVXSetDuration(void* doc, const CMTime& duration);
 /// first corner), without feather, with interpolation 1. 0, 4 (no shape),
 /// 7, 11.
 QV_EXPORT int QVXSetShapeVertices(QVXDocumentRef* doc, std::vector<KWVector2<double>>* vertices);
+
+// ---- published parameters ----
+// A published parameter is found by its published name; every proxy of the
+// name counts. Setters hold the render-engine lock and answer 0 when a target
+// was set, 7 for an invalid handle, 11 when no proxy of the name has a target
+// of the class (or on an exception).
+
+/// The first published proxy named name (the proxy, not its target). 0, 7, 11.
+QV_EXPORT int __QVXGetPublishedChannel(void* doc, const KWString& name, QVChannel** out);
+QV_EXPORT int QVXSetPublishedTextString(void* doc, const KWString& name, const KWString& text);
+/// Colour (red, green, blue, alpha 1) in sRGB.
+QV_EXPORT int QVXSetPublishedRGBColor(void* doc, const KWString& name, double red, double green, double blue);
+/// A pop-up by item index (11 for an index at or past the items).
+QV_EXPORT int QVXSetPublishedPopup(void* doc, const KWString& name, std::uint32_t index);
+QV_EXPORT int QVXSetPublishedPosition(void* doc, const KWString& name, double x, double y);
+QV_EXPORT int QVXSetPublishedCheckBox(void* doc, const KWString& name, bool on);
+/// Disables (or enables) the object of the first proxy named name.
+QV_EXPORT int QVXDisableElementWithPublishedParam(void* doc, const KWString& name, bool disable);
+/// One dictionary per published target and type, in list order, with the
+/// keys "GQEffectParam_NameKey", "GQEffectParam_TypeKey",
+/// "GQEffectParam_ValueKey" and, by type, "GQEffectParam_ValuesArrayKey" and
+/// "GQEffectParam_ChanRefKey". Null for an invalid handle or on an
+/// exception; an empty array when nothing is published.
+QV_EXPORT std::unique_ptr<QVXValue> QVXGetPublishedSettings(void* doc);
+/// Applies a dictionary from published names to values (plain keys: a
+/// name holding dots is one key). 0 when a value was set, 7, 11.
+QV_EXPORT int QVXSetPublishedSettings(void* doc, const QVXValue& settings);
+
+/// A plug-in filter found in a scene.
+struct QVXFxFilter {
+    QVFxFilter* filter = nullptr;
+};
+/// The front-camera values of a projection effect, by their published
+/// names; the filter argument is not used. 0, 7, 11 (the name, or for the
+/// quaternion its W name, is not published).
+QV_EXPORT int QVXEquirectProjectFilterSetFrontFacing(void* doc, QVXFxFilter* filter, signed char facing);
+QV_EXPORT int QVXEquirectProjectFilterSetQuaternion(void* doc, QVXFxFilter* filter, double x, double y, double z,
+                                                    double w);
+/// The device roll in full turns (radians / 2 pi).
+QV_EXPORT int QVXSetPellixRollRadians(void* doc, double radians);
