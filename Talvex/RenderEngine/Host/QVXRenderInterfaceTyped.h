@@ -178,3 +178,35 @@ QV_EXPORT int QVXEquirectProjectFilterSetQuaternion(void* doc, QVXFxFilter* filt
                                                     double w);
 /// The device roll in full turns (radians / 2 pi).
 QV_EXPORT int QVXSetPellixRollRadians(void* doc, double radians);
+
+// ---- scene-wide changes, queries and object control ----
+// 0; 7 an invalid handle; 11 an object of the wrong kind or an exception; 13
+// nothing of the kind asked (marker, group).
+
+/// The first poster-frame marker (kind 8) from time zero.
+QV_EXPORT int QVXGetPosterFrameTime(void* doc, CMTime* out);
+/// The first top-level node of the group class.
+QV_EXPORT int QVXGetTopLevelGroupID(void* doc, std::uint32_t& outID);
+/// Makes that group 3D (with notification) and marks the scene changed.
+QV_EXPORT int QVXMakeTopLevelGroup3D(void* doc);
+/// An element's bounds at time; bit 0 of options asks for the paragraph box.
+QV_EXPORT int QVXGetObjectBounds(void* doc, const CMTime& time, std::uint32_t objectID, unsigned long options,
+                                 KWRect<double>& out);
+/// QVXGetObjectBounds with options = flag.
+QV_EXPORT int QVXGetTextEditingBounds(void* doc, const CMTime& time, std::uint32_t objectID, KWRect<double>& out,
+                                      bool flag);
+QV_EXPORT int QVXGetObjectOpacity(void* doc, const CMTime& time, std::uint32_t objectID, double& out);
+QV_EXPORT int QVXSetObjectOpacity(void* doc, const CMTime& time, std::uint32_t objectID, double opacity);
+QV_EXPORT int QVXSetUseRenderCache(void* doc, std::uint32_t objectID, bool on);
+QV_EXPORT int QVXClearCachedRender(void* doc, std::uint32_t objectID);
+/// Every shape of the scene: scale (x, y, 1) and position (x, y, 0) at time
+/// zero.
+QV_EXPORT int QVXSetBorderScaleAndTranslation(void* doc, double scaleX, double scaleY, double x, double y);
+/// Every group with animated opacity: a fade in makes the first enabled
+/// keyframe 0 and moves the next one to fadeIn; a fade out makes the last 0
+/// and moves the one before to (last − fadeOut). A channel with fewer than
+/// two enabled keyframes is left alone.
+QV_EXPORT int QVXSetCutawayFadeInOut(void* doc, const CMTime& fadeIn, const CMTime& fadeOut);
+/// The last filter in scene order with that internal name (null in *out
+/// when it is no plug-in filter). 0, 7, 11 (none).
+QV_EXPORT int QVXFindFilter(void* doc, const KWString& internalName, QVXFxFilter* out);
