@@ -4,7 +4,6 @@
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +35,8 @@ public:
         if (!std::fgets(_line, sizeof(_line), _file))
             return nullptr;
         const char* text = _line;
-        while (*text && std::isspace(static_cast<unsigned char>(*text)))
+        // The C library's space class of the "C" locale.
+        while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
             ++text;
         return text;
     }
@@ -46,13 +46,13 @@ private:
     char _line[kURLInfoLineBuffer];
 };
 
-bool beginsWith(const char* text, const char* tag, const char** rest = nullptr)
+template <std::size_t N>
+bool beginsWith(const char* text, const char (&tag)[N], const char** rest = nullptr)
 {
-    const std::size_t length = std::strlen(tag);
-    if (std::strncmp(text, tag, length) != 0)
+    if (std::strncmp(text, tag, N - 1) != 0)
         return false;
     if (rest)
-        *rest = text + length;
+        *rest = text + (N - 1);
     return true;
 }
 
@@ -119,23 +119,24 @@ int QVXGetURLInfo(const char* filePath, _QVXDocInfo* out)
             text = file.next();
             continue;
         }
-        if (beginsWith(text, "<sceneSettings>")) {
+        if (text[0] == '<' && text[1] == 's' && beginsWith(text, "<sceneSettings>")) {
             settingsSeen = true;
             while ((text = file.next()) && readSettingsLine(text, *out)) {
             }
             if (!text)
                 break;
         }
-        if (beginsWith(text, "<exportSettings>")) {
+        if (text[0] == '<' && text[1] == 'e' && beginsWith(text, "<exportSettings>")) {
             while ((text = file.next()) && !beginsWith(text, "</exportSettings>")) {
             }
             if (!text)
                 break;
         }
         const char* rest = nullptr;
-        if (beginsWith(text, "<isEncodraDoc>"))
+        // Most lines open other elements: one look at the name's first letter.
+        if (text[0] == '<' && text[1] == 'i' && beginsWith(text, "<isEncodraDoc>"))
             encoding = true;
-        if (beginsWith(text, "<audioTracks>", &rest)) {
+        if (text[0] == '<' && text[1] == 'a' && beginsWith(text, "<audioTracks>", &rest)) {
             out->hasAudio = std::strtol(rest, nullptr, 10) > 0 ? 1 : 0;
             audioTracksSeen = true;
         }
