@@ -9,6 +9,8 @@
 #include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -24,6 +26,7 @@
 #include <footloom/FLMediaManager.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -352,4 +355,54 @@ int QVXSetShapeRGBColor(QVXDocumentRef* doc, double red, double green, double bl
     } catch (...) {
         return 11;
     }
+}
+
+// ---- image sequences and stickers ----
+
+namespace {
+
+/// Gives every image-sequence footage of the media layer a new file: the
+/// folder path joined with the sequence's own file name, or the sticker
+/// path itself. 0 (also without a media layer), 7, 11 for an empty string,
+/// 4 on an exception.
+int retargetSequences(QVXDocumentRef* doc, const KWString* path, bool keepFileName)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    if (!path || path->empty())
+        return 11;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        QVFootageLayer* media = nullptr;
+        for (QVSceneNode* node : scene.getRootNodes())
+            if ((media = dynamic_cast<QVFootageLayer*>(node)))
+                break;
+        if (!media)
+            return 0;
+        for (auto it = scene.begin(); it != scene.end(); ++it) {
+            auto* footage = dynamic_cast<QVFootage*>(*it);
+            if (!footage || !footage->isDescendantOf(media) || !footage->getRelativeFileURL().isSequence())
+                continue;
+            const std::string target =
+                keepFileName ? path->toUTF8() + "/" + footage->getRelativeFileURL().getFilename().toUTF8()
+                             : path->toUTF8();
+            footage->setAbsoluteFileURL(KWURL(KWString(target)));
+        }
+        return 0;
+    } catch (...) {
+        return 4;
+    }
+}
+
+} // namespace
+
+int QVXSetImageSequencePath(QVXDocumentRef* doc, KWString* folderPath)
+{
+    return retargetSequences(doc, folderPath, true);
+}
+
+int QVXSetStickerPath(QVXDocumentRef* doc, KWString* stickerPath)
+{
+    return retargetSequences(doc, stickerPath, false);
 }

@@ -210,3 +210,10 @@ QV_EXPORT int QVXSetCutawayFadeInOut(void* doc, const CMTime& fadeIn, const CMTi
 /// The last filter in scene order with that internal name (null in *out
 /// when it is no plug-in filter). 0, 7, 11 (none).
 QV_EXPORT int QVXFindFilter(void* doc, const KWString& internalName, QVXFxFilter* out);
+
+/// Every image-sequence footage of the media layer gets the file
+/// folderPath + "/" + its own file name. 0 (also without a media layer), 7,
+/// 11 (an empty path), 4 (an exception). Holds the render-engine lock.
+QV_EXPORT int QVXSetImageSequencePath(QVXDocumentRef* doc, KWString* folderPath);
+/// The same with exactly stickerPath as every sequence's file.
+QV_EXPORT int QVXSetStickerPath(QVXDocumentRef* doc, KWString* stickerPath);

@@ -7,6 +7,8 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -17,6 +19,7 @@
 #include <Contourkit/QVShape.h>
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColor.h>
+#include <kernwell/KWURL.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVCurve.h>
@@ -287,6 +290,36 @@ TEST_F(QVXDropZonesTest, AnEmptyVertexListMakesTheFrameRectangleOfEveryShape)
         EXPECT_NEAR(color.getGreen(), 0.5, 1e-6);
         EXPECT_NEAR(color.getBlue(), 0.75, 1e-6);
     }
+}
+
+TEST_F(QVXDropZonesTest, SequencePathsKeepTheirFileNamesOrTakeTheStickersPath)
+{
+    ASSERT_NE(layer, nullptr);
+    const KWUUID kFootageLayerClass{0xBC7DD516u, 0x4DE111D7u, 0xA51B0003u, 0x9375D2BAu};
+    const KWUUID kFootageClass{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
+    KWString folder("/new/shots");
+    // No media layer: nothing to do.
+    EXPECT_EQ(QVXSetImageSequencePath(doc, &folder), 0);
+    auto* media = make<QVFootageLayer>(kFootageLayerClass, "Media");
+    scene->addRootNode(media);
+    auto* sequence = make<QVFootage>(kFootageClass, "take");
+    auto* still = make<QVFootage>(kFootageClass, "still");
+    ASSERT_NE(media, nullptr);
+    media->addDescendantBefore(sequence, nullptr);
+    media->addDescendantBefore(still, nullptr);
+    sequence->setRelativeFileURL(KWURL(KWString("/old/shots/take[001-120].png")));
+    still->setRelativeFileURL(KWURL(KWString("/old/still.png")));
+    still->setAbsoluteFileURL(KWURL(KWString("/old/still.png")));
+
+    EXPECT_EQ(QVXSetImageSequencePath(doc, &folder), 0);
+    EXPECT_EQ(sequence->getAbsoluteFileURL().getPath().toUTF8(), "/new/shots/take[001-120].png");
+    EXPECT_EQ(still->getAbsoluteFileURL().getPath().toUTF8(), "/old/still.png");
+    KWString sticker("/stickers/star[1-9].png");
+    EXPECT_EQ(QVXSetStickerPath(doc, &sticker), 0);
+    EXPECT_EQ(sequence->getAbsoluteFileURL().getPath().toUTF8(), "/stickers/star[1-9].png");
+    KWString empty;
+    EXPECT_EQ(QVXSetStickerPath(doc, &empty), 11);
+    EXPECT_EQ(QVXSetImageSequencePath(nullptr, &folder), 7);
 }
 
 } // namespace qvxdropzones_test
