@@ -150,7 +150,7 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
         while (!done.load() || round < 4) {
             const double v = (round & 1) ? 1.0 : 0.0;
             EXPECT_EQ(QVXSetPublishedRGBColor(edited, KWString("Card Colour"), v, 0.0, 1.0 - v), 0);
-            std::vector<KWVector2<double>> vertices{{-10, -10}, {10 + round % 5, -10}, {0, 10}};
+            std::vector<KWVector2<double>> vertices{{-10.0, -10.0}, {10.0 + round % 5, -10.0}, {0.0, 10.0}};
             EXPECT_EQ(QVXSetShapeVertices(edited, &vertices), 0);
             EXPECT_EQ(QVXSetShapeRGBColor(edited, v, v, v), 0);
             ++round;
