@@ -31,6 +31,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 
 #include <algorithm>
 #include <charconv>
@@ -595,11 +596,52 @@ void printTextLayoutsText(const std::vector<QVTextLayoutDescription>& layouts, b
     }
 }
 
+/// --peek: the settings a host reads from the file's text without loading
+/// it. 0, or 3 when the file does not open or has no project root near its
+/// top.
+int peekCommand(const char* file, bool json)
+{
+    _QVXDocInfo info;
+    const int result = QVXGetURLInfo(file, &info);
+    if (result == 3) {
+        std::fprintf(stderr, "plexa: %s: cannot be opened\n", file);
+        return 3;
+    }
+    if (result != 0) {
+        std::fprintf(stderr, "plexa: %s: no project root element within its first 101 lines\n", file);
+        return 3;
+    }
+    if (json) {
+        std::printf("{\n  \"file\": %s,\n  \"width\": %d,\n  \"height\": %d,\n  \"duration\": %d,\n"
+                    "  \"frameRate\": %s,\n  \"ntsc\": %s,\n  \"pixelAspectRatio\": %s,\n"
+                    "  \"fieldRenderingMode\": %d,\n  \"channels\": %d,\n  \"bitsPerChannel\": %d,\n"
+                    "  \"hasAudio\": %s,\n  \"audioChannels\": %d,\n  \"audioBytesPerSample\": %d,\n"
+                    "  \"audioSampleRate\": %s\n}\n",
+                    jsonText(file).c_str(), info.width, info.height, info.duration,
+                    numberText(info.frameRate).c_str(), info.ntsc ? "true" : "false",
+                    numberText(info.pixelAspectRatio).c_str(), info.fieldRenderingMode, info.channels,
+                    info.bitsPerChannel, info.hasAudio ? "true" : "false", info.audioChannels,
+                    info.audioBytesPerSample, numberText(info.audioSampleRate).c_str());
+        return 0;
+    }
+    std::printf("%s (read without loading)\n", file);
+    std::printf("  size: %d x %d, pixel aspect ratio %s\n", info.width, info.height,
+                numberText(info.pixelAspectRatio).c_str());
+    std::printf("  duration: %d frames at %s fps%s\n", info.duration, numberText(info.frameRate).c_str(),
+                info.ntsc ? " (NTSC)" : "");
+    std::printf("  field rendering mode: %d\n", info.fieldRenderingMode);
+    std::printf("  audio: %s (as a host reads it: %d channels, %d bytes a sample, %s Hz)\n",
+                info.hasAudio ? "yes" : "no", info.audioChannels, info.audioBytesPerSample,
+                numberText(info.audioSampleRate).c_str());
+    return 0;
+}
+
 } // namespace
 
 void infoUsage()
 {
     std::printf("Usage: plexa info [--json] [--layout [--time T] [--glyphs]] FILE\n"
+                "       plexa info [--json] --peek FILE\n"
                 "\n"
                 "Reports what a project file holds: format and display version, document\n"
                 "type, description, template theme and flags, scene settings (the texts\n"
@@ -612,6 +654,11 @@ void infoUsage()
                 "the fonts no installed face answers, the media files that are not\n"
                 "where the project says, and the problems met while\n"
                 "reading. The file is never changed.\n"
+                "\n"
+                "--peek reads only the scene settings and whether the project has audio\n"
+                "from the file's text, without loading it, as a host application peeks\n"
+                "at a template (the audio format is always what a host is told: 2\n"
+                "channels, 4 bytes a sample, 44100 Hz).\n"
                 "\n"
                 "--layout lays out every text layer at time T (seconds, 0 unless --time\n"
                 "says) and adds its lines: per paragraph the line count, the offsets\n"
@@ -631,9 +678,12 @@ int infoCommand(int argc, char** argv)
     bool layout = false;
     bool glyphs = false;
     double layoutTime = 0.0;
+    bool peek = false;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--layout") == 0) {
+        if (std::strcmp(argv[i], "--peek") == 0) {
+            peek = true;
+        } else if (std::strcmp(argv[i], "--layout") == 0) {
             layout = true;
         } else if (std::strcmp(argv[i], "--glyphs") == 0) {
             glyphs = true;
@@ -660,6 +710,14 @@ int infoCommand(int argc, char** argv)
             readJsonAndOperand("info", static_cast<int>(rest.size()), rest.data(), &infoUsage, json, file);
         exitCode >= 0)
         return exitCode;
+    if (peek) {
+        if (layout) {
+            std::fprintf(stderr, "plexa: info: --peek and --layout exclude each other\n");
+            infoUsage();
+            return 2;
+        }
+        return peekCommand(file, json);
+    }
 
     HeadlessSession session(HeadlessSession::Application::headless);
 

@@ -28,6 +28,10 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
+#include <Talvex/RenderEngine/Host/QVXValue.h>
+#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -50,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -106,6 +111,8 @@ struct Options {
     RenderOutput::Compression compression = RenderOutput::Compression::fast;
     std::optional<int> view; // --view: the canvas view mode
     double thumbnail = 0.0;  // --thumbnail: the list thumbnail's edge in pixels
+    std::vector<std::string> sets;  // --set NAME=VALUE, in order
+    std::optional<double> duration; // --duration: seconds
 };
 
 int usageError(const std::string& message)
@@ -192,6 +199,23 @@ int readOptions(int argc, char** argv, Options& o)
                 o.compression = RenderOutput::Compression::small;
             else
                 return usageError(std::string("--compression wants fast or small, not \"") + text + "\"");
+        } else if (std::strcmp(a, "--set") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            const char* equals = std::strchr(text, '=');
+            if (!equals || equals == text)
+                return usageError(std::string("--set wants NAME=VALUE, not \"") + text + "\"");
+            o.sets.emplace_back(text);
+        } else if (std::strcmp(a, "--duration") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            char* end = nullptr;
+            const double seconds = std::strtod(text, &end);
+            if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0)
+                return usageError(std::string("--duration wants a number of seconds above 0, not \"") + text + "\"");
+            o.duration = seconds;
         } else if (std::strcmp(a, "--graph") == 0) {
             o.graph = true;
         } else if (std::strcmp(a, "--view") == 0) {
@@ -251,6 +275,124 @@ int readOptions(int argc, char** argv, Options& o)
     if (o.thumbnail > 0.0 && o.view)
         return usageError("--thumbnail and --view exclude each other");
     return -1;
+}
+
+/// A whole number from text; nothing when it is not one.
+std::optional<long long> wholeNumber(const std::string& text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || errno)
+        return std::nullopt;
+    return n;
+}
+
+/// A finite number from text; nothing when it is not one.
+std::optional<double> realNumber(const std::string& text)
+{
+    char* end = nullptr;
+    const double n = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(n))
+        return std::nullopt;
+    return n;
+}
+
+/// One --set through the host calls, its value read by the published
+/// parameter's type. -1 when set, else the exit code (2, reported).
+int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, const std::string& assignment)
+{
+    const std::size_t equals = assignment.find('=');
+    const std::string name = assignment.substr(0, equals);
+    const std::string text = assignment.substr(equals + 1);
+    const QVXValue* entry = nullptr;
+    for (const QVXValue& item : published.items()) {
+        const QVXValue* key = item.find("GQEffectParam_NameKey");
+        if (key && key->asString() == name) {
+            entry = &item;
+            break;
+        }
+    }
+    if (!entry)
+        return usageError("--set: the project publishes no parameter \"" + name + "\"");
+    const std::string type = entry->find("GQEffectParam_TypeKey") ? entry->find("GQEffectParam_TypeKey")->asString()
+                                                                   : std::string();
+    const auto badValue = [&](const char* wanted) {
+        return usageError("--set: \"" + name + "\" wants " + wanted + ", not \"" + text + "\"");
+    };
+    const KWString publishedName(name);
+    int result = 11;
+    if (type == "effect.param.bool") {
+        if (text != "0" && text != "1")
+            return badValue("0 or 1");
+        result = QVXSetPublishedCheckBox(&handle, publishedName, text == "1");
+    } else if (type == "effect.param.enum") {
+        const std::optional<long long> index = wholeNumber(text);
+        if (!index || *index < 0 || *index > 0xFFFFFFFFll)
+            return badValue("an item index");
+        result = QVXSetPublishedPopup(&handle, publishedName, static_cast<std::uint32_t>(*index));
+        if (result == 11)
+            return usageError("--set: \"" + name + "\" has no item " + text);
+    } else if (type == "effect.param.string") {
+        result = QVXSetPublishedTextString(&handle, publishedName, KWString(text));
+    } else if (type == "effect.param.color") {
+        double rgb[3] = {0, 0, 0};
+        std::size_t from = 0;
+        for (int c = 0; c < 3; ++c) {
+            const std::size_t comma = c < 2 ? text.find(',', from) : text.size();
+            if (comma == std::string::npos)
+                return badValue("\"r,g,b\"");
+            const std::optional<double> component = realNumber(text.substr(from, comma - from));
+            if (!component)
+                return badValue("\"r,g,b\"");
+            rgb[c] = *component;
+            from = comma + 1;
+        }
+        result = QVXSetPublishedRGBColor(&handle, publishedName, rgb[0], rgb[1], rgb[2]);
+    } else {
+        const std::optional<double> number = realNumber(text);
+        if (!number || (type == "effect.param.uint" && *number < 0))
+            return badValue("a number");
+        QVXValue settings = QVXValue::dictionary();
+        settings.set(name, QVXValue::real(*number));
+        result = QVXSetPublishedSettings(&handle, settings);
+    }
+    if (result != 0)
+        return usageError("--set: \"" + name + "\" could not be set");
+    return -1;
+}
+
+/// --set and --duration through the host calls, before the first frame. -1
+/// to go on, else the exit code.
+int applyHostSettings(const Options& o, QVDocument& document)
+{
+    if (o.sets.empty() && !o.duration)
+        return -1;
+    QVXDocumentRef handle;
+    handle.document = &document;
+    int code = -1;
+    if (!o.sets.empty()) {
+        const std::unique_ptr<QVXValue> published = QVXGetPublishedSettings(&handle);
+        for (const std::string& assignment : o.sets) {
+            code = published ? applyPublishedSetting(handle, *published, assignment)
+                             : usageError("--set: the project's published parameters cannot be read");
+            if (code >= 0)
+                break;
+        }
+    }
+    if (code < 0 && o.duration) {
+        QVScene& scene = *document.getScene();
+        const CMTime frame = scene.getFrameDuration();
+        const double frameSeconds = CMTimeGetSeconds(frame);
+        const double frames = frameSeconds > 0 ? std::llround(*o.duration / frameSeconds) : 0.0;
+        if (frames < 1 || frames > 2147483647.0)
+            code = usageError("--duration: " + std::to_string(*o.duration) + " seconds is not a duration of the project");
+        else if (QVXSetDuration(&handle, CMTimeMultiply(frame, static_cast<std::int32_t>(frames))) != 0)
+            code = usageError("--duration: the project's duration could not be set");
+    }
+    // The handle never owns the document.
+    handle.document = nullptr;
+    return code;
 }
 
 /// The frame number a time falls in (0-based).
@@ -485,6 +627,13 @@ void renderUsage()
         "                      blue, alpha, alpha-inverted, overexposure or gamut\n"
         "  --thumbnail EDGE    with --node: the object's list thumbnail, EDGE pixels\n"
         "                      on its longer side (the lists use 56)\n"
+        "  --set NAME=VALUE    set the published parameter NAME before rendering\n"
+        "                      (repeatable), as a host would: 0 or 1 for a\n"
+        "                      checkbox, an item index for a pop-up, text, \"r,g,b\"\n"
+        "                      for a colour, else a number\n"
+        "  --duration SECONDS  make the project this long first (what ended at its\n"
+        "                      end is stretched or trimmed to the new end); the\n"
+        "                      default frames become the whole new length\n"
         "  --graph             print the renderer's scene of the first chosen frame\n"
         "                      instead of rendering (-o not needed; with --json as\n"
         "                      a JSON tree)\n"
@@ -549,6 +698,9 @@ int renderCommand(int argc, char** argv)
         return 3;
     }
 
+    if (const int code = applyHostSettings(o, document); code >= 0)
+        return code;
+
     RunReport run;
     run.stats = o.stats;
     run.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
@@ -561,7 +713,8 @@ int renderCommand(int argc, char** argv)
 
     // The frames: the given range, else the play range.
     if (!range) {
-        const KWTimeRange& play = scene->getPlayRange();
+        // With --duration: the project's new length.
+        const KWTimeRange& play = o.duration ? scene->getTimeRange() : scene->getPlayRange();
         FrameSelection::Range r;
         r.first = frameAt(*scene, play.start);
         r.last = frameAt(*scene, CMTimeAdd(play.start, play.duration)) - 1;

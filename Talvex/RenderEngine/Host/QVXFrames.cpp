@@ -54,18 +54,6 @@ constexpr std::uint64_t kMemoryReliefBytes = 3221225472ull;
 /// The calling thread's renderer slot; the renderer is not owned.
 thread_local NBRenderer* tThreadRenderer = nullptr;
 
-/// Whether a colour space identifier of the interface names a space.
-bool isColorSpaceID(int id)
-{
-    return id >= 0 && id <= KWColorSpaceCache::kLastColorSpaceID;
-}
-
-/// The space of an identifier; 0 is the scene's working space.
-KWColorSpaceHandle colorSpaceForID(int id, const QVScene& scene)
-{
-    return id == 0 ? scene.getWorkingColorSpace() : KWColorSpaceCache::getColorSpaceByID(id);
-}
-
 /// Reloads the GPU resources of every open scene, or of one when it is
 /// still open, holding the scene list's iteration lock.
 void reloadOpenScenes(QVScene* only)
@@ -130,35 +118,6 @@ std::shared_ptr<KWBitmap> exportConverted(const std::shared_ptr<KWBitmap>& bitma
                                                 bitmap->getColorSpace(), exportSettings.getPremultiplyAlpha());
     copyWithColorSpaceConversion(*bitmap, *converted);
     return converted;
-}
-
-/// The process control of one host render: the handle's abort function as
-/// its progress handler, set on the parameters for the scope.
-class HostProcessControl {
-public:
-    HostProcessControl(QVXDocumentRef& doc, QVRenderParams& params, NBRenderer* renderer = nullptr)
-        : _params(params)
-    {
-        _control.setProgressHandler(doc.abortFunction.load());
-        if (renderer)
-            _control.setNimbrelRenderer(renderer);
-        _params.setProcessControl(&_control);
-    }
-    ~HostProcessControl() { _params.setProcessControl(nullptr); }
-    HostProcessControl(const HostProcessControl&) = delete;
-    HostProcessControl& operator=(const HostProcessControl&) = delete;
-
-private:
-    QVRenderParams& _params;
-    QVProcessControl _control;
-};
-
-/// The host's colour spaces for a graph request: its working space (0: the
-/// scene's) for both output and working space.
-KWColorSpaceHandle contextSpace(const RBSVContext* context, const QVScene& scene)
-{
-    const int id = context && isColorSpaceID(context->workingSpace) ? context->workingSpace : 0;
-    return colorSpaceForID(id, scene);
 }
 
 } // namespace
@@ -288,7 +247,7 @@ int QVXGetFrame(QVXDocumentRef* doc, QVXRenderQuality quality, int fields, QVXRe
                 int workingSpace, float scaleX, float scaleY, CMTime time, QVXRenderType type, _QVXBitmap** outBitmap,
                 _QVXTexture** outTexture)
 {
-    if (!qvx::hasScene(doc) || !isColorSpaceID(outputSpace) || !isColorSpaceID(workingSpace))
+    if (!qvx::hasScene(doc) || !qvx::isColorSpaceID(outputSpace) || !qvx::isColorSpaceID(workingSpace))
         return 7;
     if ((type == 0 && !outBitmap) || (type != 0 && !outTexture))
         return 7;
@@ -297,11 +256,11 @@ int QVXGetFrame(QVXDocumentRef* doc, QVXRenderQuality quality, int fields, QVXRe
     try {
         QVRenderParams params;
         QVX_prepareForRender(doc, time, quality, fields != 0, scaleX, scaleY, depth,
-                             colorSpaceForID(outputSpace, *scene), colorSpaceForID(workingSpace, *scene),
+                             qvx::colorSpaceForID(outputSpace, *scene), qvx::colorSpaceForID(workingSpace, *scene),
                              type == 0 ? 0 : 1, false, 0, params);
         std::int64_t code = GLRenderer::kAborted + 1;
         {
-            HostProcessControl control(*doc, params);
+            qvx::HostProcessControl control(*doc, params);
             code = doc->sceneRenderer->render(scene, params);
         }
         const std::shared_ptr<KWImage> image = code == GLRenderer::kSucceeded ? params.getRenderedImage() : nullptr;
@@ -388,7 +347,7 @@ void prepareGraphRequest(QVXDocumentRef* doc, CMTime time, QVXRenderQuality qual
 {
     QVScene& scene = *doc->document->getScene();
     params.setPixelTransform(hostTransform);
-    const KWColorSpaceHandle space = contextSpace(context, scene);
+    const KWColorSpaceHandle space = qvx::contextSpace(context, scene);
     // No location hint off-host: the request renders on the processor.
     QVX_prepareForRender(doc, time, quality, fieldMode != 0, scaleX, scaleY, depth, space, space, 0, true, 0,
                          params);
@@ -438,7 +397,7 @@ int QVXGetFrameAsNimbrelNodeWithInputs(void* docRef, CMTime time, const std::map
         };
         params.setROI(KWRect<int>(0, 0, scaled(roi.width, scaleX), scaled(roi.height, scaleY)));
 
-        HostProcessControl control(*doc, params, renderer);
+        qvx::HostProcessControl control(*doc, params, renderer);
         const QVSceneSettings& settings = scene->getSettings();
         params.setRenderBounds(KWRect<double>(0, 0, settings.width, settings.height));
         params.clearHashes();
@@ -465,7 +424,7 @@ int QVXGetFrameAsNimbrelNode(void* docRef, CMTime time, QVXRenderQuality quality
         prepareGraphRequest(doc, time, quality, fieldMode, scaleX, scaleY, hostTransform, depth, context, params);
         params.setFieldRenderingMode(static_cast<std::uint32_t>(fieldMode));
         params.clearHashes();
-        HostProcessControl control(*doc, params);
+        qvx::HostProcessControl control(*doc, params);
         out = QVXGetRenderGraph(doc->document->getScene(), params, context, *doc->sceneRenderer,
                                 doc->document->isEncodraDoc(), nullptr);
         return 0;
@@ -504,7 +463,7 @@ int QVXGetFrameAsCGImageWithInput(void* docRef, CMTime time, NBRef<NBNode>& inpu
         };
         params.setROI(KWRect<int>(0, 0, scaled(roi.width, scaleX), scaled(roi.height, scaleY)));
 
-        HostProcessControl control(*doc, params);
+        qvx::HostProcessControl control(*doc, params);
         const QVSceneSettings& settings = scene->getSettings();
         params.setRenderBounds(KWRect<double>(0, 0, settings.width, settings.height));
         params.clearHashes();

@@ -139,6 +139,137 @@ QVX_EXPORT int QVXGetFrameAsTexture(QVXDocumentRef* doc, QVXRenderQuality qualit
 QVX_EXPORT void QVXFreeBitmap(_QVXBitmap* record);
 QVX_EXPORT void QVXFreeTexture(_QVXTexture* record);
 
+/* --- Audio ------------------------------------------------------------------------ */
+
+/* Mixed audio handed out by QVXGetAudio2 and QVXGetAudio; valid until
+ * QVXFreeAudioBuffer. Samples are interleaved 32-bit floats (the engine's
+ * only sample format: bytesPerSample is 4 whatever was asked). */
+typedef struct _QVXAudioBuffer {
+    uint64_t frameCount;
+    uint32_t bytesPerSample;
+    uint32_t channels;
+    double sampleRate;
+    int32_t dataSize; /* bytes */
+    void* samples;
+    void* holder; /* keeps the samples alive; the engine's own */
+} _QVXAudioBuffer;
+
+/* frameCount frames of the document's mix from startSample. 0; 2 nothing was
+ * mixed; 7 null handle or no document; 9 an exception; 10 the document has no
+ * audio. An encoding-application document without audio gets silence. The
+ * handle's mixer is made by the first request and kept. */
+QVX_EXPORT int QVXGetAudio2(QVXDocumentRef* doc, uint64_t startSample, uint32_t frameCount, uint32_t channels,
+                            uint32_t bytesPerSample, _QVXAudioBuffer** out, double sampleRate);
+/* QVXGetAudio2 with 4 bytes per sample. */
+QVX_EXPORT int QVXGetAudio(QVXDocumentRef* doc, uint64_t startSample, uint32_t frameCount, uint32_t channels,
+                           _QVXAudioBuffer** out, double sampleRate);
+QVX_EXPORT void QVXFreeAudioBuffer(_QVXAudioBuffer* record);
+
+/* --- Document information ---------------------------------------------------- */
+
+/* A document's format: 152 bytes, cleared before filling, owned by the
+ * caller. Doubles sit on 8-byte boundaries. */
+typedef struct _QVXDocInfo {
+    int32_t valid;
+    int32_t width;
+    int32_t height;
+    int32_t is360Project;
+    int32_t bitsPerChannel;
+    int32_t channels;
+    int32_t duration; /* frames */
+    double frameRate;
+    int32_t ntsc;
+    double pixelAspectRatio;
+    int32_t fieldRenderingMode;
+    int32_t audioChannels;
+    int32_t audioBytesPerSample;
+    double audioSampleRate;
+    int32_t hasAudio;
+    uint8_t reserved[68];
+} _QVXDocInfo;
+
+/* Fills *out from the loaded document (nothing for a null handle or one
+ * without document). valid is set last. */
+QVX_EXPORT void QVXGetDocInfo(QVXDocumentRef* doc, _QVXDocInfo* out);
+/* The scene's target display aspect ratio, without undo. */
+QVX_EXPORT void QVXSetTargetDisplayAspectRatio(QVXDocumentRef* doc, double ratio);
+/* The settings of the project file at the UTF-8 path, read from its text
+ * without loading it; needs no initialised engine. 0; 3 the file does not
+ * open; 7 none of its first 101 lines opens the root element. The audio
+ * fields are always 2 channels, 4 bytes, 44100.0. */
+QVX_EXPORT int QVXGetURLInfo(const char* filePath, _QVXDocInfo* out);
+
+/* --- Markers ------------------------------------------------------------------------ */
+
+/* A scene marker in frames of the scene's frame duration. The strings are
+ * new UTF-8 strings from malloc; the caller frees them. */
+typedef struct _QVXMarker {
+    double startFrame;
+    double durationFrames;
+    char* name;
+    char* comment;
+    int32_t color;
+    int32_t kind;
+} _QVXMarker;
+
+/* A scene marker in times; strings as in _QVXMarker. */
+typedef struct _QVXMarkerTime {
+    CMTime start;
+    CMTime duration;
+    char* label;
+    char* comment;
+    int32_t color;
+    int32_t kind;
+} _QVXMarkerTime;
+
+/* The number of scene markers (0 for a null handle or one without document). */
+QVX_EXPORT int QVXMarkerCount(QVXDocumentRef* doc);
+/* The marker at index in time order; *out untouched for an index at or past
+ * the count. Kind 1 is named "MenuLoopPoint", kind 2
+ * "TransitionSwitchPoint", any other kind by its label. */
+QVX_EXPORT void QVXGetMarker(QVXDocumentRef* doc, uint32_t index, _QVXMarker* out);
+/* As QVXGetMarker, in times, always with the marker's label. */
+QVX_EXPORT void QVXGetMarkerCMTime(QVXDocumentRef* doc, uint32_t index, _QVXMarkerTime* out);
+
+/* --- Drop zones, objects and shapes ------------------------------------------ */
+/* A drop zone is named by the object ID of its image element. Results: 0; 7
+ * null handle or no document or scene; 11 a missing object, an object of the
+ * wrong kind, an index out of range or an exception. Calls that change the
+ * document hold the render-engine lock; the others take none. */
+
+/* The number of drop zones in scene order (0 for an invalid handle). */
+QVX_EXPORT int QVXDropZoneCount(QVXDocumentRef* doc);
+/* *outID (0 first) is the drop zone at index. */
+QVX_EXPORT int QVXGetDropZone(QVXDocumentRef* doc, uint32_t index, uint32_t* outID);
+/* *outIndex (0 first) is the position of the drop zone objectID. */
+QVX_EXPORT int QVXGetDropZoneIndex(QVXDocumentRef* doc, uint32_t objectID, uint32_t* outIndex);
+/* 0 when the media file at the UTF-8 path opens; 11 when it does not or the
+ * path is null or empty. */
+QVX_EXPORT int QVXIsValidFootage(QVXDocumentRef* doc, const char* path);
+/* The values of the first and last enabled keyframes of the drop zone's
+ * opacity; a channel without such keyframes is left alone. */
+QVX_EXPORT int QVXSetDropZoneOpacityAnimation(QVXDocumentRef* doc, uint32_t objectID, double first, double last);
+/* Scale (x, y, 1) at time zero, or at *time. */
+QVX_EXPORT int QVXSetDropZoneScale(QVXDocumentRef* doc, uint32_t objectID, double x, double y);
+QVX_EXPORT int QVXSetDropZoneScaleAtTime(QVXDocumentRef* doc, uint32_t objectID, const CMTime* time, double x,
+                                         double y);
+/* First and last enabled keyframes of scale X and Y. */
+QVX_EXPORT int QVXSetDropZoneScaleAnimation(QVXDocumentRef* doc, uint32_t objectID, double firstX, double firstY,
+                                            double lastX, double lastY);
+/* Position (x, y, 0) at time zero, or at *time. */
+QVX_EXPORT int QVXSetDropZoneTranslation(QVXDocumentRef* doc, uint32_t objectID, double x, double y);
+QVX_EXPORT int QVXSetDropZoneTranslationAtTime(QVXDocumentRef* doc, uint32_t objectID, const CMTime* time, double x,
+                                               double y);
+/* First and last enabled keyframes of position X and Y. */
+QVX_EXPORT int QVXSetDropZoneTranslationAnimation(QVXDocumentRef* doc, uint32_t objectID, double firstX,
+                                                  double firstY, double lastX, double lastY);
+/* *outName is a new UTF-8 copy (from malloc; the caller frees it) of the
+ * scene node's name. */
+QVX_EXPORT int QVXGetObjectDisplayName(QVXDocumentRef* doc, uint32_t objectID, char** outName);
+/* Colours every shape of the scene (red, green, blue, alpha 1 in sRGB) at
+ * time zero: 0, 4 when the scene has no shape. */
+QVX_EXPORT int QVXSetShapeRGBColor(QVXDocumentRef* doc, double red, double green, double blue);
+
 #if defined(__cplusplus)
 } /* extern "C" */
 #endif

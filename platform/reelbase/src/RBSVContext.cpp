@@ -4,7 +4,7 @@ RBSVContext::RBSVContext() = default;
 
 RBSVContext::RBSVContext(const RBSVContext& other)
     : priority(other.priority), spatialQuality(other.spatialQuality), temporalQuality(other.temporalQuality),
-      workingSpace(other.workingSpace)
+      workingSpace(other.workingSpace), locationHint(other.locationHint), effectOutputSpace(other.effectOutputSpace)
 {
 }
 

@@ -4,10 +4,16 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/QVProcessControl.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWMutex.h>
 #include <rasterine/RSContext.h>
+#include <reelbase/RBSVContext.h>
 
 #include <optional>
 
@@ -75,5 +81,46 @@ private:
     QVApplication* _application;
     bool _was = false;
 };
+
+/// Whether a colour space identifier of the interface names a space.
+inline bool isColorSpaceID(int id)
+{
+    return id >= 0 && id <= KWColorSpaceCache::kLastColorSpaceID;
+}
+
+/// The space of an identifier; 0 is the scene's working space.
+inline KWColorSpaceHandle colorSpaceForID(int id, const QVScene& scene)
+{
+    return id == 0 ? scene.getWorkingColorSpace() : KWColorSpaceCache::getColorSpaceByID(id);
+}
+
+/// The process control of one host render: the handle's abort function as
+/// its progress handler, set on the parameters for the scope.
+class HostProcessControl {
+public:
+    HostProcessControl(QVXDocumentRef& doc, QVRenderParams& params, NBRenderer* renderer = nullptr)
+        : _params(params)
+    {
+        _control.setProgressHandler(doc.abortFunction.load());
+        if (renderer)
+            _control.setNimbrelRenderer(renderer);
+        _params.setProcessControl(&_control);
+    }
+    ~HostProcessControl() { _params.setProcessControl(nullptr); }
+    HostProcessControl(const HostProcessControl&) = delete;
+    HostProcessControl& operator=(const HostProcessControl&) = delete;
+
+private:
+    QVRenderParams& _params;
+    QVProcessControl _control;
+};
+
+/// The host's colour spaces for a graph request: its working space (0: the
+/// scene's) for both output and working space.
+inline KWColorSpaceHandle contextSpace(const RBSVContext* context, const QVScene& scene)
+{
+    const int id = context && isColorSpaceID(context->workingSpace) ? context->workingSpace : 0;
+    return colorSpaceForID(id, scene);
+}
 
 } // namespace qvx

@@ -27,6 +27,11 @@ public:
     int temporalQuality = 0;
     /// The host's working space for media requests.
     int workingSpace = 0;
+    /// The graphics processor the host renders on; -1 the processor.
+    int locationHint = -1;
+    /// The colour space the host wants an effect's output in (0: the
+    /// working space).
+    int effectOutputSpace = 0;
 
 protected:
     RBSVContext(const RBSVContext& other);

@@ -4,6 +4,10 @@
 // document comes out the same every time.
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
+
+#include <kernwell/KWString.h>
+#include <kernwell/KWVector2.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -104,6 +108,71 @@ TEST(QVXRenderInterfaceConcurrentTest, TwoHostThreadsRenderWhileAThirdSetsTheirA
     }
     QVXFreeDocument(documents[0], 1, 1);
     QVXFreeDocument(documents[1], 1, 1);
+    QVXCleanup();
+    rt::Interaction::install(nullptr);
+    rt::Log::setSink(sink);
+}
+
+TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplatesValues)
+{
+    const rt::Log::Sink sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    ASSERT_EQ(QVXInitialize(), 0);
+    QVXDocumentRef* rendered = nullptr;
+    QVXDocumentRef* edited = nullptr;
+    ASSERT_EQ(QVXLoadDocument(sample("hello/hello.plxn").c_str(), &rendered, nullptr, 0, 0), 0);
+    const std::string card =
+        std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/host/published-card.plxn";
+    ASSERT_EQ(QVXLoadDocument(card.c_str(), &edited, nullptr, 0, 0), 0);
+
+    constexpr int kFrames = 3;
+    std::atomic<bool> done{false};
+    std::vector<unsigned char> frames[kFrames];
+    int results[kFrames] = {};
+    std::thread host([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            CMTime time{};
+            time.value = 5 * i;
+            time.timescale = 30;
+            time.flags = QVX_TIME_VALID;
+            _QVXBitmap* frame = nullptr;
+            results[i] = QVXGetFrameAsBitmap(rendered, 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame);
+            if (frame)
+                frames[i] = bytesOf(*frame);
+            QVXFreeBitmap(frame);
+        }
+        done.store(true);
+    });
+    std::thread editor([&] {
+        int round = 0;
+        // At least a few rounds, however fast the frames are.
+        while (!done.load() || round < 4) {
+            const double v = (round & 1) ? 1.0 : 0.0;
+            EXPECT_EQ(QVXSetPublishedRGBColor(edited, KWString("Card Colour"), v, 0.0, 1.0 - v), 0);
+            std::vector<KWVector2<double>> vertices{{-10.0, -10.0}, {10.0 + round % 5, -10.0}, {0.0, 10.0}};
+            EXPECT_EQ(QVXSetShapeVertices(edited, &vertices), 0);
+            EXPECT_EQ(QVXSetShapeRGBColor(edited, v, v, v), 0);
+            ++round;
+        }
+    });
+    host.join();
+    editor.join();
+
+    // The rendered document is untouched by the other's edits.
+    for (int i = 0; i < kFrames; ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        CMTime time{};
+        time.value = 5 * i;
+        time.timescale = 30;
+        time.flags = QVX_TIME_VALID;
+        _QVXBitmap* frame = nullptr;
+        ASSERT_EQ(QVXGetFrameAsBitmap(rendered, 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame), 0);
+        EXPECT_EQ(bytesOf(*frame), frames[i]) << i;
+        QVXFreeBitmap(frame);
+    }
+    QVXFreeDocument(rendered, 1, 1);
+    QVXFreeDocument(edited, 1, 1);
     QVXCleanup();
     rt::Interaction::install(nullptr);
     rt::Log::setSink(sink);

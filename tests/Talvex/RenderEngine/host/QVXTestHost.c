@@ -11,6 +11,11 @@
  * blue, alpha order, rows from the top). Several frames: repeat OUT VALUE TIMESCALE after the
  * options. Exit status: 0, or the interface's result code of the first
  * failed call (the frame of a failed render is written all the same).
+ *
+ * On standard output it reports what a host reads of a template: the
+ * project's settings peeked at before the engine starts, the loaded
+ * document's settings, its markers (index, kind, name, start frame) and its
+ * drop zones (index and object ID).
  */
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
@@ -51,8 +56,36 @@ static int writeFrame(const char* path, const _QVXBitmap* frame)
     return 0;
 }
 
+static void reportTemplate(QVXDocumentRef* document)
+{
+    _QVXDocInfo info;
+    int count, i;
+    QVXGetDocInfo(document, &info);
+    printf("document %dx%d %d frames at %g fps, audio %d\n", info.width, info.height, info.duration,
+           info.frameRate, info.hasAudio);
+    count = QVXMarkerCount(document);
+    printf("markers %d\n", count);
+    for (i = 0; i < count; ++i) {
+        _QVXMarker marker;
+        memset(&marker, 0, sizeof marker);
+        QVXGetMarker(document, (uint32_t)i, &marker);
+        printf("marker %d kind %d \"%s\" at %g\n", i, marker.kind, marker.name ? marker.name : "",
+               marker.startFrame);
+        free(marker.name);
+        free(marker.comment);
+    }
+    count = QVXDropZoneCount(document);
+    printf("drop zones %d\n", count);
+    for (i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        if (QVXGetDropZone(document, (uint32_t)i, &id) == 0)
+            printf("drop zone %d id %u\n", i, (unsigned)id);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    _QVXDocInfo peeked;
     QVXDocumentRef* document = NULL;
     double seconds = -1.0;
     int quality = 0, outputSpace = 3, result, status = 0, i;
@@ -66,6 +99,9 @@ int main(int argc, char** argv)
     if (argc > 6)
         outputSpace = atoi(argv[6]);
 
+    /* A host may peek before the engine runs. */
+    if (QVXGetURLInfo(argv[1], &peeked) == 0)
+        printf("peek %dx%d %d frames at %g fps\n", peeked.width, peeked.height, peeked.duration, peeked.frameRate);
     result = QVXInitialize();
     if (result != 0) {
         fprintf(stderr, "QVXTestHost: the engine did not start (%d)\n", result);
@@ -77,6 +113,7 @@ int main(int argc, char** argv)
         QVXCleanup();
         return result;
     }
+    reportTemplate(document);
     for (i = 2; i + 2 < argc; i = i == 2 ? 7 : i + 3) {
         CMTime time;
         _QVXBitmap* frame = NULL;

@@ -122,6 +122,26 @@ TEST_P(QVXTestHostTest, TheHostsFramesAreThoseOfTheCommandLine)
     }
 }
 
+TEST_F(QVXTestHostTest, TheHostReportsWhatItReadsOfATemplate)
+{
+    const std::string project = sample("hello/hello.plxn");
+    FILE* pipe = popen((quoted(PLEXA_QVX_TEST_HOST) + " " + quoted(project) + " " + quoted(_folder + "/f.pam") +
+                        " 0 30 2>/dev/null")
+                           .c_str(),
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(output, "peek 640x360 300 frames at 30 fps\n"
+                      "document 640x360 300 frames at 30 fps, audio 0\n"
+                      "markers 0\n"
+                      "drop zones 0\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, QVXTestHostTest, ::testing::Values("hello/hello.plxn", "render/layers2d.plxn"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, std::string(info.param).find('/'));

@@ -1,0 +1,408 @@
+// The host render interface: a template's drop zones (listing, placement,
+// animation ends), its project duration, object names and its shapes.
+// Setters hold the render-engine lock: a frame of another document may be
+// reloading every open scene's resources meanwhile. Readers take none.
+
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
+#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+
+#include <Contourkit/QVShape.h>
+#include <cmtime/CMTimeHelpers.h>
+#include <cmtime/KWTimeRange.h>
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+/// The image element of a drop-zone call, or null.
+QVImageElement* dropZoneElement(QVXDocumentRef* doc, std::uint32_t objectID)
+{
+    return dynamic_cast<QVImageElement*>(doc->document->getScene()->getNode(objectID));
+}
+
+/// Runs change on the image element objectID under the render-engine lock:
+/// 0, 7 (no scene), 11 (not an image element, or an exception).
+template <class Change>
+int changeDropZone(QVXDocumentRef* doc, std::uint32_t objectID, Change&& change)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVImageElement* element = dropZoneElement(doc, objectID);
+        if (!element)
+            return 11;
+        change(*element);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+/// Sets the value of the channel's first (or last) enabled keyframe. A
+/// channel without an enabled keyframe is left alone.
+void setEndKeyframeValue(QVChannel& channel, bool last, double value)
+{
+    QVCurve* curve = channel.getCurve();
+    if (!curve)
+        return;
+    const std::vector<QVKeyframe> keys = curve->getKeyframes();
+    const QVKeyframe* found = nullptr;
+    for (const QVKeyframe& key : keys)
+        if (key.enabled && (!found || last))
+            found = &key;
+    if (found)
+        curve->setKeyframeValue(found->handle, value);
+}
+
+/// A copy of text from malloc, which the host frees.
+char* hostString(const std::string& text)
+{
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+/// Every shape of the scene in scene order.
+std::vector<QVRotoshape*> sceneShapes(QVScene& scene)
+{
+    std::vector<QVRotoshape*> shapes;
+    for (auto it = scene.begin(); it != scene.end(); ++it)
+        if (auto* shape = dynamic_cast<QVRotoshape*>(*it))
+            shapes.push_back(shape);
+    return shapes;
+}
+
+} // namespace
+
+// ---- listing ----
+
+int QVXDropZoneCount(QVXDocumentRef* doc)
+{
+    if (!qvx::hasScene(doc))
+        return 0;
+    try {
+        return static_cast<int>(doc->document->getScene()->getAllDropZones().size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+int QVXGetDropZone(QVXDocumentRef* doc, std::uint32_t index, std::uint32_t* outID)
+{
+    if (outID)
+        *outID = 0;
+    if (!qvx::hasScene(doc) || !outID)
+        return 7;
+    try {
+        const std::vector<std::uint32_t> zones = doc->document->getScene()->getAllDropZones();
+        if (index >= zones.size())
+            return 11;
+        *outID = zones[index];
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXGetDropZoneIndex(QVXDocumentRef* doc, std::uint32_t objectID, std::uint32_t* outIndex)
+{
+    if (outIndex)
+        *outIndex = 0;
+    if (!qvx::hasScene(doc) || !outIndex)
+        return 7;
+    try {
+        const std::vector<std::uint32_t> zones = doc->document->getScene()->getAllDropZones();
+        for (std::size_t i = 0; i < zones.size(); ++i)
+            if (zones[i] == objectID) {
+                *outIndex = static_cast<std::uint32_t>(i);
+                return 0;
+            }
+        return 11;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXGetDropZoneIDMap(QVXDocumentRef* doc, std::map<std::uint32_t, std::uint32_t>* outMap)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    if (!outMap)
+        return 0;
+    try {
+        *outMap = doc->document->getScene()->getAllDropZonesMap();
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+// ---- media ----
+
+int QVXIsValidFootage(QVXDocumentRef* doc, const char* path)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    if (!path || !*path)
+        return 11;
+    try {
+        std::shared_ptr<FLClip> clip;
+        const std::int32_t opened = FLMediaManager::getInstance().open(KWURL(KWString(path)), clip, nullptr, true);
+        clip.reset();
+        return opened == 0 ? 0 : 11;
+    } catch (...) {
+        return 11;
+    }
+}
+
+// ---- project duration ----
+
+int QVXSetDuration(void* docRef, const CMTime& duration)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        const KWTimeRange range = scene.getTimeRange();
+        const CMTime oldEnd = KW_CMTimeSaferAdd(range.start, range.duration);
+        const CMTime threshold = KW_CMTimeSaferSubtract(oldEnd, scene.getSettings().getFrameDuration());
+        const auto endsLate = [&](const KWTimeRange& extent) {
+            return CMTimeCompare(KW_CMTimeSaferAdd(extent.start, extent.duration), threshold) >= 0;
+        };
+        for (auto it = scene.begin(); it != scene.end(); ++it) {
+            QVSceneNode* node = *it;
+            if (!node)
+                continue;
+            const KWTimeRange extent = node->getTimeExtent();
+            if (endsLate(extent))
+                node->setTimeExtent(KWTimeRange(extent.start, duration));
+            for (QVBehavior* behavior : node->getBehaviors()) {
+                const KWTimeRange own = behavior ? behavior->getTimeExtent() : KWTimeRange();
+                if (behavior && endsLate(own) && behavior->getRootChannel())
+                    behavior->getRootChannel()->setTimeExtent(KWTimeRange(own.start, duration));
+            }
+            for (QVEffect* effect : node->getEffects()) {
+                QVChannelObjectRootBase* root = effect ? effect->getRootChannel() : nullptr;
+                if (!root)
+                    continue;
+                const KWTimeRange own = root->getTimeExtent();
+                if (endsLate(own))
+                    root->setTimeExtent(KWTimeRange(own.start, duration));
+            }
+        }
+        scene.setTimeRange(KWTimeRange(range.start, duration));
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+// ---- drop-zone placement and animation ends ----
+
+int QVXSetDropZoneOpacityAnimation(QVXDocumentRef* doc, std::uint32_t objectID, double first, double last)
+{
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) {
+        setEndKeyframeValue(element.getOpacityChannel(), false, first);
+        setEndKeyframeValue(element.getOpacityChannel(), true, last);
+    });
+}
+
+int QVXSetDropZoneScale(QVXDocumentRef* doc, std::uint32_t objectID, double x, double y)
+{
+    return changeDropZone(doc, objectID,
+                          [&](QVImageElement& element) { element.setScale(x, y, 1.0, kCMTimeZero); });
+}
+
+int QVXSetDropZoneScaleAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const CMTime* time, double x, double y)
+{
+    if (!time)
+        return qvx::hasScene(doc) ? 11 : 7;
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) { element.setScale(x, y, 1.0, *time); });
+}
+
+int QVXSetDropZoneScaleAnimation(QVXDocumentRef* doc, std::uint32_t objectID, double firstX, double firstY,
+                                 double lastX, double lastY)
+{
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) {
+        setEndKeyframeValue(element.getScaleChannel().getX(), false, firstX);
+        setEndKeyframeValue(element.getScaleChannel().getY(), false, firstY);
+        setEndKeyframeValue(element.getScaleChannel().getX(), true, lastX);
+        setEndKeyframeValue(element.getScaleChannel().getY(), true, lastY);
+    });
+}
+
+int QVXSetDropZoneTranslation(QVXDocumentRef* doc, std::uint32_t objectID, double x, double y)
+{
+    return changeDropZone(doc, objectID,
+                          [&](QVImageElement& element) { element.setTranslation(x, y, 0.0, kCMTimeZero); });
+}
+
+int QVXSetDropZoneTranslationAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const CMTime* time, double x,
+                                    double y)
+{
+    if (!time)
+        return qvx::hasScene(doc) ? 11 : 7;
+    return changeDropZone(doc, objectID,
+                          [&](QVImageElement& element) { element.setTranslation(x, y, 0.0, *time); });
+}
+
+int QVXSetDropZoneTranslationAnimation(QVXDocumentRef* doc, std::uint32_t objectID, double firstX, double firstY,
+                                       double lastX, double lastY)
+{
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) {
+        setEndKeyframeValue(element.getPositionChannel().getX(), false, firstX);
+        setEndKeyframeValue(element.getPositionChannel().getY(), false, firstY);
+        setEndKeyframeValue(element.getPositionChannel().getX(), true, lastX);
+        setEndKeyframeValue(element.getPositionChannel().getY(), true, lastY);
+    });
+}
+
+// ---- objects and shapes ----
+
+int QVXGetObjectDisplayName(QVXDocumentRef* doc, std::uint32_t objectID, char** outName)
+{
+    if (!qvx::hasScene(doc) || !outName)
+        return 7;
+    try {
+        QVSceneNode* node = doc->document->getScene()->getNode(objectID);
+        if (!node)
+            return 11;
+        *outName = hostString(node->getName().toUTF8());
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetShapeVertices(QVXDocumentRef* doc, std::vector<KWVector2<double>>* vertices)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        const std::vector<QVRotoshape*> shapes = sceneShapes(scene);
+        if (shapes.empty())
+            return 4;
+        std::vector<KWVector2<double>> points = vertices ? *vertices : std::vector<KWVector2<double>>();
+        if (points.empty()) {
+            // The frame of the scene, closed by repeating its first corner.
+            const double w = scene.getSettings().width / 2.0;
+            const double h = scene.getSettings().height / 2.0;
+            points = {{-w, h}, {w, h}, {w, -h}, {-w, -h}, {-w, h}};
+        }
+        for (QVRotoshape* shape : shapes) {
+            shape->deleteAll();
+            shape->addVertices(kCMTimeZero, points);
+            if (QVChannelDouble* feather = shape->getShape().getSoftEdgeRadiusChannel())
+                feather->setValue(kCMTimeZero, 0.0);
+            shape->finishCurve();
+            shape->setInterpolation(1);
+        }
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetShapeRGBColor(QVXDocumentRef* doc, double red, double green, double blue)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        const std::vector<QVRotoshape*> shapes = sceneShapes(*doc->document->getScene());
+        if (shapes.empty())
+            return 4;
+        const KWColor color(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 1.0f,
+                            KWColorSpaceCache::sRGB());
+        for (QVRotoshape* shape : shapes)
+            if (QVChannelColorNoAlpha* channel = shape->getShape().getFillColorChannel())
+                channel->setColor(kCMTimeZero, color, true);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+// ---- image sequences and stickers ----
+
+namespace {
+
+/// Gives every image-sequence footage of the media layer a new file: the
+/// folder path joined with the sequence's own file name, or the sticker
+/// path itself. 0 (also without a media layer), 7, 11 for an empty string,
+/// 4 on an exception.
+int retargetSequences(QVXDocumentRef* doc, const KWString* path, bool keepFileName)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    if (!path || path->empty())
+        return 11;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        QVFootageLayer* media = nullptr;
+        for (QVSceneNode* node : scene.getRootNodes())
+            if ((media = dynamic_cast<QVFootageLayer*>(node)))
+                break;
+        if (!media)
+            return 0;
+        for (auto it = scene.begin(); it != scene.end(); ++it) {
+            auto* footage = dynamic_cast<QVFootage*>(*it);
+            if (!footage || !footage->isDescendantOf(media) || !footage->getRelativeFileURL().isSequence())
+                continue;
+            const std::string target =
+                keepFileName ? path->toUTF8() + "/" + footage->getRelativeFileURL().getFilename().toUTF8()
+                             : path->toUTF8();
+            footage->setAbsoluteFileURL(KWURL(KWString(target)));
+        }
+        return 0;
+    } catch (...) {
+        return 4;
+    }
+}
+
+} // namespace
+
+int QVXSetImageSequencePath(QVXDocumentRef* doc, KWString* folderPath)
+{
+    return retargetSequences(doc, folderPath, true);
+}
+
+int QVXSetStickerPath(QVXDocumentRef* doc, KWString* stickerPath)
+{
+    return retargetSequences(doc, stickerPath, false);
+}

@@ -1,0 +1,290 @@
+// The host render interface: scene-wide changes (shape borders, cutaway
+// fades), queries (poster frame, top-level group, bounds) and control of
+// single objects (opacity, render caching, filters by internal name).
+// Calls that change the document hold the render-engine lock.
+
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
+#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWUUID.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryBase.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <vector>
+
+namespace {
+
+const KWUUID kHostGroupClassID{0x44DA0700u, 0xF6AB11D6u, 0x8C240003u, 0x93670732u};
+
+/// Whether the object's factory is of the class (or derives from it).
+bool isKindOf(QVObjectManipulator* object, const KWUUID& classID)
+{
+    QVFactoryBase* base = object ? object->getFactoryBase() : nullptr;
+    const QVFactory* factory = base ? base->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(classID);
+}
+
+/// The first top-level node of the group class, or null.
+QVSceneNode* topLevelGroup(QVScene& scene)
+{
+    for (QVSceneNode* node : scene.getRootNodes())
+        if (node && isKindOf(node, kHostGroupClassID))
+            return node;
+    return nullptr;
+}
+
+/// The element objectID of a valid handle, or null.
+QVElement* elementOf(QVXDocumentRef* doc, std::uint32_t objectID)
+{
+    return dynamic_cast<QVElement*>(doc->document->getScene()->getNode(objectID));
+}
+
+/// Runs change on the element objectID under the lock: 0, 7, 11 (not an
+/// element, or an exception).
+template <class Change>
+int changeElement(void* docRef, std::uint32_t objectID, Change&& change)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVElement* element = elementOf(doc, objectID);
+        if (!element)
+            return 11;
+        change(*element);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+/// The enabled keyframes of a curve, in time order.
+std::vector<QVKeyframe> enabledKeyframes(const QVCurve& curve)
+{
+    std::vector<QVKeyframe> keys;
+    for (const QVKeyframe& key : curve.getKeyframes())
+        if (key.enabled)
+            keys.push_back(key);
+    return keys;
+}
+
+} // namespace
+
+int QVXGetPosterFrameTime(void* docRef, CMTime* out)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc) || !out)
+        return 7;
+    try {
+        const QVTimeMarkerSet* markers = doc->document->getScene()->getRootChannel()->getTimeMarkers();
+        if (!markers)
+            return 13;
+        // Forward from time zero (a marker at zero itself counts).
+        for (const QVTimeMarker& marker : *markers)
+            if (CMTimeCompare(marker.range.start, kCMTimeZero) >= 0 && marker.type == kQVMarkerPosterFrame) {
+                *out = marker.range.start;
+                return 0;
+            }
+        return 13;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXGetTopLevelGroupID(void* docRef, std::uint32_t& outID)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    try {
+        QVSceneNode* group = topLevelGroup(*doc->document->getScene());
+        if (!group)
+            return 13;
+        outID = group->getInstanceID();
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXMakeTopLevelGroup3D(void* docRef)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        QVGroup* group = nullptr;
+        for (QVSceneNode* node : scene.getRootNodes())
+            if (node && isKindOf(node, kHostGroupClassID) && (group = dynamic_cast<QVGroup*>(node)))
+                break;
+        if (!group)
+            return 13;
+        group->setDimensionType(1, true);
+        doc->document->postNotification(12);
+        if (QVNotificationManager* notifications = doc->document->getNotificationManager())
+            notifications->processNotifications();
+        scene.dirty();
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXGetObjectBounds(void* docRef, const CMTime& time, std::uint32_t objectID, unsigned long options,
+                       KWRect<double>& out)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    try {
+        QVElement* element = elementOf(doc, objectID);
+        if (!element)
+            return 11;
+        QVRenderState state(time);
+        state.setUseParagraphBox((options & 1) != 0);
+        element->getBounds(&out, state);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXGetTextEditingBounds(void* doc, const CMTime& time, std::uint32_t objectID, KWRect<double>& out, bool flag)
+{
+    return QVXGetObjectBounds(doc, time, objectID, flag ? 1 : 0, out);
+}
+
+int QVXGetObjectOpacity(void* docRef, const CMTime& time, std::uint32_t objectID, double& out)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    try {
+        QVElement* element = elementOf(doc, objectID);
+        if (!element)
+            return 11;
+        out = element->getOpacity(time);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetObjectOpacity(void* doc, const CMTime& time, std::uint32_t objectID, double opacity)
+{
+    return changeElement(doc, objectID, [&](QVElement& element) { element.setOpacity(opacity, time); });
+}
+
+int QVXSetUseRenderCache(void* doc, std::uint32_t objectID, bool on)
+{
+    return changeElement(doc, objectID, [&](QVElement& element) { element.cacheRenders(on); });
+}
+
+int QVXClearCachedRender(void* doc, std::uint32_t objectID)
+{
+    return changeElement(doc, objectID, [](QVElement& element) { element.clearCachedRender(); });
+}
+
+int QVXSetBorderScaleAndTranslation(void* docRef, double scaleX, double scaleY, double x, double y)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        for (auto it = scene.begin(); it != scene.end(); ++it)
+            if (auto* shape = dynamic_cast<QVRotoshape*>(*it)) {
+                shape->setScale(scaleX, scaleY, 1.0, kCMTimeZero);
+                shape->setTranslation(x, y, 0.0, kCMTimeZero);
+            }
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetCutawayFadeInOut(void* docRef, const CMTime& fadeIn, const CMTime& fadeOut)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        for (auto it = scene.begin(); it != scene.end(); ++it) {
+            auto* group = dynamic_cast<QVGroup*>(*it);
+            if (!group || !group->getOpacityChannel().isAnimated())
+                continue;
+            QVCurve* curve = group->getOpacityChannel().getCurve();
+            if (!curve)
+                continue;
+            // A fade needs the keyframe it names and the one beside it;
+            // a channel without them is left alone.
+            if (CMTimeGetSeconds(fadeIn) > 0) {
+                const std::vector<QVKeyframe> keys = enabledKeyframes(*curve);
+                if (keys.size() >= 2) {
+                    curve->setKeyframeValue(keys[0].handle, 0.0);
+                    curve->moveValue(keys[1].time, fadeIn);
+                }
+            }
+            if (CMTimeGetSeconds(fadeOut) > 0) {
+                const std::vector<QVKeyframe> keys = enabledKeyframes(*curve);
+                if (keys.size() >= 2) {
+                    const QVKeyframe& last = keys.back();
+                    curve->setKeyframeValue(last.handle, 0.0);
+                    curve->moveValue(keys[keys.size() - 2].time, KW_CMTimeSaferSubtract(last.time, fadeOut));
+                }
+            }
+        }
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXFindFilter(void* docRef, const KWString& internalName, QVXFxFilter* out)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    try {
+        bool found = false;
+        QVScene& scene = *doc->document->getScene();
+        for (auto it = scene.begin(); it != scene.end(); ++it) {
+            if (!*it)
+                continue;
+            for (QVEffect* effect : (*it)->getEffects())
+                if (effect && effect->getInternalName() == internalName) {
+                    if (out)
+                        out->filter = dynamic_cast<QVFxFilter*>(effect);
+                    found = true;
+                }
+        }
+        return found ? 0 : 11;
+    } catch (...) {
+        return 11;
+    }
+}

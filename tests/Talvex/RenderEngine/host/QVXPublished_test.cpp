@@ -1,0 +1,247 @@
+// Published parameters through the host interface: listing, the setters by
+// name, a dictionary of settings and the front-camera values, on shapes
+// whose channels a new document publishes.
+
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
+#include <Talvex/RenderEngine/Host/QVXValue.h>
+#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVPublishSettings.h>
+
+#include <Contourkit/QVShape.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWUUID.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace qvxpublished_test {
+
+const KWUUID kLayerClass{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
+
+class QVXPublishedTest : public ::testing::Test {
+protected:
+    QVXPublishedTest()
+    {
+        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        rt::Interaction::install(&_interaction);
+        EXPECT_EQ(QVXInitialize(), 0);
+        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        scene = doc ? doc->document->getScene() : nullptr;
+        if (!scene || !scene->getPublishSettings())
+            return;
+        auto* layer = dynamic_cast<QVGroup*>(theApp->createSceneNode(kLayerClass, KWString("layer"), 0));
+        scene->addRootNode(layer);
+        for (QVRotoshape*& shape : shapes) {
+            shape = dynamic_cast<QVRotoshape*>(
+                theApp->createSceneNode(qvChanRefClassID::kRotoshape, KWString("shape"), 0));
+            layer->addDescendantBefore(shape, nullptr);
+        }
+        published = scene->getPublishSettings();
+    }
+    ~QVXPublishedTest() override
+    {
+        QVXFreeDocument(doc, 1, 1);
+        QVXCleanup();
+        rt::Interaction::install(nullptr);
+        rt::Log::setSink(_sink);
+    }
+
+    /// Publishes channel under name.
+    void publish(QVChannelBase* channel, const char* name)
+    {
+        // After the last one published: the list keeps the order of publishing.
+        QVChannelBase* proxy = published->addChannel(channel, false, _lastProxy);
+        ASSERT_NE(proxy, nullptr) << name;
+        proxy->setName(KWString(name));
+        _lastProxy = proxy;
+    }
+    QVShape& shape(int i) { return shapes[i]->getShape(); }
+
+    rt::ScriptedInteraction _interaction;
+    rt::Log::Sink _sink;
+    QVXDocumentRef* doc = nullptr;
+    QVScene* scene = nullptr;
+    QVPublishSettings* published = nullptr;
+    QVRotoshape* shapes[2] = {nullptr, nullptr};
+    QVChannelBase* _lastProxy = nullptr;
+};
+
+TEST_F(QVXPublishedTest, TwoProxiesOfANameChangeTogether)
+{
+    ASSERT_NE(published, nullptr);
+    publish(shape(0).getClosedChannel(), "Closed");
+    publish(shape(1).getClosedChannel(), "Closed");
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), true), 0);
+    EXPECT_EQ(shape(0).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), false), 0);
+    EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 0);
+    // The wrong class, or a name nobody publishes.
+    EXPECT_EQ(QVXSetPublishedRGBColor(doc, KWString("Closed"), 1, 0, 0), 11);
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Open"), true), 11);
+    EXPECT_EQ(QVXSetPublishedCheckBox(nullptr, KWString("Closed"), true), 7);
+
+    QVChannel* proxy = nullptr;
+    EXPECT_EQ(__QVXGetPublishedChannel(doc, KWString("Closed"), &proxy), 0);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(published->getTargetChannelForProxy(proxy), shape(0).getClosedChannel());
+}
+
+TEST_F(QVXPublishedTest, PopupsByItemIndexWithinTheItems)
+{
+    ASSERT_NE(published, nullptr);
+    QVChannelEnum& mode = *shape(0).getInterpolationChannel();
+    publish(&mode, "Mode");
+    const std::uint32_t count = mode.getNumberOfStrings();
+    ASSERT_GT(count, 1u);
+    const double before = mode.getValueAsDouble(kCMTimeZero);
+    EXPECT_EQ(QVXSetPublishedPopup(doc, KWString("Mode"), count), 11);
+    EXPECT_EQ(mode.getValueAsDouble(kCMTimeZero), before);
+    EXPECT_EQ(QVXSetPublishedPopup(doc, KWString("Mode"), 1), 0);
+    EXPECT_EQ(mode.getValueAsDouble(kCMTimeZero), mode.hasTags() ? mode.getTag(1) : 1.0);
+}
+
+TEST_F(QVXPublishedTest, TheListHasOneDictionaryPerTargetAndType)
+{
+    ASSERT_NE(published, nullptr);
+    QVChannelEnum& mode = *shape(0).getInterpolationChannel();
+    mode.clearTags();
+    publish(shape(0).getClosedChannel(), "Closed");
+    publish(&mode, "Mode");
+    publish(shape(0).getStrokeOffsetChannel(), "Offset");
+    publish(shape(0).getFillColorChannel(), "Fill");
+    shape(0).getStrokeOffsetChannel()->setValue(kCMTimeZero, 2.5);
+
+    const std::unique_ptr<QVXValue> list = QVXGetPublishedSettings(doc);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->kind(), QVXValue::Kind::array);
+    ASSERT_EQ(list->items().size(), 4u);
+    struct Row {
+        const char* name;
+        const char* type;
+        std::size_t keys;
+    };
+    const Row rows[] = {{"Closed", "effect.param.bool", 4},
+                        {"Mode", "effect.param.enum", 3}, // no item values: no values array, no reference
+                        {"Offset", "effect.param.double", 3},
+                        {"Fill", "effect.param.color", 4}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QVXValue& d = list->items()[i];
+        ASSERT_NE(d.find("GQEffectParam_NameKey"), nullptr);
+        EXPECT_EQ(d.find("GQEffectParam_NameKey")->asString(), rows[i].name);
+        EXPECT_EQ(d.find("GQEffectParam_TypeKey")->asString(), rows[i].type);
+        EXPECT_EQ(d.entries().size(), rows[i].keys) << rows[i].name;
+        ASSERT_NE(d.find("GQEffectParam_ValueKey"), nullptr);
+    }
+    EXPECT_EQ(list->items()[2].find("GQEffectParam_ValueKey")->asDouble(), 2.5);
+    EXPECT_EQ(list->items()[3].find("GQEffectParam_ValueKey")->kind(), QVXValue::Kind::color);
+    EXPECT_FALSE(list->items()[0].find("GQEffectParam_ChanRefKey")->asString().empty());
+
+    // Item values add the array and the reference.
+    mode.setTags(std::vector<std::int32_t>(mode.getNumberOfStrings(), 0));
+    const std::unique_ptr<QVXValue> tagged = QVXGetPublishedSettings(doc);
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_NE(tagged->items()[1].find("GQEffectParam_ValuesArrayKey"), nullptr);
+    EXPECT_NE(tagged->items()[1].find("GQEffectParam_ChanRefKey"), nullptr);
+
+    QVXDocumentRef empty;
+    EXPECT_EQ(QVXGetPublishedSettings(&empty), nullptr);
+}
+
+TEST_F(QVXPublishedTest, SettingsByNameADottedNameIsOneKey)
+{
+    ASSERT_NE(published, nullptr);
+    publish(shape(0).getStrokeOffsetChannel(), "Stroke.Offset");
+    publish(shape(1).getClosedChannel(), "Closed");
+    publish(shape(1).getFillColorChannel(), "Fill");
+
+    QVXValue unknown = QVXValue::dictionary();
+    unknown.set("Nobody", QVXValue::real(3.0));
+    EXPECT_EQ(QVXSetPublishedSettings(doc, unknown), 11);
+
+    QVXValue settings = QVXValue::dictionary();
+    settings.set("Stroke.Offset", QVXValue::real(7.5));
+    settings.set("Closed", QVXValue::integer(1));
+    settings.set("Fill", QVXValue::color(0.0, 0.5, 1.0));
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(shape(0).getStrokeOffsetChannel()->getValueAsDouble(kCMTimeZero), 7.5);
+    EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    const KWColor fill = shape(1).getFillColorChannel()->getColor(kCMTimeZero);
+    EXPECT_NEAR(fill.getGreen(), 0.5, 1e-6);
+    EXPECT_NEAR(fill.getBlue(), 1.0, 1e-6);
+
+    EXPECT_EQ(QVXSetPublishedRGBColor(doc, KWString("Fill"), 1.0, 0.0, 0.0), 0);
+    EXPECT_NEAR(shape(1).getFillColorChannel()->getColor(kCMTimeZero).getRed(), 1.0, 1e-6);
+}
+
+TEST_F(QVXPublishedTest, FrontCameraValues)
+{
+    ASSERT_NE(published, nullptr);
+    QVChannelDouble& roll = *shape(0).getStrokeOffsetChannel();
+    QVChannelDouble& w = *shape(1).getStrokeOffsetChannel();
+    // Nothing published yet.
+    EXPECT_EQ(QVXSetPellixRollRadians(doc, M_PI), 11);
+    EXPECT_EQ(QVXEquirectProjectFilterSetQuaternion(doc, nullptr, 0.1, 0.2, 0.3, 0.4), 11);
+
+    publish(&roll, "PellixDeviceRollAngle");
+    EXPECT_EQ(QVXSetPellixRollRadians(doc, M_PI), 0);
+    EXPECT_DOUBLE_EQ(roll.getValueAsDouble(kCMTimeZero), 0.5);
+
+    // Only W published: 0, and only W set.
+    publish(&w, "PellixEffectQuaternionW");
+    EXPECT_EQ(QVXEquirectProjectFilterSetQuaternion(doc, nullptr, 0.1, 0.2, 0.3, 0.4), 0);
+    EXPECT_DOUBLE_EQ(w.getValueAsDouble(kCMTimeZero), 0.4);
+    EXPECT_DOUBLE_EQ(roll.getValueAsDouble(kCMTimeZero), 0.5);
+
+    publish(shape(0).getClosedChannel(), "PellixEffectUsesCameraFacing");
+    EXPECT_EQ(QVXEquirectProjectFilterSetFrontFacing(doc, nullptr, 1), 0);
+    EXPECT_EQ(shape(0).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+}
+
+TEST_F(QVXPublishedTest, DisablingTheObjectOfAPublishedParameter)
+{
+    ASSERT_NE(published, nullptr);
+    publish(shape(0).getStrokeOffsetChannel(), "Offset");
+    ASSERT_TRUE(shapes[0]->isEnabled());
+    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), true), 0);
+    EXPECT_FALSE(shapes[0]->isEnabled());
+    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), false), 0);
+    EXPECT_TRUE(shapes[0]->isEnabled());
+    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Other"), true), 11);
+}
+
+TEST(QVXValue, NumbersConvertAndDictionariesKeepTheirOrder)
+{
+    EXPECT_EQ(QVXValue::real(2.9).asInteger(), 2);
+    EXPECT_EQ(QVXValue::boolean(true).asDouble(), 1.0);
+    EXPECT_EQ(QVXValue::integer(-3).asDouble(), -3.0);
+    EXPECT_EQ(QVXValue::string("x").asDouble(), 0.0);
+    QVXValue d = QVXValue::dictionary();
+    d.set("b", QVXValue::integer(1));
+    d.set("a.b", QVXValue::integer(2));
+    d.set("b", QVXValue::integer(3));
+    ASSERT_EQ(d.entries().size(), 2u);
+    EXPECT_EQ(d.entries()[0].key, "b");
+    EXPECT_EQ(d.find("b")->asInteger(), 3);
+    EXPECT_EQ(d.find("a.b")->asInteger(), 2);
+    EXPECT_EQ(d.find("a"), nullptr);
+}
+
+} // namespace qvxpublished_test

@@ -1,0 +1,130 @@
+// plexa render --set and --duration, and plexa info --peek: a template's
+// published values and length set through the host calls before the first
+// frame, and a project's settings read without loading it.
+
+#include "PlexaTestRun.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using plexatest::dataFile;
+using plexatest::runPlexa;
+
+class RenderHostSettingsTest : public plexatest::ScratchFolderTest {
+protected:
+    RenderHostSettingsTest() : ScratchFolderTest("plexa-host-settings") {}
+    static std::string card() { return quoted(dataFile("Talvex/RenderEngine/host/published-card.plxn")); }
+    std::string out(const std::string& name) const { return _folder + "/" + name; }
+};
+
+/// Pixels farther than tolerance from the golden image, and pixels of the
+/// card (x 41 to 118, y 26 to 63) that are not opaque red or of the rest
+/// (two pixels of antialiased edge away) that are not transparent.
+void checkRedCard(const KWBitmap& got, int& offGolden, int& wrong)
+{
+    const std::shared_ptr<KWBitmap> golden =
+        KWImageIO::readPNG(KWURL(KWString(dataFile("Talvex/RenderEngine/host/published-card-red.png"))));
+    ASSERT_NE(golden, nullptr);
+    ASSERT_EQ(got.getWidth(), 160);
+    ASSERT_EQ(got.getHeight(), 90);
+    offGolden = wrong = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const std::uint8_t* a = got.getRowAddress(y) + 4 * x;
+            const std::uint8_t* b = golden->getRowAddress(y) + 4 * x;
+            for (int k = 0; k < 4; ++k)
+                offGolden += std::abs(int(a[k]) - int(b[k])) > 2;
+            // Edges may be antialiased: only whole pixels inside or outside.
+            const bool inside = x > 40 && x < 119 && y > 25 && y < 64;
+            const bool outside = x < 37 || x > 122 || y < 22 || y > 67;
+            if (inside)
+                wrong += !(a[0] == 255 && a[1] == 0 && a[2] == 0 && a[3] == 255);
+            else if (outside)
+                wrong += a[3] != 0;
+        }
+}
+
+TEST_F(RenderHostSettingsTest, APublishedColourSetBeforeTheFirstFrameOnBothPaths)
+{
+    for (const char* path : {"--cpu", ""}) {
+        SCOPED_TRACE(path[0] ? path : "GL");
+        const std::string file = out(std::string("card") + path + ".png");
+        ASSERT_EQ(runPlexa("render " + card() + " -o " + quoted(file) + " --frames 0 --quiet --set 'Card Colour=1,0,0' " +
+                           path)
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(file)));
+        ASSERT_NE(got, nullptr);
+        int offGolden = 0, wrong = 0;
+        checkRedCard(*got, offGolden, wrong);
+        EXPECT_EQ(offGolden, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(RenderHostSettingsTest, UnknownNamesAndValuesExitTwoNamingThem)
+{
+    struct Case {
+        const char* set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Nobody=1", "no parameter \"Nobody\""},
+        {"'Card Colour=1,0'", "\"Card Colour\" wants \"r,g,b\", not \"1,0\""},
+        {"'Card Colour=red'", "wants \"r,g,b\""},
+        {"=1", "--set wants NAME=VALUE"},
+    };
+    for (const Case& c : cases) {
+        const plexatest::PlexaRun run =
+            runPlexa("render " + card() + " -o " + quoted(out("x.png")) + " --set " + c.set, true);
+        EXPECT_EQ(run.exitCode, 2) << c.set;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out("x.png")));
+    }
+}
+
+TEST_F(RenderHostSettingsTest, ADurationBecomesTheDefaultFrames)
+{
+    ASSERT_EQ(runPlexa("render " + card() + " -o " + quoted(out("f%d.png")) + " --cpu --quiet --duration 0.1").exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(out("f2.png")));
+    EXPECT_FALSE(std::filesystem::exists(out("f3.png")));
+    EXPECT_EQ(runPlexa("render " + card() + " -o " + quoted(out("g.png")) + " --duration 0", true).exitCode, 2);
+}
+
+TEST_F(RenderHostSettingsTest, PeekReadsTheSettingsWithoutLoading)
+{
+    const plexatest::PlexaRun json = runPlexa("info --peek --json " + card());
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_NE(json.output.find("\"width\": 160"), std::string::npos) << json.output;
+    EXPECT_NE(json.output.find("\"height\": 90"), std::string::npos);
+    EXPECT_NE(json.output.find("\"audioSampleRate\": 44100"), std::string::npos);
+    const plexatest::PlexaRun text = runPlexa("info --peek " + card());
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.output.find("160 x 90"), std::string::npos) << text.output;
+
+    // Unopenable, and no project root near the top.
+    {
+        // The root is looked for in the first 101 lines only.
+        std::ofstream notes(out("notes.plxn"));
+        for (int i = 0; i < 101; ++i)
+            notes << "just some text\n";
+        notes << "<qvml>\n";
+    }
+    EXPECT_EQ(runPlexa("info --peek " + quoted(out("missing.plxn"))).exitCode, 3);
+    const plexatest::PlexaRun notProject = runPlexa("info --peek " + quoted(out("notes.plxn")), true);
+    EXPECT_EQ(notProject.exitCode, 3);
+    EXPECT_NE(notProject.output.find("no project root"), std::string::npos) << notProject.output;
+}
+
+} // namespace
