@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -386,11 +387,15 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
         bool apply;
         float nearFocus, farFocus;
         std::uint32_t samples;
+        float supersampling; // 0: no supersampling
     };
-    const Case cases[] = {{"no depth of field", false, 0, 0, 0},
-                          {"sphere in focus", true, 450, 550, 0},
-                          {"sphere behind the focus range", true, 100, 200, 0},
-                          {"behind the focus range, multisampled", true, 100, 200, 4}};
+    const Case cases[] = {{"no depth of field", false, 0, 0, 0, 0},
+                          {"sphere in focus", true, 450, 550, 0, 0},
+                          {"sphere behind the focus range", true, 100, 200, 0, 0},
+                          {"behind the focus range, multisampled", true, 100, 200, 4, 0},
+                          {"behind the focus range, supersampled 3 times", true, 100, 200, 0, 3},
+                          {"supersampled, in focus", true, 450, 550, 0, 3},
+                          {"supersampled without depth of field", false, 0, 0, 0, 3}};
     std::vector<std::vector<float>> results;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,7 +403,14 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
             gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
         Rasterine::Framebuffer output(gl);
         output.attachTexture(gl, 0x8CE0, texture);
-        VxSolidRenderer renderer;
+        std::unique_ptr<VxSolidRenderer> own;
+        if (c.supersampling > 0) {
+            own = std::make_unique<VxSSAASolidRenderer>();
+            own->setRenderingParameter(kSolidRendererSupersampling, &c.supersampling);
+        } else {
+            own = std::make_unique<VxSolidRenderer>();
+        }
+        VxSolidRenderer& renderer = *own;
         renderer.setOutputFbo(output.name());
         renderer.setOutputToFbo(true);
         renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
@@ -444,6 +456,14 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
     EXPECT_EQ(partial(results[0]), 0);
     EXPECT_GT(partial(results[2]), 100) << "out of focus the outline softens";
     EXPECT_GT(partial(results[3]), 100);
+    // Supersampled, the blur runs at the output's resolution on the nearest
+    // depth of each pixel's footprint: it softens the outline as far as the
+    // plain render's blur does, and in focus it changes nothing.
+    EXPECT_NEAR(partial(results[4]), partial(results[2]), 0.2 * partial(results[2]));
+    double worstSupersampled = 0;
+    for (std::size_t k = 0; k < results[5].size(); ++k)
+        worstSupersampled = std::max(worstSupersampled, double(std::fabs(results[5][k] - results[6][k])));
+    EXPECT_LT(worstSupersampled, 2e-3);
     // The background (window depth 1) keeps its clear colour.
     for (std::size_t i : {std::size_t(0), std::size_t(kSize - 1) * 4})
         for (int k = 0; k < 4; ++k)
