@@ -1,5 +1,10 @@
 #include <Vantrix/VxSolidRendererImageSource.h>
 
+#include <Vantrix/VxDofCamera.h>
+#include <Vantrix/VxNBRendererPool.h>
+#include <Vantrix/VxNimbrel.h>
+#include <rasterine/RSContext.h>
+
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxAgent.h>
@@ -133,6 +138,12 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     node->shadowMapSize = parameters.getHighQualityResampling() ? 2048 : 1024;
     node->clipSet = agent.getWorldClipPlanes();
     node->workingGamut = workingGamut;
+    // The camera's depth of field blurs the solids in the node, tile by
+    // tile (the layer graph leaves sources that handle it alone).
+    if (view && view->getApplyDOF()) {
+        setVxDofInfoFromCamera(node->dof, view);
+        node->dof.apply = true;
+    }
 
     // The node draws straight into the agent's pixels: the agent's chain from
     // the eye to its pixels for the picture, with a depth range fitted to
@@ -154,7 +165,12 @@ NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent
     BorrowedContext& borrowed = borrowedContext();
     std::lock_guard<std::mutex> lock(borrowed.renderMutex);
     Rasterine::CurrentContextSentry current(borrowed.context.get());
-    NBRef<NBGLRenderer> renderer(new NBGLRenderer(borrowed.context));
+    const int screen = VxNimbrel::getMainVirtualScreen();
+    RSContext::setVirtualScreen(borrowed.context.get(), screen);
+    // A pooled GPU renderer (given back when this pull ends, before the
+    // context and the lock).
+    const std::shared_ptr<NBGLRenderer> renderer = VxNBRendererPool::instance().acquireHW(borrowed.context, screen);
+    VxNimbrel::initRenderer(renderer.get(), agent.renderParameters->getRenderingTechnology());
     NBRef<NBNode> graph;
     {
         VxAgentRendererSentry sentry(agent, renderer.get());
