@@ -29,24 +29,52 @@ VxTextureStoreToken::VxTextureStoreToken(const std::shared_ptr<VxTextureFactoryI
         factory->start();
 }
 
+namespace {
+
+Rasterine::TextureHandle redeemOn(VxTextureStoreToken::Impl& impl, int screen, Rasterine::GL* given);
+
+} // namespace
+
 Rasterine::TextureHandle VxTextureStoreToken::redeem() const
 {
     if (!_impl)
         return Rasterine::TextureHandle();
     if (!_impl->factory)
         return _impl->fixed;
-    const int screen = RSContext::getVirtualScreen(Rasterine::currentContext());
+    return redeemOn(*_impl, RSContext::getVirtualScreen(Rasterine::currentContext()), nullptr);
+}
+
+Rasterine::TextureHandle VxTextureStoreToken::redeem(Rasterine::GL& gl) const
+{
+    if (!_impl)
+        return Rasterine::TextureHandle();
+    if (!_impl->factory)
+        return _impl->fixed;
+    return redeemOn(*_impl, RSContext::getVirtualScreen(gl.context()), &gl);
+}
+
+namespace {
+
+Rasterine::TextureHandle redeemOn(VxTextureStoreToken::Impl& impl, int screen, Rasterine::GL* given)
+{
     // The lock is held while the texture waits for its loads: one texture
     // per screen, and later redeems there wait for it.
-    KWLockGuard<KWMutex> hold(_impl->lock);
-    const auto found = _impl->textures.find(screen);
-    if (found != _impl->textures.end())
+    KWLockGuard<KWMutex> hold(impl.lock);
+    const auto found = impl.textures.find(screen);
+    if (found != impl.textures.end())
         return found->second;
-    Rasterine::GL gl;
-    Rasterine::TextureHandle made = _impl->factory->makeTexture(gl);
-    _impl->textures.emplace(screen, made);
+    Rasterine::TextureHandle made;
+    if (given) {
+        made = impl.factory->makeTexture(*given);
+    } else {
+        Rasterine::GL gl;
+        made = impl.factory->makeTexture(gl);
+    }
+    impl.textures.emplace(screen, made);
     return made;
 }
+
+} // namespace
 
 std::size_t VxTextureStoreToken::textureCount() const
 {

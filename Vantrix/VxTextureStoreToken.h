@@ -9,6 +9,10 @@
 
 class VxTextureFactoryImpl;
 
+namespace Rasterine {
+class GL;
+}
+
 /// A claim on a texture of the texture store. Copies share the claim; the
 /// textures live while some copy does. Redeeming makes the texture once per
 /// GL virtual screen, on the first redeem there, waiting for the loads;
@@ -27,6 +31,9 @@ public:
     /// empty token, or one whose factory has nothing to make, gives an empty
     /// handle.
     Rasterine::TextureHandle redeem() const;
+    /// The same for the screen of the wrapper's context (a draw that has its
+    /// GL wrapper at hand saves finding the current context again).
+    Rasterine::TextureHandle redeem(Rasterine::GL& gl) const;
     bool isEmpty() const { return !_impl; }
     bool empty() const { return isEmpty(); }
     /// Whether both share one claim.

@@ -57,6 +57,7 @@ TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
     const Rasterine::TextureHandle texture = diffuse.redeem();
     ASSERT_NE(texture.getName(), 0u);
     EXPECT_EQ(diffuse.redeem().getName(), texture.getName()) << "made once per screen";
+    EXPECT_EQ(diffuse.redeem(gl).getName(), texture.getName());
     EXPECT_EQ(mask.redeem().getName(), texture.getName());
     EXPECT_EQ(diffuse.textureCount(), 1u);
     std::vector<float> texels(100 * 80 * 4);
