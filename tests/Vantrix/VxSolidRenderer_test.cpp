@@ -6,6 +6,7 @@
 // composite.
 
 #include "support/GLTestContext.h"
+#include "support/GoldenImage.h"
 
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
@@ -17,6 +18,8 @@
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSolidRenderer.h>
 #include <Vantrix/VxTextureCoordinator.h>
+
+#include <kernwell/KWBitmap.h>
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/TextureHandle.h>
@@ -31,6 +34,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 #include <iostream>
 #include <sstream>
@@ -365,6 +370,19 @@ double worstError(const Picture& picture)
     return worst;
 }
 
+/// The picture as 8-bit RGBA, top row first.
+std::shared_ptr<KWBitmap> toBitmap(const Picture& picture)
+{
+    auto bitmap = std::make_shared<KWBitmap>(kSize, kSize, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    for (int y = 0; y < kSize; ++y) {
+        auto* row = static_cast<unsigned char*>(bitmap->getRowAddress(kSize - 1 - y));
+        for (int x = 0; x < kSize * 4; ++x)
+            row[x] = static_cast<unsigned char>(std::lround(
+                std::clamp(double(picture.rgba[static_cast<std::size_t>(y * kSize * 4 + x)]), 0.0, 1.0) * 255));
+    }
+    return bitmap;
+}
+
 class VxSolidRendererPeel : public plexa::test::GLContextTest {};
 
 TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
@@ -419,6 +437,11 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
                     worst = std::max(worst, std::fabs(double(picture.at(x, y, k)) - want[static_cast<std::size_t>(k)]));
             }
         EXPECT_LT(worst, 3e-3);
+        // Single-sampled, peeling and painter's mode both meet one golden.
+        if (c.samples == 0)
+            plexa::test::expectGoldenImage(toBitmap(picture),
+                                           std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-quads-peeled.png",
+                                           c.what);
     }
     // Trusting the depth test alone (one layer allowed: no decision) hides
     // the farther squares behind the nearest one.
