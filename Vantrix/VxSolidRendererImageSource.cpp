@@ -1,6 +1,5 @@
 #include <Vantrix/VxSolidRendererImageSource.h>
 
-#include <Vantrix/VxDofCamera.h>
 #include <Vantrix/VxNBRendererPool.h>
 #include <Vantrix/VxNimbrel.h>
 #include <rasterine/RSContext.h>
@@ -138,12 +137,6 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     node->shadowMapSize = parameters.getHighQualityResampling() ? 2048 : 1024;
     node->clipSet = agent.getWorldClipPlanes();
     node->workingGamut = workingGamut;
-    // The camera's depth of field blurs the solids in the node, tile by
-    // tile (the layer graph leaves sources that handle it alone).
-    if (view && view->getApplyDOF()) {
-        setVxDofInfoFromCamera(node->dof, view);
-        node->dof.apply = true;
-    }
 
     // The node draws straight into the agent's pixels: the agent's chain from
     // the eye to its pixels for the picture, with a depth range fitted to

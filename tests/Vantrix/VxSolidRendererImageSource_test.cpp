@@ -11,14 +11,10 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxAgent.h>
-#include <Vantrix/VxDofCamera.h>
-#include <Vantrix/VxDofInfo.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
-#include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxRenderParameters.h>
-#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxSolid.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
 
@@ -240,46 +236,5 @@ TEST_F(VxSolidRendererImageSourceGL, TwoWorkersRenderPartitionsOnTheProcessorSid
     }
 }
 
-
-TEST_F(VxSolidRendererImageSourceGL, TheCamerasDepthOfFieldGoesToTheNode)
-{
-    // A camera with depth of field on hands its settings to the node, which
-    // then blurs the solids itself; with it off the node blurs nothing.
-    KWPtr<VxGroup> root(new VxGroup());
-    root->addChild(material(1, 0, 0));
-    root->addChild(square(0));
-    VxSolidRendererImageSource source;
-    source.setScene(KWPtr<VxSceneObject>(root));
-    for (bool apply : {true, false}) {
-        SCOPED_TRACE(apply);
-        VxSimpleCamera camera;
-        camera.setApplyDOF(apply);
-        camera.setAperture(6);
-        camera.setDOFNear(10);
-        camera.setDOFFar(20);
-        camera.setDOFFilter(1);
-        camera.setDOFFilterShape(1);
-        camera.setDOFFilterSides(6);
-        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
-        p.camera = &camera;
-        Matrix pixel;
-        VxAgent agent(p, &pixel, true);
-        NBRef<NBNode> node = source.getNimbrel(agent);
-        auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
-        ASSERT_NE(solid, nullptr);
-        EXPECT_EQ(solid->dof.apply, apply);
-        if (apply) {
-            VxDofInfo want;
-            setVxDofInfoFromCamera(want, &camera);
-            EXPECT_FLOAT_EQ(solid->dof.aperture, 6.0f);
-            EXPECT_FLOAT_EQ(solid->dof.focalDistanceNear, want.focalDistanceNear);
-            EXPECT_FLOAT_EQ(solid->dof.focalDistanceFar, want.focalDistanceFar);
-            EXPECT_EQ(solid->dof.filter, 1);
-            EXPECT_EQ(solid->dof.filterShape, 1);
-            EXPECT_FLOAT_EQ(solid->dof.filterSides, 6.0f);
-            EXPECT_GT(solid->getTilePadding(), 0u) << "room for the blur";
-        }
-    }
-}
 
 } // namespace vxsolidrendererimagesource_test
