@@ -18,6 +18,18 @@ Tintwork::External& externalPeel()
     return *peel;
 }
 
+Tintwork::External& externalPeelDepth()
+{
+    static Tintwork::External* depth = [] {
+        auto* e = new Tintwork::External();
+        KWPtr<Tintwork::Snippet> snippet = VxLightInfo::loadShadowSnippet();
+        e->define(snippet, KWString("depthPeelDepth"), Tintwork::TypeFloat, Tintwork::ShapeScalar);
+        e->addArgument(Tintwork::TypeFloat, Tintwork::ShapeScalar, KWString("keep"));
+        return e;
+    }();
+    return *depth;
+}
+
 Tintwork::External& screenFrag()
 {
     static Tintwork::External* frag = [] {
@@ -35,6 +47,11 @@ Tintwork::VarT<Tintwork::Node> VxDepthPeelHelper::getPeel(const Tintwork::VarT<T
                                                           const Tintwork::Sampler& depthMap)
 {
     return externalPeel()(coordinate, Tintwork::VarT<Tintwork::Node>(depthMap));
+}
+
+Tintwork::VarT<Tintwork::Node> VxDepthPeelHelper::getPeelDepth(const Tintwork::VarT<Tintwork::Node>& keep)
+{
+    return externalPeelDepth()(keep);
 }
 
 Tintwork::VarT<Tintwork::Node> VxDepthPeelHelper::getScreenFragCoord() { return screenFrag()(); }

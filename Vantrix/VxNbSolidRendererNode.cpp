@@ -251,6 +251,9 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     renderer.fadePlanes = fadePlanes;
     renderer.setMaxTransparencyLayers(maxTransparencyLayersFor(samples, supersampling));
     renderer.setProjectionMatrix(pageOrtho(rect) * _pixel * projection);
+    // Window depth of the page back to eye distance for the blur.
+    if (renderer.dof.apply)
+        renderer.dof.projection = renderer.projectionMatrix;
     renderer.setModelViewMatrix(modelView);
     renderer.setInverseViewMatrix(inverseView);
     renderer.clipSet = clipSet;

@@ -51,6 +51,8 @@ void setColour(VxRotateControlRing& r, const KWManagedColorTemplate<0>& c) { set
 
 } // namespace vxrotatecontrol_detail
 
+namespace GLe = Rasterine::GLenums;
+
 VxRotateControl::~VxRotateControl() = default;
 
 void VxRotateControl::setWorkspace(VxWorkspace* workspace) { _workspace = KWPtr<VxWorkspace>(workspace); }

@@ -30,6 +30,8 @@ long segments(const VxRotateControlRing& r, float step)
 
 } // namespace vxrotatecontrolring_detail
 
+namespace GLe = Rasterine::GLenums;
+
 KWVector3<double> VxRotateControlRing::at(double theta) const
 {
     return centre + firstAxis * std::cos(theta) + secondAxis * std::sin(theta);

@@ -67,6 +67,32 @@ Rasterine::ProgramHandle VxSSAASolidRenderer::FilterProgram::instance()
     return handle;
 }
 
+VxSSAASolidRenderer::DepthFilterProgram::DepthFilterProgram() { addSampler("inputTex", kSampler2D); }
+VxSSAASolidRenderer::DepthFilterProgram::~DepthFilterProgram() = default;
+std::string VxSSAASolidRenderer::DepthFilterProgram::fragmentSource() const
+{
+    return "uniform int numSamples;\n"
+           "uniform vec2 offsets[16];\n"
+           "void main()\n"
+           "{\n"
+           "   vec2 uv = gl_TexCoord[0].st;\n"
+           "   float z = 1.0;\n"
+           "   for (int i = 0; i < 16; i++) {\n"
+           "      if (i < numSamples) {\n"
+           "         z = min(z, texture2D(inputTex, uv + offsets[i]).r);\n"
+           "         z = min(z, texture2D(inputTex, uv - offsets[i]).r);\n"
+           "      }\n"
+           "   }\n"
+           "   gl_FragColor = vec4(z);\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSSAASolidRenderer::DepthFilterProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<DepthFilterProgram>();
+    return handle;
+}
+
 VxSSAASolidRenderer::FilterProgram12::FilterProgram12() { addSampler("tex", kSampler2D); }
 VxSSAASolidRenderer::FilterProgram12::~FilterProgram12() = default;
 std::string VxSSAASolidRenderer::FilterProgram12::varyingSource() const
@@ -286,4 +312,57 @@ Rasterine::TextureHandle VxSSAASolidRenderer::finishTile(Rasterine::GL& gl, cons
     const int srcWidth = drawn.getWidth(), srcHeight = drawn.getHeight();
     const Rasterine::TextureHandle across = filterTexture(gl, drawn, srcWidth, srcHeight, w, srcHeight);
     return filterTexture(gl, across, w, srcHeight, w, h);
+}
+
+Rasterine::TextureHandle VxSSAASolidRenderer::filterDepthTexture(Rasterine::GL& gl, unsigned source, int srcWidth,
+                                                                 int srcHeight, int dstWidth, int dstHeight)
+{
+    namespace gle = Rasterine::GLenums;
+    Rasterine::TextureHandle destination = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(gle::kTexture2D, dstWidth, dstHeight, 0x822E /* GL_R32F */));
+    Rasterine::Framebuffer fb(gl);
+    fb.attachTexture(gl, gle::kColorAttachment0, destination);
+    fb.bind(gl);
+    gl.viewport(0, 0, dstWidth, dstHeight);
+    gl.disable(gle::kDepthTest);
+    gl.disable(gle::kBlend);
+    gl.matrixMode(gle::kProjection);
+    gl.loadIdentity();
+    gl.ortho(0, dstWidth, 0, dstHeight, -1, 1);
+    gl.matrixMode(gle::kModelview);
+    gl.loadIdentity();
+    gl.activeTexture(gle::kTexture0);
+    gl.bindTexture(gle::kTexture2D, source);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapS, int(gle::kClampToEdge));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapT, int(gle::kClampToEdge));
+    const bool vertical = srcHeight != dstHeight;
+    const int n = std::clamp(static_cast<int>(factor), 1, 16);
+    const Rasterine::ProgramHandle program = DepthFilterProgram::instance();
+    Rasterine::Program::useSampler(gl, program, "inputTex", 0);
+    gl.uniform1i(program.uniformLocation(gl, "numSamples"), n);
+    for (int i = 0; i < n; ++i) {
+        const float o = (float(i) - float(n - 1) / 2.0f) / float(vertical ? srcHeight : srcWidth);
+        const std::string name = "offsets[" + std::to_string(i) + "]";
+        gl.uniform2f(program.uniformLocation(gl, name.c_str()), vertical ? 0.0f : o, vertical ? o : 0.0f);
+    }
+    VxSolidUtils::drawRect(gl, 0, 0, dstWidth, dstHeight);
+    gl.useProgram(0);
+    gl.bindTexture(gle::kTexture2D, 0);
+    Rasterine::Framebuffer::unbind(gl);
+    return destination;
+}
+
+void VxSSAASolidRenderer::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
+                                    int width, int height)
+{
+    if (depth == 0 || !dofInfo.apply) {
+        VxSolidRenderer::depthBlur(gl, dofInfo, colour, depth, width, height);
+        return;
+    }
+    const int sw = static_cast<int>(width * factor), sh = static_cast<int>(height * factor);
+    const Rasterine::TextureHandle across = filterDepthTexture(gl, depth, sw, sh, width, sh);
+    const Rasterine::TextureHandle reduced = filterDepthTexture(gl, across.getName(), width, sh, width, height);
+    VxSolidRenderer::depthBlur(gl, dofInfo, colour, reduced.getName(), width, height);
 }

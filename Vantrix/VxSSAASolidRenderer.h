@@ -43,6 +43,17 @@ public:
         static Rasterine::ProgramHandle instance();
     };
 
+    /// The minimum of "numSamples" tap pairs at ± "offsets" of a depth
+    /// texture's red channel (1 beyond them): the nearest surface of a
+    /// footprint.
+    class VX_EXPORT DepthFilterProgram : public Rasterine::Program {
+    public:
+        DepthFilterProgram();
+        ~DepthFilterProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+
     /// The twelve weights of FilterProgram12.
     static const float kFilter12Weights[12];
 
@@ -71,6 +82,15 @@ public:
     Rasterine::TextureHandle finishTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn, int tileWidth,
                                         int tileHeight) override;
     int tileScale(int length) const override { return static_cast<int>(length * factor); }
+    /// The base's blur of the placed tile, with the supersampled depth
+    /// reduced to the placed size by a minimum filter, across then down.
+    void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth, int width,
+                   int height) override;
+    /// A one-channel float texture of dstWidth × dstHeight, each texel the
+    /// minimum depth of its footprint in `source` (srcWidth × srcHeight; one
+    /// of the two sides equal), over trunc(factor) tap pairs.
+    Rasterine::TextureHandle filterDepthTexture(Rasterine::GL& gl, unsigned source, int srcWidth, int srcHeight,
+                                                int dstWidth, int dstHeight);
 
     std::uint32_t getSuperSampledTilePadding() const { return static_cast<std::uint32_t>(tilePadding * factor); }
     /// The cached colour texture of exactly that size, made on first use.

@@ -6,6 +6,7 @@
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSceneObject.h>
+#include <Vantrix/VxTextureCoordinator.h>
 
 #include <kernwell/KWException.h>
 #include <Vantrix/Shading/YDProgram.h>
@@ -299,37 +300,41 @@ private:
     bool _depthTest = false, _blend = false, _cull = false, _scissor = false;
 };
 
-/// The framebuffers one tile is drawn in: a multisampled one resolved into a
-/// texture, or the texture's own with a depth buffer.
+/// A 2-D depth texture of 32-bit window depth, read texel for pixel.
+Rasterine::TextureHandle makeDepthTexture(Rasterine::GL& gl, int width, int height)
+{
+    auto depth = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height, kDepth32));
+    depth.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, 0x1406 /* GL_FLOAT */, nullptr);
+    gl.bindTexture(kTexture2D, depth.getName());
+    gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+    gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
+    gl.texParameteri(kTexture2D, 0x2802 /* GL_TEXTURE_WRAP_S */, 0x812F /* GL_CLAMP_TO_EDGE */);
+    gl.texParameteri(kTexture2D, 0x2803 /* GL_TEXTURE_WRAP_T */, 0x812F);
+    gl.texParameteri(kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+    gl.bindTexture(kTexture2D, 0);
+    return depth;
+}
+
+Rasterine::TextureHandle makeColorTexture(Rasterine::GL& gl, int width, int height)
+{
+    return Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height, kRGBA16F));
+}
+
+/// The framebuffers one tile is drawn in: a multisampled one resolved into
+/// textures, and the textures' own (colour and a depth texture, which the
+/// depth of field and the peel read).
 struct TileTarget {
-    /// With `depthTexture` the tile's depth also ends in a texture (the
-    /// depth of field reads it).
-    TileTarget(Rasterine::GL& gl, int width, int height, int samples, bool depthTexture = false)
-        : resolved(gl),
-          texture(Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height,
-                                                                                    kRGBA16F)))
+    TileTarget(Rasterine::GL& gl, int width, int height, int samples)
+        : resolved(gl), texture(makeColorTexture(gl, width, height)), depth(makeDepthTexture(gl, width, height))
     {
         resolved.attachTexture(gl, kColorAttachment0, texture);
-        if (depthTexture) {
-            depth = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height,
-                                                                                      kDepth32));
-            depth.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, 0x1406 /* GL_FLOAT */, nullptr);
-            gl.bindTexture(kTexture2D, depth.getName());
-            gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
-            gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
-            gl.texParameteri(kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
-            gl.bindTexture(kTexture2D, 0);
-            resolved.attachTexture(gl, kDepthAttachment, depth);
-        }
+        resolved.attachTexture(gl, kDepthAttachment, depth);
         if (samples > 1) {
             multisampled.emplace(gl);
             multisampled->attachRenderbuffer(
                 gl, kColorAttachment0, Rasterine::RenderbufferHandle::create(gl, kRGBA16F, width, height, samples));
             multisampled->attachRenderbuffer(
                 gl, kDepthAttachment, Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height, samples));
-        } else if (!depthTexture) {
-            resolved.attachRenderbuffer(gl, kDepthAttachment,
-                                        Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height));
         }
         const Rasterine::Framebuffer& drawn = multisampled ? *multisampled : resolved;
         if (drawn.status(gl) != kFramebufferComplete)
@@ -377,15 +382,40 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     const int padding = static_cast<int>(tilePadding);
     std::uint32_t paddedWidth = 0, paddedHeight = 0;
     getFullSizePaddedTileSize(tileWidth + 2 * tilePadding, tileHeight + 2 * tilePadding, paddedWidth, paddedHeight);
-    const int samples = sampleCount > 1 ? static_cast<int>(sampleCount) : 0;
-    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples, dof.apply);
+    // Transparent texels peel the scene in layers, uniform transparency
+    // draws it back to front (painter's mode).
+    setupTransparency(gl, scene, coordinator);
+    const bool peel = peeling();
+    const int peelLayers = peel ? std::min<int>(depthPeel.count, kMaxPeelLayers) : 0;
+    // Painter's mode outside the peel composites into single-sampled tiles:
+    // its compositor takes the sample count instead.
+    const int samples = sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
+    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples);
     stats.multisampled = samples > 1;
+    stats.peelLayers = peelLayers;
+    const int W = static_cast<int>(paddedWidth), H = static_cast<int>(paddedHeight);
+    // The layers of a peeled pass, front first, and the second depth texture
+    // the single-sampled peel alternates with the tile's.
+    Rasterine::TextureHandle layers[kMaxPeelLayers];
+    Rasterine::TextureHandle peelDepth;
+    for (int j = 0; j < peelLayers; ++j)
+        layers[j] = makeColorTexture(gl, W, H);
+    if (peel && samples == 0)
+        peelDepth = makeDepthTexture(gl, W, H);
+    // The peel state and the peel sampler's texture are this render's only.
+    struct PeelReset {
+        VxDepthPeelInfo& info;
+        ~PeelReset()
+        {
+            info.currentLayer = 0;
+            VxMaterial::depthPeel().setTexture(-1);
+        }
+    } peelReset{depthPeel};
     // Scenes whose materials need more texture units than the GPU has are
     // lit in passes, added up in a composite of the tile's size.
-    const bool peeling = depthPeel.count >= 2 && passKind != 1;
     std::unique_ptr<Multipass> multipass;
-    if (!shadowGenerationPass && needsMultipass(scene, peeling)) {
-        multipass = std::make_unique<Multipass>(&gl, tileWidth, tileHeight, scene, peeling);
+    if (!shadowGenerationPass && needsMultipass(scene, peel)) {
+        multipass = std::make_unique<Multipass>(&gl, tileWidth, tileHeight, scene, peel);
         multipass->verifyShaders();
     }
     addMetricSample("multipass", multipass ? 1.0 : 0.0);
@@ -394,23 +424,54 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     stats.passes = passes;
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
+            const int x = static_cast<int>(column), y = static_cast<int>(row);
+            const int tw = static_cast<int>(tileWidth), th = static_cast<int>(tileHeight);
             for (int pass = 0; pass < passes; ++pass) {
                 if (multipass)
                     multipass->setupForPass(pass);
-                target.drawTarget().bind(gl);
-                renderTile(gl, scene, coordinator, static_cast<int>(column), static_cast<int>(row),
-                           static_cast<int>(tileWidth), static_cast<int>(tileHeight), width, height);
-                if (target.multisampled)
-                    Rasterine::Framebuffer::blit(gl, *target.multisampled, target.resolved,
-                                                 static_cast<int>(paddedWidth), static_cast<int>(paddedHeight),
-                                                 dof.apply ? 0x4100u /* colour and depth */ : 0x4000u);
-                if (dof.apply) {
-                    depthBlur(gl, dof, target.texture.getName(), target.depth.getName(), static_cast<int>(paddedWidth),
-                              static_cast<int>(paddedHeight));
+                if (peel) {
+                    // Layer j draws, of every pixel, the nearest fragment
+                    // behind layer j − 1's depth.
+                    Rasterine::TextureHandle front = target.depth, back = peelDepth;
+                    for (int j = 0; j < peelLayers; ++j) {
+                        depthPeel.currentLayer = j;
+                        if (samples > 0) {
+                            // The previous layer's resolved depth is read
+                            // while the multisampled buffers draw.
+                            VxMaterial::depthPeel().setTexture(static_cast<int>(front.getName()));
+                            renderMultisampleTile(gl, scene, coordinator, *target.multisampled, target.resolved, x, y,
+                                                  tw, th, W, H, width, height, layers[j], front, true);
+                        } else {
+                            renderNonMultisampleTile(gl, scene, coordinator, target.resolved, x, y, tw, th, width,
+                                                     height, layers[j], front, back.getName(), true);
+                        }
+                        if (dof.apply) {
+                            VxSolidRenderer::depthBlur(gl, dof, layers[j].getName(), front.getName(), W, H);
+                            ++stats.depthBlurs;
+                        }
+                        if (samples == 0)
+                            std::swap(front, back);
+                    }
+                    depthPeel.currentLayer = 0;
+                    unsigned names[kMaxPeelLayers] = {};
+                    for (int j = 0; j < peelLayers; ++j)
+                        names[j] = layers[j].getName();
+                    VxSolidUtils::compositeColorPasses(gl, peelLayers, names, W, H, target.texture.getName());
+                } else {
+                    if (samples > 0)
+                        renderMultisampleTile(gl, scene, coordinator, *target.multisampled, target.resolved, x, y, tw,
+                                              th, W, H, width, height, target.texture, target.depth, dof.apply);
+                    else
+                        renderNonMultisampleTile(gl, scene, coordinator, target.resolved, x, y, tw, th, width, height,
+                                                 target.texture, target.depth, 0, false);
+                }
+                const Rasterine::TextureHandle placed = finishTile(gl, target.texture, tw, th);
+                // Outside the peel the depth of field blurs the placed tile
+                // (at the output's resolution) by the drawn tile's depth.
+                if (dof.apply && !peel) {
+                    depthBlur(gl, dof, placed.getName(), target.depth.getName(), tw + 2 * padding, th + 2 * padding);
                     ++stats.depthBlurs;
                 }
-                const Rasterine::TextureHandle placed =
-                    finishTile(gl, target.texture, static_cast<int>(tileWidth), static_cast<int>(tileHeight));
                 if (multipass)
                     multipass->add(placed);
                 lastPlaced = placed;
@@ -457,6 +518,50 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             ++stats.tiles;
         }
     }
+}
+
+void VxSolidRenderer::setupTransparency(Rasterine::GL&, VxSceneObject* scene, VxTextureCoordinator* coordinator)
+{
+    if (static_cast<std::uint32_t>(maxTransparencyLayers) > 1)
+        applyTransparency(VxSolidUtils::anyTransparencyInScene(scene),
+                          coordinator && coordinator->anyTextureWithTransparency());
+    addMetricSample("transp", depthPeel.count > 1 ? 1.0 : 0.0);
+}
+
+void VxSolidRenderer::renderMultisampleTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator,
+                                            Rasterine::Framebuffer& multisampled,
+                                            Rasterine::Framebuffer& resolve, int x, int y, int tileWidth,
+                                            int tileHeight, int width, int height, int fullWidth, int fullHeight,
+                                            const Rasterine::TextureHandle& colour,
+                                            const Rasterine::TextureHandle& depth, bool resolveDepth)
+{
+    multisampled.bind(gl);
+    renderTile(gl, scene, coordinator, x, y, tileWidth, tileHeight, fullWidth, fullHeight);
+    resolve.attachTexture(gl, kColorAttachment0, colour);
+    const bool withDepth = (dof.apply || resolveDepth) && !depth.isNull();
+    if (withDepth)
+        resolve.attachTexture(gl, kDepthAttachment, depth);
+    Rasterine::Framebuffer::blit(gl, multisampled, resolve, width, height, 0x4000, 0x2601 /* GL_LINEAR */);
+    if (withDepth)
+        Rasterine::Framebuffer::blit(gl, multisampled, resolve, width, height, 0x0100 /* depth */, 0x2600);
+    multisampled.bind(gl);
+}
+
+void VxSolidRenderer::renderNonMultisampleTile(Rasterine::GL& gl, VxSceneObject* scene,
+                                               VxTextureCoordinator* coordinator,
+                                               Rasterine::Framebuffer& framebuffer, int x, int y, int tileWidth,
+                                               int tileHeight, int fullWidth, int fullHeight,
+                                               const Rasterine::TextureHandle& colour,
+                                               const Rasterine::TextureHandle& depth, unsigned peelTexture,
+                                               bool peelingOn)
+{
+    framebuffer.attachTexture(gl, kColorAttachment0, colour);
+    if (!depth.isNull())
+        framebuffer.attachTexture(gl, kDepthAttachment, depth);
+    framebuffer.bind(gl);
+    if (peelingOn)
+        VxMaterial::depthPeel().setTexture(static_cast<int>(peelTexture));
+    renderTile(gl, scene, coordinator, x, y, tileWidth, tileHeight, fullWidth, fullHeight);
 }
 
 Rasterine::TextureHandle VxSolidRenderer::finishTile(Rasterine::GL&, const Rasterine::TextureHandle& drawn, int, int)
@@ -531,9 +636,14 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     if (sampleCount > 1)
         gl.enable(kMultisample);
     gl.disable(kCullFace);
-    // Premultiplied colours over what is already drawn.
-    gl.enable(kBlend);
-    gl.blendFunc(1 /* GL_ONE */, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
+    // Premultiplied colours over what is already drawn; a peeled layer
+    // keeps only its nearest fragment of each pixel.
+    if (peeling()) {
+        gl.disable(kBlend);
+    } else {
+        gl.enable(kBlend);
+        gl.blendFunc(1 /* GL_ONE */, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
+    }
     drawTile(scene, coordinator, projection, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
     gl.disable(kBlend);
     gl.disable(kDepthTest);

@@ -16,6 +16,7 @@
 #include <string>
 
 namespace Rasterine {
+class Framebuffer;
 class GL;
 }
 
@@ -115,9 +116,10 @@ public:
     /// Whether the scene must be lit in passes (the texture units or the
     /// programs' limits decide).
     virtual bool needsMultipass(VxSceneObject* scene, bool peeling);
-    /// Blurs a drawn tile (colour and depth textures of the padded size) by
-    /// the depth of field; renderScene calls it for every tile while
-    /// `dof.apply` is set.
+    /// Blurs a placed tile (its colour at the output's resolution, `width` ×
+    /// `height` with the padding) by the depth of field and the drawn tile's
+    /// depth texture; renderScene calls it for every tile while `dof.apply`
+    /// is set (for each layer of a peeled pass, at the drawn size).
     virtual void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
                            int width, int height);
 
@@ -130,6 +132,8 @@ public:
         int depthBlurs = 0;
         /// Lighting passes per tile: 1, or 2n + 1 for n light groups.
         int passes = 0;
+        /// Depth-peeled layers per pass; 0 without peeling.
+        int peelLayers = 0;
     };
 
     /// The samples of a renderer metric of the process, oldest first: each
@@ -153,6 +157,25 @@ public:
     /// turns painter's mode on (for this and later renders) with no peeling,
     /// and 0 peels nothing; otherwise the layer count keeps its value.
     void applyTransparency(int transparency, bool anyTextureWithTransparency);
+    /// The transparency decision for a scene (`VxSolidUtils::
+    /// anyTransparencyInScene` and the coordinator's texture flag), then one
+    /// sample of the "transp" metric: 1 when the render peels, else 0.
+    void setupTransparency(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator);
+    /// Draws a tile into the multisampled framebuffer and resolves its
+    /// colour into `colour` (and its depth into `depth` when the depth of
+    /// field applies or `resolveDepth` is set) through `resolve`.
+    void renderMultisampleTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator,
+                               Rasterine::Framebuffer& multisampled, Rasterine::Framebuffer& resolve,
+                               int x, int y, int tileWidth, int tileHeight, int width, int height, int fullWidth,
+                               int fullHeight, const Rasterine::TextureHandle& colour,
+                               const Rasterine::TextureHandle& depth, bool resolveDepth);
+    /// Draws a tile straight into `colour` with `depth` as its depth buffer;
+    /// while peeling, the peel sampler reads `peelTexture` (the depth of the
+    /// layer before).
+    void renderNonMultisampleTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator,
+                                  Rasterine::Framebuffer& framebuffer, int x, int y, int tileWidth,
+                                  int tileHeight, int fullWidth, int fullHeight, const Rasterine::TextureHandle& colour,
+                                  const Rasterine::TextureHandle& depth, unsigned peelTexture, bool peeling);
 
     void setProjectionMatrix(const KWMatrix44Tmpl<double>& m);
     void setModelViewMatrix(const KWMatrix44Tmpl<double>& m);

@@ -1,5 +1,9 @@
 #include <Vantrix/VxSolidRendererImageSource.h>
 
+#include <Vantrix/VxNBRendererPool.h>
+#include <Vantrix/VxNimbrel.h>
+#include <rasterine/RSContext.h>
+
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxAgent.h>
@@ -154,7 +158,12 @@ NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent
     BorrowedContext& borrowed = borrowedContext();
     std::lock_guard<std::mutex> lock(borrowed.renderMutex);
     Rasterine::CurrentContextSentry current(borrowed.context.get());
-    NBRef<NBGLRenderer> renderer(new NBGLRenderer(borrowed.context));
+    const int screen = VxNimbrel::getMainVirtualScreen();
+    RSContext::setVirtualScreen(borrowed.context.get(), screen);
+    // A pooled GPU renderer (given back when this pull ends, before the
+    // context and the lock).
+    const std::shared_ptr<NBGLRenderer> renderer = VxNBRendererPool::instance().acquireHW(borrowed.context, screen);
+    VxNimbrel::initRenderer(renderer.get(), agent.renderParameters->getRenderingTechnology());
     NBRef<NBNode> graph;
     {
         VxAgentRendererSentry sentry(agent, renderer.get());

@@ -53,6 +53,7 @@ set(PLEXA_UNITY_EXCLUDE
   QVDocumentController_test.cpp
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
+  VxTranslateControl_test.cpp       # Stage, oblique (VxRotateControl_test.cpp)
   # The many-body state classes, kept out so that the core's batches stay as they are.
   QVSimulatedObject.cpp
   QVSimStateElement.cpp

@@ -301,9 +301,13 @@ KWPtr<Tintwork::Program> VxLayeredMaterial::makeProgram(const VxContext& context
     if (context.depthPeel.count > 0 && context.depthPeel.currentLayer > 0) {
         const Var c = modelViewProjectionMatrix() * gl_Vertex;
         // The peel test takes the fragment's normalised device coordinate
-        // and maps it to the depth map itself.
+        // and maps it to the depth map itself. Fragments at or in front of
+        // the layer peeled before write nothing, not even depth, so that
+        // the next layer behind them shows.
         const Var ndc = Var(c.xyz) / Var(c.w);
-        alpha = (1.0 * VxDepthPeelHelper::getPeel(ndc, depthPeel())).setName("peel");
+        const Var keep = VxDepthPeelHelper::getPeel(ndc, depthPeel());
+        alpha = (1.0 * keep).setName("peel");
+        program->fragmentProgram.gl_FragDepth = VxDepthPeelHelper::getPeelDepth(keep);
     }
 
     for (std::size_t i = 0; i < layers.size(); ++i) {

@@ -165,9 +165,12 @@ TEST_F(VxDepthPeelGL, PeelAndScreenCoordinateCallTheSnippet)
     const Var frag = VxDepthPeelHelper::getScreenFragCoord();
     const Var peel = VxDepthPeelHelper::getPeel(Tintwork::Vec3(Var(0.0), Var(0.0), x * 2.0 - 1.0),
                                                 VxMaterial::depthPeel());
+    // The peel's depth: the fragment's own (the quad's 0.5) where it is
+    // kept, the far plane where it is peeled.
+    const Var peelDepth = VxDepthPeelHelper::getPeelDepth(peel);
     KWPtr<Tintwork::Program> program(new Tintwork::Program());
     program->fragmentProgram.gl_FragColor = Tintwork::Vec4(Var(frag.x) / double(kWidth),
-                                                           Var(frag.y) / double(kHeight), peel, Var(1.0));
+                                                           Var(frag.y) / double(kHeight), peel, peelDepth);
     std::vector<float> pixels;
     try {
         pixels = drawProgram(*program);
@@ -180,6 +183,7 @@ TEST_F(VxDepthPeelGL, PeelAndScreenCoordinateCallTheSnippet)
             EXPECT_FLOAT_EQ(p[0], float(pixelX(i))) << i << ", " << j;
             EXPECT_FLOAT_EQ(p[1], float(pixelY(j))) << i << ", " << j;
             EXPECT_EQ(p[2], pixelX(i) > 0.5 ? 1.0f : 0.0f) << i << ", " << j;
+            EXPECT_NEAR(p[3], pixelX(i) > 0.5 ? 0.5f : 1.0f, 1e-6) << i << ", " << j;
         }
     }
 }

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -386,11 +387,15 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
         bool apply;
         float nearFocus, farFocus;
         std::uint32_t samples;
+        float supersampling; // 0: no supersampling
     };
-    const Case cases[] = {{"no depth of field", false, 0, 0, 0},
-                          {"sphere in focus", true, 450, 550, 0},
-                          {"sphere behind the focus range", true, 100, 200, 0},
-                          {"behind the focus range, multisampled", true, 100, 200, 4}};
+    const Case cases[] = {{"no depth of field", false, 0, 0, 0, 0},
+                          {"sphere in focus", true, 450, 550, 0, 0},
+                          {"sphere behind the focus range", true, 100, 200, 0, 0},
+                          {"behind the focus range, multisampled", true, 100, 200, 4, 0},
+                          {"behind the focus range, supersampled 3 times", true, 100, 200, 0, 3},
+                          {"supersampled, in focus", true, 450, 550, 0, 3},
+                          {"supersampled without depth of field", false, 0, 0, 0, 3}};
     std::vector<std::vector<float>> results;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,7 +403,14 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
             gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
         Rasterine::Framebuffer output(gl);
         output.attachTexture(gl, 0x8CE0, texture);
-        VxSolidRenderer renderer;
+        std::unique_ptr<VxSolidRenderer> own;
+        if (c.supersampling > 0) {
+            own = std::make_unique<VxSSAASolidRenderer>();
+            own->setRenderingParameter(kSolidRendererSupersampling, &c.supersampling);
+        } else {
+            own = std::make_unique<VxSolidRenderer>();
+        }
+        VxSolidRenderer& renderer = *own;
         renderer.setOutputFbo(output.name());
         renderer.setOutputToFbo(true);
         renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
@@ -444,10 +456,86 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
     EXPECT_EQ(partial(results[0]), 0);
     EXPECT_GT(partial(results[2]), 100) << "out of focus the outline softens";
     EXPECT_GT(partial(results[3]), 100);
+    // Supersampled, the blur runs at the output's resolution on the nearest
+    // depth of each pixel's footprint: it softens the outline as far as the
+    // plain render's blur does, and in focus it changes nothing.
+    EXPECT_NEAR(partial(results[4]), partial(results[2]), 0.2 * partial(results[2]));
+    double worstSupersampled = 0;
+    for (std::size_t k = 0; k < results[5].size(); ++k)
+        worstSupersampled = std::max(worstSupersampled, double(std::fabs(results[5][k] - results[6][k])));
+    EXPECT_LT(worstSupersampled, 2e-3);
     // The background (window depth 1) keeps its clear colour.
     for (std::size_t i : {std::size_t(0), std::size_t(kSize - 1) * 4})
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(results[2][i + std::size_t(k)], results[0][i + std::size_t(k)]);
+}
+
+TEST_F(VxNbSolidRendererNodeGL, ASixSidedIrisBlursTheOutlineByItsCircleOfConfusion)
+{
+    // The sphere behind the focus range (100 … 200) through a six-sided
+    // iris of aperture 8: its rim, 500 away, has a circle of confusion of
+    // (500 − 200) · 8 / 500 = 4.8 pixels.
+    Rasterine::GL gl;
+    auto texture = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+    Rasterine::Framebuffer output(gl);
+    output.attachTexture(gl, 0x8CE0, texture);
+    VxSolidRenderer renderer;
+    renderer.setOutputFbo(output.name());
+    renderer.setOutputToFbo(true);
+    Matrix view;
+    view(2, 3) = -500.0;
+    renderer.setModelViewMatrix(view);
+    Matrix ortho;
+    ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+    ortho(0, 3) = ortho(1, 3) = -1.0;
+    renderer.setProjectionMatrix(ortho * orthoProjection());
+    renderer.dof.apply = true;
+    renderer.dof.projection = ortho * orthoProjection();
+    renderer.dof.aperture = 8;
+    renderer.dof.focalDistanceNear = 100;
+    renderer.dof.focalDistanceFar = 200;
+    renderer.dof.farPlane = 1000;
+    renderer.dof.filter = 1;
+    renderer.dof.filterShape = 1;
+    renderer.dof.filterSides = 6;
+    renderer.tilePadding = 8;
+    const KWPtr<VxGroup> scene = sphereScene();
+    VxNbSolidRendererNode::prepareAllLights(scene.get());
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::rootMatrix(), Matrix());
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+    std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
+    output.bind(gl);
+    gl.readPixels(0, 0, kSize, kSize, 0x1908, 0x1406, pixels.data());
+    Rasterine::Framebuffer::unbind(gl);
+    EXPECT_EQ(gl.getError(), 0u);
+    plexa::test::expectGoldenImage(toBitmap(pixels, kSize, kSize),
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-sphere-iris6.png",
+                                   "solid-sphere-iris6");
+
+    const double rim = kRadius * kScale; // pixels from the centre
+    const double spread = renderer.dof.getCircleOfConfusionRadius(500.0);
+    EXPECT_NEAR(spread, 4.8, 1e-5);
+    auto alphaAt = [&](double distance, int direction) {
+        // Along the centre row (direction 0) or the centre column (1).
+        const int k = static_cast<int>(std::floor(kSize / 2.0 + distance));
+        const int x = direction == 0 ? k : kSize / 2, y = direction == 0 ? kSize / 2 : k;
+        return pixels[static_cast<std::size_t>((y * kSize + x) * 4 + 3)];
+    };
+    // The sphere's pixels gather over the iris while the far background
+    // keeps radius 0 and its clear colour: the outline softens inwards over
+    // about twice the radius and stays cut at the rim.
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        EXPECT_GT(alphaAt(rim - 2 * spread - 1.0, direction), 0.9f) << "inside the spread: covered";
+        const float half = alphaAt(rim - spread, direction);
+        EXPECT_GT(half, 0.3f);
+        EXPECT_LT(half, 0.95f);
+        EXPECT_LT(alphaAt(rim - 1.0, direction), 0.75f);
+        EXPECT_EQ(alphaAt(rim + 1.5, direction), 0.0f) << "the background is left alone";
+    }
 }
 
 /// A renderer that lights every scene in passes.

@@ -6,7 +6,14 @@
 
 #include <Vantrix/VxSSAASolidRenderer.h>
 
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/TextureHandle.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 #include <cstdint>
@@ -109,3 +116,48 @@ TEST(VxSSAASolidRenderer, PassWeightsFollowTheFilterAndAddUpToAHalf)
 }
 
 } // namespace ssaatest
+
+namespace ssaa_depth {
+
+class VxSSAASolidRendererDepth : public plexa::test::GLContextTest {};
+
+TEST_F(VxSSAASolidRendererDepth, DepthIsReducedToTheNearestOfEachFootprint)
+{
+    // A 12 × 6 depth texture of distinct values, reduced across then down
+    // at factors 2 and 3: each output texel is the minimum of its block.
+    Rasterine::GL gl;
+    constexpr int kW = 12, kH = 6;
+    std::vector<float> depth(static_cast<std::size_t>(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            depth[static_cast<std::size_t>(y * kW + x)] = 0.2f + 0.7f * float((x * 7 + y * 5) % 13) / 13.0f;
+    auto source = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, kW, kH, 0x822E));
+    gl.bindTexture(0x0DE1, source.getName());
+    gl.texSubImage2D(0x0DE1, 0, 0, 0, kW, kH, 0x1903 /* GL_RED */, 0x1406, depth.data());
+    gl.bindTexture(0x0DE1, 0);
+    for (float factor : {2.0f, 3.0f}) {
+        SCOPED_TRACE(factor);
+        VxSSAASolidRenderer renderer;
+        renderer.setRenderingParameter(kSolidRendererSupersampling, &factor);
+        const int f = static_cast<int>(factor), w = kW / f, h = kH / f;
+        const Rasterine::TextureHandle across = renderer.filterDepthTexture(gl, source.getName(), kW, kH, w, kH);
+        const Rasterine::TextureHandle reduced = renderer.filterDepthTexture(gl, across.getName(), w, kH, w, h);
+        std::vector<float> out(static_cast<std::size_t>(w) * h * 4);
+        Rasterine::Framebuffer fb(gl);
+        fb.attachTexture(gl, 0x8CE0, reduced);
+        fb.bind(gl);
+        gl.readPixels(0, 0, w, h, 0x1908, 0x1406, out.data());
+        Rasterine::Framebuffer::unbind(gl);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float want = 1.0f;
+                for (int j = 0; j < f; ++j)
+                    for (int i = 0; i < f; ++i)
+                        want = std::min(want, depth[static_cast<std::size_t>((y * f + j) * kW + x * f + i)]);
+                EXPECT_FLOAT_EQ(out[static_cast<std::size_t>((y * w + x) * 4)], want) << x << ", " << y;
+            }
+        EXPECT_EQ(gl.getError(), 0u);
+    }
+}
+
+} // namespace ssaa_depth

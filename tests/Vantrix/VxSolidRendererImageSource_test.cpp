@@ -236,4 +236,5 @@ TEST_F(VxSolidRendererImageSourceGL, TwoWorkersRenderPartitionsOnTheProcessorSid
     }
 }
 
+
 } // namespace vxsolidrendererimagesource_test

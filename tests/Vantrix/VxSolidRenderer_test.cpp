@@ -1,11 +1,28 @@
 // The solid renderer's set-up and tile arithmetic: the process-wide sample
 // count and tile edge found on llvmpipe, the tile counts of an output, the
 // tile projection that makes a padded tile fill its viewport, and the
-// transparency decision between peeling and painter's mode.
+// transparency decision between peeling and painter's mode; translucent
+// squares peeled in layers and drawn back to front against their worked
+// composite.
 
 #include "support/GLTestContext.h"
+#include "support/GoldenImage.h"
 
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/Shading/YDProgram.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxNbSolidRendererNode.h>
+#include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSolidRenderer.h>
+#include <Vantrix/VxTextureCoordinator.h>
+
+#include <kernwell/KWBitmap.h>
+
+#include <rasterine/Framebuffer.h>
+#include <rasterine/TextureHandle.h>
 
 #include <kernwell/KWVector4.h>
 
@@ -13,7 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 #include <iostream>
 #include <sstream>
 
@@ -220,5 +243,230 @@ TEST_F(VxSolidRendererTiles, TransparencyChoosesPeelingOrPaintersMode)
     renderer.applyTransparency(0, false);
     EXPECT_TRUE(renderer.painters.enabled);
 }
+
+namespace peel {
+
+using Matrix = KWMatrix44Tmpl<double>;
+constexpr int kSize = 64;
+
+/// A translucent square facing the eye at world depth z, in a flat colour
+/// under an ambient light of intensity 1 (so it shows its colour).
+struct Quad {
+    double x0, y0, x1, y1, z;
+    std::array<double, 3> color;
+    double alpha;
+};
+
+KWPtr<VxGroup> quadScene(const std::vector<Quad>& quads)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    VxLight ambient;
+    ambient.type = VxLight::kAmbient;
+    ambient.intensity = 1.0;
+    ambient.castsShadows = false;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+    for (const Quad& q : quads) {
+        KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+        VxMaterialAlpha alpha;
+        alpha.first = q.alpha;
+        material->setAlpha(alpha);
+        KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(-1));
+        material->appendLayer(diffuse);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(material.get(), diffuse);
+        diffuse->setBlendMode(static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor));
+        material->addUniformValue(u.color, q.color[0], q.color[1], q.color[2], 1.0);
+        material->addUniformValue(u.diffuseAlpha, 1.0);
+        material->addUniformValue(u.diffuseIntensity, 1.0);
+        root->addChild(KWPtr<VxSceneObject>(material));
+        KWPtr<VxPolyMesh> mesh(new VxPolyMesh());
+        // Corners clockwise seen from the eye (+z).
+        mesh->addTriangle(q.x0, q.y0, q.z, q.x0, q.y1, q.z, q.x1, q.y1, q.z);
+        mesh->addTriangle(q.x0, q.y0, q.z, q.x1, q.y1, q.z, q.x1, q.y0, q.z);
+        root->addChild(KWPtr<VxSceneObject>(mesh));
+    }
+    return root;
+}
+
+/// Premultiplied "over" of the quads covering the pixel centre (px, py),
+/// nearest first, worked without the renderer.
+std::array<double, 4> expectedAt(const std::vector<Quad>& quads, double px, double py)
+{
+    std::vector<const Quad*> covering;
+    for (const Quad& q : quads)
+        if (px > q.x0 && px < q.x1 && py > q.y0 && py < q.y1)
+            covering.push_back(&q);
+    std::sort(covering.begin(), covering.end(), [](const Quad* a, const Quad* b) { return a->z > b->z; });
+    std::array<double, 4> out{0, 0, 0, 0};
+    for (const Quad* q : covering) {
+        const double t = 1 - out[3];
+        for (int c = 0; c < 3; ++c)
+            out[static_cast<std::size_t>(c)] += t * q->alpha * q->color[static_cast<std::size_t>(c)];
+        out[3] += t * q->alpha;
+    }
+    return out;
+}
+
+struct Picture {
+    std::vector<float> rgba;
+    VxSolidRenderer::Statistics stats;
+    float at(int x, int y, int c) const { return rgba[static_cast<std::size_t>((y * kSize + x) * 4 + c)]; }
+};
+
+/// The scene drawn by a renderer seen orthographically, one eye unit a
+/// pixel, the picture's centre at the world origin.
+Picture render(VxSolidRenderer& renderer, VxSceneObject* scene, VxTextureCoordinator* coordinator)
+{
+    Rasterine::GL gl;
+    VxNbSolidRendererNode::prepareAllLights(scene);
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::rootMatrix(), Matrix());
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    auto texture = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+    Rasterine::Framebuffer output(gl);
+    output.attachTexture(gl, 0x8CE0, texture);
+    renderer.setOutputFbo(output.name());
+    renderer.setOutputToFbo(true);
+    Matrix view;
+    view(2, 3) = -500.0;
+    renderer.setModelViewMatrix(view);
+    Matrix p; // eye x, y in −32 … 32 and depth −400 … −600 onto −1 … 1
+    p(0, 0) = p(1, 1) = 2.0 / kSize;
+    p(2, 2) = -0.01;
+    p(2, 3) = -5.0;
+    renderer.setProjectionMatrix(p);
+    renderer.renderScene(gl, scene, coordinator, kSize, kSize);
+    Picture picture;
+    picture.stats = renderer.statistics();
+    picture.rgba.resize(static_cast<std::size_t>(kSize) * kSize * 4);
+    output.bind(gl);
+    gl.readPixels(0, 0, kSize, kSize, 0x1908, 0x1406, picture.rgba.data());
+    Rasterine::Framebuffer::unbind(gl);
+    EXPECT_EQ(gl.getError(), 0u);
+    return picture;
+}
+
+/// Three overlapping translucent squares, listed nearest first, so that a
+/// render trusting the depth test alone hides the farther ones.
+const std::vector<Quad>& quads()
+{
+    static const std::vector<Quad> q{
+        {-20, -20, 10, 10, 30, {0.9, 0.2, 0.1}, 0.5},
+        {-10, -10, 20, 20, 0, {0.1, 0.8, 0.2}, 0.6},
+        {-25, 0, 25, 25, -30, {0.2, 0.3, 0.9}, 0.7},
+    };
+    return q;
+}
+
+double worstError(const Picture& picture)
+{
+    double worst = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const auto want = expectedAt(quads(), x + 0.5 - kSize / 2.0, y + 0.5 - kSize / 2.0);
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::fabs(double(picture.at(x, y, c)) - want[static_cast<std::size_t>(c)]));
+        }
+    return worst;
+}
+
+/// The picture as 8-bit RGBA, top row first.
+std::shared_ptr<KWBitmap> toBitmap(const Picture& picture)
+{
+    auto bitmap = std::make_shared<KWBitmap>(kSize, kSize, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    for (int y = 0; y < kSize; ++y) {
+        auto* row = static_cast<unsigned char*>(bitmap->getRowAddress(kSize - 1 - y));
+        for (int x = 0; x < kSize * 4; ++x)
+            row[x] = static_cast<unsigned char>(std::lround(
+                std::clamp(double(picture.rgba[static_cast<std::size_t>(y * kSize * 4 + x)]), 0.0, 1.0) * 255));
+    }
+    return bitmap;
+}
+
+class VxSolidRendererPeel : public plexa::test::GLContextTest {};
+
+TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
+{
+    KWPtr<VxGroup> scene = quadScene(quads());
+    // The texture flag makes the render peel; uniform transparency alone
+    // makes it draw back to front; both meet the worked composite.
+    struct Case {
+        const char* what;
+        bool texture;
+        std::uint32_t samples;
+        int layers;
+        bool painters;
+        double transp;
+    };
+    for (const Case& c : {Case{"peeled", true, 0, 5, false, 1.0}, Case{"peeled, multisampled", true, 4, 5, false, 1.0},
+                          Case{"painter's", false, 0, 0, true, 0.0}, Case{"painter's, multisampled", false, 4, 0, true, 0.0}}) {
+        SCOPED_TRACE(c.what);
+        VxSolidRenderer renderer;
+        renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(c.texture);
+        const std::size_t before = VxSolidRenderer::metricSamples("transp").size();
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, c.layers);
+        EXPECT_EQ(renderer.painters.enabled, c.painters);
+        EXPECT_EQ(renderer.depthPeel.currentLayer, 0);
+        const std::vector<double> transp = VxSolidRenderer::metricSamples("transp");
+        ASSERT_FALSE(transp.empty());
+        if (before < 1024)
+            EXPECT_EQ(transp.size(), before + 1);
+        EXPECT_EQ(transp.back(), c.transp);
+        // Multisampling softens only the squares' edges.
+        double worst = 0;
+        int edges = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double px = x + 0.5 - kSize / 2.0, py = y + 0.5 - kSize / 2.0;
+                bool nearEdge = false;
+                for (const Quad& q : quads())
+                    for (double e : {q.x0, q.x1})
+                        nearEdge = nearEdge || (std::fabs(px - e) < 1 && py > q.y0 - 1 && py < q.y1 + 1);
+                for (const Quad& q : quads())
+                    for (double e : {q.y0, q.y1})
+                        nearEdge = nearEdge || (std::fabs(py - e) < 1 && px > q.x0 - 1 && px < q.x1 + 1);
+                if (nearEdge && c.samples > 1) {
+                    ++edges;
+                    continue;
+                }
+                const auto want = expectedAt(quads(), px, py);
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::fabs(double(picture.at(x, y, k)) - want[static_cast<std::size_t>(k)]));
+            }
+        EXPECT_LT(worst, 3e-3);
+        // Single-sampled, peeling and painter's mode both meet one golden.
+        if (c.samples == 0)
+            plexa::test::expectGoldenImage(toBitmap(picture),
+                                           std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-quads-peeled.png",
+                                           c.what);
+    }
+    // Trusting the depth test alone (one layer allowed: no decision) hides
+    // the farther squares behind the nearest one.
+    VxSolidRenderer plain;
+    plain.setMaxTransparencyLayers(1);
+    VxTextureCoordinator coordinator;
+    coordinator.setAnyTextureWithTransparency(true);
+    const Picture picture = render(plain, scene.get(), &coordinator);
+    EXPECT_EQ(picture.stats.peelLayers, 0);
+    EXPECT_GT(worstError(picture), 0.1);
+}
+
+TEST_F(VxSolidRendererPeel, AShadowCasterPassDoesNotPeelAndTheMetricSaysSo)
+{
+    KWPtr<VxGroup> scene = quadScene(quads());
+    VxSolidRenderer renderer;
+    renderer.passKind = 1;
+    VxTextureCoordinator coordinator;
+    coordinator.setAnyTextureWithTransparency(true);
+    const Picture picture = render(renderer, scene.get(), &coordinator);
+    EXPECT_EQ(renderer.depthPeel.count, 5);
+    EXPECT_EQ(picture.stats.peelLayers, 0);
+    EXPECT_EQ(VxSolidRenderer::metricSamples("transp").back(), 1.0);
+}
+
+} // namespace peel
 
 } // namespace

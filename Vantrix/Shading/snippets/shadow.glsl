@@ -14,6 +14,14 @@ float depthPeel(vec3 screenNDC, sampler2D depthMap)
     return p.z > peeled + 0.00001 ? 1.0 : 0.0;
 }
 
+// The fragment's depth where it is kept by the peel, else the far plane,
+// which the cleared depth buffer refuses: a peeled fragment writes neither
+// colour nor depth.
+float depthPeelDepth(float keep)
+{
+    return keep > 0.5 ? gl_FragCoord.z : 1.0;
+}
+
 // A 3x3 jittered percentage-closer lookup of a 2-D shadow map; the noise
 // map rotates the kernel per pixel.
 float sampleShadowJitter(vec3 shadowCoord, vec2 texPerPixel, sampler2D shadowMap, sampler2D noiseMap)

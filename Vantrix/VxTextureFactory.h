@@ -1,0 +1,76 @@
+#pragma once
+
+#include <Vantrix/VantrixExport.h>
+
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWURL.h>
+#include <rasterine/TextureHandle.h>
+
+#include <memory>
+#include <string>
+
+namespace Rasterine {
+class GL;
+}
+
+/// What a texture of the store is built from. The key names it: factories
+/// of equal keys share one token and its textures.
+class VX_EXPORT VxTextureFactoryImpl {
+public:
+    explicit VxTextureFactoryImpl(const KWHash128& key) : key(key) {}
+    virtual ~VxTextureFactoryImpl();
+    VxTextureFactoryImpl(const VxTextureFactoryImpl&) = delete;
+    VxTextureFactoryImpl& operator=(const VxTextureFactoryImpl&) = delete;
+
+    /// Begins loading in the background; only launches work.
+    virtual void start() = 0;
+    /// Makes the GL texture in the current context, waiting for the loads;
+    /// an empty handle when there is nothing to make.
+    virtual Rasterine::TextureHandle makeTexture(Rasterine::GL& gl) = 0;
+
+    const KWHash128 key;
+};
+
+/// A texture's description as the materials hand it to the store: a value
+/// sharing its implementation.
+class VX_EXPORT VxTextureFactory {
+public:
+    VxTextureFactory() = default;
+    explicit VxTextureFactory(std::shared_ptr<VxTextureFactoryImpl> impl) : _impl(std::move(impl)) {}
+
+    /// The implementation's key; the default hash without one.
+    KWHash128 getKey() const { return _impl ? _impl->key : KWHash128(); }
+    const std::shared_ptr<VxTextureFactoryImpl>& getImpl() const { return _impl; }
+
+private:
+    std::shared_ptr<VxTextureFactoryImpl> _impl;
+};
+
+/// The key of a plain texture: "simple", the file's path, the channel order
+/// and, when one is given, the colour space's digest.
+VX_EXPORT KWHash128 getSimpleTextureHash(const KWURL& file, KWPixelFormat::ChannelOrder order,
+                                         const KWColorSpaceHandle& colorSpace);
+
+/// Diffuse, absorb and mask textures: four half-float channels; specular
+/// intensity and shininess: one. Each file is flipped as it loads.
+VX_EXPORT VxTextureFactory VxMakeDiffuseTextureFactory(const KWURL& file, const KWColorSpaceHandle& colorSpace);
+VX_EXPORT VxTextureFactory VxMakeAbsorbTextureFactory(const KWURL& file, const KWColorSpaceHandle& colorSpace);
+VX_EXPORT VxTextureFactory VxMakeMaskTextureFactory(const KWURL& file, const KWColorSpaceHandle& colorSpace);
+VX_EXPORT VxTextureFactory VxMakeSpecularIntensityTextureFactory(const KWURL& file,
+                                                                 const KWColorSpaceHandle& colorSpace);
+VX_EXPORT VxTextureFactory VxMakeSpecularShininessTextureFactory(const KWURL& file,
+                                                                 const KWColorSpaceHandle& colorSpace);
+
+/// A named environment cube map: its name, variant and quality.
+struct VX_EXPORT VxCubeTextureInfo {
+    std::string name;
+    std::string variant;
+    std::int32_t quality = 1;
+};
+
+/// The key of a cube map (face −1) or of one face's bitmap (0 to 5).
+VX_EXPORT KWHash128 getCubeTextureHash(const VxCubeTextureInfo& info, int face);
+VX_EXPORT VxTextureFactory VxMakeCubeMapTextureFactory(const VxCubeTextureInfo& info,
+                                                       const KWColorSpaceHandle& colorSpace);

@@ -1,0 +1,46 @@
+#include <Vantrix/VxTextureStore.h>
+
+#include <kernwell/KWMutex.h>
+
+#include <map>
+
+namespace {
+
+struct Store {
+    KWMutex lock;
+    std::map<KWHash128, std::weak_ptr<VxTextureStoreToken::Impl>> tokens;
+};
+
+Store& store()
+{
+    // Lives to the end of the process: tokens may outlive static teardown.
+    static auto* s = new Store();
+    return *s;
+}
+
+} // namespace
+
+VxTextureStoreToken VxTextureStore::getToken(const VxTextureFactory& factory)
+{
+    if (!factory.getImpl())
+        return VxTextureStoreToken();
+    Store& s = store();
+    KWLockGuard<KWMutex> hold(s.lock);
+    const KWHash128 key = factory.getKey();
+    const auto found = s.tokens.find(key);
+    if (found != s.tokens.end()) {
+        if (std::shared_ptr<VxTextureStoreToken::Impl> live = found->second.lock())
+            return VxTextureStoreToken(live);
+        s.tokens.erase(found);
+    }
+    VxTextureStoreToken token(factory.getImpl());
+    s.tokens.emplace(key, token.impl());
+    return token;
+}
+
+std::size_t VxTextureStore::entryCount()
+{
+    Store& s = store();
+    KWLockGuard<KWMutex> hold(s.lock);
+    return s.tokens.size();
+}

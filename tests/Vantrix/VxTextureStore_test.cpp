@@ -1,0 +1,205 @@
+// The texture store: one token per key (the same file, order and colour
+// space share one), a token's texture made once per virtual screen and
+// holding the file's pixels, cube maps found by name in the data folder at
+// the quality asked for or a lower one, names that could leave the map
+// folders refused, and tokens redeemed from four threads on two contexts.
+
+#include "support/GLTestContext.h"
+
+#include <Vantrix/CubeTextureImpl.h>
+#include <Vantrix/VxTextureStore.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/RSContext.h>
+#include <runtime/Locations.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vxtexturestore_test {
+
+namespace fs = std::filesystem;
+
+/// A solid red 100 × 80 PNG of the samples.
+std::string redPicture() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/../../../samples/render/depth3d-red.png"; }
+
+/// A solid red 40 × 40 PNG of the samples.
+std::string squarePicture()
+{
+    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/../../../samples/render/layers2d-red.png";
+}
+
+KWURL url(const std::string& path) { return KWURL(KWString(path.c_str())); }
+
+class VxTextureStoreGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
+{
+    const KWColorSpaceHandle linear = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+    VxTextureStoreToken diffuse = VxTextureStore::getToken(VxMakeDiffuseTextureFactory(url(redPicture()), linear));
+    VxTextureStoreToken mask = VxTextureStore::getToken(VxMakeMaskTextureFactory(url(redPicture()), linear));
+    VxTextureStoreToken gray =
+        VxTextureStore::getToken(VxMakeSpecularIntensityTextureFactory(url(redPicture()), linear));
+    EXPECT_TRUE(diffuse.sameAs(mask)) << "same file, order and colour space";
+    EXPECT_FALSE(diffuse.sameAs(gray)) << "another channel order";
+    EXPECT_TRUE(VxTextureStore::getToken(VxTextureFactory()).empty());
+
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle texture = diffuse.redeem();
+    ASSERT_NE(texture.getName(), 0u);
+    EXPECT_EQ(diffuse.redeem().getName(), texture.getName()) << "made once per screen";
+    EXPECT_EQ(diffuse.redeem(gl).getName(), texture.getName());
+    EXPECT_EQ(mask.redeem().getName(), texture.getName());
+    EXPECT_EQ(diffuse.textureCount(), 1u);
+    std::vector<float> texels(100 * 80 * 4);
+    gl.bindTexture(0x0DE1, texture.getName());
+    gl.getTexImage(0x0DE1, 0, 0x1908, 0x1406, texels.data());
+    gl.bindTexture(0x0DE1, 0);
+    for (std::size_t i : {std::size_t(0), std::size_t(100 * 40 + 50), std::size_t(100 * 80 - 1)}) {
+        EXPECT_NEAR(texels[i * 4 + 0], 1.0f, 1e-3);
+        EXPECT_NEAR(texels[i * 4 + 1], 0.0f, 1e-3);
+        EXPECT_NEAR(texels[i * 4 + 3], 1.0f, 1e-3);
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+
+    // Once every token of a key has gone, the key makes a fresh one.
+    const std::size_t before = VxTextureStore::entryCount();
+    {
+        VxTextureStoreToken once =
+            VxTextureStore::getToken(VxMakeAbsorbTextureFactory(url(redPicture() + "?other"), KWColorSpaceHandle()));
+        EXPECT_EQ(VxTextureStore::entryCount(), before + 1);
+    }
+    VxTextureStoreToken again =
+        VxTextureStore::getToken(VxMakeAbsorbTextureFactory(url(redPicture() + "?other"), KWColorSpaceHandle()));
+    EXPECT_EQ(VxTextureStore::entryCount(), before + 1);
+    EXPECT_EQ(again.textureCount(), 0u);
+}
+
+/// A data folder of its own for the cube-map search, the faces copies of
+/// the red picture.
+class VxCubeMapSearch : public plexa::test::GLContextTest {
+protected:
+    void SetUp() override
+    {
+        plexa::test::GLContextTest::SetUp();
+        const char* old = std::getenv("XDG_DATA_HOME");
+        _saved = old ? old : "";
+        _root = fs::temp_directory_path() / ("plexa-cube-" + std::to_string(::getpid()));
+        fs::create_directories(_root / "plexa" / "Environment Maps");
+        ::setenv("XDG_DATA_HOME", _root.c_str(), 1);
+        _folder = rt::Locations::applicationSupportFolder("Environment Maps");
+    }
+    void TearDown() override
+    {
+        if (_saved.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", _saved.c_str(), 1);
+        fs::remove_all(_root);
+        plexa::test::GLContextTest::TearDown();
+    }
+    void faces(const std::string& stem, const char* extension, const std::string& picture = squarePicture())
+    {
+        for (const char* face : {"px", "nx", "py", "ny", "pz", "nz"})
+            fs::copy_file(picture, _folder + "/" + stem + "_" + face + "." + extension,
+                          fs::copy_options::overwrite_existing);
+    }
+    std::string _saved;
+    fs::path _root;
+    std::string _folder;
+};
+
+TEST_F(VxCubeMapSearch, TheQualityAskedForOrEachHalfBelowIsFound)
+{
+    faces("Studio_warm_q2", "png");
+    faces("Studio_warm_q1", "exr");
+    faces("Oblong_warm_q1", "png", redPicture());
+    struct Case {
+        const char* name;
+        const char* variant;
+        int quality;
+        const char* found; // stem of the px face, or nullptr
+    };
+    const Case cases[] = {
+        {"Studio", "warm", 4, "Studio_warm_q2_px.png"}, // q4 missing: q2's PNG
+        {"Studio", "warm", 2, "Studio_warm_q2_px.png"},
+        {"Studio", "warm", 1, "Studio_warm_q1_px.exr"},
+        {"Studio", "cold", 4, nullptr},
+        {"../Studio", "warm", 2, nullptr}, // could climb out of the folder
+        {"Studio", "../warm", 2, nullptr},
+        {"Stu/dio", "warm", 2, nullptr},
+        {"Studio", "a/b", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.variant);
+        std::array<std::string, 6> files;
+        const bool found = CubeTextureImpl::getFilenames(c.name, c.quality, c.variant, files);
+        EXPECT_EQ(found, c.found != nullptr);
+        if (c.found) {
+            EXPECT_EQ(files[0], _folder + "/" + c.found);
+            EXPECT_EQ(files[5].substr(files[5].size() - 6, 2), "nz");
+        }
+    }
+    // A refused or missing map redeems no texture; a found one a cube map.
+    VxCubeTextureInfo refused{"../Studio", "warm", 2};
+    EXPECT_EQ(VxTextureStore::getToken(VxMakeCubeMapTextureFactory(refused, KWColorSpaceHandle())).redeem().getName(),
+              0u);
+    VxCubeTextureInfo studio{"Studio", "warm", 4};
+    const Rasterine::TextureHandle cube =
+        VxTextureStore::getToken(VxMakeCubeMapTextureFactory(studio, KWColorSpaceHandle())).redeem();
+    EXPECT_NE(cube.getName(), 0u);
+    Rasterine::GL gl;
+    int bound = 0;
+    gl.bindTexture(0x8513, cube.getName());
+    gl.getIntegerv(0x8514 /* GL_TEXTURE_BINDING_CUBE_MAP */, &bound);
+    EXPECT_EQ(static_cast<unsigned>(bound), cube.getName()) << "a cube-map texture";
+    gl.bindTexture(0x8513, 0);
+    // Faces that are not square cannot make a cube map: none, no GL error.
+    VxCubeTextureInfo oblong{"Oblong", "warm", 1};
+    EXPECT_EQ(VxTextureStore::getToken(VxMakeCubeMapTextureFactory(oblong, KWColorSpaceHandle())).redeem().getName(),
+              0u);
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST_F(VxTextureStoreGL, TokensRedeemedFromFourThreadsOnTwoScreensMakeOneTextureEach)
+{
+    VxTextureStoreToken token = VxTextureStore::getToken(
+        VxMakeDiffuseTextureFactory(url(redPicture()), KWColorSpaceCache::getColorSpaceByID(0)));
+    // Four threads on contexts of their own (sharing objects, as every
+    // context of the process does), two on each screen.
+    Rasterine::ContextPtr own[4];
+    for (int t = 0; t < 4; ++t) {
+        own[t] = Rasterine::makeSharedContext();
+        RSContext::setVirtualScreen(own[t].get(), t % 2);
+    }
+    unsigned names[4] = {0, 0, 0, 0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            Rasterine::CurrentContextSentry current(own[t].get());
+            for (int i = 0; i < 10; ++i) {
+                const unsigned n = token.redeem().getName();
+                if (i == 0)
+                    names[t] = n;
+                EXPECT_EQ(n, names[t]);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_NE(names[0], 0u);
+    EXPECT_EQ(names[0], names[2]);
+    EXPECT_EQ(names[1], names[3]);
+    EXPECT_NE(names[0], names[1]) << "one texture per screen";
+    EXPECT_EQ(token.textureCount(), 2u);
+}
+
+} // namespace vxtexturestore_test
