@@ -1,7 +1,10 @@
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <cmtime/CMTime.h>
 
 #include <cstring>
 #include <mutex>
@@ -82,4 +85,57 @@ bool QVExtendaProgressAPI::userHasCancelled() const
 std::uint32_t QVExtendaVersioningAPI::versionAtCreation() const
 {
     return static_cast<std::uint32_t>(_plugin.getPluginVersionAtCreation());
+}
+
+// --- Custom-parameter actions ---------------------------------------------------------------
+
+QVExtendaParameterHandler* QVExtendaCustomParameterActionAPI::handler() const
+{
+    return _plugin ? &_plugin->getParameterHandler() : nullptr;
+}
+
+void QVExtendaCustomParameterActionAPI::startAction()
+{
+    if (QVExtendaParameterHandler* h = handler())
+        h->actionStarted();
+}
+
+void QVExtendaCustomParameterActionAPI::endAction()
+{
+    QVExtendaParameterHandler* h = handler();
+    if (!h)
+        return;
+    if (h->numWriteActions() > 0)
+        h->sendUpdateEvent();
+    h->actionEnded();
+}
+
+double QVExtendaCustomParameterActionAPI::currentTime()
+{
+    QVExtendaParameterHandler* h = handler();
+    QVScene* scene = h ? h->scene() : nullptr;
+    return scene ? h->mediaTimeToFrame(scene->getCurrentTime()) : 0.0;
+}
+
+void QVExtendaCustomParameterActionAPI::documentBounds(double* x, double* y, double* width, double* height)
+{
+    for (double* out : {x, y, width, height})
+        if (out)
+            *out = 0.0;
+}
+
+void QVExtendaCustomParameterActionAPI::currentFxTime(FxTime* time)
+{
+    if (!time)
+        return;
+    QVExtendaParameterHandler* h = handler();
+    QVScene* scene = h ? h->scene() : nullptr;
+    const CMTime now = scene ? scene->getCurrentTime() : kCMTimeZero;
+    if (h && h->usesRationalTime()) {
+        // The caller's value points at its own CMTime: that is written.
+        if (time->time)
+            *const_cast<CMTime*>(time->time) = now;
+        return;
+    }
+    time->frame = h ? h->mediaTimeToFrame(now) : 0.0;
 }

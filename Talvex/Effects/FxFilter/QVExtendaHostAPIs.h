@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+class QVExtendaParameterHandler;
 class QVExtendaSharedBase;
 
 /// The host's properties, one object for the process.
@@ -88,11 +89,34 @@ class QV_EXPORT QVExtendaTemporalImageHandler : public QVExtendaAPIObject, publi
 public:
     QV_EXTENDA_PROTOCOLS(FxTemporalImageAPI, FxTemporalImageAPI_v2)
 };
+/// The plug-in's own parameter interface talking back: edits between
+/// startAction and endAction make one document update when any value was
+/// written. Answers conformance for the first version of the protocol name
+/// only, though it serves all three.
 class QV_EXPORT QVExtendaCustomParameterActionAPI : public QVExtendaAPIObject, public FxCustomParameterActionAPI,
                                                     public FxCustomParameterActionAPI_v2,
                                                     public FxCustomParameterActionAPI_v3 {
 public:
-    QV_EXTENDA_PROTOCOLS(FxCustomParameterActionAPI, FxCustomParameterActionAPI_v2, FxCustomParameterActionAPI_v3)
+    explicit QVExtendaCustomParameterActionAPI(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<FxCustomParameterActionAPI, FxCustomParameterActionAPI_v2,
+                                  FxCustomParameterActionAPI_v3>(this, name);
+    }
+    bool conformsToProtocol(const char* name, unsigned) const override
+    {
+        return qvExtendaSpeaks<FxCustomParameterActionAPI>(name);
+    }
+    void startAction() override;
+    void endAction() override;
+    /// 0 without a scene.
+    double currentTime() override;
+    void documentBounds(double* x, double* y, double* width, double* height) override;
+    void currentFxTime(FxTime* time) override;
+
+private:
+    QVExtendaParameterHandler* handler() const;
+    QVExtendaSharedBase* _plugin;
 };
 class QV_EXPORT QVFxLightingAPIHandler : public QVExtendaAPIObject, public FxLightingAPI, public FxLightingAPI_v2 {
 public:

@@ -241,7 +241,7 @@ void QVExtendaSharedBase::registerRows(bool remaining)
             case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(); break;
             case Role::colorGamut: slot = std::make_unique<QVExtendaColorGamutHandler>(); break;
             case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(); break;
-            case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(); break;
+            case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(this); break;
             case Role::lighting: slot = std::make_unique<QVFxLightingAPIHandler>(); break;
             case Role::path: slot = std::make_unique<QVExtendaPathHandler>(); break;
             case Role::appearance: slot = std::make_unique<QVFxAppearanceAPI>(); break;
