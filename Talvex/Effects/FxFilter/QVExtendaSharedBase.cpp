@@ -238,7 +238,7 @@ void QVExtendaSharedBase::registerRows(bool remaining)
             case Role::timing: slot = std::make_unique<QVExtendaTimingAPI>(); break;
             case Role::threeD: slot = std::make_unique<QVExtenda3DAPI>(); break;
             case Role::pixelTransforms: slot = std::make_unique<QVFxPixelTransformsHandler>(); break;
-            case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(); break;
+            case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(this); break;
             case Role::colorGamut: slot = std::make_unique<QVExtendaColorGamutHandler>(); break;
             case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(); break;
             case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(this); break;

@@ -91,6 +91,7 @@ public:
     /// The plug-in's UUID; the identifier while the plug-in is missing.
     KWString getPluginUUID() const;
     int getPluginVersionAtCreation() const { return _pluginVersion; }
+    void setPluginVersionAtCreation(int version) { _pluginVersion = version; }
     bool getUsesDynamicParams() const { return _dynamicParams.load(std::memory_order_relaxed); }
     void setUsesDynamicParams(bool on) { _dynamicParams.store(on, std::memory_order_relaxed); }
     /// True, with the stored name in `name` (when given), when no plug-in

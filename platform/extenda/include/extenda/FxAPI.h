@@ -328,6 +328,9 @@ public:
     /// The plug-in's version when the instance was first made (saved in the
     /// project).
     virtual std::uint32_t versionAtCreation() const = 0;
+    /// Replaces it (a plug-in that brought an old instance up to date); the
+    /// document counts as edited.
+    virtual bool updateVersionAtCreation(std::uint32_t version) = 0;
 
 protected:
     ~FxVersioningAPI() = default;
@@ -349,11 +352,38 @@ protected:
 };
 EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI)
 EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxHostPrivateAPI)
+/// Private host calls of in-house plug-ins.
+class FxHostPrivateAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxHostPrivateAPI, 1)
+    /// Moves the document to `time`; false for a generator or a time before
+    /// zero.
+    virtual bool navigateToTime(FxTime time) = 0;
+    /// Selects the filter in its scene; false when it is on no element.
+    virtual bool giveEffectUIFocus() = 0;
+    /// The path of resource `name`.`extension` (in `subDirectory` when not
+    /// null) of the bundle folder `bundlePath`, or of the host's resources
+    /// when `bundlePath` is null: copies at most `capacity` bytes, NUL
+    /// included, and answers false when there is no such file. Names with
+    /// "/" or "..", and a sub-folder with "..", find nothing.
+    virtual bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                     const char* bundlePath, char* path, std::uint32_t capacity) = 0;
+
+protected:
+    ~FxHostPrivateAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(Fx3DAPI)
 EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v2)
 EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v3)
-EXTENDA_MARKER_PROTOCOL(FxRenderModelAPIPrivate)
+class FxRenderModelAPIPrivate : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxRenderModelAPIPrivate, 1)
+    /// The gamma the instance's layer blends with.
+    virtual float blendingGamma() = 0;
+
+protected:
+    ~FxRenderModelAPIPrivate() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxTimingAPI)
 EXTENDA_MARKER_PROTOCOL(FxTimingAPI_v3)
 EXTENDA_MARKER_PROTOCOL(FxPixelTransformsAPI)
@@ -400,7 +430,36 @@ protected:
 };
 EXTENDA_MARKER_PROTOCOL(FxLightingAPI)
 EXTENDA_MARKER_PROTOCOL(FxLightingAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxAppearanceAPI)
+/// Font IDs of FxAppearanceAPI.
+enum FxThemeFontID : std::uint32_t {
+    kFxHeaderTextAttributes = 1,
+    kFxSelectedLabelTextAttributes = 2,
+    kFxItalicizedLabelTextAttributes = 3,
+};
+
+/// How the host draws one kind of text.
+struct FxTextAttributes {
+    char fontFamily[64];
+    double fontSize;
+    std::int32_t fontWeight;
+    bool italic;
+    double red, green, blue, alpha;
+    double kern;
+};
+
+/// The host's theme for a plug-in's own interface.
+class FxAppearanceAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxAppearanceAPI, 1)
+    /// A theme colour by ID; false when the host knows none under it.
+    virtual bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) = 0;
+    /// The text attributes of a theme font ID; false (attributes untouched)
+    /// for an unknown ID.
+    virtual bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) = 0;
+
+protected:
+    ~FxAppearanceAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxMixingAPI)
 EXTENDA_MARKER_PROTOCOL(FxProgressAPI)
 /// Point conversion for onscreen controls.

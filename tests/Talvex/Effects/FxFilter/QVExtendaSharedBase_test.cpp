@@ -177,6 +177,9 @@ TEST_F(SharedBaseTest, ExternalBundlesGetTheEarlierGenerationAndInHouseOnesTheNe
     auto* versioning = fxAPI<FxVersioningAPI>(external->getAPIManager());
     ASSERT_NE(versioning, nullptr);
     EXPECT_EQ(versioning->versionAtCreation(), 2u);
+    EXPECT_TRUE(versioning->updateVersionAtCreation(5));
+    EXPECT_EQ(versioning->versionAtCreation(), 5u);
+    EXPECT_EQ(external->getPluginVersionAtCreation(), 5);
     auto* properties = fxAPI<FxHostPropertiesAPI>(external->getAPIManager());
     double hostVersion = 0;
     ASSERT_TRUE(properties->numberProperty("HostVersion", &hostVersion));
