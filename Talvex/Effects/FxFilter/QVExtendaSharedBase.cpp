@@ -196,9 +196,9 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         _pluginVersion = property.empty() ? 0 : std::atoi(property.c_str());
     }
 
-    if (bundle) {
+    if (bundle || _plugIn->inProcessClass()) {
         std::string reason;
-        _class = addonry.plugInClass(bundle->record(), &reason);
+        _class = bundle ? addonry.plugInClass(bundle->record(), &reason) : _plugIn->inProcessClass();
         if (!_class)
             throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)." : reason);
         // The plug-in object sees only the principal and host-properties
@@ -437,7 +437,24 @@ double QVExtendaSharedBase::propertyValue(const char* key, const CMTime& t) cons
     if (_object) {
         const PropertyMap& properties = staticProperties();
         auto found = properties.find(key);
-        return found == properties.end() ? 0.0 : found->second;
+        if (found != properties.end())
+            return found->second;
+        // Not among the static ones: the plug-in's properties at the time,
+        // when it states any.
+        if (!(_object->capabilities() & kFxCapability_DynamicProperties))
+            return 0.0;
+        PropertyCollector collector;
+        FxTime time{};
+        CMTime media = t;
+        if (_handler.usesRationalTime())
+            time.time = &media;
+        else
+            time.frame = _handler.mediaTimeToFrame(t);
+        FxError error{};
+        if (!_object->dynamicProperties(collector, time, &error))
+            return 0.0;
+        auto dynamic = collector.values.find(key);
+        return dynamic == collector.values.end() ? 0.0 : dynamic->second;
     }
     return _plugIn->property(key, t, *this).value_or(0.0);
 }
@@ -486,8 +503,10 @@ bool QVExtendaSharedBase::isTimeIndependent() const { return propertyValue("MayR
 
 bool QVExtendaSharedBase::canRenderThreadSafely() const
 {
-    // In-house bundle plug-ins are written for concurrent renders.
-    return (_object && !_external) || propertyValue("IsThreadSafe", kCMTimeZero) != 0.0;
+    // In-house bundle plug-ins are written for concurrent renders; classes
+    // built into the process say so themselves.
+    const bool inHouseBundle = _object && !_external && _plugIn && !_plugIn->inProcessClass();
+    return inHouseBundle || propertyValue("IsThreadSafe", kCMTimeZero) != 0.0;
 }
 
 bool QVExtendaSharedBase::implementsBlendOptions() const { return _plugIn && _plugIn->implementsBlendOptions(); }
