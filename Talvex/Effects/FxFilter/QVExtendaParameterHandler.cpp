@@ -35,6 +35,7 @@
 #include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelUint32.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
@@ -226,6 +227,16 @@ KWColor defaultColor(double red, double green, double blue, double alpha)
                   static_cast<float>(alpha));
     return color;
 }
+
+/// The host's write lock and timing operation around one write.
+struct HostWrite {
+    HostWrite(RBPlexaEffect* effect, const CMTime& t, std::uint32_t id)
+        : lock(effect, true), timing(effect, t, id)
+    {
+    }
+    RBPlexaEffectLock lock;
+    RBPlexaEffectTiming timing;
+};
 
 bool isStandardID(std::uint32_t id)
 {
@@ -720,6 +731,7 @@ bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, c
         dynamic_cast<const QVChannel*>(found != map->end() ? found->second->channel : parameterChannel(id));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     if (value)
         *value = channel->getValueAsDouble(t);
     return true;
@@ -734,6 +746,7 @@ bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id
     const auto* channel = dynamic_cast<const QVChannel2D*>(parameterChannel(id));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     double px = 0.0, py = 0.0;
     channel->getValue(t, px, py);
     double width = -1.0, height = -1.0;
@@ -1321,6 +1334,7 @@ bool QVExtendaParameterHandler::getRGBAColor(double* red, double* green, double*
     const auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(found->second->channel);
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const KWColor color = channel->getColor(fxTimeToMediaTime(time));
     float r = 0, g = 0, b = 0, a = 1;
     color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)), r,
@@ -1352,6 +1366,7 @@ bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uin
     const QVChannelBase* channel = channelWithID(parmId);
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     // The plug-in reads back what it may set: not the publishing bar, not
     // 0x20000, and 0x8 for a folded folder.
     std::uint32_t bits = plugInFlagsOfChannel(*channel) & ~(0x40u | 0x20000u);
@@ -1367,6 +1382,7 @@ bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capac
     const auto* channel = dynamic_cast<const QVChannelText*>(channelWithID(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const std::string value = channel->getString().toUTF8();
     if (buffer && capacity > 0) {
         const std::size_t size = std::min<std::size_t>(value.size(), capacity - 1);
@@ -1386,6 +1402,11 @@ const char* QVExtendaParameterHandler::parameterSettingWarning()
            "Setting parameters should typically be done in response to -parameterChanged, or\n"
            "in response to interactions with a custom UI or onscreen control.\n"
            "For more information, consult the Extenda documentation";
+}
+
+RBPlexaEffect* QVExtendaParameterHandler::hostEffect() const
+{
+    return _base ? _base->getPlexaEffect() : nullptr;
 }
 
 QVDocument* QVExtendaParameterHandler::document() const
@@ -1438,6 +1459,7 @@ bool QVExtendaParameterHandler::setFloatValue(double value, std::uint32_t parmId
     auto* channel = dynamic_cast<QVChannel*>(target);
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
     channel->setValue(fxTimeToMediaTime(time), value);
     return true;
@@ -1459,6 +1481,7 @@ bool QVExtendaParameterHandler::setRGBAColor(double red, double green, double bl
     auto* channel = dynamic_cast<QVChannelColorNoAlpha*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
     const CMTime t = fxTimeToMediaTime(time);
     channel->setColor(t, defaultColor(red, green, blue, alpha));
@@ -1491,6 +1514,7 @@ bool QVExtendaParameterHandler::setXYValue(double x, double y, std::uint32_t par
     auto* channel = dynamic_cast<QVChannel2D*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     // The getter flips the stored point and then makes it a fraction of the
     // bounds; undo both in the reverse order.
     double width = -1.0, height = -1.0;
@@ -1513,6 +1537,7 @@ bool QVExtendaParameterHandler::setParameterFlags(std::uint32_t flags, std::uint
     QVChannelBase* channel = channelWithID(parmId);
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), true);
     bool changed = false;
     if (auto* animated = dynamic_cast<QVChannel*>(channel)) {
         const bool keyframable = !(flags & 0x1);
@@ -1610,6 +1635,7 @@ bool QVExtendaParameterHandler::getCustomParameterValue(void* data, std::uint32_
     const auto* channel = dynamic_cast<const QVChannelBlindData*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const auto bytes = channel->getPluginData();
     if (data && capacity > 0 && !bytes->empty())
         std::memcpy(data, bytes->data(), std::min<std::size_t>(capacity, bytes->size()));
@@ -1623,6 +1649,7 @@ bool QVExtendaParameterHandler::getPathID(std::uint64_t* pathID, std::uint32_t p
     const auto* channel = dynamic_cast<const QVChanObjectRefWithPicker*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const QVSceneNode* node = channel->getNode();
     if (pathID)
         *pathID = node ? node->getObjectID() : 0;
@@ -1648,6 +1675,7 @@ bool QVExtendaParameterHandler::getLevels(double* black, double* white, double* 
     const auto* channel = dynamic_cast<const QVChannelLevels*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const CMTime t = fxTimeToMediaTime(time);
     if (black)
         *black = channel->getBlackValue(t);
@@ -1665,6 +1693,7 @@ bool QVExtendaParameterHandler::getHistogram(double* blackIn, double* blackOut, 
     const auto* channel = dynamic_cast<const QVChannelHistogram*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const CMTime t = fxTimeToMediaTime(time);
     if (blackIn)
         *blackIn = channel->getBlackInValue(sample, t);
@@ -1686,6 +1715,7 @@ bool QVExtendaParameterHandler::getGradientSamples(void* samples, std::uint32_t 
     const auto* channel = dynamic_cast<const QVChannelGradient*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     if (depth != 1 && depth != 8 && depth != 2 && depth != 16 && depth != 4 && depth != 32)
         return false;
     if (!samples || numSamples == 0)
@@ -1711,6 +1741,7 @@ bool QVExtendaParameterHandler::getGradientStartEnd(double* startX, double* star
     auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const CMTime t = fxTimeToMediaTime(time);
     if (type)
         *type = channel->getGradientType(t);
@@ -1733,6 +1764,7 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     auto* channel = dynamic_cast<QVChannelBlindData*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     recordUndo(channel);
     channel->setPluginData(data, data ? size : 0, true);
     return true;
@@ -1745,6 +1777,7 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     auto* channel = dynamic_cast<QVChannelBlindData*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     channel->setPluginData(data, data ? size : 0, true);
     return true;
 }
@@ -1754,6 +1787,7 @@ bool QVExtendaParameterHandler::setStringValue(const char* value, std::uint32_t 
     auto* channel = dynamic_cast<QVChannelText*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     recordUndo(channel);
     channel->setString(text(value));
     return true;
@@ -1764,6 +1798,7 @@ bool QVExtendaParameterHandler::setPathID(std::uint64_t pathID, std::uint32_t pa
     auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     // The identifier comes from the plug-in: only a node of our own scene is
     // taken, never an address.
     QVSceneNode* node = nullptr;
@@ -1782,6 +1817,7 @@ bool QVExtendaParameterHandler::setLevels(double black, double white, double gam
     auto* channel = dynamic_cast<QVChannelLevels*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
     const CMTime t = fxTimeToMediaTime(time);
     channel->setBlackValue(t, black);
@@ -1796,6 +1832,7 @@ bool QVExtendaParameterHandler::setHistogram(double blackIn, double blackOut, do
     auto* channel = dynamic_cast<QVChannelHistogram*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
     if (sample < 1 || sample > 4)
         sample = 0;
@@ -1815,6 +1852,7 @@ bool QVExtendaParameterHandler::setGradientStartEnd(double startX, double startY
     auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     const CMTime t = fxTimeToMediaTime(time);
     channel->getStartChannel().setValue(t, startX, startY);
     channel->getEndChannel().setValue(t, endX, endY);
@@ -1826,6 +1864,7 @@ bool QVExtendaParameterHandler::setGradientFlags(bool enabled, std::uint32_t par
     auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), true);
     for (QVChannelBase* part : std::initializer_list<QVChannelBase*>{
              &channel->getStartChannel(), &channel->getEndChannel(), &channel->getTypeChannel()}) {
         if (enabled)

@@ -22,6 +22,7 @@ class QVExtendaSharedBase;
 class QVNotificationManager;
 class QVDocument;
 class QVScene;
+class RBPlexaEffect;
 class FxPlugIn;
 
 /// Builds and finds the channels of one plug-in filter or generator: the
@@ -437,6 +438,10 @@ private:
     /// The undo record of a channel about to change (not for channels with
     /// channel flag 0x8).
     void recordUndo(QVChannelBase* channel);
+    /// The application's side of the effect when the engine is hosted, else
+    /// null: its read lock is held across each read, its write lock and a
+    /// timing operation across each write.
+    RBPlexaEffect* hostEffect() const;
     /// The plug-in bounds the point getter and setter use.
     void pointBounds(double& width, double& height) const;
 };

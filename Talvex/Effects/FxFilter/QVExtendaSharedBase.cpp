@@ -7,6 +7,8 @@
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
 
 #include <cmtime/CMTime.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -118,7 +120,7 @@ enum ObjectSlot : int { kPrincipal = -1 };
 QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFolder* folder, int pluginVersion,
                                          bool dynamicParams)
     : _identifier(identifier), _name(identifier), _pluginVersion(pluginVersion), _dynamicParams(dynamicParams),
-      _handler(folder)
+      _plexaEffect(HostBridge::current()->plexaEffectFor(folder)), _handler(folder)
 {
     _handler.setSharedBase(this);
     try {
@@ -138,7 +140,8 @@ QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFo
 
 QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder)
     : _identifier(source._identifier), _name(source._name), _pluginVersion(source._pluginVersion),
-      _dynamicParams(source.getUsesDynamicParams()), _handler(folder)
+      _dynamicParams(source.getUsesDynamicParams()), _plexaEffect(HostBridge::current()->plexaEffectFor(folder)),
+      _handler(folder)
 {
     _external = source._external;
     _blocked = source._blocked;

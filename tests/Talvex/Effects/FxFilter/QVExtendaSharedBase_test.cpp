@@ -7,6 +7,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <reelbase/HostBridgeFake.h>
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/FxPlugIn.h>
@@ -14,6 +15,8 @@
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -238,6 +241,42 @@ TEST_F(SharedBaseTest, CustomParameterActionsCountWritesAndAnswerTheFirstVersion
     double bounds[4] = {1, 2, 3, 4};
     v2->documentBounds(&bounds[0], &bounds[1], &bounds[2], &bounds[3]);
     EXPECT_EQ(std::vector<double>(bounds, bounds + 4), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
+{
+    EXPECT_EQ(make(kFilterUUID)->getPlexaEffect(), nullptr) << "off-host";
+
+    auto host = std::make_shared<HostBridgeFake>();
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(effect);
+    const HostBridge::Scope hosted(host);
+    const auto instance = make(kFilterUUID);
+    ASSERT_EQ(instance->getPlexaEffect(), effect.get());
+    QVExtendaParameterHandler& handler = instance->getParameterHandler();
+    effect->clearCalls();
+
+    double value = 0;
+    ASSERT_TRUE(handler.getFloatValue(&value, 1, FxTime{0.0}));
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"readLock", "readUnlock"}));
+    effect->clearCalls();
+    EXPECT_FALSE(handler.getFloatValue(&value, 999, FxTime{0.0}));
+    EXPECT_TRUE(effect->calls().empty()) << "no lock for an unknown parameter";
+
+    ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"writeLock", "beginTimingOperation 1", "endTimingOperation",
+                                                         "writeUnlock"}));
+    effect->clearCalls();
+    ASSERT_TRUE(handler.setParameterFlags(0x2, 1));
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"writeLock", "writeUnlock"}));
+
+    // A refused write touches nothing of the host.
+    effect->clearCalls();
+    bool refused = true;
+    std::thread render([&] { refused = handler.setFloatValue(0.5, 1, FxTime{0.0}); });
+    render.join();
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(effect->calls().empty());
 }
 
 TEST_F(SharedBaseTest, ThirdPartyWarningOncePerIdentifier)
