@@ -248,7 +248,7 @@ bool isStandardID(std::uint32_t id)
 /// One channel as the published maps hold it. A channel taken out of the
 /// handler is `owned` here and goes with the last map that still lists it.
 struct QVExtendaParameterHandler::ChannelRef {
-    explicit ChannelRef(QVChannelBase* c) : channel(c) {}
+    explicit ChannelRef(QVChannelBase* c) : channel(c), value(dynamic_cast<const QVChannel*>(c)) {}
     ChannelRef(const ChannelRef&) = delete;
     ChannelRef& operator=(const ChannelRef&) = delete;
     ~ChannelRef()
@@ -259,6 +259,9 @@ struct QVExtendaParameterHandler::ChannelRef {
         }
     }
     QVChannelBase* const channel;
+    /// The channel as a value channel (null for folders and compounds),
+    /// found once rather than on every read.
+    const QVChannel* const value;
     std::atomic<bool> owned{false};
 };
 
@@ -269,12 +272,29 @@ struct QVExtendaParameterHandler::ChannelMap
     using Base = std::vector<std::pair<std::uint32_t, std::shared_ptr<ChannelRef>>>;
     using Base::erase;
 
+    /// Readers' lookup on a published map: small IDs through the index the
+    /// publication built, the others by binary search.
     const_iterator find(std::uint32_t id) const
     {
+        if (id < dense.size()) {
+            const std::uint16_t position = dense[id];
+            return position ? begin() + (position - 1) : end();
+        }
         auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
             return entry.first < key;
         });
         return it != end() && it->first == id ? it : end();
+    }
+    /// Position + 1 of each ID below kDenseIDs (0: none); made when the map
+    /// is published (the mutating calls below do not keep it).
+    static constexpr std::uint32_t kDenseIDs = 1024;
+    std::vector<std::uint16_t> dense;
+    void buildIndex()
+    {
+        dense.assign(kDenseIDs, 0);
+        const Base& entries = *this;
+        for (std::size_t i = 0; i < entries.size() && entries[i].first < kDenseIDs && i < 0xFFFE; ++i)
+            dense[entries[i].first] = static_cast<std::uint16_t>(i + 1);
     }
     iterator find(std::uint32_t id)
     {
@@ -364,7 +384,7 @@ void QVExtendaParameterHandler::moveEntry(std::uint32_t from, std::uint32_t to)
     std::shared_ptr<ChannelRef> ref = found->second;
     next->erase(from);
     (*next)[to] = ref;
-    _channelMap.store(std::move(next), std::memory_order_release);
+    publish(std::move(next));
 }
 
 void QVExtendaParameterHandler::updateChannelMap()
@@ -381,7 +401,7 @@ void QVExtendaParameterHandler::updateChannelMap()
         changed = true;
     }
     if (changed)
-        _channelMap.store(std::move(next), std::memory_order_release);
+        publish(std::move(next));
 }
 
 std::vector<std::uint32_t> QVExtendaParameterHandler::sendNotifications(FxPlugIn* plugIn,
@@ -433,7 +453,13 @@ void QVExtendaParameterHandler::enter(std::uint32_t id, QVChannelBase* channel)
         found->second->owned.store(true, std::memory_order_release);
     }
     (*next)[id] = std::make_shared<ChannelRef>(channel);
-    _channelMap.store(std::move(next), std::memory_order_release);
+    publish(std::move(next));
+}
+
+void QVExtendaParameterHandler::publish(std::shared_ptr<ChannelMap> next)
+{
+    next->buildIndex();
+    _channelMap.store(std::shared_ptr<const ChannelMap>(std::move(next)), std::memory_order_release);
 }
 
 void QVExtendaParameterHandler::record(std::uint32_t id, QVChannelBase* channel)
@@ -502,7 +528,7 @@ void QVExtendaParameterHandler::removeParameter(std::uint32_t id)
         parent->removeDescendant(ref->channel);
     gPendingDeletions.fetch_add(1, std::memory_order_relaxed);
     ref->owned.store(true, std::memory_order_release);
-    _channelMap.store(std::move(next), std::memory_order_release);
+    publish(std::move(next));
 }
 
 void QVExtendaParameterHandler::removeHiddenParameters()
@@ -727,8 +753,8 @@ bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, c
     // The map copy is held for the read: a channel taken out meanwhile lives on.
     const auto map = snapshot();
     auto found = map->find(id);
-    const auto* channel =
-        dynamic_cast<const QVChannel*>(found != map->end() ? found->second->channel : parameterChannel(id));
+    const QVChannel* channel =
+        found != map->end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);

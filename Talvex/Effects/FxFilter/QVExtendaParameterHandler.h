@@ -403,6 +403,8 @@ private:
     struct ChannelMap;
 
     void record(std::uint32_t id, QVChannelBase* channel);
+    /// Makes `next` the map readers take (after building its index).
+    void publish(std::shared_ptr<ChannelMap> next);
     std::shared_ptr<const ChannelMap> snapshot() const { return _channelMap.load(std::memory_order_acquire); }
     /// Common steps after validation: ID check, the channel made by `make`
     /// in the current folder, always-save, reset, flags, dynamic-parameter
