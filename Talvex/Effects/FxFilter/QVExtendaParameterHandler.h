@@ -102,6 +102,8 @@ public:
 
     /// The top of the folder stack.
     QVChannelFolder* currentFolder() const { return _folderStack.back(); }
+    /// Pops every group: the base folder is current again.
+    void endAllParameterSubGroups() { _folderStack.resize(1); }
     /// Replaces the whole folder stack by `folder`.
     void setCurrentFolder(QVChannelFolder* folder) { _folderStack.assign(1, folder); }
 

@@ -662,8 +662,12 @@ void QVExtendaSharedBase::pushDynamicParamScope(KWSerializerReadStream& stream)
 
 bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
-    if (element.getScopeTable() != QVDynamicChannelsScope)
+    if (element.getScopeTable() != QVDynamicChannelsScope) {
+        // The descriptions are over: a group they left open ends with them,
+        // so the values that follow find their channels where they are.
+        _handler.endAllParameterSubGroups();
         return false;
+    }
     QVChannelBase* current = _currentDynamicChannel;
     auto* plain = current && isPlainValueChannel(*current) ? static_cast<QVChannel*>(current) : nullptr;
     double number = 0.0;
