@@ -12,6 +12,7 @@
 #include <string>
 
 class KWBlendOptions;
+struct FxPlugInClassEntry;
 class NBNode;
 class QVExtendaParameterHandler;
 class QVExtendaSharedBase;
@@ -55,6 +56,10 @@ public:
     /// Adds the plug-in's own parameters through the handler (into its
     /// current folder). Nothing here.
     virtual void addParameters(QVExtendaParameterHandler& handler) const;
+    /// A plug-in built into the process: its SDK class, made for each
+    /// instance like a bundle's (its parameters and properties then come
+    /// from the SDK object, not from addParameters and property). Null here.
+    virtual const FxPlugInClassEntry* inProcessClass() const { return nullptr; }
 
     // --- Rendering ---------------------------------------------------------------------------
 

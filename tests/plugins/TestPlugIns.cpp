@@ -115,6 +115,12 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
 };
 
+/// The out-of-process entry's class (its helper process makes it).
+class TestServiceFilter : public TestPlainFilter {
+public:
+    using TestPlainFilter::TestPlainFilter;
+};
+
 } // namespace
 
 #if defined(EXTENDA_TEST_BUNDLE_FILTERS)
@@ -125,6 +131,10 @@ static const FxPlugInClassEntry kClasses[] = {
 #elif defined(EXTENDA_TEST_BUNDLE_OSC)
 static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestPointControl, kFxProtocol_OnScreenControl),
+};
+#elif defined(EXTENDA_TEST_BUNDLE_SERVICE)
+static const FxPlugInClassEntry kClasses[] = {
+    EXTENDA_PLUGIN_CLASS(TestServiceFilter, kFxProtocol_Filter),
 };
 #else
 static const FxPlugInClassEntry kClasses[] = {

@@ -5,11 +5,16 @@
 // table the test fills, and its render draws one colour over the output
 // pixels (or fails on request). Served by the default plug-in manager while
 // a TestRenderPlugInScope lives. Test-only.
+//
+// Its parameters and properties come from an SDK filter built into the
+// process (TestRenderPlugInObject), as a bundle's would; the render goes
+// through the record's image-graph road.
 
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 
+#include <extenda/FxBundle.h>
 #include <kernwell/KWBlendOptions.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
@@ -26,6 +31,25 @@
 
 namespace plexa::test {
 
+class TestRenderPlugIn;
+
+/// The SDK side of a TestRenderPlugIn: declares "Center" and states the
+/// record's property table as its dynamic properties, read at each ask.
+class TestRenderPlugInObject : public FxFilter {
+public:
+    TestRenderPlugInObject(const ADNAPIAccessing* manager, const TestRenderPlugIn* record)
+        : FxFilter(manager), _record(record)
+    {
+    }
+    std::uint64_t capabilities() const override { return kFxCapability_DynamicProperties; }
+    bool addParameters() override;
+    bool dynamicProperties(FxPropertySink& sink, FxTime, FxError*) const override;
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+
+private:
+    const TestRenderPlugIn* _record;
+};
+
 class TestRenderPlugIn : public QVEffectPlugIn {
 public:
     /// The parameter IDs of the plug-in's own parameters.
@@ -37,18 +61,17 @@ public:
 
     std::string uuid() const override { return _uuid; }
     std::string className() const override { return _className; }
-    /// A point parameter "Center" (ID 2) at (0, 0).
-    void addParameters(QVExtendaParameterHandler& handler) const override
+    /// The SDK class. The object it makes belongs to the record that was
+    /// asked last on this thread (the instance asks right before it makes
+    /// the object).
+    const FxPlugInClassEntry* inProcessClass() const override
     {
-        new QVChannelPosition(KWString("Center"), handler.currentFolder(), kCenterID, 0);
-    }
-
-    std::optional<double> property(const std::string& key, const CMTime&, const QVExtendaSharedBase&) const override
-    {
-        auto at = properties.find(key);
-        if (at == properties.end())
-            return std::nullopt;
-        return at->second;
+        creating() = this;
+        static const FxPlugInClassEntry entry{
+            "TestRenderPlugInObject", kFxProtocol_Filter,
+            [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new TestRenderPlugInObject(manager, creating()); },
+            [](FxPlugIn* plugIn) { delete plugIn; }};
+        return &entry;
     }
     bool implementsBlendOptions() const override { return blendMode >= 0; }
     KWPtr<KWBlendOptions> blendOptions(const CMTime&, const QVExtendaSharedBase&) const override
@@ -107,10 +130,32 @@ public:
     mutable bool lastHadInput = false;
 
 private:
+    static const TestRenderPlugIn*& creating()
+    {
+        static thread_local const TestRenderPlugIn* record = nullptr;
+        return record;
+    }
     std::string _uuid;
     std::string _className;
     mutable std::atomic<int> _concurrent{0};
 };
+
+/// A 2D position "Center" (ID 2) at (0, 0), through the private creation
+/// call of in-house plug-ins.
+inline bool TestRenderPlugInObject::addParameters()
+{
+    auto* creation = fxAPI<FxParameterAPIPrivate>(apiManager());
+    return creation && creation->add2DVector("Center", TestRenderPlugIn::kCenterID, 0.0, 0.0, 0);
+}
+
+inline bool TestRenderPlugInObject::dynamicProperties(FxPropertySink& sink, FxTime, FxError*) const
+{
+    if (!_record)
+        return false;
+    for (const auto& [key, value] : _record->properties)
+        sink.setNumber(key.c_str(), value);
+    return true;
+}
 
 /// Serves a TestRenderPlugIn through the default plug-in manager for the
 /// scope's life.

@@ -1,7 +1,20 @@
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <cmtime/CMTime.h>
+#include <kernwell/KWRenderModel.h>
+#include <runtime/Bundle.h>
+
+#include <algorithm>
+#include <string>
 
 #include <cstring>
 #include <mutex>
@@ -82,4 +95,191 @@ bool QVExtendaProgressAPI::userHasCancelled() const
 std::uint32_t QVExtendaVersioningAPI::versionAtCreation() const
 {
     return static_cast<std::uint32_t>(_plugin.getPluginVersionAtCreation());
+}
+
+namespace {
+
+QVFxFilter* filterOf(QVExtendaSharedBase* plugin)
+{
+    return dynamic_cast<QVFxFilter*>(plugin);
+}
+
+QVDocument* documentOf(QVScene* scene)
+{
+    return scene ? scene->getDocument() : nullptr;
+}
+
+} // namespace
+
+bool QVExtendaVersioningAPI::updateVersionAtCreation(std::uint32_t version)
+{
+    _plugin.setPluginVersionAtCreation(static_cast<int>(version));
+    if (QVFxFilter* filter = filterOf(&_plugin))
+        if (QVDocument* document = documentOf(filter->getOwnerScene()))
+            if (QVObjCDocument* window = document->getObjCDocument())
+                window->updateChangeCount(rt::Document::Change::done);
+    return true;
+}
+
+// --- Private host calls -------------------------------------------------------------------
+
+bool QVExtendaHostPrivateAPI::navigateToTime(FxTime time)
+{
+    QVFxFilter* filter = filterOf(_plugin);
+    if (!filter)
+        return false;
+    const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
+    if (CMTimeCompare(t, kCMTimeZero) < 0)
+        return false;
+    auto* element = dynamic_cast<QVElement*>(filter->getOwner());
+    QVScene* scene = filter->getOwnerScene();
+    if (!element || !scene)
+        return false;
+    QVDocument* document = documentOf(scene);
+    if (document && document->getObjCDocument())
+        document->getObjCDocument()->stopPlayBack();
+    scene->setCurrentTime(t);
+    if (document)
+        document->postNotification(2);
+    return true;
+}
+
+bool QVExtendaHostPrivateAPI::giveEffectUIFocus()
+{
+    QVFxFilter* filter = filterOf(_plugin);
+    if (!filter || !dynamic_cast<QVElement*>(filter->getOwner()) || !filter->getOwnerScene())
+        return false;
+    QVScene* scene = filter->getOwnerScene();
+    scene->selectObject(filter, false, false);
+    if (QVDocument* document = documentOf(scene))
+        document->postNotification(32);
+    return true;
+}
+
+float QVExtendaHostPrivateAPI::blendingGamma()
+{
+    if (QVFxFilter* filter = filterOf(_plugin))
+        if (const QVSceneNode* node = filter->getOwner())
+            return static_cast<float>(node->getBlendingGamma());
+    return KWRenderModel::getDefaultBlendingGamma();
+}
+
+bool QVExtendaHostPrivateAPI::pathForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                                  const char* bundlePath, char* path, std::uint32_t capacity)
+{
+    if (!name || !*name)
+        return false;
+    const std::string file = name, sub = subDirectory ? subDirectory : "";
+    // The plug-in names a resource, never a place outside a bundle's
+    // resources.
+    if (file.find('/') != std::string::npos || file.find("..") != std::string::npos ||
+        sub.find("..") != std::string::npos || (!sub.empty() && sub.front() == '/'))
+        return false;
+    std::shared_ptr<rt::Bundle> bundle;
+    if (bundlePath)
+        bundle = rt::Bundle::open(bundlePath);
+    else {
+        bundle = rt::Bundle::mainBundle();
+        if (!bundle && theApp)
+            bundle = theApp->frameworkBundle;
+    }
+    if (!bundle)
+        return false;
+    const std::string found = bundle->pathForResource(file, extension ? extension : "", sub);
+    if (found.empty())
+        return false;
+    if (path && capacity > 0) {
+        const std::size_t size = std::min<std::size_t>(found.size(), capacity - 1);
+        found.copy(path, size);
+        path[size] = '\0';
+    }
+    return true;
+}
+
+// --- Appearance ------------------------------------------------------------------------------
+
+bool QVFxAppearanceAPI::getThemeColor(double*, double*, double*, double*, std::uint32_t)
+{
+    return false;
+}
+
+bool QVFxAppearanceAPI::getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID)
+{
+    QVTextAttributeSet set;
+    switch (fontID) {
+    case kFxHeaderTextAttributes: set = ContextSpecificAdditions::labelTextAttributes(); break;
+    case kFxSelectedLabelTextAttributes: set = ContextSpecificAdditions::selectedLabelTextAttributes(); break;
+    case kFxItalicizedLabelTextAttributes: set = ContextSpecificAdditions::italicizedLabelTextAttributes(); break;
+    default: return false;
+    }
+    if (!attributes)
+        return true;
+    const ui::TextAttributes drawn = set.textAttributes();
+    FxTextAttributes out{};
+    const std::size_t size = std::min<std::size_t>(drawn.font.family.size(), sizeof out.fontFamily - 1);
+    drawn.font.family.copy(out.fontFamily, size);
+    out.fontFamily[size] = '\0';
+    out.fontSize = drawn.font.size;
+    out.fontWeight = drawn.font.weight;
+    out.italic = drawn.font.italic;
+    out.red = drawn.color.red;
+    out.green = drawn.color.green;
+    out.blue = drawn.color.blue;
+    out.alpha = drawn.color.alpha;
+    out.kern = drawn.kern;
+    *attributes = out;
+    return true;
+}
+
+// --- Custom-parameter actions ---------------------------------------------------------------
+
+QVExtendaParameterHandler* QVExtendaCustomParameterActionAPI::handler() const
+{
+    return _plugin ? &_plugin->getParameterHandler() : nullptr;
+}
+
+void QVExtendaCustomParameterActionAPI::startAction()
+{
+    if (QVExtendaParameterHandler* h = handler())
+        h->actionStarted();
+}
+
+void QVExtendaCustomParameterActionAPI::endAction()
+{
+    QVExtendaParameterHandler* h = handler();
+    if (!h)
+        return;
+    if (h->numWriteActions() > 0)
+        h->sendUpdateEvent();
+    h->actionEnded();
+}
+
+double QVExtendaCustomParameterActionAPI::currentTime()
+{
+    QVExtendaParameterHandler* h = handler();
+    QVScene* scene = h ? h->scene() : nullptr;
+    return scene ? h->mediaTimeToFrame(scene->getCurrentTime()) : 0.0;
+}
+
+void QVExtendaCustomParameterActionAPI::documentBounds(double* x, double* y, double* width, double* height)
+{
+    for (double* out : {x, y, width, height})
+        if (out)
+            *out = 0.0;
+}
+
+void QVExtendaCustomParameterActionAPI::currentFxTime(FxTime* time)
+{
+    if (!time)
+        return;
+    QVExtendaParameterHandler* h = handler();
+    QVScene* scene = h ? h->scene() : nullptr;
+    const CMTime now = scene ? scene->getCurrentTime() : kCMTimeZero;
+    if (h && h->usesRationalTime()) {
+        // The caller's value points at its own CMTime: that is written.
+        if (time->time)
+            *const_cast<CMTime*>(time->time) = now;
+        return;
+    }
+    time->frame = h ? h->mediaTimeToFrame(now) : 0.0;
 }

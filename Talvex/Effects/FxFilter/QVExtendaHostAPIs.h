@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+class QVExtendaParameterHandler;
 class QVExtendaSharedBase;
 
 /// The host's properties, one object for the process.
@@ -43,11 +44,14 @@ public:
 class QV_EXPORT QVExtendaVersioningAPI : public QVExtendaAPIObject, public FxVersioningAPI {
 public:
     QV_EXTENDA_PROTOCOLS(FxVersioningAPI)
-    explicit QVExtendaVersioningAPI(const QVExtendaSharedBase& plugin) : _plugin(plugin) {}
+    explicit QVExtendaVersioningAPI(QVExtendaSharedBase& plugin) : _plugin(plugin) {}
     std::uint32_t versionAtCreation() const override;
+    /// Stores the version and counts the instance's document as edited;
+    /// always true.
+    bool updateVersionAtCreation(std::uint32_t version) override;
 
 private:
-    const QVExtendaSharedBase& _plugin;
+    QVExtendaSharedBase& _plugin;
 };
 
 class QV_EXPORT QVFxPrincipalHandler : public QVExtendaAPIObject, public FxPrincipalAPI {
@@ -74,10 +78,27 @@ class QV_EXPORT QVFxPixelTransformsHandler : public QVExtendaAPIObject, public F
 public:
     QV_EXTENDA_PROTOCOLS(FxPixelTransformsAPI)
 };
+/// Moving the document, selecting the filter, the blending gamma and host
+/// resources for in-house plug-ins.
 class QV_EXPORT QVExtendaHostPrivateAPI : public QVExtendaAPIObject, public FxHostPrivateAPI,
                                           public FxRenderModelAPIPrivate {
 public:
     QV_EXTENDA_PROTOCOLS(FxHostPrivateAPI, FxRenderModelAPIPrivate)
+    explicit QVExtendaHostPrivateAPI(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
+    /// For a plug-in filter on an element of a scene: stops the document's
+    /// playback, sets the scene's time and posts notification 2.
+    bool navigateToTime(FxTime time) override;
+    /// Selects the filter alone in its scene and posts notification 32.
+    bool giveEffectUIFocus() override;
+    /// The layer's blending gamma, or the default without one.
+    float blendingGamma() override;
+    /// Through the bundle's resource lookup (the main bundle, else the
+    /// framework's, when `bundlePath` is null).
+    bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
+                             const char* bundlePath, char* path, std::uint32_t capacity) override;
+
+private:
+    QVExtendaSharedBase* _plugin;
 };
 class QV_EXPORT QVExtendaColorGamutHandler : public QVExtendaAPIObject, public FxColorGamutAPI {
 public:
@@ -88,11 +109,34 @@ class QV_EXPORT QVExtendaTemporalImageHandler : public QVExtendaAPIObject, publi
 public:
     QV_EXTENDA_PROTOCOLS(FxTemporalImageAPI, FxTemporalImageAPI_v2)
 };
+/// The plug-in's own parameter interface talking back: edits between
+/// startAction and endAction make one document update when any value was
+/// written. Answers conformance for the first version of the protocol name
+/// only, though it serves all three.
 class QV_EXPORT QVExtendaCustomParameterActionAPI : public QVExtendaAPIObject, public FxCustomParameterActionAPI,
                                                     public FxCustomParameterActionAPI_v2,
                                                     public FxCustomParameterActionAPI_v3 {
 public:
-    QV_EXTENDA_PROTOCOLS(FxCustomParameterActionAPI, FxCustomParameterActionAPI_v2, FxCustomParameterActionAPI_v3)
+    explicit QVExtendaCustomParameterActionAPI(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<FxCustomParameterActionAPI, FxCustomParameterActionAPI_v2,
+                                  FxCustomParameterActionAPI_v3>(this, name);
+    }
+    bool conformsToProtocol(const char* name, unsigned) const override
+    {
+        return qvExtendaSpeaks<FxCustomParameterActionAPI>(name);
+    }
+    void startAction() override;
+    void endAction() override;
+    /// 0 without a scene.
+    double currentTime() override;
+    void documentBounds(double* x, double* y, double* width, double* height) override;
+    void currentFxTime(FxTime* time) override;
+
+private:
+    QVExtendaParameterHandler* handler() const;
+    QVExtendaSharedBase* _plugin;
 };
 class QV_EXPORT QVFxLightingAPIHandler : public QVExtendaAPIObject, public FxLightingAPI, public FxLightingAPI_v2 {
 public:
@@ -102,9 +146,13 @@ class QV_EXPORT QVExtendaPathHandler : public QVExtendaAPIObject, public FxPathA
 public:
     QV_EXTENDA_PROTOCOLS(FxPathAPI, FxPathAPI_v2)
 };
-/// Theme colours and fonts: no theme colour is known (version 1 only).
+/// Theme colours and fonts: no theme colour is known; the three font IDs
+/// are the interface's label, selected-label and italic-label attributes
+/// (the header ID too gives the label attributes). Version 1 only.
 class QV_EXPORT QVFxAppearanceAPI : public QVExtendaAPIObject, public FxAppearanceAPI {
 public:
+    bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) override;
+    bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) override;
     void* interfaceForProtocol(const char* name) override { return qvExtendaInterface<FxAppearanceAPI>(this, name); }
     bool conformsToProtocol(const char* name, unsigned version) const override
     {

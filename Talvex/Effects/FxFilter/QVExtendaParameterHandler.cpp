@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -9,6 +10,7 @@
 #include <kernwell/KWRect.h>
 #include <Talvex/Channels/QVChanElementOrFootageRef.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <kernwell/KWColor.h>
@@ -23,18 +25,24 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannelHistogram.h>
+#include <paramlink/QVChannelLevels.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelUint32.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <extenda/FxPlugIn.h>
@@ -44,6 +52,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <typeinfo>
 
 namespace {
@@ -218,6 +228,16 @@ KWColor defaultColor(double red, double green, double blue, double alpha)
     return color;
 }
 
+/// The host's write lock and timing operation around one write.
+struct HostWrite {
+    HostWrite(RBPlexaEffect* effect, const CMTime& t, std::uint32_t id)
+        : lock(effect, true), timing(effect, t, id)
+    {
+    }
+    RBPlexaEffectLock lock;
+    RBPlexaEffectTiming timing;
+};
+
 bool isStandardID(std::uint32_t id)
 {
     return id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID;
@@ -228,7 +248,7 @@ bool isStandardID(std::uint32_t id)
 /// One channel as the published maps hold it. A channel taken out of the
 /// handler is `owned` here and goes with the last map that still lists it.
 struct QVExtendaParameterHandler::ChannelRef {
-    explicit ChannelRef(QVChannelBase* c) : channel(c) {}
+    explicit ChannelRef(QVChannelBase* c) : channel(c), value(dynamic_cast<const QVChannel*>(c)) {}
     ChannelRef(const ChannelRef&) = delete;
     ChannelRef& operator=(const ChannelRef&) = delete;
     ~ChannelRef()
@@ -239,6 +259,9 @@ struct QVExtendaParameterHandler::ChannelRef {
         }
     }
     QVChannelBase* const channel;
+    /// The channel as a value channel (null for folders and compounds),
+    /// found once rather than on every read.
+    const QVChannel* const value;
     std::atomic<bool> owned{false};
 };
 
@@ -249,12 +272,29 @@ struct QVExtendaParameterHandler::ChannelMap
     using Base = std::vector<std::pair<std::uint32_t, std::shared_ptr<ChannelRef>>>;
     using Base::erase;
 
+    /// Readers' lookup on a published map: small IDs through the index the
+    /// publication built, the others by binary search.
     const_iterator find(std::uint32_t id) const
     {
+        if (id < dense.size()) {
+            const std::uint16_t position = dense[id];
+            return position ? begin() + (position - 1) : end();
+        }
         auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
             return entry.first < key;
         });
         return it != end() && it->first == id ? it : end();
+    }
+    /// Position + 1 of each ID below kDenseIDs (0: none); made when the map
+    /// is published (the mutating calls below do not keep it).
+    static constexpr std::uint32_t kDenseIDs = 1024;
+    std::vector<std::uint16_t> dense;
+    void buildIndex()
+    {
+        dense.assign(kDenseIDs, 0);
+        const Base& entries = *this;
+        for (std::size_t i = 0; i < entries.size() && entries[i].first < kDenseIDs && i < 0xFFFE; ++i)
+            dense[entries[i].first] = static_cast<std::uint16_t>(i + 1);
     }
     iterator find(std::uint32_t id)
     {
@@ -283,6 +323,9 @@ struct QVExtendaParameterHandler::ChannelMap
 QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder)
     : _folderStack(1, folder), _channelMap(std::make_shared<const ChannelMap>())
 {
+    // A project may name the colour-correction kind before any instance
+    // declares it.
+    QVChannelColorCorrection::factory();
 }
 
 QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder,
@@ -341,7 +384,7 @@ void QVExtendaParameterHandler::moveEntry(std::uint32_t from, std::uint32_t to)
     std::shared_ptr<ChannelRef> ref = found->second;
     next->erase(from);
     (*next)[to] = ref;
-    _channelMap.store(std::move(next), std::memory_order_release);
+    publish(std::move(next));
 }
 
 void QVExtendaParameterHandler::updateChannelMap()
@@ -358,7 +401,7 @@ void QVExtendaParameterHandler::updateChannelMap()
         changed = true;
     }
     if (changed)
-        _channelMap.store(std::move(next), std::memory_order_release);
+        publish(std::move(next));
 }
 
 std::vector<std::uint32_t> QVExtendaParameterHandler::sendNotifications(FxPlugIn* plugIn,
@@ -410,7 +453,13 @@ void QVExtendaParameterHandler::enter(std::uint32_t id, QVChannelBase* channel)
         found->second->owned.store(true, std::memory_order_release);
     }
     (*next)[id] = std::make_shared<ChannelRef>(channel);
-    _channelMap.store(std::move(next), std::memory_order_release);
+    publish(std::move(next));
+}
+
+void QVExtendaParameterHandler::publish(std::shared_ptr<ChannelMap> next)
+{
+    next->buildIndex();
+    _channelMap.store(std::shared_ptr<const ChannelMap>(std::move(next)), std::memory_order_release);
 }
 
 void QVExtendaParameterHandler::record(std::uint32_t id, QVChannelBase* channel)
@@ -479,7 +528,7 @@ void QVExtendaParameterHandler::removeParameter(std::uint32_t id)
         parent->removeDescendant(ref->channel);
     gPendingDeletions.fetch_add(1, std::memory_order_relaxed);
     ref->owned.store(true, std::memory_order_release);
-    _channelMap.store(std::move(next), std::memory_order_release);
+    publish(std::move(next));
 }
 
 void QVExtendaParameterHandler::removeHiddenParameters()
@@ -704,10 +753,11 @@ bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, c
     // The map copy is held for the read: a channel taken out meanwhile lives on.
     const auto map = snapshot();
     auto found = map->find(id);
-    const auto* channel =
-        dynamic_cast<const QVChannel*>(found != map->end() ? found->second->channel : parameterChannel(id));
+    const QVChannel* channel =
+        found != map->end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     if (value)
         *value = channel->getValueAsDouble(t);
     return true;
@@ -722,6 +772,7 @@ bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id
     const auto* channel = dynamic_cast<const QVChannel2D*>(parameterChannel(id));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     double px = 0.0, py = 0.0;
     channel->getValue(t, px, py);
     double width = -1.0, height = -1.0;
@@ -958,12 +1009,32 @@ bool QVExtendaParameterHandler::addImageReference(const char* name, std::uint32_
                    std::make_unique<Slider>(Slider{name, parmId, 0, 0, 0, 0, 0, flags}).get());
 }
 
-bool QVExtendaParameterHandler::addCustomParameter(const char*, std::uint32_t, const void*, std::uint32_t,
-                                                   std::uint32_t)
+bool QVExtendaParameterHandler::addCustomParameter(const char* name, std::uint32_t parmId, const void* defaultValue,
+                                                   std::uint32_t size, std::uint32_t flags)
 {
-    // Custom parameters keep the plug-in's own data: the channel kind for
-    // them is not in this host yet.
-    return false;
+    struct Custom {
+        const char* name;
+        std::uint32_t id;
+        const void* data;
+        std::uint32_t size;
+    } value{name, parmId, defaultValue, defaultValue ? size : 0};
+    // The custom row of the inspector comes with the interface; bit 0x40
+    // names it instead of barring publishing.
+    if (parmId == 8888 && isColorCorrection()) {
+        QVChannelColorCorrection::Register();
+        return declare(parmId, flags & ~0x40u, nullptr, false, true,
+                       [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                           const auto& c = *static_cast<const Custom*>(context);
+                           return new QVChannelColorCorrection(text(c.name), c.data, c.size, folder, c.id, 0);
+                       },
+                       &value);
+    }
+    return declare(parmId, flags & ~0x40u, nullptr, false, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& c = *static_cast<const Custom*>(context);
+                       return new QVChannelBlindData(text(c.name), c.data, c.size, folder, c.id, 0);
+                   },
+                   &value);
 }
 
 bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags)
@@ -1030,7 +1101,7 @@ bool QVExtendaParameterHandler::addGradient(const char* name, std::uint32_t parm
     const bool made = declare(parmId, flags, &gradientTransaction, false, true,
                               [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                                   const auto& p = *static_cast<const Slider*>(context);
-                                  return new QVChannelGradient(text(p.name), folder, p.id, 0);
+                                  return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
                               },
                               &s);
     if (made)
@@ -1050,9 +1121,32 @@ bool QVExtendaParameterHandler::gradientColorizeForParameter(std::uint32_t parmI
     return found != _gradientModes.end() && found->second.second;
 }
 
+bool QVExtendaParameterHandler::addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
+    return declare(parmId, flags, &histogramTransaction, false, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& p = *static_cast<const Slider*>(context);
+                       return new QVChannelHistogram(text(p.name), folder, p.id, 0);
+                   },
+                   &s);
+}
+
+bool QVExtendaParameterHandler::addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags)
+{
+    Slider s{name, parmId, hideGamma ? 1.0 : 0.0, 0, 0, 0, 0, flags};
+    return declare(parmId, flags, nullptr, false, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& p = *static_cast<const Slider*>(context);
+                       auto* levels = new QVChannelLevels(text(p.name), folder, p.id, 0);
+                       if (p.value != 0.0)
+                           levels->getGammaChannel().setFlag(kHiddenChannelFlags);
+                       return levels;
+                   },
+                   &s);
+}
+
 // Kinds whose channel is not in this host yet answer false.
-bool QVExtendaParameterHandler::addHistogram(const char*, std::uint32_t, std::uint32_t) { return false; }
-bool QVExtendaParameterHandler::addLevels(const char*, std::uint32_t, bool, std::uint32_t) { return false; }
 bool QVExtendaParameterHandler::addFontMenu(const char*, std::uint32_t, const char*, std::uint32_t) { return false; }
 bool QVExtendaParameterHandler::addPushButton(const char*, std::uint32_t, std::uint32_t) { return false; }
 bool QVExtendaParameterHandler::addHelpButton(const char*, std::uint32_t, const char*, std::uint32_t) { return false; }
@@ -1212,6 +1306,25 @@ CMTime QVExtendaParameterHandler::fxTimeToMediaTime(FxTime time) const
     return CMTimeMake(static_cast<CMTimeValue>(std::llround(time.frame * 100.0)), 3000);
 }
 
+double QVExtendaParameterHandler::mediaTimeToFrame(const CMTime& t) const
+{
+    return std::round(CMTimeGetSeconds(t) * 3000.0) / 100.0;
+}
+
+QVScene* QVExtendaParameterHandler::scene() const
+{
+    QVChannelFolder* base = _folderStack.front();
+    QVObjectManipulator* object = base ? base->getObjectManipulator() : nullptr;
+    return object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
+}
+
+void QVExtendaParameterHandler::sendUpdateEvent()
+{
+    if (QVScene* owner = scene())
+        if (QVDocument* doc = owner->getDocument())
+            doc->postNotification(0x2);
+}
+
 bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t parmId, FxTime time)
 {
     return getFloatValue(value, parmId, fxTimeToMediaTime(time));
@@ -1247,6 +1360,7 @@ bool QVExtendaParameterHandler::getRGBAColor(double* red, double* green, double*
     const auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(found->second->channel);
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const KWColor color = channel->getColor(fxTimeToMediaTime(time));
     float r = 0, g = 0, b = 0, a = 1;
     color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)), r,
@@ -1278,6 +1392,7 @@ bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uin
     const QVChannelBase* channel = channelWithID(parmId);
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     // The plug-in reads back what it may set: not the publishing bar, not
     // 0x20000, and 0x8 for a folded folder.
     std::uint32_t bits = plugInFlagsOfChannel(*channel) & ~(0x40u | 0x20000u);
@@ -1293,6 +1408,7 @@ bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capac
     const auto* channel = dynamic_cast<const QVChannelText*>(channelWithID(parmId));
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
     const std::string value = channel->getString().toUTF8();
     if (buffer && capacity > 0) {
         const std::size_t size = std::min<std::size_t>(value.size(), capacity - 1);
@@ -1312,6 +1428,11 @@ const char* QVExtendaParameterHandler::parameterSettingWarning()
            "Setting parameters should typically be done in response to -parameterChanged, or\n"
            "in response to interactions with a custom UI or onscreen control.\n"
            "For more information, consult the Extenda documentation";
+}
+
+RBPlexaEffect* QVExtendaParameterHandler::hostEffect() const
+{
+    return _base ? _base->getPlexaEffect() : nullptr;
 }
 
 QVDocument* QVExtendaParameterHandler::document() const
@@ -1364,6 +1485,7 @@ bool QVExtendaParameterHandler::setFloatValue(double value, std::uint32_t parmId
     auto* channel = dynamic_cast<QVChannel*>(target);
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
     channel->setValue(fxTimeToMediaTime(time), value);
     return true;
@@ -1385,6 +1507,7 @@ bool QVExtendaParameterHandler::setRGBAColor(double red, double green, double bl
     auto* channel = dynamic_cast<QVChannelColorNoAlpha*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
     const CMTime t = fxTimeToMediaTime(time);
     channel->setColor(t, defaultColor(red, green, blue, alpha));
@@ -1417,6 +1540,7 @@ bool QVExtendaParameterHandler::setXYValue(double x, double y, std::uint32_t par
     auto* channel = dynamic_cast<QVChannel2D*>(channelToSet(parmId));
     if (!channel)
         return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     // The getter flips the stored point and then makes it a fraction of the
     // bounds; undo both in the reverse order.
     double width = -1.0, height = -1.0;
@@ -1439,6 +1563,7 @@ bool QVExtendaParameterHandler::setParameterFlags(std::uint32_t flags, std::uint
     QVChannelBase* channel = channelWithID(parmId);
     if (!channel)
         return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), true);
     bool changed = false;
     if (auto* animated = dynamic_cast<QVChannel*>(channel)) {
         const bool keyframable = !(flags & 0x1);
@@ -1497,4 +1622,345 @@ void QVExtendaParameterHandler::softDisableAllChannels()
         ref->channel->setFlag(kHiddenChannelFlags | 0x8);
         ref->channel->enable(false, false);
     }
+}
+
+// --- The other kinds ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+QVScene* sceneOfFolder(QVChannelFolder* folder)
+{
+    QVObjectManipulator* object = folder ? folder->getObjectManipulator() : nullptr;
+    return object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
+}
+
+const KWColorSpaceHandle& pluginColorSpace()
+{
+    static const KWColorSpaceHandle space =
+        KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB));
+    return space;
+}
+
+template <class T>
+void quantise(const float* from, T* to, std::size_t count, double scale)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = std::clamp(static_cast<double>(from[i]), 0.0, 1.0);
+        to[i] = static_cast<T>(std::lround(v * scale));
+    }
+}
+
+} // namespace
+
+bool QVExtendaParameterHandler::getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
+                                                        std::uint32_t parmId, FxTime)
+{
+    const auto map = snapshot();
+    const auto* channel = dynamic_cast<const QVChannelBlindData*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const auto bytes = channel->getPluginData();
+    if (data && capacity > 0 && !bytes->empty())
+        std::memcpy(data, bytes->data(), std::min<std::size_t>(capacity, bytes->size()));
+    if (size)
+        *size = static_cast<std::uint32_t>(bytes->size());
+    return true;
+}
+
+bool QVExtendaParameterHandler::getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime)
+{
+    const auto* channel = dynamic_cast<const QVChanObjectRefWithPicker*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const QVSceneNode* node = channel->getNode();
+    if (pathID)
+        *pathID = node ? node->getObjectID() : 0;
+    return true;
+}
+
+bool QVExtendaParameterHandler::getAngle(double* degrees, std::uint32_t parmId, FxTime time)
+{
+    if (degrees)
+        *degrees = 0.0;
+    double radians = 0.0;
+    if (!getFloatValue(&radians, parmId, fxTimeToMediaTime(time)))
+        return false;
+    if (degrees)
+        *degrees = radians * kDegreesPerRadian;
+    return true;
+}
+
+bool QVExtendaParameterHandler::getLevels(double* black, double* white, double* gamma, std::uint32_t parmId,
+                                          FxTime time)
+{
+    const auto map = snapshot();
+    const auto* channel = dynamic_cast<const QVChannelLevels*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const CMTime t = fxTimeToMediaTime(time);
+    if (black)
+        *black = channel->getBlackValue(t);
+    if (white)
+        *white = channel->getWhiteValue(t);
+    if (gamma)
+        *gamma = channel->getGammaValue(t);
+    return true;
+}
+
+bool QVExtendaParameterHandler::getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
+                                             double* gamma, std::int32_t sample, std::uint32_t parmId, FxTime time)
+{
+    const auto map = snapshot();
+    const auto* channel = dynamic_cast<const QVChannelHistogram*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const CMTime t = fxTimeToMediaTime(time);
+    if (blackIn)
+        *blackIn = channel->getBlackInValue(sample, t);
+    if (blackOut)
+        *blackOut = channel->getBlackOutValue(sample, t);
+    if (whiteIn)
+        *whiteIn = channel->getWhiteInValue(sample, t);
+    if (whiteOut)
+        *whiteOut = channel->getWhiteOutValue(sample, t);
+    if (gamma)
+        *gamma = channel->getGammaValue(sample, t);
+    return true;
+}
+
+bool QVExtendaParameterHandler::getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
+                                                   std::uint32_t parmId, FxTime time)
+{
+    const auto map = snapshot();
+    const auto* channel = dynamic_cast<const QVChannelGradient*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    if (depth != 1 && depth != 8 && depth != 2 && depth != 16 && depth != 4 && depth != 32)
+        return false;
+    if (!samples || numSamples == 0)
+        return true;
+    const std::size_t count = static_cast<std::size_t>(numSamples) * 4;
+    std::vector<float> values(count);
+    channel->getGradient(fxTimeToMediaTime(time), QVChannelGradient::kFormatStraight, pluginColorSpace(),
+                         values.data(), static_cast<int>(numSamples));
+    if (depth == 4 || depth == 32)
+        std::memcpy(samples, values.data(), count * sizeof(float));
+    else if (depth == 2 || depth == 16)
+        quantise(values.data(), static_cast<std::uint16_t*>(samples), count, 65535.0);
+    else
+        quantise(values.data(), static_cast<std::uint8_t*>(samples), count, 255.0);
+    return true;
+}
+
+bool QVExtendaParameterHandler::getGradientStartEnd(double* startX, double* startY, double* endX, double* endY,
+                                                    std::int32_t* type, std::uint32_t parmId, FxTime time)
+{
+    const auto map = snapshot();
+    // Only a placed gradient has a type and points.
+    auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const CMTime t = fxTimeToMediaTime(time);
+    if (type)
+        *type = channel->getGradientType(t);
+    double x = 0.0, y = 0.0;
+    channel->getStartChannel().getValue(t, x, y);
+    if (startX)
+        *startX = x;
+    if (startY)
+        *startY = y;
+    channel->getEndChannel().getValue(t, x, y);
+    if (endX)
+        *endX = x;
+    if (endY)
+        *endY = y;
+    return true;
+}
+
+bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId)
+{
+    auto* channel = dynamic_cast<QVChannelBlindData*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
+    recordUndo(channel);
+    channel->setPluginData(data, data ? size : 0, true);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
+                                                        FxTime)
+{
+    // The timed form is not recorded for undo (the plug-in's own action is).
+    auto* channel = dynamic_cast<QVChannelBlindData*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
+    channel->setPluginData(data, data ? size : 0, true);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setStringValue(const char* value, std::uint32_t parmId)
+{
+    auto* channel = dynamic_cast<QVChannelText*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
+    recordUndo(channel);
+    channel->setString(text(value));
+    return true;
+}
+
+bool QVExtendaParameterHandler::setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime)
+{
+    auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
+    // The identifier comes from the plug-in: only a node of our own scene is
+    // taken, never an address.
+    QVSceneNode* node = nullptr;
+    if (pathID != 0) {
+        QVScene* scene = sceneOfFolder(_folderStack.front());
+        if (!scene || pathID > 0xFFFFFFFFu || !(node = scene->getNode(static_cast<std::uint32_t>(pathID))))
+            return false;
+    }
+    channel->setNode(node);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setLevels(double black, double white, double gamma, std::uint32_t parmId,
+                                          FxTime time)
+{
+    auto* channel = dynamic_cast<QVChannelLevels*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+    recordUndo(channel);
+    const CMTime t = fxTimeToMediaTime(time);
+    channel->setBlackValue(t, black);
+    channel->setWhiteValue(t, white);
+    channel->setGammaValue(t, gamma);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut,
+                                             double gamma, std::int32_t sample, std::uint32_t parmId, FxTime time)
+{
+    auto* channel = dynamic_cast<QVChannelHistogram*>(channelToSet(parmId));
+    if (!channel)
+        return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+    recordUndo(channel);
+    if (sample < 1 || sample > 4)
+        sample = 0;
+    const CMTime t = fxTimeToMediaTime(time);
+    channel->channel(sample, QVChannelHistogram::kBlackIn).setValue(t, blackIn);
+    channel->channel(sample, QVChannelHistogram::kBlackOut).setValue(t, blackOut);
+    channel->channel(sample, QVChannelHistogram::kWhiteIn).setValue(t, whiteIn);
+    channel->channel(sample, QVChannelHistogram::kWhiteOut).setValue(t, whiteOut);
+    channel->channel(sample, QVChannelHistogram::kGamma).setValue(t, gamma);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setGradientStartEnd(double startX, double startY, double endX, double endY,
+                                                    std::uint32_t parmId, FxTime time)
+{
+    // No thread check: a plug-in may place its gradient while it renders.
+    auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+    const CMTime t = fxTimeToMediaTime(time);
+    channel->getStartChannel().setValue(t, startX, startY);
+    channel->getEndChannel().setValue(t, endX, endY);
+    return true;
+}
+
+bool QVExtendaParameterHandler::setGradientFlags(bool enabled, std::uint32_t parmId)
+{
+    auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), true);
+    for (QVChannelBase* part : std::initializer_list<QVChannelBase*>{
+             &channel->getStartChannel(), &channel->getEndChannel(), &channel->getTypeChannel()}) {
+        if (enabled)
+            part->resetFlag(0x8000);
+        else
+            part->setFlag(0x8000);
+    }
+    return true;
+}
+
+std::uint32_t QVExtendaParameterHandler::fxParameterFlagsForChannel(const QVChannelBase& channel)
+{
+    std::uint32_t flags = plugInFlagsOfChannel(channel) & ~0x40u;
+    const std::uint64_t word = channel.getFlags();
+    if (word & 0x10000)
+        flags |= 0x200;
+    if (word & 0x400000)
+        flags |= 0x20000;
+    if (const auto* folder = dynamic_cast<const QVChannelFolder*>(&channel); folder && folder->testFoldFlag(4))
+        flags |= 0x8;
+    if (const auto* animated = dynamic_cast<const QVChannel*>(&channel);
+        animated && animated->getMin() == -std::numeric_limits<double>::max() &&
+        animated->getMax() == std::numeric_limits<double>::max())
+        flags |= 0x100;
+    return flags;
+}
+
+std::vector<std::unique_ptr<FxParameterTransaction>> QVExtendaParameterHandler::getAllParameterValuesAtTime(
+    const CMTime& t)
+{
+    std::vector<std::unique_ptr<FxParameterTransaction>> list;
+    const auto map = snapshot();
+    list.reserve(map->size());
+    // The transactions read their values back through this handler, with
+    // the time in the plug-in's form.
+    FxTime time{};
+    if (_rationalTime)
+        time.time = &t;
+    else
+        time.frame = mediaTimeToFrame(t);
+    for (const auto& [id, ref] : *map) {
+        auto factory = _paramCreationMap.find(ref->channel->getID());
+        if (factory == _paramCreationMap.end())
+            continue;
+        FxParameterTransaction* transaction =
+            factory->second(ref->channel, fxParameterFlagsForChannel(*ref->channel), t);
+        if (!transaction)
+            continue;
+        transaction->setValueFromHost(this, time);
+        list.emplace_back(transaction);
+    }
+    return list;
+}
+
+QVChannelBase* QVExtendaParameterHandler::getPointChannel(double x, double y, const CMTime& t) const
+{
+    QVChannelBase* best = nullptr;
+    double bestDistance = 3.4028234663852886e38;
+    const auto map = snapshot();
+    for (const auto& [id, ref] : *map) {
+        if (!dynamic_cast<const QVChannelPositionPercent*>(ref->channel))
+            continue;
+        double px = 0.0, py = 0.0;
+        if (!getXValue(&px, &py, id, t))
+            continue;
+        const double distance = std::hypot(px - x, py - y);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = ref->channel;
+        }
+    }
+    return best;
 }

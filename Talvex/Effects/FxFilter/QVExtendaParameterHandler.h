@@ -21,6 +21,8 @@ class QVChannelFolder;
 class QVExtendaSharedBase;
 class QVNotificationManager;
 class QVDocument;
+class QVScene;
+class RBPlexaEffect;
 class FxPlugIn;
 
 /// Builds and finds the channels of one plug-in filter or generator: the
@@ -41,14 +43,19 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public FxParameterAPIPrivate,
                                             public FxParameterRetrievalAPI_v3,
                                             public FxParameterRetrievalAPIPrivate,
+                                            public FxOptionalParameterRetrievalAPI,
                                             public FxParameterSettingAPI,
+                                            public FxParameterSettingAPI_v2,
+                                            public FxParameterSettingAPIPrivate,
+                                            public FxOptionalParameterSettingAPI,
                                             public FxRenderNotificationAPI,
                                             public FxUndoAPI,
                                             public FxMixingAPI {
 public:
     QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
                          FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
-                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3, FxParameterRetrievalAPIPrivate, FxParameterSettingAPI, FxRenderNotificationAPI,
+                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
+                         FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
                          FxUndoAPI, FxMixingAPI)
 
     /// A parameter's description as a transaction: made from its channel,
@@ -95,6 +102,8 @@ public:
 
     /// The top of the folder stack.
     QVChannelFolder* currentFolder() const { return _folderStack.back(); }
+    /// Pops every group: the base folder is current again.
+    void endAllParameterSubGroups() { _folderStack.resize(1); }
     /// Replaces the whole folder stack by `folder`.
     void setCurrentFolder(QVChannelFolder* folder) { _folderStack.assign(1, folder); }
 
@@ -283,11 +292,31 @@ public:
     bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override;
     bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) override;
     bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    bool getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size, std::uint32_t parmId,
+                                 FxTime time) override;
+    /// The path identifier is the scene-node ID of the picked path.
+    bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) override;
+    bool getAngle(double* degrees, std::uint32_t parmId, FxTime time) override;
+    bool getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time) override;
+    bool getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut, double* gamma,
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+    bool getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth, std::uint32_t parmId,
+                            FxTime time) override;
+    bool getGradientStartEnd(double* startX, double* startY, double* endX, double* endY, std::int32_t* type,
+                             std::uint32_t parmId, FxTime time) override;
     /// Whether the instance's plug-in runs on rational time (its FxTime
     /// values point at CMTime); else times are frame numbers at the scene's
     /// frame duration (1/30 s without a scene).
     void setUsesRationalTime(bool on) { _rationalTime = on; }
     CMTime fxTimeToMediaTime(FxTime time) const;
+    /// The inverse for frame-time plug-ins: the frame number of `t`.
+    double mediaTimeToFrame(const CMTime& t) const;
+    bool usesRationalTime() const { return _rationalTime; }
+    /// The scene that owns the base folder, or null.
+    QVScene* scene() const;
+    /// Asks the scene's document for one update (flags 0x2); nothing without
+    /// one.
+    void sendUpdateEvent();
     /// A point parameter at `t` as the plug-in receives it (see
     /// pointForPlugIn; the bounds are the instance's for default render
     /// parameters). An unknown parameter, or one that is not a point, gives
@@ -313,6 +342,32 @@ public:
     /// fractions become positions in the bounds the getter uses, so a point
     /// set is the point read back.
     bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) override;
+    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId) override;
+    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time) override;
+    bool setStringValue(const char* text, std::uint32_t parmId) override;
+    /// `pathID` must be 0 or the ID of a scene node of the handler's scene.
+    bool setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time) override;
+    bool setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time) override;
+    bool setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut, double gamma,
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+    bool setGradientStartEnd(double startX, double startY, double endX, double endY, std::uint32_t parmId,
+                             FxTime time) override;
+    /// On clears channel flag 0x8000 on the gradient's type and points, off
+    /// sets it.
+    bool setGradientFlags(bool enabled, std::uint32_t parmId) override;
+
+    /// Every parameter with a transaction factory, in ID order, as a
+    /// transaction holding its plug-in flags and its value at `t` (what an
+    /// out-of-process plug-in is sent). The caller owns them.
+    std::vector<std::unique_ptr<FxParameterTransaction>> getAllParameterValuesAtTime(const CMTime& t);
+    /// The point parameter whose point, as the plug-in reads it at `t`, is
+    /// nearest to (x, y) (the first of equal ones); null without point
+    /// parameters.
+    QVChannelBase* getPointChannel(double x, double y, const CMTime& t) const;
+    /// The plug-in flags of a channel, also the bits getParameterFlags keeps
+    /// back (0x100 for an unlimited range, 0x20000, 0x200 when hidden).
+    static std::uint32_t fxParameterFlagsForChannel(const QVChannelBase& channel);
+
     /// Plug-in bits onto the channel (0x8 folds a folder and is never taken
     /// back); YES without counting when nothing changes.
     bool setParameterFlags(std::uint32_t flags, std::uint32_t parmId) override;
@@ -350,6 +405,8 @@ private:
     struct ChannelMap;
 
     void record(std::uint32_t id, QVChannelBase* channel);
+    /// Makes `next` the map readers take (after building its index).
+    void publish(std::shared_ptr<ChannelMap> next);
     std::shared_ptr<const ChannelMap> snapshot() const { return _channelMap.load(std::memory_order_acquire); }
     /// Common steps after validation: ID check, the channel made by `make`
     /// in the current folder, always-save, reset, flags, dynamic-parameter
@@ -385,6 +442,10 @@ private:
     /// The undo record of a channel about to change (not for channels with
     /// channel flag 0x8).
     void recordUndo(QVChannelBase* channel);
+    /// The application's side of the effect when the engine is hosted, else
+    /// null: its read lock is held across each read, its write lock and a
+    /// timing operation across each write.
+    RBPlexaEffect* hostEffect() const;
     /// The plug-in bounds the point getter and setter use.
     void pointBounds(double& width, double& height) const;
 };

@@ -7,6 +7,8 @@
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
 
 #include <cmtime/CMTime.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -118,7 +120,7 @@ enum ObjectSlot : int { kPrincipal = -1 };
 QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFolder* folder, int pluginVersion,
                                          bool dynamicParams)
     : _identifier(identifier), _name(identifier), _pluginVersion(pluginVersion), _dynamicParams(dynamicParams),
-      _handler(folder)
+      _plexaEffect(HostBridge::current()->plexaEffectFor(folder)), _handler(folder)
 {
     _handler.setSharedBase(this);
     try {
@@ -138,7 +140,8 @@ QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFo
 
 QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder)
     : _identifier(source._identifier), _name(source._name), _pluginVersion(source._pluginVersion),
-      _dynamicParams(source.getUsesDynamicParams()), _handler(folder)
+      _dynamicParams(source.getUsesDynamicParams()), _plexaEffect(HostBridge::current()->plexaEffectFor(folder)),
+      _handler(folder)
 {
     _external = source._external;
     _blocked = source._blocked;
@@ -196,9 +199,9 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         _pluginVersion = property.empty() ? 0 : std::atoi(property.c_str());
     }
 
-    if (bundle) {
+    if (bundle || _plugIn->inProcessClass()) {
         std::string reason;
-        _class = addonry.plugInClass(bundle->record(), &reason);
+        _class = bundle ? addonry.plugInClass(bundle->record(), &reason) : _plugIn->inProcessClass();
         if (!_class)
             throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)." : reason);
         // The plug-in object sees only the principal and host-properties
@@ -238,10 +241,10 @@ void QVExtendaSharedBase::registerRows(bool remaining)
             case Role::timing: slot = std::make_unique<QVExtendaTimingAPI>(); break;
             case Role::threeD: slot = std::make_unique<QVExtenda3DAPI>(); break;
             case Role::pixelTransforms: slot = std::make_unique<QVFxPixelTransformsHandler>(); break;
-            case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(); break;
+            case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(this); break;
             case Role::colorGamut: slot = std::make_unique<QVExtendaColorGamutHandler>(); break;
             case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(); break;
-            case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(); break;
+            case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(this); break;
             case Role::lighting: slot = std::make_unique<QVFxLightingAPIHandler>(); break;
             case Role::path: slot = std::make_unique<QVExtendaPathHandler>(); break;
             case Role::appearance: slot = std::make_unique<QVFxAppearanceAPI>(); break;
@@ -437,7 +440,24 @@ double QVExtendaSharedBase::propertyValue(const char* key, const CMTime& t) cons
     if (_object) {
         const PropertyMap& properties = staticProperties();
         auto found = properties.find(key);
-        return found == properties.end() ? 0.0 : found->second;
+        if (found != properties.end())
+            return found->second;
+        // Not among the static ones: the plug-in's properties at the time,
+        // when it states any.
+        if (!(_object->capabilities() & kFxCapability_DynamicProperties))
+            return 0.0;
+        PropertyCollector collector;
+        FxTime time{};
+        CMTime media = t;
+        if (_handler.usesRationalTime())
+            time.time = &media;
+        else
+            time.frame = _handler.mediaTimeToFrame(t);
+        FxError error{};
+        if (!_object->dynamicProperties(collector, time, &error))
+            return 0.0;
+        auto dynamic = collector.values.find(key);
+        return dynamic == collector.values.end() ? 0.0 : dynamic->second;
     }
     return _plugIn->property(key, t, *this).value_or(0.0);
 }
@@ -486,8 +506,10 @@ bool QVExtendaSharedBase::isTimeIndependent() const { return propertyValue("MayR
 
 bool QVExtendaSharedBase::canRenderThreadSafely() const
 {
-    // In-house bundle plug-ins are written for concurrent renders.
-    return (_object && !_external) || propertyValue("IsThreadSafe", kCMTimeZero) != 0.0;
+    // In-house bundle plug-ins are written for concurrent renders; classes
+    // built into the process say so themselves.
+    const bool inHouseBundle = _object && !_external && _plugIn && !_plugIn->inProcessClass();
+    return inHouseBundle || propertyValue("IsThreadSafe", kCMTimeZero) != 0.0;
 }
 
 bool QVExtendaSharedBase::implementsBlendOptions() const { return _plugIn && _plugIn->implementsBlendOptions(); }
@@ -640,8 +662,12 @@ void QVExtendaSharedBase::pushDynamicParamScope(KWSerializerReadStream& stream)
 
 bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
-    if (element.getScopeTable() != QVDynamicChannelsScope)
+    if (element.getScopeTable() != QVDynamicChannelsScope) {
+        // The descriptions are over: a group they left open ends with them,
+        // so the values that follow find their channels where they are.
+        _handler.endAllParameterSubGroups();
         return false;
+    }
     QVChannelBase* current = _currentDynamicChannel;
     auto* plain = current && isPlainValueChannel(*current) ? static_cast<QVChannel*>(current) : nullptr;
     double number = 0.0;

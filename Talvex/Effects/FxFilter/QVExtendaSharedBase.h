@@ -42,6 +42,8 @@ template <class T> class KWRect;
 /// makes its own plug-in object and its own API registry, filled with the
 /// protocols of its generation: the newer one for in-house bundles (and
 /// out-of-process plug-ins), the earlier one for others.
+class RBPlexaEffect;
+
 class QV_EXPORT QVExtendaSharedBase {
 public:
     /// `identifier`: a plug-in UUID or class name; `folder`: where the
@@ -91,12 +93,17 @@ public:
     /// The plug-in's UUID; the identifier while the plug-in is missing.
     KWString getPluginUUID() const;
     int getPluginVersionAtCreation() const { return _pluginVersion; }
+    void setPluginVersionAtCreation(int version) { _pluginVersion = version; }
     bool getUsesDynamicParams() const { return _dynamicParams.load(std::memory_order_relaxed); }
     void setUsesDynamicParams(bool on) { _dynamicParams.store(on, std::memory_order_relaxed); }
     /// True, with the stored name in `name` (when given), when no plug-in
     /// object was made and the plug-in is not killed, or when it is blocked.
     bool isExtendaPluginMissing(KWString* name) const;
 
+    /// The editing application's side of this effect when it hosts the
+    /// engine (asked of the host bridge when the instance is made); null
+    /// off-host.
+    RBPlexaEffect* getPlexaEffect() const { return _plexaEffect.get(); }
     QVExtendaParameterHandler& getParameterHandler() { return _handler; }
     const QVExtendaParameterHandler& getParameterHandler() const { return _handler; }
 
@@ -187,6 +194,7 @@ private:
     std::shared_ptr<const QVEffectPlugIn> _plugIn;
     int _pluginVersion;
     std::atomic<bool> _dynamicParams;
+    std::shared_ptr<RBPlexaEffect> _plexaEffect;
     QVExtendaParameterHandler _handler;
     std::atomic<bool> _filteredEdges{false};
     mutable std::mutex _instanceLock;

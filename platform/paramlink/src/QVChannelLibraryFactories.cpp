@@ -30,6 +30,9 @@
 #include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelShear.h>
 #include <paramlink/QVChannelText.h>
+#include <paramlink/QVChannelBlindData.h>
+#include <paramlink/QVChannelLevels.h>
+#include <paramlink/QVChannelHistogram.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelEnumInterpMode_Factory.h>
@@ -71,4 +74,7 @@ void QVRegisterChannelLibraryFactories()
     getQVChannelText_FactoryBase();
     getQVChannelUint16_FactoryBase();
     getQVChannelUint32_FactoryBase();
+    getQVChannelBlindData_FactoryBase();
+    getQVChannelLevels_FactoryBase();
+    getQVChannelHistogram_FactoryBase();
 }

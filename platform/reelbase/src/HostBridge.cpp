@@ -55,3 +55,8 @@ int HostBridge::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) co
 {
     return 0;
 }
+
+std::shared_ptr<RBPlexaEffect> HostBridge::plexaEffectFor(const void*) const
+{
+    return nullptr;
+}

@@ -136,3 +136,48 @@ void HostBridgeFake::clearCalls()
     std::lock_guard<std::mutex> lock(_mutex);
     _calls.clear();
 }
+
+std::shared_ptr<RBPlexaEffect> HostBridgeFake::plexaEffectFor(const void*) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _calls.emplace_back("plexaEffectFor");
+    return _plexaEffect;
+}
+
+void HostBridgeFake::setPlexaEffect(std::shared_ptr<RBPlexaEffect> effect)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _plexaEffect = std::move(effect);
+}
+
+void RBPlexaEffectFake::record(std::string call)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _calls.push_back(std::move(call));
+}
+
+void RBPlexaEffectFake::readLock() { record("readLock"); }
+void RBPlexaEffectFake::readUnlock() { record("readUnlock"); }
+void RBPlexaEffectFake::writeLock() { record("writeLock"); }
+void RBPlexaEffectFake::writeUnlock() { record("writeUnlock"); }
+
+std::uintptr_t RBPlexaEffectFake::beginTimingOperation(const CMTime&, std::uint32_t channelID)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _calls.push_back("beginTimingOperation " + std::to_string(channelID));
+    return _nextToken++;
+}
+
+void RBPlexaEffectFake::endTimingOperation(std::uintptr_t) { record("endTimingOperation"); }
+
+std::vector<std::string> RBPlexaEffectFake::calls() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _calls;
+}
+
+void RBPlexaEffectFake::clearCalls()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _calls.clear();
+}

@@ -306,6 +306,20 @@ TEST_F(QVFxFilterRenderTest, NewRendererFilterOnlyWhileActiveWithItsPlugInAndAMi
     }
 }
 
+TEST_F(QVFxFilterRenderTest, TheBuiltInTestPlugInIsAnSDKObjectWhosePropertiesAreReadAtEachAsk)
+{
+    ASSERT_NE(_filter->getPlugInObject(), nullptr) << "made from its in-process class";
+    EXPECT_NE(dynamic_cast<plexa::test::TestRenderPlugInObject*>(_filter->getPlugInObject()), nullptr);
+    EXPECT_NE(dynamic_cast<QVChannel2D*>(_filter->getParameterHandler().channelWithID(
+                  plexa::test::TestRenderPlugIn::kCenterID)),
+              nullptr)
+        << "declared through the SDK";
+    _served.plugIn->properties["PixelTransformSupport"] = 2;
+    EXPECT_EQ(_filter->getPixelTransformSupport(kCMTimeZero), 2);
+    _served.plugIn->properties["PixelTransformSupport"] = 3;
+    EXPECT_EQ(_filter->getPixelTransformSupport(kCMTimeZero), 3) << "dynamic: not cached";
+}
+
 TEST_F(QVFxFilterRenderTest, ImageSourceKindFollowsImageGraphRendering)
 {
     for (bool graph : {false, true}) {

@@ -50,6 +50,7 @@ public:
     }
     bool addPathPicker(const char*, std::uint32_t, std::uint32_t) override { return false; }
     std::uint32_t versionAtCreation() const override { return 4; }
+    bool updateVersionAtCreation(std::uint32_t) override { return false; }
 
     int calls = 0;
 };

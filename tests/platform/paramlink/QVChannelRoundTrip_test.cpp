@@ -27,6 +27,9 @@
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelText.h>
+#include <paramlink/QVChannelBlindData.h>
+#include <paramlink/QVChannelHistogram.h>
+#include <paramlink/QVChannelLevels.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
@@ -174,6 +177,8 @@ void fill(QVChannelFolder* folder, std::uint32_t firstID, bool animated)
         [&] { return new QVChannelColorNoAlpha("ColorNoAlpha", folder, id, 0, 5); },
         [&] { return new QVChannelColor("Color", folder, id, 0, 6); },
         [&] { return new QVChannelBool3D(true, false, true, "Bool3D", folder, id, 0); },
+        [&] { return new QVChannelLevels("Levels", folder, id, 0); },
+        [&] { return new QVChannelHistogram("Histogram", folder, id, 0); },
     };
     double base = 1;
     for (const auto& make : makers) {
@@ -191,6 +196,9 @@ void fill(QVChannelFolder* folder, std::uint32_t firstID, bool animated)
     color->setColorSpaceID(KWColorSpaceCache::kRec2020);
     color->setColor(kCMTimeZero, KWColor(0.5f, 0.25f, 1.0f, 0.5f, KWColorSpaceCache::rec2020()));
     new QVChannelFolder(QVChannelFolder_Factory::getInstance(), "Empty folder", folder, id++, 0);
+    const std::uint8_t bytes[] = {0x00, 0x7f, 0xff, 0x10};
+    auto* blind = new QVChannelBlindData("Blind", bytes, animated ? 4 : 2, folder, id++, 0);
+    blind->setPluginData(bytes + 1, 3);
 }
 
 struct ProjectTree {
@@ -227,6 +235,10 @@ void expectSameValues(const QVChannelFolder& a, const QVChannelFolder& b)
             EXPECT_EQ(v->getDefaultValue(), w->getDefaultValue());
             for (double t : {-1.0, 0.0, 0.7, 1.5, 3.0, 9.0})
                 EXPECT_EQ(v->getValueAsDouble(sec(t)), w->getValueAsDouble(sec(t))) << "at " << t;
+        }
+        if (auto* d = dynamic_cast<const QVChannelBlindData*>(left[i])) {
+            EXPECT_EQ(*d->getPluginData(), *dynamic_cast<const QVChannelBlindData*>(right[i])->getPluginData());
+            EXPECT_EQ(d->getDefaultData(), dynamic_cast<const QVChannelBlindData*>(right[i])->getDefaultData());
         }
         if (auto* s = dynamic_cast<const QVChannelText*>(left[i])) {
             EXPECT_EQ(s->getString(), dynamic_cast<const QVChannelText*>(right[i])->getString());

@@ -194,6 +194,13 @@ protected:
 class FxParameterRetrievalAPI_v3 : public FxParameterRetrievalAPI_v2 {
 public:
     EXTENDA_PROTOCOL_ID(FxParameterRetrievalAPI_v3, 1)
+    /// A custom parameter's bytes: copies at most `capacity` of them into
+    /// `data` (which may be null) and writes their whole count to `size`.
+    virtual bool getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
+                                         std::uint32_t parmId, FxTime time) = 0;
+    /// The path a path picker names, as an opaque identifier the path API
+    /// takes back (0 when it names none).
+    virtual bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) = 0;
 
 protected:
     ~FxParameterRetrievalAPI_v3() = default;
@@ -201,8 +208,40 @@ protected:
 
 EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPI_v4)
 EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPI_v5)
-EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPIPrivate)
-EXTENDA_MARKER_PROTOCOL(FxOptionalParameterRetrievalAPI)
+
+/// Private reads of in-house plug-ins.
+class FxParameterRetrievalAPIPrivate : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterRetrievalAPIPrivate, 1)
+    /// An angle parameter in degrees.
+    virtual bool getAngle(double* degrees, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time) = 0;
+
+protected:
+    ~FxParameterRetrievalAPIPrivate() = default;
+};
+
+/// Sample formats of getGradientSamples: components of 8 bits (depth 1 or
+/// 8), of 16 bits (2 or 16) or floats (4 or 32); four per sample, red,
+/// green, blue, alpha.
+class FxOptionalParameterRetrievalAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOptionalParameterRetrievalAPI, 1)
+    /// One sample of a histogram: 0 all channels, 1 red, 2 green, 3 blue,
+    /// 4 alpha (any other index reads sample 0).
+    virtual bool getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut, double* gamma,
+                              std::int32_t channel, std::uint32_t parmId, FxTime time) = 0;
+    /// `numSamples` samples spread evenly over the gradient into `samples`;
+    /// false for another depth.
+    virtual bool getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
+                                    std::uint32_t parmId, FxTime time) = 0;
+    /// The gradient's type, and each point component whose pointer is given.
+    virtual bool getGradientStartEnd(double* startX, double* startY, double* endX, double* endY,
+                                     std::int32_t* type, std::uint32_t parmId, FxTime time) = 0;
+
+protected:
+    ~FxOptionalParameterRetrievalAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxOptionalParameterRetrievalAPI_v2)
 
 class FxParameterSettingAPI : public virtual ADNAPIObject {
@@ -221,11 +260,50 @@ protected:
     ~FxParameterSettingAPI() = default;
 };
 
-EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPI_v2)
+class FxParameterSettingAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterSettingAPI_v2, 1)
+    /// Replaces a custom parameter's bytes by `size` bytes at `data` (the
+    /// host keeps a copy). The untimed form is recorded for undo.
+    virtual bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId) = 0;
+    virtual bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
+                                         FxTime time) = 0;
+    virtual bool setStringValue(const char* text, std::uint32_t parmId) = 0;
+    /// Names the path `pathID` (as getPathID gives it; 0 names none).
+    virtual bool setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time) = 0;
+
+protected:
+    ~FxParameterSettingAPI_v2() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPI_v3)
 EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPI_v4)
-EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPIPrivate)
-EXTENDA_MARKER_PROTOCOL(FxOptionalParameterSettingAPI)
+
+class FxParameterSettingAPIPrivate : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterSettingAPIPrivate, 1)
+    virtual bool setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time) = 0;
+
+protected:
+    ~FxParameterSettingAPIPrivate() = default;
+};
+
+class FxOptionalParameterSettingAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOptionalParameterSettingAPI, 1)
+    /// One sample of a histogram (1 to 4 select that sample, any other
+    /// index sample 0).
+    virtual bool setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut, double gamma,
+                              std::int32_t channel, std::uint32_t parmId, FxTime time) = 0;
+    /// The gradient's start and end points (allowed while rendering).
+    virtual bool setGradientStartEnd(double startX, double startY, double endX, double endY, std::uint32_t parmId,
+                                     FxTime time) = 0;
+    /// Whether the gradient's points and type take part (allowed while
+    /// rendering).
+    virtual bool setGradientFlags(bool enabled, std::uint32_t parmId) = 0;
+
+protected:
+    ~FxOptionalParameterSettingAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxOptionalParameterSettingAPI_v2)
 
 // --- Host, versioning, timing -----------------------------------------------------------------
@@ -250,6 +328,9 @@ public:
     /// The plug-in's version when the instance was first made (saved in the
     /// project).
     virtual std::uint32_t versionAtCreation() const = 0;
+    /// Replaces it (a plug-in that brought an old instance up to date); the
+    /// document counts as edited.
+    virtual bool updateVersionAtCreation(std::uint32_t version) = 0;
 
 protected:
     ~FxVersioningAPI() = default;
@@ -271,11 +352,38 @@ protected:
 };
 EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI)
 EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxHostPrivateAPI)
+/// Private host calls of in-house plug-ins.
+class FxHostPrivateAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxHostPrivateAPI, 1)
+    /// Moves the document to `time`; false for a generator or a time before
+    /// zero.
+    virtual bool navigateToTime(FxTime time) = 0;
+    /// Selects the filter in its scene; false when it is on no element.
+    virtual bool giveEffectUIFocus() = 0;
+    /// The path of resource `name`.`extension` (in `subDirectory` when not
+    /// null) of the bundle folder `bundlePath`, or of the host's resources
+    /// when `bundlePath` is null: copies at most `capacity` bytes, NUL
+    /// included, and answers false when there is no such file. Names with
+    /// "/" or "..", and a sub-folder with "..", find nothing.
+    virtual bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                     const char* bundlePath, char* path, std::uint32_t capacity) = 0;
+
+protected:
+    ~FxHostPrivateAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(Fx3DAPI)
 EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v2)
 EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v3)
-EXTENDA_MARKER_PROTOCOL(FxRenderModelAPIPrivate)
+class FxRenderModelAPIPrivate : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxRenderModelAPIPrivate, 1)
+    /// The gamma the instance's layer blends with.
+    virtual float blendingGamma() = 0;
+
+protected:
+    ~FxRenderModelAPIPrivate() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxTimingAPI)
 EXTENDA_MARKER_PROTOCOL(FxTimingAPI_v3)
 EXTENDA_MARKER_PROTOCOL(FxPixelTransformsAPI)
@@ -286,12 +394,72 @@ EXTENDA_MARKER_PROTOCOL(FxPathAPI_v2)
 EXTENDA_MARKER_PROTOCOL(FxTemporalImageAPI)
 EXTENDA_MARKER_PROTOCOL(FxTemporalImageAPI_v2)
 EXTENDA_MARKER_PROTOCOL(FxWindowAPI)
-EXTENDA_MARKER_PROTOCOL(FxCustomParameterActionAPI)
-EXTENDA_MARKER_PROTOCOL(FxCustomParameterActionAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxCustomParameterActionAPI_v3)
+/// What a plug-in's own parameter interface tells the host: its edits are
+/// bracketed by startAction and endAction (the host then updates once).
+class FxCustomParameterActionAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxCustomParameterActionAPI, 1)
+    virtual void startAction() = 0;
+    virtual void endAction() = 0;
+    /// The document's current time as a frame number.
+    virtual double currentTime() = 0;
+
+protected:
+    ~FxCustomParameterActionAPI() = default;
+};
+
+class FxCustomParameterActionAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxCustomParameterActionAPI_v2, 1)
+    /// The document's bounds (the host answers an empty rectangle).
+    virtual void documentBounds(double* x, double* y, double* width, double* height) = 0;
+
+protected:
+    ~FxCustomParameterActionAPI_v2() = default;
+};
+
+class FxCustomParameterActionAPI_v3 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxCustomParameterActionAPI_v3, 1)
+    /// The document's current time in the plug-in's time form: for a plug-in
+    /// on rational time the CMTime `time` points at is written.
+    virtual void currentFxTime(FxTime* time) = 0;
+
+protected:
+    ~FxCustomParameterActionAPI_v3() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxLightingAPI)
 EXTENDA_MARKER_PROTOCOL(FxLightingAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxAppearanceAPI)
+/// Font IDs of FxAppearanceAPI.
+enum FxThemeFontID : std::uint32_t {
+    kFxHeaderTextAttributes = 1,
+    kFxSelectedLabelTextAttributes = 2,
+    kFxItalicizedLabelTextAttributes = 3,
+};
+
+/// How the host draws one kind of text.
+struct FxTextAttributes {
+    char fontFamily[64];
+    double fontSize;
+    std::int32_t fontWeight;
+    bool italic;
+    double red, green, blue, alpha;
+    double kern;
+};
+
+/// The host's theme for a plug-in's own interface.
+class FxAppearanceAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxAppearanceAPI, 1)
+    /// A theme colour by ID; false when the host knows none under it.
+    virtual bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) = 0;
+    /// The text attributes of a theme font ID; false (attributes untouched)
+    /// for an unknown ID.
+    virtual bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) = 0;
+
+protected:
+    ~FxAppearanceAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxMixingAPI)
 EXTENDA_MARKER_PROTOCOL(FxProgressAPI)
 /// Point conversion for onscreen controls.

@@ -4,6 +4,7 @@
 // ranges, flags) as the host hands it to a plug-in that asks for its
 // parameters as a list. The strings are owned by the transaction.
 
+#include <extenda/FxAPI.h>
 #include <extenda/FxTypes.h>
 
 #include <cmtime/CMTime.h>
@@ -33,6 +34,9 @@ public:
     virtual ~FxParameterTransaction() { std::free(_name); }
 
     virtual Kind kind() const { return kBase; }
+    /// Takes the parameter's current value at `time` from the host (kinds
+    /// without a value keep nothing).
+    virtual void setValueFromHost(FxParameterRetrievalAPI* /*host*/, FxTime /*time*/) {}
     std::uint32_t parameterID() const { return _parameterID; }
     const char* parameterName() const { return _name ? _name : ""; }
     std::uint32_t parameterFlags() const { return _flags; }
@@ -72,7 +76,13 @@ public:
     {
     }
     Kind kind() const override { return kFloat; }
+    void setValueFromHost(FxParameterRetrievalAPI* host, FxTime time) override
+    {
+        if (host)
+            host->getFloatValue(&value, parameterID(), time);
+    }
     double defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, sliderDelta;
+    double value = 0.0;
 };
 
 class FxAngleParameterTransaction : public FxFloatParameterTransaction {
@@ -98,7 +108,13 @@ public:
     {
     }
     Kind kind() const override { return kInt; }
+    void setValueFromHost(FxParameterRetrievalAPI* host, FxTime time) override
+    {
+        if (host)
+            host->getIntValue(&value, parameterID(), time);
+    }
     std::int32_t defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, sliderDelta;
+    std::int32_t value = 0;
 };
 
 class FxBoolParameterTransaction : public FxParameterTransaction {
@@ -109,7 +125,13 @@ public:
     {
     }
     Kind kind() const override { return kBool; }
+    void setValueFromHost(FxParameterRetrievalAPI* host, FxTime time) override
+    {
+        if (host)
+            host->getBoolValue(&value, parameterID(), time);
+    }
     bool defaultValue;
+    bool value = false;
 };
 
 class FxRGBColorParameterTransaction : public FxParameterTransaction {
@@ -121,7 +143,13 @@ public:
     {
     }
     Kind kind() const override { return kRGBColor; }
+    void setValueFromHost(FxParameterRetrievalAPI* host, FxTime time) override
+    {
+        if (host)
+            host->getRGBAColor(&valueRed, &valueGreen, &valueBlue, &valueAlpha, parameterID(), time);
+    }
     double defaultRed, defaultGreen, defaultBlue;
+    double valueRed = 0.0, valueGreen = 0.0, valueBlue = 0.0, valueAlpha = 1.0;
 };
 
 class FxRGBAColorParameterTransaction : public FxRGBColorParameterTransaction {
@@ -143,7 +171,13 @@ public:
     {
     }
     Kind kind() const override { return kPoint; }
+    void setValueFromHost(FxParameterRetrievalAPI* host, FxTime time) override
+    {
+        if (host)
+            host->getXYValue(&valueX, &valueY, parameterID(), time);
+    }
     double defaultX, defaultY;
+    double valueX = 0.0, valueY = 0.0;
 };
 
 /// A popup menu; the entries are not carried (the plug-in knows them).
@@ -155,7 +189,14 @@ public:
     {
     }
     Kind kind() const override { return kEnum; }
+    void setValueFromHost(FxParameterRetrievalAPI* host, FxTime time) override
+    {
+        std::int32_t index = 0;
+        if (host && host->getIntValue(&index, parameterID(), time))
+            value = static_cast<std::uint32_t>(index);
+    }
     std::uint32_t defaultValue;
+    std::uint32_t value = 0;
 };
 
 /// A parameter that holds text: the string value may be null.

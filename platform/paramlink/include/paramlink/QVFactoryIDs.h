@@ -87,6 +87,12 @@ inline constexpr KWUUID kChannelPercentOverRange = ownID(43);
 inline constexpr KWUUID kChannel2DOverRange = ownID(44);
 inline constexpr KWUUID kChannelDiscreteColor = ownID(45);
 inline constexpr KWUUID kChannelBool3D = ownID(46);
+/// A plug-in's custom parameter (bytes): the identifier plug-in hosts name
+/// as the parent of their own custom-parameter kinds.
+inline constexpr KWUUID kChannelBlindData{0x6F69A722u, 0xE95C4B7Au, 0x870BFB03u, 0x45C9F167u};
+/// Levels and histogram levels.
+inline constexpr KWUUID kChannelLevels = ownID(48);
+inline constexpr KWUUID kChannelHistogram = ownID(49);
 inline constexpr KWUUID kChannelFontBase{0x9026A736u, 0x271811D7u, 0xAEB70003u, 0x9366FB58u};
 /// The curve channel, base of shape outlines.
 inline constexpr KWUUID kChannelCurve{0x724E1DD9u, 0xDF92476Eu, 0xB39A5BDAu, 0xFAA94DA0u};
@@ -146,6 +152,9 @@ inline constexpr Entry kTable[] = {
     {"QVChannelCurve", kChannelCurve, kCompoundChannel},
     {"QVChannelGradient", kChannelGradient, kCompoundChannel},
     {"QVChannelGradientPositioned", kChannelGradientPositioned, kChannelGradient},
+    {"QVChannelBlindData", kChannelBlindData, kChannelBase},
+    {"QVChannelLevels", kChannelLevels, kCompoundChannel},
+    {"QVChannelHistogram", kChannelHistogram, kCompoundChannel},
 };
 
 /// The entry of classID, or null.

@@ -10,6 +10,7 @@
 #include <string>
 
 class KWColorSpaceHandle;
+class RBPlexaEffect;
 
 /// The questions the engine asks of the host editing application it may run
 /// inside. No such host exists on this platform: the process-wide bridge is a
@@ -49,6 +50,9 @@ public:
     /// The host's working space for media requests in a colour space; 0 when
     /// not hosted.
     virtual int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const;
+    /// The application's side of the engine effect whose parameters live in
+    /// `effectFolder` (the effect's channel folder); null when not hosted.
+    virtual std::shared_ptr<RBPlexaEffect> plexaEffectFor(const void* effectFolder) const;
 
     /// The bridge in force. Callers keep the returned pointer for the length
     /// of their questions, so a bridge replaced meanwhile stays alive.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <reelbase/HostBridge.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <reelbase/ReelbaseExport.h>
 
 #include <cstddef>
@@ -34,6 +35,10 @@ public:
     std::optional<RBMD5> compositeMD5(const RBMD5& md5, std::int64_t offset) const override;
     /// Recorded as "preferredWorkingSpaceForColorSpace".
     int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
+    /// Recorded as "plexaEffectFor"; answers what setPlexaEffect stored, for
+    /// any folder.
+    std::shared_ptr<RBPlexaEffect> plexaEffectFor(const void* effectFolder) const override;
+    void setPlexaEffect(std::shared_ptr<RBPlexaEffect> effect);
 
     void setHosted(bool value);
     void setEditingApp(bool value);
@@ -57,6 +62,7 @@ private:
 
     mutable std::mutex _mutex;
     mutable std::vector<std::string> _calls;
+    std::shared_ptr<RBPlexaEffect> _plexaEffect;
     bool _hosted = false;
     bool _editingApp = false;
     bool _consumerUI = false;
@@ -66,4 +72,28 @@ private:
     std::string _hostCachesFolder;
     std::function<RBMD5(const RBMD5&, std::int64_t)> _compositeMD5;
     int _preferredWorkingSpace = 0;
+};
+
+/// A hosted effect that records its calls ("readLock", "writeUnlock",
+/// "beginTimingOperation 7", "endTimingOperation"), oldest first. Its
+/// timing tokens are 1, 2, ...
+class RB_EXPORT RBPlexaEffectFake : public RBPlexaEffect {
+public:
+    void readLock() override;
+    void readUnlock() override;
+    void writeLock() override;
+    void writeUnlock() override;
+    /// The time itself.
+    CMTime componentTimeFromPlexaTime(const CMTime& time) const override { return time; }
+    std::uintptr_t beginTimingOperation(const CMTime& time, std::uint32_t channelID) override;
+    void endTimingOperation(std::uintptr_t token) override;
+
+    std::vector<std::string> calls() const;
+    void clearCalls();
+
+private:
+    void record(std::string call);
+    mutable std::mutex _mutex;
+    std::vector<std::string> _calls;
+    std::uintptr_t _nextToken = 1;
 };

@@ -4,6 +4,8 @@
 
 #include <cmtime/CMTime.h>
 
+#include <cstdint>
+
 /// The host editing application's effect that shows a hosted template.
 /// Host object: the engine never owns one.
 class RB_EXPORT RBPlexaEffect {
@@ -11,4 +13,60 @@ public:
     virtual ~RBPlexaEffect();
     /// The host component's time of a template time.
     virtual CMTime componentTimeFromPlexaTime(const CMTime& time) const = 0;
+
+    // The locks that keep the engine's reads and writes of a hosted plug-in
+    // effect's parameters apart from the application's own, and the timing
+    // operation that brackets a parameter write so the application maps the
+    // engine's time onto its clip. Nothing here.
+    virtual void readLock();
+    virtual void readUnlock();
+    virtual void writeLock();
+    virtual void writeUnlock();
+    /// Starts the timing operation of a write to channel `channelID` at
+    /// `time`; 0 when the application needs none (here).
+    virtual std::uintptr_t beginTimingOperation(const CMTime& time, std::uint32_t channelID);
+    /// Ends a token beginTimingOperation gave (not called for 0).
+    virtual void endTimingOperation(std::uintptr_t token);
+};
+
+/// Holds the read or the write lock of a hosted effect for a scope; nothing
+/// for a null effect.
+class RBPlexaEffectLock {
+public:
+    RBPlexaEffectLock(RBPlexaEffect* effect, bool write) : _effect(effect), _write(write)
+    {
+        if (_effect)
+            _write ? _effect->writeLock() : _effect->readLock();
+    }
+    ~RBPlexaEffectLock()
+    {
+        if (_effect)
+            _write ? _effect->writeUnlock() : _effect->readUnlock();
+    }
+    RBPlexaEffectLock(const RBPlexaEffectLock&) = delete;
+    RBPlexaEffectLock& operator=(const RBPlexaEffectLock&) = delete;
+
+private:
+    RBPlexaEffect* _effect;
+    bool _write;
+};
+
+/// A timing operation for a scope (none for a null effect or a 0 token).
+class RBPlexaEffectTiming {
+public:
+    RBPlexaEffectTiming(RBPlexaEffect* effect, const CMTime& time, std::uint32_t channelID)
+        : _effect(effect), _token(effect ? effect->beginTimingOperation(time, channelID) : 0)
+    {
+    }
+    ~RBPlexaEffectTiming()
+    {
+        if (_effect && _token)
+            _effect->endTimingOperation(_token);
+    }
+    RBPlexaEffectTiming(const RBPlexaEffectTiming&) = delete;
+    RBPlexaEffectTiming& operator=(const RBPlexaEffectTiming&) = delete;
+
+private:
+    RBPlexaEffect* _effect;
+    std::uintptr_t _token;
 };

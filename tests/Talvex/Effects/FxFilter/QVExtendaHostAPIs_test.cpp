@@ -3,7 +3,17 @@
 
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
+#include <kernwell/KWRenderModel.h>
+
+#include <Talvex/UI/ContextSpecificAdditions.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -67,6 +77,80 @@ TEST(QVExtendaHostAPIs, OneProgressObjectAndAControlPerThread)
     EXPECT_TRUE(cancelled[0]);
     EXPECT_FALSE(cancelled[1]);
     EXPECT_FALSE(QVExtendaProgressAPI::sharedProgressAPI().updateProgress(0.5));
+}
+
+} // namespace hostapistest
+
+namespace hostapistest {
+
+TEST(QVExtendaHostAPIs, AppearanceHasNoColoursAndTheLabelFontsByID)
+{
+    QVFxAppearanceAPI appearance;
+    double r = -1, g = -1, b = -1, a = -1;
+    for (std::uint32_t id : {0u, 1u, 7u})
+        EXPECT_FALSE(appearance.getThemeColor(&r, &g, &b, &a, id)) << id;
+    EXPECT_EQ(r, -1);
+
+    struct Case {
+        std::uint32_t id;
+        QVTextAttributeSet expected;
+    };
+    const Case cases[] = {
+        {kFxHeaderTextAttributes, ContextSpecificAdditions::labelTextAttributes()},
+        {kFxSelectedLabelTextAttributes, ContextSpecificAdditions::selectedLabelTextAttributes()},
+        {kFxItalicizedLabelTextAttributes, ContextSpecificAdditions::italicizedLabelTextAttributes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        FxTextAttributes got{};
+        ASSERT_TRUE(appearance.getThemeFontAttributes(&got, c.id));
+        const ui::TextAttributes want = c.expected.textAttributes();
+        EXPECT_EQ(std::string(got.fontFamily), want.font.family);
+        EXPECT_EQ(got.fontSize, want.font.size);
+        EXPECT_EQ(got.italic, want.font.italic);
+        EXPECT_EQ(got.red, want.color.red);
+        EXPECT_EQ(got.alpha, want.color.alpha);
+        EXPECT_EQ(got.kern, want.kern);
+    }
+    FxTextAttributes untouched{};
+    untouched.fontSize = -3;
+    EXPECT_FALSE(appearance.getThemeFontAttributes(&untouched, 99));
+    EXPECT_EQ(untouched.fontSize, -3);
+}
+
+TEST(QVExtendaHostAPIs, PrivateHostCallsWithoutAFilterAndResourcesOfABundle)
+{
+    QVExtendaHostPrivateAPI host;
+    EXPECT_FALSE(host.navigateToTime(FxTime{10.0}));
+    EXPECT_FALSE(host.giveEffectUIFocus());
+    EXPECT_EQ(host.blendingGamma(), KWRenderModel::getDefaultBlendingGamma());
+
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("plexa-host-resources-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "Bundle.qvb" / "Resources" / "Shaders");
+    std::ofstream(folder / "Bundle.qvb" / "Info.json") << R"({"Identifier": "com.orvane.plexa.test.resources"})";
+    std::ofstream(folder / "Bundle.qvb" / "Resources" / "Shaders" / "blur.frag") << "void main() {}";
+    std::ofstream(folder / "secret.txt") << "outside";
+    const std::string bundle = (folder / "Bundle.qvb").string();
+
+    char path[512] = {};
+    ASSERT_TRUE(host.pathForHostResource("blur", "frag", "Shaders", bundle.c_str(), path, sizeof path));
+    EXPECT_EQ(fs::path(path), fs::canonical(folder / "Bundle.qvb" / "Resources" / "Shaders" / "blur.frag"));
+    char small[4] = {'x', 'x', 'x', 'x'};
+    ASSERT_TRUE(host.pathForHostResource("blur", "frag", "Shaders", bundle.c_str(), small, sizeof small));
+    EXPECT_EQ(std::strlen(small), 3u) << "cut to the buffer";
+    struct Refused {
+        const char* name;
+        const char* sub;
+    };
+    for (const Refused r : {Refused{"blur", nullptr}, Refused{"../../secret", nullptr}, Refused{"secret", "../.."},
+                            Refused{"Shaders/blur", nullptr}, Refused{"", "Shaders"}})
+        EXPECT_FALSE(host.pathForHostResource(r.name, r.sub ? "txt" : "frag", r.sub, bundle.c_str(), path,
+                                              sizeof path))
+            << r.name;
+    EXPECT_FALSE(host.pathForHostResource("blur", "frag", "Shaders", (folder / "None.qvb").c_str(), path,
+                                          sizeof path));
+    fs::remove_all(folder);
 }
 
 } // namespace hostapistest

@@ -6,6 +6,8 @@
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <reelbase/HostBridgeFake.h>
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/FxPlugIn.h>
@@ -13,6 +15,8 @@
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -176,6 +180,9 @@ TEST_F(SharedBaseTest, ExternalBundlesGetTheEarlierGenerationAndInHouseOnesTheNe
     auto* versioning = fxAPI<FxVersioningAPI>(external->getAPIManager());
     ASSERT_NE(versioning, nullptr);
     EXPECT_EQ(versioning->versionAtCreation(), 2u);
+    EXPECT_TRUE(versioning->updateVersionAtCreation(5));
+    EXPECT_EQ(versioning->versionAtCreation(), 5u);
+    EXPECT_EQ(external->getPluginVersionAtCreation(), 5);
     auto* properties = fxAPI<FxHostPropertiesAPI>(external->getAPIManager());
     double hostVersion = 0;
     ASSERT_TRUE(properties->numberProperty("HostVersion", &hostVersion));
@@ -191,13 +198,85 @@ TEST_F(SharedBaseTest, TheBundleFilterDeclaresItsParametersAsChannels)
     for (const QVChannelBase* child : folders.back()->getChildren())
         names.push_back(child->getName().toUTF8());
     EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Count", "Enabled", "Angle", "Tint", "Fill", "Centre", "Mode",
-                                               "Image", "Group", "Text", "Percent", "Path", "Gradient"}));
+                                               "Image", "Custom", "Histogram", "Group", "Text", "Percent", "Path",
+                                               "Gradient"}));
     EXPECT_EQ(handler.channelWithID(12)->getParent(), handler.channelWithID(11));
     double amount = 0;
     EXPECT_TRUE(handler.getFloatValue(&amount, 1, kCMTimeZero));
     EXPECT_EQ(amount, 0.5);
     EXPECT_TRUE(instance->isPixelIndependent(kCMTimeZero));
     EXPECT_TRUE(instance->canRenderThreadSafely());
+}
+
+TEST_F(SharedBaseTest, CustomParameterActionsCountWritesAndAnswerTheFirstVersionOnly)
+{
+    const auto instance = make(kFilterUUID);
+    ASSERT_NE(instance->getPlugInObject(), nullptr);
+    auto* action = fxAPI<FxCustomParameterActionAPI>(instance->getAPIManager());
+    auto* v2 = fxAPI<FxCustomParameterActionAPI_v2>(instance->getAPIManager());
+    auto* v3 = fxAPI<FxCustomParameterActionAPI_v3>(instance->getAPIManager());
+    ASSERT_NE(action, nullptr);
+    ASSERT_NE(v2, nullptr);
+    EXPECT_EQ(v3, nullptr) << "the third version is for the newer generation";
+    EXPECT_TRUE(action->conformsToProtocol("FxCustomParameterActionAPI", 3));
+    EXPECT_FALSE(action->conformsToProtocol("FxCustomParameterActionAPI_v2", 1)) << "though it serves it";
+
+    QVExtendaParameterHandler& handler = instance->getParameterHandler();
+    action->startAction();
+    EXPECT_EQ(handler.numWriteActions(), 0);
+    const std::uint32_t bytes = 9;
+    ASSERT_TRUE(handler.setCustomParameterValue(&bytes, sizeof bytes, 10));
+    ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
+    EXPECT_EQ(handler.numWriteActions(), 2);
+    action->endAction();
+    EXPECT_EQ(handler.numWriteActions(), 0);
+    ASSERT_TRUE(handler.setFloatValue(0.5, 1, FxTime{0.0}));
+    EXPECT_EQ(handler.numWriteActions(), 0) << "not counted outside an action";
+
+    // Without a scene: time zero and no bounds.
+    EXPECT_EQ(action->currentTime(), 0.0);
+    FxTime now{7.0};
+    QVExtendaCustomParameterActionAPI(instance.get()).currentFxTime(&now);
+    EXPECT_EQ(now.frame, 0.0);
+    double bounds[4] = {1, 2, 3, 4};
+    v2->documentBounds(&bounds[0], &bounds[1], &bounds[2], &bounds[3]);
+    EXPECT_EQ(std::vector<double>(bounds, bounds + 4), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
+{
+    EXPECT_EQ(make(kFilterUUID)->getPlexaEffect(), nullptr) << "off-host";
+
+    auto host = std::make_shared<HostBridgeFake>();
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(effect);
+    const HostBridge::Scope hosted(host);
+    const auto instance = make(kFilterUUID);
+    ASSERT_EQ(instance->getPlexaEffect(), effect.get());
+    QVExtendaParameterHandler& handler = instance->getParameterHandler();
+    effect->clearCalls();
+
+    double value = 0;
+    ASSERT_TRUE(handler.getFloatValue(&value, 1, FxTime{0.0}));
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"readLock", "readUnlock"}));
+    effect->clearCalls();
+    EXPECT_FALSE(handler.getFloatValue(&value, 999, FxTime{0.0}));
+    EXPECT_TRUE(effect->calls().empty()) << "no lock for an unknown parameter";
+
+    ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"writeLock", "beginTimingOperation 1", "endTimingOperation",
+                                                         "writeUnlock"}));
+    effect->clearCalls();
+    ASSERT_TRUE(handler.setParameterFlags(0x2, 1));
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"writeLock", "writeUnlock"}));
+
+    // A refused write touches nothing of the host.
+    effect->clearCalls();
+    bool refused = true;
+    std::thread render([&] { refused = handler.setFloatValue(0.5, 1, FxTime{0.0}); });
+    render.join();
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(effect->calls().empty());
 }
 
 TEST_F(SharedBaseTest, ThirdPartyWarningOncePerIdentifier)

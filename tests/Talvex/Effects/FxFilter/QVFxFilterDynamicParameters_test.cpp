@@ -103,6 +103,38 @@ TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameter
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
 }
 
+TEST_F(DynamicParametersTest, AGroupLeftOpenEndsWithTheDescriptionsAndTheValuesFindTheirChannels)
+{
+    QVDocument document(false);
+    std::uint32_t layerID = 0;
+    std::string damaged = project(document, layerID);
+    const std::string groupEnd = "<groupEnd>0</groupEnd>";
+    const std::size_t at = damaged.find(groupEnd);
+    ASSERT_NE(at, std::string::npos);
+    damaged.erase(at, groupEnd.size());
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "with its plug-in" : "without it");
+        if (!installed)
+            ADNAddonry::sharedAddonry().reset();
+        testing::internal::CaptureStderr();
+        QVDocument& copy = read(damaged);
+        testing::internal::GetCapturedStderr();
+        auto* filter = dynamic_cast<QVFxFilter*>(copy.getScene()->getNode(layerID)->getEffects().front());
+        ASSERT_NE(filter, nullptr);
+        // Before, the values were read into new channels inside the open
+        // group, and the saved ones were lost.
+        double radius = 0;
+        ASSERT_TRUE(filter->getParameterHandler().getFloatValue(&radius, 5, kCMTimeZero));
+        EXPECT_EQ(radius, 7.0);
+        int fives = 0;
+        for (QVChannelBase* channel : filter->getRootChannel()->getAllDescendantsFlattened())
+            fives += channel->getID() == 5 && channel->getName().toUTF8() == "Radius";
+        EXPECT_EQ(fives, 1) << "one Radius";
+        const std::string once = save(copy);
+        EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(read(once))), fxtest::nodesPart(once)), "");
+    }
+}
+
 TEST_F(DynamicParametersTest, AVersion4FileWithTheMixUnderAnotherIDReadsItUnder10001)
 {
     QVDocument document(false);

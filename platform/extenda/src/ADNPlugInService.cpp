@@ -1,0 +1,247 @@
+#include <extenda/ADNPlugInService.h>
+
+#include <extenda/ADNPlugIn.h>
+
+#include <runtime/Log.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef PLEXA_EXTENDA_SERVICE_PATH
+#define PLEXA_EXTENDA_SERVICE_PATH "plexa-extenda-service"
+#endif
+
+extern char** environ;
+
+namespace {
+
+struct Settings {
+    std::mutex mutex;
+    ADNPlugInService::Starter starter = &ADNPlugInService::startHelperProcess;
+    std::chrono::milliseconds limit{10000};
+    std::string helper = PLEXA_EXTENDA_SERVICE_PATH;
+    std::map<std::string, std::unique_ptr<ADNPlugInService>> services;
+};
+
+Settings& settings()
+{
+    static Settings* shared = new Settings;
+    return *shared;
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+/// The helper processes started, by pid, with the write end of their input.
+struct Helpers {
+    std::mutex mutex;
+    std::map<pid_t, int> running;
+};
+
+Helpers& helpers()
+{
+    static Helpers* shared = new Helpers;
+    return *shared;
+}
+
+void stopHelper(pid_t pid, int input)
+{
+    if (input >= 0)
+        ::close(input);
+    int status = 0;
+    // Closing its input ends the helper; one that does not end is killed.
+    for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+} // namespace
+
+struct ADNPlugInService::Record {
+    ADNPlugIn plugIn;
+};
+
+ADNPlugInService::ADNPlugInService(const ADNPlugIn& plugIn) : _record(std::make_unique<Record>(Record{plugIn})) {}
+
+ADNPlugInService& ADNPlugInService::forPlugIn(const ADNPlugIn& plugIn)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_ptr<ADNPlugInService>& slot = s.services[upper(plugIn.uuid)];
+    if (!slot)
+        slot = std::make_unique<ADNPlugInService>(plugIn);
+    return *slot;
+}
+
+bool ADNPlugInService::ensureRunning(std::string* reason)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    if (_state == kIdle || _state == kFailed) {
+        _state = kStarting;
+        Starter starter;
+        {
+            std::lock_guard<std::mutex> guard(settings().mutex);
+            starter = settings().starter;
+        }
+        // The start runs on its own thread, so this wait stays bounded
+        // whatever the start does. Services live as long as the process.
+        std::thread([this, starter] {
+            std::string why;
+            const bool ok = starter && starter(_record->plugIn, &why);
+            std::lock_guard<std::mutex> guard(_mutex);
+            if (_state == kStarting) {
+                _state = ok ? kRunning : kFailed;
+                _failure = ok ? std::string() : why;
+            }
+            _changed.notify_all();
+        }).detach();
+    }
+    const auto limit = waitLimit();
+    if (!_changed.wait_for(lock, limit, [this] { return _state != kStarting; })) {
+        _state = kFailed;
+        _failure = "the service did not start within " + std::to_string(limit.count()) + " ms";
+        _changed.notify_all();
+    }
+    if (_state != kRunning && reason)
+        *reason = _failure;
+    return _state == kRunning;
+}
+
+ADNPlugInService::State ADNPlugInService::state() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _state;
+}
+
+std::string ADNPlugInService::failure() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _failure;
+}
+
+void ADNPlugInService::reset()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _state = kIdle;
+    _failure.clear();
+}
+
+void ADNPlugInService::setStarter(Starter starter)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().starter = starter ? std::move(starter) : Starter(&ADNPlugInService::startHelperProcess);
+}
+
+void ADNPlugInService::setWaitLimit(std::chrono::milliseconds limit)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().limit = limit;
+}
+
+std::chrono::milliseconds ADNPlugInService::waitLimit()
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().limit;
+}
+
+void ADNPlugInService::setHelperPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().helper = path.empty() ? std::string(PLEXA_EXTENDA_SERVICE_PATH) : path;
+}
+
+std::string ADNPlugInService::helperPath()
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().helper;
+}
+
+bool ADNPlugInService::startHelperProcess(const ADNPlugIn& plugIn, std::string* reason)
+{
+    auto fail = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return fail(std::string("no pipe: ") + std::strerror(errno));
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return fail(std::string("no pipe: ") + std::strerror(errno));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    const std::string program = helperPath();
+    // The arguments go to the program as they are: no shell reads them.
+    std::vector<std::string> arguments{program, plugIn.bundlePath, plugIn.className};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        ::close(output[0]);
+        return fail("cannot start " + program + ": " + std::strerror(spawned));
+    }
+    // One line: "ready" or "failed: <why>". The caller's wait is bounded;
+    // this read ends when the helper answers or ends.
+    std::string line;
+    char c = 0;
+    while (line.size() < 4096) {
+        const ssize_t got = ::read(output[0], &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || c == '\n')
+            break;
+        line += c;
+    }
+    ::close(output[0]);
+    if (line != "ready") {
+        stopHelper(pid, input[1]);
+        return fail(line.rfind("failed: ", 0) == 0 ? line.substr(8) : "the service ended without answering");
+    }
+    std::lock_guard<std::mutex> lock(helpers().mutex);
+    helpers().running[pid] = input[1];
+    return true;
+}
+
+void ADNPlugInService::stopAll()
+{
+    std::map<pid_t, int> running;
+    {
+        std::lock_guard<std::mutex> lock(helpers().mutex);
+        running.swap(helpers().running);
+    }
+    for (const auto& [pid, input] : running)
+        stopHelper(pid, input);
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    for (auto& [uuid, service] : settings().services)
+        service->reset();
+}
