@@ -1000,6 +1000,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
         std::vector<std::optional<nbgl::PageCache::Key>> keys(entries.size());
         std::vector<NBRef<NBGLTexture>> kept(entries.size());
         std::vector<char> keepPage(entries.size(), 0);
+        std::vector<NBRect> keptRect(entries.size(), NBRectNull());
         if (_impl->pageCache.limit() > 0) {
             for (std::size_t k = 0; k < entries.size(); ++k) {
                 std::vector<std::optional<nbgl::PageCache::Key>> in;
@@ -1019,14 +1020,17 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                         readByOther[static_cast<std::size_t>(j)] = 1;
             for (std::size_t k = 0; k < entries.size(); ++k) {
                 const NBRect work = NBRectIntersection(entries[k].need, entries[k].dod);
-                if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work) ||
-                    work.Width() > pageSide || work.Height() > pageSide)
+                if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
                     continue;
                 const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
                 const NBRect visible = NBRectIntersection(work, support);
-                if (NBRectIsUnbounded(support) || NBRectIsNull(visible))
+                // What is kept is the part that may not be transparent, in
+                // one texture.
+                if (NBRectIsUnbounded(support) || NBRectIsNull(visible) || visible.Width() > pageSide ||
+                    visible.Height() > pageSide)
                     continue;
                 keepPage[k] = 1;
+                keptRect[k] = visible;
                 kept[k] = _impl->pageCache.find(keys[k]->hash, visible, entries[k].node->IntermediateFormat(inter),
                                                 shareGroup);
             }
@@ -1064,13 +1068,24 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                 if (kept[k] && kept[k]->rect == work) {
                     lp.tiles.push_back(kept[k]);
                 } else if (kept[k]) {
-                    NBRef<NBGLTexture> t = state.newTexture(work, keep);
-                    if (!t) {
+                    // Today's page, split as a drawn one would be.
+                    const int side = work.Width() > pageSide || work.Height() > pageSide ? tileSide : state.maxSize;
+                    for (const NBRect& part : nbgl::SplitRect(work, side)) {
+                        NBRef<NBGLTexture> t = state.newTexture(part, keep);
+                        if (!t) {
+                            lp.tiles.clear();
+                            break;
+                        }
+                        state.copy(kept[k].get(), t.get(), part);
+                        lp.tiles.push_back(t);
+                    }
+                    if (lp.tiles.empty()) {
+                        log.log("graph", 1, std::string("no page for ") + e.node->GetClassName());
                         status = 2;
                         break;
                     }
-                    state.copy(kept[k].get(), t.get(), work);
-                    lp.tiles.push_back(t);
+                    if (lp.tiles.size() > 1)
+                        ++stats.splitPages;
                 }
                 if (kept[k])
                     ++stats.keptPagesUsed;
@@ -1192,10 +1207,20 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                     log.log("graph", 1, line);
                 }
             }
-            if (status == 0 && keepPage[k] && lp.tiles.size() == 1) {
-                _impl->pageCache.store(keys[k]->hash, lp.tiles.front(), shareGroup);
-                ++stats.keptPagesMade;
-                storedPages = true;
+            if (status == 0 && keepPage[k] && !lp.tiles.empty()) {
+                // Only the part that may not be transparent is kept.
+                NBRef<NBGLTexture> whole;
+                if (lp.tiles.size() == 1 && lp.tiles.front()->rect == keptRect[k]) {
+                    whole = lp.tiles.front();
+                } else if ((whole = state.newTexture(keptRect[k], keep))) {
+                    for (const auto& t : lp.tiles)
+                        state.copy(t.get(), whole.get(), keptRect[k]);
+                }
+                if (whole) {
+                    _impl->pageCache.store(keys[k]->hash, whole, shareGroup);
+                    ++stats.keptPagesMade;
+                    storedPages = true;
+                }
             }
             doneReading();
         }

@@ -68,9 +68,9 @@ NBRef<NBGLRenderer> glRenderer(std::size_t limit)
     return r;
 }
 
-/// GL memory of the still's converted page over the whole request (the
-/// request inside the crop, float texels).
-constexpr std::size_t kPageBytes = static_cast<std::size_t>(70 * 60) * 16;
+/// GL memory of the still's converted page: only the still's own pixels
+/// are kept, the rest being transparent (float texels).
+constexpr std::size_t kPageBytes = static_cast<std::size_t>(48 * 31) * 16;
 
 } // namespace
 
@@ -158,4 +158,29 @@ TEST_F(NBGLPageCacheTest, KeptPagesMatchTheProcessorAndGoWithAPurge)
     renderGL(layer.get(), rect, gl.get());
     EXPECT_EQ(gl->GetLastStats().keptPagesUsed, 0);
     EXPECT_EQ(gl->GetLastStats().keptPagesMade, 1);
+}
+
+TEST_F(NBGLPageCacheTest, SplitPagesAreKeptWholeAndSplitAgain)
+{
+    // Pages above 50 pixels a side are drawn as tiles: the conversion's
+    // page (70 x 60) is split, while the still's pixels (48 x 31) are kept
+    // in one texture and copied into today's tiles.
+    Still a(7);
+    NBRef<NBNode> layer = layerOf(a);
+    NBRef<NBGLRenderer> kept = glRenderer(8 * kPageBytes);
+    NBRef<NBGLRenderer> plain = glRenderer(0);
+    kept->SetOption(kNBOptionPageSize, 50);
+    plain->SetOption(kNBOptionPageSize, 50);
+    const NBRect rect{-10, -10, 60, 50};
+    const Image want = renderGL(layer.get(), rect, plain.get());
+    EXPECT_GT(plain->GetLastStats().splitPages, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "drawn and kept" : "from the cache");
+        const Image got = renderGL(layer.get(), rect, kept.get());
+        EXPECT_EQ(kept->GetLastStats().keptPagesUsed, pass);
+        EXPECT_EQ(kept->GetLastStats().keptPagesMade, 1 - pass);
+        EXPECT_GT(kept->GetLastStats().splitPages, 0);
+        EXPECT_EQ(kept->GetPageCacheCounts().bytes, kPageBytes);
+        EXPECT_EQ(maxError(got, want), 0.0f) << worstPixel(got, want);
+    }
 }
