@@ -35,8 +35,14 @@ public:
     /// keeps them: four channels of the clip's depth (8 bits or more).
     static std::uint64_t stillBytesOf(QVDocument& document);
 
-    /// Sets the shared image cache for rendering the document.
-    static void applyTo(QVDocument& document);
+    /// The pixels of every still of the document's footage as the GL
+    /// renderer keeps them converted: four float channels.
+    static std::uint64_t stillPageBytesOf(QVDocument& document);
+
+    /// Sets the shared image cache for rendering the document, and with
+    /// `gl` the GL renderer's page cache (the stills' converted pages, sized
+    /// by the same rule).
+    static void applyTo(QVDocument& document, bool gl = false);
 };
 
 } // namespace plexa

@@ -74,7 +74,7 @@ RenderFrame::RenderFrame(QVDocument& document, const VxRenderingTechnology& tech
     _state->technology = technology;
     _state->scale = scale;
     _state->quality = quality;
-    RenderCacheBudget::applyTo(document);
+    RenderCacheBudget::applyTo(document, !technology.getIsCPU());
 }
 
 RenderFrame::~RenderFrame() = default;

@@ -213,7 +213,7 @@ RenderJobs::RenderJobs(QVDocument& document, const VxRenderingTechnology& techno
     _state->colorMode = colorMode;
     _state->jobs = std::max(1, jobs);
     _state->tileThreads = std::max(1, KWInfo::getWorkerCount() / _state->jobs);
-    RenderCacheBudget::applyTo(document);
+    RenderCacheBudget::applyTo(document, !technology.getIsCPU());
     // Every frame in flight needs a worker of its own, and a run's queue
     // has no more: each worker that builds or draws a frame keeps a GL
     // context of its own, and the driver's state of a context (its

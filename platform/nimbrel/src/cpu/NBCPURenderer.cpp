@@ -10,6 +10,7 @@
 #include <kernwell/KWInfo.h>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -83,12 +84,21 @@ float cpuQuantize(float v, NBFormat f)
         return std::nearbyint(std::clamp(v, 0.0f, 1.0f) * 65535.0f) / 65535.0f;
     case kNBFormatRGBAHalf:
     case kNBFormatGrayHalf: {
-        if (!std::isfinite(v))
+        // The nearest half float (ties to even), beyond the largest one the
+        // largest, on the float's bits: 11 significant bits, steps of 2^-24
+        // below the smallest normal half.
+        std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+        const std::uint32_t sign = bits & 0x80000000u, magnitude = bits & 0x7fffffffu;
+        if (magnitude >= 0x7f800000u) // infinite or not a number
             return v;
-        int e;
-        std::frexp(v, &e);
-        const float step = std::ldexp(1.0f, std::max(e, -13) - 11);
-        return std::clamp(std::nearbyint(v / step) * step, -65504.0f, 65504.0f);
+        if (magnitude >= 0x477fe000u) // 65504 and above
+            return std::bit_cast<float>(sign | 0x477fe000u);
+        if (magnitude >= 0x38800000u) { // 2^-14 and above: drop 13 bits
+            bits = magnitude + 0x0fffu + ((magnitude >> 13) & 1u);
+            return std::bit_cast<float>(sign | (bits & ~0x1fffu));
+        }
+        const float tiny = std::nearbyint(std::bit_cast<float>(magnitude) * 16777216.0f) / 16777216.0f;
+        return std::bit_cast<float>(sign | std::bit_cast<std::uint32_t>(tiny));
     }
     default:
         return v;

@@ -8,6 +8,7 @@
 #include <nimbrel/core/NBProgramText.h>
 
 #include "NBGLInternal.h"
+#include "NBGLPageCache.h"
 
 #include <kernwell/KWFramePhases.h>
 
@@ -751,6 +752,7 @@ vec4 nb_sample(sampler2D t, vec4 slot, vec2 p, float linear)
 
 struct NBGLRenderer::Impl {
     Rasterine::ContextPtr given;
+    nbgl::PageCache pageCache;
     mutable std::mutex statsMutex;
     Stats stats;
     std::mutex renderMutex;
@@ -825,6 +827,18 @@ NBGLRenderer::Stats NBGLRenderer::GetLastStats() const
     std::lock_guard lock(_impl->statsMutex);
     return _impl->stats;
 }
+
+void NBGLRenderer::SetPageCacheLimit(std::size_t bytes) { _impl->pageCache.setLimit(bytes); }
+
+std::size_t NBGLRenderer::GetPageCacheLimit() const { return _impl->pageCache.limit(); }
+
+NBGLRenderer::PageCacheCounts NBGLRenderer::GetPageCacheCounts() const
+{
+    const nbgl::PageCache::Counts c = _impl->pageCache.counts();
+    return PageCacheCounts{c.hits, c.misses, c.evictions, c.entries, c.bytes};
+}
+
+void NBGLRenderer::ClearPageCache() { _impl->pageCache.clear(); }
 
 namespace {
 
@@ -976,6 +990,62 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                 if (j >= 0)
                     ++readers[static_cast<std::size_t>(j)];
 
+        // Pages kept from earlier renders: the top node of a graph of stills
+        // and conversions (read by a node outside it) is looked up by its
+        // key, and what only it reads is not drawn when it is found. A kept
+        // page serves when it holds every pixel of the page that may not be
+        // transparent; it is copied into a page of the rectangle needed now
+        // when that differs, so that readers see what a drawn page holds.
+        const std::uint64_t shareGroup = ctx->shareGroup();
+        std::vector<std::optional<nbgl::PageCache::Key>> keys(entries.size());
+        std::vector<NBRef<NBGLTexture>> kept(entries.size());
+        std::vector<char> keepPage(entries.size(), 0);
+        std::vector<NBRect> keptRect(entries.size(), NBRectNull());
+        if (_impl->pageCache.limit() > 0) {
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                std::vector<std::optional<nbgl::PageCache::Key>> in;
+                bool pure = true;
+                for (int j : entries[k].inputs) {
+                    if (j >= 0 && !keys[static_cast<std::size_t>(j)])
+                        pure = false;
+                    in.push_back(j >= 0 ? keys[static_cast<std::size_t>(j)] : std::nullopt);
+                }
+                if (pure)
+                    keys[k] = nbgl::PageCache::KeyOf(entries[k].node, this, in);
+            }
+            std::vector<char> readByOther(entries.size(), 0);
+            for (std::size_t k = 0; k < entries.size(); ++k)
+                for (int j : entries[k].inputs)
+                    if (j >= 0 && !keys[k])
+                        readByOther[static_cast<std::size_t>(j)] = 1;
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                const NBRect work = NBRectIntersection(entries[k].need, entries[k].dod);
+                if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
+                    continue;
+                const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
+                const NBRect visible = NBRectIntersection(work, support);
+                // What is kept is the part that may not be transparent, in
+                // one texture.
+                if (NBRectIsUnbounded(support) || NBRectIsNull(visible) || visible.Width() > pageSide ||
+                    visible.Height() > pageSide)
+                    continue;
+                keepPage[k] = 1;
+                keptRect[k] = visible;
+                kept[k] = _impl->pageCache.find(keys[k]->hash, visible, entries[k].node->IntermediateFormat(inter),
+                                                shareGroup);
+            }
+        }
+        // Which pages are drawn: those the output reads, through no kept page.
+        std::vector<char> needed(entries.size(), 0);
+        if (plan.Root() >= 0)
+            needed[static_cast<std::size_t>(plan.Root())] = 1;
+        for (std::size_t k = entries.size(); k-- > 0;)
+            if (needed[k] && !kept[k])
+                for (int j : entries[k].inputs)
+                    if (j >= 0)
+                        needed[static_cast<std::size_t>(j)] = 1;
+        bool storedPages = false;
+
         LogicalPage result;
         for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
             if (AbortRequested()) {
@@ -989,6 +1059,39 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                                          : e.node->IntermediateFormat(inter);
             LogicalPage& lp = pages[k];
             lp.rect = isRoot ? rect : work;
+            const auto doneReading = [&] {
+                for (int j : e.inputs)
+                    if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
+                        pages[static_cast<std::size_t>(j)].tiles.clear();
+            };
+            if (!needed[k] || kept[k]) {
+                if (kept[k] && kept[k]->rect == work) {
+                    lp.tiles.push_back(kept[k]);
+                } else if (kept[k]) {
+                    // Today's page, split as a drawn one would be.
+                    const int side = work.Width() > pageSide || work.Height() > pageSide ? tileSide : state.maxSize;
+                    for (const NBRect& part : nbgl::SplitRect(work, side)) {
+                        NBRef<NBGLTexture> t = state.newTexture(part, keep);
+                        if (!t) {
+                            lp.tiles.clear();
+                            break;
+                        }
+                        state.copy(kept[k].get(), t.get(), part);
+                        lp.tiles.push_back(t);
+                    }
+                    if (lp.tiles.empty()) {
+                        log.log("graph", 1, std::string("no page for ") + e.node->GetClassName());
+                        status = 2;
+                        break;
+                    }
+                    if (lp.tiles.size() > 1)
+                        ++stats.splitPages;
+                }
+                if (kept[k])
+                    ++stats.keptPagesUsed;
+                doneReading();
+                continue;
+            }
             if (isRoot && out.location == kNBBufferGLTexture) {
                 // A texture handed out is one texture: never split, never cut.
                 if (NBRef<NBGLTexture> t = state.outputTexture(rect, keep))
@@ -1104,10 +1207,27 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                     log.log("graph", 1, line);
                 }
             }
-            for (int j : e.inputs)
-                if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
-                    pages[static_cast<std::size_t>(j)].tiles.clear();
+            if (status == 0 && keepPage[k] && !lp.tiles.empty()) {
+                // Only the part that may not be transparent is kept.
+                NBRef<NBGLTexture> whole;
+                if (lp.tiles.size() == 1 && lp.tiles.front()->rect == keptRect[k]) {
+                    whole = lp.tiles.front();
+                } else if ((whole = state.newTexture(keptRect[k], keep))) {
+                    for (const auto& t : lp.tiles)
+                        state.copy(t.get(), whole.get(), keptRect[k]);
+                }
+                if (whole) {
+                    _impl->pageCache.store(keys[k]->hash, whole, shareGroup);
+                    ++stats.keptPagesMade;
+                    storedPages = true;
+                }
+            }
+            doneReading();
         }
+        // A kept page may next be read in another context of the group:
+        // its drawing is finished before the render returns.
+        if (storedPages)
+            glFinish();
 
         if (status == 0 && !NBRectIsNull(rect)) {
             if (out.location == kNBBufferGLTexture) {

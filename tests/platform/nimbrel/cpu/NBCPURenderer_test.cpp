@@ -8,6 +8,11 @@
 #include <kernwell/KWInfo.h>
 
 #include <algorithm>
+#include <random>
+#include <cstring>
+#include <cstdint>
+#include <cmath>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -87,6 +92,67 @@ TEST(NBCPURenderer, IntermediateFormatRoundsResults)
         const nbtest::Image out = nbtest::render(pass.get(), NBRectMake4i(0, 0, 3, 3), r.get());
         EXPECT_FLOAT_EQ(out.at(1, 1).z, c.expected) << c.format;
     }
+}
+
+// Half pages hold each value rounded to the nearest half float, ties to
+// even, beyond 65504 the largest; infinities and NaN pass. The reference is
+// the rounding written out: 11 significant bits, steps of 2^-24 below 2^-14.
+float referenceHalf(float v)
+{
+    if (!std::isfinite(v))
+        return v;
+    int e;
+    std::frexp(v, &e);
+    const float step = std::ldexp(1.0f, std::max(e, -13) - 11);
+    return std::clamp(std::nearbyint(v / step) * step, -65504.0f, 65504.0f);
+}
+
+TEST(NBCPURenderer, HalfPagesRoundToTheNearestHalf)
+{
+    const struct {
+        float in, out;
+    } named[] = {
+        {0.0f, 0.0f},
+        {-0.0f, -0.0f},
+        {1.0f + 0x1p-11f, 1.0f},                    // a tie: to the even neighbour
+        {1.0f + 3 * 0x1p-11f, 1.0f + 0x1p-9f},      // a tie the other way
+        {0.99999994f, 1.0f},
+        {65519.0f, 65504.0f},
+        {70000.0f, 65504.0f},
+        {-1e9f, -65504.0f},
+        {0x1p-14f, 0x1p-14f},                       // the smallest normal half
+        {0x1p-24f, 0x1p-24f},                       // the smallest half
+        {0x1p-25f, 0.0f},                           // a tie at the bottom
+        {3 * 0x1p-26f, 0x1p-24f},
+        {-1.5f * 0x1p-24f, -2 * 0x1p-24f},
+    };
+    std::vector<float> values;
+    for (const auto& n : named)
+        values.push_back(n.in);
+    std::mt19937 gen(44);
+    std::uniform_real_distribution<float> mantissa(-2.0f, 2.0f);
+    std::uniform_int_distribution<int> exponent(-30, 18);
+    while (values.size() % 4 != 0 || values.size() < 4000)
+        values.push_back(std::ldexp(mantissa(gen), exponent(gen)));
+    const int width = static_cast<int>(values.size() / 4);
+    nbtest::Image in{NBRectMake4i(0, 0, width, 1), std::vector<NBVec4f>(static_cast<std::size_t>(width))};
+    std::memcpy(static_cast<void*>(in.px.data()), values.data(), values.size() * sizeof(float));
+    NBRef<NBBlur> pass = NBMakeRef<NBBlur>(0.0f, 0.0f); // kept in half
+    pass->SetInput(0, nbtest::source(in));
+    NBRef<NBBlur> last = NBMakeRef<NBBlur>(0.0f, 0.0f); // the output, in float
+    last->SetInput(0, pass);
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    r->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    const nbtest::Image out = nbtest::render(last.get(), in.rect, r.get());
+    std::vector<float> got(values.size());
+    std::memcpy(got.data(), static_cast<const void*>(out.px.data()), got.size() * sizeof(float));
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(named[i].out))
+            << named[i].in << " gave " << got[i];
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(referenceHalf(values[i])))
+            << values[i] << " gave " << got[i];
 }
 
 TEST(NBCPURenderer, ByteOutputsAndTextureRequests)

@@ -3,6 +3,7 @@
 #include <nimbrel/NimbrelExport.h>
 #include <nimbrel/core/NBRenderer.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -85,15 +86,42 @@ public:
     /// Pages rendered by the last `RenderNode` and how many of them drew
     /// with a program, drew themselves, or fell back to the tile path; a
     /// page split into tiles counts once per tile drawn, and `splitPages`
-    /// counts the pages that were split.
+    /// counts the pages that were split. `keptPagesUsed` counts the pages
+    /// taken from the page cache instead of drawn, `keptPagesMade` the pages
+    /// drawn and put in it.
     struct Stats {
         int pages = 0;
         int programPages = 0;
         int selfDrawnPages = 0;
         int tilePathPages = 0;
         int splitPages = 0;
+        int keptPagesUsed = 0;
+        int keptPagesMade = 0;
     };
     Stats GetLastStats() const;
+
+    /// The page cache: the page of a node whose graph holds only plain
+    /// bitmap loaders, texture wraps and colour conversions (a still as the
+    /// layer reads it, converted into the working space) is kept between
+    /// renders under a hash of that graph, the bitmaps' pixels included, so
+    /// that a still is uploaded and converted once; a changed still has
+    /// another key and is drawn again. A kept page serves a later render in
+    /// the same share group that needs no more of it and the same format.
+    /// Past the byte limit the least recently used pages are freed first;
+    /// 0 (the default) keeps nothing. The cache is emptied by a GL purge
+    /// (RSPurgeAll: engine stop, memory pressure) and with the renderer.
+    void SetPageCacheLimit(std::size_t bytes);
+    std::size_t GetPageCacheLimit() const;
+    struct PageCacheCounts {
+        long hits = 0;      ///< lookups that found a page
+        long misses = 0;    ///< lookups that did not
+        long evictions = 0; ///< pages freed to stay within the limit
+        std::size_t entries = 0;
+        std::size_t bytes = 0; ///< GL memory of the kept pages
+    };
+    PageCacheCounts GetPageCacheCounts() const;
+    /// Frees every kept page.
+    void ClearPageCache();
 
     /// For a node's own `RenderPage`: draws the node's program over the
     /// page into a temporary texture of `format` (the page's target stands
