@@ -81,6 +81,9 @@ KWPtr<VxImageSource> TXTextObjectRender::clone() const
     copy->disableBestMode = disableBestMode;
     copy->color = color;
     copy->colorize = colorize;
+    copy->dropShadow = dropShadow;
+    copy->colorBaked = colorBaked;
+    copy->blurred = blurred;
     copy->setImageSpace(const_cast<TXTextObjectRender*>(this)->imageSpace());
     return KWPtr<VxImageSource>(copy);
 }

@@ -74,6 +74,11 @@ public:
     KWColor color;
     std::shared_ptr<TXTextObject> textObject;
     bool colorize = false;
+    /// The render of a drop shadow; its colour baked into the cached image.
+    bool dropShadow = false;
+    bool colorBaked = false;
+    /// A blur sits on top of this render.
+    bool blurred = false;
 
     /// How many chains the mipmap path built in this process (for tests).
     static unsigned mipmapBuilds();
