@@ -163,6 +163,10 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     raster.matrix[0][1] = drawing.transform(0, 1);
     raster.matrix[1][0] = drawing.transform(1, 0);
     raster.matrix[1][1] = drawing.transform(1, 1);
+    // The transform's translation places the glyph within its first pixel
+    // (the image rectangle was sized with it).
+    raster.tx = drawing.transform(0, 2);
+    raster.ty = drawing.transform(1, 2);
     raster.strokeWidth = request.outline ? std::max(request.outlineWidth, 0.0) : 0.0;
     raster.margin = static_cast<int>(drawing.margin);
     const TSGlyphImage image = data->rasterize(glyphID, raster);

@@ -1000,6 +1000,9 @@ public:
     bool getCachedImage(TXTextObject* glyph, QVRenderParams& params, unsigned attribute, bool colorAnimated,
                         const KWMatrix44Tmpl<double>& glyphTransform, const KWMatrix44Tmpl<double>& pixelTransform,
                         CachedGlyphImage& image, KWHash128& hash, double& scaleX, double& scaleY, KWRect<int>& rect);
+    /// The look-up half of getCachedImage for a given hash.
+    bool getCachedImageForHash(const KWHash128& hash, const QVRenderParams& params, CachedGlyphImage& image,
+                               KWRect<int>& rect);
     /// Renders node over rect with the agent's renderer (a bitmap on the
     /// processor, a texture otherwise), replaces node by a node of that
     /// image and, unless the renderer declines, stores it in the render

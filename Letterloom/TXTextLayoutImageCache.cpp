@@ -140,6 +140,13 @@ bool TXTextLayout::getCachedImage(TXTextObject* glyph, QVRenderParams& params, u
         KWRect<int> ignored;
         hash += glyph->getScaleAndHashForPixelTransform(params, scaleX, scaleY, &shown, attribute, ignored);
     }
+    return getCachedImageForHash(hash, params, image, rect);
+}
+
+bool TXTextLayout::getCachedImageForHash(const KWHash128& hash, const QVRenderParams& params,
+                                         CachedGlyphImage& image, KWRect<int>& rect)
+{
+    image = CachedGlyphImage();
     const bool cpu = cacheOnCPU(params);
     {
         TxLock lock(getGroupMutex());

@@ -186,24 +186,58 @@ NBRef<NBNode> addNBColor(NBRef<NBNode> node, const KWColor& color, unsigned colo
 
 namespace {
 
+// Whether m only moves (its linear part the identity, not projective).
+bool nodeIsTranslation(const KWMatrix44Tmpl<double>& m)
+{
+    return std::abs(m(0, 0) - 1.0) < kNodeTolerance && std::abs(m(1, 1) - 1.0) < kNodeTolerance &&
+           std::abs(m(0, 1)) < kNodeTolerance && std::abs(m(1, 0)) < kNodeTolerance &&
+           std::abs(m(3, 0)) < kNodeTolerance && std::abs(m(3, 1)) < kNodeTolerance &&
+           std::abs(m(3, 3) - 1.0) < kNodeTolerance;
+}
+
+KWHash128 nodePhaseHash(const KWVector2<double>& phase)
+{
+    KWHashWriteStream stream;
+    stream.reset();
+    stream.writeValue(phase.x);
+    stream.writeValue(phase.y);
+    stream.close();
+    return stream.getHash();
+}
+
 // The cached road shared by the builders: the image by its content hash or
-// rendered by make (given the cache scale; it fills the domain), stored
-// when the size rule allows, placed by P × G × F × own × unscale.
+// rendered by make (given the private agent's pixel transform; it fills the
+// domain), stored when the size rule allows, placed by
+// P × G × F × own × unscale. When that placement only moves the image, the
+// image is drawn at the fraction of a pixel where it lands (the fraction
+// joins the key) and placed by whole pixels, so its edges are the glyph's
+// own and not resampled.
 template <class Make>
-NBRef<NBNode> nodeCachedImage(NodeBuild& b, const KWMatrix44Tmpl<double>& F, const KWMatrix44Tmpl<double>& G,
-                          const KWMatrix44Tmpl<double>& P, const KWMatrix44Tmpl<double>& place,
-                          KWMatrix44Tmpl<double>& unscale, bool haveRecord, KWHash128& hash, Make make)
+NBRef<NBNode> nodeCachedImage(NodeBuild& b, const KWMatrix44Tmpl<double>& G, const KWMatrix44Tmpl<double>& P,
+                              const KWMatrix44Tmpl<double>& place, KWMatrix44Tmpl<double>& unscale, bool haveRecord,
+                              KWHash128& hash, Make make)
 {
     TXTextLayout::CachedGlyphImage image;
     double sx = 1.0, sy = 1.0;
     KWRect<int> rect(0, 0, -1, -1);
+    bool hit = b.layer.getCachedImage(b.glyph.get(), b.copy, b.attribute, b.animated, G, P, image, hash, sx, sy,
+                                      rect);
+    if (nodeNearZero(sx) || nodeNearZero(sy))
+        return NBRef<NBNode>();
+    const KWMatrix44Tmpl<double> M2 = place * nodeDiagonal(1.0 / sx, 1.0 / sy);
+    const bool moveOnly = !haveRecord && nodeIsTranslation(M2);
+    KWVector2<double> phase(0.0, 0.0);
+    if (moveOnly)
+        phase = TXTextObjectRender::subpixelPhase(M2);
+    if (phase.x != 0.0 || phase.y != 0.0) {
+        hash += nodePhaseHash(phase);
+        hit = b.layer.getCachedImageForHash(hash, b.copy, image, rect);
+    }
     NBRef<NBNode> node;
-    if (b.layer.getCachedImage(b.glyph.get(), b.copy, b.attribute, b.animated, G, P, image, hash, sx, sy, rect)) {
+    if (hit) {
         node = b.layer.makeNBTextureOrBitmapNode(image, b.copy, rect, b.agent);
     } else {
-        if (nodeNearZero(sx) || nodeNearZero(sy))
-            return NBRef<NBNode>();
-        node = make(sx, sy, rect);
+        node = make(nodeTranslation(phase.x, phase.y) * nodeDiagonal(sx, sy), rect);
         if (!node)
             return NBRef<NBNode>();
         const KWRect<double> size(rect.x, rect.y, rect.width, rect.height);
@@ -214,10 +248,14 @@ NBRef<NBNode> nodeCachedImage(NodeBuild& b, const KWMatrix44Tmpl<double>& F, con
         return node;
     unscale = nodeDiagonal(1.0 / sx, 1.0 / sy);
     if (!haveRecord) {
-        const KWMatrix44Tmpl<double> M2 = place * unscale;
-        if (!TXTextLayout::isScaledIdentity(M2))
+        // A move by whole pixels (exact in every renderer), or the whole
+        // placement.
+        const KWMatrix44Tmpl<double> M = moveOnly ? nodeTranslation(std::round(M2(0, 3) - phase.x),
+                                                                    std::round(M2(1, 3) - phase.y))
+                                                  : M2;
+        if (!TXTextLayout::isScaledIdentity(M))
             node = b.agent.makeNimbrelXForm(
-                M2,
+                M,
                 KWVector2<float>(static_cast<float>(rect.x + rect.width * 0.5),
                                  static_cast<float>(rect.y + rect.height * 0.5)),
                 node);
@@ -291,12 +329,12 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForFace(const std::shared_ptr<TXTextObjec
     NBRef<NBNode> node;
     bool animated = b.animated;
     if (useCache) {
-        node = nodeCachedImage(b, F, G, P, P * G * F, unscale, static_cast<bool>(record), hash,
-                           [&](double sx, double sy, KWRect<int>& rect) {
+        node = nodeCachedImage(b, G, P, P * G * F, unscale, static_cast<bool>(record), hash,
+                           [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                bool ok = true;
                                KWPtr<VxImageSource> s =
                                    getVxImageSourceForFace(b.copy, glyph, color, &ok, !b.animated);
-                               return ok ? b.pull(s, nodeDiagonal(sx, sy), &rect) : NBRef<NBNode>();
+                               return ok ? b.pull(s, world, &rect) : NBRef<NBNode>();
                            });
     } else {
         bool ok = true;
@@ -370,11 +408,10 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForOutline(const std::shared_ptr<TXTextOb
     NBRef<NBNode> node;
     bool animated = b.animated;
     if (useCache) {
-        node = nodeCachedImage(b, F, G, P, P * G * F, unscale, static_cast<bool>(record), hash,
-                           [&](double sx, double sy, KWRect<int>& rect) {
-                               const KWMatrix44Tmpl<double> scale = nodeDiagonal(sx, sy);
+        node = nodeCachedImage(b, G, P, P * G * F, unscale, static_cast<bool>(record), hash,
+                           [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                return outlineNodeFromTextObject(glyph, b.copy, agent, outlineFlag, width, b.animated,
-                                                                color, &scale, &rect);
+                                                                color, &world, &rect);
                            });
     } else {
         const KWMatrix44Tmpl<double> world = record ? KWMatrix44Tmpl<double>() : P * G * F;
@@ -430,12 +467,12 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForGlow(const std::shared_ptr<TXTextObjec
     KWHash128 hash;
     NBRef<NBNode> node;
     if (useCache) {
-        node = nodeCachedImage(b, F, G, P, P * G * F * O, unscale, static_cast<bool>(record), hash,
-                           [&](double cx, double cy, KWRect<int>& rect) {
+        node = nodeCachedImage(b, G, P, P * G * F * O, unscale, static_cast<bool>(record), hash,
+                           [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                bool ok = true;
                                KWPtr<VxImageSource> s =
                                    getVxImageSourceForGlow(b.copy, glyph, color, blurX, blurY, &ok, false);
-                               return ok ? b.pull(s, nodeDiagonal(cx, cy), &rect) : NBRef<NBNode>();
+                               return ok ? b.pull(s, world, &rect) : NBRef<NBNode>();
                            });
     } else {
         bool ok = true;
@@ -544,12 +581,12 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForDropShadow(const std::shared_ptr<TXTex
     NBRef<NBNode> node;
     bool animated = b.animated;
     if (useCache) {
-        node = nodeCachedImage(b, F, G, P, fixed ? P * G * F : P * G * F * T, unscale, static_cast<bool>(record), hash,
-                           [&](double sx, double sy, KWRect<int>& rect) {
+        node = nodeCachedImage(b, G, P, fixed ? P * G * F : P * G * F * T, unscale, static_cast<bool>(record), hash,
+                           [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                bool ok = true;
                                KWPtr<VxImageSource> s =
                                    getVxImageSourceForDropShadow(b.copy, glyph, color, &ok, !b.animated);
-                               return ok ? b.pull(s, nodeDiagonal(sx, sy), &rect) : NBRef<NBNode>();
+                               return ok ? b.pull(s, world, &rect) : NBRef<NBNode>();
                            });
     } else {
         bool ok = true;

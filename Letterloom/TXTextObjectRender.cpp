@@ -93,6 +93,25 @@ TXMipmapCache& TXTextObjectRender::getMipmapCache()
     return TXMipmapCache::shared();
 }
 
+KWVector2<double> TXTextObjectRender::subpixelPhase(const KWMatrix44Tmpl<double>& m)
+{
+    if (std::abs(m(3, 0)) > 1e-7 || std::abs(m(3, 1)) > 1e-7 || std::abs(m(3, 3) - 1.0) > 1e-7)
+        return KWVector2<double>(0.0, 0.0);
+    auto phase = [](double t) {
+        const double f = std::round((t - std::floor(t)) * 64.0) / 64.0;
+        return f >= 1.0 ? 0.0 : f;
+    };
+    return KWVector2<double>(phase(m(0, 3)), phase(m(1, 3)));
+}
+
+bool TXTextObjectRender::isUprightAtOneScale(const KWMatrix44Tmpl<double>& m)
+{
+    const double s = m(0, 0);
+    return s > 1e-7 && std::abs(m(1, 1) - s) < 1e-9 * std::max(1.0, s) && std::abs(m(0, 1)) < 1e-9 &&
+           std::abs(m(1, 0)) < 1e-9 && std::abs(m(3, 0)) < 1e-9 && std::abs(m(3, 1)) < 1e-9 &&
+           std::abs(m(3, 3) - 1.0) < 1e-9;
+}
+
 unsigned TXTextObjectRender::mipmapBuilds()
 {
     return gMipmapBuilds.load();
@@ -128,6 +147,9 @@ void TXTextObjectRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, 
         KWMatrix44Tmpl<double> scale;
         scale(0, 0) = copy(0, 0);
         scale(1, 1) = copy(1, 1);
+        const KWVector2<double> phase = subpixelPhase(*m);
+        scale(0, 3) = phase.x;
+        scale(1, 3) = phase.y;
         *m = scale;
     } else if (quality == 2) {
         double sx = 1.0, sy = 1.0, sz = 1.0;
@@ -137,6 +159,9 @@ void TXTextObjectRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, 
         scale(0, 0) = std::abs(sx) * c;
         scale(1, 1) = std::abs(sy) * c;
         scale(2, 2) = std::abs(sz) * c;
+        const KWVector2<double> phase = subpixelPhase(*m);
+        scale(0, 3) = phase.x;
+        scale(1, 3) = phase.y;
         *m = scale;
     } else if (quality == 0) {
         *m = KWMatrix44Tmpl<double>();
@@ -162,9 +187,22 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
 {
     if (!textObject)
         return NBRef<NBNode>();
-    if (usesBestMode())
-        return getNimbrelBestMode(agent);
-    KWMatrix44Tmpl<double> M = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    KWMatrix44Tmpl<double> drawn = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    // Whole pixels the image moves by after it is drawn at its phase.
+    double wholeX = 0.0, wholeY = 0.0;
+    if (usesBestMode()) {
+        // An upright glyph at one scale lands on its pixels exactly when it
+        // is drawn there; the mipmap serves turned, skewed, mirrored and
+        // projected glyphs.
+        if (!isUprightAtOneScale(drawn))
+            return getNimbrelBestMode(agent);
+        const KWVector2<double> phase = subpixelPhase(drawn);
+        wholeX = std::round(drawn(0, 3) - phase.x);
+        wholeY = std::round(drawn(1, 3) - phase.y);
+        drawn(0, 3) = phase.x;
+        drawn(1, 3) = phase.y;
+    }
+    KWMatrix44Tmpl<double> M = drawn;
     KWRect<double> rect(0, 0, -1, -1);
     bool flag = false;
     const double width = strokeOutline ? strokeWidth : 0.0;
@@ -180,7 +218,7 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
     if (!node) {
         // The processor's road, and GL's without a context of its own on
         // this thread.
-        M = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+        M = drawn;
         rect = KWRect<double>(0, 0, -1, -1);
         std::shared_ptr<KWBitmap> bitmap = textObject->getBitmap(params, strokeOutline, width, M, rect, flag);
         if (!bitmap || rect.width < 0.0 || rect.height < 0.0)
@@ -204,6 +242,8 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
         X(1, 1) = -1.0;
         X(1, 3) = rect.y + rect.height;
     }
+    X(0, 3) += wholeX;
+    X(1, 3) += wholeY;
     NBRef<NBXForm> xform = NBMakeRef<NBXForm>();
     xform->SetInput(0, node.get());
     xform->SetTransform(RSNimbrel::convertKWMatrix44(X).get());

@@ -13,6 +13,7 @@
 #include <Letterloom/TXNimbrelGlyph.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextObjectRender.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/RenderEngine/QVCacheManager.h>
@@ -249,6 +250,42 @@ TEST_F(TXTextLayoutNodesTest, TheFaceIsTheOutlineDrawnDirectlyAndComesFromTheCac
         EXPECT_TRUE(layer->getNodeCache().empty());
         EXPECT_LE(maxDifference(pixelsOf(uncached.get(), rect, cpu), want), 2.0 / 255.0);
     }
+}
+
+TEST_F(TXTextLayoutNodesTest, AGlyphLandingBetweenPixelsIsDrawnThereNotResampled)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    Rasterine::PerThreadContextSentry current;
+    struct Case {
+        double x, y;
+        int quality;
+    };
+    // Normal quality caches the image at the layer's scale; best quality
+    // draws it uncached under the whole transform.
+    const Case cases[] = {{40.25, 60.5, 2}, {40.5, 60.75, 2}, {39.37, 61.9, 2}, {40.25, 60.5, 6}, {-3.6, 80.1, 6}};
+    for (const Case& c : cases)
+        for (const bool cpu : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (cpu ? "processor" : "GL") << " at (" << c.x << ", " << c.y
+                                            << "), quality " << c.quality);
+            const KWMatrix44Tmpl<double> P = translate(c.x, c.y);
+            const NBRect rect{-20, 10, 110, 120};
+            const std::vector<float> want = pixelsOf(reference(0, P).get(), rect, true);
+            ASSERT_GT(sum(want), 200.0);
+            QVRenderParams params = paramsFor(cpu);
+            params.setTextRenderQuality(c.quality);
+            NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+            ASSERT_TRUE(renderer);
+            VxRenderParameters parameters;
+            parameters.setNimbrelRenderer(renderer.get());
+            VxAgent agent(parameters, true);
+            for (int pass = 0; pass < 2; ++pass) {
+                NBRef<NBNode> node = build(0, params, agent, nullptr, P);
+                ASSERT_TRUE(node);
+                EXPECT_LE(maxDifference(pixelsOf(node.get(), rect, cpu), want), 2.0 / 255.0)
+                    << (pass ? "from the cache" : "drawn");
+            }
+        }
 }
 
 TEST_F(TXTextLayoutNodesTest, EachAttributeShowsOnlyWhenVisibleAndTheRegionOfInterestCulls)
