@@ -154,8 +154,7 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
         *rect = bounds;
     (void)useMetricsCache; // sizing always goes through the metrics cache
     const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
-    const int width = static_cast<int>(bounds.width), height = static_cast<int>(bounds.height);
-    if (!data || width <= 0 || height <= 0)
+    if (!data || static_cast<int>(bounds.width) <= 0 || static_cast<int>(bounds.height) <= 0)
         return nullptr;
     TSRasterRequest raster;
     raster.emSize = request.size;
@@ -172,6 +171,14 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     const TSGlyphImage image = data->rasterize(glyphID, raster);
     if (image.empty())
         return nullptr;
+    if (image.color) {
+        // A colour glyph's bitmap has its own box (its outline box may be
+        // empty): the image is the strike's pixels where they land.
+        bounds = KWRect<double>(image.x, image.y, image.width, image.height);
+        if (rect)
+            *rect = bounds;
+    }
+    const int width = static_cast<int>(bounds.width), height = static_cast<int>(bounds.height);
     const auto order = request.rgba ? KWPixelFormat::kRGBA8 : KWPixelFormat::kGray8;
     const KWColorSpaceHandle space =
         request.colorSpace.isNull() ? (request.rgba ? KWColorSpaceCache::sRGB() : KWColorSpaceCache::linearGray())

@@ -22,9 +22,11 @@ struct TX_EXPORT TXGlyphRender {
     KWMatrix44Tmpl<double> transform;
 };
 
-/// The glyphs of one glyph plane as one source: each glyph's attribute
-/// source is pulled under the agent's pixel transform, relative to the
-/// group's transform, times the glyph's own, and the images are stacked in
+/// The glyphs of one glyph plane as one source: each glyph's attribute is
+/// built by the layer's node builders (its attribute source drawn at the
+/// cache scale, from the layer's image cache when it is there) under the
+/// agent's pixel transform, relative to the group's transform, times the
+/// glyph's own, and the images are stacked in
 /// one multi-layer blend (glows added, everything else over), in the order
 /// the glyphs were added.
 ///
@@ -53,6 +55,12 @@ public:
     /// The union of the glyphs' image bounds for their attributes at the
     /// render state; (0, 0, -1, -1) for no glyphs.
     KWRect<double> getLightingBounds() const;
+
+    /// One glyph's attribute through the layer's node builders, placed by
+    /// pixel (the layer's space to the agent's pixels) times the glyph's
+    /// transform.
+    NBRef<NBNode> buildGlyphNode(VxAgent& agent, const TXGlyphRender& glyph, const KWMatrix44Tmpl<double>& pixel,
+                                 unsigned index);
 
     /// Blend operators of the multi-blend: glows are added, the rest over.
     static int blendModeFor(unsigned attribute);

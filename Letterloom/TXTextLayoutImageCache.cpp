@@ -19,6 +19,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
@@ -193,7 +194,8 @@ void TXTextLayout::cacheImage(const QVRenderParams& params, VxAgent& agent, NBRe
                                                      cacheWorkingSpace(params), technology);
         if (image.bitmap)
             *node = RSNimbrel::createBitmapNode(image.bitmap, origin, false);
-    } else {
+    } else if (dynamic_cast<NBGLRenderer*>(renderer)) {
+        // Textures are kept only from a GL renderer (which reads them back).
         const Rasterine::TextureHandle texture =
             RSNimbrel::renderNodeToTexture(renderer, node->get(), rect, cacheChannelOrder(params), technology);
         if (!texture.isNull()) {

@@ -10,6 +10,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -23,6 +24,7 @@
 
 #include <pictora/RSNimbrel.h>
 
+#include <rasterine/Context.h>
 #include <rasterine/RSTexture.h>
 
 #include <algorithm>
@@ -212,21 +214,31 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
                 textObject->getTexture(params, strokeOutline, width, M, rect, flag, nullptr))
             node = RSNimbrel::createTextureNode(texture->getHandle(), agent.getNimbrelRenderer(), KWVector2<int>(0, 0),
                                                 true);
-        else if (rect.width < 0.0 || rect.height < 0.0)
-            return NBRef<NBNode>();
+        else if (Rasterine::currentContext() && (rect.width < 0.0 || rect.height < 0.0))
+            return NBRef<NBNode>(); // nothing to draw (without a context the bitmap road below draws)
     }
     if (!node) {
         // The processor's road, and GL's without a context of its own on
         // this thread.
         M = drawn;
         rect = KWRect<double>(0, 0, -1, -1);
-        std::shared_ptr<KWBitmap> bitmap = textObject->getBitmap(params, strokeOutline, width, M, rect, flag);
+        // Premultiplied RGBA, as the processor draws it, which every
+        // renderer reads (one coverage byte a pixel is a texture's kind).
+        std::shared_ptr<KWBitmap> bitmap = textObject->drawImage(params, strokeOutline, width, M, rect, true);
         if (!bitmap || rect.width < 0.0 || rect.height < 0.0)
             return NBRef<NBNode>();
         node = RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(0, 0), false);
     }
     if (!node)
         return NBRef<NBNode>();
+    if (colorGlyph && textObject->getIsEmoji()) {
+        // A colour glyph's pixels are the strike's, in sRGB.
+        const KWColorSpaceHandle& working = params.getWorkingColorSpace();
+        node = VxNimbrel::createColorConformNode(node, KWColorSpaceCache::sRGB(), true,
+                                                 working.isNull() ? KWColorSpaceCache::linearRec709() : working, true);
+        if (!node)
+            return NBRef<NBNode>();
+    }
 
     // Image pixel (u, v), v down, to the agent's pixels.
     KWMatrix44Tmpl<double> X;
