@@ -3,6 +3,8 @@
 #include <Letterloom/TXCoreTextFont.h>
 #include <Letterloom/TXGlyphRequest.h>
 
+#include <Talvex/RenderEngine/QVCacheManager.h>
+
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -146,14 +148,22 @@ TXCGRenderParams TXCoreTextGlyph::getBitmapRenderParams(const TXGlyphRequest& re
 }
 
 std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const TXGlyphRequest& request,
-                                                     bool useMetricsCache, bool)
+                                                     bool useMetricsCache, bool useImageCache)
 {
+    const KWHash128 key = getCacheHashKey(request);
     KWRect<double> bounds;
     const TXCGRenderParams drawing = getBitmapRenderParams(request, &bounds);
     if (rect)
         *rect = bounds;
     (void)useMetricsCache; // sizing always goes through the metrics cache
     const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
+    // Glyph images live in the render cache under their request's key (a
+    // colour strike's image has a box of its own and is drawn each time).
+    QVCacheManager* cache = useImageCache && data && !data->hasColor() ? QVCacheManager::Instance() : nullptr;
+    if (cache)
+        if (std::shared_ptr<KWBitmap> hit = cache->getImageForKey(key))
+            if (hit->getWidth() == static_cast<int>(bounds.width) && hit->getHeight() == static_cast<int>(bounds.height))
+                return hit;
     if (!data || static_cast<int>(bounds.width) <= 0 || static_cast<int>(bounds.height) <= 0)
         return nullptr;
     TSRasterRequest raster;
@@ -210,5 +220,7 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
             }
         }
     }
+    if (cache)
+        cache->addImage(bitmap, key, 100.0, kCMTimeZero);
     return bitmap;
 }
