@@ -4,6 +4,7 @@
 
 #include <typeset/TSFontCatalog.h>
 #include <typeset/TSFontData.h>
+#include <typeset/TSTypesetter.h>
 
 #include <runtime/Log.h>
 
@@ -39,8 +40,13 @@ void scaleByDiagonal(KWRect<double>& r, const KWMatrix33Tmpl<double>* matrix)
 TXCoreTextFont::TXCoreTextFont(std::uint32_t fontID_, const KWString& postScriptName)
     : fontID(fontID_), fontName(postScriptName)
 {
-    if (const TSFontLookup lookup = TSFontCatalog::shared().find(fontName))
-        ctFont = TSFontData::forFace(lookup.face);
+    // The file the shaper reads for the name, so that glyph IDs from the
+    // layout name this face's glyphs (a family may be installed in more
+    // than one format).
+    ctFont = TSTypesetter::glyphFontData(fontName);
+    if (!ctFont)
+        if (const TSFontLookup lookup = TSFontCatalog::shared().find(fontName))
+            ctFont = TSFontData::forFace(lookup.face);
 }
 
 TXCoreTextFont::~TXCoreTextFont() = default;

@@ -3,6 +3,8 @@
 #include <Letterloom/TXCoreTextFont.h>
 #include <Letterloom/TXGlyphRequest.h>
 
+#include <Talvex/RenderEngine/QVCacheManager.h>
+
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -146,16 +148,23 @@ TXCGRenderParams TXCoreTextGlyph::getBitmapRenderParams(const TXGlyphRequest& re
 }
 
 std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const TXGlyphRequest& request,
-                                                     bool useMetricsCache, bool)
+                                                     bool useMetricsCache, bool useImageCache)
 {
+    const KWHash128 key = getCacheHashKey(request);
     KWRect<double> bounds;
     const TXCGRenderParams drawing = getBitmapRenderParams(request, &bounds);
     if (rect)
         *rect = bounds;
     (void)useMetricsCache; // sizing always goes through the metrics cache
     const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
-    const int width = static_cast<int>(bounds.width), height = static_cast<int>(bounds.height);
-    if (!data || width <= 0 || height <= 0)
+    // Glyph images live in the render cache under their request's key (a
+    // colour strike's image has a box of its own and is drawn each time).
+    QVCacheManager* cache = useImageCache && data && !data->hasColor() ? QVCacheManager::Instance() : nullptr;
+    if (cache)
+        if (std::shared_ptr<KWBitmap> hit = cache->getImageForKey(key))
+            if (hit->getWidth() == static_cast<int>(bounds.width) && hit->getHeight() == static_cast<int>(bounds.height))
+                return hit;
+    if (!data || static_cast<int>(bounds.width) <= 0 || static_cast<int>(bounds.height) <= 0)
         return nullptr;
     TSRasterRequest raster;
     raster.emSize = request.size;
@@ -163,11 +172,23 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     raster.matrix[0][1] = drawing.transform(0, 1);
     raster.matrix[1][0] = drawing.transform(1, 0);
     raster.matrix[1][1] = drawing.transform(1, 1);
+    // The transform's translation places the glyph within its first pixel
+    // (the image rectangle was sized with it).
+    raster.tx = drawing.transform(0, 2);
+    raster.ty = drawing.transform(1, 2);
     raster.strokeWidth = request.outline ? std::max(request.outlineWidth, 0.0) : 0.0;
     raster.margin = static_cast<int>(drawing.margin);
     const TSGlyphImage image = data->rasterize(glyphID, raster);
     if (image.empty())
         return nullptr;
+    if (image.color) {
+        // A colour glyph's bitmap has its own box (its outline box may be
+        // empty): the image is the strike's pixels where they land.
+        bounds = KWRect<double>(image.x, image.y, image.width, image.height);
+        if (rect)
+            *rect = bounds;
+    }
+    const int width = static_cast<int>(bounds.width), height = static_cast<int>(bounds.height);
     const auto order = request.rgba ? KWPixelFormat::kRGBA8 : KWPixelFormat::kGray8;
     const KWColorSpaceHandle space =
         request.colorSpace.isNull() ? (request.rgba ? KWColorSpaceCache::sRGB() : KWColorSpaceCache::linearGray())
@@ -199,5 +220,7 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
             }
         }
     }
+    if (cache)
+        cache->addImage(bitmap, key, 100.0, kCMTimeZero);
     return bitmap;
 }

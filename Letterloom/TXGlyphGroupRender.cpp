@@ -99,12 +99,9 @@ NBRef<NBNode> TXGlyphGroupRender::getNimbrel(VxAgent& agent)
     if (!working.isNull())
         copy.setRequestedColorSpace(working);
     int layer = 0;
+    unsigned index = 0;
     for (const TXGlyphRender& g : glyphs) {
-        TXCachedGlyphRender render(layout, g.textObject, params, g.attribute);
-        const KWMatrix44Tmpl<double> m = P * g.transform;
-        copy.pixelTransform = &m;
-        NBRef<NBNode> node = render.getNimbrel(copy);
-        copy.pixelTransform = nullptr;
+        const NBRef<NBNode> node = buildGlyphNode(copy, g, P, index++);
         if (!node)
             continue;
         blend->set(layer++, node, blendModeFor(g.attribute), 1.0f, 0);
@@ -127,4 +124,40 @@ void TXGlyphGroupRender::buildLighting(VxGeode& geode, const VxLightSet& lights,
     VxLightFilter& filter = *geode.getLightFilter();
     filter.litObjectMap = filter.litObjectMap * geode.transform;
     geode.setLit(true);
+}
+
+NBRef<NBNode> TXGlyphGroupRender::buildGlyphNode(VxAgent& agent, const TXGlyphRender& g,
+                                                 const KWMatrix44Tmpl<double>& pixel, unsigned index)
+{
+    if (!g.textObject)
+        return NBRef<NBNode>();
+    if (!layout) {
+        // Without its layer a glyph is drawn straight from its outline.
+        TXCachedGlyphRender render(layout, g.textObject, params, g.attribute);
+        const KWMatrix44Tmpl<double> m = pixel * g.transform;
+        agent.pixelTransform = &m;
+        NBRef<NBNode> node = render.getNimbrel(agent);
+        agent.pixelTransform = nullptr;
+        return node;
+    }
+    QVRenderParams copy(params);
+    KWMatrix44Tmpl<double> P = pixel, G = g.transform, F, unscale;
+    switch (g.attribute) {
+    case 0: {
+        TXTextObjectRenderProperties properties;
+        properties.colorAnimated = g.textObject->isColorAnimated(0);
+        return layout->buildNBNodeForFace(g.textObject, copy, agent, nullptr, index, true, F, G, P, unscale,
+                                          properties, false);
+    }
+    case 1: {
+        bool outlineFlag = false;
+        return layout->buildNBNodeForOutline(g.textObject, copy, agent, nullptr, index, true, F, G, P, unscale,
+                                             outlineFlag, false);
+    }
+    case 2:
+        return layout->buildNBNodeForGlow(g.textObject, copy, agent, nullptr, index, true, F, G, P, unscale, false);
+    default:
+        return layout->buildNBNodeForDropShadow(g.textObject, copy, agent, nullptr, index, true, F, G, P, unscale,
+                                                false);
+    }
 }

@@ -24,9 +24,11 @@ struct TX_EXPORT TXGlyphRender {
     KWMatrix44Tmpl<double> transform;
 };
 
-/// The glyphs of one glyph plane as one source: each glyph's attribute
-/// source is pulled under the agent's pixel transform, relative to the
-/// group's transform, times the glyph's own, and the images are stacked in
+/// The glyphs of one glyph plane as one source: each glyph's attribute is
+/// built by the layer's node builders (its attribute source drawn at the
+/// cache scale, from the layer's image cache when it is there) under the
+/// agent's pixel transform, relative to the group's transform, times the
+/// glyph's own, and the images are stacked in
 /// one multi-layer blend (glows added, everything else over), in the order
 /// the glyphs were added.
 ///
@@ -61,6 +63,11 @@ public:
     /// becomes its own times the geode's transform and the geode is lit.
     /// Nothing without a layout.
     void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& renderParams);
+    /// One glyph's attribute through the layer's node builders, placed by
+    /// pixel (the layer's space to the agent's pixels) times the glyph's
+    /// transform.
+    NBRef<NBNode> buildGlyphNode(VxAgent& agent, const TXGlyphRender& glyph, const KWMatrix44Tmpl<double>& pixel,
+                                 unsigned index);
 
     /// Blend operators of the multi-blend: glows are added, the rest over.
     static int blendModeFor(unsigned attribute);

@@ -32,8 +32,16 @@
 #include <vector>
 
 #include <Letterloom/TXGlyphGroup.h>
+#include <Letterloom/TXNimbrelGlyph.h>
+
+#include <nimbrel/core/NBRef.h>
 
 class KWURL;
+class KWBitmap;
+class NBNode;
+class NBRenderer;
+class RSTexture;
+class VxAgent;
 class TXFont;
 class VxCachedGaussianBlur;
 class TXTextureDecal;
@@ -980,6 +988,96 @@ public:
     bool getCachedRect(const KWHash128& hash, KWRect<double>& rect) const;
     /// The remembered hashes, newest first.
     std::vector<KWHash128> getRectCacheOrder() const;
+    /// A glyph image of the layer's image cache: a texture (GL) or a bitmap
+    /// (the processor).
+    struct CachedGlyphImage {
+        std::shared_ptr<RSTexture> texture;
+        std::shared_ptr<KWBitmap> bitmap;
+        bool empty() const { return !texture && !bitmap; }
+    };
+    /// One image stored while the current render graph is built.
+    struct NBNodeCacheEntry {
+        std::shared_ptr<RSTexture> texture;
+        std::shared_ptr<KWBitmap> bitmap;
+        KWRect<double> rect;
+        KWHash128 hash;
+    };
+    /// Whether a builder looks the attribute's image up in the caches: not
+    /// at text quality 6, and not for the glow of a layer below version 4
+    /// whose glow colour source is not 0.
+    bool shouldCheckTextureCache(const TXTextObject* glyph, QVRenderParams& params, unsigned attribute);
+    /// The attribute's image by its content hash (hash and the cache scale
+    /// are filled in, hit or miss): first from the images stored in this
+    /// build, then from the render cache when its rectangle is remembered.
+    bool getCachedImage(TXTextObject* glyph, QVRenderParams& params, unsigned attribute, bool colorAnimated,
+                        const KWMatrix44Tmpl<double>& glyphTransform, const KWMatrix44Tmpl<double>& pixelTransform,
+                        CachedGlyphImage& image, KWHash128& hash, double& scaleX, double& scaleY, KWRect<int>& rect);
+    /// The look-up half of getCachedImage for a given hash.
+    bool getCachedImageForHash(const KWHash128& hash, const QVRenderParams& params, CachedGlyphImage& image,
+                               KWRect<int>& rect);
+    /// Renders node over rect with the agent's renderer (a bitmap on the
+    /// processor, a texture otherwise), replaces node by a node of that
+    /// image and, unless the renderer declines, stores it in the render
+    /// cache, in this build's list and in the rectangle cache under hash.
+    void cacheImage(const QVRenderParams& params, VxAgent& agent, NBRef<NBNode>* node, KWRect<int>& rect,
+                    CachedGlyphImage& image, KWHash128 hash);
+    /// A node of a cached image with its top-left pixel at rect's corner;
+    /// empty for an empty image.
+    NBRef<NBNode> makeNBTextureOrBitmapNode(const CachedGlyphImage& image, QVRenderParams& params,
+                                            KWRect<int>& rect, VxAgent& agent);
+    /// The texture half of makeNBTextureOrBitmapNode.
+    static NBRef<NBNode> createTextureNode(const std::shared_ptr<RSTexture>& image, NBRenderer* renderer,
+                                           const KWVector2<int>& origin);
+    /// The images stored in the current build (oldest first).
+    std::vector<NBNodeCacheEntry> getNodeCache() const;
+    /// Empties this build's list (at the end of every render-graph build).
+    void clearNodeCache();
+    // Glyph attribute node builders: one glyph's face, outline, glow or
+    // drop shadow as one image-graph node, culled against the agent's
+    // region of interest, from the image cache or rendered from the
+    // attribute's source at the cache scale (and cached when it may be),
+    // coloured, and placed by P × G × F (pixel, glyph and four-corner
+    // transforms) times the inverse cache scale, or, with a record given,
+    // left where it is and the placement recorded. Empty when the attribute
+    // does not show.
+    NBRef<NBNode> buildNBNodeForFace(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params,
+                                     VxAgent& agent, std::shared_ptr<TXNimbrelGlyph> record, unsigned inputIndex,
+                                     bool contentHash, KWMatrix44Tmpl<double>& fourCorner,
+                                     KWMatrix44Tmpl<double>& glyphTransform, KWMatrix44Tmpl<double>& pixelTransform,
+                                     KWMatrix44Tmpl<double>& unscale, const TXTextObjectRenderProperties& properties,
+                                     bool skipCache);
+    NBRef<NBNode> buildNBNodeForOutline(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params,
+                                        VxAgent& agent, std::shared_ptr<TXNimbrelGlyph> record, unsigned inputIndex,
+                                        bool contentHash, KWMatrix44Tmpl<double>& fourCorner,
+                                        KWMatrix44Tmpl<double>& glyphTransform,
+                                        KWMatrix44Tmpl<double>& pixelTransform, KWMatrix44Tmpl<double>& unscale,
+                                        bool& outlineFlag, bool skipCache);
+    NBRef<NBNode> buildNBNodeForGlow(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params,
+                                     VxAgent& agent, std::shared_ptr<TXNimbrelGlyph> record, unsigned inputIndex,
+                                     bool contentHash, KWMatrix44Tmpl<double>& fourCorner,
+                                     KWMatrix44Tmpl<double>& glyphTransform, KWMatrix44Tmpl<double>& pixelTransform,
+                                     KWMatrix44Tmpl<double>& unscale, bool skipCache);
+    NBRef<NBNode> buildNBNodeForDropShadow(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params,
+                                           VxAgent& agent, std::shared_ptr<TXNimbrelGlyph> record,
+                                           unsigned inputIndex, bool contentHash, KWMatrix44Tmpl<double>& fourCorner,
+                                           KWMatrix44Tmpl<double>& glyphTransform,
+                                           KWMatrix44Tmpl<double>& pixelTransform, KWMatrix44Tmpl<double>& unscale,
+                                           bool skipCache);
+    /// The outline's source pulled through a private agent under transform
+    /// (the identity when null), painted unless uncolored or the outline is
+    /// not colour-filled; dodOut receives the result's domain.
+    NBRef<NBNode> outlineNodeFromTextObject(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params,
+                                            VxAgent& agent, bool& outlineFlag, double width, bool uncolored,
+                                            const KWColor& color, const KWMatrix44Tmpl<double>* transform,
+                                            KWRect<int>* dodOut);
+    /// The image source of a glyph's drop shadow: its render object marked
+    /// as a drop shadow (colorBaked and the colour stored in it), blurred
+    /// by the shadow blur, under its fill, scaled by the shadow scale.
+    KWPtr<VxImageSource> getVxImageSourceForDropShadow(QVRenderParams& params,
+                                                       const std::shared_ptr<TXTextObject>& glyph,
+                                                       const KWColor& color, bool* ok, bool colorBaked);
+    /// Whether m is a non-zero multiple of the identity (within 1e-7).
+    static bool isScaledIdentity(const KWMatrix44Tmpl<double>& m);
     /// The styles whose font is not installed.
     int getNumberOfMissingFonts() const;
     /// The n-th missing font's name (counter counts the missing fonts met
@@ -1294,8 +1392,18 @@ private:
     /// first (under the layer lock).
     std::map<KWHash128, KWRect<double>> _rectCache;
     std::deque<KWHash128> _rectCacheOrder;
+    /// The images stored while the current render graph is built (under the
+    /// layer lock).
+    std::list<NBNodeCacheEntry> _nodeCache;
     bool _disableMipMapsForOutlines = false;
     bool _recomputeGlyphPositions = false;
     /// The glyph planes of one attribute layer of a build.
     std::vector<std::unique_ptr<TXGlyphGroup>> _glyphGroups;
 };
+
+/// A glyph attribute's image painted for its colour source: a solid colour
+/// that is animated is painted by `NbcTXColor` (the image is cached
+/// uncoloured), any other colour whose alpha is not 1 faded by
+/// `NbcTXAlpha`; otherwise the node itself. The colour is (r, g, b, a) in
+/// the working space.
+TX_EXPORT NBRef<NBNode> addNBColor(NBRef<NBNode> node, const KWColor& color, unsigned colorSource, bool animated);

@@ -201,8 +201,11 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
         }
         ~Build()
         {
-            if (--layer._buildDepth == 0)
+            if (--layer._buildDepth == 0) {
                 layer._precompTypeValid = false;
+                // The images stored in this build stay in the render cache.
+                layer._nodeCache.clear();
+            }
         }
     } build(*this);
     const int type = getPrecompType(params.getTime());

@@ -71,11 +71,20 @@ std::shared_ptr<KWBitmap> TXTextObject::drawImage(const QVRenderParams& params, 
                             KWRect<double>(0, 0, -1, -1), &sx, &sy);
         if (std::abs(sx) < kSquashed || std::abs(sy) < kSquashed)
             return nullptr;
+        // An affine transform's translation is where the glyph's origin
+        // lands; it is drawn there, so no resampling moves it.
+        const bool affine = std::abs(transform(3, 0)) < kSquashed && std::abs(transform(3, 1)) < kSquashed &&
+                            std::abs(transform(3, 3) - 1.0) < kSquashed;
+        const double tx = affine ? transform(0, 3) : 0.0, ty = affine ? transform(1, 3) : 0.0;
         S = diagonal(sx, sy);
+        S(0, 2) = tx;
+        S(1, 2) = ty;
         request.setBorrowedTransform(&S);
         transform = KWMatrix44Tmpl<double>();
         transform(0, 0) = sx;
         transform(1, 1) = sy;
+        transform(0, 3) = tx;
+        transform(1, 3) = ty;
         scaled = true;
     }
     std::shared_ptr<KWBitmap> bitmap = glyphObject->getBitmap(&rect, request, true, true);

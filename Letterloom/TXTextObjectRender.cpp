@@ -10,6 +10,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -23,6 +24,7 @@
 
 #include <pictora/RSNimbrel.h>
 
+#include <rasterine/Context.h>
 #include <rasterine/RSTexture.h>
 
 #include <algorithm>
@@ -81,6 +83,9 @@ KWPtr<VxImageSource> TXTextObjectRender::clone() const
     copy->disableBestMode = disableBestMode;
     copy->color = color;
     copy->colorize = colorize;
+    copy->dropShadow = dropShadow;
+    copy->colorBaked = colorBaked;
+    copy->blurred = blurred;
     copy->setImageSpace(const_cast<TXTextObjectRender*>(this)->imageSpace());
     return KWPtr<VxImageSource>(copy);
 }
@@ -88,6 +93,25 @@ KWPtr<VxImageSource> TXTextObjectRender::clone() const
 TXMipmapCache& TXTextObjectRender::getMipmapCache()
 {
     return TXMipmapCache::shared();
+}
+
+KWVector2<double> TXTextObjectRender::subpixelPhase(const KWMatrix44Tmpl<double>& m)
+{
+    if (std::abs(m(3, 0)) > 1e-7 || std::abs(m(3, 1)) > 1e-7 || std::abs(m(3, 3) - 1.0) > 1e-7)
+        return KWVector2<double>(0.0, 0.0);
+    auto phase = [](double t) {
+        const double f = std::round((t - std::floor(t)) * 64.0) / 64.0;
+        return f >= 1.0 ? 0.0 : f;
+    };
+    return KWVector2<double>(phase(m(0, 3)), phase(m(1, 3)));
+}
+
+bool TXTextObjectRender::isUprightAtOneScale(const KWMatrix44Tmpl<double>& m)
+{
+    const double s = m(0, 0);
+    return s > 1e-7 && std::abs(m(1, 1) - s) < 1e-9 * std::max(1.0, s) && std::abs(m(0, 1)) < 1e-9 &&
+           std::abs(m(1, 0)) < 1e-9 && std::abs(m(3, 0)) < 1e-9 && std::abs(m(3, 1)) < 1e-9 &&
+           std::abs(m(3, 3) - 1.0) < 1e-9;
 }
 
 unsigned TXTextObjectRender::mipmapBuilds()
@@ -125,6 +149,9 @@ void TXTextObjectRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, 
         KWMatrix44Tmpl<double> scale;
         scale(0, 0) = copy(0, 0);
         scale(1, 1) = copy(1, 1);
+        const KWVector2<double> phase = subpixelPhase(*m);
+        scale(0, 3) = phase.x;
+        scale(1, 3) = phase.y;
         *m = scale;
     } else if (quality == 2) {
         double sx = 1.0, sy = 1.0, sz = 1.0;
@@ -134,6 +161,9 @@ void TXTextObjectRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, 
         scale(0, 0) = std::abs(sx) * c;
         scale(1, 1) = std::abs(sy) * c;
         scale(2, 2) = std::abs(sz) * c;
+        const KWVector2<double> phase = subpixelPhase(*m);
+        scale(0, 3) = phase.x;
+        scale(1, 3) = phase.y;
         *m = scale;
     } else if (quality == 0) {
         *m = KWMatrix44Tmpl<double>();
@@ -159,9 +189,22 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
 {
     if (!textObject)
         return NBRef<NBNode>();
-    if (usesBestMode())
-        return getNimbrelBestMode(agent);
-    KWMatrix44Tmpl<double> M = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    KWMatrix44Tmpl<double> drawn = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    // Whole pixels the image moves by after it is drawn at its phase.
+    double wholeX = 0.0, wholeY = 0.0;
+    if (usesBestMode()) {
+        // An upright glyph at one scale lands on its pixels exactly when it
+        // is drawn there; the mipmap serves turned, skewed, mirrored and
+        // projected glyphs.
+        if (!isUprightAtOneScale(drawn))
+            return getNimbrelBestMode(agent);
+        const KWVector2<double> phase = subpixelPhase(drawn);
+        wholeX = std::round(drawn(0, 3) - phase.x);
+        wholeY = std::round(drawn(1, 3) - phase.y);
+        drawn(0, 3) = phase.x;
+        drawn(1, 3) = phase.y;
+    }
+    KWMatrix44Tmpl<double> M = drawn;
     KWRect<double> rect(0, 0, -1, -1);
     bool flag = false;
     const double width = strokeOutline ? strokeWidth : 0.0;
@@ -171,21 +214,31 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
                 textObject->getTexture(params, strokeOutline, width, M, rect, flag, nullptr))
             node = RSNimbrel::createTextureNode(texture->getHandle(), agent.getNimbrelRenderer(), KWVector2<int>(0, 0),
                                                 true);
-        else if (rect.width < 0.0 || rect.height < 0.0)
-            return NBRef<NBNode>();
+        else if (Rasterine::currentContext() && (rect.width < 0.0 || rect.height < 0.0))
+            return NBRef<NBNode>(); // nothing to draw (without a context the bitmap road below draws)
     }
     if (!node) {
         // The processor's road, and GL's without a context of its own on
         // this thread.
-        M = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+        M = drawn;
         rect = KWRect<double>(0, 0, -1, -1);
-        std::shared_ptr<KWBitmap> bitmap = textObject->getBitmap(params, strokeOutline, width, M, rect, flag);
+        // Premultiplied RGBA, as the processor draws it, which every
+        // renderer reads (one coverage byte a pixel is a texture's kind).
+        std::shared_ptr<KWBitmap> bitmap = textObject->drawImage(params, strokeOutline, width, M, rect, true);
         if (!bitmap || rect.width < 0.0 || rect.height < 0.0)
             return NBRef<NBNode>();
         node = RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(0, 0), false);
     }
     if (!node)
         return NBRef<NBNode>();
+    if (colorGlyph && textObject->getIsEmoji()) {
+        // A colour glyph's pixels are the strike's, in sRGB.
+        const KWColorSpaceHandle& working = params.getWorkingColorSpace();
+        node = VxNimbrel::createColorConformNode(node, KWColorSpaceCache::sRGB(), true,
+                                                 working.isNull() ? KWColorSpaceCache::linearRec709() : working, true);
+        if (!node)
+            return NBRef<NBNode>();
+    }
 
     // Image pixel (u, v), v down, to the agent's pixels.
     KWMatrix44Tmpl<double> X;
@@ -201,6 +254,8 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
         X(1, 1) = -1.0;
         X(1, 3) = rect.y + rect.height;
     }
+    X(0, 3) += wholeX;
+    X(1, 3) += wholeY;
     NBRef<NBXForm> xform = NBMakeRef<NBXForm>();
     xform->SetInput(0, node.get());
     xform->SetTransform(RSNimbrel::convertKWMatrix44(X).get());

@@ -10,6 +10,7 @@
 #include <kernwell/KWColor.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
 
 #include <memory>
 #include <mutex>
@@ -74,6 +75,22 @@ public:
     KWColor color;
     std::shared_ptr<TXTextObject> textObject;
     bool colorize = false;
+    /// The render of a drop shadow; its colour baked into the cached image.
+    bool dropShadow = false;
+    bool colorBaked = false;
+    /// A blur sits on top of this render.
+    bool blurred = false;
+
+    /// The fraction of a pixel where an affine pixel transform puts the
+    /// glyph's origin, in 1/64 pixels (FreeType's own steps); (0, 0) for a
+    /// projective one. The glyph is drawn at that phase, so what is left to
+    /// place it is a move by whole pixels, which resamples nothing.
+    static KWVector2<double> subpixelPhase(const KWMatrix44Tmpl<double>& m);
+
+    /// Whether m neither turns, skews, mirrors nor projects and scales x
+    /// and y alike: such a glyph is drawn at its pixels even where the
+    /// mipmap road would take it.
+    static bool isUprightAtOneScale(const KWMatrix44Tmpl<double>& m);
 
     /// How many chains the mipmap path built in this process (for tests).
     static unsigned mipmapBuilds();

@@ -1,9 +1,9 @@
 // One text layer built and drawn on three threads at once (by glyph planes,
-// each glyph drawn into its plane's blend), each at a time of its own, the
-// third rendering its planes on the processor, with the process's glyph
-// image cache small enough to evict while they pull: every thread's glyph
-// images (and the third's rendered planes) equal those of a serial run. Run
-// under ThreadSanitizer and AddressSanitizer too (scripts/test-sanitizer).
+// each glyph built into its plane's blend through the layer's image cache),
+// each at a time of its own, two for GL and the third on the processor, with
+// the process's glyph image cache small enough to evict while they pull:
+// every thread's rendered planes equal those of a serial run. Run under
+// ThreadSanitizer and AddressSanitizer too (scripts/test-sanitizer).
 
 #include "TextLayerFixture.h"
 
@@ -42,9 +42,9 @@
 
 namespace txcachedglyphrenderthreads_test {
 
-/// What one build draws: per glyph source, its rectangle and a checksum of
-/// its pixels (and, rendered on the processor, one entry per glyph plane
-/// with a checksum of the plane's rendered pixels).
+/// What one build draws: per glyph plane, how many glyph images it blends,
+/// whether it was built for the processor, and a checksum of its rendered
+/// pixels.
 using Drawn = std::vector<std::pair<std::array<int, 4>, double>>;
 
 Drawn buildAndPull(TXTextLayout& layer, double seconds, bool cpu = false)
@@ -73,46 +73,30 @@ Drawn buildAndPull(TXTextLayout& layer, double seconds, bool cpu = false)
             return;
         KWPtr<VxImageSource> source = geode->texture();
         ASSERT_TRUE(source);
+        // The plane built and rendered by a processor renderer of this
+        // thread's own (glyph images it renders go into the render cache).
+        NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
         VxRenderParameters parameters;
+        parameters.setNimbrelRenderer(renderer.get());
         VxAgent agent(parameters, &m, true);
         const NBRef<NBNode> node = source->getNimbrel(agent);
-        if (cpu) {
-            // The plane rendered by a processor renderer of this thread's own.
-            NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
-            const NBRect frame{-400, -300, 400, 300};
-            std::vector<NBVec4f> pixels(static_cast<std::size_t>(frame.Width() * frame.Height()));
-            NBRendererOutput out;
-            out.node = node.get();
-            out.rect = frame;
-            out.format = kNBFormatRGBAFloat;
-            out.bitmap = NBMakeRef<NBBitmap>(pixels.data(), sizeof(NBVec4f) * static_cast<std::size_t>(frame.Width()),
-                                             frame, kNBFormatRGBAFloat);
-            ASSERT_EQ(renderer->RenderNode(out), 0);
-            double sum = 0.0;
-            for (std::size_t i = 0; i < pixels.size(); ++i)
-                sum += (pixels[i].x + 2 * pixels[i].y + 3 * pixels[i].z + 4 * pixels[i].w) * (1 + i % 5);
-            drawn.push_back({{0, 0, 0, 0}, sum});
-        }
-        // A glyph plane blends its glyphs' images; each is one glyph's.
-        std::vector<NBNode*> glyphs;
+        ASSERT_TRUE(node);
+        int inputs = 1;
         if (auto* blend = dynamic_cast<NBGLMultiBlend*>(node.get()))
-            for (int i = 0; i < blend->GetNumInputs(); ++i)
-                glyphs.push_back(blend->GetInput(i));
-        else
-            glyphs.push_back(node.get());
-        for (NBNode* glyph : glyphs) {
-            auto* loader = dynamic_cast<NBBitmapLoader*>(glyph);
-            ASSERT_NE(loader, nullptr);
-            const NBBitmap* bitmap = loader->GetBitmap();
-            const NBRect r = bitmap->GetRect();
-            double sum = 0.0;
-            const auto* pixels = static_cast<const float*>(bitmap->GetData());
-            const std::size_t stride = bitmap->GetRowBytes() / sizeof(float);
-            for (int y = 0; y < r.y1 - r.y0; ++y)
-                for (int x = 0; x < 4 * (r.x1 - r.x0); ++x)
-                    sum += pixels[y * stride + x] * (1 + (x + 3 * y) % 7);
-            drawn.push_back({{r.x0, r.y0, r.x1, r.y1}, sum});
-        }
+            inputs = blend->GetNumInputs();
+        const NBRect frame{-400, -300, 400, 300};
+        std::vector<NBVec4f> pixels(static_cast<std::size_t>(frame.Width() * frame.Height()));
+        NBRendererOutput out;
+        out.node = node.get();
+        out.rect = frame;
+        out.format = kNBFormatRGBAFloat;
+        out.bitmap = NBMakeRef<NBBitmap>(pixels.data(), sizeof(NBVec4f) * static_cast<std::size_t>(frame.Width()),
+                                         frame, kNBFormatRGBAFloat);
+        ASSERT_EQ(renderer->RenderNode(out), 0);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            sum += (pixels[i].x + 2 * pixels[i].y + 3 * pixels[i].z + 4 * pixels[i].w) * (1 + i % 5);
+        drawn.push_back({{inputs, cpu ? 1 : 0, 0, 0}, sum});
     };
     walk(builder.worldRoot().get(), KWMatrix44Tmpl<double>());
     return drawn;
@@ -146,8 +130,14 @@ TEST_F(TXCachedGlyphRenderThreadsTest, ThreeThreadsDrawingOneLayerAtTheirOwnTime
     // Two threads draw for GL, the third renders on the processor.
     for (int t = 0; t < 3; ++t)
         serial[t] = buildAndPull(layer, times[t], t == 2);
-    ASSERT_EQ(serial[0].size(), 15u);
-    ASSERT_GT(serial[2].size(), 15u);
+    int glyphs = 0;
+    for (const auto& plane : serial[0])
+        glyphs += plane.first[0];
+    ASSERT_EQ(glyphs, 15) << "every glyph and attribute drawn into a plane";
+    double ink = 0.0;
+    for (const auto& plane : serial[0])
+        ink += plane.second;
+    ASSERT_GT(ink, 0.0);
 
     Drawn parallel[3];
     std::atomic<int> ready{0};

@@ -23,6 +23,7 @@
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderingTechnology.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -186,6 +187,9 @@ TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
     const auto& objects = layer->getTextObjects();
     ASSERT_EQ(objects.size(), 2u);
     QVRenderParams params{QVRenderState(kCMTimeZero)};
+    VxRenderingTechnology technology = params.getRenderingTechnology();
+    technology.setIsCPU(true);
+    params.setRenderingTechnology(technology);
     KWMatrix44Tmpl<double> t0, t1;
     t0(0, 3) = 10, t0(1, 3) = 60;
     t1(0, 3) = 38, t1(1, 3) = 60;
@@ -198,7 +202,9 @@ TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
     KWMatrix44Tmpl<double> view;
     view(0, 0) = view(1, 1) = 1.5;
     const KWMatrix44Tmpl<double> A = view * t0;
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
     VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(cpu.get());
     VxAgent agent(parameters, &A, true);
     NBRef<NBNode> node = group.getNimbrel(agent);
     auto* blend = dynamic_cast<NBGLMultiBlend*>(node.get());
@@ -209,9 +215,8 @@ TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
     EXPECT_EQ(TXGlyphGroupRender::blendModeFor(2), kNBBlendAdd);
     EXPECT_EQ(TXGlyphGroupRender::blendModeFor(1), kNBBlendOver);
 
-    // Pixel for pixel the glyphs drawn alone under view · their transform.
+    // Pixel for pixel the glyphs built alone under view · their transform.
     const NBRect rect = NBRectMake4i(0, 40, 140, 170);
-    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
     auto render = [&](NBNode* n) {
         return RSNimbrel::renderNodeToBitmap(cpu.get(), n, rect, KWPixelFormat::kRGBAFloat,
                                              KWColorSpaceCache::linearRec709(), 32);
@@ -219,11 +224,10 @@ TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
     std::shared_ptr<KWBitmap> together = render(node.get());
     ASSERT_TRUE(together);
     std::vector<std::shared_ptr<KWBitmap>> alone;
+    unsigned index = 0;
     for (const auto& [glyph, t] : {std::pair(objects[0], t0), std::pair(objects[1], t1)}) {
-        TXCachedGlyphRender single(layer.get(), glyph, params, 0);
-        const KWMatrix44Tmpl<double> m = view * t;
-        VxAgent a(parameters, &m, true);
-        NBRef<NBNode> n = single.getNimbrel(a);
+        VxAgent a(parameters, true);
+        NBRef<NBNode> n = group.buildGlyphNode(a, TXGlyphRender{0, glyph, t}, view, index++);
         ASSERT_TRUE(n);
         alone.push_back(render(n.get()));
     }

@@ -21,6 +21,8 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <Talvex/RenderEngine/QVCacheManager.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,6 +102,22 @@ TEST_F(TXTextObjectImagesTest, ImagesAtTheScaleARenderNeeds)
     std::shared_ptr<KWBitmap> rgba = g.getBitmap(cpu, false, 1.0, same, rect2, flag);
     ASSERT_TRUE(rgba);
     EXPECT_EQ(rgba->getChannelOrder(), KWPixelFormat::kRGBA8);
+
+    // Drawn once: the render cache hands the same image back for the same
+    // request, and never the alpha image to an RGBA request.
+    KWMatrix44Tmpl<double> again;
+    std::shared_ptr<KWBitmap> cached = g.getBitmap(params, false, 1.0, again, rect2, flag);
+    EXPECT_EQ(cached, one) << "from the render cache";
+    EXPECT_EQ(rect2.width, rect.width);
+    KWMatrix44Tmpl<double> sameAgain;
+    EXPECT_EQ(g.getBitmap(cpu, false, 1.0, sameAgain, rect2, flag), rgba);
+    EXPECT_NE(rgba, one);
+    QVCacheManager::Instance()->clearImageCache();
+    KWMatrix44Tmpl<double> fresh;
+    std::shared_ptr<KWBitmap> redrawn = g.getBitmap(params, false, 1.0, fresh, rect2, flag);
+    ASSERT_TRUE(redrawn);
+    EXPECT_NE(redrawn, one) << "drawn anew once the cache dropped it";
+    EXPECT_DOUBLE_EQ(coverage(*redrawn), inked);
 }
 
 TEST_F(TXTextObjectImagesTest, MipmapLevelsHalveUntilBelowTheSamplingScale)

@@ -111,6 +111,17 @@ protected:
         m(1, 1) = sy;
         return m;
     }
+    /// k times a turn of 0.3 radians: the mipmap road's kind of transform
+    /// (an upright glyph at one scale is drawn at its pixels instead).
+    static KWMatrix44Tmpl<double> turned(double k)
+    {
+        KWMatrix44Tmpl<double> m;
+        m(0, 0) = k * std::cos(0.3);
+        m(0, 1) = -k * std::sin(0.3);
+        m(1, 0) = k * std::sin(0.3);
+        m(1, 1) = k * std::cos(0.3);
+        return m;
+    }
     /// The glyph drawn straight from its outline under m, white.
     NBRef<NBNode> reference(const KWMatrix44Tmpl<double>& m)
     {
@@ -225,7 +236,7 @@ TEST_F(TXTextObjectRenderTest, BestQualityBuildsOneMipmapAndSamplesIt)
     TXTextObjectRender render(glyph, params);
     render.colorize = true;
     ASSERT_TRUE(render.usesBestMode());
-    const KWMatrix44Tmpl<double> m = scale(1.0, 1.0);
+    const KWMatrix44Tmpl<double> m = turned(1.0);
     NBRef<NBNode> node = pull(render, m);
     ASSERT_TRUE(node);
     EXPECT_EQ(TXTextObjectRender::mipmapBuilds(), before + 1);
@@ -250,7 +261,7 @@ TEST_F(TXTextObjectRenderTest, BestQualityBuildsOneMipmapAndSamplesIt)
     EXPECT_NEAR(centroid(got).second, centroid(want).second, 0.5);
 
     // Smaller reuses the chain; so does another source of the same glyph.
-    pull(render, scale(0.5, 0.5));
+    pull(render, turned(0.5));
     TXTextObjectRender again(glyph, params);
     pull(again, m);
     EXPECT_EQ(TXTextObjectRender::mipmapBuilds(), before + 1);
@@ -275,12 +286,41 @@ TEST_F(TXTextObjectRenderTest, BestQualityBuildsOneMipmapAndSamplesIt)
     EXPECT_LE(maxDifference(gl, got), 2.0 / 255.0) << "GL and the processor sample one chain alike";
 }
 
+TEST_F(TXTextObjectRenderTest, AnUprightGlyphAtBestQualityIsDrawnAtItsPixels)
+{
+    TXMipmapCache::shared().clear();
+    const unsigned before = TXTextObjectRender::mipmapBuilds();
+    TXTextObjectRender render(glyph, paramsFor(6, true, true));
+    ASSERT_TRUE(render.usesBestMode());
+    for (const KWMatrix44Tmpl<double>& m : {scale(1.0, 1.0), scale(2.5, 2.5)}) {
+        KWMatrix44Tmpl<double> moved = m;
+        moved(0, 3) = 30.3;
+        moved(1, 3) = 52.7;
+        NBRef<NBNode> node = pull(render, moved);
+        ASSERT_TRUE(node);
+        const NBRect rect = NBRectMake4i(0, 0, 180, 200);
+        EXPECT_LE(maxDifference(renderAlpha(node.get(), rect, true), renderAlpha(reference(moved).get(), rect, true)),
+                  2.0 / 255.0);
+    }
+    EXPECT_EQ(TXTextObjectRender::mipmapBuilds(), before) << "no chain for upright glyphs";
+    struct Case {
+        KWMatrix44Tmpl<double> m;
+        bool upright;
+    };
+    KWMatrix44Tmpl<double> mirrored = scale(1.0, -1.0), projected = scale(1.0, 1.0);
+    projected(3, 0) = 0.001;
+    const Case cases[] = {{scale(2.0, 2.0), true}, {scale(2.0, 1.0), false}, {turned(1.0), false},
+                          {mirrored, false}, {projected, false}, {scale(0.0, 0.0), false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TXTextObjectRender::isUprightAtOneScale(c.m), c.upright);
+}
+
 TEST_F(TXTextObjectRenderTest, BestQualityRebuildsOnlyForALargerScaleThatCanBeDrawn)
 {
     TXMipmapCache::shared().clear();
     const QVRenderParams params = paramsFor(6, true, true);
     TXTextObjectRender render(glyph, params);
-    ASSERT_TRUE(pull(render, scale(1.0, 1.0)));
+    ASSERT_TRUE(pull(render, turned(1.0)));
     const KWHash128 key = glyph->getMipmapCacheHash(params, false, 1.0);
     TXMipmapCache::Info info;
     std::shared_ptr<TXCachedMipmap> chain = TXMipmapCache::shared().find(key, &info);
@@ -306,7 +346,7 @@ TEST_F(TXTextObjectRenderTest, BestQualityRebuildsOnlyForALargerScaleThatCanBeDr
         stored.clamped = c.clamped;
         TXMipmapCache::shared().store(key, chain, stored);
         const unsigned before = TXTextObjectRender::mipmapBuilds();
-        EXPECT_TRUE(pull(render, scale(c.pullScale, c.pullScale))) << c.what;
+        EXPECT_TRUE(pull(render, turned(c.pullScale))) << c.what;
         EXPECT_EQ(TXTextObjectRender::mipmapBuilds() - before, c.rebuilt ? 1u : 0u) << c.what;
     }
 }
@@ -327,7 +367,7 @@ TEST_F(TXTextObjectRenderTest, PullsHoldingTheLayerLockAndPullsWithoutItNeverWai
             if (holdLayer)
                 lock.emplace(layer->getGroupMutex());
             // Growing scales make some pulls rebuild the chain.
-            if (pull(render, scale(base * (1 << (i % 4)), base * (1 << (i % 4)))))
+            if (pull(render, turned(base * (1 << (i % 4)))))
                 ++nodes;
         }
     };

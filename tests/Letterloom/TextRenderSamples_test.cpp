@@ -355,7 +355,7 @@ protected:
         layer.getPositionChannel().getY().setInitialValue(40.0);
         if (sample.styled) {
             // "text" in a second style: Nimbus Sans Bold, red, with an
-            // unblurred outline of width 2 in blue.
+            // unblurred stroked outline of width 2 in blue.
             auto second = std::make_shared<TXTextStyle>(*first);
             second->setFont(KWString("NimbusSans-Bold"));
             second->getColorChannel(TXTextStyle::kFace)
@@ -368,6 +368,13 @@ protected:
             EXPECT_NE(width, nullptr);
             if (width)
                 width->setInitialValue(2.0);
+            // Stroked along the outline (the other method grows the glyph's
+            // image by the width).
+            auto* method = dynamic_cast<QVChannel*>(
+                second->getAttributeFolder(TXTextStyle::kOutline)->getChildWithID(TXTextStyle::kOutlineMethodID));
+            EXPECT_NE(method, nullptr);
+            if (method)
+                method->setInitialValue(1.0);
             layer.clearStyleRunsWithoutAbort();
             layer.addStyle(first, false);
             layer.addStyle(second, true);

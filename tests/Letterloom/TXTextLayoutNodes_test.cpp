@@ -1,0 +1,359 @@
+// The glyph attribute node builders: the colour node each colour source and
+// animation gets, the identity test that leaves the placement out, and the
+// face, outline, glow and drop-shadow builders drawing the glyph where the
+// outline drawn directly puts it, from the layer's image cache the second
+// time, culled by the region of interest, recording the placement instead
+// of transforming when a record is given.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/Nodes/NbcTXAlpha.h>
+#include <Letterloom/Nodes/NbcTXColor.h>
+#include <Letterloom/TXCachedGlyphRender.h>
+#include <Letterloom/TXNimbrelGlyph.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextObjectRender.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <pictora/RSNimbrel.h>
+
+#include <rasterine/Context.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace txtextlayoutnodes_test {
+
+NBRef<NBNode> someNode()
+{
+    NBRef<NBBitmap> pixels = NBMakeRef<NBBitmap>(NBRect{0, 0, 2, 2}, kNBFormatRGBAFloat);
+    return NBRef<NBNode>(new NBBitmapLoader(pixels.get(), false));
+}
+
+TEST(TXTextLayoutNodes, ColourNodesByColourSourceAndAnimation)
+{
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    enum Kind { kNone, kColor, kAlpha };
+    struct Case {
+        unsigned source;
+        bool animated;
+        float alpha;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {0, true, 1.0f, kColor},  {0, true, 0.5f, kColor},  {0, false, 1.0f, kNone}, {0, false, 0.5f, kAlpha},
+        {1, true, 0.5f, kAlpha},  {1, false, 1.0f, kNone},  {2, false, 0.25f, kAlpha}, {3, false, 0.5f, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << ", animated " << c.animated << ", alpha "
+                                        << c.alpha);
+        const NBRef<NBNode> input = someNode();
+        const KWColor color(0.2f, 0.4f, 0.6f, c.alpha, linear);
+        NBRef<NBNode> out = addNBColor(input, color, c.source, c.animated);
+        ASSERT_TRUE(out);
+        switch (c.kind) {
+        case kNone: EXPECT_EQ(out.get(), input.get()); break;
+        case kColor: EXPECT_NE(dynamic_cast<NbcTXColor*>(out.get()), nullptr); break;
+        case kAlpha: EXPECT_NE(dynamic_cast<NbcTXAlpha*>(out.get()), nullptr); break;
+        }
+        if (c.kind != kNone) {
+            EXPECT_EQ(out->GetInput(0), input.get());
+            float p[4] = {0, 0, 0, 0};
+            out->GetParameter(0, p);
+            EXPECT_FLOAT_EQ(p[0], 0.2f);
+            EXPECT_FLOAT_EQ(p[1], 0.4f);
+            EXPECT_FLOAT_EQ(p[2], 0.6f);
+            EXPECT_FLOAT_EQ(p[3], c.alpha);
+        }
+    }
+    EXPECT_FALSE(addNBColor(NBRef<NBNode>(), KWColor(1, 1, 1, 0.5f, linear), 0, true));
+}
+
+TEST(TXTextLayoutNodes, MultiplesOfTheIdentity)
+{
+    auto scaled = [](double k) {
+        KWMatrix44Tmpl<double> m;
+        for (int i = 0; i < 4; ++i)
+            m(i, i) = k;
+        return m;
+    };
+    EXPECT_TRUE(TXTextLayout::isScaledIdentity(KWMatrix44Tmpl<double>()));
+    EXPECT_TRUE(TXTextLayout::isScaledIdentity(scaled(3.0)));
+    EXPECT_FALSE(TXTextLayout::isScaledIdentity(scaled(0.0))) << "zero is no multiple";
+    KWMatrix44Tmpl<double> moved;
+    moved(0, 3) = 1e-6;
+    EXPECT_FALSE(TXTextLayout::isScaledIdentity(moved));
+    moved(0, 3) = 1e-8;
+    EXPECT_TRUE(TXTextLayout::isScaledIdentity(moved)) << "within 1e-7";
+    KWMatrix44Tmpl<double> stretched;
+    stretched(0, 0) = 2.0;
+    EXPECT_FALSE(TXTextLayout::isScaledIdentity(stretched));
+}
+
+class TXTextLayoutNodesTest : public txtest::TextLayerFixture {
+protected:
+    void SetUp() override
+    {
+        layer = laidOutLayer(u"e", "DejaVuSans", 48.0);
+        glyph = layer->getTextObjects().front();
+    }
+    static QVRenderParams paramsFor(bool cpu)
+    {
+        QVRenderParams params;
+        params.setTextRenderQuality(2);
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(cpu);
+        params.setRenderingTechnology(technology);
+        params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+        return params;
+    }
+    static KWMatrix44Tmpl<double> translate(double x, double y)
+    {
+        KWMatrix44Tmpl<double> m;
+        m(0, 3) = x;
+        m(1, 3) = y;
+        return m;
+    }
+    QVChannel* styleChannel(std::uint32_t folderID, std::uint32_t id)
+    {
+        auto* folder = dynamic_cast<QVChannelFolder*>(
+            layer->getStyleList().front()->getRootChannel()->getChildWithID(folderID));
+        return folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(id)) : nullptr;
+    }
+    void enableFolder(std::uint32_t folderID, bool on)
+    {
+        auto* folder = dynamic_cast<QVChannelFolder*>(
+            layer->getStyleList().front()->getRootChannel()->getChildWithID(folderID));
+        ASSERT_NE(folder, nullptr);
+        folder->enable(on, false);
+    }
+    /// The glyph's attribute drawn straight from the outline under m.
+    NBRef<NBNode> reference(unsigned attribute, const KWMatrix44Tmpl<double>& m)
+    {
+        TXCachedGlyphRender direct(layer.get(), glyph, paramsFor(true), attribute);
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, &m, true);
+        return direct.getNimbrel(agent);
+    }
+    static std::vector<float> pixelsOf(NBNode* node, NBRect rect, bool cpu)
+    {
+        NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+        std::vector<float> out;
+        EXPECT_TRUE(renderer);
+        if (!renderer || !node)
+            return out;
+        std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
+            renderer.get(), node, rect, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), 32);
+        EXPECT_TRUE(bitmap);
+        if (!bitmap)
+            return out;
+        for (int y = 0; y < bitmap->getHeight(); ++y) {
+            const float* row = reinterpret_cast<const float*>(bitmap->getRowAddress(y));
+            out.insert(out.end(), row, row + 4 * bitmap->getWidth());
+        }
+        return out;
+    }
+    static double maxDifference(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.size() != b.size())
+            return 1e9;
+        double d = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            d = std::max(d, static_cast<double>(std::abs(a[i] - b[i])));
+        return d;
+    }
+    static double sum(const std::vector<float>& a)
+    {
+        double s = 0.0;
+        for (std::size_t i = 3; i < a.size(); i += 4)
+            s += a[i];
+        return s;
+    }
+    NBRef<NBNode> build(unsigned attribute, QVRenderParams& params, VxAgent& agent,
+                        std::shared_ptr<TXNimbrelGlyph> record, KWMatrix44Tmpl<double> P, bool skipCache = false)
+    {
+        KWMatrix44Tmpl<double> F, G, unscale;
+        bool outlineFlag = false;
+        switch (attribute) {
+        case 0: {
+            TXTextObjectRenderProperties properties;
+            return layer->buildNBNodeForFace(glyph, params, agent, record, 7, true, F, G, P, unscale, properties,
+                                             skipCache);
+        }
+        case 1:
+            return layer->buildNBNodeForOutline(glyph, params, agent, record, 7, true, F, G, P, unscale, outlineFlag,
+                                                skipCache);
+        case 2:
+            return layer->buildNBNodeForGlow(glyph, params, agent, record, 7, true, F, G, P, unscale, skipCache);
+        default:
+            return layer->buildNBNodeForDropShadow(glyph, params, agent, record, 7, true, F, G, P, unscale,
+                                                   skipCache);
+        }
+    }
+
+    std::unique_ptr<TXTextLayout> layer;
+    std::shared_ptr<TXTextObject> glyph;
+};
+
+TEST_F(TXTextLayoutNodesTest, TheFaceIsTheOutlineDrawnDirectlyAndComesFromTheCacheTheSecondTime)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    Rasterine::PerThreadContextSentry current;
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    const NBRect rect{20, 10, 110, 120};
+    const std::vector<float> want = pixelsOf(reference(0, P).get(), rect, true);
+    ASSERT_GT(sum(want), 200.0) << "the reference glyph has ink";
+    for (const bool cpu : {true, false}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        QVCacheManager::Instance()->clearImageCache();
+        QVCacheManager::Instance()->clearTextureCache();
+        layer->clearNodeCache();
+        QVRenderParams params = paramsFor(cpu);
+        NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+        ASSERT_TRUE(renderer);
+        VxRenderParameters parameters;
+        parameters.setNimbrelRenderer(renderer.get());
+        VxAgent agent(parameters, true);
+        NBRef<NBNode> first = build(0, params, agent, nullptr, P);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(layer->getNodeCache().size(), 1u) << "stored once";
+        EXPECT_LE(maxDifference(pixelsOf(first.get(), rect, cpu), want), 2.0 / 255.0);
+        NBRef<NBNode> second = build(0, params, agent, nullptr, P);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(layer->getNodeCache().size(), 1u) << "found, not stored again";
+        EXPECT_LE(maxDifference(pixelsOf(second.get(), rect, cpu), want), 2.0 / 255.0);
+        // Without the cache: the same pixels, nothing stored.
+        layer->clearNodeCache();
+        NBRef<NBNode> uncached = build(0, params, agent, nullptr, P, true);
+        ASSERT_TRUE(uncached);
+        EXPECT_TRUE(layer->getNodeCache().empty());
+        EXPECT_LE(maxDifference(pixelsOf(uncached.get(), rect, cpu), want), 2.0 / 255.0);
+    }
+}
+
+TEST_F(TXTextLayoutNodesTest, AGlyphLandingBetweenPixelsIsDrawnThereNotResampled)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    Rasterine::PerThreadContextSentry current;
+    struct Case {
+        double x, y;
+        int quality;
+    };
+    // Normal quality caches the image at the layer's scale; best quality
+    // draws it uncached under the whole transform.
+    const Case cases[] = {{40.25, 60.5, 2}, {40.5, 60.75, 2}, {39.37, 61.9, 2}, {40.25, 60.5, 6}, {-3.6, 80.1, 6}};
+    for (const Case& c : cases)
+        for (const bool cpu : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (cpu ? "processor" : "GL") << " at (" << c.x << ", " << c.y
+                                            << "), quality " << c.quality);
+            const KWMatrix44Tmpl<double> P = translate(c.x, c.y);
+            const NBRect rect{-20, 10, 110, 120};
+            const std::vector<float> want = pixelsOf(reference(0, P).get(), rect, true);
+            ASSERT_GT(sum(want), 200.0);
+            QVRenderParams params = paramsFor(cpu);
+            params.setTextRenderQuality(c.quality);
+            NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+            ASSERT_TRUE(renderer);
+            VxRenderParameters parameters;
+            parameters.setNimbrelRenderer(renderer.get());
+            VxAgent agent(parameters, true);
+            for (int pass = 0; pass < 2; ++pass) {
+                NBRef<NBNode> node = build(0, params, agent, nullptr, P);
+                ASSERT_TRUE(node);
+                EXPECT_LE(maxDifference(pixelsOf(node.get(), rect, cpu), want), 2.0 / 255.0)
+                    << (pass ? "from the cache" : "drawn");
+            }
+        }
+}
+
+TEST_F(TXTextLayoutNodesTest, EachAttributeShowsOnlyWhenVisibleAndTheRegionOfInterestCulls)
+{
+    QVRenderParams params = paramsFor(true);
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(renderer.get());
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    const NBRect rect{0, 0, 140, 140};
+    const std::uint32_t folders[4] = {TXTextStyle::kFaceFolderID, TXTextStyle::kOutlineFolderID,
+                                      TXTextStyle::kGlowFolderID, TXTextStyle::kDropShadowFolderID};
+    for (unsigned attribute = 0; attribute < 4; ++attribute) {
+        SCOPED_TRACE(testing::Message() << "attribute " << attribute);
+        for (std::uint32_t folder : folders)
+            enableFolder(folder, folder == folders[attribute]);
+        VxAgent agent(parameters, true);
+        NBRef<NBNode> node = build(attribute, params, agent, nullptr, P);
+        ASSERT_TRUE(node);
+        EXPECT_GT(sum(pixelsOf(node.get(), rect, true)), 50.0) << "drawn";
+        for (unsigned other = 0; other < 4; ++other)
+            if (other != attribute)
+                EXPECT_FALSE(build(other, params, agent, nullptr, P)) << "attribute " << other << " is off";
+        // A region of interest far from the glyph culls it; one over it not.
+        VxAgent far(parameters, true);
+        far.setClientROI(KWRect<int>(2000, 2000, 50, 50));
+        EXPECT_FALSE(build(attribute, params, far, nullptr, P));
+        VxAgent near(parameters, true);
+        near.setClientROI(KWRect<int>(40, 20, 50, 50));
+        EXPECT_TRUE(build(attribute, params, near, nullptr, P));
+    }
+    for (std::uint32_t folder : folders)
+        enableFolder(folder, folder == folders[0]);
+}
+
+TEST_F(TXTextLayoutNodesTest, ARecordTakesThePlacementInsteadOfATransform)
+{
+    QVRenderParams params = paramsFor(true);
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(renderer.get());
+    VxAgent agent(parameters, true);
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    auto record = std::make_shared<TXNimbrelGlyph>();
+    NBRef<NBNode> withRecord = build(0, params, agent, record, P);
+    ASSERT_TRUE(withRecord);
+    EXPECT_EQ(record->attribute, 0u);
+    EXPECT_EQ(record->inputIndex, 7u);
+    EXPECT_TRUE(record->enabled);
+    EXPECT_TRUE(record->inAtlas);
+    EXPECT_EQ(record->source, glyph);
+    EXPECT_NE(record->key, KWHash128());
+    EXPECT_FALSE(record->hasTexture);
+    // The image stays where the cache scale drew it: at the glyph's origin,
+    // not moved by P.
+    const std::vector<float> placed = pixelsOf(withRecord.get(), NBRect{-10, -40, 50, 20}, true);
+    EXPECT_GT(sum(placed), 100.0) << "the image about the glyph's origin";
+    NBRef<NBNode> moved = build(0, params, agent, nullptr, P);
+    EXPECT_LT(sum(pixelsOf(moved.get(), NBRect{-10, -40, 30, 10}, true)), 1.0) << "without a record it is moved";
+    // A key by the input index when it is no content hash.
+    KWMatrix44Tmpl<double> F, G, unscale, Pm = P;
+    auto indexed = std::make_shared<TXNimbrelGlyph>();
+    auto other = std::make_shared<TXNimbrelGlyph>();
+    TXTextObjectRenderProperties properties;
+    layer->buildNBNodeForFace(glyph, params, agent, indexed, 3, false, F, G, Pm, unscale, properties, false);
+    layer->buildNBNodeForFace(glyph, params, agent, other, 4, false, F, G, Pm, unscale, properties, false);
+    EXPECT_NE(indexed->key, other->key);
+    EXPECT_NE(indexed->key, record->key);
+}
+
+} // namespace txtextlayoutnodes_test
