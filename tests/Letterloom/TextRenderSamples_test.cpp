@@ -14,6 +14,7 @@
 // them from the GL render) and GL against the processor.
 
 #include "TextLayerFixture.h"
+#include "TextReferenceSupport.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -62,6 +63,8 @@
 
 namespace textrendersamples_test {
 
+using namespace textreference;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr float kGrey = 0.5f;
@@ -71,53 +74,6 @@ constexpr float kGrey = 0.5f;
 constexpr int kClose = 2;
 constexpr int kEdge = 16;
 constexpr double kEdgeShare = 0.002;
-
-std::string repoPath(const std::string& relative)
-{
-    return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../" + relative).lexically_normal().string();
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int run(const std::string& command, std::string* errors)
-{
-    const std::string errorsFile = std::filesystem::temp_directory_path() / "plexa-text-render-stderr";
-    const int status = std::system((command + " 2>'" + errorsFile + "'").c_str());
-    if (errors)
-        *errors = readText(errorsFile);
-    std::remove(errorsFile.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-/// An 8-bit RGB picture, top row first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<int> rgb;
-    int at(int x, int y, int c) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; }
-};
-
-Picture readPicture(const std::string& path)
-{
-    Picture p;
-    const std::shared_ptr<KWBitmap> bitmap = KWImageIO::readPNG(KWURL(KWString(path)));
-    if (!bitmap)
-        return p;
-    p.width = bitmap->getWidth();
-    p.height = bitmap->getHeight();
-    const int channels = bitmap->getBytesPerRow() / std::max(1, p.width) >= 4 ? 4 : 3;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                p.rgb.push_back(bitmap->getRowAddress(y)[x * channels + c]);
-    return p;
-}
 
 /// How two pictures differ: the largest channel difference, and the share
 /// of pixels with a channel more than kClose apart.
@@ -157,38 +113,6 @@ Difference compare(const Picture& a, const Picture& b)
 }
 
 // --- The independent reference ----------------------------------------------------------------------
-
-double toLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-double toSRGB(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
-
-/// The font file fontconfig gives a PostScript name (OpenType files first,
-/// as the shaper reads them).
-std::pair<std::string, int> fontFile(const std::string& postScriptName)
-{
-    std::pair<std::string, int> found{"", 0};
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
-    for (int i = 0; set && i < set->nfont; ++i) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
-            continue;
-        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-        const std::string path = reinterpret_cast<const char*>(file);
-        const bool type1 = path.size() > 3 && (path.ends_with(".t1") || path.ends_with(".pfb"));
-        if (found.first.empty() || !type1)
-            found = {path, index};
-        if (!type1)
-            break;
-    }
-    if (set)
-        FcFontSetDestroy(set);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return found;
-}
 
 /// Coverage (0–1) of one colour over the whole frame, y up (row 0 is the
 /// bottom), painted over by the reference's glyphs in order.

@@ -18,6 +18,7 @@
 // of them (glyph edges) within 16/255.
 
 #include "TextLayerFixture.h"
+#include "TextReferenceSupport.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
@@ -62,6 +63,8 @@
 
 namespace texttexturesample_test {
 
+using namespace textreference;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr float kGrey = 0.5f;
@@ -69,80 +72,6 @@ constexpr int kStripe = 16;
 constexpr int kTextureWidth = 4 * kStripe;
 constexpr int kTextureHeight = 16;
 constexpr unsigned char kStripes[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
-
-std::string repoPath(const std::string& relative)
-{
-    return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../" + relative).lexically_normal().string();
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int run(const std::string& command, std::string* errors)
-{
-    const std::string errorsFile = std::filesystem::temp_directory_path() / "plexa-text-texture-stderr";
-    const int status = std::system((command + " 2>'" + errorsFile + "'").c_str());
-    if (errors)
-        *errors = readText(errorsFile);
-    std::remove(errorsFile.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double toLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-double toSRGB(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
-
-/// An 8-bit RGB picture, top row first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<int> rgb;
-    int at(int x, int y, int c) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; }
-};
-
-Picture readPicture(const std::string& path)
-{
-    Picture p;
-    const std::shared_ptr<KWBitmap> bitmap = KWImageIO::readPNG(KWURL(KWString(path)));
-    if (!bitmap)
-        return p;
-    p.width = bitmap->getWidth();
-    p.height = bitmap->getHeight();
-    const int channels = bitmap->getBytesPerRow() / std::max(1, p.width) >= 4 ? 4 : 3;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                p.rgb.push_back(bitmap->getRowAddress(y)[x * channels + c]);
-    return p;
-}
-
-/// The font file fontconfig gives a PostScript name.
-std::pair<std::string, int> fontFile(const std::string& postScriptName)
-{
-    std::pair<std::string, int> found{"", 0};
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
-    for (int i = 0; set && i < set->nfont; ++i) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
-            continue;
-        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-        found = {reinterpret_cast<const char*>(file), index};
-        break;
-    }
-    if (set)
-        FcFontSetDestroy(set);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return found;
-}
 
 struct Coverage {
     std::vector<double> c = std::vector<double>(static_cast<std::size_t>(kWidth) * kHeight, 0.0);

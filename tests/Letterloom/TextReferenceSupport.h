@@ -1,0 +1,116 @@
+#pragma once
+
+// What the text render samples' tests share around their independent
+// references: repository paths, running plexa with its standard error kept,
+// PNG pictures as 8-bit RGB, the sRGB curves, and the font file fontconfig
+// gives a PostScript name. Test-only.
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
+
+#include <fontconfig/fontconfig.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace textreference {
+
+inline std::string repoPath(const std::string& relative)
+{
+    return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../" + relative).lexically_normal().string();
+}
+
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Runs a shell command; its standard error goes to `errors` when given.
+/// The exit status, or −1 when it did not exit.
+inline int run(const std::string& command, std::string* errors)
+{
+    const std::string errorsFile =
+        (std::filesystem::temp_directory_path() / ("plexa-text-stderr-" + std::to_string(::getpid()))).string();
+    const int status = std::system((command + " 2>'" + errorsFile + "'").c_str());
+    if (errors)
+        *errors = readText(errorsFile);
+    std::remove(errorsFile.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline double toLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+inline double toSRGB(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
+
+/// An 8-bit RGB picture, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<int> rgb;
+    int at(int x, int y, int c) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; }
+};
+
+/// A PNG file's colour channels; an empty picture when it does not read.
+inline Picture readPicture(const std::string& path)
+{
+    Picture p;
+    const std::shared_ptr<KWBitmap> bitmap = KWImageIO::readPNG(KWURL(KWString(path)));
+    if (!bitmap)
+        return p;
+    p.width = bitmap->getWidth();
+    p.height = bitmap->getHeight();
+    const int channels = bitmap->getBytesPerRow() / std::max(1, p.width) >= 4 ? 4 : 3;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                p.rgb.push_back(bitmap->getRowAddress(y)[x * channels + c]);
+    return p;
+}
+
+/// The font file fontconfig gives a PostScript name (OpenType files first,
+/// as the shaper reads them), with its face index; an empty path when there
+/// is none.
+inline std::pair<std::string, int> fontFile(const std::string& postScriptName)
+{
+    std::pair<std::string, int> found{"", 0};
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        const std::string path = reinterpret_cast<const char*>(file);
+        const bool type1 = path.size() > 3 && (path.ends_with(".t1") || path.ends_with(".pfb"));
+        if (found.first.empty() || !type1)
+            found = {path, index};
+        if (!type1)
+            break;
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+} // namespace textreference
