@@ -533,9 +533,9 @@ VarT<Node> NodeOperator::operator()(const VarT<Node>& h)
         return h;
     auto found = memo.find(h.get());
     if (found != memo.end())
-        return found->second;
+        return found->second.result;
     VarT<Node> r = eval(h);
-    memo[h.get()] = r;
+    memo[h.get()] = Rewrite{h, r};
     return r;
 }
 

@@ -332,7 +332,14 @@ public:
     void clearMemo() { memo.clear(); }
 
 protected:
-    std::map<const Node*, VarT<Node>> memo;
+    /// Each rewritten node, kept alive with its rewrite: a node freed while
+    /// the operator lives could otherwise leave its address to a new node,
+    /// which would then be taken for it.
+    struct Rewrite {
+        VarT<Node> node;
+        VarT<Node> result;
+    };
+    std::map<const Node*, Rewrite> memo;
 };
 
 // ------------------------------------------------------------ constants ----
