@@ -281,6 +281,49 @@ void QVLinkBehavior::copy(const QVLinkBehavior& other)
     _referenceBounds = KWRect<double>(0, 0, -1, -1);
 }
 
+bool QVLinkBehavior::addToChannelHelper(QVChannelBase* channel, QVChannelBase* affectedAs, bool mustMatch)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    if (!folder || dynamic_cast<QVChannel*>(channel))
+        return QVSingleChannelBehavior::addToChannelHelper(channel, affectedAs, mustMatch);
+    if (mustMatch && getAffectedChannelKind() != KWUUID{}) {
+        QVFactory* factory = channel->getFactory();
+        if (!factory || factory->getClassID() != getAffectedChannelKind())
+            return false;
+    }
+    for (QVChannelBase* child : folder->getChildren()) {
+        auto* plain = dynamic_cast<QVChannel*>(child);
+        if (!plain || child->isFolder() || !plain->isKeyframable())
+            continue;
+        setAffectedChannel(affectedAs);
+        addToOneChannel(plain);
+    }
+    return true;
+}
+
+bool QVLinkBehavior::isRebuildUIChannel(QVChannelBase* channel) { return channel && channel == _sourceFrameMode; }
+
+void QVLinkBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
+{
+    for (QVBehavior* behavior : behaviors)
+        if (auto* link = dynamic_cast<QVLinkBehavior*>(behavior))
+            link->_sourceFrame->setFlag(kQVChannelFlagHiddenForNow,
+                                        link->_sourceFrameMode->getValueAsDouble(kCMTimeZero) == 0.0);
+}
+
+void QVLinkBehavior::getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                                           QVConstChannelList& channels) const
+{
+    if (!object || !ref || ref != _sourceObject)
+        return;
+    auto* manipulator = const_cast<QVObjectManipulator*>(object);
+    QVSceneNode* node = manipulator->getSceneNode();
+    const QVChannelBase* top =
+        node ? static_cast<const QVChannelBase*>(node->getRootChannel()) : manipulator->getRootChannel();
+    if (const QVChannelBase* source = _sourceRef.getChannel(top))
+        channels.push_back(source);
+}
+
 void QVLinkBehavior::didAddToNode(QVSceneNode* node)
 {
     QVSingleChannelBehavior::didAddToNode(node);

@@ -71,6 +71,21 @@ public:
 
     void didAddToNode(QVSceneNode* node) override;
     bool needsToObserve() override { return true; }
+    /// The attach step of addToChannel (which drops any pending target
+    /// reference first) and of re-attachment: a plain channel takes one
+    /// curve node; a folder becomes the affected channel and each of its
+    /// direct children that is a keyframable plain channel takes one
+    /// (sub-folders are skipped; the exclude flags do not apply).
+    bool addToChannelHelper(QVChannelBase* channel, QVChannelBase* affectedAs, bool mustMatch) override;
+    /// Source Frame Mode rebuilds the inspector.
+    bool isRebuildUIChannel(QVChannelBase* channel) override;
+    /// Each link behaviour of `behaviors` hides its Source Frame for now
+    /// while Source Frame Mode is Continuous (0).
+    void updateHiddenFlags(QVBehaviorPtrList& behaviors) override;
+    /// Through the Source Object reference the link depends on the source
+    /// channel the stored source reference finds on `object`.
+    void getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                               QVConstChannelList& channels) const override;
 
     // --- Project file -------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "SimulationTestKit.h"
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVBehaviorCurveNode.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVLinkChannelExpression.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
@@ -719,6 +720,96 @@ TEST_F(LinkAttributeTest, BoundsKindsFollowTheAttribute)
         EXPECT_EQ(QVLinkBehavior::isSourceAttributeDimension(c.attribute), c.dimension) << c.attribute;
         EXPECT_EQ(QVLinkBehavior::isSourceAttributeEdge(c.attribute), c.edge) << c.attribute;
     }
+}
+
+} // namespace
+} // namespace simtest
+
+// --- Attachment and the inspector's hooks --------------------------------------------------
+
+namespace simtest {
+namespace {
+
+/// The curve nodes `behavior` hangs on `channel`.
+std::size_t nodesOf(const QVChannel* channel, const QVBehavior* behavior)
+{
+    std::size_t n = 0;
+    for (QVCurveNode* node : channel->enumerateCurveProcessingNodes())
+        if (auto* own = dynamic_cast<QVBehaviorCurveNode*>(node); own && own->getBehavior() == behavior)
+            ++n;
+    return n;
+}
+
+TEST_F(LinkBehaviorTest, AFolderTakesNodesOnItsDirectKeyframableChildrenWhateverTheExcludeFlags)
+{
+    auto& position = dynamic_cast<QVTransformNode*>(layer())->getPositionChannel();
+    QVChannel* y = dynamic_cast<QVChannel*>(position.getChild(1));
+    QVChannel* z = dynamic_cast<QVChannel*>(position.getChild(2));
+    y->setKeyframable(false);
+    auto* b = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    b->setExcludeFlags(0x1 | 0x4); // X and Z: the link takes no notice
+    b->addToChannel(&position);
+    EXPECT_EQ(b->getChanBase(), &position);
+    EXPECT_EQ(nodesOf(positionX(), b), 1u);
+    EXPECT_EQ(nodesOf(y, b), 0u) << "not keyframable";
+    EXPECT_EQ(nodesOf(z, b), 1u);
+    EXPECT_EQ(b->getOwner(), layer()) << "added to the node that owns the channel";
+    EXPECT_EQ(b->getPendingReference(), nullptr);
+
+    // A folder of folders: its sub-folders are skipped, so nothing is hung.
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    auto* deep = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    deep->addToChannel(&dynamic_cast<QVTransformNode*>(other)->getTransformFolder());
+    EXPECT_EQ(nodesOf(positionX(other), deep), 0u);
+}
+
+TEST_F(LinkBehaviorTest, AttachingDropsAPendingTargetReference)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    b->setChannelRef(positionX(other), 0);
+    ASSERT_NE(b->getPendingReference(), nullptr);
+    b->addToChannel(positionX());
+    EXPECT_EQ(b->getPendingReference(), nullptr);
+}
+
+TEST_F(LinkBehaviorTest, SourceFrameModeRebuildsTheInspectorAndHidesTheSourceFrameWhileContinuous)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLinkBehavior* c = link(positionX(_source));
+    EXPECT_TRUE(b->isRebuildUIChannel(b->getSourceFrameModeChannel()));
+    EXPECT_FALSE(b->isRebuildUIChannel(b->getSourceFrameChannel()));
+    EXPECT_FALSE(b->isRebuildUIChannel(c->getSourceFrameModeChannel())) << "another link's";
+    EXPECT_FALSE(b->isRebuildUIChannel(nullptr));
+    c->getSourceFrameModeChannel()->setValue(kCMTimeZero, 1);
+    QVBehaviorPtrList shown{b, c, nullptr};
+    b->updateHiddenFlags(shown);
+    EXPECT_TRUE(b->getSourceFrameChannel()->testFlag(kQVChannelFlagHiddenForNow)) << "continuous";
+    EXPECT_FALSE(c->getSourceFrameChannel()->testFlag(kQVChannelFlagHiddenForNow)) << "fixed";
+    b->getSourceFrameModeChannel()->setValue(kCMTimeZero, 1);
+    b->updateHiddenFlags(shown);
+    EXPECT_FALSE(b->getSourceFrameChannel()->testFlag(kQVChannelFlagHiddenForNow));
+}
+
+TEST_F(LinkBehaviorTest, TheSourceObjectReferenceBringsTheSourceChannelAsADependency)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    QVConstChannelList channels;
+    b->getEvalDepChansForRef(b->getSourceObjectChannel(), other, channels);
+    EXPECT_EQ(channels, QVConstChannelList{positionX(other)}) << "the stored path on the object given";
+    channels.clear();
+    b->getEvalDepChansForRef(b->getSourceObjectChannel(), nullptr, channels);
+    EXPECT_TRUE(channels.empty()) << "no object";
+    b->getEvalDepChansForRef(nullptr, other, channels);
+    EXPECT_TRUE(channels.empty()) << "another reference";
+    // Another source reference: its channel on the object given.
+    b->setSourceChannelRef(QVChannelRef(&opacity(_source), _source->getRootChannel()), false);
+    b->getEvalDepChansForRef(b->getSourceObjectChannel(), other, channels);
+    EXPECT_EQ(channels, QVConstChannelList{&opacity(other)});
 }
 
 } // namespace
