@@ -324,6 +324,50 @@ void QVLinkBehavior::getEvalDepChansForRef(const QVChanObjectManipRef* ref, cons
         channels.push_back(source);
 }
 
+namespace {
+
+constexpr std::uint32_t kLbDropOn = 1;
+constexpr std::uint32_t kLbDragOpLink = 8;
+
+} // namespace
+
+bool QVLinkBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
+                               std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)
+{
+    auto* object = dynamic_cast<QVObjectManipulator*>(source);
+    if (!object || count != 1 || !position || *position != kLbDropOn)
+        return QVSingleChannelBehavior::allowDrag(source, target, allowedOps, outOp, position, count);
+    if (outOp)
+        *outOp = 0;
+    if (target != getRootChannel() || !getScene() || object->getScene() != getScene() ||
+        !_sourceObject->canReferenceObject(object))
+        return false;
+    *position = kLbDropOn;
+    if (outOp)
+        *outOp = allowedOps & kLbDragOpLink;
+    return true;
+}
+
+bool QVLinkBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,
+                                          std::uint32_t position, std::uint32_t count, std::uint32_t flags,
+                                          const CMTime& t)
+{
+    auto* object = dynamic_cast<QVObjectManipulator*>(source);
+    if (!object || position != kLbDropOn || count != 1)
+        return QVSingleChannelBehavior::performDragOperation(source, target, op, position, count, flags, t);
+    if (target != getRootChannel() || !getScene() || object->getScene() != getScene() ||
+        !_sourceObject->canReferenceObject(object))
+        return false;
+    addToUndo(KWString("source object selection"), 0);
+    {
+        std::lock_guard lock(_expressionLock);
+        _sourceObject->setObject(object, false);
+    }
+    if (QVScene* scene = getOwnerScene())
+        scene->postNotification(8);
+    return true;
+}
+
 void QVLinkBehavior::didAddToNode(QVSceneNode* node)
 {
     QVSingleChannelBehavior::didAddToNode(node);

@@ -86,6 +86,18 @@ public:
     /// channel the stored source reference finds on `object`.
     void getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
                                QVConstChannelList& channels) const override;
+    /// An object dragged alone onto the behaviour's root channel (position
+    /// 1) becomes a link drop: allowed for an object of the behaviour's own
+    /// scene that the Source Object picker accepts (position 1, the link
+    /// operation of `allowedOps`); every other such drop is refused. Other
+    /// drags go to the behaviour framework.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps, std::uint32_t* outOp,
+                   std::uint32_t* position, std::uint32_t count) override;
+    /// An accepted object drop sets the Source Object with the undo step
+    /// "source object selection" and posts notification 8; the source
+    /// channel is found on the new object at the next evaluation.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op, std::uint32_t position,
+                              std::uint32_t count, std::uint32_t flags, const CMTime& t) override;
 
     // --- Project file -------------------------------------------------------------------
 

@@ -814,3 +814,54 @@ TEST_F(LinkBehaviorTest, TheSourceObjectReferenceBringsTheSourceChannelAsADepend
 
 } // namespace
 } // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST_F(LinkBehaviorTest, AnObjectDroppedOnTheRootChannelBecomesTheSource)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    QVChannelBase* root = b->getRootChannel();
+    struct Case {
+        const char* what;
+        QVChannelBase* target;
+        std::uint32_t position, count;
+        bool allowed;
+        std::uint32_t op;
+    };
+    const Case cases[] = {
+        {"one object on the root channel", root, 1, 1, true, 8},
+        {"on another channel", b->getScaleChannel(), 1, 1, false, 0},
+        {"the carrying layer itself: refused by the picker", nullptr, 1, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t position = c.position, op = 99;
+        QVSceneNode* dragged = c.target ? static_cast<QVSceneNode*>(other) : layer();
+        QVChannelBase* target = c.target ? c.target : root;
+        EXPECT_EQ(b->allowDrag(dragged, target, 0xF, &op, &position, c.count), c.allowed) << c.what;
+        EXPECT_EQ(op, c.op) << c.what;
+        EXPECT_EQ(position, 1u) << c.what;
+    }
+    // From another scene: refused.
+    QVDocument elsewhere(false);
+    QVLayer* stranger = makeLayer("Stranger");
+    elsewhere.getScene()->addRootNodeBefore(stranger, nullptr);
+    std::uint32_t position = 1, op = 99;
+    EXPECT_FALSE(b->allowDrag(stranger, root, 0xF, &op, &position, 1));
+    EXPECT_FALSE(b->performDragOperation(stranger, root, 0, 1, 1, 0, kCMTimeZero));
+    EXPECT_FALSE(b->performDragOperation(other, b->getScaleChannel(), 0, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b->getSourceObject(), _source);
+
+    // The accepted drop sets the source; the link then follows the other
+    // layer's X through the stored path.
+    ASSERT_TRUE(b->performDragOperation(other, root, 0, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b->getSourceObject(), other);
+    positionX(other)->setValue(kCMTimeZero, 42.0);
+    settle();
+    EXPECT_NEAR(positionX()->getValueAsDouble(frame(50)), 42.0, 1e-9);
+}
+
+} // namespace
+} // namespace simtest
