@@ -215,7 +215,7 @@ public:
     /// Enables the behaviour while it has a usable source outside its own
     /// group, then runs the mode handlers.
     void validateParamStates();
-    void sceneDidChange();
+    void sceneDidChange() override;
     void notify(unsigned int flags) override;
     void willRemove() override;
     void willReset() override;

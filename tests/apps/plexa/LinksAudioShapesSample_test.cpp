@@ -32,8 +32,6 @@ std::string sample()
     return "'" + std::string(source ? source : ".") + "/samples/behaviours/links-audio-shapes.plxn'";
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 struct Driven {
     const char* object;
     const char* channel;
