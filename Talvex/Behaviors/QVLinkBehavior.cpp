@@ -281,6 +281,93 @@ void QVLinkBehavior::copy(const QVLinkBehavior& other)
     _referenceBounds = KWRect<double>(0, 0, -1, -1);
 }
 
+bool QVLinkBehavior::addToChannelHelper(QVChannelBase* channel, QVChannelBase* affectedAs, bool mustMatch)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    if (!folder || dynamic_cast<QVChannel*>(channel))
+        return QVSingleChannelBehavior::addToChannelHelper(channel, affectedAs, mustMatch);
+    if (mustMatch && getAffectedChannelKind() != KWUUID{}) {
+        QVFactory* factory = channel->getFactory();
+        if (!factory || factory->getClassID() != getAffectedChannelKind())
+            return false;
+    }
+    for (QVChannelBase* child : folder->getChildren()) {
+        auto* plain = dynamic_cast<QVChannel*>(child);
+        if (!plain || child->isFolder() || !plain->isKeyframable())
+            continue;
+        setAffectedChannel(affectedAs);
+        addToOneChannel(plain);
+    }
+    return true;
+}
+
+bool QVLinkBehavior::isRebuildUIChannel(QVChannelBase* channel) { return channel && channel == _sourceFrameMode; }
+
+void QVLinkBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
+{
+    for (QVBehavior* behavior : behaviors)
+        if (auto* link = dynamic_cast<QVLinkBehavior*>(behavior))
+            link->_sourceFrame->setFlag(kQVChannelFlagHiddenForNow,
+                                        link->_sourceFrameMode->getValueAsDouble(kCMTimeZero) == 0.0);
+}
+
+void QVLinkBehavior::getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                                           QVConstChannelList& channels) const
+{
+    if (!object || !ref || ref != _sourceObject)
+        return;
+    auto* manipulator = const_cast<QVObjectManipulator*>(object);
+    QVSceneNode* node = manipulator->getSceneNode();
+    const QVChannelBase* top =
+        node ? static_cast<const QVChannelBase*>(node->getRootChannel()) : manipulator->getRootChannel();
+    if (const QVChannelBase* source = _sourceRef.getChannel(top))
+        channels.push_back(source);
+}
+
+namespace {
+
+constexpr std::uint32_t kLbDropOn = 1;
+constexpr std::uint32_t kLbDragOpLink = 8;
+
+} // namespace
+
+bool QVLinkBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
+                               std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)
+{
+    auto* object = dynamic_cast<QVObjectManipulator*>(source);
+    if (!object || count != 1 || !position || *position != kLbDropOn)
+        return QVSingleChannelBehavior::allowDrag(source, target, allowedOps, outOp, position, count);
+    if (outOp)
+        *outOp = 0;
+    if (target != getRootChannel() || !getScene() || object->getScene() != getScene() ||
+        !_sourceObject->canReferenceObject(object))
+        return false;
+    *position = kLbDropOn;
+    if (outOp)
+        *outOp = allowedOps & kLbDragOpLink;
+    return true;
+}
+
+bool QVLinkBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,
+                                          std::uint32_t position, std::uint32_t count, std::uint32_t flags,
+                                          const CMTime& t)
+{
+    auto* object = dynamic_cast<QVObjectManipulator*>(source);
+    if (!object || position != kLbDropOn || count != 1)
+        return QVSingleChannelBehavior::performDragOperation(source, target, op, position, count, flags, t);
+    if (target != getRootChannel() || !getScene() || object->getScene() != getScene() ||
+        !_sourceObject->canReferenceObject(object))
+        return false;
+    addToUndo(KWString("source object selection"), 0);
+    {
+        std::lock_guard lock(_expressionLock);
+        _sourceObject->setObject(object, false);
+    }
+    if (QVScene* scene = getOwnerScene())
+        scene->postNotification(8);
+    return true;
+}
+
 void QVLinkBehavior::didAddToNode(QVSceneNode* node)
 {
     QVSingleChannelBehavior::didAddToNode(node);

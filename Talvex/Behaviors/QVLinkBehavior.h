@@ -71,6 +71,33 @@ public:
 
     void didAddToNode(QVSceneNode* node) override;
     bool needsToObserve() override { return true; }
+    /// The attach step of addToChannel (which drops any pending target
+    /// reference first) and of re-attachment: a plain channel takes one
+    /// curve node; a folder becomes the affected channel and each of its
+    /// direct children that is a keyframable plain channel takes one
+    /// (sub-folders are skipped; the exclude flags do not apply).
+    bool addToChannelHelper(QVChannelBase* channel, QVChannelBase* affectedAs, bool mustMatch) override;
+    /// Source Frame Mode rebuilds the inspector.
+    bool isRebuildUIChannel(QVChannelBase* channel) override;
+    /// Each link behaviour of `behaviors` hides its Source Frame for now
+    /// while Source Frame Mode is Continuous (0).
+    void updateHiddenFlags(QVBehaviorPtrList& behaviors) override;
+    /// Through the Source Object reference the link depends on the source
+    /// channel the stored source reference finds on `object`.
+    void getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                               QVConstChannelList& channels) const override;
+    /// An object dragged alone onto the behaviour's root channel (position
+    /// 1) becomes a link drop: allowed for an object of the behaviour's own
+    /// scene that the Source Object picker accepts (position 1, the link
+    /// operation of `allowedOps`); every other such drop is refused. Other
+    /// drags go to the behaviour framework.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps, std::uint32_t* outOp,
+                   std::uint32_t* position, std::uint32_t count) override;
+    /// An accepted object drop sets the Source Object with the undo step
+    /// "source object selection" and posts notification 8; the source
+    /// channel is found on the new object at the next evaluation.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op, std::uint32_t position,
+                              std::uint32_t count, std::uint32_t flags, const CMTime& t) override;
 
     // --- Project file -------------------------------------------------------------------
 
@@ -188,7 +215,7 @@ public:
     /// Enables the behaviour while it has a usable source outside its own
     /// group, then runs the mode handlers.
     void validateParamStates();
-    void sceneDidChange();
+    void sceneDidChange() override;
     void notify(unsigned int flags) override;
     void willRemove() override;
     void willReset() override;

@@ -108,7 +108,7 @@ public:
     /// the hooks run on a difference, the stored values change with `apply`.
     void conformToChannel(QVChannel* channel, bool apply);
     /// The attach step: see the class note on exclude flags.
-    bool addToChannelHelper(QVChannelBase* channel, QVChannelBase* affectedAs, bool mustMatch);
+    virtual bool addToChannelHelper(QVChannelBase* channel, QVChannelBase* affectedAs, bool mustMatch);
 
     const QVChannelInfo& getChannelInfo() const { return _channelInfo; }
     double getChannelScale() const { return _channelScale; }

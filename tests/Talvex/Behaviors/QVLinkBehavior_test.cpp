@@ -9,6 +9,7 @@
 #include "SimulationTestKit.h"
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVBehaviorCurveNode.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVLinkChannelExpression.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
@@ -719,6 +720,147 @@ TEST_F(LinkAttributeTest, BoundsKindsFollowTheAttribute)
         EXPECT_EQ(QVLinkBehavior::isSourceAttributeDimension(c.attribute), c.dimension) << c.attribute;
         EXPECT_EQ(QVLinkBehavior::isSourceAttributeEdge(c.attribute), c.edge) << c.attribute;
     }
+}
+
+} // namespace
+} // namespace simtest
+
+// --- Attachment and the inspector's hooks --------------------------------------------------
+
+namespace simtest {
+namespace {
+
+/// The curve nodes `behavior` hangs on `channel`.
+std::size_t nodesOf(const QVChannel* channel, const QVBehavior* behavior)
+{
+    std::size_t n = 0;
+    for (QVCurveNode* node : channel->enumerateCurveProcessingNodes())
+        if (auto* own = dynamic_cast<QVBehaviorCurveNode*>(node); own && own->getBehavior() == behavior)
+            ++n;
+    return n;
+}
+
+TEST_F(LinkBehaviorTest, AFolderTakesNodesOnItsDirectKeyframableChildrenWhateverTheExcludeFlags)
+{
+    auto& position = dynamic_cast<QVTransformNode*>(layer())->getPositionChannel();
+    QVChannel* y = dynamic_cast<QVChannel*>(position.getChild(1));
+    QVChannel* z = dynamic_cast<QVChannel*>(position.getChild(2));
+    y->setKeyframable(false);
+    auto* b = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    b->setExcludeFlags(0x1 | 0x4); // X and Z: the link takes no notice
+    b->addToChannel(&position);
+    EXPECT_EQ(b->getChanBase(), &position);
+    EXPECT_EQ(nodesOf(positionX(), b), 1u);
+    EXPECT_EQ(nodesOf(y, b), 0u) << "not keyframable";
+    EXPECT_EQ(nodesOf(z, b), 1u);
+    EXPECT_EQ(b->getOwner(), layer()) << "added to the node that owns the channel";
+    EXPECT_EQ(b->getPendingReference(), nullptr);
+
+    // A folder of folders: its sub-folders are skipped, so nothing is hung.
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    auto* deep = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    deep->addToChannel(&dynamic_cast<QVTransformNode*>(other)->getTransformFolder());
+    EXPECT_EQ(nodesOf(positionX(other), deep), 0u);
+}
+
+TEST_F(LinkBehaviorTest, AttachingDropsAPendingTargetReference)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    b->setChannelRef(positionX(other), 0);
+    ASSERT_NE(b->getPendingReference(), nullptr);
+    b->addToChannel(positionX());
+    EXPECT_EQ(b->getPendingReference(), nullptr);
+}
+
+TEST_F(LinkBehaviorTest, SourceFrameModeRebuildsTheInspectorAndHidesTheSourceFrameWhileContinuous)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLinkBehavior* c = link(positionX(_source));
+    EXPECT_TRUE(b->isRebuildUIChannel(b->getSourceFrameModeChannel()));
+    EXPECT_FALSE(b->isRebuildUIChannel(b->getSourceFrameChannel()));
+    EXPECT_FALSE(b->isRebuildUIChannel(c->getSourceFrameModeChannel())) << "another link's";
+    EXPECT_FALSE(b->isRebuildUIChannel(nullptr));
+    c->getSourceFrameModeChannel()->setValue(kCMTimeZero, 1);
+    QVBehaviorPtrList shown{b, c, nullptr};
+    b->updateHiddenFlags(shown);
+    EXPECT_TRUE(b->getSourceFrameChannel()->testFlag(kQVChannelFlagHiddenForNow)) << "continuous";
+    EXPECT_FALSE(c->getSourceFrameChannel()->testFlag(kQVChannelFlagHiddenForNow)) << "fixed";
+    b->getSourceFrameModeChannel()->setValue(kCMTimeZero, 1);
+    b->updateHiddenFlags(shown);
+    EXPECT_FALSE(b->getSourceFrameChannel()->testFlag(kQVChannelFlagHiddenForNow));
+}
+
+TEST_F(LinkBehaviorTest, TheSourceObjectReferenceBringsTheSourceChannelAsADependency)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    QVConstChannelList channels;
+    b->getEvalDepChansForRef(b->getSourceObjectChannel(), other, channels);
+    EXPECT_EQ(channels, QVConstChannelList{positionX(other)}) << "the stored path on the object given";
+    channels.clear();
+    b->getEvalDepChansForRef(b->getSourceObjectChannel(), nullptr, channels);
+    EXPECT_TRUE(channels.empty()) << "no object";
+    b->getEvalDepChansForRef(nullptr, other, channels);
+    EXPECT_TRUE(channels.empty()) << "another reference";
+    // Another source reference: its channel on the object given.
+    b->setSourceChannelRef(QVChannelRef(&opacity(_source), _source->getRootChannel()), false);
+    b->getEvalDepChansForRef(b->getSourceObjectChannel(), other, channels);
+    EXPECT_EQ(channels, QVConstChannelList{&opacity(other)});
+}
+
+} // namespace
+} // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST_F(LinkBehaviorTest, AnObjectDroppedOnTheRootChannelBecomesTheSource)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    QVChannelBase* root = b->getRootChannel();
+    struct Case {
+        const char* what;
+        QVChannelBase* target;
+        std::uint32_t position, count;
+        bool allowed;
+        std::uint32_t op;
+    };
+    const Case cases[] = {
+        {"one object on the root channel", root, 1, 1, true, 8},
+        {"on another channel", b->getScaleChannel(), 1, 1, false, 0},
+        {"the carrying layer itself: refused by the picker", nullptr, 1, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t position = c.position, op = 99;
+        QVSceneNode* dragged = c.target ? static_cast<QVSceneNode*>(other) : layer();
+        QVChannelBase* target = c.target ? c.target : root;
+        EXPECT_EQ(b->allowDrag(dragged, target, 0xF, &op, &position, c.count), c.allowed) << c.what;
+        EXPECT_EQ(op, c.op) << c.what;
+        EXPECT_EQ(position, 1u) << c.what;
+    }
+    // From another scene: refused.
+    QVDocument elsewhere(false);
+    QVLayer* stranger = makeLayer("Stranger");
+    elsewhere.getScene()->addRootNodeBefore(stranger, nullptr);
+    std::uint32_t position = 1, op = 99;
+    EXPECT_FALSE(b->allowDrag(stranger, root, 0xF, &op, &position, 1));
+    EXPECT_FALSE(b->performDragOperation(stranger, root, 0, 1, 1, 0, kCMTimeZero));
+    EXPECT_FALSE(b->performDragOperation(other, b->getScaleChannel(), 0, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b->getSourceObject(), _source);
+
+    // The accepted drop sets the source; the link then follows the other
+    // layer's X through the stored path.
+    ASSERT_TRUE(b->performDragOperation(other, root, 0, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b->getSourceObject(), other);
+    positionX(other)->setValue(kCMTimeZero, 42.0);
+    settle();
+    EXPECT_NEAR(positionX()->getValueAsDouble(frame(50)), 42.0, 1e-9);
 }
 
 } // namespace
