@@ -233,6 +233,11 @@ const Floor kFloors[] = {
     {-80.0, 0.0, 120, "steep, crossing the eye plane"},
     {-60.0, -20.0, 160, "turned, its near edge behind the eye"},
     {-30.0, -20.0, 80, "turned a little, all in front"},
+    // Far edges 2.5, 1 and 0.6 pixels below the horizon: the warp's rows at
+    // the horizon map to points without end.
+    {-90.0, 20.0, 600, "large, lying flat, reaching behind the eye"},
+    {-90.0, 20.0, 1600, "huge, lying flat, reaching behind the eye"},
+    {-89.4, 20.0, 1600, "huge, all but flat, reaching behind the eye"},
 };
 
 TEST(VxPerspectiveClip, FloorsAlongTheViewAxisShowWhereRaysMeetThem)

@@ -126,7 +126,35 @@ NBRect NBXForm::GetROI(NBRenderer* renderer, int input, NBRect rect)
         const long long m = static_cast<long long>(dod.y0) + dod.y1;
         return NBRectMake4i(roi.x0, static_cast<int>(m - roi.y1), roi.x1, static_cast<int>(m - roi.y0));
     }
-    return unflippedROI(rect);
+    const NBRect roi = unflippedROI(rect);
+    if (renderer && NBRectIsUnbounded(roi) && reachesHorizon(rect) &&
+        NBRectIsUnbounded(renderer->GetDOD(GetInput(0)))) {
+        // The request reaches the horizon and the input has no end (an
+        // edge-clamping wrap): the rows whose pixels reach the horizon read
+        // nothing, so the rest asks a bounded region, while that holds at
+        // most 2^24 pixels (256 MiB of float pixels; else nothing is read,
+        // as for any unbounded request).
+        const NBRect before =
+            NBTransformUtils::GetROIBeforeHorizon(*_forward, rect, halfWidth(), NBTransformUtils::MinW());
+        constexpr long long kLargestArea = 1LL << 24;
+        if (!NBRectIsNull(before) &&
+            (static_cast<long long>(before.x1) - before.x0) * (static_cast<long long>(before.y1) - before.y0) <=
+                kLargestArea)
+            return before;
+    }
+    return roi;
+}
+
+bool NBXForm::reachesHorizon(NBRect rect) const
+{
+    if (NBRectIsNull(rect) || NBRectIsUnbounded(rect))
+        return false;
+    const double* h = _inverse->H();
+    for (double x : {rect.x0 + 0.5, rect.x1 - 0.5})
+        for (double y : {rect.y0 + 0.5, rect.y1 - 0.5})
+            if (h[6] * x + h[7] * y + h[8] < NBTransformUtils::MinW())
+                return true;
+    return false;
 }
 
 NBRect NBXForm::unflippedROI(NBRect rect)

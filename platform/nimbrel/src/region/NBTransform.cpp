@@ -162,6 +162,54 @@ bool nbMapBounds(const NBTransform& t, double x0, double y0, double x1, double y
     return true;
 }
 
+// Bounds through t of the part of [x0, x1] x [y0, y1] in front of the
+// horizon, for sample points: where a point's pixel square (half a pixel
+// each way) reaches the horizon its footprint has no end, so points with w
+// below that margin (and below minW) are left out; the rest map to finite
+// places. False when nothing is left.
+bool nbMapBoundsBeforeHorizon(const NBTransform& t, double x0, double y0, double x1, double y1, double minW,
+                              double* b)
+{
+    const double* h = t.H();
+    const double cut = std::max(minW, 0.5 * (std::fabs(h[6]) + std::fabs(h[7])));
+    const auto w = [&](double x, double y) { return h[6] * x + h[7] * y + h[8]; };
+    // The rectangle cut by the half-plane w >= cut (one Sutherland-Hodgman step).
+    const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    double kept[8][2];
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double* p = corners[i];
+        const double* q = corners[(i + 1) % 4];
+        const double wp = w(p[0], p[1]) - cut, wq = w(q[0], q[1]) - cut;
+        if (wp >= 0) {
+            kept[n][0] = p[0];
+            kept[n][1] = p[1];
+            ++n;
+        }
+        if ((wp >= 0) != (wq >= 0)) {
+            const double s = wp / (wp - wq);
+            kept[n][0] = p[0] + s * (q[0] - p[0]);
+            kept[n][1] = p[1] + s * (q[1] - p[1]);
+            ++n;
+        }
+    }
+    if (n == 0)
+        return false;
+    b[0] = b[1] = std::numeric_limits<double>::infinity();
+    b[2] = b[3] = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < n; ++i) {
+        double ox, oy;
+        // On the cut line w equals cut up to rounding: keep it there.
+        if (!(t.Map(kept[i][0], kept[i][1], &ox, &oy) > 0.5 * cut) || !std::isfinite(ox) || !std::isfinite(oy))
+            return false;
+        b[0] = std::min(b[0], ox);
+        b[1] = std::min(b[1], oy);
+        b[2] = std::max(b[2], ox);
+        b[3] = std::max(b[3], oy);
+    }
+    return true;
+}
+
 int nbEdge(double v)
 {
     return static_cast<int>(std::clamp(v, -static_cast<double>(kNBRectLimit), static_cast<double>(kNBRectLimit)));
@@ -194,6 +242,22 @@ NBRect NBTransformUtils::GetDOD(const NBTransform& forward, NBRect r, double hal
                         nbEdge(std::ceil(b[3] - eps)));
 }
 
+NBRect NBTransformUtils::GetROIBeforeHorizon(const NBTransform& forward, NBRect r, double halfWidth, double minW)
+{
+    if (NBRectIsNull(r) || NBRectIsUnbounded(r))
+        return GetROI(forward, r, halfWidth, minW);
+    NBTransform inverse;
+    inverse.SetH(forward.H());
+    if (!inverse.Invert2D())
+        return NBRectNull();
+    double b[4];
+    if (!nbMapBoundsBeforeHorizon(inverse, r.x0 + 0.5, r.y0 + 0.5, r.x1 - 0.5, r.y1 - 0.5, minW, b))
+        return NBRectNull();
+    const double eps = 1e-7;
+    return NBRectMake4i(nbEdge(std::floor(b[0] - halfWidth + eps)), nbEdge(std::floor(b[1] - halfWidth + eps)),
+                        nbEdge(std::ceil(b[2] + halfWidth - eps)), nbEdge(std::ceil(b[3] + halfWidth - eps)));
+}
+
 NBRect NBTransformUtils::GetROI(const NBTransform& forward, NBRect r, double halfWidth, double minW)
 {
     if (NBRectIsNull(r))
@@ -212,8 +276,9 @@ NBRect NBTransformUtils::GetROI(const NBTransform& forward, NBRect r, double hal
     }
     // Sample points are pixel centres; a filter reaches halfWidth around each.
     double b[4];
-    if (!nbMapBounds(inverse, nbLimitEdge(r.x0) + 0.5, nbLimitEdge(r.y0) + 0.5, nbLimitEdge(r.x1) - 0.5,
-                     nbLimitEdge(r.y1) - 0.5, minW, b))
+    const double cx0 = nbLimitEdge(r.x0) + 0.5, cy0 = nbLimitEdge(r.y0) + 0.5;
+    const double cx1 = nbLimitEdge(r.x1) - 0.5, cy1 = nbLimitEdge(r.y1) - 0.5;
+    if (!nbMapBounds(inverse, cx0, cy0, cx1, cy1, minW, b))
         return NBRectInfinite();
     const double eps = 1e-7;
     return NBRectMake4i(nbEdge(std::floor(b[0] - halfWidth + eps)), nbEdge(std::floor(b[1] - halfWidth + eps)),

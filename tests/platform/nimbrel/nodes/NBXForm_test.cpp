@@ -1,4 +1,5 @@
 #include <nimbrel/core/NBGraphPlan.h>
+#include <nimbrel/nodes/NBSolidColor.h>
 #include <nimbrel/nodes/NBXForm.h>
 
 #include "../NBTestSupport.h"
@@ -125,6 +126,44 @@ TEST(NBXForm, FlippedInputIsReadBottomUp)
         });
         EXPECT_LE(err, 1e-6f) << dx;
     }
+}
+
+TEST(NBXForm, RowsAtTheHorizonReadNothing)
+{
+    // A floor-like warp: the inverse's w = 1 − 0.1·y puts the horizon at
+    // row 10. A pixel whose square reaches it (w below 0.05, half a pixel's
+    // change of w) has a footprint without end: the request leaves such
+    // rows out, so it stays bounded. Rows before them keep reading where
+    // the map sends them.
+    const double inverse[9] = {1, 0, 0, 0, 1, 0, 0, -0.1, 1};
+    NBTransform forward;
+    forward.SetH(inverse);
+    ASSERT_TRUE(forward.Invert2D());
+    const Image in = nbtest::randomImage(NBRectMake4i(-10, -10, 500, 300), 7);
+    NBRef<NBXForm> x = xform(forward.H(), nbtest::source(in).get());
+    x->SetFilter(0);
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    const NBRect want = NBRectMake4i(0, 0, 20, 20);
+    const NBRect roi = NBTransformUtils::GetROIBeforeHorizon(forward, want, 0.5, NBTransformUtils::MinW());
+    ASSERT_FALSE(NBRectIsNull(roi));
+    ASSERT_FALSE(NBRectIsUnbounded(roi));
+    // Row 9's centres (w = 0.05) map to v = 190 and u up to 390.
+    EXPECT_LE(roi.y1, 192);
+    EXPECT_LE(roi.x1, 392);
+    EXPECT_GE(roi.y1, 190);
+    // A request wholly beyond the horizon reads nothing at all.
+    EXPECT_TRUE(NBRectIsNull(
+        NBTransformUtils::GetROIBeforeHorizon(forward, NBRectMake4i(0, 12, 20, 20), 0.5, NBTransformUtils::MinW())));
+    // Over an input of bounded domain the request stays unbounded, cut to
+    // that domain by the plan as before.
+    EXPECT_TRUE(NBRectIsUnbounded(x->GetROI(r.get(), 0, want)));
+    // Over an input without end (a flat colour) the node asks that bounded
+    // region; the floors of VxPerspectiveClip_test render through it.
+    NBRef<NBXForm> flat = xform(forward.H(), NBMakeRef<NBSolidColor>(0.25f, 0.5f, 0.75f, 1.0f).get());
+    EXPECT_EQ(flat->GetROI(r.get(), 0, want), roi);
+    // Wholly beyond the horizon the request stays unbounded: the plan reads
+    // nothing of an input without end.
+    EXPECT_TRUE(NBRectIsUnbounded(flat->GetROI(r.get(), 0, NBRectMake4i(0, 12, 20, 20))));
 }
 
 TEST(NBXForm, WholePixelMoveDomainIsExact)

@@ -63,6 +63,8 @@ private:
     double halfWidth() const;
     void update();
     NBRect unflippedROI(NBRect rect);
+    /// Whether a corner pixel centre of `rect` lies at or beyond the horizon.
+    bool reachesHorizon(NBRect rect) const;
 
     NBRef<NBTransform> _forward;
     NBRef<NBTransform> _inverse;

@@ -52,4 +52,7 @@ struct NB_EXPORT NBTransformUtils {
     /// Input pixels that output pixels `r` read, for a filter reaching
     /// `halfWidth` input pixels around a sample.
     static NBRect GetROI(const NBTransform& forward, NBRect r, double halfWidth, double minW);
+    /// Like GetROI, leaving out the output pixels whose square reaches the
+    /// horizon (their footprint has no end): bounded, null when none is left.
+    static NBRect GetROIBeforeHorizon(const NBTransform& forward, NBRect r, double halfWidth, double minW);
 };
