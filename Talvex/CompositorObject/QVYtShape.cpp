@@ -293,7 +293,15 @@ void QVYtShape::completeLoading(std::uint32_t version)
         const KWTimeRange extent = _owner->getTimeExtent();
         initPPaintTime(extent.start, extent);
     }
-    if (scene && (version < 3 || scene->getNode(_particleNode->getInstanceID()) == nullptr)) {
+    if (!scene)
+        return;
+    // An emitter read under an identifier another object of the scene holds
+    // takes a fresh one, as every read object does, instead of staying out
+    // of the scene.
+    const bool registered = scene->getNode(_particleNode->getInstanceID()) == _particleNode;
+    if (!registered)
+        scene->renumberObjectsWithDuplicateIDs(_particleNode->getRootChannel());
+    if (version < 3 || !registered) {
         scene->registerNode(_particleNode);
         scene->addAllDependencies(_particleNode);
     }

@@ -89,7 +89,8 @@ public:
     /// The emitter (and its first child) take the offset and the extent.
     void initPPaintTime(const CMTime& offset, const KWTimeRange& range);
     /// After the scene is read: the emitter placed over the owner's extent
-    /// for old files, and registered in the owner's scene.
+    /// for old files, and registered in the owner's scene (renumbered first
+    /// when another object holds its identifier).
     void completeLoading(std::uint32_t version);
     /// Whether the paint strokes draw particles at the state: the stroke
     /// folder on and "Shape Stroke Mode" 1 or 2 at time zero.

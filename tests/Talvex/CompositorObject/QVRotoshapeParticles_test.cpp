@@ -7,6 +7,7 @@
 
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
 
@@ -174,6 +175,26 @@ TEST_F(QVRotoshapeParticlesTest, TheEmitterHangsInTheParticleFolderAndFollowsThe
     shape->getShape().resetParticlePaint();
     EXPECT_EQ(shape->getShape().getParticleNode(), nullptr);
     delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, AnEmitterReadUnderATakenIdentifierIsRenumberedIntoTheScene)
+{
+    QVRotoshape* other = square(10);
+    scene().addRootNode(other);
+    QVRotoshape* shape = square(40);
+    scene().addRootNode(shape);
+    const std::uint32_t taken = other->getInstanceID();
+    TestEmitter* emitter = new TestEmitter();
+    shape->getShape().setParticlePaint(emitter, taken);
+    ASSERT_EQ(emitter->getInstanceID(), taken);
+    shape->getShape().completeLoading(5);
+    EXPECT_NE(emitter->getInstanceID(), taken);
+    EXPECT_EQ(scene().getNode(emitter->getInstanceID()), emitter) << "registered under its new identifier";
+    EXPECT_EQ(scene().getNode(taken), other) << "the other keeps its own";
+    // Completing again changes nothing more.
+    const std::uint32_t renumbered = emitter->getInstanceID();
+    shape->getShape().completeLoading(5);
+    EXPECT_EQ(emitter->getInstanceID(), renumbered);
 }
 
 TEST_F(QVRotoshapeParticlesTest, HiddenChannelsFollowTheStrokeAndTheEmitter)
