@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -30,6 +31,8 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVChannelPosition.h>
@@ -280,6 +283,34 @@ void QVRotoshape::convertToMask()
         scene->postNotification(0x30);
 }
 
+void QVRotoshape::applyMask(const VxCamera* camera, bool fromView)
+{
+    const CMTime t = getCurrentEditTime();
+    QVRenderState state(t);
+    if (const auto* nodeCamera = dynamic_cast<const QVNodeCamera*>(camera)) {
+        QVSceneNode* viewed = nodeCamera->getNode();
+        state.ownSpaceNode = dynamic_cast<const QVTransformNode*>(viewed);
+        state.flattenGroup = dynamic_cast<QVGroup*>(viewed);
+    }
+    double sx = 1.0, sy = 1.0, sz = 1.0;
+    getScale(&sx, &sy, &sz, state, false);
+    QVChannelFolder* root = _shape.getRootFolder();
+    if (auto* initialX = dynamic_cast<QVChannel*>(root->getDescendant(QVShape::kInitialScaleXID)))
+        initialX->setInitialValue(std::abs(sx) > 1.0 ? sx : 1.0);
+    if (auto* initialY = dynamic_cast<QVChannel*>(root->getDescendant(QVShape::kInitialScaleYID)))
+        initialY->setInitialValue(std::abs(sy) > 1.0 ? sy : 1.0);
+    if (camera && fromView) {
+        state.setFourCorner(false);
+        setInitialTransform(camera, _shape.getRecentringTranslation(), dynamic_cast<QVTransformNode*>(getParent()),
+                            state);
+    }
+    _shape.transformShape(camera, t);
+    _shape.getCurve()->setDefaultAtCurrentTime(t);
+    setDirty(true, true);
+    const QVShapeRenderState shapeState = shapeRenderState(state);
+    _shape.update(shapeState, _shape.getCurrentRenderParams(shapeState), true);
+}
+
 CMTime QVRotoshape::getNaturalDuration()
 {
     const QVScene* scene = getScene();
@@ -455,6 +486,30 @@ bool QVRotoshape::canCrop() { return QVElement::canCrop() && !_shape.rendersInSc
 bool QVRotoshape::canReflect()
 {
     return QVElement::canReflect() && !(_shape.drawsParticles() && _shape.rendersInScreenSpace());
+}
+
+bool QVRotoshape::updateHiddenChannels(bool announce)
+{
+    bool changed = false;
+    if (QVSceneNode* paint = _shape.getParticleNode()) {
+        QVChannelSceneNode* root = paint->getRootChannel();
+        if (root && root->testFlag(kQVChannelFlagNotSaved) && _shape.drawsParticles()) {
+            root->addToUndo(root, KWString());
+            root->resetFlag(kQVChannelFlagNotSaved, announce);
+            changed = true;
+        }
+    }
+    // The drop shadow is no feature of a shape painting in screen space.
+    QVChannelFolder& shadow = getDropShadowFolder();
+    const bool hide = _shape.rendersInScreenSpace();
+    if (hide != shadow.testFlag(kQVChannelFlagHidden)) {
+        if (hide)
+            shadow.setFlag(kQVChannelFlagHidden);
+        else
+            shadow.resetFlag(kQVChannelFlagHidden, announce);
+        changed = true;
+    }
+    return QVLockingElement::updateHiddenChannels(announce) || changed;
 }
 
 bool QVRotoshape::acceptsShapeMasks() { return QVElement::acceptsShapeMasks() && !_shape.rendersInScreenSpace(); }
@@ -774,6 +829,12 @@ bool QVRotoshape::parseElement(KWSerializerReadStream& stream, KWStreamElement& 
             return true;
         }
         case kRsCurveX:
+            // Files from before the current outline layout list the x and
+            // then the y coordinates of the vertices, each vertex named by
+            // its index.
+            _shape.getCurve()->deleteAllVertices();
+            _legacyVertices.clear();
+            _currentVertex = nullptr;
             _readingCurveX = true;
             _readingCurveY = false;
             break;
@@ -782,17 +843,38 @@ bool QVRotoshape::parseElement(KWSerializerReadStream& stream, KWStreamElement& 
             _readingCurveY = true;
             break;
         case kRsVertex: {
-            // Vertex records of files from before the current outline
-            // layout: a record without its attributes is skipped.
+            // A record without its attributes is skipped. The index only
+            // names the vertex (a y record finds the x record's), so an
+            // index from a damaged file never sizes anything.
             std::uint32_t index = 0;
             std::uint32_t flags = 0;
+            _currentVertex = nullptr;
             if (!stream.getAttributeAsUInt32(element, kRsIndex, index) ||
                 !stream.getAttributeAsUInt32(element, kRsFlags, flags)) {
                 stream.skip();
                 return true;
             }
+            QVChannelShape* curve = _shape.getCurve();
+            QVVertex2D vertex;
+            const auto known = _legacyVertices.find(index);
+            if (_readingCurveY && known != _legacyVertices.end() && curve->hasVertex(known->second)) {
+                vertex = known->second;
+            } else {
+                vertex = curve->appendVertex(kCMTimeZero, 0, 0);
+                _legacyVertices[index] = vertex;
+            }
+            _currentVertex = _readingCurveY ? vertex.y : vertex.x;
             break;
         }
+        case kRsVertexFolder:
+            // The coordinate, its tangents (and for x the vertex's switches)
+            // of the vertex just named.
+            if (QVChannelVertexFolder* folder = _currentVertex) {
+                _currentVertex = nullptr;
+                stream.pushHandler(folder);
+                return true;
+            }
+            break;
         case kRsIsShapeStyle: {
             bool on = false;
             if (stream.getAsBool(element, on))
@@ -815,6 +897,8 @@ bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)
     }
     _readingCurveX = false;
     _readingCurveY = false;
+    _currentVertex = nullptr;
+    _legacyVertices.clear();
     _needsLoadCompletion = true;
     if (_keptEmitterPending) {
         // The factory numbers inside the kept element, while this file's
@@ -861,6 +945,17 @@ bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)
     _shape.getCurve()->setCurveKind(_shape.getCurveKind());
     _shape.syncCurveClosed();
     return ok;
+}
+
+QVChannelBase* QVRotoshape::getChannelFromRefAndVersion(QVChannelRef* ref, double version)
+{
+    QVChannelBase* channel = QVLockingElement::getChannelFromRefAndVersion(ref, version);
+    if (channel || version >= kNativeLayoutVersion || _inLegacyLayout)
+        return channel;
+    _shape.reparentChannels(&getObjectFolder(), true);
+    channel = QVLockingElement::getChannelFromRefAndVersion(ref, version);
+    _shape.reparentChannels(&getObjectFolder(), false);
+    return channel;
 }
 
 void QVRotoshape::didFinishLoadingIntoScene()
@@ -992,6 +1087,14 @@ bool QVRotoshape::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::u
 {
     if (operation)
         *operation = 0;
+    // A gradient dragged from elsewhere: onto any other gradient channel
+    // of the shape, or onto the shape (its fill).
+    if (auto* gradient = dynamic_cast<QVChannelGradient*>(source);
+        gradient && itemCount == 1 && gradient != _shape.getGradientChannel()) {
+        if (operation)
+            *operation = gradient == target ? 0 : (allowed & 1u);
+        return true;
+    }
     auto* dragged = dynamic_cast<QVRotoshape*>(source);
     if (dragged && dragged != this && dragged->getFactory() == getFactory() && getFactory()) {
         if (!isMask() && !dragged->isMask() && dragged->isStyle()) {
@@ -1014,6 +1117,40 @@ bool QVRotoshape::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         if (getScene())
             addToUndo(QVLocalizedString("Undo Drop"), kQVUndoState);
         applyStyle(*dragged);
+        return true;
+    }
+    if (auto* gradient = dynamic_cast<QVChannelGradient*>(source); gradient && op3 == 1 && (operation & kDropNoUndo) == 0) {
+        // The gradient's stops and settings; the receiving channel keeps
+        // whether it is folded open.
+        const auto assign = [gradient](QVChannelGradient& to) {
+            if (&to == gradient)
+                return;
+            const std::uint32_t fold = to.getFoldFlags();
+            to.copy(gradient, false);
+            to.setFoldFlags(fold);
+        };
+        QVScene* scene = getScene();
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        if (document)
+            document->startCaptureModifiedChannels(QVLocalizedString("Undo Gradient Change"));
+        QVChannelGradient* fill = _shape.getGradientChannel();
+        auto* onto = dynamic_cast<QVChannelGradient*>(target);
+        if (onto && onto != fill) {
+            assign(*onto);
+        } else if (fill) {
+            QVChannelEnum* mode = _shape.getFillModeChannel();
+            if (QVChannelSceneNode* root = getRootChannel()) {
+                root->addToUndo(fill, KWString());
+                if (mode)
+                    root->addToUndo(mode, KWString());
+            }
+            assign(*fill);
+            if (mode)
+                mode->setValue(getCurrentEditTime(), 1);
+            setDirty(true, true);
+        }
+        if (document)
+            document->endCaptureModifiedChannels();
         return true;
     }
     return QVLockingElement::performDragOperation(source, target, op1, position, op3, operation, t);

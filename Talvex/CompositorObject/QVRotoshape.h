@@ -18,6 +18,7 @@
 #include <memory>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class KWHashWriteStream;
@@ -131,6 +132,51 @@ public:
     /// and "Shape Drawing Completed" cleared.
     void deleteAll();
 
+    // Vertex, selection, tangent, bias, transform-box and deformation
+    // edits of the canvas's shape controls: the shape's own operations
+    // (QVShape), which mark it dirty where they change the outline.
+    using Selection = QVShapeOnScreenSelection;
+    using SelectionList = std::vector<QVShapeOnScreenSelection>;
+    void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y);
+    void setVertexValueX(const QVVertex2D& vertex, const CMTime& t, double x);
+    void setVertexValueY(const QVVertex2D& vertex, const CMTime& t, double y);
+    QVVertex2D insertVertex(const CMTime& t, double x, double y, double parameter);
+    bool isValidVertex(const QVVertex2D& vertex) const;
+    void offsetSelected(const SelectionList& list, const CMTime& t, double dx, double dy);
+    void deleteSelected(const SelectionList& list);
+    void lockSelected(const SelectionList& list, bool lock);
+    void enableSelected(const SelectionList& list, const CMTime& t, bool enable);
+    void getParameterU(const Selection& item, const CMTime& t, double* u, double* v) const;
+    void biasSelected(const SelectionList& list, const CMTime& t, double bias);
+    void offsetBiasSelected(const SelectionList& list, const CMTime& t, double offset);
+    void flattenSelected(const SelectionList& list, const CMTime& t);
+    void breakTangents(const Selection& item, bool broken);
+    void breakTangentsSelected(const SelectionList& list, bool broken);
+    void alignTangents(const Selection& item, const CMTime& t);
+    void alignTangentsSelected(const SelectionList& list, const CMTime& t);
+    void weightTangents(const Selection& item, bool weighted);
+    void weightTangentsSelected(const SelectionList& list, bool weighted);
+    void saveTangents(const Selection& item, const CMTime& t);
+    void setTangents(const Selection& item, const CMTime& t, double x, double y, bool input);
+    void setTangentsSelected(const SelectionList& list, const CMTime& t, double x, double y, bool input);
+    void offsetTangentsSelected(const SelectionList& list, const CMTime& t, double dx, double dy, bool input);
+    void setTangents45(const Selection& item, const CMTime& t, double x, double y, bool constrain, bool input,
+                       double stepDegrees);
+    void setTangents45Selected(const SelectionList& list, const CMTime& t, double x, double y, bool constrain,
+                               bool input, double stepDegrees);
+    bool offsetTangents45Selected(const SelectionList& list, const CMTime& t, double& x, double& y, bool constrain,
+                                  bool input, double stepDegrees);
+    double setTangentFlag(Selection& item, const CMTime& t, double x, double y) const;
+    void resetTransformBox();
+    void computeTransformBox(const SelectionList& list, const CMTime& t);
+    void updateTransformBox(const KWVector2<double>& current, const KWVector2<double>& previous, int handle,
+                            bool aspect, bool centre, bool cornerOnly);
+    static void getBoxLimits(const KWVector2<double> corners[4], double* width, double* height, double* centreX,
+                             double* centreY);
+    bool canUseCurrentBox(const CMTime& t) const;
+    void setupDeformationSelected(const SelectionList& list, const CMTime& t);
+    void deformVertices(const CMTime& t);
+
     // Contour queries for a render state (its shape render state).
     bool checkWindingOrder(const QVRenderState& state, const QVShapeRenderParams& params,
                            const KWMatrix44Tmpl<double>* matrix, bool fix);
@@ -195,6 +241,13 @@ public:
     /// to Mask" (the node's state, then its place and role), and 0x30 is
     /// posted.
     void convertToMask();
+    /// Carries a mask or shape just drawn through `camera` onto its element
+    /// at the current time: the initial scale takes the element's scale on
+    /// each axis whose magnitude is above 1 (1 otherwise); drawn in a view
+    /// (`fromView`), the node is first placed from the camera; then the
+    /// outline is projected (QVYtShape::transformShape), its values become
+    /// its defaults and the shape is updated.
+    void applyMask(const VxCamera* camera, bool fromView);
     /// Records of kind 5 keep the node's place and role (QVShapeRoleUndo);
     /// every other kind as a scene node.
     void addToUndo(const KWString& name, int kind) override;
@@ -273,6 +326,11 @@ public:
     /// aspect ratio; the channels return to their layout. The outline channel
     /// opens or closes as "Shape Closed" says.
     bool parseEnd(KWSerializerReadStream& stream) override;
+    /// A channel named by a file of `version`: files before version 5 may
+    /// name the shape's channels in their old layout, so a reference that
+    /// finds nothing is tried again with the channels moved there for the
+    /// lookup.
+    QVChannelBase* getChannelFromRefAndVersion(QVChannelRef* ref, double version) override;
     /// After the scene has been read: the curve completed and wound, the
     /// role's hidden channels, the emitter placed and registered.
     void didFinishLoadingIntoScene() override;
@@ -323,6 +381,11 @@ public:
     bool canFourCorner() override;
     bool canCrop() override;
     bool canReflect() override;
+    /// The emitter is saved from the moment the stroke draws particles (its
+    /// do-not-save mark cleared, as one undo step of its root); the drop
+    /// shadow is hidden while the shape paints in screen space; then the
+    /// element's channels.
+    bool updateHiddenChannels(bool announce) override;
     bool acceptsShapeMasks() override;
     /// The stroke folder on, an emitter, stroke mode 1 or 2 and the
     /// emitter's own answer.
@@ -382,6 +445,10 @@ private:
     bool _inLegacyLayout = false;
     bool _readingCurveX = false;
     bool _readingCurveY = false;
+    /// The vertex folder an old file's "vertex_folder" fills next, and the
+    /// vertices its records named, by index.
+    QVChannelVertexFolder* _currentVertex = nullptr;
+    std::map<std::uint32_t, QVVertex2D> _legacyVertices;
     bool _isStyle = false;
     bool _isWritingStyle = false;
     /// The emitter element kept as read, the missing factory and the factory

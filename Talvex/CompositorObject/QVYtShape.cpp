@@ -10,6 +10,8 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -291,7 +293,15 @@ void QVYtShape::completeLoading(std::uint32_t version)
         const KWTimeRange extent = _owner->getTimeExtent();
         initPPaintTime(extent.start, extent);
     }
-    if (scene && (version < 3 || scene->getNode(_particleNode->getInstanceID()) == nullptr)) {
+    if (!scene)
+        return;
+    // An emitter read under an identifier another object of the scene holds
+    // takes a fresh one, as every read object does, instead of staying out
+    // of the scene.
+    const bool registered = scene->getNode(_particleNode->getInstanceID()) == _particleNode;
+    if (!registered)
+        scene->renumberObjectsWithDuplicateIDs(_particleNode->getRootChannel());
+    if (version < 3 || !registered) {
         scene->registerNode(_particleNode);
         scene->addAllDependencies(_particleNode);
     }
@@ -682,6 +692,61 @@ void QVYtShape::createSnapSet(const KWMatrix44Tmpl<double>& matrix, std::set<QVS
         snaps.insert(QVSnap(kQVSnapCenterX, p.x, minY, maxY));
         snaps.insert(QVSnap(kQVSnapCenterY, p.y, minX, maxX));
     }
+}
+
+// ---- Projection ---------------------------------------------------------------------------------
+
+void QVYtShape::transformShape(const VxCamera* camera, const CMTime& time)
+{
+    if (!_owner)
+        return;
+    QVRenderState state(time);
+    state.setFourCorner(false);
+    if (camera && isMask())
+        state.setEyeMatrix(camera);
+    if (const auto* nodeCamera = dynamic_cast<const QVNodeCamera*>(camera)) {
+        QVSceneNode* viewed = nodeCamera->getNode();
+        state.ownSpaceNode = dynamic_cast<const QVTransformNode*>(viewed);
+        state.flattenGroup = dynamic_cast<QVGroup*>(viewed);
+    }
+    auto project = [&](double& x, double& y) {
+        double px = x, py = y, pz = 0;
+        if (!_owner->projectPointToObject(camera, &px, &py, &pz, state, nullptr))
+            return false;
+        x = px;
+        y = py;
+        return true;
+    };
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    const std::int32_t kind = getInterpolation();
+    if (kind == 4 || kind == 5) {
+        double rx = 0, ry = 0;
+        getEllipseRadiusChannel()->getValue(time, rx, ry);
+        double p1x = rx, p1y = ry, p2x = -rx, p2y = ry, p3x = -rx, p3y = -ry;
+        project(p1x, p1y);
+        project(p2x, p2y);
+        project(p3x, p3y);
+        setGeometricShapeRadius(time, (p1x - p2x) / 2, (p1y - p3y) / 2);
+        return;
+    }
+    QVChannelShape* curve = getCurve();
+    const KWVector2<double> origin = getRecentringTranslation();
+    for (std::size_t i = 0, n = curve->getNumberOfVertices(); i < n; ++i) {
+        double x = 0, y = 0, inX = 0, inY = 0, outX = 0, outY = 0;
+        curve->getVertexValue(i, time, x, y);
+        curve->getInputTangent(i, time, inX, inY);
+        curve->getOutputTangent(i, time, outX, outY);
+        x += origin.x;
+        y += origin.y;
+        double px = x, py = y, ix = x + inX, iy = y + inY, ox = x + outX, oy = y + outY;
+        project(px, py);
+        project(ix, iy);
+        project(ox, oy);
+        curve->setVertexValue(i, time, px, py);
+        curve->setInputTangent(i, time, ix - px, iy - py);
+        curve->setOutputTangent(i, time, ox - px, oy - py);
+    }
+    setDirty(true, true);
 }
 
 // ---- Style --------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ class QVSceneNode;
 class RBPrerollSync;
 class RSTexture;
 class VxAgent;
+class VxCamera;
 
 /// The shape part of a shape or mask node (QVRotoshape): a QVShape whose
 /// channels hang in the node's object folder under a shape root of its own
@@ -88,7 +89,8 @@ public:
     /// The emitter (and its first child) take the offset and the extent.
     void initPPaintTime(const CMTime& offset, const KWTimeRange& range);
     /// After the scene is read: the emitter placed over the owner's extent
-    /// for old files, and registered in the owner's scene.
+    /// for old files, and registered in the owner's scene (renumbered first
+    /// when another object holds its identifier).
     void completeLoading(std::uint32_t version);
     /// Whether the paint strokes draw particles at the state: the stroke
     /// folder on and "Shape Stroke Mode" 1 or 2 at time zero.
@@ -125,6 +127,19 @@ public:
     /// offset and soft edge (not its colour, opacity or width), and a copy
     /// of its emitter in place of this shape's.
     void applyStyle(const QVYtShape& other);
+
+    // --- Projection ----------------------------------------------------------------------
+
+    /// Carries the shape drawn through `camera` onto the owner's plane at
+    /// `time`: an ellipse or rectangle takes the radius its projected
+    /// corners span; any other outline has each vertex (plus the centring
+    /// offset) and its two tangent ends projected, the tangents becoming
+    /// the projected ends less the projected vertex. A mask is projected
+    /// with the camera as its eye; through a viewer's node camera, in the
+    /// viewed node's own space. A point that does not meet the plane keeps
+    /// its value.
+    void transformShape(const VxCamera* camera, const CMTime& time);
+    using QVShape::transformShape;
 
     // --- Snapping ----------------------------------------------------------------------
 

@@ -8,6 +8,10 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <Contourkit/QVChannelShape.h>
+
 #include <Contourkit/QVShape.h>
 
 #include <paramlink/QVChannelBool.h>
@@ -16,6 +20,8 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <utility>
 #include <vector>
@@ -150,6 +156,113 @@ TEST_F(QVRotoshapeEditingTest, ContourQueriesAnswerForTheRenderState)
         EXPECT_FALSE(xs.empty());
         EXPECT_EQ(xs.size(), ys.size());
     }
+    delete shape;
+}
+
+// An orthographic camera above the scene: film point (x, y) looks straight
+// down at world (x, y).
+KWPtr<VxSimpleCamera> overhead()
+{
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(0.0);
+    camera->setTranslation(KWVector3<double>(0, 0, 500));
+    return camera;
+}
+
+TEST_F(QVRotoshapeEditingTest, DrawnOutlinesAreCarriedOntoTheElementsPlane)
+{
+    // The element stands at (10, 20) scaled by 2: world (x, y) is local
+    // ((x − 10) / 2, (y − 20) / 2), and a tangent halves.
+    KWPtr<VxSimpleCamera> camera = overhead();
+    QVRotoshape* shape = outline({{30, 40}, {50, 20}});
+    shape->setTranslation(10, 20, 0, kCMTimeZero);
+    shape->setScale(2, 2, 1, kCMTimeZero);
+    QVChannelShape& curve = *shape->getShape().getCurve();
+    curve.setInputTangent(0, kCMTimeZero, -10, 4);
+    curve.setOutputTangent(0, kCMTimeZero, 10, 0);
+    shape->getShape().transformShape(camera.get(), kCMTimeZero);
+    double x, y, dx, dy;
+    curve.getVertexValue(0, kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 10, 1e-9);
+    EXPECT_NEAR(y, 10, 1e-9);
+    curve.getInputTangent(0, kCMTimeZero, dx, dy);
+    EXPECT_NEAR(dx, -5, 1e-9);
+    EXPECT_NEAR(dy, 2, 1e-9);
+    curve.getOutputTangent(0, kCMTimeZero, dx, dy);
+    EXPECT_NEAR(dx, 5, 1e-9);
+    EXPECT_NEAR(dy, 0, 1e-9);
+    curve.getVertexValue(1, kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 20, 1e-9);
+    EXPECT_NEAR(y, 0, 1e-9);
+
+    // Without a camera nothing meets the plane: the outline stays.
+    shape->getShape().transformShape(nullptr, kCMTimeZero);
+    curve.getVertexValue(1, kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 20, 1e-9);
+
+    // An ellipse takes the radius its projected corners span.
+    QVRotoshape* ellipse = outline({}, QVRotoshape::kShapeTypeSuperEllipse);
+    ellipse->setScale(2, 4, 1, kCMTimeZero);
+    ellipse->getShape().setGeometricShapeRadius(kCMTimeZero, 20, 10);
+    ellipse->getShape().transformShape(camera.get(), kCMTimeZero);
+    ellipse->getShape().getEllipseRadiusChannel()->getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 10, 1e-9);
+    EXPECT_NEAR(y, 2.5, 1e-9);
+    delete shape;
+    delete ellipse;
+}
+
+TEST_F(QVRotoshapeEditingTest, ANewMaskKeepsOnlyScalesAboveOneAsItsInitialScale)
+{
+    KWPtr<VxSimpleCamera> camera = overhead();
+    struct Case {
+        double scale, initial;
+    } cases[] = {{0.5, 1.0}, {1.0, 1.0}, {-0.5, 1.0}, {-2.0, -2.0}, {3.0, 3.0}};
+    for (const Case& c : cases) {
+        QVRotoshape* shape = outline({{40, 60}, {60, 60}, {60, 80}});
+        shape->setScale(c.scale, 2 * c.scale, 1, kCMTimeZero);
+        shape->applyMask(camera.get(), false);
+        auto* x = dynamic_cast<QVChannel*>(shape->getShape().getRootFolder()->getDescendant(QVShape::kInitialScaleXID));
+        auto* y = dynamic_cast<QVChannel*>(shape->getShape().getRootFolder()->getDescendant(QVShape::kInitialScaleYID));
+        ASSERT_TRUE(x && y);
+        EXPECT_DOUBLE_EQ(x->getInitialValue(), c.initial) << c.scale;
+        EXPECT_DOUBLE_EQ(y->getInitialValue(), std::abs(2 * c.scale) > 1 ? 2 * c.scale : 1.0) << c.scale;
+        // The outline was projected: world (40, 60) lands at 40 / scale.
+        double px, py;
+        shape->getShape().getCurve()->getVertexValue(0, kCMTimeZero, px, py);
+        EXPECT_NEAR(px, 40 / c.scale, 1e-9) << c.scale;
+        EXPECT_NEAR(py, 60 / (2 * c.scale), 1e-9) << c.scale;
+        delete shape;
+    }
+}
+
+TEST_F(QVRotoshapeEditingTest, SelectionEditsReachTheOutline)
+{
+    QVRotoshape* shape = outline({{0, 0}, {10, 0}, {10, 10}});
+    const QVVertex2D first = shape->getShape().getCurve()->getVertex(0);
+    QVShapeOnScreenSelection item;
+    item.vertex = first;
+    item.kind = 1;
+    const std::vector<QVShapeOnScreenSelection> list{item};
+    shape->offsetSelected(list, kCMTimeZero, 3, 4);
+    double x, y;
+    shape->getVertex(0, kCMTimeZero, x, y);
+    EXPECT_DOUBLE_EQ(x, 3);
+    EXPECT_DOUBLE_EQ(y, 4);
+    shape->setTangents(item, kCMTimeZero, 8, 4, false);
+    double dx, dy;
+    shape->getShape().getCurve()->getOutputTangent(0, kCMTimeZero, dx, dy);
+    EXPECT_DOUBLE_EQ(dx, 5);
+    EXPECT_DOUBLE_EQ(dy, 0);
+    shape->setVertexValue(first, kCMTimeZero, -1, -2);
+    shape->getVertex(0, kCMTimeZero, x, y);
+    EXPECT_DOUBLE_EQ(x, -1);
+    EXPECT_DOUBLE_EQ(y, -2);
+    EXPECT_TRUE(shape->isValidVertex(first));
+    shape->deleteSelected(list);
+    EXPECT_FALSE(shape->isValidVertex(first));
+    EXPECT_EQ(shape->getNumberOfVertices(), 2u);
     delete shape;
 }
 

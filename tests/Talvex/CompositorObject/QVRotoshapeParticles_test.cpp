@@ -7,6 +7,7 @@
 
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
 
@@ -24,6 +25,7 @@
 
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 
@@ -173,6 +175,67 @@ TEST_F(QVRotoshapeParticlesTest, TheEmitterHangsInTheParticleFolderAndFollowsThe
     shape->getShape().resetParticlePaint();
     EXPECT_EQ(shape->getShape().getParticleNode(), nullptr);
     delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, AnEmitterReadUnderATakenIdentifierIsRenumberedIntoTheScene)
+{
+    QVRotoshape* other = square(10);
+    scene().addRootNode(other);
+    QVRotoshape* shape = square(40);
+    scene().addRootNode(shape);
+    const std::uint32_t taken = other->getInstanceID();
+    TestEmitter* emitter = new TestEmitter();
+    shape->getShape().setParticlePaint(emitter, taken);
+    ASSERT_EQ(emitter->getInstanceID(), taken);
+    shape->getShape().completeLoading(5);
+    EXPECT_NE(emitter->getInstanceID(), taken);
+    EXPECT_EQ(scene().getNode(emitter->getInstanceID()), emitter) << "registered under its new identifier";
+    EXPECT_EQ(scene().getNode(taken), other) << "the other keeps its own";
+    // Completing again changes nothing more.
+    const std::uint32_t renumbered = emitter->getInstanceID();
+    shape->getShape().completeLoading(5);
+    EXPECT_EQ(emitter->getInstanceID(), renumbered);
+}
+
+TEST_F(QVRotoshapeParticlesTest, HiddenChannelsFollowTheStrokeAndTheEmitter)
+{
+    struct Case {
+        bool emitter;
+        bool particles;
+        bool screenSpace;
+        bool saved;        // the emitter's do-not-save mark cleared
+        bool shadowHidden;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, true, false, false, false, "no emitter: the shadow is shown"},
+        {true, false, false, false, false, "an emitter the stroke does not use stays unsaved"},
+        {true, true, false, true, false, "a particle stroke saves its emitter"},
+        {true, true, true, true, true, "in screen space the shadow is hidden"},
+        {true, false, true, false, true, "hidden in screen space even without particles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRotoshape* shape = square(40);
+        if (c.particles)
+            paint(*shape, true);
+        TestEmitter* emitter = c.emitter ? attach(*shape) : nullptr;
+        if (emitter) {
+            emitter->screenSpace = c.screenSpace;
+            emitter->getRootChannel()->setFlag(kQVChannelFlagNotSaved);
+        }
+        shape->updateHiddenChannels(false);
+        if (emitter)
+            EXPECT_EQ(!emitter->getRootChannel()->testFlag(kQVChannelFlagNotSaved), c.saved);
+        EXPECT_EQ(shape->getDropShadowFolder().testFlag(kQVChannelFlagHidden), c.shadowHidden);
+        // Back out of screen space, the shadow shows again.
+        if (emitter) {
+            emitter->screenSpace = false;
+            shape->updateHiddenChannels(false);
+            EXPECT_FALSE(shape->getDropShadowFolder().testFlag(kQVChannelFlagHidden));
+        }
+        delete shape;
+    }
 }
 
 TEST_F(QVRotoshapeParticlesTest, TheFeatureGatesCloseForParticlesInScreenSpace)

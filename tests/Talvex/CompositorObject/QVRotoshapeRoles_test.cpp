@@ -15,7 +15,10 @@
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelPosition.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +108,39 @@ TEST_F(QVRotoshapeRolesTest, AMaskBecomesTheLastChildOfItsOwnersGroupAndUndoPuts
         EXPECT_EQ(children(layer), (std::vector<QVSceneNode*>{owner, sibling, mask}));
         EXPECT_EQ(masks(maskOwner), (std::vector<QVSceneNode*>{first, third}));
     }
+}
+
+TEST_F(QVRotoshapeRolesTest, AGradientDroppedOnAShapeFillsItWithOneUndoStep)
+{
+    QVGroup* layer = addLayer("Layer");
+    QVRotoshape* shape = addChild(layer, "Shape");
+    QVRotoshape* source = addChild(layer, "Source");
+    QVChannelGradient* dragged = source->getShape().getGradientChannel();
+    QVChannelGradient* fill = shape->getShape().getGradientChannel();
+    ASSERT_TRUE(dragged && fill);
+    dragged->setColorStops({{0.0, 1.0f, 0.0f, 0.0f}, {0.25, 0.0f, 1.0f, 0.0f}, {1.0, 0.0f, 0.0f, 1.0f}});
+    fill->setFoldFlags(3);
+
+    // allowDrag: a gradient from elsewhere, one item; not onto itself.
+    std::uint32_t operation = 7, extra = 0;
+    EXPECT_TRUE(shape->allowDrag(dragged, nullptr, 0xFF, &operation, &extra, 1));
+    EXPECT_EQ(operation, 1u);
+    EXPECT_TRUE(shape->allowDrag(dragged, dragged, 0xFF, &operation, &extra, 1));
+    EXPECT_EQ(operation, 0u) << "onto the dragged channel itself";
+
+    // Dropped with the no-undo bit: not this drop.
+    scene->setCurrentTime(CMTimeMake(2, 1));
+    shape->performDragOperation(dragged, nullptr, 0, 0, 1, 0x10, scene->getCurrentTime());
+    EXPECT_NE(fill->getColorStops(), dragged->getColorStops());
+
+    undo().removeAllActions();
+    EXPECT_TRUE(shape->performDragOperation(dragged, nullptr, 0, 0, 1, 0, scene->getCurrentTime()));
+    EXPECT_EQ(fill->getColorStops(), dragged->getColorStops());
+    EXPECT_EQ(fill->getFoldFlags(), 3u) << "the fill keeps its fold state";
+    QVChannelEnum* mode = shape->getShape().getFillModeChannel();
+    EXPECT_EQ(mode->getValueAsInt(CMTimeMake(2, 1)), 1) << "gradient fill at the current time";
+    EXPECT_EQ(lastUndoName(), localized("Undo Gradient Change"));
+    EXPECT_EQ(undo().undoCount(), 1u) << "one step";
 }
 
 TEST_F(QVRotoshapeRolesTest, ConversionsOfTheWrongKindDoNothing)

@@ -18,6 +18,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelVertexFolder.h>
@@ -375,6 +376,61 @@ TEST_F(QVShapeFileTest, OldFilesAreReadInTheOldLayoutAndMended)
         EXPECT_FALSE(got->getRootChannel()->testFlag(0x40000000));
         EXPECT_FALSE(r.getCurve()->testFlag(0x40000000));
     }
+}
+
+TEST_F(QVShapeFileTest, OldVertexRecordsNameTheirVerticesByIndex)
+{
+    setUpScene();
+    QVRotoshape* shape = addShape("Old", QVShape::kLinear);
+    shape->getShape().reparentChannels(&shape->getObjectFolder(), true);
+    std::string text = replaced(save(*document), "<qvml version=\"5.10\">", "<qvml version=\"4.0\">");
+    const auto folder = [](double value) {
+        return "<vertex_folder><parameter name=\"Vertex\" id=\"2\" flags=\"0\" factoryID=\"25\" value=\"" +
+               std::to_string(value) + "\"/></vertex_folder>\n";
+    };
+    // Two vertices, one with an index no array could hold; a record
+    // without its attributes; a folder with no record before it.
+    const std::string records =
+        "<curve_X>\n<vertex index=\"7\" flags=\"0\"/>" + folder(30) +
+        "<vertex index=\"4000000000\" flags=\"0\"/>" + folder(50) + "<vertex index=\"9\"/>" + folder(99) +
+        "</curve_X>\n<curve_Y>\n<vertex index=\"7\" flags=\"0\"/>" + folder(40) +
+        "<vertex index=\"4000000000\" flags=\"0\"/>" + folder(60) + "</curve_Y>\n";
+    const std::size_t open = text.find("<scenenode name=\"Old\"");
+    ASSERT_NE(open, std::string::npos);
+    text.insert(text.find("</scenenode>", open), records);
+    QVDocument& doc = read(text);
+    QVRotoshape* got = named(doc, "Old");
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(got->getNumberOfVertices(), 2u);
+    double x, y;
+    got->getVertex(0, kCMTimeZero, x, y);
+    EXPECT_DOUBLE_EQ(x, 30);
+    EXPECT_DOUBLE_EQ(y, 40);
+    got->getVertex(1, kCMTimeZero, x, y);
+    EXPECT_DOUBLE_EQ(x, 50);
+    EXPECT_DOUBLE_EQ(y, 60);
+}
+
+TEST_F(QVShapeFileTest, OldChannelReferencesFindTheShapesChannelsInTheirOldLayout)
+{
+    setUpScene();
+    QVRotoshape* shape = addShape("Old", QVShape::kBezier);
+    QVYtShape& s = shape->getShape();
+    QVChannelBase* width = s.getStrokeWidthChannel();
+    const QVChannelRef native(width, shape->getRootChannel());
+    s.reparentChannels(&shape->getObjectFolder(), true);
+    QVChannelRef legacy(width, shape->getRootChannel());
+    s.reparentChannels(&shape->getObjectFolder(), false);
+    ASSERT_TRUE(legacy.isValid());
+    ASSERT_FALSE(legacy == native);
+    QVChannelRef current = native;
+    EXPECT_EQ(shape->getChannelFromRefAndVersion(&legacy, 4.0), width);
+    EXPECT_EQ(shape->getChannelFromRefAndVersion(&current, 4.0), width);
+    EXPECT_EQ(shape->getChannelFromRefAndVersion(&current, 5.1), width);
+    EXPECT_EQ(shape->getChannelFromRefAndVersion(&legacy, 5.1), nullptr) << "new files name only the new layout";
+    // The channels are back where they live.
+    EXPECT_NE(s.getRootFolder()->getChildWithID(QVShape::kCurveID), nullptr);
+    EXPECT_EQ(QVChannelRef(width, shape->getRootChannel()), native);
 }
 
 } // namespace qvshapefile_test

@@ -71,22 +71,21 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
     // 720 × 480 at 25 frames a second; shape space has y up, centred. Six
     // white 200 × 200 layers in two rows, centred at x = −240, 0, 240 and
     // y = 110, −130, each masked by a picture; the pictures of other layers
-    // are those layers' shapes, which the masks hide. A mask that is not
-    // wrapped places its source's picture at the masked layer's origin
-    // wherever the source stands, so those sources stand off the frame.
+    // are those layers' shapes, each standing on the layer it masks and
+    // switched off by its mask, so that it shows only through the mask.
     scene().getSettings().setFrameRate(25, false);
     scene().setTimeRange(kExtent);
     scene().setPlayRange(kExtent);
 
     // The alpha of another layer: a 100 × 60 rectangle.
     QVRotoshape* alpha = addShape("Other Alpha", QVShape::kRectangle, -240, 110, 200, 200);
-    QVRotoshape* bar = addShape("Bar Picture", QVShape::kRectangle, 760, 110, 100, 60);
+    QVRotoshape* bar = addShape("Bar Picture", QVShape::kRectangle, -240, 110, 100, 60);
     addImageMask(*alpha, "Bar Mask", bar, 3);
 
     // The luminance of another layer: a square filled with (0.5, 0.25, 1),
     // luminance 0.30·0.5 + 0.59·0.25 + 0.11·1 = 0.4075.
     QVRotoshape* luma = addShape("Other Luminance", QVShape::kRectangle, 0, 110, 200, 200);
-    QVRotoshape* tint = addShape("Tint Picture", QVShape::kRectangle, 1000, 110, 120, 120, 0.5f, 0.25f, 1.0f);
+    QVRotoshape* tint = addShape("Tint Picture", QVShape::kRectangle, 0, 110, 120, 120, 0.5f, 0.25f, 1.0f);
     addImageMask(*luma, "Luminance Mask", tint, 4);
 
     // Its own green: a layer filled with (1, 0.25, 0) keeps a quarter.
@@ -95,12 +94,12 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
 
     // Inverted: a 100 × 100 square's alpha makes a hole.
     QVRotoshape* inverted = addShape("Inverted", QVShape::kRectangle, -240, -130, 200, 200);
-    QVRotoshape* plug = addShape("Plug Picture", QVShape::kRectangle, 760, -130, 100, 100);
+    QVRotoshape* plug = addShape("Plug Picture", QVShape::kRectangle, -240, -130, 100, 100);
     addImageMask(*inverted, "Inverted Mask", plug, 3)->getInvertChannel().setValue(kCMTimeZero, 1);
 
     // Stretched: a circle of radius 25 is stretched over the whole layer.
     QVRotoshape* stretched = addShape("Stretched", QVShape::kRectangle, 0, -130, 200, 200);
-    QVRotoshape* dot = addShape("Dot Picture", QVShape::kEllipse, 1060, -200, 25, 25);
+    QVRotoshape* dot = addShape("Dot Picture", QVShape::kEllipse, 0, -130, 25, 25);
     addImageMask(*stretched, "Stretch Mask", dot, 3)->getStretchChannel().setValue(kCMTimeZero, 1);
 
     // Wrapped: a circle of radius 20 repeated over the layer.
@@ -130,6 +129,8 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
             ASSERT_TRUE(mask) << layer->getName().toUTF8();
             auto* source = dynamic_cast<QVSceneNode*>(mask->getMaskSource());
             ASSERT_TRUE(source) << mask->getName().toUTF8();
+            if (source != layer)
+                EXPECT_FALSE(source->isEnabled(false, false)) << source->getName().toUTF8() << " stays off";
             masks.push_back(layer->getName().toUTF8() + ": " + source->getName().toUTF8() + "/" +
                             std::to_string(mask->getColorChannel()) + (mask->getInvert() ? "i" : "") +
                             (mask->getStretch() ? "s" : "") + (mask->getWrapMode() ? "w" : ""));
