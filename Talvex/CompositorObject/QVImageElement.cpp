@@ -358,7 +358,9 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
         // New media plays from its first frame at the scene's speed.
         if (!hadFootage)
             QVRetimingUtil::SetDefaultRetimingState(root);
-        if (_recordedMediaURL.isEmpty())
+        // Nothing recorded yet (no URL, no duration): these are the
+        // element's first media.
+        if (_recordedMediaURL.isEmpty() && CMTimeCompare(_recordedMediaDuration, kZero) == 0)
             setRecordedMedia(footage->getURL(), root->getTimeExtent().duration);
     }
     dirty();
@@ -470,8 +472,13 @@ std::int64_t QVImageElement::openMedia()
 void QVImageElement::didFinishLoadingIntoScene()
 {
     QVElement::didFinishLoadingIntoScene();
-    if (QVFootage* footage = getFootage(); footage && _recordedMediaURL.isEmpty())
-        setRecordedMedia(footage->getURL(), getTimeExtent().duration);
+    // What the project gave the element is what a host's empty fill
+    // restores; an empty zone records no media (and so restores its
+    // placeholder).
+    if (_recordedMediaURL.isEmpty() && CMTimeCompare(_recordedMediaDuration, kZero) == 0) {
+        QVFootage* footage = getFootage();
+        setRecordedMedia(footage ? footage->getURL() : KWURL(), getTimeExtent().duration);
+    }
     if (QVFootage* footage = getFootage()) {
         if (footage->getIsFileMissing())
             _layerNumber->setMax(3.4028234663852886e38);

@@ -349,4 +349,39 @@ TEST_F(QVXDropZoneFootageTest, CropZoomAndPan)
     EXPECT_EQ(QVXSetDropZoneZoom(nullptr, id, 1, 1), 7);
 }
 
+TEST(QVXDropZoneFootageLoadedTest, ALoadedTemplatesEmptyZoneReportsTheHostsMediaAndEmptiesToItsPlaceholder)
+{
+    const rt::Log::Sink sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    ASSERT_EQ(QVXInitialize(), 0);
+    QVXDocumentRef* doc = nullptr;
+    ASSERT_EQ(QVXLoadDocument(sample("dropzones.plxn").c_str(), &doc, nullptr, 0, 0), 0);
+    std::uint32_t empty = 0, filled = 0;
+    ASSERT_EQ(QVXGetDropZone(doc, 0, &empty), 0);
+    ASSERT_EQ(QVXGetDropZone(doc, 1, &filled), 0);
+    char* path = nullptr;
+    // The template's own media read as empty.
+    ASSERT_EQ(QVXGetDropZoneFootage(doc, filled, &path, nullptr, nullptr), 0);
+    EXPECT_EQ(take(path), "");
+    // The empty zone had no media: the host's are reported.
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, empty, sample("count_0003.png").c_str(), -1, 0, 0), 0);
+    path = nullptr;
+    ASSERT_EQ(QVXGetDropZoneFootage(doc, empty, &path, nullptr, nullptr), 0);
+    EXPECT_EQ(take(path), sample("count_0003.png"));
+    // Emptied, it shows its type's placeholder, which reads as empty.
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, empty, "", -1, 0, 0), 0);
+    auto* zone = dynamic_cast<QVImageElement*>(doc->document->getScene()->getNode(empty));
+    ASSERT_NE(zone, nullptr);
+    ASSERT_NE(zone->getFootage(), nullptr);
+    EXPECT_EQ(zone->getFootage()->getURL(), QVImageElement::defaultDropZoneFootageForType(0, false));
+    path = nullptr;
+    ASSERT_EQ(QVXGetDropZoneFootage(doc, empty, &path, nullptr, nullptr), 0);
+    EXPECT_EQ(take(path), "");
+    QVXFreeDocument(doc, 1, 1);
+    QVXCleanup();
+    rt::Interaction::install(nullptr);
+    rt::Log::setSink(sink);
+}
+
 } // namespace qvxdropzonefootage_test
