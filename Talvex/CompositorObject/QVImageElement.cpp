@@ -132,7 +132,8 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
     : QVElement(source, copyFlags), _pageCount(source._pageCount), _opticalFlowFile(source._opticalFlowFile),
-      _cacheFile(source.getOpticalFlowCacheFile())
+      _cacheFile(source.getOpticalFlowCacheFile()), _recordedMediaURL(source._recordedMediaURL),
+      _recordedMediaDuration(source._recordedMediaDuration)
 {
     bindChannels();
 }
@@ -357,6 +358,10 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
         // New media plays from its first frame at the scene's speed.
         if (!hadFootage)
             QVRetimingUtil::SetDefaultRetimingState(root);
+        // Nothing recorded yet (no URL, no duration): these are the
+        // element's first media.
+        if (_recordedMediaURL.isEmpty() && CMTimeCompare(_recordedMediaDuration, kZero) == 0)
+            setRecordedMedia(footage->getURL(), root->getTimeExtent().duration);
     }
     dirty();
 }
@@ -467,6 +472,13 @@ std::int64_t QVImageElement::openMedia()
 void QVImageElement::didFinishLoadingIntoScene()
 {
     QVElement::didFinishLoadingIntoScene();
+    // What the project gave the element is what a host's empty fill
+    // restores; an empty zone records no media (and so restores its
+    // placeholder).
+    if (_recordedMediaURL.isEmpty() && CMTimeCompare(_recordedMediaDuration, kZero) == 0) {
+        QVFootage* footage = getFootage();
+        setRecordedMedia(footage ? footage->getURL() : KWURL(), getTimeExtent().duration);
+    }
     if (QVFootage* footage = getFootage()) {
         if (footage->getIsFileMissing())
             _layerNumber->setMax(3.4028234663852886e38);

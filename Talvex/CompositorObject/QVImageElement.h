@@ -319,6 +319,18 @@ public:
     RBMediaRefChannel* getMediaRefChannel() const { return _mediaRefChannel; }
     void setMediaRefChannel(RBMediaRefChannel* channel) { _mediaRefChannel = channel; }
 
+    /// The media the element was first given (by its template, or when read
+    /// from a project): its URL and the element's duration then. A host's
+    /// drop zone shows it again when the host empties the zone.
+    const KWURL& getRecordedMediaURL() const { return _recordedMediaURL; }
+    CMTime getRecordedMediaDuration() const { return _recordedMediaDuration; }
+    void setRecordedMedia(const KWURL& url, CMTime duration);
+    /// Multiplies the drop scale (both components as they stand at time
+    /// zero) by (x, y) and sets the product at time.
+    void multiplyDropScale(double x, double y, const CMTime& time);
+    /// Moves the drop pan by (x, y) at time.
+    void offsetDropPan(double x, double y, const CMTime& time);
+
     QVChannelBool& getDropZoneChannel() const { return *_dropZone; }
     QVChannelEnum& getDropTypeChannel() const { return *_dropType; }
     QVChannelEnum& getDropMediaTypeChannel() const { return *_dropMediaType; }
@@ -581,4 +593,6 @@ private:
     std::shared_ptr<QVOpticalFlow::CacheFile> _cacheFile;
     bool _cacheFileTried = false;
     RBMediaRefChannel* _mediaRefChannel = nullptr;
+    KWURL _recordedMediaURL;
+    CMTime _recordedMediaDuration = kCMTimeZero;
 };

@@ -13,6 +13,7 @@
 #include <nimbrel/core/NBNode.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
 #include <reelbase/HostBridge.h>
 
@@ -27,6 +28,32 @@ void scaleColumn(KWMatrix44Tmpl<double>& m, int column, double factor)
 }
 
 } // namespace
+
+void QVImageElement::setRecordedMedia(const KWURL& url, CMTime duration)
+{
+    _recordedMediaURL = url;
+    _recordedMediaDuration = duration;
+}
+
+void QVImageElement::multiplyDropScale(double x, double y, const CMTime& time)
+{
+    double sx = 1.0, sy = 1.0;
+    _dropScale->getValue(kCMTimeZero, sx, sy);
+    _dropScale->setValue(time, sx * x, sy * y);
+    dirty();
+}
+
+void QVImageElement::offsetDropPan(double x, double y, const CMTime& time)
+{
+    if (auto* pan = dynamic_cast<QVChannelPosition*>(_dropPan))
+        pan->offsetPosition(x, y, time);
+    else {
+        double px = 0.0, py = 0.0;
+        _dropPan->getValue(time, px, py);
+        _dropPan->setValue(time, px + x, py + y);
+    }
+    dirty();
+}
 
 int QVImageElement::getDropZoneIndex() const { return getDropZoneType() == kDropZoneTransitionB ? 1 : 0; }
 

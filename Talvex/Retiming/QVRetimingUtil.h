@@ -177,6 +177,33 @@ public:
     static void SetTimeOffsetAndExtentInteractive(QVChannelObjectRoot* root, CMTime offset, const KWTimeRange& range,
                                                   CMTime frameDuration);
 
+    /// The object gets the time offset `offset` and the extent `range` (as
+    /// SetTimeOffsetAndExtentInteractive); null does nothing.
+    static void SetTimeOffsetAndExtent(QVChannelObjectRoot* root, const CMTime& offset, const KWTimeRange& range,
+                                       const CMTime& frameDuration);
+
+    // ---- End condition and loop ----
+    // The loop offset is where an object with an end condition leaves its
+    // media's first pass (the loop barrier), counted from its extent's start.
+
+    /// Sets the end-condition value (at time zero); with simple retiming and
+    /// no time remap the extent becomes the retime curve's span (at least
+    /// one frame) plus the loop, and the curve is rebuilt over the span.
+    /// Nothing when the channel is missing or already holds the value.
+    static void SetEndCondition(QVChannelObjectRoot* root, int endCondition);
+    /// The extent's duration; with simple retiming, no time remap and an end
+    /// condition, that less the loop duration.
+    static CMTime GetLoopOffset(QVChannelObjectRoot* root);
+    /// The extent's duration; with usable media, simple retiming, no time
+    /// remap and an end condition, no more than the media left after the
+    /// extent's start at the object's speed.
+    static CMTime GetMaxLoopOffset(QVChannelObjectRoot* root);
+    /// Moves the loop barrier of the object and its linked partners (those
+    /// with simple retiming, no time remap and an end condition) to
+    /// `offset`, held to one frame .. GetMaxLoopOffset and floored to
+    /// frames; the extent stays, the loop takes what the first pass gives.
+    static void SetLoopOffset(QVChannelObjectRoot* root, const CMTime& offset);
+
     // ---- Scene time to media time ----
     /// The media time an object shows at a scene time. Without full
     /// retiming: the time less the object's time offset. With it: the

@@ -2,6 +2,7 @@
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -201,4 +202,121 @@ CMTime QVRetimingUtil::RemapTimeValue(QVChannelObjectRoot* root, CMTime time)
     if (std::fabs(ticks) > 9.0e18)
         return framesToTime(v, fd);
     return CMTimeMake(static_cast<std::int64_t>(std::floor(ticks + 0.5)), fd.timescale);
+}
+
+// ---- end condition and loop ----
+
+namespace {
+
+/// Simple retiming with time remap off and an end condition set: the
+/// object loops, holds or ping-pongs after its barrier.
+bool hasLoopBarrier(QVChannelObjectRoot* root)
+{
+    return QVRetimingUtil::CanRetimeSimple(root) && QVRetimingUtil::GetTimeRemap(root) == 0 &&
+           QVRetimingUtil::GetEndCondition(root) != 0;
+}
+
+/// The object's media length played at `timeScale`, rounded to frames;
+/// invalid when the object has no usable natural duration (none, not
+/// flagged as media, or exactly one frame).
+CMTime retimedMediaLength(QVChannelObjectRoot* root, double timeScale, CMTime frameDuration)
+{
+    auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
+    if (!node || !usableFrame(frameDuration) || !(timeScale > 0))
+        return kCMTimeInvalid;
+    const CMTime natural = node->getNaturalDuration();
+    if ((node->getNaturalDurationFlags() & 1u) == 0 || !CMTIME_IS_NUMERIC(natural) ||
+        CMTimeCompare(natural, kCMTimeZero) <= 0 || CMTimeCompare(natural, frameDuration) == 0)
+        return kCMTimeInvalid;
+    const double frames = std::floor(timeToFrames(natural, frameDuration) / timeScale + 0.5);
+    return framesToTime(frames, frameDuration);
+}
+
+} // namespace
+
+void QVRetimingUtil::SetTimeOffsetAndExtent(QVChannelObjectRoot* root, const CMTime& offset,
+                                            const KWTimeRange& range, const CMTime& frameDuration)
+{
+    SetTimeOffsetAndExtentInteractive(root, offset, range, frameDuration);
+}
+
+void QVRetimingUtil::SetEndCondition(QVChannelObjectRoot* root, int endCondition)
+{
+    QVChannel* channel = GetEndConditionChannel(root);
+    if (!channel || channel->getValueAsInt(kCMTimeZero) == endCondition)
+        return;
+    channel->setValue(kCMTimeZero, static_cast<double>(endCondition), false);
+    if (!CanRetimeSimple(root) || GetTimeRemap(root) != 0)
+        return;
+    const CMTime fd = GetSceneFrameDuration(root);
+    QVChannel* curve = GetRetimeFrameChannel(root);
+    if (!usableFrame(fd) || !curve || !curve->getCurve()) {
+        SetConstantRetimingCurveExtrapolation(root);
+        return;
+    }
+    const std::vector<QVKeyframe> keys = curve->getCurve()->getKeyframes();
+    const CMTime span = keys.empty() ? kCMTimeZero : KW_CMTimeSaferSubtract(keys.back().time, keys.front().time);
+    CMTime d = KW_CMTimeFloorToSampleDuration(KW_CMTimeSaferAdd(span, KW_CMTimeHalve(fd)), fd);
+    const KWTimeRange extent = root->getTimeExtent();
+    const CMTime least = CMTimeCompare(extent.duration, kCMTimeZero) == 0 ? kCMTimeZero : fd;
+    if (CMTimeCompare(d, least) < 0)
+        d = least;
+    if (endCondition != 0)
+        d = KW_CMTimeSaferAdd(d, GetLoopDuration(root));
+    root->setTimeExtent(KWTimeRange(extent.start, d));
+    BuildConstantRetimingCurve(root, span, GetTimeScale(root), fd);
+}
+
+CMTime QVRetimingUtil::GetLoopOffset(QVChannelObjectRoot* root)
+{
+    if (!root)
+        return kCMTimeZero;
+    const CMTime duration = root->getTimeExtent().duration;
+    if (!hasLoopBarrier(root))
+        return duration;
+    return KW_CMTimeSaferSubtract(duration, GetLoopDuration(root));
+}
+
+CMTime QVRetimingUtil::GetMaxLoopOffset(QVChannelObjectRoot* root)
+{
+    if (!root)
+        return kCMTimeZero;
+    const KWTimeRange extent = root->getTimeExtent();
+    if (!hasLoopBarrier(root))
+        return extent.duration;
+    const CMTime length = retimedMediaLength(root, GetTimeScale(root), GetSceneFrameDuration(root));
+    if (!CMTIME_IS_NUMERIC(length))
+        return extent.duration;
+    const CMTime left =
+        KW_CMTimeSaferSubtract(length, KW_CMTimeSaferSubtract(extent.start, root->getTimeOffset()));
+    return CMTimeCompare(left, extent.duration) < 0 ? left : extent.duration;
+}
+
+void QVRetimingUtil::SetLoopOffset(QVChannelObjectRoot* root, const CMTime& offset)
+{
+    if (!root)
+        return;
+    const CMTime fd = GetSceneFrameDuration(root);
+    if (!usableFrame(fd))
+        return;
+    RootSet set;
+    GetRootSetForSetOffset({root}, set, true);
+    for (const auto& entry : set) {
+        QVChannelObjectRoot* each = entry.first;
+        if (!hasLoopBarrier(each))
+            continue;
+        CMTime c = offset;
+        const CMTime most = GetMaxLoopOffset(each);
+        if (!CMTIME_IS_NUMERIC(c) || CMTimeCompare(c, fd) < 0)
+            c = fd;
+        if (CMTimeCompare(c, most) > 0)
+            c = most;
+        c = KW_CMTimeFloorToSampleDuration(c, fd);
+        if (CMTimeCompare(c, GetLoopOffset(each)) == 0)
+            continue;
+        const CMTime tail = KW_CMTimeSaferSubtract(each->getTimeExtent().duration, c);
+        if (QVChannel* loop = GetLoopDurationChannel(each))
+            loop->setValue(kCMTimeZero, std::floor(timeToFrames(tail, fd) + 0.5), false);
+        BuildConstantRetimingCurve(each, c, GetTimeScale(each), fd);
+    }
 }

@@ -113,6 +113,7 @@ struct Options {
     double thumbnail = 0.0;  // --thumbnail: the list thumbnail's edge in pixels
     std::vector<std::string> sets;  // --set NAME=VALUE, in order
     std::optional<double> duration; // --duration: seconds
+    std::vector<std::string> dropZones; // --drop-zone INDEX=MEDIA, in order
 };
 
 int usageError(const std::string& message)
@@ -207,6 +208,14 @@ int readOptions(int argc, char** argv, Options& o)
             if (!equals || equals == text)
                 return usageError(std::string("--set wants NAME=VALUE, not \"") + text + "\"");
             o.sets.emplace_back(text);
+        } else if (std::strcmp(a, "--drop-zone") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            const char* equals = std::strchr(text, '=');
+            if (!equals || equals == text || !equals[1])
+                return usageError(std::string("--drop-zone wants INDEX=MEDIA, not \"") + text + "\"");
+            o.dropZones.emplace_back(text);
         } else if (std::strcmp(a, "--duration") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -362,16 +371,52 @@ int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, con
     return -1;
 }
 
-/// --set and --duration through the host calls, before the first frame. -1
-/// to go on, else the exit code.
+/// One --drop-zone through the host calls: the media checked first (the
+/// fill reports media that do not open as success). -1 when filled, else
+/// the exit code (2 for an index, 3 for media; reported).
+int applyDropZone(QVXDocumentRef& handle, const std::string& assignment)
+{
+    const std::size_t equals = assignment.find('=');
+    const std::string indexText = assignment.substr(0, equals);
+    std::string media = assignment.substr(equals + 1);
+    const std::optional<long long> index = wholeNumber(indexText);
+    const int count = QVXDropZoneCount(&handle);
+    if (!index || *index < 0 || *index >= count)
+        return usageError("--drop-zone: the project has no drop zone " + indexText + " (it has " +
+                          std::to_string(count) + ")");
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(media, error);
+    if (!error)
+        media = absolute.string();
+    if (QVXIsValidFootage(&handle, media.c_str()) != 0) {
+        std::fprintf(stderr, "plexa: %s: the media do not open\n", assignment.substr(equals + 1).c_str());
+        return 3;
+    }
+    std::uint32_t id = 0;
+    if (QVXGetDropZone(&handle, static_cast<std::uint32_t>(*index), &id) != 0 ||
+        QVXSetDropZoneFootage(&handle, id, media.c_str(), -1, 0.0, 0.0) != 0) {
+        std::fprintf(stderr, "plexa: %s: drop zone %s could not take the media\n",
+                     assignment.substr(equals + 1).c_str(), indexText.c_str());
+        return 3;
+    }
+    return -1;
+}
+
+/// --drop-zone, --set and --duration through the host calls, before the
+/// first frame. -1 to go on, else the exit code.
 int applyHostSettings(const Options& o, QVDocument& document)
 {
-    if (o.sets.empty() && !o.duration)
+    if (o.sets.empty() && !o.duration && o.dropZones.empty())
         return -1;
     QVXDocumentRef handle;
     handle.document = &document;
     int code = -1;
-    if (!o.sets.empty()) {
+    for (const std::string& assignment : o.dropZones) {
+        code = applyDropZone(handle, assignment);
+        if (code >= 0)
+            break;
+    }
+    if (code < 0 && !o.sets.empty()) {
         const std::unique_ptr<QVXValue> published = QVXGetPublishedSettings(&handle);
         for (const std::string& assignment : o.sets) {
             code = published ? applyPublishedSetting(handle, *published, assignment)
@@ -631,6 +676,9 @@ void renderUsage()
         "                      (repeatable), as a host would: 0 or 1 for a\n"
         "                      checkbox, an item index for a pop-up, text, \"r,g,b\"\n"
         "                      for a colour, else a number\n"
+        "  --drop-zone INDEX=MEDIA  fill drop zone INDEX (0 first, in scene order)\n"
+        "                      with the media file before rendering (repeatable),\n"
+        "                      as a host would\n"
         "  --duration SECONDS  make the project this long first (what ended at its\n"
         "                      end is stretched or trimmed to the new end); the\n"
         "                      default frames become the whole new length\n"

@@ -9,6 +9,7 @@
 #include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -16,27 +17,38 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <Contourkit/QVShape.h>
 #include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
+#include <footloom/FLVideoDescription.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -100,6 +112,92 @@ std::vector<QVRotoshape*> sceneShapes(QVScene& scene)
         if (auto* shape = dynamic_cast<QVRotoshape*>(*it))
             shapes.push_back(shape);
     return shapes;
+}
+
+/// A drop zone's placeholder media: the type's default, the title
+/// background for the effect source of a title.
+KWURL placeholderMedia(QVXDocumentRef* doc, QVImageElement& element)
+{
+    const bool titleSource =
+        element.isEffectSource() && doc->document->getDocumentType() == kQVDocumentTypeTitle;
+    return QVImageElement::defaultDropZoneFootageForType(element.getDropZoneType(), titleSource);
+}
+
+/// The element's position at scene frame 0 and the render state of that
+/// time with the scene's pixel aspect ratio.
+QVRenderState frameZeroState(QVScene& scene)
+{
+    QVRenderState state(scene.getTimeForFrame(0));
+    state.setPixelAspectRatio(scene.getPixelAspectRatio());
+    return state;
+}
+
+/// The element's transform parent, or null.
+QVTransformNode* transformParent(QVImageElement& element)
+{
+    return dynamic_cast<QVTransformNode*>(element.getParent());
+}
+
+/// What QVXSetDropZoneFootage and QVXSetImageElementFootage do once the
+/// media opened: a footage item named after the file, with the next object
+/// ID; null when the application makes none.
+QVFootage* makeFootage(const KWURL& url)
+{
+    if (!theApp)
+        return nullptr;
+    return dynamic_cast<QVFootage*>(
+        theApp->createSceneNode(qvChanRefClassID::kFootage, url.getFilename(), QVChannelBase::nextID()));
+}
+
+/// Deletes footage nothing shows any more.
+void deleteIfUnused(QVScene& scene, QVFootage* footage)
+{
+    if (!footage || footage->isInUse())
+        return;
+    footage->removeFromParent();
+    scene.unregisterNode(footage);
+    scene.removeAllDependencies(footage);
+    delete footage;
+}
+
+/// The element's root channel as an object root.
+QVChannelObjectRoot& objectRoot(QVImageElement& element)
+{
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(element.getRootChannel());
+    if (!root)
+        throw std::runtime_error("image element without object root");
+    return *root;
+}
+
+/// A file the platform says is not there (a failed query counts as there).
+bool isKnownMissing(const KWURL& url)
+{
+    std::error_code error;
+    const bool exists = std::filesystem::exists(std::filesystem::path(url.getPath().toUTF8()), error);
+    return !error && !exists;
+}
+
+/// The loop barrier follows new media when it stood at the old media's end
+/// or the old media was a still.
+void followLoopOffset(QVChannelObjectRoot& root, int endCondition, bool oldWasStill, const CMTime& oldLoopOffset,
+                      const CMTime& oldMaxLoopOffset)
+{
+    if (endCondition != 0 && (oldWasStill || CMTimeCompare(oldLoopOffset, oldMaxLoopOffset) == 0))
+        QVRetimingUtil::SetLoopOffset(&root, QVRetimingUtil::GetMaxLoopOffset(&root));
+}
+
+/// Sets the element's position to the host's scene position (x, y) at
+/// scene frame 0, through its transform parent when it has one.
+void placeAtHostPosition(QVScene& scene, QVImageElement& element, double x, double y)
+{
+    const QVRenderState state = frameZeroState(scene);
+    double ex = 0.0, ey = 0.0, ez = 0.0;
+    element.getPositionChannel().getValue(state.getTime(), ex, ey, ez);
+    if (QVTransformNode* parent = transformParent(element)) {
+        double hz = ez;
+        parent->invTransform(&x, &y, &hz, state);
+    }
+    element.setTranslation(x, y, ez, state.getTime());
 }
 
 } // namespace
@@ -180,6 +278,189 @@ int QVXIsValidFootage(QVXDocumentRef* doc, const char* path)
         const std::int32_t opened = FLMediaManager::getInstance().open(KWURL(KWString(path)), clip, nullptr, true);
         clip.reset();
         return opened == 0 ? 0 : 11;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, const char* path, int startFrame, double x,
+                          double y)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        QVImageElement* element = dropZoneElement(doc, objectID);
+        if (!element)
+            return 11;
+        if (!path) {
+            placeAtHostPosition(scene, *element, x, y);
+            return 0;
+        }
+        bool restored = false;
+        KWURL url;
+        if (!*path) {
+            url = element->getRecordedMediaURL();
+            if (isKnownMissing(url))
+                url = placeholderMedia(doc, *element);
+            restored = true;
+        } else {
+            url = KWURL(KWString(path));
+        }
+        std::shared_ptr<FLClip> clip;
+        if (url.isEmpty() || FLMediaManager::getInstance().open(url, clip, nullptr, true) != 0 || !clip) {
+            std::fprintf(stderr, "Couldn't load footage at path '%s' url '%s'\n", path,
+                         url.getPath().toUTF8().c_str());
+            return 0;
+        }
+        FLVideoDescription video;
+        if (clip->getVideoDescription(video) != 0) {
+            std::fprintf(stderr, "Clip '%s' does not contain video\n", path);
+            return 11;
+        }
+        QVFootage* footage = makeFootage(url);
+        if (!footage) {
+            std::fprintf(stderr, "Couldn't create footage '%s'\n", path);
+            return 2;
+        }
+        if (startFrame != -1 && !restored) {
+            const double sceneRate = 1.0 / CMTimeGetSeconds(scene.getFrameDuration());
+            if (video.displayFrameRate > 0)
+                startFrame = static_cast<int>(startFrame / video.displayFrameRate * sceneRate);
+            const double frames = static_cast<double>(video.frameCount) - startFrame;
+            footage->setTimeExtent(KWTimeRange(scene.getTimeForFrame(startFrame), scene.getTimeForFrame(frames)));
+        }
+        scene.addNode(footage, KWString(), 1, false, nullptr);
+        footage->setClip(std::move(clip), true, true, false);
+
+        QVChannelObjectRoot& root = objectRoot(*element);
+        KWTimeRange extent = element->getTimeExtent();
+        const CMTime offset = root.getTimeOffset();
+        const int endCondition = QVRetimingUtil::GetEndCondition(&root);
+        const CMTime loopOffset = QVRetimingUtil::GetLoopOffset(&root);
+        const CMTime maxLoopOffset = QVRetimingUtil::GetMaxLoopOffset(&root);
+        QVFootage* old = element->getFootage();
+        const bool oldWasStill = old && old->getFrames() == 1;
+
+        element->setFootage(footage, restored, 0);
+        scene.recalcDependencies();
+        if (old != footage)
+            deleteIfUnused(scene, old);
+
+        if (endCondition == 0) {
+            const CMTime now = element->getTimeExtent().duration;
+            const CMTime recorded = element->getRecordedMediaDuration();
+            extent.duration = CMTimeCompare(recorded, now) < 0 ? recorded : now;
+        }
+        QVRetimingUtil::SetTimeOffsetAndExtent(&root, offset, extent, scene.getFrameDuration());
+        if (auto* parent = element->getParent())
+            if (auto* parentRoot = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+                parentRoot->recomputeTimeRangeFromChildren(true, true, false, true, false);
+        followLoopOffset(root, endCondition, oldWasStill, loopOffset, maxLoopOffset);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetImageElementFootage(void* docRef, std::uint32_t objectID, char* path, int endCondition,
+                              bool setProjectDuration)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        QVImageElement* element = dropZoneElement(doc, objectID);
+        if (!element || !path || !*path)
+            return 11;
+        const KWURL url{KWString(path)};
+        std::shared_ptr<FLClip> clip;
+        if (FLMediaManager::getInstance().open(url, clip, nullptr, true) != 0 || !clip)
+            return 0;
+        FLVideoDescription video;
+        if (clip->getVideoDescription(video) != 0)
+            return 11;
+        QVFootage* footage = makeFootage(url);
+        if (!footage)
+            return 2;
+        const CMTime duration = QVX_mediaDuration(video.frameCount, video.displayFrameRate);
+        if (setProjectDuration)
+            QVXSetDuration(doc, duration);
+        scene.addNode(footage, KWString(), 1, false, nullptr);
+        footage->setClip(std::move(clip), true, true, false);
+        const KWTimeRange extent = footage->getTimeExtent();
+
+        QVChannelObjectRoot& root = objectRoot(*element);
+        const CMTime loopOffset = QVRetimingUtil::GetLoopOffset(&root);
+        const CMTime maxLoopOffset = QVRetimingUtil::GetMaxLoopOffset(&root);
+        QVFootage* old = element->getFootage();
+        const bool oldWasStill = old && old->getFrames() == 1;
+
+        element->setFootage(footage, false, 0);
+        scene.recalcDependencies();
+        if (old != footage)
+            deleteIfUnused(scene, old);
+
+        QVRetimingUtil::SetEndCondition(&root, endCondition);
+        QVRetimingUtil::SetTimeOffsetAndExtent(&root, extent.start, extent, scene.getFrameDuration());
+        if (auto* parent = element->getParent())
+            if (auto* parentRoot = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+                parentRoot->recomputeTimeRangeFromChildren(true, true, true, true, false);
+        followLoopOffset(root, endCondition, oldWasStill, loopOffset, maxLoopOffset);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+CMTime QVX_mediaDuration(std::uint64_t frameCount, double frameRate)
+{
+    if (!(frameRate > 0))
+        return kCMTimeZero;
+    const CMTime fine = CMTimeMakeWithSeconds(static_cast<double>(frameCount) / frameRate, 262144);
+    return CMTimeConvertScale(fine, static_cast<std::int32_t>(frameRate), kCMTimeRoundingMethod_RoundHalfAwayFromZero);
+}
+
+int QVXGetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, char** outPath, double* outX, double* outY)
+{
+    if (!qvx::hasScene(doc))
+        return 7;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        QVImageElement* element = dropZoneElement(doc, objectID);
+        if (!element)
+            return 11;
+        if (outPath) {
+            QVFootage* footage = element->getFootage();
+            const KWURL shown = footage ? footage->getURL() : KWURL();
+            if (shown == element->getRecordedMediaURL()) {
+                *outPath = hostString("");
+            } else {
+                const KWURL placeholder = placeholderMedia(doc, *element);
+                if (!placeholder.getPath().empty())
+                    *outPath = hostString(shown == placeholder ? std::string() : shown.getPath().toUTF8());
+            }
+        }
+        QVChannelPosition3D& position = element->getPositionChannel();
+        const auto keyed = [](QVChannel& channel) {
+            return channel.getCurve() && channel.getCurve()->getKeyframes().size() > 1;
+        };
+        if (QVBehavior::IsChannelAffectedByBehaviors(&position, true) || keyed(position.getX()) ||
+            keyed(position.getY()) || keyed(position.getZ()))
+            return 12;
+        if (outX && outY) {
+            const QVRenderState state = frameZeroState(scene);
+            double x = 0.0, y = 0.0, z = 0.0;
+            position.getValue(state.getTime(), x, y, z);
+            if (QVTransformNode* parent = transformParent(*element))
+                parent->transform(&x, &y, &z, state);
+            *outX = x;
+            *outY = y;
+        }
+        return 0;
     } catch (...) {
         return 11;
     }
@@ -287,6 +568,41 @@ int QVXSetDropZoneTranslationAnimation(QVXDocumentRef* doc, std::uint32_t object
         setEndKeyframeValue(element.getPositionChannel().getX(), true, lastX);
         setEndKeyframeValue(element.getPositionChannel().getY(), true, lastY);
     });
+}
+
+int QVXSetDropZoneCrop(QVXDocumentRef* doc, std::uint32_t objectID, double left, double right, double bottom,
+                       double top)
+{
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) {
+        QVChannelCrop& crop = element.getCropChannel();
+        crop.enable(true, false);
+        crop.setValue(kCMTimeZero, left, right, bottom, top);
+    });
+}
+
+int QVXSetDropZoneZoom(QVXDocumentRef* doc, std::uint32_t objectID, double x, double y)
+{
+    return changeDropZone(doc, objectID,
+                          [&](QVImageElement& element) { element.multiplyDropScale(x, y, kCMTimeZero); });
+}
+
+int QVXSetDropZoneZoomAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const CMTime* time, double x, double y)
+{
+    if (!time)
+        return qvx::hasScene(doc) ? 11 : 7;
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) { element.multiplyDropScale(x, y, *time); });
+}
+
+int QVXSetDropZonePan(QVXDocumentRef* doc, std::uint32_t objectID, double x, double y)
+{
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) { element.offsetDropPan(x, y, kCMTimeZero); });
+}
+
+int QVXSetDropZonePanAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const CMTime* time, double x, double y)
+{
+    if (!time)
+        return qvx::hasScene(doc) ? 11 : 7;
+    return changeDropZone(doc, objectID, [&](QVImageElement& element) { element.offsetDropPan(x, y, *time); });
 }
 
 // ---- objects and shapes ----

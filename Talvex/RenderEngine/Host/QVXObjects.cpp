@@ -10,6 +10,7 @@
 
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -17,11 +18,15 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVTimeMarker.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVCurve.h>
@@ -29,6 +34,7 @@
 #include <paramlink/QVFactoryBase.h>
 #include <paramlink/QVKeyframe.h>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -287,4 +293,81 @@ int QVXFindFilter(void* docRef, const KWString& internalName, QVXFxFilter* out)
     } catch (...) {
         return 11;
     }
+}
+
+int QVXGetObjectTransform(void* docRef, const CMTime& time, unsigned long options, std::uint32_t objectID,
+                          KWMatrix44Tmpl<double>& out)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    try {
+        QVElement* element = elementOf(doc, objectID);
+        if (!element)
+            return 11;
+        QVRenderState state(time);
+        state.setIncludeFlattenTransform((options & 1u) != 0);
+        state.setFourCorner((options & 2u) != 0);
+        element->getTransformMatrix(&out, state);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXGetObjectTransform(void* doc, const CMTime& time, std::uint32_t objectID, KWMatrix44Tmpl<double>& out)
+{
+    return QVXGetObjectTransform(doc, time, 1ul, objectID, out);
+}
+
+int QVXSetObjectTransform(void* doc, const CMTime& time, std::uint32_t objectID, KWMatrix44Tmpl<double>& matrix)
+{
+    bool decomposed = true;
+    const int result = changeElement(doc, objectID, [&](QVElement& element) {
+        KWMatrix44Parameters<double> parts;
+        parts.rotationOrder = kRotationOrderZXY;
+        // A matrix that does not decompose (a flattened one) would reset
+        // the element: it stays as it is.
+        if (!(decomposed = matrix.getTransformation(parts)))
+            return;
+        element.setTranslation(parts.translationX, parts.translationY, parts.translationZ, time);
+        element.setRotation(parts.rotationX, parts.rotationY, parts.rotationZ, time);
+        element.setScale(parts.scaleX, parts.scaleY, parts.scaleZ, time);
+        element.setShear(parts.shearXZ, parts.shearYZ, time);
+    });
+    return result == 0 && !decomposed ? 11 : result;
+}
+
+int QVXSetCameraQuaternion(void* docRef, const CMTime& time, KWQuat<double>& rotation)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        auto* camera = dynamic_cast<QVCamera*>(scene.getNode(scene.getActiveCamera(time)));
+        if (!camera)
+            return 11;
+        if (QVRenderManager* renders = scene.getRenderManager())
+            renders->abort(true);
+        double x = 0.0, y = 0.0, z = 0.0;
+        rotation.getEulerAngles(&x, &y, &z, kRotationOrderZXY);
+        camera->setRotation(x, y, z, kCMTimeZero);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXDisableRenderingObject(void* docRef, std::uint32_t objectID, bool disable)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    return changeElement(doc, objectID, [&](QVElement& element) {
+        QVScene& scene = *doc->document->getScene();
+        std::set<QVElement*> excluded = scene.getUnrenderedElements();
+        const bool changed = disable ? excluded.insert(&element).second : excluded.erase(&element) > 0;
+        if (changed)
+            scene.setUnrenderedElements(excluded);
+    });
 }

@@ -13,9 +13,12 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVPublishSettings.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -400,4 +403,47 @@ int QVXEquirectProjectFilterSetQuaternion(void* doc, QVXFxFilter*, double x, dou
 int QVXSetPellixRollRadians(void* doc, double radians)
 {
     return setPublishedDouble(doc, KWString("PellixDeviceRollAngle"), radians / 6.283185307179586);
+}
+
+int QVXSetStickerPathWithPublishedParam(void* docRef, const KWString& name, const KWString& path)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    if (path.empty())
+        return 11;
+    qvx::EngineLock lock;
+    try {
+        std::vector<PublishedProxy> proxies;
+        if (!publishedProxies(doc, proxies))
+            return 11;
+        for (const PublishedProxy& p : proxies) {
+            if (p.proxy->getName() != name)
+                continue;
+            auto* root = dynamic_cast<QVChannelObjectRoot*>(
+                p.target && dynamic_cast<QVChannelPercent*>(p.target) ? p.target->getChannelRoot() : nullptr);
+            auto* element = root ? dynamic_cast<QVImageElement*>(root->getManipulator()) : nullptr;
+            if (!element)
+                return 0;
+            std::string file = path.toUTF8();
+            const int result = QVXSetImageElementFootage(doc, element->getInstanceID(), file.data(), 1, true);
+            if (result != 0)
+                return result;
+            // The template's loop end follows the sticker's length.
+            QVScene& scene = *doc->document->getScene();
+            if (QVTimeMarkerSet* markers = scene.getRootChannel()->getTimeMarkers())
+                for (auto it = markers->begin(); it != markers->end(); ++it)
+                    if (it->type == kQVMarkerLoopEnd) {
+                        QVTimeMarker moved = *it;
+                        moved.range.start = scene.getTimeRange().duration;
+                        markers->erase(it);
+                        markers->insert(moved);
+                        break;
+                    }
+            return 0;
+        }
+        return 11;
+    } catch (...) {
+        return 11;
+    }
 }

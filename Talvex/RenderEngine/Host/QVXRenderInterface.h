@@ -246,6 +246,36 @@ QVX_EXPORT int QVXGetDropZoneIndex(QVXDocumentRef* doc, uint32_t objectID, uint3
 /* 0 when the media file at the UTF-8 path opens; 11 when it does not or the
  * path is null or empty. */
 QVX_EXPORT int QVXIsValidFootage(QVXDocumentRef* doc, const char* path);
+/* Fills the drop zone objectID with the media file at the UTF-8 path, or
+ * places it. A null path only moves the zone so that it stands at the host's
+ * scene position (x, y) at frame 0. An empty path gives the zone back the
+ * media its template gave it (its type's placeholder when that file is
+ * gone). startFrame (-1: from the first) counts frames of the media; the
+ * footage starts at that time in the project. 0 also when the media do not
+ * open (nothing changes; QVXIsValidFootage tells); 11 media without
+ * pictures; 2 no footage item could be made. Holds the render-engine lock. */
+QVX_EXPORT int QVXSetDropZoneFootage(QVXDocumentRef* doc, uint32_t objectID, const char* path, int startFrame,
+                                     double x, double y);
+/* What the drop zone shows and where: *outPath (when given) a new UTF-8
+ * string from malloc (the caller frees it), empty while the zone shows its
+ * template's media or its placeholder; then 12 when its position is driven
+ * by a behaviour or keyed more than once; else *outX, *outY (when both are
+ * given) the scene position at frame 0, and 0. */
+QVX_EXPORT int QVXGetDropZoneFootage(QVXDocumentRef* doc, uint32_t objectID, char** outPath, double* outX,
+                                     double* outY);
+/* Turns the zone's crop on and sets its left, right, bottom and top at time
+ * zero. */
+QVX_EXPORT int QVXSetDropZoneCrop(QVXDocumentRef* doc, uint32_t objectID, double left, double right, double bottom,
+                                  double top);
+/* Multiplies the zone's drop scale (as at time zero) by (x, y), at time zero
+ * or at *time. */
+QVX_EXPORT int QVXSetDropZoneZoom(QVXDocumentRef* doc, uint32_t objectID, double x, double y);
+QVX_EXPORT int QVXSetDropZoneZoomAtTime(QVXDocumentRef* doc, uint32_t objectID, const CMTime* time, double x,
+                                        double y);
+/* Moves the zone's drop pan by (x, y), at time zero or at *time. */
+QVX_EXPORT int QVXSetDropZonePan(QVXDocumentRef* doc, uint32_t objectID, double x, double y);
+QVX_EXPORT int QVXSetDropZonePanAtTime(QVXDocumentRef* doc, uint32_t objectID, const CMTime* time, double x,
+                                       double y);
 /* The values of the first and last enabled keyframes of the drop zone's
  * opacity; a channel without such keyframes is left alone. */
 QVX_EXPORT int QVXSetDropZoneOpacityAnimation(QVXDocumentRef* doc, uint32_t objectID, double first, double last);

@@ -8,6 +8,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 #include <nimbrel/core/NBRef.h>
@@ -129,6 +130,18 @@ QV_EXPORT int QVXScheduleFrame(void* doc, CMTime time, QVXRenderQuality quality,
 /// Replaces *outMap by the scene's drop zones (position in scene order to
 /// object ID); a null map: 0 without work. 0, 7, 11.
 QV_EXPORT int QVXGetDropZoneIDMap(QVXDocumentRef* doc, std::map<std::uint32_t, std::uint32_t>* outMap);
+/// Replaces the media of the image element objectID by the file at path
+/// and gives the element the media's time range and the end condition
+/// (with setProjectDuration the project lasts as long as the media). 0 (also
+/// when the media do not open: nothing changes), 7, 11 (no image element, a
+/// null or empty path, media without pictures), 2 (no footage item).
+/// Holds the render-engine lock.
+QV_EXPORT int QVXSetImageElementFootage(void* doc, std::uint32_t objectID, char* path, int endCondition,
+                                        bool setProjectDuration);
+/// The length of frameCount frames at frameRate: the seconds made a time of
+/// 262,144 units, converted to units of whole frames per second rounding
+/// half away from zero; zero for a rate that is not positive.
+QV_EXPORT CMTime QVX_mediaDuration(std::uint64_t frameCount, double frameRate);
 /// Sets the project duration: every node, behaviour and filter that ended
 /// at or after one frame before the old end takes the new duration. 0, 7,
 /// 11.
@@ -207,6 +220,26 @@ QV_EXPORT int QVXSetBorderScaleAndTranslation(void* doc, double scaleX, double s
 /// and moves the one before to (last − fadeOut). A channel with fewer than
 /// two enabled keyframes is left alone.
 QV_EXPORT int QVXSetCutawayFadeInOut(void* doc, const CMTime& fadeIn, const CMTime& fadeOut);
+/// An element's transform matrix at time; bit 0 of options includes the
+/// flattening transform, bit 1 the four-corner pin. The overload without
+/// options passes 1.
+QV_EXPORT int QVXGetObjectTransform(void* doc, const CMTime& time, unsigned long options, std::uint32_t objectID,
+                                    KWMatrix44Tmpl<double>& out);
+QV_EXPORT int QVXGetObjectTransform(void* doc, const CMTime& time, std::uint32_t objectID,
+                                    KWMatrix44Tmpl<double>& out);
+/// Decomposes the matrix (rotation order Z, X, Y: every scene node's) and
+/// sets the element's translation, rotation, scale and shear at time; 11,
+/// the element unchanged, for a matrix that does not decompose (singular,
+/// as a flattened transform is).
+QV_EXPORT int QVXSetObjectTransform(void* doc, const CMTime& time, std::uint32_t objectID,
+                                    KWMatrix44Tmpl<double>& matrix);
+/// The scene's active camera at time takes the rotation (as Euler angles in
+/// the scene's order) at time zero, after its running renders stop. 11 when
+/// the active camera is no camera node.
+QV_EXPORT int QVXSetCameraQuaternion(void* doc, const CMTime& time, KWQuat<double>& rotation);
+/// Takes the element out of the scene's renders (disable) or back in; 0
+/// also when it already was.
+QV_EXPORT int QVXDisableRenderingObject(void* doc, std::uint32_t objectID, bool disable);
 /// The last filter in scene order with that internal name (null in *out
 /// when it is no plug-in filter). 0, 7, 11 (none).
 QV_EXPORT int QVXFindFilter(void* doc, const KWString& internalName, QVXFxFilter* out);
@@ -217,3 +250,11 @@ QV_EXPORT int QVXFindFilter(void* doc, const KWString& internalName, QVXFxFilter
 QV_EXPORT int QVXSetImageSequencePath(QVXDocumentRef* doc, KWString* folderPath);
 /// The same with exactly stickerPath as every sequence's file.
 QV_EXPORT int QVXSetStickerPath(QVXDocumentRef* doc, KWString* stickerPath);
+/// For the proxies published as name whose target is a percentage of an
+/// image element: the element takes the sticker at path as its media
+/// (looping, the project as long as it) and the project's first loop-end
+/// marker moves to the new end. 0 (also when the first such proxy's target
+/// is of another kind, or the template has no loop-end marker), 7, 11 (an
+/// empty path, nothing published, no proxy of the name), or the media
+/// call's result. Holds the render-engine lock.
+QV_EXPORT int QVXSetStickerPathWithPublishedParam(void* doc, const KWString& name, const KWString& path);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,67 @@ TEST_F(RenderHostSettingsTest, PeekReadsTheSettingsWithoutLoading)
     const plexatest::PlexaRun notProject = runPlexa("info --peek " + quoted(out("notes.plxn")), true);
     EXPECT_EQ(notProject.exitCode, 3);
     EXPECT_NE(notProject.output.find("no project root"), std::string::npos) << notProject.output;
+}
+
+/// The largest channel difference between two pixels.
+int pixelDifference(const std::uint8_t* a, const std::uint8_t* b)
+{
+    int most = 0;
+    for (int k = 0; k < 4; ++k)
+        most = std::max(most, std::abs(int(a[k]) - int(b[k])));
+    return most;
+}
+
+TEST_F(RenderHostSettingsTest, AStillDroppedIntoATemplatesZoneOnBothPaths)
+{
+    const std::string zones = quoted(dataFile("../../samples/media/dropzones.plxn"));
+    const std::string still = dataFile("../../samples/media/count_0003.png");
+    const std::shared_ptr<KWBitmap> source = KWImageIO::readPNG(KWURL(KWString(still)));
+    const std::shared_ptr<KWBitmap> template_ =
+        KWImageIO::readPNG(KWURL(KWString(dataFile("Talvex/RenderEngine/samples-media-dropzones.png"))));
+    const std::shared_ptr<KWBitmap> golden =
+        KWImageIO::readPNG(KWURL(KWString(dataFile("Talvex/RenderEngine/host/dropzones-count3.png"))));
+    ASSERT_TRUE(source && template_ && golden);
+    for (const char* path : {"--cpu", ""}) {
+        SCOPED_TRACE(path[0] ? path : "GL");
+        const std::string file = out(std::string("zones") + path + ".png");
+        ASSERT_EQ(runPlexa("render " + zones + " -o " + quoted(file) + " --frames 0 --quiet --drop-zone 0=" +
+                           quoted(still) + " " + path)
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(file)));
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->getWidth(), 192);
+        ASSERT_EQ(got->getHeight(), 108);
+        // The empty 64 x 40 zone shows the still at its size, centred; the
+        // rest is the template as it was.
+        int offGolden = 0, offStill = 0, offTemplate = 0;
+        for (int y = 0; y < 108; ++y)
+            for (int x = 0; x < 192; ++x) {
+                const std::uint8_t* a = got->getRowAddress(y) + 4 * x;
+                offGolden += pixelDifference(a, golden->getRowAddress(y) + 4 * x) > 2;
+                if (x >= 120 && x < 184 && y >= 64 && y < 104)
+                    offStill += pixelDifference(a, source->getRowAddress(y - 64 + 12) + 4 * (x - 120 + 96)) > 2;
+                else
+                    offTemplate += pixelDifference(a, template_->getRowAddress(y) + 4 * x) > 2;
+            }
+        EXPECT_EQ(offGolden, 0);
+        EXPECT_EQ(offStill, 0);
+        EXPECT_EQ(offTemplate, 0);
+    }
+
+    // An index the template lacks exits 2 naming it; media that do not
+    // open exit 3 naming the file; neither writes a frame.
+    const plexatest::PlexaRun index =
+        runPlexa("render " + zones + " -o " + quoted(out("bad.png")) + " --drop-zone 2=" + quoted(still), true);
+    EXPECT_EQ(index.exitCode, 2);
+    EXPECT_NE(index.output.find("no drop zone 2 (it has 2)"), std::string::npos) << index.output;
+    const plexatest::PlexaRun media =
+        runPlexa("render " + zones + " -o " + quoted(out("bad.png")) + " --drop-zone 0=" + quoted(out("none.png")), true);
+    EXPECT_EQ(media.exitCode, 3);
+    EXPECT_NE(media.output.find("none.png: the media do not open"), std::string::npos) << media.output;
+    EXPECT_EQ(runPlexa("render " + zones + " -o " + quoted(out("bad.png")) + " --drop-zone x", true).exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(out("bad.png")));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -16,6 +17,8 @@
 #include <Talvex/UI/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVCurve.h>
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace qvxobjects_test {
@@ -154,6 +158,79 @@ TEST_F(QVXObjectsTest, BorderScaleAndTranslationOfEveryShape)
     QVXFxFilter found;
     EXPECT_EQ(QVXFindFilter(doc, KWString("nothing"), &found), 11);
     EXPECT_EQ(found.filter, nullptr);
+}
+
+TEST_F(QVXObjectsTest, AnObjectsTransformReadsBackThroughItsParts)
+{
+    ASSERT_NE(shape, nullptr);
+    const std::uint32_t id = shape->getInstanceID();
+    KWMatrix44Tmpl<double> m, withOptions;
+    m.setIdentity();
+    // Translation (10, -20), a turn of 0.3 about Z and scale 2.
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    m[0][0] = 2 * c;
+    m[0][1] = -2 * s;
+    m[1][0] = 2 * s;
+    m[1][1] = 2 * c;
+    m[0][3] = 10.0;
+    m[1][3] = -20.0;
+    KWMatrix44Tmpl<double> asSet = m;
+    ASSERT_EQ(QVXSetObjectTransform(doc, kCMTimeZero, id, asSet), 0);
+    double x = 0, y = 0, z = 0;
+    shape->getTranslation(&x, &y, &z, kCMTimeZero);
+    EXPECT_NEAR(x, 10.0, 1e-9);
+    EXPECT_NEAR(y, -20.0, 1e-9);
+    EXPECT_NEAR(z, 0.0, 1e-9);
+    KWMatrix44Tmpl<double> back;
+    ASSERT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, id, back), 0);
+    ASSERT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, 1ul, id, withOptions), 0);
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(back[r][k], withOptions[r][k]) << "the short call passes options 1";
+    EXPECT_NEAR(shape->getRotationZ(kCMTimeZero), 0.3, 1e-9);
+    EXPECT_NEAR(shape->getRotationX(kCMTimeZero), 0.0, 1e-9);
+    // The transform read with the flattening has no depth: it does not
+    // decompose, and setting it leaves the element alone.
+    KWMatrix44Tmpl<double> flat = back;
+    EXPECT_EQ(QVXSetObjectTransform(doc, kCMTimeZero, id, flat), 11);
+    shape->getTranslation(&x, &y, &z, kCMTimeZero);
+    EXPECT_NEAR(x, 10.0, 1e-9);
+    EXPECT_NEAR(shape->getRotationZ(kCMTimeZero), 0.3, 1e-9);
+
+    EXPECT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, 987654u, back), 11);
+    EXPECT_EQ(QVXSetObjectTransform(nullptr, kCMTimeZero, id, m), 7);
+}
+
+TEST_F(QVXObjectsTest, TheActiveCameraTakesAQuaternionsAngles)
+{
+    ASSERT_NE(shape, nullptr);
+    // About Y by 90 degrees.
+    KWQuat<double> q(std::cos(M_PI / 4), 0.0, std::sin(M_PI / 4), 0.0);
+    EXPECT_EQ(QVXSetCameraQuaternion(doc, kCMTimeZero, q), 11) << "no camera";
+    auto* camera = dynamic_cast<QVCamera*>(theApp->createSceneNode(qvChanRefClassID::kCamera, KWString("cam"), 0));
+    ASSERT_NE(camera, nullptr);
+    scene->addRootNode(camera);
+    ASSERT_EQ(QVXSetCameraQuaternion(doc, frames(10), q), 0);
+    EXPECT_NEAR(camera->getRotationX(kCMTimeZero), 0.0, 1e-9);
+    EXPECT_NEAR(camera->getRotationY(kCMTimeZero), M_PI / 2, 1e-9);
+    EXPECT_NEAR(camera->getRotationZ(kCMTimeZero), 0.0, 1e-9);
+    EXPECT_EQ(QVXSetCameraQuaternion(nullptr, kCMTimeZero, q), 7);
+}
+
+TEST_F(QVXObjectsTest, ExcludingFromRendersKeepsOneEntry)
+{
+    ASSERT_NE(shape, nullptr);
+    const std::uint32_t id = shape->getInstanceID();
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, false), 0) << "not excluded: nothing to do";
+    EXPECT_TRUE(scene->getUnrenderedElements().empty());
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, true), 0);
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, true), 0);
+    EXPECT_EQ(scene->getUnrenderedElements().size(), 1u);
+    EXPECT_EQ(scene->getUnrenderedElements().count(shape), 1u);
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, false), 0);
+    EXPECT_TRUE(scene->getUnrenderedElements().empty());
+    EXPECT_EQ(QVXDisableRenderingObject(doc, 987654u, true), 11);
+    EXPECT_EQ(QVXDisableRenderingObject(nullptr, id, true), 7);
 }
 
 } // namespace qvxobjects_test

@@ -9,11 +9,15 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVPublishSettings.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
 
 #include <Contourkit/QVShape.h>
 #include <kernwell/KWColor.h>
@@ -242,6 +246,45 @@ TEST(QVXValue, NumbersConvertAndDictionariesKeepTheirOrder)
     EXPECT_EQ(d.find("b")->asInteger(), 3);
     EXPECT_EQ(d.find("a.b")->asInteger(), 2);
     EXPECT_EQ(d.find("a"), nullptr);
+}
+
+TEST_F(QVXPublishedTest, AStickerOnAPublishedOpacityFillsItsElementAndMovesTheLoopEnd)
+{
+    ASSERT_NE(published, nullptr);
+    const KWUUID kImageElementClass{0x66FC0D6Au, 0xF6A911D6u, 0xA7A70003u, 0x93670732u};
+    auto* element = dynamic_cast<QVImageElement*>(theApp->createSceneNode(kImageElementClass, KWString("sticker"), 0));
+    ASSERT_NE(element, nullptr);
+    shapes[0]->getParent()->addDescendantBefore(element, nullptr);
+    publish(&element->getOpacityChannel(), "Sticker");
+    publish(shape(0).getClosedChannel(), "Closed");
+    const std::string movie = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/count24.mov";
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+
+    // Without a loop-end marker: the media, and no marker moves.
+    ASSERT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString(movie)), 0);
+    ASSERT_NE(element->getFootage(), nullptr);
+    EXPECT_EQ(element->getFootage()->getURL().getPath().toUTF8(), movie);
+    EXPECT_EQ(CMTimeCompare(scene->getTimeRange().duration, CMTimeMake(2, 1)), 0) << "the sticker's length";
+
+    auto* markers = new QVTimeMarkerSet;
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMake(1, 30), kCMTimeZero), KWString("a"), KWString(), 1,
+                                 kQVMarkerStandard));
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMake(200, 30), kCMTimeZero), KWString("end"), KWString(), 1,
+                                 kQVMarkerLoopEnd));
+    scene->getRootChannel()->setTimeMarkers(markers);
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    ASSERT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString(movie)), 0);
+    ASSERT_EQ(markers->size(), 2u);
+    EXPECT_EQ(CMTimeCompare(markers->begin()->range.start, CMTimeMake(1, 30)), 0);
+    EXPECT_EQ(std::next(markers->begin())->type, kQVMarkerLoopEnd);
+    EXPECT_EQ(CMTimeCompare(std::next(markers->begin())->range.start, CMTimeMake(2, 1)), 0);
+    EXPECT_EQ(std::next(markers->begin())->label.toUTF8(), "end");
+
+    // A target of another kind: nothing, and 0.
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Closed"), KWString(movie)), 0);
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Nobody"), KWString(movie)), 11);
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString()), 11);
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(nullptr, KWString("Sticker"), KWString(movie)), 7);
 }
 
 } // namespace qvxpublished_test

@@ -1,7 +1,8 @@
 // The host render interface on several host threads: two threads render two
 // documents while a third keeps setting their abort functions (which never
 // ask for a stop). Every frame renders whole, and the same frame of each
-// document comes out the same every time.
+// document comes out the same every time; and one thread renders while
+// another sets a template's published values and fills another's drop zones.
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
@@ -125,6 +126,14 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
     const std::string card =
         std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/host/published-card.plxn";
     ASSERT_EQ(QVXLoadDocument(card.c_str(), &edited, nullptr, 0, 0), 0);
+    // A template whose drop zones the editor fills meanwhile.
+    QVXDocumentRef* zones = nullptr;
+    ASSERT_EQ(QVXLoadDocument(sample("media/dropzones.plxn").c_str(), &zones, nullptr, 0, 0), 0);
+    std::uint32_t zoneIDs[2] = {0, 0};
+    ASSERT_EQ(QVXDropZoneCount(zones), 2);
+    ASSERT_EQ(QVXGetDropZone(zones, 0, &zoneIDs[0]), 0);
+    ASSERT_EQ(QVXGetDropZone(zones, 1, &zoneIDs[1]), 0);
+    const std::string stills[2] = {sample("media/count_0001.png"), sample("media/frame.png")};
 
     constexpr int kFrames = 3;
     std::atomic<bool> done{false};
@@ -153,6 +162,11 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
             std::vector<KWVector2<double>> vertices{{-10.0, -10.0}, {10.0 + round % 5, -10.0}, {0.0, 10.0}};
             EXPECT_EQ(QVXSetShapeVertices(edited, &vertices), 0);
             EXPECT_EQ(QVXSetShapeRGBColor(edited, v, v, v), 0);
+            const std::uint32_t zone = zoneIDs[round & 1];
+            EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, stills[(round >> 1) & 1].c_str(), -1, 0.0, 0.0), 0);
+            EXPECT_EQ(QVXSetDropZoneZoom(zones, zone, 1.0, 1.0), 0);
+            if (round % 3 == 2)
+                EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, "", -1, 0.0, 0.0), 0);
             ++round;
         }
     });
@@ -173,6 +187,7 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
     }
     QVXFreeDocument(rendered, 1, 1);
     QVXFreeDocument(edited, 1, 1);
+    QVXFreeDocument(zones, 1, 1);
     QVXCleanup();
     rt::Interaction::install(nullptr);
     rt::Log::setSink(sink);
