@@ -50,6 +50,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -64,18 +65,7 @@ QVImageElement* dropZoneElement(QVXDocumentRef* doc, std::uint32_t objectID)
 template <class Change>
 int changeDropZone(QVXDocumentRef* doc, std::uint32_t objectID, Change&& change)
 {
-    if (!qvx::hasScene(doc))
-        return 7;
-    qvx::EngineLock lock;
-    try {
-        QVImageElement* element = dropZoneElement(doc, objectID);
-        if (!element)
-            return 11;
-        change(*element);
-        return 0;
-    } catch (...) {
-        return 11;
-    }
+    return qvx::changeNode<QVImageElement>(doc, objectID, std::forward<Change>(change));
 }
 
 /// Sets the value of the channel's first (or last) enabled keyframe. A

@@ -35,6 +35,7 @@
 #include <paramlink/QVKeyframe.h>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,19 +70,7 @@ QVElement* elementOf(QVXDocumentRef* doc, std::uint32_t objectID)
 template <class Change>
 int changeElement(void* docRef, std::uint32_t objectID, Change&& change)
 {
-    auto* doc = static_cast<QVXDocumentRef*>(docRef);
-    if (!qvx::hasScene(doc))
-        return 7;
-    qvx::EngineLock lock;
-    try {
-        QVElement* element = elementOf(doc, objectID);
-        if (!element)
-            return 11;
-        change(*element);
-        return 0;
-    } catch (...) {
-        return 11;
-    }
+    return qvx::changeNode<QVElement>(static_cast<QVXDocumentRef*>(docRef), objectID, std::forward<Change>(change));
 }
 
 /// The enabled keyframes of a curve, in time order.

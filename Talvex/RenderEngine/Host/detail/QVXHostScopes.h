@@ -40,6 +40,25 @@ public:
     EngineLock& operator=(const EngineLock&) = delete;
 };
 
+/// Runs `change` on the scene's node `objectID` as a T under the
+/// render-engine lock: 0, 7 (no scene), 11 (not a T, or an exception).
+template <class T, class Change>
+int changeNode(QVXDocumentRef* doc, std::uint32_t objectID, Change&& change)
+{
+    if (!hasScene(doc))
+        return 7;
+    EngineLock lock;
+    try {
+        T* node = dynamic_cast<T*>(doc->document->getScene()->getNode(objectID));
+        if (!node)
+            return 11;
+        change(*node);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
 /// The calling thread's GL context current for a scope. Without a context
 /// on this machine the scope holds none: processor renders need none.
 class ThreadContextScope {
