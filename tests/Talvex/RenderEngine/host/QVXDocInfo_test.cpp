@@ -316,7 +316,8 @@ TEST_F(QVXDocInfoTest, AudioMixerMadeOnceAndSilenceForAnEncodingDocument)
     QVXDocumentRef empty;
     EXPECT_EQ(QVXGetAudio(nullptr, 0, 1, 2, &buffer, 48000.0), 7);
     EXPECT_EQ(QVXGetAudio(&empty, 0, 1, 2, &buffer, 48000.0), 7);
-    QVXFreeDocument(doc, 1, 1);
+    // A new document was never counted as loaded: free it without the count.
+    QVXFreeDocument(doc, 1, 0);
 }
 
 TEST_F(QVXDocInfoTest, MarkersByIndexWithTheirKindNames)

@@ -68,7 +68,8 @@ protected:
     }
     ~QVXDropZonesTest() override
     {
-        QVXFreeDocument(doc, 1, 1);
+        // A new document was never counted as loaded: free it without the count.
+        QVXFreeDocument(doc, 1, 0);
         QVXCleanup();
         rt::Interaction::install(nullptr);
         rt::Log::setSink(_sink);

@@ -60,7 +60,8 @@ protected:
     }
     ~QVXObjectsTest() override
     {
-        QVXFreeDocument(doc, 1, 1);
+        // A new document was never counted as loaded: free it without the count.
+        QVXFreeDocument(doc, 1, 0);
         QVXCleanup();
         rt::Interaction::install(nullptr);
         rt::Log::setSink(_sink);
