@@ -151,11 +151,15 @@ KWQuat<double> QVHMDRender::getDefaultRotation() const
 void QVHMDRender::findHMDVirtualScreen()
 {
     _renderingTech = QVPreferenceManager::Instance()->getRenderingTechnology();
-    // One GPU, screen 0: the headset's is the only one there is.
-    constexpr int screens = 1;
+    // The screens are the ones the headset machinery reports, each with
+    // the GPU device behind it; the headset's screen is the first whose
+    // renderer sits on the headset's device.
+    const int screens = virtualScreenCount();
     for (int i = 0; i < screens; ++i) {
         _renderingTech.setVirtualScreen(i);
-        if (RSNimbrel::Instance().acquireRenderer(_renderingTech)) {
+        if (!RSNimbrel::Instance().acquireRenderer(_renderingTech))
+            continue;
+        if (gpuDeviceOfVirtualScreen(i) == _hmdGPUDevice) {
             rt::Log::writef(rt::LogLevel::Info, "HMD found on virtual screen %d", i);
             _hmdVirtualScreen = i;
             break;

@@ -83,8 +83,10 @@ public:
     KWQuat<double> getDefaultRotation() const;
     KWQuat<double> getCurrentRotation() const { return currentRotation(); }
 
-    /// The virtual screen of the headset's GPU (the one screen here).
-    void findHMDVirtualScreen();
+    /// Sets the headset's virtual screen to the first screen the machinery
+    /// reports on the headset's GPU device; without a match it is kept.
+    /// Called when the headset comes up.
+    void findHMDVirtualScreen() override;
     /// Switches the output on (after the checks) or off. The rendering
     /// flag is left set only when the headset threads started.
     bool setRenderingToHMD(bool on);

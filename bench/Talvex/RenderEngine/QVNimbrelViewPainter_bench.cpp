@@ -99,6 +99,16 @@ Painter& painter()
     return p;
 }
 
+/// What the last render drew: its pages, those drawn by programs and those
+/// drawn on the tile path and uploaded.
+void countPages(benchmark::State& state, NBGLRenderer& renderer)
+{
+    const NBGLRenderer::Stats stats = renderer.GetLastStats();
+    state.counters["pages"] = stats.pages;
+    state.counters["programPages"] = stats.programPages;
+    state.counters["tilePathPages"] = stats.tilePathPages;
+}
+
 void BM_PainterGraphOf1080pFrame(benchmark::State& state)
 {
     Painter& p = painter();
@@ -108,6 +118,7 @@ void BM_PainterGraphOf1080pFrame(benchmark::State& state)
                                                  KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), 8);
         benchmark::DoNotOptimize(out.get());
     }
+    countPages(state, *p.painter->renderer());
 }
 BENCHMARK(BM_PainterGraphOf1080pFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -119,7 +130,7 @@ void BM_BareFrameNodeOf1080pFrame(benchmark::State& state)
         auto out = RSNimbrel::renderNodeToBitmap(p.painter->renderer(), node.get(), NBRectMake4i(0, 0, kWidth, kHeight),
                                                  KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), 8);
         benchmark::DoNotOptimize(out.get());
-    }
+    }    countPages(state, *p.painter->renderer());
 }
 BENCHMARK(BM_BareFrameNodeOf1080pFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -70,6 +70,10 @@ void KWHMDRender::reinitializeHMD()
     _openVRInitializing = true;
     _hmdInitialized = r && r->initialize(*this);
     _openVRInitializing = false;
+    if (_hmdInitialized) {
+        _hmdGPUDevice = r->gpuDevice();
+        findHMDVirtualScreen();
+    }
 }
 
 void KWHMDRender::waitForHMDInitialization()
@@ -90,6 +94,21 @@ void KWHMDRender::stopHMDThreads()
 }
 
 void KWHMDRender::waitForHMDShutdown() {}
+
+int KWHMDRender::virtualScreenCount()
+{
+    const std::shared_ptr<KWHMDRuntime> r = runtime();
+    return r ? static_cast<int>(r->virtualScreenDevices().size()) : 0;
+}
+
+void* KWHMDRender::gpuDeviceOfVirtualScreen(int screen)
+{
+    const std::shared_ptr<KWHMDRuntime> r = runtime();
+    if (!r || screen < 0)
+        return nullptr;
+    const std::vector<void*> devices = r->virtualScreenDevices();
+    return static_cast<std::size_t>(screen) < devices.size() ? devices[static_cast<std::size_t>(screen)] : nullptr;
+}
 
 const void* KWHMDRender::frame(const KWHMDFrameMatrices& matrices)
 {

@@ -24,6 +24,7 @@
 #include <rasterine/TextureHandle.h>
 
 #include <runtime/Interaction.h>
+#include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 
@@ -51,12 +52,22 @@ public:
     std::atomic<int> started{0};
     std::atomic<int> framesDone{0};
     std::vector<const void*> results;
+    // The headset's GPU device and the device of each virtual screen.
+    void* device = nullptr;
+    std::vector<void*> screens;
+    void* checkedDevice = nullptr;
 
     int width() const override { return 32; }
     int height() const override { return 16; }
     KWColorSpaceHandle colorSpaceGamma() const override { return space; }
     int checkRequirements() override { return requirements; }
-    int checkGPU(void*) override { return gpu; }
+    int checkGPU(void* device) override
+    {
+        checkedDevice = device;
+        return gpu;
+    }
+    void* gpuDevice() const override { return device; }
+    std::vector<void*> virtualScreenDevices() const override { return screens; }
     bool initialize(KWHMDRender&) override { return true; }
     void startThreads(KWHMDRender& render) override
     {
@@ -331,6 +342,59 @@ TEST_F(QVHMDRenderGL, OnlyASharedScreenConvertsIntoTheHeadsetsSpace)
     const int shared = grey();
     EXPECT_NEAR(apart, 128, 2) << "no conversion";
     EXPECT_NE(shared, apart) << "converted for a headset on the canvas's screen";
+}
+
+TEST_F(QVHMDRenderGL, TheHeadsetsScreenIsTheFirstOnItsDevice)
+{
+    int gpus[3];
+    void* const a = &gpus[0];
+    void* const b = &gpus[1];
+    void* const c = &gpus[2];
+    struct Row {
+        const char* what;
+        std::vector<void*> screens;
+        void* device;
+        int screen; // the headset's virtual screen afterwards, -1 for none found
+    };
+    const Row rows[] = {
+        {"the second of two", {a, b}, b, 1},
+        {"the third of three", {a, b, c}, c, 2},
+        {"the first of two sharing a device", {b, b}, b, 0},
+        {"the first of three", {a, b, c}, a, 0},
+        {"on none of them", {a, b}, c, -1},
+        {"no screens reported", {}, a, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QVHMDRender::releaseInstance();
+        auto headset = std::make_shared<FakeHeadset>();
+        headset->screens = row.screens;
+        headset->device = row.device;
+        KWHMDRender::setRuntime(headset);
+        QVHMDRender* render = QVHMDRender::instance();
+        rt::LogCapture log;
+        ASSERT_TRUE(render->setRenderingToHMD(true));
+        EXPECT_EQ(render->currentVirtualScreen(), row.screen < 0 ? 0 : row.screen);
+        EXPECT_EQ(log.contains("HMD found on virtual screen"), row.screen >= 0);
+        if (row.screen >= 0)
+            EXPECT_TRUE(log.contains("HMD found on virtual screen " + std::to_string(row.screen)));
+        EXPECT_EQ(headset->checkedDevice, row.device) << "the GPU check gets the headset's device";
+        render->setRenderingToHMD(false);
+    }
+
+    // A later search that finds nothing keeps the screen found before.
+    QVHMDRender::releaseInstance();
+    auto headset = std::make_shared<FakeHeadset>();
+    headset->screens = {a, b, c};
+    headset->device = b;
+    KWHMDRender::setRuntime(headset);
+    QVHMDRender* render = QVHMDRender::instance();
+    ASSERT_TRUE(render->setRenderingToHMD(true));
+    ASSERT_EQ(render->currentVirtualScreen(), 1);
+    headset->screens = {a, c};
+    render->findHMDVirtualScreen();
+    EXPECT_EQ(render->currentVirtualScreen(), 1);
+    render->setRenderingToHMD(false);
 }
 
 TEST_F(QVHMDRenderGL, TheFrameThreadRunsBesideTheMainThread)

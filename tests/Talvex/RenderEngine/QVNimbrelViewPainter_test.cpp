@@ -1,7 +1,9 @@
 // The canvas view painter over a fake viewer: the clear without a frame,
 // the placement matrix (whole pixels, upside-down textures), the headset
 // rotation, and the graph it builds for the headset mirror and the view
-// modes.
+// modes; golden pictures of the exposure and gamut views of a test
+// gradient on both renderers (PLEXA_UPDATE_GOLDEN=1 writes them again from
+// the processor's render).
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -23,10 +25,19 @@
 #include <rasterine/TextureHandle.h>
 
 #include <support/GLTestContext.h>
+#include <support/GoldenImage.h>
+
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <pictora/RSNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace viewpaintertest {
@@ -52,8 +63,9 @@ struct FakeViewer : QVViewPainterViewer {
     KWQuat<double> getHMDDefaultRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
     KWQuat<double> getCurrentHMDRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
     const VxCamera* getCamera() const override { return nullptr; }
-    KWRect<double> getViewGate() const override { return KWRect<double>(0, 0, 8, 8); }
-    KWRect<double> renderGate() const override { return KWRect<double>(0, 0, 8, 8); }
+    KWRect<double> gate{0, 0, 8, 8};
+    KWRect<double> getViewGate() const override { return gate; }
+    KWRect<double> renderGate() const override { return gate; }
     KWRect<int> renderBounds() const override { return region; }
     KWMatrix44Tmpl<double> renderPixelTransform() const override { return pixelTransform; }
     void getImageToViewTransform(KWMatrix44Tmpl<double>& out) const override { out = imageToView; }
@@ -219,6 +231,137 @@ TEST(QVNimbrelViewPainter, TheCheckerViewIsWhiteAndThreeQuarterGrey)
     EXPECT_EQ(c0[3], 1.0f);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(c0[i], c1[i]);
+}
+
+// The test gradient, 64 x 32 in the working space (linear): the top half
+// a grey ramp from 0 to 2 across, the bottom half red falling from 1 to -1
+// while blue climbs from -0.5 to 1.5 at green 0.5.
+constexpr int kGradientW = 64, kGradientH = 32;
+
+std::array<float, 3> gradientAt(int x, int y)
+{
+    const float t = 2.0f * (x + 0.5f) / kGradientW;
+    if (y < kGradientH / 2)
+        return {t, t, t};
+    return {1.0f - t, 0.5f, t - 0.5f};
+}
+
+std::shared_ptr<KWBitmap> testGradient(const KWColorSpaceHandle& space)
+{
+    auto frame = std::make_shared<KWBitmap>(kGradientW, kGradientH, KWPixelFormat::kRGBAFloat, space, true);
+    for (int y = 0; y < kGradientH; ++y) {
+        auto* row = reinterpret_cast<float*>(frame->getRowAddress(y));
+        for (int x = 0; x < kGradientW; ++x) {
+            const std::array<float, 3> c = gradientAt(x, y);
+            row[4 * x] = c[0], row[4 * x + 1] = c[1], row[4 * x + 2] = c[2], row[4 * x + 3] = 1.0f;
+        }
+    }
+    // The canvas keeps its frames bottom row first, as GL reads them back.
+    frame->flip();
+    return frame;
+}
+
+int srgbByte(double linear)
+{
+    const double l = std::clamp(linear, 0.0, 1.0);
+    const double v = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(255.0 * v));
+}
+
+class QVNimbrelViewPainterGolden : public plexa::test::GLContextTest {
+protected:
+    /// The view of the gradient in `mode`, on GL or the processor, as the
+    /// canvas shows it in sRGB, rows from the top.
+    std::shared_ptr<KWBitmap> view(int mode, bool cpu)
+    {
+        FakeViewer viewer;
+        viewer.document = &_document;
+        viewer.bitmap = testGradient(_document.getScene()->getWorkingColorSpace());
+        viewer.region = KWRect<int>(0, 0, kGradientW, kGradientH);
+        viewer.pixelBounds = viewer.gate = KWRect<double>(0, 0, kGradientW, kGradientH);
+        viewer.state.setViewMode(static_cast<std::uint32_t>(mode));
+        QVNimbrelViewPainter painter(&viewer);
+        NBRef<NBNode> graph = painter.buildGraph();
+        EXPECT_TRUE(graph);
+        if (!graph)
+            return nullptr;
+        NBRef<NBCPURenderer> processor = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setIsCPU(cpu);
+        return RSNimbrel::renderNodeToBitmap(cpu ? static_cast<NBRenderer*>(processor.get()) : painter.renderer(),
+                                             graph.get(), KWRect<int>(0, 0, kGradientW, kGradientH),
+                                             KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), technology);
+    }
+    QVDocument _document{false};
+};
+
+TEST_F(QVNimbrelViewPainterGolden, ExposureAndGamutViewsOfATestGradient)
+{
+    // Rec. 709 luminance, the default working gamut's.
+    const double luma[3] = {0.2126, 0.7152, 0.0722};
+    struct Case {
+        int mode;
+        const char* golden;
+        int stripeChannel; // the channel held at 255 on the stripes
+    };
+    const Case cases[] = {{9, "view_overexposure_gradient.png", 0}, {10, "view_gamut_gradient.png", 2}};
+    for (const Case& c : cases) {
+        for (bool cpu : {true, false}) {
+            SCOPED_TRACE(std::string(c.golden) + (cpu ? " processor" : " gl"));
+            const std::shared_ptr<KWBitmap> got = view(c.mode, cpu);
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->getWidth(), kGradientW);
+            ASSERT_EQ(got->getHeight(), kGradientH);
+            // Worked here: a pixel is flagged when the amount above 1 (the
+            // exposure view) or below 0 (the gamut view), weighted by
+            // luminance, reaches 0.005; a flagged pixel lies on the line from
+            // the stripe colour to white, any other shows its luminance as
+            // grey. Pixels within 0.002 of the threshold are left out. The
+            // stripes run from the stripe colour (the exposure view) or a
+            // light tint of it (the gamut view, whose amounts stay below
+            // the stripes' floor of 0.3) to white.
+            int worstGrey = 0, flagged = 0, offStripe = 0, stripeWhite = 0, stripeColour = 0;
+            for (int y = 0; y < kGradientH; ++y)
+                for (int x = 0; x < kGradientW; ++x) {
+                    const std::array<float, 3> col = gradientAt(x, y);
+                    double lum = 0, under = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const double v = col[static_cast<std::size_t>(k)];
+                        lum += luma[k] * std::max(0.0, v);
+                        // The gamut check reads the colour in the view
+                        // gamut's Rec. 709 encoding, whose straight segment
+                        // (4.5 L below 0.018) carries the negative values.
+                        under += luma[k] * std::max(0.0, -4.5 * v);
+                    }
+                    const double m = c.mode == 9 ? std::max(lum - 1.0, 0.0) : under;
+                    if (std::abs(m - 0.005) < 0.002)
+                        continue;
+                    const unsigned char* p = got->getRowAddress(y) + 4 * x;
+                    EXPECT_EQ(p[3], 255);
+                    if (m < 0.005) {
+                        for (int k = 0; k < 3; ++k)
+                            worstGrey = std::max(worstGrey, std::abs(int(p[k]) - srgbByte(lum)));
+                        continue;
+                    }
+                    ++flagged;
+                    const int other[2] = {(c.stripeChannel + 1) % 3, (c.stripeChannel + 2) % 3};
+                    if (p[c.stripeChannel] < 253 || std::abs(int(p[other[0]]) - int(p[other[1]])) > 2)
+                        ++offStripe;
+                    stripeWhite += p[other[0]] > 250;
+                    stripeColour += p[other[0]] < 200;
+                }
+            EXPECT_LE(worstGrey, 2) << "unflagged pixels show their luminance";
+            EXPECT_GT(flagged, 200);
+            EXPECT_EQ(offStripe, 0) << "flagged pixels lie between the stripe colour and white";
+            EXPECT_GT(stripeWhite, flagged / 10) << "the stripes have white bands";
+            EXPECT_GT(stripeColour, flagged / 10) << "and coloured bands";
+            const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + c.golden;
+            if (cpu)
+                plexa::test::expectGoldenImage(*got, path, "processor");
+            else if (!plexa::test::updatingGoldenImages())
+                EXPECT_TRUE(plexa::test::matchesGoldenImage(*got, path, "gl"));
+        }
+    }
 }
 
 } // namespace viewpaintertest

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /// One eye's pose for a headset frame, laid out as the headset machinery
 /// hands it over: 200 bytes, the orientation (w, x, y, z) from byte 24 and
@@ -51,6 +52,11 @@ public:
     virtual void startThreads(KWHMDRender& render) = 0;
     virtual void stopThreads() = 0;
     virtual void shutdown() = 0;
+    /// The GPU device the headset is attached to (null: none known).
+    virtual void* gpuDevice() const { return nullptr; }
+    /// The GPU device behind each graphics virtual screen, screen 0 first
+    /// (empty: the runtime reports no screens).
+    virtual std::vector<void*> virtualScreenDevices() const { return {}; }
 };
 
 /// The headset renderer base: the device's state as its subclass sees it
@@ -71,6 +77,8 @@ public:
     int hmdHeight() const;
     KWColorSpaceHandle getHMDColorSpaceGamma() const;
     virtual void shutdownHMD();
+    /// Brings the device up; once it is up takes its GPU device and looks
+    /// for its virtual screen (`findHMDVirtualScreen`).
     void reinitializeHMD();
     void waitForHMDInitialization();
     void startHMDThreads();
@@ -78,6 +86,14 @@ public:
     /// Waits until the machinery has shut down (at once here: its threads
     /// are stopped synchronously).
     static void waitForHMDShutdown();
+
+    /// The number of graphics virtual screens the machinery reports.
+    static int virtualScreenCount();
+    /// The GPU device behind virtual screen `screen` (null out of range).
+    static void* gpuDeviceOfVirtualScreen(int screen);
+    /// Finds the virtual screen of the headset's GPU; the base keeps
+    /// screen 0.
+    virtual void findHMDVirtualScreen() {}
 
     /// The eye images of one frame for the poses, or null when there are
     /// none yet. Called on the machinery's frame thread.

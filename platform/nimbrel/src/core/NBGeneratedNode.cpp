@@ -4,11 +4,6 @@
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/core/NBTile.h>
 
-#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
-#include <xmmintrin.h>
-#define NB_GENERATED_SSE 1
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,8 +11,6 @@
 #include <new>
 
 namespace {
-
-[[maybe_unused]] constexpr float kGenCorrection = 1.00024426f;
 
 NBVec4f genSample(const NBTile& t, int input, float u, float v, bool linear)
 {
@@ -220,35 +213,12 @@ int NBGeneratedNode::RenderTile(NBTile* tile)
     return 0;
 }
 
-// Without SSE the estimates are the exact values they approximate: the
-// correction factor only centres the error of the processor's estimate.
-float NBGeneratedNode::ReciprocalEstimate(float d)
-{
-#ifdef NB_GENERATED_SSE
-    return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d))) * kGenCorrection;
-#else
-    return 1.0f / d;
-#endif
-}
-
-float NBGeneratedNode::Reciprocal(float d)
-{
-    const float big = std::numeric_limits<float>::max();
-    const float q = std::clamp(ReciprocalEstimate(d), -big, big);
-    return q * (2.0f - d * q);
-}
-
 float NBGeneratedNode::ReciprocalSqrtEstimate(float d)
 {
 #ifdef NB_GENERATED_SSE
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(d))) * kGenCorrection;
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(d))) * kEstimateCorrection;
 #else
     return 1.0f / std::sqrt(d);
 #endif
 }
 
-float NBGeneratedNode::Floor(float v)
-{
-    const float n = std::nearbyint(v);
-    return n > v ? n - 1.0f : n;
-}

@@ -2,6 +2,14 @@
 
 #include <nimbrel/core/NBNode.h>
 
+#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
+#include <xmmintrin.h>
+#define NB_GENERATED_SSE 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -64,16 +72,37 @@ public:
     const NBVec4f& RawSlot(int i) const { return _block[_numProgramSlots + _numConstants + i]; }
     int GetInputCount() const { return _numInputs; }
 
-    // Arithmetic of the CPU path, as the programs compute it.
+    // Arithmetic of the CPU path, as the programs compute it (defined here
+    // so that tile paths inline it).
+    /// The factor centring the error of the processor's estimates.
+    static constexpr float kEstimateCorrection = 1.00024426f;
     /// The processor's reciprocal estimate times 1.00024426, clamped to the
     /// largest finite floats and refined by one Newton step q (2 - d q).
-    static float Reciprocal(float d);
-    /// The scaled estimate alone (no Newton step).
-    static float ReciprocalEstimate(float d);
+    static float Reciprocal(float d)
+    {
+        const float big = std::numeric_limits<float>::max();
+        const float q = std::clamp(ReciprocalEstimate(d), -big, big);
+        return q * (2.0f - d * q);
+    }
+    /// The scaled estimate alone (no Newton step). Without SSE the
+    /// estimates are the exact values they approximate: the correction
+    /// factor only centres the error of the processor's estimate.
+    static float ReciprocalEstimate(float d)
+    {
+#ifdef NB_GENERATED_SSE
+        return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d))) * kEstimateCorrection;
+#else
+        return 1.0f / d;
+#endif
+    }
     /// The processor's reciprocal square root estimate times 1.00024426.
     static float ReciprocalSqrtEstimate(float d);
     /// Round to nearest, then 1 less where that exceeds the argument.
-    static float Floor(float v);
+    static float Floor(float v)
+    {
+        const float n = std::nearbyint(v);
+        return n > v ? n - 1.0f : n;
+    }
     static float Fract(float v) { return v - Floor(v); }
 
 protected:

@@ -31,10 +31,23 @@ struct NB_EXPORT NBTile {
 
     NBRenderer* Renderer() const { return renderer; }
     NBVec4f* OutputRow(int y) const { return output + static_cast<long>(y - rect.y0) * outputStride; }
+    // Defined here so that tile paths reading inputs pixel by pixel inline
+    // them.
     /// Whether (x, y) lies in the region held for input i.
-    bool HasInputPixel(int i, int x, int y) const;
+    bool HasInputPixel(int i, int x, int y) const
+    {
+        if (i < 0 || i >= numInputs || !input[i])
+            return false;
+        const NBRect& r = inputRect[i];
+        return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+    }
     /// Input i's pixel at (x, y), or transparent outside the region held.
-    NBVec4f InputPixel(int i, int x, int y) const;
+    NBVec4f InputPixel(int i, int x, int y) const
+    {
+        if (!HasInputPixel(i, x, y))
+            return NBVec4f{};
+        return input[i][static_cast<long>(y - rect.y0) * inputStride[i] + (x - rect.x0)];
+    }
     /// Input i's row y as a pointer to its pixel at column rect.x0.
     const NBVec4f* InputRow(int i, int y) const { return input[i] + static_cast<long>(y - rect.y0) * inputStride[i]; }
 };
