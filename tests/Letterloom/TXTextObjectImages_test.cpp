@@ -333,6 +333,17 @@ TEST_F(TXTextObjectImagesTest, CacheKeysFollowWhatChangesThePixels)
     EXPECT_NE(a.getTextureCacheHashForAttribute(params, 1, sx, sy, true), outline);
     layer->setFontMenuOpen(false);
     EXPECT_EQ(a.getTextureCacheHashForAttribute(params, 1, sx, sy, true), outline);
+
+    // Blurred images are coloured: their keys take the colour in the
+    // working space, so a render in another space never reuses them.
+    style.getColorChannel(1)->setColor(kCMTimeZero, KWColor(0.8f, 0.3f, 0.1f, KWColorSpaceCache::sRGB()));
+    QVRenderParams linear, srgb;
+    linear.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+    srgb.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    EXPECT_EQ(a.getCacheHash(linear), a.getCacheHash(srgb)) << "the face key holds no colour";
+    EXPECT_NE(a.getCacheHashForOutlineBlur(linear), a.getCacheHashForOutlineBlur(srgb));
+    EXPECT_NE(a.getCacheHashForFaceBlur(linear), a.getCacheHashForFaceBlur(srgb));
+    EXPECT_EQ(a.getCacheHashForOutlineBlur(linear), a.getCacheHashForOutlineBlur(linear));
 }
 
 TEST_F(TXTextObjectImagesTest, AnOutlineIsDrawnAtAWholeNumberOfPixels)
