@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -24,6 +25,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactory.h>
 
 #include <cmath>
 #include <cstdio>
@@ -439,8 +441,16 @@ void TXTextLayout::generateGlyphPlanes(const QVRenderParams&, bool, bool, double
 {
     TxLock lock(getGroupMutex());
     clearGlyphGroups();
-    // Path text never merges: each glyph finds its plane.
-    const bool merge = getLayoutMethod() != 2;
+    // Path text never merges: each glyph finds its plane; nor does a layer
+    // with a behaviour of the two kinds that move glyphs apart.
+    bool merge = getLayoutMethod() != 2;
+    if (merge)
+        for (QVBehavior* behavior : getBehaviors()) {
+            const QVFactory* factory = behavior ? behavior->getFactory() : nullptr;
+            if (factory && (factory->isKindOfClass(TXGlyphGroup::kUnmergedBehaviorA) ||
+                            factory->isKindOfClass(TXGlyphGroup::kUnmergedBehaviorB)))
+                merge = false;
+        }
     TXGlyphGroup* current = nullptr;
     const TXTextStyle* currentStyle = nullptr;
     for (const auto& glyph : _textObjects) {
