@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -280,6 +281,48 @@ NBRef<NBNode> TXCachedGlyphRender::makeGlyphNode(const TSGlyphImage& image, cons
 }
 
 NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
+{
+    if (!textObject)
+        return NBRef<NBNode>();
+    if (!layout)
+        return drawFromOutline(agent);
+    std::lock_guard<QVLockingGroupMutex> lock(layout->getGroupMutex());
+    // Four-corner pinning of glyphs is not built: the matrix is the
+    // identity. The glyph's transform is in the agent's pixel transform.
+    KWMatrix44Tmpl<double> F, G, unscale;
+    KWMatrix44Tmpl<double> A = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    QVRenderParams copy(params);
+    VxAgent inner(agent);
+    const KWColorSpaceHandle& working = params.getWorkingColorSpace();
+    if (!working.isNull())
+        inner.setRequestedColorSpace(working);
+    NBRef<NBNode> node;
+    switch (attribute) {
+    case 0: {
+        TXTextObjectRenderProperties properties;
+        properties.colorAnimated = textObject->isColorAnimated(0);
+        node = layout->buildNBNodeForFace(textObject, copy, inner, nullptr, 0, false, F, G, A, unscale, properties,
+                                          false);
+        break;
+    }
+    case 1:
+        node = layout->buildNBNodeForOutline(textObject, copy, inner, nullptr, 0, false, F, G, A, unscale,
+                                             outlineDrawn, false);
+        break;
+    case 2:
+        node = layout->buildNBNodeForGlow(textObject, copy, inner, nullptr, 0, false, F, G, A, unscale, false);
+        break;
+    case 3:
+        node = layout->buildNBNodeForDropShadow(textObject, copy, inner, nullptr, 0, false, F, G, A, unscale, false);
+        break;
+    default: return NBRef<NBNode>();
+    }
+    if (!working.isNull())
+        agent.setActualColorSpace(inner.getRequestedColorSpace());
+    return node;
+}
+
+NBRef<NBNode> TXCachedGlyphRender::drawFromOutline(VxAgent& agent)
 {
     if (!textObject)
         return NBRef<NBNode>();

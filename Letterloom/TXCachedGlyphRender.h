@@ -21,10 +21,16 @@ class TXTextObject;
 class TSFontData;
 
 /// One attribute (0 face, 1 outline, 2 glow, 3 drop shadow) of one glyph as
-/// a source of the renderer's scene. It takes the whole pixel transform: the
-/// glyph is rasterised from its face's outline under the agent's pixel
-/// transform (its colour bitmap for colour glyphs), so a glyph that is only
-/// moved and scaled is drawn exactly where it lands, without resampling.
+/// a source of the renderer's scene (the face-camera objects of a text
+/// layer). It takes the whole pixel transform and draws the attribute
+/// through its layer's node builders (`TXTextLayout::buildNBNodeForFace`
+/// and the others) under it, so its images come from the layer's image
+/// cache and the standard glyph source like every other glyph's.
+///
+/// `drawFromOutline` is the same attribute rasterised straight from the
+/// face's outline under the agent's pixel transform (its colour bitmap for
+/// colour glyphs), without the layer's builders: what a glyph without its
+/// layer draws, and an independent reference of the builders' pictures.
 class TX_EXPORT TXCachedGlyphRender : public VxImageSource {
 public:
     TXCachedGlyphRender(TXTextLayout* layout, std::shared_ptr<TXTextObject> textObject, const QVRenderParams& params,
@@ -38,8 +44,15 @@ public:
     using VxImageSource::filteredEdges;
     /// 0 when the render parameters fix the scale, else 6.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    /// The attribute through the layer's node builder (under the layer's
+    /// lock) with the glyph's four-corner matrix, no glyph transform (the
+    /// agent's pixel transform holds it) and no record; without a layer
+    /// drawFromOutline.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     using VxImageSource::getNimbrel;
+    /// The attribute rasterised from the face's outline under the agent's
+    /// pixel transform (see the class comment).
+    NBRef<NBNode> drawFromOutline(VxAgent& agent);
     /// 0: the glyph images live in the glyph cache, outside the renderer's
     /// estimate.
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
@@ -98,7 +111,8 @@ public:
     std::shared_ptr<TXTextObject> textObject;
     QVRenderParams params;
     unsigned attribute = 0;
-    /// Set by the outline builder when it drew an outline; nothing reports
-    /// it yet, so it is a flag of the render's own.
+    /// Handed to the outline builder, which sets it when it drew the
+    /// outline through the outline filter; a flag of the render's own, false
+    /// until a pull sets it.
     bool outlineDrawn = false;
 };

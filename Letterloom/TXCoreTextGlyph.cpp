@@ -2,6 +2,7 @@
 
 #include <Letterloom/TXCoreTextFont.h>
 #include <Letterloom/TXGlyphRequest.h>
+#include <Letterloom/TXGlyphTexture.h>
 
 #include <Talvex/RenderEngine/QVCacheManager.h>
 
@@ -9,11 +10,22 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
 
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/RSTexture.h>
+
 #include <typeset/TSFontData.h>
 #include <typeset/TSGlyphRaster.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+namespace {
+
+std::atomic<unsigned> gTextureUploads{0};
+
+} // namespace
 
 TXCoreTextGlyph::TXCoreTextGlyph(std::uint16_t glyphID_, std::uint16_t character_, TXFont* font_)
     : glyphID(glyphID_), character(character_), font(dynamic_cast<TXCoreTextFont*>(font_))
@@ -223,4 +235,48 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     if (cache)
         cache->addImage(bitmap, key, 100.0, kCMTimeZero);
     return bitmap;
+}
+
+unsigned TXCoreTextGlyph::textureUploads()
+{
+    return gTextureUploads.load();
+}
+
+std::shared_ptr<RSTexture> TXCoreTextGlyph::getTexture(KWRect<double>* rect, const TXGlyphRequest& request, bool& flag,
+                                                       KWMatrix44Tmpl<double>&, int virtualScreen, bool rgba, void*)
+{
+    flag = false;
+    if (!Rasterine::currentContext())
+        return nullptr;
+    // The kind of pixels is the caller's; it names the texture with the rest
+    // of the request.
+    TXGlyphRequest drawn(request);
+    drawn.rgba = rgba;
+    const KWHash128 key = getCacheHashKey(drawn);
+    const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
+    QVCacheManager* cache = data && !data->hasColor() ? QVCacheManager::Instance() : nullptr;
+    if (cache)
+        if (std::shared_ptr<RSTexture> hit = cache->getTextureForKey(virtualScreen, key, nullptr)) {
+            KWRect<double> bounds;
+            getBitmapRenderParams(drawn, &bounds);
+            if (hit->getWidth() == static_cast<int>(bounds.width) &&
+                hit->getHeight() == static_cast<int>(bounds.height)) {
+                if (rect)
+                    *rect = bounds;
+                return hit;
+            }
+        }
+    // The bitmap is the texture's backing: it stays with the texture, not
+    // in the image cache as well.
+    std::shared_ptr<KWBitmap> bitmap = getBitmap(rect, drawn, true, false);
+    std::shared_ptr<RSTexture> texture = TXMakeGlyphTexture(bitmap);
+    if (!texture)
+        return nullptr;
+    ++gTextureUploads;
+    // Other threads' contexts share the texture: the upload must reach it
+    // before they draw from it.
+    Rasterine::GL().flush();
+    if (cache)
+        cache->addTexture(texture, virtualScreen, key, 1.0, false);
+    return texture;
 }

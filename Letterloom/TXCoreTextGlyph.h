@@ -10,7 +10,9 @@
 #include <memory>
 
 class KWBitmap;
+class RSTexture;
 class TXCoreTextFont;
+template <class T> class KWMatrix44Tmpl;
 class TXFont;
 
 /// What drawing one glyph image takes: the request, the font, the stroke,
@@ -68,6 +70,21 @@ public:
     /// from the drawing; images are not cached here.
     std::shared_ptr<KWBitmap> getBitmap(KWRect<double>* rect, const TXGlyphRequest& request, bool useMetricsCache,
                                         bool useImageCache);
+    /// The glyph drawn for the request with the given kind of pixels (one
+    /// alpha byte a texel, or RGBA) as a rectangle texture of the calling
+    /// thread's GL context, kept in the render cache's textures under
+    /// (virtualScreen, the request's key): a glyph seen again is neither
+    /// drawn nor uploaded again. rect receives the image rectangle; flag is
+    /// set to false; matrix and context are not read. Empty without a
+    /// context or when the glyph has nothing to draw (nothing is cached
+    /// then). A colour strike's texture is made afresh each time, as its
+    /// bitmap is.
+    std::shared_ptr<RSTexture> getTexture(KWRect<double>* rect, const TXGlyphRequest& request, bool& flag,
+                                          KWMatrix44Tmpl<double>& matrix, int virtualScreen, bool rgba,
+                                          void* context);
+    /// The number of glyph textures uploaded in this process (each cache
+    /// miss of getTexture that made one).
+    static unsigned textureUploads();
 
     /// The largest side of a glyph image.
     static constexpr double kMaxImageSide = 16384.0;

@@ -3,6 +3,7 @@
 #include <Letterloom/LetterloomExport.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWUUID.h>
 #include <kernwell/KWVector4.h>
 
 #include <cstdint>
@@ -17,6 +18,12 @@ public:
     static constexpr std::size_t kMaxGlyphs = 512;
     /// Planes equal within this in every component share a group.
     static constexpr double kPlaneTolerance = 1e-10;
+    /// The two kinds of behaviour that move glyphs of one style apart, so a
+    /// layer with either never merges consecutive glyphs into the current
+    /// group (each finds its plane). No factory of this system makes them;
+    /// behaviour factories are tested against them all the same.
+    static constexpr KWUUID kUnmergedBehaviorA = KWUUID::fromWords64(0x0a4211d8000c6949, 0x95a6b5a8806e000a);
+    static constexpr KWUUID kUnmergedBehaviorB = KWUUID::fromWords64(0x20d64a829279a0e1, 0x9391ff47b26b4cf7);
 
     TXGlyphGroup(const KWVector4<double>& plane, std::uint32_t firstGlyph, const KWMatrix44Tmpl<double>* transform);
 

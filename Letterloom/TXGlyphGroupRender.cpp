@@ -136,7 +136,7 @@ NBRef<NBNode> TXGlyphGroupRender::buildGlyphNode(VxAgent& agent, const TXGlyphRe
         TXCachedGlyphRender render(layout, g.textObject, params, g.attribute);
         const KWMatrix44Tmpl<double> m = pixel * g.transform;
         agent.pixelTransform = &m;
-        NBRef<NBNode> node = render.getNimbrel(agent);
+        NBRef<NBNode> node = render.drawFromOutline(agent);
         agent.pixelTransform = nullptr;
         return node;
     }

@@ -1200,6 +1200,14 @@ public:
     /// does not show that attribute (or it cannot be drawn yet).
     KWPtr<VxGeode> buildSceneObjectForAttribute(const QVRenderParams& params, const QVRenderGraphState& state,
                                                 const std::shared_ptr<TXTextObject>& glyph, unsigned attribute);
+    /// The glyph's drop-shadow object: its shadow source placed by the
+    /// glyph's transform, opacity 1, smooth edges off, no reverse order and
+    /// none of the other objects' reflection and lighting; a style whose
+    /// drop shadow has a fixed source moves it by (cos a, sin a) × distance
+    /// through a `VxImageTransform` in its filter chain. Null when the
+    /// glyph shows no drop shadow.
+    KWPtr<VxGeode> buildSceneObjectForDropShadow(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                 const std::shared_ptr<TXTextObject>& glyph);
     /// A glyph scene object showing the source, placed by the glyph's
     /// transform.
     KWPtr<VxGeode> buildGlyphGeode(const KWPtr<VxImageSource>& source, const QVRenderParams& params,

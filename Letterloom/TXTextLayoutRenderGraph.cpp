@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -19,11 +20,14 @@
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxImageTransform.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactory.h>
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -362,10 +366,46 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForAttribute(const QVRenderParams& 
         return KWPtr<VxGeode>();
     if (!TXCachedGlyphRender::canDraw(*glyph, params, attribute))
         return KWPtr<VxGeode>();
+    if (attribute == 3)
+        return buildSceneObjectForDropShadow(params, state, glyph);
     KWPtr<VxImageSource> source(new TXCachedGlyphRender(this, glyph, params, attribute));
     KWPtr<VxGeode> geode = buildGlyphGeode(source, params, state, *glyph);
     if (attribute == 2)
         geode->setBlendMode(8, KWPtr<KWBlendOptions>());
+    return geode;
+}
+
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForDropShadow(const QVRenderParams& params,
+                                                           const QVRenderGraphState& state,
+                                                           const std::shared_ptr<TXTextObject>& glyph)
+{
+    const CMTime& time = params.getTime();
+    if (!glyph || !glyph->isDropShadowVisible(time, nullptr))
+        return KWPtr<VxGeode>();
+    KWPtr<VxImageSource> source(new TXCachedGlyphRender(this, glyph, params, 3));
+    source->setImageSpace(VxImageSource::kImageSpaceObject);
+    KWPtr<VxGeode> geode(new VxGeode(source));
+    geode->elementID[0] = getInstanceID();
+    geode->opacity = 1.0;
+    geode->setSmoothEdges(false);
+    // The glyph's own transform at the params' time (the face's too), so
+    // the shadow follows an animated glyph.
+    geode->setTransform(getGlyphTransform(glyph->getID()));
+    if (glyph->isDropShadowFixedSource(kCMTimeZero)) {
+        const double distance = glyph->getDropShadowDistance(time, true);
+        const double angle = glyph->getDropShadowAngle(time, true);
+        KWPtr<VxImageTransform> shift(new VxImageTransform());
+        KWMatrix44Tmpl<double> m;
+        m(0, 3) = std::cos(angle) * distance;
+        m(1, 3) = std::sin(angle) * distance;
+        shift->setMatrix(m);
+        geode->filters().append(shift.get());
+    }
+    setGeodeProperties3D(params, state, *geode);
+    if (shouldDoLocalRender() || isPrecomposed(kCMTimeZero))
+        geode->blurWithDepthOfField = false;
+    if (shouldDoLocalRender() && layerValue(kFaceCameraID, time) != 0.0)
+        geode->cameraFacing = 1;
     return geode;
 }
 
@@ -401,8 +441,16 @@ void TXTextLayout::generateGlyphPlanes(const QVRenderParams&, bool, bool, double
 {
     TxLock lock(getGroupMutex());
     clearGlyphGroups();
-    // Path text never merges: each glyph finds its plane.
-    const bool merge = getLayoutMethod() != 2;
+    // Path text never merges: each glyph finds its plane; nor does a layer
+    // with a behaviour of the two kinds that move glyphs apart.
+    bool merge = getLayoutMethod() != 2;
+    if (merge)
+        for (QVBehavior* behavior : getBehaviors()) {
+            const QVFactory* factory = behavior ? behavior->getFactory() : nullptr;
+            if (factory && (factory->isKindOfClass(TXGlyphGroup::kUnmergedBehaviorA) ||
+                            factory->isKindOfClass(TXGlyphGroup::kUnmergedBehaviorB)))
+                merge = false;
+        }
     TXGlyphGroup* current = nullptr;
     const TXTextStyle* currentStyle = nullptr;
     for (const auto& glyph : _textObjects) {
@@ -475,6 +523,21 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayerAndPlanes(const QVRenderPar
             if (!isAttributeDrawn(params, *glyph, attribute))
                 continue;
             const KWMatrix44Tmpl<double>& T = getGlyphTransform(glyph->getID());
+            if (attribute == 3 && glyph->isDropShadowFixedSource(kCMTimeZero)) {
+                // A shadow of a fixed source is an object of its own, moved
+                // by its filter, beside the group; it has no composite
+                // orders and no lighting.
+                KWPtr<VxGeode> shadow = buildSceneObjectForDropShadow(params, state, glyph);
+                if (!shadow)
+                    continue;
+                group->addChild(KWPtr<VxSceneObject>(shadow));
+                ++added;
+                if (!haveTransform) {
+                    groupTransform = T;
+                    haveTransform = true;
+                }
+                continue;
+            }
             const double det = T(0, 0) * (T(1, 1) * T(2, 2) - T(1, 2) * T(2, 1)) -
                                T(0, 1) * (T(1, 0) * T(2, 2) - T(1, 2) * T(2, 0)) +
                                T(0, 2) * (T(1, 0) * T(2, 1) - T(1, 1) * T(2, 0));

@@ -48,6 +48,9 @@ double outlineMethod(const TXTextStyle& style)
 
 KWPtr<TXTextObjectRender> makeTextObjectRender(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params)
 {
+    // The curve shader that would draw best-quality glyphs wider or taller
+    // than 512 pixels from their outlines is not built: those glyphs draw
+    // from textures capped at the largest texture, like every other.
     return KWPtr<TXTextObjectRender>(new TXTextObjectRender(glyph, params));
 }
 

@@ -16,6 +16,7 @@
 #include <kernwell/KWVector3.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -258,14 +259,23 @@ public:
                                         KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool& unused);
     /// The same image as a rectangle texture of the calling thread's GL
     /// context (alpha, or RGBA in the working space for an emoji), backed by
-    /// its bitmap; empty without a context or an image. The context argument
-    /// is not read.
+    /// its bitmap and kept in the render cache by the params' virtual screen
+    /// and the request's key, so a glyph drawn again is not uploaded again;
+    /// empty without a context or an image. The context argument is not
+    /// read.
     std::shared_ptr<RSTexture> getTexture(const QVRenderParams& params, bool outline, double outlineWidth,
                                           KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool& flag,
                                           void* context);
     /// The glyph's image for a render with the given kind of pixels.
     std::shared_ptr<KWBitmap> drawImage(const QVRenderParams& params, bool outline, double outlineWidth,
                                         KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool rgba);
+    /// What getBitmap, getTexture and drawImage share: the request for the
+    /// params (synchronised, scaled by transform over the image box, which
+    /// becomes the scale drawn at) handed to draw with the glyph object;
+    /// draw is not called without a glyph object or for a squashed scale.
+    void sizeAndDraw(const QVRenderParams& params, bool outline, double outlineWidth,
+                     KWMatrix44Tmpl<double>& transform, bool rgba,
+                     const std::function<void(TXCoreTextGlyph&, const TXGlyphRequest&)>& draw);
     /// The image of one stored mipmap level.
     std::shared_ptr<KWBitmap> getBitmap(const TXSyncedGlyphRequest& level);
     /// The mipmap chain for transform: level 0 at its scale, each further

@@ -15,6 +15,9 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -239,11 +242,16 @@ KWHash128 TXTextObject::getCacheHashForDropShadow(const QVRenderParams& params)
 
 namespace {
 
-void writeColor(KWHashWriteStream& s, const KWColor& c)
+// The colour in the params' working space (linear Rec. 709 when they name
+// none), as four floats.
+void writeColor(KWHashWriteStream& s, const KWColor& c, const QVRenderParams& params)
 {
-    s.writeValue(c.getRed());
-    s.writeValue(c.getGreen());
-    s.writeValue(c.getBlue());
+    const KWColorSpaceHandle& space = params.getWorkingColorSpace();
+    float r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+    c.getRGB(space.isNull() ? KWColorSpaceCache::linearRec709() : space, r, g, b);
+    s.writeValue(r);
+    s.writeValue(g);
+    s.writeValue(b);
     s.writeValue(c.getAlpha());
 }
 
@@ -264,7 +272,7 @@ KWHash128 TXTextObject::getCacheHashForOutlineBlur(const QVRenderParams& params)
     s->writeValue(getOutlineWidth(t));
     s->writeValue(bx);
     s->writeValue(by);
-    writeColor(*s, color);
+    writeColor(*s, color, params);
     s->close();
     key += s->getHash();
     return key;
@@ -279,9 +287,10 @@ KWHash128 TXTextObject::getCacheHashForDropShadowBlur(const QVRenderParams& para
     s->writeValue(std::int32_t(3));
     s->close();
     key += s->getHash();
+    // The whole drop-shadow folder as written, every time of it.
     if (const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr)
-        key += stateHash(style->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID),
-                         params.getTime());
+        if (QVChannelBase* folder = style->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID))
+            key += folder->getHash();
     return key;
 }
 
@@ -299,7 +308,7 @@ KWHash128 TXTextObject::getCacheHashForFaceBlur(const QVRenderParams& params)
     s->writeValue(std::int32_t(0));
     s->writeValue(bx);
     s->writeValue(by);
-    writeColor(*s, color);
+    writeColor(*s, color, params);
     s->close();
     key += s->getHash();
     return key;
@@ -394,8 +403,24 @@ KWHash128 TXTextObject::getTextureCacheHashForAttribute(const QVRenderParams& pa
         // glow's always, the others' when colour counts); then the opacity.
         const int source = colorSource(*style, a);
         if (source == 2) {
-            if (QVChannelImageWithOptions* texture = style->getTextureChannel(a))
+            if (QVChannelImageWithOptions* texture = style->getTextureChannel(a)) {
                 texture->calcHashForState(s, t);
+                // The picture the texture shows changes the pixels as well:
+                // the element's state, and for the face a picture that
+                // moves the time.
+                if (QVSceneNode* node = style->getTextureNode(*texture)) {
+                    if (auto* element = dynamic_cast<QVElement*>(node)) {
+                        QVObjectList visited;
+                        element->calcHashForState(s, params, visited, true);
+                    }
+                    if (a == 0) {
+                        auto* generator = dynamic_cast<QVImageGenerator*>(node);
+                        auto* footage = dynamic_cast<QVFootage*>(node);
+                        if ((generator && generator->variesOverTime()) || (footage && footage->getFrames() >= 2))
+                            s.writeValue(t);
+                    }
+                }
+            }
         } else if (source == 1) {
             if (QVChannelGradientPositioned* gradient = style->getGradientChannel(a))
                 gradient->calcHashForState(s, t);

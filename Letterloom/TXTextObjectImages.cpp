@@ -4,7 +4,6 @@
 #include <Letterloom/TXTextObject.h>
 
 #include <Letterloom/TXCoreTextGlyph.h>
-#include <Letterloom/TXGlyphTexture.h>
 #include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextureGlyph.h>
@@ -23,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -43,16 +43,35 @@ std::shared_ptr<KWBitmap> TXTextObject::getBitmap(const QVRenderParams& params, 
 }
 
 std::shared_ptr<RSTexture> TXTextObject::getTexture(const QVRenderParams& params, bool outline, double outlineWidth,
-                                                    KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool&,
+                                                    KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool& flag,
                                                     void*)
 {
     if (!Rasterine::currentContext())
         return nullptr;
-    return TXMakeGlyphTexture(drawImage(params, outline, outlineWidth, transform, rect, isEmoji));
+    std::shared_ptr<RSTexture> texture;
+    sizeAndDraw(params, outline, outlineWidth, transform, isEmoji,
+                [&](TXCoreTextGlyph& glyphObject, const TXGlyphRequest& request) {
+                    KWMatrix44Tmpl<double> unused;
+                    texture = glyphObject.getTexture(&rect, request, flag, unused, params.getVirtualScreen(),
+                                                     isEmoji, nullptr);
+                });
+    return texture;
 }
 
 std::shared_ptr<KWBitmap> TXTextObject::drawImage(const QVRenderParams& params, bool outline, double outlineWidth,
                                                   KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool rgba)
+{
+    std::shared_ptr<KWBitmap> bitmap;
+    sizeAndDraw(params, outline, outlineWidth, transform, rgba,
+                [&](TXCoreTextGlyph& glyphObject, const TXGlyphRequest& request) {
+                    bitmap = glyphObject.getBitmap(&rect, request, true, true);
+                });
+    return bitmap;
+}
+
+void TXTextObject::sizeAndDraw(const QVRenderParams& params, bool outline, double outlineWidth,
+                               KWMatrix44Tmpl<double>& transform, bool rgba,
+                               const std::function<void(TXCoreTextGlyph&, const TXGlyphRequest&)>& draw)
 {
     TXGlyphRequest request;
     request.size = 0.0;
@@ -62,7 +81,7 @@ std::shared_ptr<KWBitmap> TXTextObject::drawImage(const QVRenderParams& params, 
     request.colorSpace = request.rgba ? params.getWorkingColorSpace() : KWColorSpaceCache::linearGray();
     auto* glyphObject = dynamic_cast<TXCoreTextGlyph*>(syncGlyph(params.getTime(), &request));
     if (!glyphObject)
-        return nullptr;
+        return;
     KWMatrix33Tmpl<double> S;
     bool scaled = false;
     if (!transform.isIdentity()) {
@@ -70,7 +89,7 @@ std::shared_ptr<KWBitmap> TXTextObject::drawImage(const QVRenderParams& params, 
         computeScaleFactors(params, getImageBounds(params.getRenderState()), transform,
                             KWRect<double>(0, 0, -1, -1), &sx, &sy);
         if (std::abs(sx) < kSquashed || std::abs(sy) < kSquashed)
-            return nullptr;
+            return;
         // An affine transform's translation is where the glyph's origin
         // lands; it is drawn there, so no resampling moves it.
         const bool affine = std::abs(transform(3, 0)) < kSquashed && std::abs(transform(3, 1)) < kSquashed &&
@@ -87,12 +106,11 @@ std::shared_ptr<KWBitmap> TXTextObject::drawImage(const QVRenderParams& params, 
         transform(1, 3) = ty;
         scaled = true;
     }
-    std::shared_ptr<KWBitmap> bitmap = glyphObject->getBitmap(&rect, request, true, true);
+    draw(*glyphObject, request);
     if (scaled) {
         transform(0, 0) = S(0, 0);
         transform(1, 1) = S(1, 1);
     }
-    return bitmap;
 }
 
 std::shared_ptr<KWBitmap> TXTextObject::getBitmap(const TXSyncedGlyphRequest& level)

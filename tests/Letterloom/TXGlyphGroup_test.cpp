@@ -13,6 +13,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
+
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -27,6 +29,8 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+
+#include <paramlink/QVFactory.h>
 
 #include <nimbrel/core/NBOptions.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
@@ -179,6 +183,42 @@ TEST_F(TXGlyphGroupLayerTest, AGlyphTurnedAroundHasAGroupOfItsOwn)
     };
     EXPECT_EQ(glyphsOf(0), (std::vector<std::uint32_t>{0, 2})) << "same plane, same facing";
     EXPECT_EQ(glyphsOf(1), (std::vector<std::uint32_t>{1})) << "facing -z";
+}
+
+// A behaviour of a given factory.
+class KindBehavior : public QVBehavior {
+public:
+    explicit KindBehavior(QVFactory* factory) : QVBehavior(nullptr, KWString("Kind"), 0) { setFactory(factory); }
+};
+
+TEST_F(TXGlyphGroupLayerTest, ABehaviourOfEitherUnmergedKindStopsMerging)
+{
+    struct Case {
+        const char* what;
+        KWUUID kind;
+        std::vector<std::size_t> sizes;
+    };
+    const Case cases[] = {
+        {"no such behaviour: the turned glyph joins the current group", KWUUID(), {3}},
+        {"the first kind", TXGlyphGroup::kUnmergedBehaviorA, {2, 1}},
+        {"the second kind", TXGlyphGroup::kUnmergedBehaviorB, {2, 1}},
+        {"another kind", KWUUID(1, 2, 3, 4), {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The factory outlives the layer and its behaviour.
+        QVFactory factory(c.kind.isNull() ? KWUUID(9, 9, 9, 9) : c.kind, KWUUID(), 0);
+        auto layer = makeLayer(u"abc");
+        ASSERT_EQ(layer->getTextObjects().size(), 3u);
+        if (!c.kind.isNull())
+            layer->addBehavior(new KindBehavior(&factory), nullptr);
+        // Laid out again first: a layout clears the turn.
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer->getTextObjects()[1]->simulationRotation.y = std::numbers::pi;
+        const auto layers = build(*layer);
+        ASSERT_EQ(layers.size(), 4u);
+        EXPECT_EQ(groupSizes(*layers[0]), c.sizes);
+    }
 }
 
 TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)

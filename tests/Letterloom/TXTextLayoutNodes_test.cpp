@@ -153,7 +153,7 @@ protected:
         TXCachedGlyphRender direct(layer.get(), glyph, paramsFor(true), attribute);
         VxRenderParameters parameters;
         VxAgent agent(parameters, &m, true);
-        return direct.getNimbrel(agent);
+        return direct.drawFromOutline(agent);
     }
     static std::vector<float> pixelsOf(NBNode* node, NBRect rect, bool cpu)
     {
@@ -250,6 +250,51 @@ TEST_F(TXTextLayoutNodesTest, TheFaceIsTheOutlineDrawnDirectlyAndComesFromTheCac
         EXPECT_TRUE(layer->getNodeCache().empty());
         EXPECT_LE(maxDifference(pixelsOf(uncached.get(), rect, cpu), want), 2.0 / 255.0);
     }
+}
+
+TEST_F(TXTextLayoutNodesTest, AFaceCameraSourceDrawsThroughTheBuildersAndTheirImageCache)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    Rasterine::PerThreadContextSentry current;
+    enableFolder(TXTextStyle::kOutlineFolderID, true);
+    enableFolder(TXTextStyle::kDropShadowFolderID, true);
+    // A stroked outline, as the reference strokes it.
+    layer->getStyleList().front()->getOutlineMethodChannel().setValue(kCMTimeZero, 1.0);
+    const NBRect rect{0, 0, 130, 130};
+    for (const unsigned attribute : {0u, 1u, 3u})
+        for (const bool cpu : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "attribute " << attribute << (cpu ? ", processor" : ", GL"));
+            // What the renderer hands a face-camera object: the layer's
+            // pixel transform times the glyph's.
+            const KWMatrix44Tmpl<double> P = translate(40.25, 60.5);
+            const std::vector<float> want = pixelsOf(reference(attribute, P).get(), rect, true);
+            ASSERT_GT(sum(want), 100.0) << "the reference has ink";
+            QVCacheManager::Instance()->clearImageCache();
+            QVCacheManager::Instance()->clearTextureCache();
+            layer->clearNodeCache();
+            NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+            ASSERT_TRUE(renderer);
+            VxRenderParameters parameters;
+            parameters.setNimbrelRenderer(renderer.get());
+            TXCachedGlyphRender source(layer.get(), glyph, paramsFor(cpu), attribute);
+            EXPECT_EQ(source.pixelTransformSupport(parameters), 6) << "it takes the whole transform";
+            for (int pass = 0; pass < 2; ++pass) {
+                VxAgent agent(parameters, &P, true);
+                NBRef<NBNode> node = source.getNimbrel(agent);
+                ASSERT_TRUE(node);
+                EXPECT_EQ(layer->getNodeCache().size(), 1u) << "the builder stored its image once";
+                EXPECT_LE(maxDifference(pixelsOf(node.get(), rect, cpu), want), 2.0 / 255.0)
+                    << (pass ? "from the layer's cache" : "drawn");
+            }
+        }
+    // Attributes the glyph does not show draw nothing.
+    enableFolder(TXTextStyle::kDropShadowFolderID, false);
+    TXCachedGlyphRender hidden(layer.get(), glyph, paramsFor(true), 3);
+    VxRenderParameters parameters;
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    VxAgent agent(parameters, &P, true);
+    EXPECT_FALSE(hidden.getNimbrel(agent));
 }
 
 TEST_F(TXTextLayoutNodesTest, AGlyphLandingBetweenPixelsIsDrawnThereNotResampled)

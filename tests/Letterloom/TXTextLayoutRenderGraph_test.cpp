@@ -5,6 +5,7 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXCachedGlyphRender.h>
+#include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -18,6 +19,7 @@
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxImageTransform.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +123,113 @@ TEST_F(TXTextLayoutRenderGraphTest, GlyphObjectsCarryTheirLayerTheirPlaceInItAnd
         }
     }
     EXPECT_EQ(index, 16u);
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, DropShadowsOfAFixedSourceAreObjectsOfTheirOwnMovedByTheirFilter)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 40.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelFolder* shadow = style.getAttributeFolder(TXTextStyle::kDropShadow);
+    ASSERT_NE(shadow, nullptr);
+    shadow->enable(true);
+    style.getDropShadowDistanceChannel().setValue(kCMTimeZero, 10.0);
+    style.getDropShadowAngleChannel().setValue(kCMTimeZero, 0.5);
+    auto* fixedSource = dynamic_cast<QVChannel*>(shadow->getChildWithID(TXTextStyle::kDropShadowFixedSourceID));
+    ASSERT_NE(fixedSource, nullptr);
+    auto* faceCamera = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kFaceCameraID));
+    ASSERT_NE(faceCamera, nullptr);
+    const std::shared_ptr<TXTextObject> glyph = layer->getTextObjects().front();
+    const double d = glyph->getDropShadowDistance(kCMTimeZero, true);
+    const double a = glyph->getDropShadowAngle(kCMTimeZero, true);
+    ASSERT_NEAR(d, 10.0, 1e-9);
+
+    // A shadow object: its own shadow source, opacity 1, smooth edges off,
+    // the face's transform, and the fixed source's move in its filters.
+    auto checkShadow = [&](const VxGeode& geode, const VxGeode& face, bool fixed, const char* what) {
+        EXPECT_EQ(geode.opacity, 1.0) << what;
+        EXPECT_FALSE(geode.getSmoothEdges()) << what;
+        EXPECT_FALSE(geode.reverseCompositeOrder2) << what;
+        auto* render = dynamic_cast<TXCachedGlyphRender*>(geode.texture().get());
+        ASSERT_NE(render, nullptr) << what;
+        EXPECT_EQ(render->attribute, 3u) << what;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(geode.transform(r, c), face.transform(r, c)) << what;
+        ASSERT_EQ(geode.numFilters(), fixed ? 1 : 0) << what;
+        if (fixed) {
+            auto* shift = dynamic_cast<VxImageTransform*>(geode.filters()[0]);
+            ASSERT_NE(shift, nullptr) << what;
+            EXPECT_NEAR(shift->matrix(0, 3), std::cos(a) * d, 1e-12) << what;
+            EXPECT_NEAR(shift->matrix(1, 3), std::sin(a) * d, 1e-12) << what;
+            EXPECT_EQ(shift->matrix(0, 0), 1.0) << what;
+        }
+    };
+    for (const bool fixed : {false, true}) {
+        fixedSource->setValue(kCMTimeZero, fixed ? 1.0 : 0.0);
+        ASSERT_EQ(glyph->isDropShadowFixedSource(kCMTimeZero), fixed);
+
+        // Facing the camera: one shadow object a glyph in layer 3, with the
+        // layer's orders like every glyph object.
+        faceCamera->setValue(kCMTimeZero, 1.0);
+        {
+            SCOPED_TRACE(fixed ? "face camera, fixed source" : "face camera");
+            const KWPtr<VxGroup> root = build(*layer);
+            auto* group = dynamic_cast<VxGroup*>(root->child(0).get());
+            ASSERT_NE(group, nullptr);
+            auto* faces = dynamic_cast<VxGroup*>(group->child(0).get());
+            auto* shadows = dynamic_cast<VxGroup*>(group->child(3).get());
+            ASSERT_TRUE(faces && shadows);
+            ASSERT_EQ(faces->numChildren(), 2);
+            ASSERT_EQ(shadows->numChildren(), 2);
+            for (int i = 0; i < 2; ++i) {
+                auto* face = dynamic_cast<VxGeode*>(faces->child(i).get());
+                auto* geode = dynamic_cast<VxGeode*>(shadows->child(i).get());
+                ASSERT_TRUE(face && geode);
+                checkShadow(*geode, *face, fixed, "a face-camera shadow");
+                EXPECT_EQ(geode->compositeOrder2, 3);
+                EXPECT_EQ(geode->compositeOrder3, i + 1);
+                EXPECT_EQ(geode->index().value, 3u + static_cast<unsigned>(i));
+            }
+        }
+
+        // Glyph planes: a shadow of a fixed source leaves its plane's group
+        // render and stands beside it without orders; the group object stays
+        // even with no glyph left to draw.
+        faceCamera->setValue(kCMTimeZero, 0.0);
+        {
+            SCOPED_TRACE(fixed ? "planes, fixed source" : "planes");
+            const KWPtr<VxGroup> root = build(*layer);
+            auto* group = dynamic_cast<VxGroup*>(root->child(0).get());
+            ASSERT_NE(group, nullptr);
+            auto* faces = dynamic_cast<VxGroup*>(group->child(0).get());
+            auto* shadows = dynamic_cast<VxGroup*>(group->child(3).get());
+            ASSERT_TRUE(faces && shadows);
+            ASSERT_EQ(faces->numChildren(), 1);
+            ASSERT_EQ(shadows->numChildren(), fixed ? 3 : 1);
+            auto* last = dynamic_cast<VxGeode*>(shadows->child(shadows->numChildren() - 1).get());
+            ASSERT_NE(last, nullptr);
+            auto* plane = dynamic_cast<TXGlyphGroupRender*>(last->texture().get());
+            ASSERT_NE(plane, nullptr) << "the plane's object comes last";
+            EXPECT_EQ(plane->getGlyphs().size(), fixed ? 0u : 2u);
+            EXPECT_EQ(last->compositeOrder2, 3);
+            EXPECT_EQ(last->compositeOrder3, 1);
+            if (fixed) {
+                auto* faceRender = dynamic_cast<TXGlyphGroupRender*>(
+                    dynamic_cast<VxGeode*>(faces->child(0).get())->texture().get());
+                ASSERT_NE(faceRender, nullptr);
+                ASSERT_EQ(faceRender->getGlyphs().size(), 2u);
+                for (int i = 0; i < 2; ++i) {
+                    auto* geode = dynamic_cast<VxGeode*>(shadows->child(i).get());
+                    ASSERT_NE(geode, nullptr);
+                    VxGeode face(geode->texture());
+                    face.setTransform(faceRender->getGlyphs()[static_cast<std::size_t>(i)].transform);
+                    checkShadow(*geode, face, true, "a fixed-source shadow beside its plane");
+                    EXPECT_FALSE(geode->index().isSet) << "no orders";
+                    EXPECT_EQ(geode->compositeOrder3, 0);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TXTextLayoutRenderGraphTest, PrecompositionTypes)

@@ -23,6 +23,9 @@
 
 #include <Talvex/RenderEngine/QVCacheManager.h>
 
+#include <rasterine/Context.h>
+#include <rasterine/RSTexture.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,6 +121,78 @@ TEST_F(TXTextObjectImagesTest, ImagesAtTheScaleARenderNeeds)
     ASSERT_TRUE(redrawn);
     EXPECT_NE(redrawn, one) << "drawn anew once the cache dropped it";
     EXPECT_DOUBLE_EQ(coverage(*redrawn), inked);
+}
+
+TEST_F(TXTextObjectImagesTest, GlyphTexturesAreUploadedOnceForEachVirtualScreenAndRequest)
+{
+    auto layer = makeLayer(u"e");
+    TXTextObject& g = *layer->getTextObjects().front();
+    QVRenderParams params;
+    bool flag = true;
+    KWRect<double> rect;
+    Rasterine::PerThreadContextSentry current;
+    ASSERT_TRUE(Rasterine::currentContext()) << "a GL context of this thread (EGL surfaceless on llvmpipe)";
+    QVCacheManager::Instance()->clearTextureCache();
+
+    KWMatrix44Tmpl<double> identity;
+    const unsigned before = TXCoreTextGlyph::textureUploads();
+    std::shared_ptr<RSTexture> first = g.getTexture(params, false, 1.0, identity, rect, flag, nullptr);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1);
+    EXPECT_EQ(first->getWidth(), static_cast<int>(rect.width));
+    EXPECT_EQ(first->getHeight(), static_cast<int>(rect.height));
+    EXPECT_EQ(first->getInternalFormat(), 0x803C) << "one alpha byte a texel";
+    // The texture holds the glyph's image for the same request.
+    auto* backed = dynamic_cast<RSTextureRect*>(first.get());
+    ASSERT_TRUE(backed);
+    KWMatrix44Tmpl<double> same;
+    KWRect<double> bitmapRect;
+    std::shared_ptr<KWBitmap> bitmap = g.getBitmap(params, false, 1.0, same, bitmapRect, flag);
+    ASSERT_TRUE(bitmap && backed->getBitmapRef());
+    EXPECT_EQ(bitmapRect.width, rect.width);
+    EXPECT_DOUBLE_EQ(coverage(*backed->getBitmapRef()), coverage(*bitmap));
+
+    struct Case {
+        const char* what;
+        int screen;
+        double scale;
+        bool uploads;
+    };
+    const Case cases[] = {
+        {"the same request again", 0, 1.0, false},
+        {"another virtual screen", 1, 1.0, true},
+        {"that screen again", 1, 1.0, false},
+        {"another scale", 0, 2.0, true},
+        {"the first once more", 0, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        QVRenderParams p;
+        p.setVirtualScreen(c.screen);
+        KWMatrix44Tmpl<double> m = scale(c.scale, c.scale);
+        KWRect<double> r;
+        const unsigned uploads = TXCoreTextGlyph::textureUploads();
+        std::shared_ptr<RSTexture> texture = g.getTexture(p, false, 1.0, m, r, flag, nullptr);
+        ASSERT_TRUE(texture) << c.what;
+        EXPECT_EQ(TXCoreTextGlyph::textureUploads(), uploads + (c.uploads ? 1 : 0)) << c.what;
+        EXPECT_EQ(texture->getWidth(), static_cast<int>(r.width)) << c.what;
+        if (c.screen == 0 && c.scale == 1.0) {
+            EXPECT_EQ(texture, first) << c.what;
+            EXPECT_EQ(r.x, rect.x) << c.what;
+            EXPECT_EQ(r.height, rect.height) << c.what;
+        } else {
+            EXPECT_NE(texture, first) << c.what;
+        }
+    }
+
+    // Dropped from the render cache: uploaded anew.
+    QVCacheManager::Instance()->clearTextureCache();
+    KWMatrix44Tmpl<double> fresh;
+    const unsigned uploads = TXCoreTextGlyph::textureUploads();
+    std::shared_ptr<RSTexture> again = g.getTexture(params, false, 1.0, fresh, rect, flag, nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(TXCoreTextGlyph::textureUploads(), uploads + 1);
 }
 
 TEST_F(TXTextObjectImagesTest, MipmapLevelsHalveUntilBelowTheSamplingScale)
@@ -258,6 +333,17 @@ TEST_F(TXTextObjectImagesTest, CacheKeysFollowWhatChangesThePixels)
     EXPECT_NE(a.getTextureCacheHashForAttribute(params, 1, sx, sy, true), outline);
     layer->setFontMenuOpen(false);
     EXPECT_EQ(a.getTextureCacheHashForAttribute(params, 1, sx, sy, true), outline);
+
+    // Blurred images are coloured: their keys take the colour in the
+    // working space, so a render in another space never reuses them.
+    style.getColorChannel(1)->setColor(kCMTimeZero, KWColor(0.8f, 0.3f, 0.1f, KWColorSpaceCache::sRGB()));
+    QVRenderParams linear, srgb;
+    linear.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+    srgb.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    EXPECT_EQ(a.getCacheHash(linear), a.getCacheHash(srgb)) << "the face key holds no colour";
+    EXPECT_NE(a.getCacheHashForOutlineBlur(linear), a.getCacheHashForOutlineBlur(srgb));
+    EXPECT_NE(a.getCacheHashForFaceBlur(linear), a.getCacheHashForFaceBlur(srgb));
+    EXPECT_EQ(a.getCacheHashForOutlineBlur(linear), a.getCacheHashForOutlineBlur(linear));
 }
 
 TEST_F(TXTextObjectImagesTest, AnOutlineIsDrawnAtAWholeNumberOfPixels)

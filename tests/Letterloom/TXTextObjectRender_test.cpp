@@ -128,7 +128,7 @@ protected:
         TXCachedGlyphRender direct(layer.get(), glyph, QVRenderParams(), 0);
         VxRenderParameters parameters;
         VxAgent agent(parameters, &m, true);
-        return direct.getNimbrel(agent);
+        return direct.drawFromOutline(agent);
     }
     NBRef<NBNode> pull(TXTextObjectRender& render, const KWMatrix44Tmpl<double>& m)
     {

@@ -39,6 +39,7 @@
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -389,6 +390,31 @@ TEST_F(TextTextureSampleTest, EveryGlyphsDecalStandsAtItsImageCentre)
     texture->getImage().setObjectID(0);
     EXPECT_FALSE(layer.makeTextureDecal(*layer.getTextObjects().front(), params, TXTextStyle::kFace, false, 1, 1, 0,
                                         0));
+}
+
+TEST_F(TextTextureSampleTest, ATextureKeyFollowsThePictureItShows)
+{
+    QVDocument& document = read(readText(samplePath()));
+    TXTextInput& layer = *textLayers(document).front();
+    layer.doLayout(QVRenderState(kCMTimeZero));
+    const QVRenderParams params{QVRenderState(kCMTimeZero)};
+    const std::shared_ptr<TXTextStyle> style = layer.getStyleList().front();
+    QVChannelImageWithOptions* texture = style->getTextureChannel(TXTextStyle::kFace);
+    ASSERT_NE(texture, nullptr);
+    auto* picture = dynamic_cast<QVElement*>(style->getTextureNode(*texture));
+    ASSERT_NE(picture, nullptr) << "the stripes layer the face shows";
+    TXTextObject& glyph = *layer.getTextObjects().front();
+    double sx = 1.0, sy = 1.0;
+    const KWHash128 before = glyph.getTextureCacheHashForAttribute(params, 0, sx, sy, false);
+    EXPECT_EQ(glyph.getTextureCacheHashForAttribute(params, 0, sx, sy, false), before);
+    // The picture moved: the glyph's texture pixels change, so does its key.
+    QVChannelPosition3D* moved = &picture->getPositionChannel();
+    moved->getX().setValue(kCMTimeZero, moved->getX().getValueAsDouble(kCMTimeZero) + 7.0);
+    const KWHash128 after = glyph.getTextureCacheHashForAttribute(params, 0, sx, sy, false);
+    EXPECT_NE(after, before);
+    // A texture naming no picture keys by its channel alone.
+    texture->getImage().setObjectID(0);
+    EXPECT_NE(glyph.getTextureCacheHashForAttribute(params, 0, sx, sy, false), after);
 }
 
 } // namespace texttexturesample_test
