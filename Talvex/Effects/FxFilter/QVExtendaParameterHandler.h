@@ -397,8 +397,11 @@ public:
     bool isRendering() const { return _rendering.load(std::memory_order_relaxed); }
 
     /// After the folder was copied: records the host channels found by ID
-    /// in `folder` (children of it) and makes it the current folder.
-    void rebind(QVChannelFolder* folder);
+    /// in `folder` (children of it) and makes it the current folder. With
+    /// the handler of the copied instance, also each of its parameters: the
+    /// channel at the same place (by the IDs from the base folder down) in
+    /// `folder`, so that the copy reaches every parameter the source does.
+    void rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source = nullptr);
 
 private:
     struct ChannelRef;
