@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace servicetest {
@@ -158,6 +160,34 @@ TEST_F(ServiceInstanceTest, AHelperThatEndedFailsItsInstancesCallsAndTheNextInst
     ASSERT_TRUE(after.getParameterHandler().setFloatValue(0.2, kFloat, FxTime{0.0}));
     EXPECT_TRUE(after.getPlugInObject()->parameterChanged(kFloat));
     EXPECT_EQ(service->remoteSessionCount(), 1);
+}
+
+TEST_F(ServiceInstanceTest, RenderThreadsAskPropertiesWhileTheMainThreadTalksToThePlugIn)
+{
+    QVExtendaSharedBase& instance = make();
+    ASSERT_NE(instance.getPlugInObject(), nullptr);
+    std::atomic<int> answered{0};
+    // Dynamic properties go to the helper each time: the calls of the three
+    // threads take turns on the one connection.
+    auto asker = [&] {
+        for (int i = 0; i < 50; ++i)
+            if (instance.doesSupportLargeRenderScale(kCMTimeZero))
+                ++answered;
+    };
+    std::thread first(asker);
+    std::thread second(asker);
+    QVExtendaParameterHandler& handler = instance.getParameterHandler();
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(handler.setFloatValue(i / 20.0, kFloat, FxTime{0.0}));
+        ASSERT_TRUE(instance.getPlugInObject()->parameterChanged(kFloat));
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(answered.load(), 100);
+    std::int32_t count = 0;
+    ASSERT_TRUE(handler.getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(text(handler), "hello" + std::string(20, '!'));
 }
 
 TEST_F(ServiceInstanceTest, AServiceThatCannotStartLeavesAMissingInstance)
