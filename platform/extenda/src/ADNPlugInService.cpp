@@ -104,14 +104,17 @@ ADNPlugInService& ADNPlugInService::forPlugIn(const ADNPlugIn& plugIn)
 
 bool ADNPlugInService::ensureRunning(std::string* reason)
 {
+    // The settings are read before the service's lock is taken: stopAll
+    // takes them the other way round.
+    Starter starter;
+    {
+        std::lock_guard<std::mutex> guard(settings().mutex);
+        starter = settings().starter;
+    }
+    const auto limit = waitLimit();
     std::unique_lock<std::mutex> lock(_mutex);
     if (_state == kIdle || _state == kFailed) {
         _state = kStarting;
-        Starter starter;
-        {
-            std::lock_guard<std::mutex> guard(settings().mutex);
-            starter = settings().starter;
-        }
         // The start runs on its own thread, so this wait stays bounded
         // whatever the start does. Services live as long as the process.
         std::thread([this, starter] {
@@ -125,7 +128,6 @@ bool ADNPlugInService::ensureRunning(std::string* reason)
             _changed.notify_all();
         }).detach();
     }
-    const auto limit = waitLimit();
     if (!_changed.wait_for(lock, limit, [this] { return _state != kStarting; })) {
         _state = kFailed;
         _failure = "the service did not start within " + std::to_string(limit.count()) + " ms";
@@ -327,7 +329,14 @@ void ADNPlugInService::stopAll()
     }
     for (const auto& [uuid, helper] : running)
         stopHelper(helper.pid, helper.channel.get());
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    for (auto& [uuid, service] : settings().services)
+    // Each service's lock is taken without the settings' (ensureRunning
+    // takes them one after the other, never both).
+    std::vector<ADNPlugInService*> services;
+    {
+        std::lock_guard<std::mutex> lock(settings().mutex);
+        for (auto& [uuid, service] : settings().services)
+            services.push_back(service.get());
+    }
+    for (ADNPlugInService* service : services)
         service->reset();
 }

@@ -114,12 +114,15 @@ bool KOLTileableXPCPlugIn::dynamicProperties(FxPropertySink& sink, FxTime time, 
     std::optional<ADNRemoteMessage> reply = call(request);
     bool ok = false;
     FxError answered{};
-    if (!reply || !reply->get(ok) || !reply->get(answered.code) || !reply->getString(_errorText) ||
+    // Render threads ask at once: each keeps its own description, valid
+    // until its next call.
+    thread_local std::string description;
+    if (!reply || !reply->get(ok) || !reply->get(answered.code) || !reply->getString(description) ||
         !readProperties(*reply, sink))
         return false;
     if (error) {
         error->code = answered.code;
-        error->description = _errorText.empty() ? nullptr : _errorText.c_str();
+        error->description = description.empty() ? nullptr : description.c_str();
     }
     return ok;
 }

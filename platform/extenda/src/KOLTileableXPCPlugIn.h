@@ -55,6 +55,4 @@ private:
     std::uint64_t _session;
     std::uint64_t _capabilities;
     std::string _displayName;
-    /// The description of the last dynamic-properties error.
-    mutable std::string _errorText;
 };
