@@ -15,12 +15,36 @@ enum : std::uint32_t {
     kPercent, kPath, kHistogram, kGradient,
 };
 
-/// Declares a parameter of every kind and inverts its input's colours.
+/// The custom parameter's own interface: a fixed size.
+class TestCustomView : public FxCustomParameterView {
+public:
+    TestCustomView(double width, double height) : _width(width), _height(height) {}
+    double width() const override { return _width; }
+    double height() const override { return _height; }
+
+private:
+    double _width, _height;
+};
+
+/// Declares a parameter of every kind and inverts its input's colours. Its
+/// custom parameter has a view of its own, 200 × 50 (120 × 30 in a HUD).
 class TestParameterFilter : public FxFilter {
 public:
     using FxFilter::FxFilter;
 
-    std::uint64_t capabilities() const override { return kFxCapability_ParameterChanged; }
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_ParameterChanged | kFxCapability_CustomParameterViewHUD;
+    }
+
+    FxCustomParameterView* newViewForCustomParm(std::uint32_t parmId, bool isHUD) override
+    {
+        // The custom parameter, "Amount" and a colour-correction parameter
+        // (8888) have views.
+        if (parmId != kCustom && parmId != kFloat && parmId != 8888)
+            return nullptr;
+        return isHUD ? new TestCustomView(120, 30) : new TestCustomView(200, 50);
+    }
 
     bool addParameters() override
     {
