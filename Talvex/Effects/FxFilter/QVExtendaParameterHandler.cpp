@@ -766,7 +766,11 @@ QVChannelBase* QVExtendaParameterHandler::parameterChannel(std::uint32_t id) con
 {
     if (QVChannelBase* channel = channelWithID(id))
         return channel;
-    // Channels read from a file the map does not know yet (a missing plug-in).
+    // Channels read from a file the map does not know yet (a missing
+    // plug-in), on the main thread only: it is the one that changes the
+    // folders, so render threads read the published map alone.
+    if (!rt::MainLoop::isMainThread())
+        return nullptr;
     QVChannelFolder* base = _folderStack.front();
     return base ? base->getDescendant(id) : nullptr;
 }

@@ -276,8 +276,9 @@ public:
     /// The plug-in instance whose bounds the absolute points are relative to
     /// (set by the instance itself).
     void setSharedBase(QVExtendaSharedBase* base) { _base = base; }
-    /// The channel of plug-in parameter `id`: a host channel, else the
-    /// parameter folder's descendant with that ID; null when there is none.
+    /// The channel of plug-in parameter `id`: the map's, else (on the main
+    /// thread only) the parameter folder's descendant with that ID; null
+    /// when there is none.
     QVChannelBase* parameterChannel(std::uint32_t id) const;
     /// The parameter's value at `t`; false (value untouched) when there is no
     /// such parameter.
