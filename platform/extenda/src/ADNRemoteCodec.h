@@ -175,13 +175,14 @@ typename Method<decltype(M)>::Result forward(const Caller& caller, const char* m
     (Arg<std::tuple_element_t<I, Declared>>::send(request, std::get<I>(args)), ...);
     std::optional<ADNRemoteMessage> reply = caller.call(request);
     if constexpr (std::is_void_v<R>) {
+        // The pointers' values in order; a short reply leaves the rest.
         if (reply)
-            (true && ... && Arg<std::tuple_element_t<I, Declared>>::receive(*reply, std::get<I>(args)));
+            (void)(true && ... && Arg<std::tuple_element_t<I, Declared>>::receive(*reply, std::get<I>(args)));
     } else {
         Arg<R> result;
         if (!reply || !result.decode(*reply))
             return R{};
-        (true && ... && Arg<std::tuple_element_t<I, Declared>>::receive(*reply, std::get<I>(args)));
+        (void)(true && ... && Arg<std::tuple_element_t<I, Declared>>::receive(*reply, std::get<I>(args)));
         return result.value;
     }
 }
