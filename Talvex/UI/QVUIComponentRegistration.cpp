@@ -1,6 +1,8 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Effects/FxFilter/QVFxFilterInspectorController.h>
+#include <Talvex/Effects/FxFilter/QVFxGeneratorInspectorController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -102,6 +105,11 @@ std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row
 {
     const KWUUID owner = QVUIComponentOwnerID(row);
     using F = QVUIComponentFamily;
+    // Rows whose classes are built make them.
+    if (row.family == F::effectInspector && std::string_view(row.creates) == "QVFxFilterInspectorController")
+        return std::make_unique<QVFxFilterInspectorController_UIComponent>(row.classID, owner);
+    if (row.family == F::generatorInspector && std::string_view(row.creates) == "QVFxGeneratorInspectorController")
+        return std::make_unique<QVFxGeneratorInspectorController_UIComponent>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);

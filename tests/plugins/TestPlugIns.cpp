@@ -15,12 +15,36 @@ enum : std::uint32_t {
     kPercent, kPath, kHistogram, kGradient,
 };
 
-/// Declares a parameter of every kind and inverts its input's colours.
+/// The custom parameter's own interface: a fixed size.
+class TestCustomView : public FxCustomParameterView {
+public:
+    TestCustomView(double width, double height) : _width(width), _height(height) {}
+    double width() const override { return _width; }
+    double height() const override { return _height; }
+
+private:
+    double _width, _height;
+};
+
+/// Declares a parameter of every kind and inverts its input's colours. Its
+/// custom parameter has a view of its own, 200 × 50 (120 × 30 in a HUD).
 class TestParameterFilter : public FxFilter {
 public:
     using FxFilter::FxFilter;
 
-    std::uint64_t capabilities() const override { return kFxCapability_ParameterChanged; }
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_ParameterChanged | kFxCapability_CustomParameterViewHUD;
+    }
+
+    FxCustomParameterView* newViewForCustomParm(std::uint32_t parmId, bool isHUD) override
+    {
+        // The custom parameter, "Amount" and a colour-correction parameter
+        // (8888) have views.
+        if (parmId != kCustom && parmId != kFloat && parmId != 8888)
+            return nullptr;
+        return isHUD ? new TestCustomView(120, 30) : new TestCustomView(200, 50);
+    }
 
     bool addParameters() override
     {
@@ -115,10 +139,54 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
 };
 
-/// The out-of-process entry's class (its helper process makes it).
-class TestServiceFilter : public TestPlainFilter {
+/// The out-of-process entry's class (its helper process makes it): the
+/// parameter filter's parameters, and a change of "Amount" answered through
+/// the host's protocols across the processes: "Count" becomes ten times the
+/// amount, "!" is appended to "Text" and the custom bytes count up by one.
+class TestServiceFilter : public TestParameterFilter {
 public:
-    using TestPlainFilter::TestPlainFilter;
+    using TestParameterFilter::TestParameterFilter;
+
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_ParameterChanged | kFxCapability_DynamicProperties;
+    }
+
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        sink.setNumber("PixelTransformSupport", 2);
+        return true;
+    }
+
+    bool dynamicProperties(FxPropertySink& sink, FxTime time, FxError*) const override
+    {
+        sink.setBool("SupportsLargeRenderScale", time.frame >= 0.0);
+        return true;
+    }
+
+    bool parameterChanged(std::uint32_t parmId) override
+    {
+        if (parmId != kFloat)
+            return true;
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI_v3>(apiManager());
+        auto* setting = fxAPI<FxParameterSettingAPI>(apiManager());
+        auto* setting2 = fxAPI<FxParameterSettingAPI_v2>(apiManager());
+        if (!retrieval || !setting || !setting2)
+            return false;
+        double amount = 0;
+        char text[32] = {};
+        std::uint32_t custom = 0, size = 0;
+        if (!retrieval->getFloatValue(&amount, kFloat, FxTime{0.0}) ||
+            !retrieval->getStringValue(text, sizeof text, kString, FxTime{0.0}) ||
+            !retrieval->getCustomParameterValue(&custom, sizeof custom, &size, kCustom, FxTime{0.0}) ||
+            size != sizeof custom)
+            return false;
+        std::strncat(text, "!", sizeof text - std::strlen(text) - 1);
+        ++custom;
+        return setting->setIntValue(static_cast<std::int32_t>(amount * 10 + 0.5), kInt, FxTime{0.0}) &&
+               setting2->setStringValue(text, kString) && setting2->setCustomParameterValue(&custom, sizeof custom, kCustom);
+    }
 };
 
 } // namespace

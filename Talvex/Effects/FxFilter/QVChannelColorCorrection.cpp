@@ -1,6 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
 
 #include <paneline/QVUIComponents.h>
+#include <Talvex/Effects/FxFilter/QVExtendaColorCorrectionController.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactoryIDs.h>
@@ -104,6 +105,12 @@ QVFactoryBase* QVChannelColorCorrection_Factory::createInstance(QVFactoryBase*)
 }
 
 QVExtendaColorCorrectionController_UIComponent::QVExtendaColorCorrectionController_UIComponent()
-    : QVUIComponent(QVChannelColorCorrection::kUIComponentID, QVChannelColorCorrection::kFactoryID)
+    : QVChannelParameterComponent(QVChannelColorCorrection::kUIComponentID, QVChannelColorCorrection::kFactoryID)
 {
+}
+
+std::unique_ptr<QVUIObject> QVExtendaColorCorrectionController_UIComponent::create(QVChannelBase* channel,
+                                                                                  YNBuildContext* context)
+{
+    return std::make_unique<QVExtendaColorCorrectionController>(channel, context);
 }

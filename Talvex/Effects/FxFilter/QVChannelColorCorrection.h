@@ -5,7 +5,7 @@
 #include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelFactory.h>
 
-#include <paneline/QVUIComponent.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 
 class QVChannelInfo;
 
@@ -58,8 +58,9 @@ public:
 };
 
 /// The interface component of the colour-correction row: owned by the
-/// colour-correction factory. Its controller comes with the inspector.
-class QV_EXPORT QVExtendaColorCorrectionController_UIComponent : public QVUIComponent {
+/// colour-correction factory; makes a QVExtendaColorCorrectionController.
+class QV_EXPORT QVExtendaColorCorrectionController_UIComponent : public QVChannelParameterComponent {
 public:
     QVExtendaColorCorrectionController_UIComponent();
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override;
 };

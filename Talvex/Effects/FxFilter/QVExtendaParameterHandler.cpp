@@ -728,22 +728,49 @@ void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTim
     }
 }
 
-void QVExtendaParameterHandler::rebind(QVChannelFolder* folder)
+void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source)
 {
     _folderStack.assign(1, folder);
     _channelMap.store(std::make_shared<const ChannelMap>(), std::memory_order_release);
     if (!folder)
         return;
+    auto next = std::make_shared<ChannelMap>();
+    const QVChannelFolder* sourceBase = source && !source->_folderStack.empty() ? source->_folderStack.front() : nullptr;
+    if (sourceBase) {
+        for (const auto& [id, ref] : *source->snapshot()) {
+            // The IDs from the source's base folder down to its channel.
+            std::vector<std::uint32_t> path;
+            const QVChannelBase* at = ref->channel;
+            while (at && at != sourceBase) {
+                path.push_back(at->getID());
+                at = at->getParent();
+            }
+            if (at != sourceBase)
+                continue;
+            QVChannelBase* found = folder;
+            for (auto step = path.rbegin(); found && step != path.rend(); ++step) {
+                auto* level = dynamic_cast<QVChannelFolder*>(found);
+                found = level ? level->getChildWithID(*step) : nullptr;
+            }
+            if (found && found != folder)
+                (*next)[id] = std::make_shared<ChannelRef>(found);
+        }
+    }
     for (std::uint32_t id : {kMixID, kFlipID, kInputPointsID, kAbsolutePointsID})
         if (QVChannelBase* channel = folder->getChildWithID(id))
-            record(id, channel);
+            (*next)[id] = std::make_shared<ChannelRef>(channel);
+    publish(std::move(next));
 }
 
 QVChannelBase* QVExtendaParameterHandler::parameterChannel(std::uint32_t id) const
 {
     if (QVChannelBase* channel = channelWithID(id))
         return channel;
-    // Channels read from a file the map does not know yet (a missing plug-in).
+    // Channels read from a file the map does not know yet (a missing
+    // plug-in), on the main thread only: it is the one that changes the
+    // folders, so render threads read the published map alone.
+    if (!rt::MainLoop::isMainThread())
+        return nullptr;
     QVChannelFolder* base = _folderStack.front();
     return base ? base->getDescendant(id) : nullptr;
 }

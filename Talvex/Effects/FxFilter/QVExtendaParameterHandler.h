@@ -276,8 +276,9 @@ public:
     /// The plug-in instance whose bounds the absolute points are relative to
     /// (set by the instance itself).
     void setSharedBase(QVExtendaSharedBase* base) { _base = base; }
-    /// The channel of plug-in parameter `id`: a host channel, else the
-    /// parameter folder's descendant with that ID; null when there is none.
+    /// The channel of plug-in parameter `id`: the map's, else (on the main
+    /// thread only) the parameter folder's descendant with that ID; null
+    /// when there is none.
     QVChannelBase* parameterChannel(std::uint32_t id) const;
     /// The parameter's value at `t`; false (value untouched) when there is no
     /// such parameter.
@@ -397,8 +398,11 @@ public:
     bool isRendering() const { return _rendering.load(std::memory_order_relaxed); }
 
     /// After the folder was copied: records the host channels found by ID
-    /// in `folder` (children of it) and makes it the current folder.
-    void rebind(QVChannelFolder* folder);
+    /// in `folder` (children of it) and makes it the current folder. With
+    /// the handler of the copied instance, also each of its parameters: the
+    /// channel at the same place (by the IDs from the base folder down) in
+    /// `folder`, so that the copy reaches every parameter the source does.
+    void rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source = nullptr);
 
 private:
     struct ChannelRef;

@@ -39,6 +39,7 @@
 #include <paramlink/QVChannelUint32.h>
 
 #include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugInService.h>
 #include <extenda/FxBundle.h>
 #include <runtime/Log.h>
 
@@ -147,7 +148,7 @@ QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVCh
     _blocked = source._blocked;
     _modern = source._modern;
     _handler.setSharedBase(this);
-    _handler.rebind(folder);
+    _handler.rebind(folder, &source._handler);
     _handler.setDoneAddingParams(source._handler.doneAddingParams());
     if (!source._plugIn)
         return;
@@ -199,7 +200,18 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         _pluginVersion = property.empty() ? 0 : std::atoi(property.c_str());
     }
 
-    if (bundle || _plugIn->inProcessClass()) {
+    if (bundle && bundle->record().service) {
+        // Out of process: the object is made in the plug-in's helper
+        // process, which this instance starts when it does not run.
+        std::string reason;
+        _object = ADNPlugInService::forPlugIn(bundle->record()).createPlugIn(_apiManager.get(), &_sessionID, &reason);
+        if (!_object)
+            throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)."
+                                 : "Error creating plugin: " + reason);
+        _class = &ADNPlugInService::remoteClassEntry();
+        // Times cross the process boundary as frame numbers.
+        _handler.setUsesRationalTime(false);
+    } else if (bundle || _plugIn->inProcessClass()) {
         std::string reason;
         _class = bundle ? addonry.plugInClass(bundle->record(), &reason) : _plugIn->inProcessClass();
         if (!_class)
@@ -264,6 +276,7 @@ void QVExtendaSharedBase::release()
         _class->destroy(_object);
     _object = nullptr;
     _class = nullptr;
+    _sessionID = 0;
     if (_apiManager)
         _apiManager->unregisterInstanceProtocols();
     _apiObjects.clear();
@@ -275,6 +288,14 @@ void QVExtendaSharedBase::release()
 QVExtendaSharedBase::~QVExtendaSharedBase()
 {
     release();
+}
+
+bool QVExtendaSharedBase::restartPluginXPCIfNecessary() const
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    if (!bundle || !bundle->record().service)
+        return true;
+    return ADNPlugInService::forPlugIn(bundle->record()).ensureRunning();
 }
 
 QVEffectPlugInManager& QVExtendaSharedBase::plugInManager()

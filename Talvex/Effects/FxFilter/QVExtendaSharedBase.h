@@ -6,6 +6,7 @@
 #include <kernwell/KWString.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,8 +85,17 @@ public:
     /// The instance's API registry (null while missing).
     QVExtendaAPIManager* getAPIManager() const { return _apiManager.get(); }
     /// The bundle plug-in's object (null while missing or for a plug-in
-    /// added in process).
+    /// added in process). For an out-of-process plug-in, the object that
+    /// passes each call on to the plug-in's object in its helper process.
     FxPlugIn* getPlugInObject() const { return _object; }
+    /// The instance's session in its plug-in's helper process; 0 for a
+    /// plug-in in this process (or a missing one).
+    std::uint64_t getPluginSessionID() const { return _sessionID; }
+    bool isXPCBasedPlugin() const { return _sessionID != 0; }
+    /// Makes sure an out-of-process plug-in's service runs (starting it when
+    /// it does not, waiting at most the service's limit); true at once for
+    /// a plug-in in this process.
+    bool restartPluginXPCIfNecessary() const;
 
     const std::shared_ptr<const QVEffectPlugIn>& getPlugIn() const { return _plugIn; }
     /// The text the object was made with.
@@ -189,6 +199,7 @@ private:
     bool _external = false;
     bool _blocked = false;
     bool _modern = true;
+    std::uint64_t _sessionID = 0;
     /// The channel the dynamic-parameter elements being read apply to.
     QVChannelBase* _currentDynamicChannel = nullptr;
     std::shared_ptr<const QVEffectPlugIn> _plugIn;

@@ -57,7 +57,7 @@ QVFxGenerator::QVFxGenerator(const QVFxGenerator& source, std::uint32_t copyFlag
             continue;
         folder.push_back(child->clone());
     }
-    getParameterHandler().rebind(&folder);
+    getParameterHandler().rebind(&folder, &source.getParameterHandler());
 }
 
 QVFxGenerator::~QVFxGenerator() = default;

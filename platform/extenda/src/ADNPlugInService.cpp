@@ -1,6 +1,10 @@
 #include <extenda/ADNPlugInService.h>
 
 #include <extenda/ADNPlugIn.h>
+#include <extenda/ADNRemoteChannel.h>
+#include <extenda/FxBundle.h>
+
+#include "KOLTileableXPCPlugIn.h"
 
 #include <runtime/Log.h>
 
@@ -12,6 +16,7 @@
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,10 +52,16 @@ std::string upper(std::string text)
     return text;
 }
 
-/// The helper processes started, by pid, with the write end of their input.
+/// A helper process started, with the socket it serves.
+struct Helper {
+    pid_t pid = 0;
+    std::shared_ptr<ADNRemoteChannel> channel;
+};
+
+/// The helper processes started, by plug-in UUID.
 struct Helpers {
     std::mutex mutex;
-    std::map<pid_t, int> running;
+    std::map<std::string, Helper> running;
 };
 
 Helpers& helpers()
@@ -59,12 +70,12 @@ Helpers& helpers()
     return *shared;
 }
 
-void stopHelper(pid_t pid, int input)
+void stopHelper(pid_t pid, ADNRemoteChannel* channel)
 {
-    if (input >= 0)
-        ::close(input);
+    if (channel)
+        channel->shutdown();
     int status = 0;
-    // Closing its input ends the helper; one that does not end is killed.
+    // Closing its socket ends the helper; one that does not end is killed.
     for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -93,14 +104,17 @@ ADNPlugInService& ADNPlugInService::forPlugIn(const ADNPlugIn& plugIn)
 
 bool ADNPlugInService::ensureRunning(std::string* reason)
 {
+    // The settings are read before the service's lock is taken: stopAll
+    // takes them the other way round.
+    Starter starter;
+    {
+        std::lock_guard<std::mutex> guard(settings().mutex);
+        starter = settings().starter;
+    }
+    const auto limit = waitLimit();
     std::unique_lock<std::mutex> lock(_mutex);
     if (_state == kIdle || _state == kFailed) {
         _state = kStarting;
-        Starter starter;
-        {
-            std::lock_guard<std::mutex> guard(settings().mutex);
-            starter = settings().starter;
-        }
         // The start runs on its own thread, so this wait stays bounded
         // whatever the start does. Services live as long as the process.
         std::thread([this, starter] {
@@ -114,7 +128,6 @@ bool ADNPlugInService::ensureRunning(std::string* reason)
             _changed.notify_all();
         }).detach();
     }
-    const auto limit = waitLimit();
     if (!_changed.wait_for(lock, limit, [this] { return _state != kStarting; })) {
         _state = kFailed;
         _failure = "the service did not start within " + std::to_string(limit.count()) + " ms";
@@ -181,18 +194,13 @@ bool ADNPlugInService::startHelperProcess(const ADNPlugIn& plugIn, std::string* 
             *reason = why;
         return false;
     };
-    int input[2], output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0)
-        return fail(std::string("no pipe: ") + std::strerror(errno));
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        ::close(input[0]);
-        ::close(input[1]);
-        return fail(std::string("no pipe: ") + std::strerror(errno));
-    }
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return fail(std::string("no socket: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     const std::string program = helperPath();
     // The arguments go to the program as they are: no shell reads them.
     std::vector<std::string> arguments{program, plugIn.bundlePath, plugIn.className};
@@ -203,45 +211,132 @@ bool ADNPlugInService::startHelperProcess(const ADNPlugIn& plugIn, std::string* 
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    ::close(output[1]);
+    ::close(ends[1]);
     if (spawned != 0) {
-        ::close(input[1]);
-        ::close(output[0]);
+        ::close(ends[0]);
         return fail("cannot start " + program + ": " + std::strerror(spawned));
     }
     // One line: "ready" or "failed: <why>". The caller's wait is bounded;
-    // this read ends when the helper answers or ends.
+    // this read ends when the helper answers or ends. The messages of the
+    // exchange follow the line.
     std::string line;
     char c = 0;
     while (line.size() < 4096) {
-        const ssize_t got = ::read(output[0], &c, 1);
+        const ssize_t got = ::read(ends[0], &c, 1);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0 || c == '\n')
             break;
         line += c;
     }
-    ::close(output[0]);
+    auto channel = std::make_shared<ADNRemoteChannel>(ends[0]);
     if (line != "ready") {
-        stopHelper(pid, input[1]);
+        stopHelper(pid, channel.get());
         return fail(line.rfind("failed: ", 0) == 0 ? line.substr(8) : "the service ended without answering");
     }
-    std::lock_guard<std::mutex> lock(helpers().mutex);
-    helpers().running[pid] = input[1];
+    Helper previous;
+    {
+        std::lock_guard<std::mutex> lock(helpers().mutex);
+        Helper& slot = helpers().running[upper(plugIn.uuid)];
+        previous = slot;
+        slot = Helper{pid, std::move(channel)};
+    }
+    // A helper of an earlier start (which had failed) ends.
+    if (previous.pid)
+        stopHelper(previous.pid, previous.channel.get());
     return true;
+}
+
+std::shared_ptr<ADNRemoteChannel> ADNPlugInService::channel() const
+{
+    std::lock_guard<std::mutex> lock(helpers().mutex);
+    auto found = helpers().running.find(upper(_record->plugIn.uuid));
+    return found == helpers().running.end() ? nullptr : found->second.channel;
+}
+
+FxPlugIn* ADNPlugInService::createPlugIn(const ADNAPIAccessing* apiManager, std::uint64_t* sessionID,
+                                         std::string* reason)
+{
+    std::string why;
+    if (!ensureRunning(&why)) {
+        if (reason)
+            *reason = why;
+        return nullptr;
+    }
+    std::shared_ptr<ADNRemoteChannel> remote = channel();
+    if (remote && remote->isBroken()) {
+        // The helper ended (or stopped answering) since it started: this
+        // instance starts it again.
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_state == kRunning) {
+                _state = kFailed;
+                _failure = "the helper process ended";
+            }
+        }
+        if (!ensureRunning(&why)) {
+            if (reason)
+                *reason = why;
+            return nullptr;
+        }
+        remote = channel();
+    }
+    if (!remote || remote->isBroken()) {
+        if (reason)
+            *reason = "the plug-in's service has no helper process";
+        return nullptr;
+    }
+    std::uint64_t session = 0;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        session = _nextSession++;
+    }
+    KOLTileableXPCPlugIn* object = KOLTileableXPCPlugIn::create(apiManager, std::move(remote), session,
+                                                                _record->plugIn.className,
+                                                                _record->plugIn.displayName, reason);
+    if (object && sessionID)
+        *sessionID = session;
+    return object;
+}
+
+const FxPlugInClassEntry& ADNPlugInService::remoteClassEntry()
+{
+    static const FxPlugInClassEntry entry{"KOLTileableXPCPlugIn", kFxProtocol_Filter, nullptr,
+                                          [](FxPlugIn* plugIn) { delete static_cast<KOLTileableXPCPlugIn*>(plugIn); }};
+    return entry;
+}
+
+int ADNPlugInService::remoteSessionCount()
+{
+    std::shared_ptr<ADNRemoteChannel> remote = channel();
+    if (!remote)
+        return -1;
+    ADNRemoteMessage request;
+    request.putString("sessions");
+    request.put(std::uint64_t(0));
+    std::optional<ADNRemoteMessage> reply =
+        remote->call(request, nullptr, static_cast<int>(waitLimit().count()));
+    std::uint32_t count = 0;
+    return reply && reply->get(count) ? static_cast<int>(count) : -1;
 }
 
 void ADNPlugInService::stopAll()
 {
-    std::map<pid_t, int> running;
+    std::map<std::string, Helper> running;
     {
         std::lock_guard<std::mutex> lock(helpers().mutex);
         running.swap(helpers().running);
     }
-    for (const auto& [pid, input] : running)
-        stopHelper(pid, input);
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    for (auto& [uuid, service] : settings().services)
+    for (const auto& [uuid, helper] : running)
+        stopHelper(helper.pid, helper.channel.get());
+    // Each service's lock is taken without the settings' (ensureRunning
+    // takes them one after the other, never both).
+    std::vector<ADNPlugInService*> services;
+    {
+        std::lock_guard<std::mutex> lock(settings().mutex);
+        for (auto& [uuid, service] : settings().services)
+            services.push_back(service.get());
+    }
+    for (ADNPlugInService* service : services)
         service->reset();
 }

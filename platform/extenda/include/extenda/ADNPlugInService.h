@@ -6,11 +6,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
+class ADNAPIAccessing;
 class ADNPlugIn;
+class ADNRemoteChannel;
+class FxPlugIn;
+struct FxPlugInClassEntry;
 
 /// The service of one out-of-process plug-in ("Service": true), shared by
 /// all its instances: started by the first instance that needs it, while
@@ -20,8 +26,10 @@ class ADNPlugIn;
 ///
 /// The default start launches the helper process (plexa-extenda-service)
 /// with the plug-in's bundle and class name, its standard input and output
-/// on pipes, and waits for its "ready" line; the helper runs until the host
-/// closes its input (stopAll, or the host's exit).
+/// on one socket, and waits for its "ready" line; the helper runs until the
+/// host closes the socket (stopAll, or the host's exit). Instances then
+/// have their plug-in objects made in the helper (createPlugIn), one
+/// session each; the object the instance holds passes its calls on.
 class EXTENDA_EXPORT ADNPlugInService {
 public:
     enum State : int { kIdle = 0, kStarting = 1, kRunning = 2, kFailed = 3 };
@@ -42,6 +50,20 @@ public:
     /// Back to idle (a failed service may be started again); stops a helper.
     void reset();
 
+    /// Makes the plug-in's object in the helper for a new session, starting
+    /// the service when it does not run: the object in the host passes each
+    /// call on and answers the plug-in's calls of the host's protocols from
+    /// `apiManager`. Null, with the reason, when the service does not run,
+    /// its start gave no helper process (another starter), or the helper
+    /// cannot make the object. Destroy it with remoteClassEntry().destroy,
+    /// which releases the session.
+    FxPlugIn* createPlugIn(const ADNAPIAccessing* apiManager, std::uint64_t* sessionID = nullptr,
+                           std::string* reason = nullptr);
+    /// The class entry of the objects createPlugIn makes (no create).
+    static const FxPlugInClassEntry& remoteClassEntry();
+    /// The sessions the helper holds; −1 when it does not answer.
+    int remoteSessionCount();
+
     static void setStarter(Starter starter);
     /// The launch of the helper process (the default starter).
     static bool startHelperProcess(const ADNPlugIn& plugIn, std::string* reason);
@@ -58,10 +80,13 @@ public:
     ADNPlugInService& operator=(const ADNPlugInService&) = delete;
 
 private:
+    std::shared_ptr<ADNRemoteChannel> channel() const;
+
     struct Record;
     std::unique_ptr<Record> _record;
     mutable std::mutex _mutex;
     std::condition_variable _changed;
     State _state = kIdle;
     std::string _failure;
+    std::uint64_t _nextSession = 1;
 };

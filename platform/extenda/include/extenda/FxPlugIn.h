@@ -25,6 +25,18 @@ enum FxCapability : std::uint64_t {
     kFxCapability_ThreadState = 1ull << 11,         ///< setupPluginStateForThread / removePluginStateForThread
     kFxCapability_Scheduling = 1ull << 12,          ///< numberOfFramesToSchedule / schedule
     kFxCapability_OutputSize = 1ull << 13,          ///< getOutputSize
+    kFxCapability_CustomParameterView = 1ull << 14, ///< createViewForParm (FxCustomParameterViewHost)
+    kFxCapability_CustomParameterViewHUD = 1ull << 15, ///< newViewForCustomParm (FxCustomParameterViewHUDHost)
+};
+
+/// A plug-in's own interface for one of its custom parameters: the host
+/// embeds it in the parameter's inspector row, as large as it says, and
+/// destroys it with the row.
+class FxCustomParameterView {
+public:
+    virtual ~FxCustomParameterView() = default;
+    virtual double width() const = 0;
+    virtual double height() const = 0;
 };
 
 /// Where a plug-in writes its properties ("PixelIndependent", ...).
@@ -72,6 +84,15 @@ public:
     virtual bool oscIsPublishable() const { return false; }
     virtual void pushButton(std::uint32_t parmId) { (void)parmId; }
     virtual void destroyAllWindows() {}
+    /// The view of custom parameter `parmId` for the inspector (the host
+    /// owns it); null for none.
+    virtual FxCustomParameterView* createViewForParm(std::uint32_t parmId) { return (void)parmId, nullptr; }
+    /// The same for hosts that also show it in a HUD (`isHUD`).
+    virtual FxCustomParameterView* newViewForCustomParm(std::uint32_t parmId, bool isHUD)
+    {
+        (void)parmId, (void)isHUD;
+        return nullptr;
+    }
 
 private:
     const ADNAPIAccessing* _apiManager;

@@ -19,6 +19,8 @@
 #include <paramlink/QVChannelPositionPercent.h>
 #include <runtime/Log.h>
 
+#include <runtime/MainLoop.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -344,6 +346,9 @@ TEST_F(HandlerTest, FlagsMapBothWaysAndSavedFlagsComeBack)
 
 TEST_F(HandlerTest, RenderThreadsReadWhileTheMainThreadDeclaresAndRemoves)
 {
+    // This thread is the main one (as the application's loop makes it),
+    // whichever thread asks first.
+    ASSERT_TRUE(rt::MainLoop::isMainThread());
     ASSERT_TRUE(handler.addFloatSlider("Stays", 1, 0.5, 0, 1, 0, 1, 0.1, 0));
     ASSERT_TRUE(handler.addFloatSlider("Goes", 2, 0.25, 0, 1, 0, 1, 0.1, 0));
     std::atomic<bool> start{false};

@@ -1,0 +1,478 @@
+#include "ExtendaRemoteHostAPIs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using adnremote::Arg;
+
+namespace {
+
+/// The protocol classes this object hands out, by name.
+template <class... Ps>
+void* interfaceFor(ExtendaRemoteHostAPIs* self, const char* name)
+{
+    void* result = nullptr;
+    ((result == nullptr && std::strcmp(name, Ps::kProtocolName) == 0 ? (result = static_cast<Ps*>(self), 0) : 0),
+     ...);
+    return result;
+}
+
+} // namespace
+
+void* ExtendaRemoteHostAPIs::apiForProtocol(const char* protocolName) const
+{
+    if (!protocolName)
+        return nullptr;
+    auto* self = const_cast<ExtendaRemoteHostAPIs*>(this);
+    void* cast = interfaceFor<
+        FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3, FxParameterCreationAPI_v4,
+        FxOptionalParameterCreationAPI, FxParameterAPIPrivate, FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2,
+        FxParameterRetrievalAPI_v3, FxParameterRetrievalAPI_v4, FxParameterRetrievalAPI_v5,
+        FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxOptionalParameterRetrievalAPI_v2,
+        FxParameterSettingAPI, FxParameterSettingAPI_v2, FxParameterSettingAPI_v3, FxParameterSettingAPI_v4,
+        FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxOptionalParameterSettingAPI_v2,
+        FxHostPropertiesAPI, FxVersioningAPI, FxPrincipalAPI, FxDynamicParameterAPI, FxDynamicParameterAPI_v2,
+        FxRenderNotificationAPI, FxUndoAPI, FxKeyframeAPI, FxKeyframeAPI_v2, FxHostPrivateAPI, Fx3DAPI, Fx3DAPI_v2,
+        Fx3DAPI_v3, FxRenderModelAPIPrivate, FxTimingAPI, FxTimingAPI_v3, FxPixelTransformsAPI, FxHostResourcesAPI,
+        FxColorGamutAPI, FxPathAPI, FxPathAPI_v2, FxTemporalImageAPI, FxTemporalImageAPI_v2, FxWindowAPI,
+        FxCustomParameterActionAPI, FxCustomParameterActionAPI_v2, FxCustomParameterActionAPI_v3, FxLightingAPI,
+        FxLightingAPI_v2, FxAppearanceAPI, FxMixingAPI, FxProgressAPI, FxOnScreenControlAPI, FxOnScreenControlAPI_v2,
+        FxOnScreenControlAPI_v3, FxOnScreenControlAPI_v4>(self, protocolName);
+    if (!cast)
+        return nullptr;
+    // Only what the host registered for this instance.
+    ADNRemoteMessage request = start("has");
+    request.putString(protocolName);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool registered = false;
+    return reply && reply->get(registered) && registered ? cast : nullptr;
+}
+
+bool ExtendaRemoteHostAPIs::conformsToProtocol(const char* protocolName, unsigned version) const
+{
+    if (!protocolName)
+        return false;
+    ADNRemoteMessage request = start("conforms");
+    request.putString(protocolName);
+    request.put(static_cast<std::uint32_t>(version));
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool conforms = false;
+    return reply && reply->get(conforms) && conforms;
+}
+
+ADNRemoteMessage ExtendaRemoteHostAPIs::start(const char* op) const
+{
+    ADNRemoteMessage request;
+    request.putString(op);
+    request.put(_session);
+    return request;
+}
+
+std::optional<ADNRemoteMessage> ExtendaRemoteHostAPIs::call(const ADNRemoteMessage& request) const
+{
+    // The host answers while the plug-in's call is under way; it may call
+    // the helper again meanwhile (served by the same handler).
+    return _channel.call(request, _server);
+}
+
+ADNRemoteMessage ExtendaRemoteHostAPIs::startMethod(const char* protocol, const char* method) const
+{
+    ADNRemoteMessage request = start("api");
+    request.putString(protocol);
+    request.putString(method);
+    return request;
+}
+
+// --- Parameter creation ---------------------------------------------------------------------
+
+bool ExtendaRemoteHostAPIs::addFloatSlider(const char* name, std::uint32_t parmId, double defaultValue,
+                                           double parameterMin, double parameterMax, double sliderMin,
+                                           double sliderMax, double delta, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addFloatSlider, name, parmId, defaultValue, parameterMin, parameterMax,
+                sliderMin, sliderMax, delta, flags);
+}
+bool ExtendaRemoteHostAPIs::addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
+                                         std::int32_t parameterMin, std::int32_t parameterMax, std::int32_t sliderMin,
+                                         std::int32_t sliderMax, std::int32_t delta, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addIntSlider, name, parmId, defaultValue, parameterMin, parameterMax,
+                sliderMin, sliderMax, delta, flags);
+}
+bool ExtendaRemoteHostAPIs::addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue,
+                                            std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addToggleButton, name, parmId, defaultValue, flags);
+}
+bool ExtendaRemoteHostAPIs::addAngleSlider(const char* name, std::uint32_t parmId, double defaultDegrees,
+                                           double parameterMin, double parameterMax, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addAngleSlider, name, parmId, defaultDegrees, parameterMin, parameterMax,
+                flags);
+}
+bool ExtendaRemoteHostAPIs::addColorParameter(const char* name, std::uint32_t parmId, double red, double green,
+                                              double blue, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addColorParameter, name, parmId, red, green, blue, flags);
+}
+bool ExtendaRemoteHostAPIs::addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red,
+                                                       double green, double blue, double alpha, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addColorParameterWithAlpha, name, parmId, red, green, blue, alpha, flags);
+}
+bool ExtendaRemoteHostAPIs::addPointParameter(const char* name, std::uint32_t parmId, double defaultX,
+                                              double defaultY, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addPointParameter, name, parmId, defaultX, defaultY, flags);
+}
+bool ExtendaRemoteHostAPIs::addPopupMenu(const char* name, std::uint32_t parmId, std::uint32_t defaultValue,
+                                         const char* const* entries, std::uint32_t entryCount, std::uint32_t flags)
+{
+    ADNRemoteMessage request = startMethod(FxParameterCreationAPI::kProtocolName, "addPopupMenu");
+    Arg<const char*>::send(request, name);
+    request.put(parmId);
+    request.put(defaultValue);
+    const std::uint32_t count = entries ? entryCount : 0;
+    request.put(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        request.putString(entries[i] ? entries[i] : "");
+    request.put(flags);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    return reply && reply->get(ok) && ok;
+}
+bool ExtendaRemoteHostAPIs::addImageReference(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, addImageReference, name, parmId, flags);
+}
+bool ExtendaRemoteHostAPIs::addCustomParameter(const char* name, std::uint32_t parmId, const void* defaultValue,
+                                               std::uint32_t size, std::uint32_t flags)
+{
+    ADNRemoteMessage request = startMethod(FxParameterCreationAPI::kProtocolName, "addCustomParameter");
+    Arg<const char*>::send(request, name);
+    request.put(parmId);
+    request.putBytes(defaultValue, defaultValue ? size : 0);
+    request.put(flags);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    return reply && reply->get(ok) && ok;
+}
+bool ExtendaRemoteHostAPIs::startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI, startParameterSubGroup, name, parmId, flags);
+}
+bool ExtendaRemoteHostAPIs::endParameterSubGroup() { ADN_FORWARD(FxParameterCreationAPI, endParameterSubGroup); }
+bool ExtendaRemoteHostAPIs::addStringParameter(const char* name, std::uint32_t parmId, const char* defaultValue,
+                                               std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI_v2, addStringParameter, name, parmId, defaultValue, flags);
+}
+bool ExtendaRemoteHostAPIs::addPercentSlider(const char* name, std::uint32_t parmId, double defaultValue,
+                                             double parameterMin, double parameterMax, double sliderMin,
+                                             double sliderMax, double delta, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI_v3, addPercentSlider, name, parmId, defaultValue, parameterMin, parameterMax,
+                sliderMin, sliderMax, delta, flags);
+}
+bool ExtendaRemoteHostAPIs::addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI_v3, addPathPicker, name, parmId, flags);
+}
+bool ExtendaRemoteHostAPIs::addFontMenu(const char* name, std::uint32_t parmId, const char* fontName,
+                                        std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI_v4, addFontMenu, name, parmId, fontName, flags);
+}
+bool ExtendaRemoteHostAPIs::addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI_v4, addPushButton, name, parmId, flags);
+}
+bool ExtendaRemoteHostAPIs::addHelpButton(const char* name, std::uint32_t parmId, const char* text,
+                                          std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI_v4, addHelpButton, name, parmId, text, flags);
+}
+bool ExtendaRemoteHostAPIs::addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    ADN_FORWARD(FxOptionalParameterCreationAPI, addHistogram, name, parmId, flags);
+}
+bool ExtendaRemoteHostAPIs::addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    ADN_FORWARD(FxOptionalParameterCreationAPI, addGradient, name, parmId, flags);
+}
+bool ExtendaRemoteHostAPIs::add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                                        std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterAPIPrivate, add2DVector, name, parmId, defaultX, defaultY, flags);
+}
+bool ExtendaRemoteHostAPIs::addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterAPIPrivate, addLevels, name, parmId, hideGamma, flags);
+}
+
+// --- Retrieval ------------------------------------------------------------------------------
+
+bool ExtendaRemoteHostAPIs::getFloatValue(double* value, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI, getFloatValue, value, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI, getIntValue, value, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI, getBoolValue, value, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI, getRGBColor, red, green, blue, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getRGBAColor(double* red, double* green, double* blue, double* alpha,
+                                         std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI, getRGBAColor, red, green, blue, alpha, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI, getXYValue, x, y, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getParameterFlags(std::uint32_t* flags, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI, getParameterFlags, flags, parmId);
+}
+bool ExtendaRemoteHostAPIs::getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time)
+{
+    ADNRemoteMessage request = startMethod(FxParameterRetrievalAPI_v2::kProtocolName, "getStringValue");
+    request.put(text ? capacity : 0u);
+    request.put(parmId);
+    Arg<FxTime>::send(request, time);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    std::string value;
+    if (!reply || !reply->get(ok) || !reply->getString(value))
+        return false;
+    if (text && capacity > 0) {
+        const std::size_t n = std::min<std::size_t>(value.size(), capacity - 1);
+        std::memcpy(text, value.data(), n);
+        text[n] = '\0';
+    }
+    return ok;
+}
+bool ExtendaRemoteHostAPIs::getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
+                                                    std::uint32_t parmId, FxTime time)
+{
+    ADNRemoteMessage request = startMethod(FxParameterRetrievalAPI_v3::kProtocolName, "getCustomParameterValue");
+    request.put(data != nullptr);
+    request.put(data ? capacity : 0u);
+    request.put(size != nullptr);
+    request.put(parmId);
+    Arg<FxTime>::send(request, time);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    std::uint32_t whole = 0;
+    std::string bytes;
+    if (!reply || !reply->get(ok) || !reply->get(whole) || !reply->getBytes(bytes))
+        return false;
+    if (data)
+        std::memcpy(data, bytes.data(), std::min<std::size_t>(bytes.size(), capacity));
+    if (size)
+        *size = whole;
+    return ok;
+}
+bool ExtendaRemoteHostAPIs::getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPI_v3, getPathID, pathID, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getAngle(double* degrees, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPIPrivate, getAngle, degrees, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterRetrievalAPIPrivate, getLevels, black, white, gamma, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
+                                         double* gamma, std::int32_t channel, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxOptionalParameterRetrievalAPI, getHistogram, blackIn, blackOut, whiteIn, whiteOut, gamma, channel,
+                parmId, time);
+}
+bool ExtendaRemoteHostAPIs::getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
+                                               std::uint32_t parmId, FxTime time)
+{
+    ADNRemoteMessage request = startMethod(FxOptionalParameterRetrievalAPI::kProtocolName, "getGradientSamples");
+    request.put(samples ? numSamples : 0u);
+    request.put(depth);
+    request.put(parmId);
+    Arg<FxTime>::send(request, time);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    std::string bytes;
+    if (!reply || !reply->get(ok) || !reply->getBytes(bytes))
+        return false;
+    if (ok && samples)
+        std::memcpy(samples, bytes.data(), bytes.size());
+    return ok;
+}
+bool ExtendaRemoteHostAPIs::getGradientStartEnd(double* startX, double* startY, double* endX, double* endY,
+                                                std::int32_t* type, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxOptionalParameterRetrievalAPI, getGradientStartEnd, startX, startY, endX, endY, type, parmId, time);
+}
+
+// --- Setting --------------------------------------------------------------------------------
+
+bool ExtendaRemoteHostAPIs::setFloatValue(double value, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPI, setFloatValue, value, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPI, setIntValue, value, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setBoolValue(bool value, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPI, setBoolValue, value, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPI, setRGBColor, red, green, blue, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setRGBAColor(double red, double green, double blue, double alpha, std::uint32_t parmId,
+                                         FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPI, setRGBAColor, red, green, blue, alpha, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setXYValue(double x, double y, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPI, setXYValue, x, y, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setParameterFlags(std::uint32_t flags, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxParameterSettingAPI, setParameterFlags, flags, parmId);
+}
+bool ExtendaRemoteHostAPIs::setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId)
+{
+    ADNRemoteMessage request = startMethod(FxParameterSettingAPI_v2::kProtocolName, "setCustomParameterValue");
+    request.putBytes(data, data ? size : 0);
+    request.put(parmId);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    return reply && reply->get(ok) && ok;
+}
+bool ExtendaRemoteHostAPIs::setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
+                                                    FxTime time)
+{
+    ADNRemoteMessage request =
+        startMethod(FxParameterSettingAPI_v2::kProtocolName, "setCustomParameterValueAtTime");
+    request.putBytes(data, data ? size : 0);
+    request.put(parmId);
+    Arg<FxTime>::send(request, time);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    return reply && reply->get(ok) && ok;
+}
+bool ExtendaRemoteHostAPIs::setStringValue(const char* text, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxParameterSettingAPI_v2, setStringValue, text, parmId);
+}
+bool ExtendaRemoteHostAPIs::setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPI_v2, setPathID, pathID, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxParameterSettingAPIPrivate, setLevels, black, white, gamma, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut,
+                                         double gamma, std::int32_t channel, std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxOptionalParameterSettingAPI, setHistogram, blackIn, blackOut, whiteIn, whiteOut, gamma, channel,
+                parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setGradientStartEnd(double startX, double startY, double endX, double endY,
+                                                std::uint32_t parmId, FxTime time)
+{
+    ADN_FORWARD(FxOptionalParameterSettingAPI, setGradientStartEnd, startX, startY, endX, endY, parmId, time);
+}
+bool ExtendaRemoteHostAPIs::setGradientFlags(bool enabled, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxOptionalParameterSettingAPI, setGradientFlags, enabled, parmId);
+}
+
+// --- Host -----------------------------------------------------------------------------------
+
+bool ExtendaRemoteHostAPIs::numberProperty(const char* key, double* value) const
+{
+    ADN_FORWARD(FxHostPropertiesAPI, numberProperty, key, value);
+}
+unsigned ExtendaRemoteHostAPIs::numberListProperty(const char* key, double* values, unsigned capacity) const
+{
+    ADNRemoteMessage request = startMethod(FxHostPropertiesAPI::kProtocolName, "numberListProperty");
+    Arg<const char*>::send(request, key);
+    request.put(static_cast<std::uint32_t>(values ? capacity : 0u));
+    std::optional<ADNRemoteMessage> reply = call(request);
+    std::uint32_t count = 0, written = 0;
+    if (!reply || !reply->get(count) || !reply->get(written))
+        return 0;
+    for (std::uint32_t i = 0; i < written && values && i < capacity; ++i)
+        if (!reply->get(values[i]))
+            return 0;
+    return count;
+}
+std::uint32_t ExtendaRemoteHostAPIs::versionAtCreation() const { ADN_FORWARD(FxVersioningAPI, versionAtCreation); }
+bool ExtendaRemoteHostAPIs::updateVersionAtCreation(std::uint32_t version)
+{
+    ADN_FORWARD(FxVersioningAPI, updateVersionAtCreation, version);
+}
+bool ExtendaRemoteHostAPIs::startUndoGroup(const char* name) { ADN_FORWARD(FxUndoAPI, startUndoGroup, name); }
+bool ExtendaRemoteHostAPIs::endUndoGroup() { ADN_FORWARD(FxUndoAPI, endUndoGroup); }
+bool ExtendaRemoteHostAPIs::navigateToTime(FxTime time) { ADN_FORWARD(FxHostPrivateAPI, navigateToTime, time); }
+bool ExtendaRemoteHostAPIs::giveEffectUIFocus() { ADN_FORWARD(FxHostPrivateAPI, giveEffectUIFocus); }
+bool ExtendaRemoteHostAPIs::pathForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                                const char* bundlePath, char* path, std::uint32_t capacity)
+{
+    ADNRemoteMessage request = startMethod(FxHostPrivateAPI::kProtocolName, "pathForHostResource");
+    Arg<const char*>::send(request, name);
+    Arg<const char*>::send(request, extension);
+    Arg<const char*>::send(request, subDirectory);
+    Arg<const char*>::send(request, bundlePath);
+    request.put(path ? capacity : 0u);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    std::string value;
+    if (!reply || !reply->get(ok) || !reply->getString(value))
+        return false;
+    if (path && capacity > 0) {
+        const std::size_t n = std::min<std::size_t>(value.size(), capacity - 1);
+        std::memcpy(path, value.data(), n);
+        path[n] = '\0';
+    }
+    return ok;
+}
+float ExtendaRemoteHostAPIs::blendingGamma() { ADN_FORWARD(FxRenderModelAPIPrivate, blendingGamma); }
+void ExtendaRemoteHostAPIs::startAction() { ADN_FORWARD(FxCustomParameterActionAPI, startAction); }
+void ExtendaRemoteHostAPIs::endAction() { ADN_FORWARD(FxCustomParameterActionAPI, endAction); }
+double ExtendaRemoteHostAPIs::currentTime() { ADN_FORWARD(FxCustomParameterActionAPI, currentTime); }
+void ExtendaRemoteHostAPIs::documentBounds(double* x, double* y, double* width, double* height)
+{
+    ADN_FORWARD(FxCustomParameterActionAPI_v2, documentBounds, x, y, width, height);
+}
+void ExtendaRemoteHostAPIs::currentFxTime(FxTime* time) { ADN_FORWARD(FxCustomParameterActionAPI_v3, currentFxTime, time); }
+bool ExtendaRemoteHostAPIs::getThemeColor(double* red, double* green, double* blue, double* alpha,
+                                          std::uint32_t colorID)
+{
+    ADN_FORWARD(FxAppearanceAPI, getThemeColor, red, green, blue, alpha, colorID);
+}
+bool ExtendaRemoteHostAPIs::getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID)
+{
+    ADN_FORWARD(FxAppearanceAPI, getThemeFontAttributes, attributes, fontID);
+}
+void ExtendaRemoteHostAPIs::convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY,
+                                                  std::uint32_t toSpace, double* toX, double* toY)
+{
+    ADN_FORWARD(FxOnScreenControlAPI, convertPointFromSpace, fromSpace, fromX, fromY, toSpace, toX, toY);
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+// The helper's side of the host's protocols: one object per plug-in object
+// made in the helper, standing for every API object the host registered for
+// that instance. A protocol the host has not registered is not handed out;
+// each call goes to the host and waits for its answer.
+
+#include "ADNRemoteCodec.h"
+
+#include <cstdint>
+
+class ExtendaRemoteHostAPIs final : public ADNAPIAccessing,
+                                    public adnremote::Caller,
+                                    public FxParameterCreationAPI_v4,
+                                    public FxOptionalParameterCreationAPI,
+                                    public FxParameterAPIPrivate,
+                                    public FxParameterRetrievalAPI_v3,
+                                    public FxParameterRetrievalAPI_v4,
+                                    public FxParameterRetrievalAPI_v5,
+                                    public FxParameterRetrievalAPIPrivate,
+                                    public FxOptionalParameterRetrievalAPI,
+                                    public FxOptionalParameterRetrievalAPI_v2,
+                                    public FxParameterSettingAPI,
+                                    public FxParameterSettingAPI_v2,
+                                    public FxParameterSettingAPI_v3,
+                                    public FxParameterSettingAPI_v4,
+                                    public FxParameterSettingAPIPrivate,
+                                    public FxOptionalParameterSettingAPI,
+                                    public FxOptionalParameterSettingAPI_v2,
+                                    public FxHostPropertiesAPI,
+                                    public FxVersioningAPI,
+                                    public FxPrincipalAPI,
+                                    public FxDynamicParameterAPI,
+                                    public FxDynamicParameterAPI_v2,
+                                    public FxRenderNotificationAPI,
+                                    public FxUndoAPI,
+                                    public FxKeyframeAPI,
+                                    public FxKeyframeAPI_v2,
+                                    public FxHostPrivateAPI,
+                                    public Fx3DAPI,
+                                    public Fx3DAPI_v2,
+                                    public Fx3DAPI_v3,
+                                    public FxRenderModelAPIPrivate,
+                                    public FxTimingAPI,
+                                    public FxTimingAPI_v3,
+                                    public FxPixelTransformsAPI,
+                                    public FxHostResourcesAPI,
+                                    public FxColorGamutAPI,
+                                    public FxPathAPI,
+                                    public FxPathAPI_v2,
+                                    public FxTemporalImageAPI,
+                                    public FxTemporalImageAPI_v2,
+                                    public FxWindowAPI,
+                                    public FxCustomParameterActionAPI,
+                                    public FxCustomParameterActionAPI_v2,
+                                    public FxCustomParameterActionAPI_v3,
+                                    public FxLightingAPI,
+                                    public FxLightingAPI_v2,
+                                    public FxAppearanceAPI,
+                                    public FxMixingAPI,
+                                    public FxProgressAPI,
+                                    public FxOnScreenControlAPI,
+                                    public FxOnScreenControlAPI_v2,
+                                    public FxOnScreenControlAPI_v3,
+                                    public FxOnScreenControlAPI_v4 {
+public:
+    ExtendaRemoteHostAPIs(ADNRemoteChannel& channel, const ADNRemoteChannel::Handler& server, std::uint64_t session)
+        : _channel(channel), _server(server), _session(session)
+    {
+    }
+    ExtendaRemoteHostAPIs(const ExtendaRemoteHostAPIs&) = delete;
+    ExtendaRemoteHostAPIs& operator=(const ExtendaRemoteHostAPIs&) = delete;
+    ~ExtendaRemoteHostAPIs() = default;
+
+    // ADNAPIAccessing
+    void* apiForProtocol(const char* protocolName) const override;
+    // ADNAPIObject
+    bool conformsToProtocol(const char* protocolName, unsigned version) const override;
+    // adnremote::Caller
+    ADNRemoteMessage start(const char* op) const override;
+    std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request) const override;
+
+    // --- Parameter creation ---
+    bool addFloatSlider(const char* name, std::uint32_t parmId, double defaultValue, double parameterMin,
+                        double parameterMax, double sliderMin, double sliderMax, double delta,
+                        std::uint32_t flags) override;
+    bool addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue, std::int32_t parameterMin,
+                      std::int32_t parameterMax, std::int32_t sliderMin, std::int32_t sliderMax, std::int32_t delta,
+                      std::uint32_t flags) override;
+    bool addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue, std::uint32_t flags) override;
+    bool addAngleSlider(const char* name, std::uint32_t parmId, double defaultDegrees, double parameterMin,
+                        double parameterMax, std::uint32_t flags) override;
+    bool addColorParameter(const char* name, std::uint32_t parmId, double red, double green, double blue,
+                           std::uint32_t flags) override;
+    bool addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red, double green, double blue,
+                                    double alpha, std::uint32_t flags) override;
+    bool addPointParameter(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                           std::uint32_t flags) override;
+    bool addPopupMenu(const char* name, std::uint32_t parmId, std::uint32_t defaultValue, const char* const* entries,
+                      std::uint32_t entryCount, std::uint32_t flags) override;
+    bool addImageReference(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addCustomParameter(const char* name, std::uint32_t parmId, const void* defaultValue, std::uint32_t size,
+                            std::uint32_t flags) override;
+    bool startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool endParameterSubGroup() override;
+    bool addStringParameter(const char* name, std::uint32_t parmId, const char* defaultValue,
+                            std::uint32_t flags) override;
+    bool addPercentSlider(const char* name, std::uint32_t parmId, double defaultValue, double parameterMin,
+                          double parameterMax, double sliderMin, double sliderMax, double delta,
+                          std::uint32_t flags) override;
+    bool addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addFontMenu(const char* name, std::uint32_t parmId, const char* fontName, std::uint32_t flags) override;
+    bool addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addHelpButton(const char* name, std::uint32_t parmId, const char* text, std::uint32_t flags) override;
+    bool addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                     std::uint32_t flags) override;
+    bool addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags) override;
+
+    // --- Retrieval ---
+    bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override;
+    bool getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time) override;
+    bool getBoolValue(bool* value, std::uint32_t parmId, FxTime time) override;
+    bool getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time) override;
+    bool getRGBAColor(double* red, double* green, double* blue, double* alpha, std::uint32_t parmId,
+                      FxTime time) override;
+    bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override;
+    bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) override;
+    bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    bool getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size, std::uint32_t parmId,
+                                 FxTime time) override;
+    bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) override;
+    bool getAngle(double* degrees, std::uint32_t parmId, FxTime time) override;
+    bool getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time) override;
+    bool getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut, double* gamma,
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+    bool getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth, std::uint32_t parmId,
+                            FxTime time) override;
+    bool getGradientStartEnd(double* startX, double* startY, double* endX, double* endY, std::int32_t* type,
+                             std::uint32_t parmId, FxTime time) override;
+
+    // --- Setting ---
+    bool setFloatValue(double value, std::uint32_t parmId, FxTime time) override;
+    bool setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time) override;
+    bool setBoolValue(bool value, std::uint32_t parmId, FxTime time) override;
+    bool setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time) override;
+    bool setRGBAColor(double red, double green, double blue, double alpha, std::uint32_t parmId,
+                      FxTime time) override;
+    bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) override;
+    bool setParameterFlags(std::uint32_t flags, std::uint32_t parmId) override;
+    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId) override;
+    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time) override;
+    bool setStringValue(const char* text, std::uint32_t parmId) override;
+    bool setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time) override;
+    bool setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time) override;
+    bool setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut, double gamma,
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+    bool setGradientStartEnd(double startX, double startY, double endX, double endY, std::uint32_t parmId,
+                             FxTime time) override;
+    bool setGradientFlags(bool enabled, std::uint32_t parmId) override;
+
+    // --- Host ---
+    bool numberProperty(const char* key, double* value) const override;
+    unsigned numberListProperty(const char* key, double* values, unsigned capacity) const override;
+    std::uint32_t versionAtCreation() const override;
+    bool updateVersionAtCreation(std::uint32_t version) override;
+    bool startUndoGroup(const char* name) override;
+    bool endUndoGroup() override;
+    bool navigateToTime(FxTime time) override;
+    bool giveEffectUIFocus() override;
+    bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
+                             const char* bundlePath, char* path, std::uint32_t capacity) override;
+    float blendingGamma() override;
+    void startAction() override;
+    void endAction() override;
+    double currentTime() override;
+    void documentBounds(double* x, double* y, double* width, double* height) override;
+    void currentFxTime(FxTime* time) override;
+    bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) override;
+    bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) override;
+    void convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY, std::uint32_t toSpace,
+                               double* toX, double* toY) override;
+
+private:
+    /// A request of a method written out by hand.
+    ADNRemoteMessage startMethod(const char* protocol, const char* method) const;
+
+    ADNRemoteChannel& _channel;
+    const ADNRemoteChannel::Handler& _server;
+    std::uint64_t _session;
+};

@@ -1,0 +1,276 @@
+// The host's side of the calls an out-of-process plug-in makes: each
+// request names the instance's session, a protocol and a method; the
+// instance's registered object for that protocol answers it.
+
+#include "ADNRemoteCodec.h"
+
+#include <extenda/ExtendaAPIRegistry.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace adnremote {
+namespace {
+
+/// The most bytes a plug-in's buffer may ask the host to fill in one call.
+constexpr std::uint32_t kMaxBuffer = 16u << 20;
+
+bool addPopupMenu(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    Arg<const char*> name;
+    std::uint32_t id = 0, defaultValue = 0, count = 0, flags = 0;
+    if (!name.decode(in) || !in.get(id) || !in.get(defaultValue) || !in.get(count))
+        return false;
+    std::vector<std::string> entries;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string entry;
+        if (!in.getString(entry))
+            return false;
+        entries.push_back(std::move(entry));
+    }
+    if (!in.get(flags))
+        return false;
+    std::vector<const char*> pointers;
+    for (const std::string& entry : entries)
+        pointers.push_back(entry.c_str());
+    out.put(static_cast<FxParameterCreationAPI*>(object)->addPopupMenu(name.arg(), id, defaultValue,
+                                                                         pointers.data(), count, flags));
+    return true;
+}
+
+bool addCustomParameter(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    Arg<const char*> name;
+    std::uint32_t id = 0, flags = 0;
+    std::string bytes;
+    if (!name.decode(in) || !in.get(id) || !in.getBytes(bytes) || !in.get(flags))
+        return false;
+    out.put(static_cast<FxParameterCreationAPI*>(object)->addCustomParameter(
+        name.arg(), id, bytes.data(), static_cast<std::uint32_t>(bytes.size()), flags));
+    return true;
+}
+
+bool getStringValue(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    std::uint32_t capacity = 0, id = 0;
+    Arg<FxTime> time;
+    if (!in.get(capacity) || !in.get(id) || !time.decode(in))
+        return false;
+    std::string text(std::min(capacity, kMaxBuffer), '\0');
+    const bool ok = static_cast<FxParameterRetrievalAPI_v2*>(object)->getStringValue(
+        text.empty() ? nullptr : text.data(), static_cast<std::uint32_t>(text.size()), id, time.arg());
+    out.put(ok);
+    out.putString(text.c_str());
+    return true;
+}
+
+bool getCustomParameterValue(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    bool hasData = false, hasSize = false;
+    std::uint32_t capacity = 0, id = 0, size = 0;
+    Arg<FxTime> time;
+    if (!in.get(hasData) || !in.get(capacity) || !in.get(hasSize) || !in.get(id) || !time.decode(in))
+        return false;
+    std::string data(hasData ? std::min(capacity, kMaxBuffer) : 0u, '\0');
+    const bool ok = static_cast<FxParameterRetrievalAPI_v3*>(object)->getCustomParameterValue(
+        hasData ? data.data() : nullptr, static_cast<std::uint32_t>(data.size()), hasSize ? &size : nullptr, id,
+        time.arg());
+    out.put(ok);
+    out.put(size);
+    out.putBytes(data.data(), data.size());
+    return true;
+}
+
+bool getGradientSamples(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    std::uint32_t count = 0, depth = 0, id = 0;
+    Arg<FxTime> time;
+    if (!in.get(count) || !in.get(depth) || !in.get(id) || !time.decode(in))
+        return false;
+    const std::uint32_t component = depth == 1 || depth == 8 ? 1 : depth == 2 || depth == 16 ? 2 : 4;
+    if (count > kMaxBuffer / (4 * component))
+        return false;
+    std::string samples(std::size_t(count) * 4 * component, '\0');
+    const bool ok = static_cast<FxOptionalParameterRetrievalAPI*>(object)->getGradientSamples(
+        samples.empty() ? nullptr : samples.data(), count, depth, id, time.arg());
+    out.put(ok);
+    out.putBytes(samples.data(), ok ? samples.size() : 0);
+    return true;
+}
+
+template <bool Timed>
+bool setCustomParameterValue(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    std::string bytes;
+    std::uint32_t id = 0;
+    if (!in.getBytes(bytes) || !in.get(id))
+        return false;
+    auto* api = static_cast<FxParameterSettingAPI_v2*>(object);
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    if constexpr (Timed) {
+        Arg<FxTime> time;
+        if (!time.decode(in))
+            return false;
+        out.put(api->setCustomParameterValue(bytes.data(), size, id, time.arg()));
+    } else {
+        out.put(api->setCustomParameterValue(bytes.data(), size, id));
+    }
+    return true;
+}
+
+bool numberListProperty(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    Arg<const char*> key;
+    std::uint32_t capacity = 0;
+    if (!key.decode(in) || !in.get(capacity))
+        return false;
+    std::vector<double> values(std::min<std::uint32_t>(capacity, kMaxBuffer / sizeof(double)));
+    const unsigned count = static_cast<FxHostPropertiesAPI*>(object)->numberListProperty(
+        key.arg(), values.data(), static_cast<unsigned>(values.size()));
+    out.put(static_cast<std::uint32_t>(count));
+    const std::size_t written = std::min<std::size_t>(count, values.size());
+    out.put(static_cast<std::uint32_t>(written));
+    for (std::size_t i = 0; i < written; ++i)
+        out.put(values[i]);
+    return true;
+}
+
+bool pathForHostResource(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    Arg<const char*> name, extension, subDirectory, bundlePath;
+    std::uint32_t capacity = 0;
+    if (!name.decode(in) || !extension.decode(in) || !subDirectory.decode(in) || !bundlePath.decode(in) ||
+        !in.get(capacity))
+        return false;
+    std::string path(std::min(capacity, kMaxBuffer), '\0');
+    const bool ok = static_cast<FxHostPrivateAPI*>(object)->pathForHostResource(
+        name.arg(), extension.arg(), subDirectory.arg(), bundlePath.arg(), path.empty() ? nullptr : path.data(),
+        static_cast<std::uint32_t>(path.size()));
+    out.put(ok);
+    out.putString(path.c_str());
+    return true;
+}
+
+#define ROW(Protocol, method) {std::string(Protocol::kProtocolName) + "." #method, &hostCall<&Protocol::method>}
+#define HAND(Protocol, method, function) {std::string(Protocol::kProtocolName) + "." #method, &function}
+
+const std::map<std::string, HostCall>& table()
+{
+    static const std::map<std::string, HostCall> rows = {
+        ROW(FxParameterCreationAPI, addFloatSlider),
+        ROW(FxParameterCreationAPI, addIntSlider),
+        ROW(FxParameterCreationAPI, addToggleButton),
+        ROW(FxParameterCreationAPI, addAngleSlider),
+        ROW(FxParameterCreationAPI, addColorParameter),
+        ROW(FxParameterCreationAPI, addColorParameterWithAlpha),
+        ROW(FxParameterCreationAPI, addPointParameter),
+        HAND(FxParameterCreationAPI, addPopupMenu, addPopupMenu),
+        ROW(FxParameterCreationAPI, addImageReference),
+        HAND(FxParameterCreationAPI, addCustomParameter, addCustomParameter),
+        ROW(FxParameterCreationAPI, startParameterSubGroup),
+        ROW(FxParameterCreationAPI, endParameterSubGroup),
+        ROW(FxParameterCreationAPI_v2, addStringParameter),
+        ROW(FxParameterCreationAPI_v3, addPercentSlider),
+        ROW(FxParameterCreationAPI_v3, addPathPicker),
+        ROW(FxParameterCreationAPI_v4, addFontMenu),
+        ROW(FxParameterCreationAPI_v4, addPushButton),
+        ROW(FxParameterCreationAPI_v4, addHelpButton),
+        ROW(FxOptionalParameterCreationAPI, addHistogram),
+        ROW(FxOptionalParameterCreationAPI, addGradient),
+        ROW(FxParameterAPIPrivate, add2DVector),
+        ROW(FxParameterAPIPrivate, addLevels),
+        ROW(FxParameterRetrievalAPI, getFloatValue),
+        ROW(FxParameterRetrievalAPI, getIntValue),
+        ROW(FxParameterRetrievalAPI, getBoolValue),
+        ROW(FxParameterRetrievalAPI, getRGBColor),
+        ROW(FxParameterRetrievalAPI, getRGBAColor),
+        ROW(FxParameterRetrievalAPI, getXYValue),
+        ROW(FxParameterRetrievalAPI, getParameterFlags),
+        HAND(FxParameterRetrievalAPI_v2, getStringValue, getStringValue),
+        HAND(FxParameterRetrievalAPI_v3, getCustomParameterValue, getCustomParameterValue),
+        ROW(FxParameterRetrievalAPI_v3, getPathID),
+        ROW(FxParameterRetrievalAPIPrivate, getAngle),
+        ROW(FxParameterRetrievalAPIPrivate, getLevels),
+        ROW(FxOptionalParameterRetrievalAPI, getHistogram),
+        HAND(FxOptionalParameterRetrievalAPI, getGradientSamples, getGradientSamples),
+        ROW(FxOptionalParameterRetrievalAPI, getGradientStartEnd),
+        ROW(FxParameterSettingAPI, setFloatValue),
+        ROW(FxParameterSettingAPI, setIntValue),
+        ROW(FxParameterSettingAPI, setBoolValue),
+        ROW(FxParameterSettingAPI, setRGBColor),
+        ROW(FxParameterSettingAPI, setRGBAColor),
+        ROW(FxParameterSettingAPI, setXYValue),
+        ROW(FxParameterSettingAPI, setParameterFlags),
+        HAND(FxParameterSettingAPI_v2, setCustomParameterValue, setCustomParameterValue<false>),
+        {std::string("FxParameterSettingAPI_v2.setCustomParameterValueAtTime"), &setCustomParameterValue<true>},
+        ROW(FxParameterSettingAPI_v2, setStringValue),
+        ROW(FxParameterSettingAPI_v2, setPathID),
+        ROW(FxParameterSettingAPIPrivate, setLevels),
+        ROW(FxOptionalParameterSettingAPI, setHistogram),
+        ROW(FxOptionalParameterSettingAPI, setGradientStartEnd),
+        ROW(FxOptionalParameterSettingAPI, setGradientFlags),
+        ROW(FxHostPropertiesAPI, numberProperty),
+        HAND(FxHostPropertiesAPI, numberListProperty, numberListProperty),
+        ROW(FxVersioningAPI, versionAtCreation),
+        ROW(FxVersioningAPI, updateVersionAtCreation),
+        ROW(FxUndoAPI, startUndoGroup),
+        ROW(FxUndoAPI, endUndoGroup),
+        ROW(FxHostPrivateAPI, navigateToTime),
+        ROW(FxHostPrivateAPI, giveEffectUIFocus),
+        HAND(FxHostPrivateAPI, pathForHostResource, pathForHostResource),
+        ROW(FxRenderModelAPIPrivate, blendingGamma),
+        ROW(FxCustomParameterActionAPI, startAction),
+        ROW(FxCustomParameterActionAPI, endAction),
+        ROW(FxCustomParameterActionAPI, currentTime),
+        ROW(FxCustomParameterActionAPI_v2, documentBounds),
+        ROW(FxCustomParameterActionAPI_v3, currentFxTime),
+        ROW(FxAppearanceAPI, getThemeColor),
+        ROW(FxAppearanceAPI, getThemeFontAttributes),
+        ROW(FxOnScreenControlAPI, convertPointFromSpace),
+    };
+    return rows;
+}
+
+#undef ROW
+#undef HAND
+
+} // namespace
+
+bool answerHostRequest(const ADNAPIAccessing* registry, std::uint64_t session, ADNRemoteMessage& request,
+                       ADNRemoteMessage& reply)
+{
+    std::string op, protocol;
+    std::uint64_t named = 0;
+    // A request for another instance's session is refused.
+    if (!registry || !request.getString(op) || !request.get(named) || named != session ||
+        !request.getString(protocol))
+        return false;
+    if (op == "has") {
+        reply.put(registry->apiForProtocol(protocol.c_str()) != nullptr);
+        return true;
+    }
+    if (op == "conforms") {
+        std::uint32_t version = 0;
+        if (!request.get(version))
+            return false;
+        const auto* known = dynamic_cast<const ExtendaAPIRegistry*>(registry);
+        const ADNAPIObject* object = known ? known->apiObjectForProtocol(protocol.c_str()) : nullptr;
+        reply.put(object && object->conformsToProtocol(protocol.c_str(), version));
+        return true;
+    }
+    std::string method;
+    if (op != "api" || !request.getString(method))
+        return false;
+    const auto& rows = table();
+    const auto row = rows.find(protocol + "." + method);
+    if (row == rows.end())
+        return false;
+    // The setter's timed form travels under its own name; its object is
+    // the protocol's.
+    void* object = registry->apiForProtocol(protocol.c_str());
+    return object && row->second(object, request, reply);
+}
+
+} // namespace adnremote

@@ -1,0 +1,207 @@
+// Out-of-process plug-in instances: the instance starts its plug-in's
+// helper process, has its plug-in object made there and reaches it across
+// the two processes (parameters declared, read and written, properties
+// asked), each instance in a session of its own that ends with it; a
+// helper that ended is started again by the next instance.
+
+#include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+
+#include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugInService.h>
+#include <extenda/FxPlugIn.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace servicetest {
+
+constexpr const char* kServiceUUID = "6E5D4C3B-2A19-4F08-B7C6-D5E4F3A2B190";
+enum : std::uint32_t { kFloat = 1, kInt = 2, kCustom = 10, kString = 13 };
+
+class ServiceInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ADNPlugInService::stopAll();
+        ADNAddonry::sharedAddonry().reset();
+        ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+        const auto record = ADNAddonry::sharedAddonry().plugInWithUUID(kServiceUUID);
+        ASSERT_NE(record, nullptr);
+        service = &ADNPlugInService::forPlugIn(*record);
+    }
+    void TearDown() override
+    {
+        instances.clear();
+        ADNPlugInService::setHelperPath("");
+        ADNPlugInService::stopAll();
+        ADNAddonry::sharedAddonry().reset();
+    }
+    QVExtendaSharedBase& make()
+    {
+        folders.push_back(std::make_unique<QVChannelFolder>(nullptr, KWString("Parameters"), 1));
+        instances.push_back(std::make_unique<QVExtendaSharedBase>(KWString(kServiceUUID), folders.back().get(), -1,
+                                                                  false));
+        return *instances.back();
+    }
+    static std::string text(const QVExtendaParameterHandler& handler)
+    {
+        char value[64] = {};
+        EXPECT_TRUE(const_cast<QVExtendaParameterHandler&>(handler).getStringValue(value, sizeof value, kString,
+                                                                                  FxTime{0.0}));
+        return value;
+    }
+    static std::uint32_t custom(QVExtendaParameterHandler& handler)
+    {
+        std::uint32_t value = 0, size = 0;
+        EXPECT_TRUE(handler.getCustomParameterValue(&value, sizeof value, &size, kCustom, FxTime{0.0}));
+        EXPECT_EQ(size, sizeof value);
+        return value;
+    }
+
+    ADNPlugInService* service = nullptr;
+    std::vector<std::unique_ptr<QVChannelFolder>> folders;
+    std::vector<std::unique_ptr<QVExtendaSharedBase>> instances;
+};
+
+TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesItsParametersThroughIt)
+{
+    ASSERT_EQ(service->state(), ADNPlugInService::kIdle);
+    QVExtendaSharedBase& instance = make();
+    ASSERT_NE(instance.getPlugInObject(), nullptr) << "the plug-in is not missing";
+    EXPECT_FALSE(instance.isExtendaPluginMissing(nullptr));
+    EXPECT_EQ(service->state(), ADNPlugInService::kRunning) << "the instance started the service";
+    EXPECT_TRUE(instance.isXPCBasedPlugin());
+    EXPECT_TRUE(instance.restartPluginXPCIfNecessary());
+    EXPECT_EQ(instance.getPluginVersionAtCreation(), 1);
+
+    // The parameters the plug-in declared in its own process are channels here.
+    std::vector<std::string> names;
+    for (const QVChannelBase* child : folders.back()->getChildren())
+        names.push_back(child->getName().toUTF8());
+    EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Count", "Enabled", "Angle", "Tint", "Fill", "Centre", "Mode",
+                                               "Image", "Custom", "Histogram", "Group", "Text", "Percent", "Path",
+                                               "Gradient"}));
+    QVExtendaParameterHandler& handler = instance.getParameterHandler();
+    EXPECT_EQ(text(handler), "hello");
+    EXPECT_EQ(custom(handler), 7u);
+
+    // A change the plug-in answers by reading and writing through the host.
+    ASSERT_TRUE(handler.setFloatValue(0.8, kFloat, FxTime{0.0}));
+    ASSERT_TRUE(instance.getPlugInObject()->parameterChanged(kFloat));
+    std::int32_t count = 0;
+    ASSERT_TRUE(handler.getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(text(handler), "hello!");
+    EXPECT_EQ(custom(handler), 8u);
+
+    // Static properties, and a dynamic one asked at a time.
+    EXPECT_TRUE(instance.isPixelIndependent(kCMTimeZero));
+    EXPECT_EQ(instance.getPixelTransformSupport(kCMTimeZero), 2);
+    EXPECT_TRUE(instance.doesSupportLargeRenderScale(kCMTimeZero));
+    EXPECT_FALSE(instance.doesSupportStableAnimation(kCMTimeZero));
+}
+
+TEST_F(ServiceInstanceTest, EachInstanceHasASessionOfItsOwnThatEndsWithIt)
+{
+    QVExtendaSharedBase& first = make();
+    QVExtendaSharedBase& second = make();
+    ASSERT_NE(first.getPlugInObject(), nullptr);
+    ASSERT_NE(second.getPlugInObject(), nullptr);
+    EXPECT_NE(first.getPluginSessionID(), second.getPluginSessionID());
+    EXPECT_EQ(service->remoteSessionCount(), 2) << "one helper serves both";
+
+    ASSERT_TRUE(first.getParameterHandler().setFloatValue(0.3, kFloat, FxTime{0.0}));
+    ASSERT_TRUE(first.getPlugInObject()->parameterChanged(kFloat));
+    std::int32_t count = 0;
+    ASSERT_TRUE(second.getParameterHandler().getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 3) << "the second instance's parameters are its own";
+    ASSERT_TRUE(first.getParameterHandler().getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 3);
+
+    // A copy is a third session with the copied values.
+    folders.push_back(std::make_unique<QVChannelFolder>(*folders.front(), nullptr));
+    auto copy = std::make_unique<QVExtendaSharedBase>(first, folders.back().get());
+    ASSERT_NE(copy->getPlugInObject(), nullptr);
+    EXPECT_EQ(service->remoteSessionCount(), 3);
+    ASSERT_TRUE(copy->getParameterHandler().getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(text(copy->getParameterHandler()), "hello!");
+    EXPECT_EQ(custom(copy->getParameterHandler()), 8u);
+    ASSERT_TRUE(copy->getParameterHandler().setFloatValue(0.5, kFloat, FxTime{0.0}));
+    ASSERT_TRUE(copy->getPlugInObject()->parameterChanged(kFloat));
+    ASSERT_TRUE(copy->getParameterHandler().getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(text(copy->getParameterHandler()), "hello!!");
+    EXPECT_EQ(text(first.getParameterHandler()), "hello!") << "the source keeps its own";
+
+    copy.reset();
+    instances.front().reset();
+    EXPECT_EQ(service->remoteSessionCount(), 1) << "released with their instances";
+}
+
+TEST_F(ServiceInstanceTest, AHelperThatEndedFailsItsInstancesCallsAndTheNextInstanceStartsItAgain)
+{
+    QVExtendaSharedBase& before = make();
+    ASSERT_NE(before.getPlugInObject(), nullptr);
+    ADNPlugInService::stopAll();
+    // The old instance's calls answer no instead of hanging.
+    EXPECT_FALSE(before.getPlugInObject()->parameterChanged(kFloat));
+
+    QVExtendaSharedBase& after = make();
+    ASSERT_NE(after.getPlugInObject(), nullptr);
+    EXPECT_EQ(service->state(), ADNPlugInService::kRunning);
+    ASSERT_TRUE(after.getParameterHandler().setFloatValue(0.2, kFloat, FxTime{0.0}));
+    EXPECT_TRUE(after.getPlugInObject()->parameterChanged(kFloat));
+    EXPECT_EQ(service->remoteSessionCount(), 1);
+}
+
+TEST_F(ServiceInstanceTest, RenderThreadsAskPropertiesWhileTheMainThreadTalksToThePlugIn)
+{
+    QVExtendaSharedBase& instance = make();
+    ASSERT_NE(instance.getPlugInObject(), nullptr);
+    std::atomic<int> answered{0};
+    // Dynamic properties go to the helper each time: the calls of the three
+    // threads take turns on the one connection.
+    auto asker = [&] {
+        for (int i = 0; i < 50; ++i)
+            if (instance.doesSupportLargeRenderScale(kCMTimeZero))
+                ++answered;
+    };
+    std::thread first(asker);
+    std::thread second(asker);
+    QVExtendaParameterHandler& handler = instance.getParameterHandler();
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(handler.setFloatValue(i / 20.0, kFloat, FxTime{0.0}));
+        ASSERT_TRUE(instance.getPlugInObject()->parameterChanged(kFloat));
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(answered.load(), 100);
+    std::int32_t count = 0;
+    ASSERT_TRUE(handler.getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(text(handler), "hello" + std::string(20, '!'));
+}
+
+TEST_F(ServiceInstanceTest, AServiceThatCannotStartLeavesAMissingInstance)
+{
+    ADNPlugInService::setHelperPath("/nonexistent/plexa-extenda-service");
+    QVExtendaSharedBase& instance = make();
+    EXPECT_EQ(instance.getPlugInObject(), nullptr);
+    KWString name;
+    EXPECT_TRUE(instance.isExtendaPluginMissing(&name));
+    EXPECT_EQ(name.toUTF8(), "TestServiceFilter") << "the record was found";
+    EXPECT_EQ(service->state(), ADNPlugInService::kFailed);
+    std::string reason;
+    EXPECT_FALSE(service->ensureRunning(&reason));
+    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-extenda-service"), std::string::npos) << reason;
+}
+
+} // namespace servicetest
