@@ -360,6 +360,8 @@ void QVGLViewer::drawGL()
     if (!_painter)
         _painter = std::make_unique<QVNimbrelViewPainter>(this);
     _painter->draw();
+    // The painter's renderer may leave another framebuffer bound.
+    gl.bindFramebuffer(0x8D40, framebuffer());
     if (const NBRef<NBGLTexture>& out = _painter->lastOutput())
         presentTexture(*out);
     if (!isVSyncOn())
