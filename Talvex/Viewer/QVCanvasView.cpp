@@ -1,6 +1,9 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <runtime/Log.h>
 #include <ui/NibRegistry.h>
@@ -72,6 +75,7 @@ float roundSide(std::vector<float>& sizes, float sum)
 
 QVCanvasView::QVCanvasView(const ui::Rect& frame) : ui::View(frame)
 {
+    registerViewerNib();
     for (auto& row : _subViewMap)
         row = {0, 1, 2, 3};
     _dividers.reserve(32);
@@ -117,6 +121,7 @@ ui::View* QVCanvasView::setSubViewLayoutForCanvas(int layout, int activeIndex, i
         view->removeFromSuperview();
     }
 
+    _currentLayout = layout;
     const std::vector<ui::Rect> rects = layoutRects(layout, area.width(), area.height());
     const int count = static_cast<int>(rects.size());
     auto& row = _subViewMap[static_cast<std::size_t>(rowOf(layout))];
@@ -476,4 +481,28 @@ void QVCanvasView::resetCursorRects()
     }
 }
 
-void QVCanvasView::registerViewerNib() {}
+void QVCanvasView::frameDidChange(const ui::Rect& old)
+{
+    if (old.size == frame().size || subviews().empty())
+        return;
+    const std::vector<ui::Rect> rects = layoutRects(_currentLayout, frame().width(), frame().height());
+    const auto& views = subviews();
+    for (std::size_t i = 0; i < views.size() && i < rects.size(); ++i)
+        views[i]->setFrame(rects[i]);
+}
+
+void QVCanvasView::registerViewerNib()
+{
+    if (ui::NibRegistry::contains(kViewerNibName))
+        return;
+    ui::NibRegistry::registerBuilder<QVCanvasView>(kViewerNibName, [](QVCanvasView& owner) {
+        auto viewer = std::make_shared<QVGLViewer>();
+        owner.setLoadedQVGLViewer(viewer);
+        QVCanvasModule* module = owner.canvasModule();
+        viewer->setCanvasModule(module);
+        QVDocument* document = module ? module->qv_currentQVDocument() : nullptr;
+        const int index = owner.viewIndexFromCanvasLayout(owner.currentLayout(), viewer.get());
+        viewer->setViewerState(document ? document->getViewerState(static_cast<std::uint32_t>(index)) : nullptr);
+        viewer->setViewerDelegate(owner.viewerDelegate().get());
+    });
+}

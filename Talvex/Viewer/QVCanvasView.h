@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QVCanvasModule;
 class QVViewerDelegate;
 
 /// The split canvas: the view that holds the canvas's one to four viewers
@@ -80,6 +81,9 @@ public:
     /// False when no divider is being dragged; else moves the dragged
     /// dividers and their attached ones.
     bool canvasMouseDragged(const ui::Event& event);
+    /// Presses the viewers pass on: a press on a divider starts a drag.
+    void mouseDown(const ui::Event& event) override { canvasMouseDown(event); }
+    void mouseDragged(const ui::Event& event) override { canvasMouseDragged(event); }
     void mouseUp(const ui::Event& event) override;
     bool draggingDivider() const { return _draggingDividers[0] >= 0; }
     const std::array<int, kMaxDragged>& draggingDividers() const { return _draggingDividers; }
@@ -105,9 +109,19 @@ public:
     void setLoadedQVGLViewer(std::shared_ptr<ui::View> viewer) { _loadedQVGLViewer = std::move(viewer); }
     int loadingSubview() const { return _loadingSubview; }
 
-    /// Registers the builder of "QVGLViewer" (a QVGLViewer filling the
-    /// canvas view's outlet) unless one is registered already.
+    /// Registers the builder of "QVGLViewer" unless one is registered
+    /// already: a QVGLViewer, connected to the canvas view's module and
+    /// delegate, showing the viewer state the module finds for it, filling
+    /// the canvas view's outlet.
     static void registerViewerNib();
+
+    /// The canvas module that owns the view (the viewers reach it).
+    QVCanvasModule* canvasModule() const { return _canvasModule; }
+    void setCanvasModule(QVCanvasModule* module) { _canvasModule = module; }
+    /// The layout last laid out (being laid out while the viewers are made).
+    int currentLayout() const { return _currentLayout; }
+    /// A new size lays the current layout out again.
+    void frameDidChange(const ui::Rect& old) override;
 
 protected:
     /// Called before a layout switch takes `view` out (a viewer mirroring
@@ -126,4 +140,6 @@ private:
     std::array<int, kLayoutCount> _activeSubViews{};
     bool _isRebuilding = false;
     std::shared_ptr<QVViewerDelegate> _viewerDelegate;
+    QVCanvasModule* _canvasModule = nullptr;
+    int _currentLayout = 1;
 };
