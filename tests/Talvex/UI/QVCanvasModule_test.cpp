@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -261,8 +262,20 @@ TEST_F(QVCanvasModuleTest, TheZoomPopUpSelectsItsItemOrShowsTheCustomPercentage)
     zoomTo(2.0);
     EXPECT_EQ(canvas->zoomPopUpSelection()->tag(), 200);
 
-    // Choosing 50 % zooms the active viewer to a half about the frame's centre.
+    // Fitted to the window at a zoom no item has: the fit item is selected
+    // and shows the value after its title.
     canvas->updateZoomPopupTags(1);
+    ui::MenuItem* fit = canvas->zoomMenu()->itemWithTag(QVCanvasModule::kZoomFitTag);
+    canvas->setZoom(fit);
+    ASSERT_TRUE(canvas->activeView()->isFitInWindow());
+    zoomTo(0.37);
+    EXPECT_EQ(canvas->zoomPopUpSelection(), fit);
+    EXPECT_EQ(fit->title(), "Fit (37%)");
+    EXPECT_EQ(canvas->zoomFitTitleRegularLength(), 4u);
+    EXPECT_TRUE(canvas->isZoomCustomItemShown());
+    EXPECT_EQ(custom->title(), "37%");
+
+    // Choosing 50 % zooms the active viewer to a half about the frame's centre.
     canvas->setZoom(canvas->zoomMenu()->itemWithTag(50));
     EXPECT_DOUBLE_EQ(canvas->getZoom(), 0.5);
     EXPECT_EQ(state->getZoomMode(), 1u);

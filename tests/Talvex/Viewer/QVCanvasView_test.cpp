@@ -136,6 +136,14 @@ TEST_F(QVCanvasViewTest, TheActiveViewerStateFollowsIntoTheNextLayout)
     EXPECT_EQ(view->subViewMapRow(2), (std::array<int, 4>{0, 1, 2, 3}));
 }
 
+TEST_F(QVCanvasViewTest, ANewSizeLaysTheLayoutOutAgain)
+{
+    auto view = canvas(1000, 600, 7);
+    view->setFrame(Rect(0, 0, 1001, 601));
+    EXPECT_EQ(frames(*view), QVCanvasView::layoutRects(7, 1001, 601));
+    EXPECT_EQ(view->currentLayout(), 7);
+}
+
 TEST_F(QVCanvasViewTest, AViewerThatCannotBeMadeIsLeftOut)
 {
     failAt = 1;
