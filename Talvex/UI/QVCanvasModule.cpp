@@ -13,6 +13,8 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVErrorDialogHelper.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -25,6 +27,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWColorGamut.h>
 #include <rasterine/Context.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
@@ -141,7 +144,14 @@ QVCanvasModule::QVCanvasModule() : QVProViewModule("QVCanvas", "Canvas"), _clock
     _canvasFullscreenControl->segment(0).toolTip = QVLocalizedString("Toolbar Maximize Canvas").toUTF8();
 }
 
-QVCanvasModule::~QVCanvasModule() = default;
+QVCanvasModule::~QVCanvasModule() { stopObservingPanes(); }
+
+void QVCanvasModule::stopObservingPanes()
+{
+    if (_paneObserver)
+        rt::NotificationCenter::defaultCenter().removeObserver(_paneObserver);
+    _paneObserver = 0;
+}
 
 ui::Color QVCanvasModule::qvCanvasBackgroundColor()
 {
@@ -280,6 +290,9 @@ void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
         setDoRenderFields(active->getRenderFields());
     updateViewOptions();
     setFullScreenControlState();
+    if (!_paneObserver)
+        _paneObserver = rt::NotificationCenter::defaultCenter().addObserver(
+            kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { setFullScreenControlState(); });
 }
 
 void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
@@ -291,6 +304,7 @@ void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
         if (_activeView)
             _activeView->stopDisplayTimer();
         setActiveView(nullptr);
+        stopObservingPanes();
     }
     QVProViewModule::moduleViewWillBeRemoved(module);
 }
@@ -488,7 +502,7 @@ void QVCanvasModule::setFullScreenControlState()
     bool sidesShown = false;
     if (controller) {
         WGViewModule* library = controller->mainLibraryInspectorContainerModule();
-        WGViewModule* layers = reinterpret_cast<WGViewModule*>(controller->mainLayerAudioContainerModule());
+        WGViewModule* layers = controller->mainLayerAudioContainerModule();
         QVMainTimingModule* timing = controller->mainTimingModule();
         sidesShown = (library && library->isVisible()) || (layers && layers->isVisible()) ||
                      (timing && timing->isVisible() && timing->canBeCollapsed(this));

@@ -275,6 +275,7 @@ private:
     /// Flips the item's state and hands the new state to every viewer.
     void toggleDisplaySwitch(ui::MenuItem* item, void (*apply)(QVGLViewer&, bool));
     void positionAt(const CMTime& time);
+    void stopObservingPanes();
 
     std::shared_ptr<QVCanvasView> _canvasView;
     std::shared_ptr<ui::View> _moduleView;
@@ -298,4 +299,5 @@ private:
     bool _spinnerAnimating = false;
     std::uint32_t _modifierFlags = 0;
     bool _playing = false;
+    std::uint64_t _paneObserver = 0;
 };

@@ -13,6 +13,9 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVViewerState.h>
@@ -22,6 +25,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
@@ -417,6 +421,30 @@ TEST_F(QVCanvasModuleTest, ShiftGoesToThePlayRangesEnds)
     EXPECT_TRUE(at(frames(lastFrame())));
     canvas->gotoHeadOfProject();
     EXPECT_TRUE(at(frames(0)));
+}
+
+TEST_F(QVCanvasModuleTest, TheMaximiseButtonIsSelectedOnlyWhileTheSidePanesAreHidden)
+{
+    WGSegmentedControl* maximise = canvas->fullscreenControl();
+    ASSERT_NE(maximise, nullptr);
+    EXPECT_EQ(maximise->segment(0).imageName, "M_Toolbar_MaximizeCanvas");
+    canvas->setFullScreenControlState();
+    EXPECT_FALSE(maximise->isSelectedForSegment(0));
+    WGViewModule* layers = controller->mainLayerAudioContainerModule();
+    WGViewModule* timing = controller->mainTimingModule();
+    layers->hide(nullptr);
+    timing->hide(nullptr);
+    // The pane-visibility notification updates the button.
+    rt::NotificationCenter::defaultCenter().post(kNtfyPaneVisibilityChanged, nullptr);
+    loop.runUntilIdle();
+    EXPECT_TRUE(maximise->isSelectedForSegment(0));
+    layers->show(nullptr);
+    canvas->setFullScreenControlState();
+    EXPECT_FALSE(maximise->isSelectedForSegment(0));
+    layers->hide(nullptr);
+    timing->show(nullptr);
+    canvas->setFullScreenControlState();
+    EXPECT_FALSE(maximise->isSelectedForSegment(0)) << "the timing pane can be collapsed";
 }
 
 } // namespace qvcanvasmodule_test
