@@ -261,7 +261,9 @@ private:
     alignas(std::atomic_ref<bool>::required_alignment) bool _showLighting = true;
     alignas(std::atomic_ref<bool>::required_alignment) bool _showShadows = true;
     bool _showReflection = true;
-    bool _showDepthOfField = false;
+    // On, as before the canvas existed: renders that defer to the viewer (the
+    // export settings' "as in canvas") keep showing depth of field.
+    bool _showDepthOfField = true;
     std::uint32_t _subviewIndex;
     alignas(std::atomic_ref<bool>::required_alignment) bool _renderFullView = false;
     bool _useDropZones = true;

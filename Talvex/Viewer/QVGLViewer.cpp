@@ -1,192 +1,573 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Talvex/Viewer/QVGLViewerRenderClient.h>
+#include <Talvex/Viewer/QVViewerDelegate.h>
+#include <Talvex/Viewer/detail/QVCanvasModuleAccess.h>
 #include <Talvex/Viewer/detail/QVGLViewerRenderInputs.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVNodeCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVDisplayCallback.h>
+#include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/RenderEngine/QVNimbrelViewPainter.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVViewerState.h>
 
-// The camera commands of this class live in QVGLViewer+Cameras.cpp.
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMetric.h>
+
+#include <nimbrel/core/NBGLTexture.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include <ui/Color.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+// Life cycle, drawing and viewport. Render requests are in
+// QVGLViewer+Render.cpp, the display queue in QVGLViewer+Display.cpp,
+// notifications in QVGLViewer+Notifications.cpp, the services to controls
+// and tools in QVGLViewer+Services.cpp, camera commands in
+// QVGLViewer+Cameras.cpp.
+
+namespace {
+
+namespace GLe = Rasterine::GLenums;
+
+// The seconds-per-frame metric of drawing, registered once.
+const char* const kSecondsPerFrameMetric = "spf";
+
+void registerMetricsOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { KWMetric::addMetric(kSecondsPerFrameMetric, 0.0, 0.033, 0.0f, 1.0f, 0.0f, 1.0f); });
+}
+
+} // namespace
 
 QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
 {
+    registerMetricsOnce();
+    _renderState.resolution = KWVector2<double>(1.0, 1.0);
+    _renderState.pixelAspectRatio = 1.0;
+    _VSyncOn = false;
+    _pViewerTimer = std::make_unique<KWTimer>();
+    _pPlayMode.store(QVPreferenceManager::Instance()->getPlayMode());
     _renderClient = KWPtr<QVGLViewerRenderClient>(new QVGLViewerRenderClient(this));
+    _renderInputs.store(std::make_shared<const RenderInputs>());
+
+    // The process-wide vertical-sync switch: the rendering technology loses
+    // its vertical sync for every viewer; the user defaults keep theirs.
+    if (vsyncDisabledByEnvironment()) {
+        static std::once_flag logged;
+        std::call_once(logged, [] { std::fprintf(stderr, "Disabling Plexa VSync\n"); });
+        QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        VxRenderingTechnology technology = prefs->getRenderingTechnology();
+        if (technology.getVSync()) {
+            technology.setVSync(false);
+            prefs->setRenderingTechnology(technology);
+        }
+    }
 }
 
 QVGLViewer::~QVGLViewer()
 {
+    stopDisplayTimer();
     if (_renderClient)
-        _renderClient->detach();
+        QVGLViewerRenderClient::retire(_renderClient);
+    _pRenderManager = nullptr;
+    _displayCallback.reset();
+    // The painter's GL objects go with the view's context.
+    if (_painter) {
+        ui::GLView::CurrentSentry current(*this);
+        _painter.reset();
+    }
 }
 
-void QVGLViewer::viewDidMoveToWindow() { QVGLViewerOSC::viewDidMoveToWindow(); }
-void QVGLViewer::viewWillMoveToWindow(ui::Window* newWindow) { QVGLViewerOSC::viewWillMoveToWindow(newWindow); }
-void QVGLViewer::prepareGL() {}
-void QVGLViewer::reshape(int pixelWidth, int pixelHeight) { QVGLViewerOSC::reshape(pixelWidth, pixelHeight); }
-void QVGLViewer::drawGL() {}
-void QVGLViewer::initOpenGL() {}
-void QVGLViewer::initializeOpenGL() {}
-bool QVGLViewer::isIgnoreNextDisplay() { return false; }
-void QVGLViewer::setupRenderableArea() {}
-void QVGLViewer::updateViewport() {}
-void QVGLViewer::updatePanZoom() {}
-void QVGLViewer::windowDidResize() {}
-void QVGLViewer::adjustProjectView(bool) {}
-void QVGLViewer::setMaximumWindowSize() {}
-void QVGLViewer::setUnrestrictedWindowSize() {}
+bool QVGLViewer::vsyncDisabledByEnvironment()
+{
+    const char* value = std::getenv("PLEXA_DISABLE_VSYNC");
+    return value && std::atoi(value) != 0;
+}
+
+// ---- attaching and detaching ----
+
+void QVGLViewer::viewDidMoveToWindow()
+{
+    QVGLViewerOSC::viewDidMoveToWindow();
+    if (!window())
+        return;
+    setCachedWindowPtr(window());
+    updateRenderManager();
+    if (QVScene* scene = getScene())
+        setCurrentTime(scene->getCurrentTime());
+    if (QVViewerState* state = getViewerState()) {
+        if (QVScene* scene = getScene())
+            state->cameraLoaded(scene);
+        if (!state->isShownInViewer()) {
+            if (QVCanvasModule* module = canvasModule())
+                if (QVViewerState* active = canvasActiveViewerState(module); active && active != state)
+                    state->cloneSettings(*active);
+            int type = 0;
+            if (QVScene* scene = getScene(); scene && scene->has3DObjects(true)) {
+                switch (state->getSubview()) {
+                case 0: type = 0; break;
+                case 1: type = 3; break;
+                case 2: type = 4; break;
+                case 3: type = 2; break;
+                default: type = -1; break;
+                }
+            }
+            if (type >= 0)
+                selectCamera(type, false);
+        }
+    }
+    postEvalInstruction();
+    postRenderInstruction();
+    _backingScale = static_cast<float>(ui::View::backingScale());
+}
+
+void QVGLViewer::viewWillMoveToWindow(ui::Window* newWindow)
+{
+    if (newWindow != _cachedWindowPtr && _cachedWindowPtr)
+        setCachedWindowPtr(nullptr);
+    QVGLViewerOSC::viewWillMoveToWindow(newWindow);
+}
+
+// ---- GL ----
+
+void QVGLViewer::prepareGL()
+{
+    _painter = std::make_unique<QVNimbrelViewPainter>(this);
+    setVSync();
+}
+
+void QVGLViewer::initOpenGL()
+{
+    Rasterine::GL gl;
+    gl.clearColor(0, 0, 0, 0);
+    gl.clear(GLe::kColorBufferBit);
+    gl.blendFunc(GLe::kSrcAlpha, GLe::kOneMinusSrcAlpha);
+}
+
+void QVGLViewer::initializeOpenGL()
+{
+    if (_openGLInitialized)
+        return;
+    initOpenGL();
+    _openGLInitialized = true;
+}
+
+bool QVGLViewer::isIgnoreNextDisplay()
+{
+    if (!_ignoreNextDisplay)
+        return false;
+    if (_pRenderTex || _pRenderBitmap) {
+        _ignoreNextDisplay = false;
+        return false;
+    }
+    return true;
+}
+
+void QVGLViewer::reshape(int pixelWidth, int pixelHeight)
+{
+    QVGLViewerOSC::reshape(pixelWidth, pixelHeight);
+    if (!getDocument() || !window())
+        return;
+    setupRenderableArea();
+    const float scale = static_cast<float>(ui::View::backingScale());
+    if (scale != _backingScale && _backingScale > 0.0f) {
+        const float ratio = scale / _backingScale;
+        _backingScale = scale;
+        if (QVViewerState* state = getViewerState()) {
+            QVViewerState::PanZoom& pz = state->getPanZoomSettings(state->getCameraType());
+            pz.zoom *= ratio;
+            pz.panX *= ratio;
+            pz.panY *= ratio;
+        }
+        updateZoomPopup();
+    }
+    updatePanZoom();
+    if (!isPlaying() && canvasModule() && canvasModule()->supermodule())
+        postRedisplay(true);
+}
+
+void QVGLViewer::setupRenderableArea()
+{
+    const KWRect<double> pixels = QVGLView::getPixelBounds();
+    _width = static_cast<float>(pixels.width);
+    _height = static_cast<float>(pixels.height);
+    const int w = static_cast<int>(_width);
+    const int h = static_cast<int>(_height);
+    setMaximumWindowSize();
+    if (w != _backgroundWidth || h != _backgroundHeight) {
+        _backgroundWidth = w;
+        _backgroundHeight = h;
+        updateViewport();
+    }
+}
+
+void QVGLViewer::updateViewport()
+{
+    if (!Rasterine::currentContext())
+        return;
+    Rasterine::GL gl;
+    gl.viewport(0, 0, _backgroundWidth, _backgroundHeight);
+    gl.matrixMode(GLe::kProjection);
+    gl.loadIdentity();
+    gl.ortho(0.0, _backgroundWidth, 0.0, _backgroundHeight, -1000.0, 1000.0);
+    gl.matrixMode(GLe::kModelview);
+    gl.loadIdentity();
+}
+
+void QVGLViewer::updatePanZoom()
+{
+    QVViewerState* state = getViewerState();
+    if (!state)
+        return;
+    const QVViewerState::PanZoom& pz = state->getPanZoomSettings(state->getCameraType());
+    if (pz.keepCentered) {
+        if (pz.zoomMode == 2) {
+            fitInWindow();
+            updateZoomPopup();
+        } else {
+            positionAtCenter();
+        }
+    } else if (pz.zoomMode == 2) {
+        updateZoomPopup();
+    }
+}
+
+void QVGLViewer::windowDidResize()
+{
+    if (_width > _lastRenderWidth || _height > _lastRenderHeight)
+        postRedisplay(true);
+}
+
+void QVGLViewer::adjustProjectView(bool flag)
+{
+    QVViewerState* state = getViewerState();
+    if (!state)
+        return;
+    QVViewerState::PanZoom& pz = state->getPanZoomSettings(state->getCameraType());
+    if (flag) {
+        const int dx = static_cast<int>((_backgroundWidth - _width) * 0.5);
+        const int dy = static_cast<int>((_backgroundHeight - _height) * 0.5);
+        _fullscreenViewOffset = KWVector2<double>(dx, dy);
+        pz.panX += dx;
+        pz.panY += dy;
+    } else if (!pz.keepCentered) {
+        pz.panX -= _fullscreenViewOffset.x;
+        pz.panY -= _fullscreenViewOffset.y;
+        _fullscreenViewOffset = KWVector2<double>(0.0, 0.0);
+    }
+}
+
+void QVGLViewer::setMaximumWindowSize() { setUnrestrictedWindowSize(); }
+
+void QVGLViewer::setUnrestrictedWindowSize()
+{
+    // Our windows have no maximum content size to lift.
+}
+
 void QVGLViewer::markNeedingDisplay() { setNeedsDisplay(); }
+
 void QVGLViewer::drawVideoOutput() {}
-bool QVGLViewer::displayQueueEmpty() const { return true; }
-QVRenderState* QVGLViewer::getRenderState() { return &_renderState; }
-void QVGLViewer::setIgnoreTransformationsForElement(QVTransformNode*) {}
-std::uint32_t QVGLViewer::getResolutionMode() const { return 0; }
-void QVGLViewer::setResolutionMode(std::uint32_t) {}
-bool QVGLViewer::isDynamicResolutionEnabled() const { return false; }
-void QVGLViewer::setDynamicResolutionMode(bool) {}
-bool QVGLViewer::isActiveView() const { return false; }
-bool QVGLViewer::fullView() const { return false; }
-bool QVGLViewer::fullViewAtTime(const CMTime&) const { return false; }
-KWRect<double> QVGLViewer::getViewGate() const { return {}; }
-KWRect<double> QVGLViewer::getViewGateAtTime(const CMTime&) const { return {}; }
-bool QVGLViewer::vsyncDisabledByEnvironment() { return false; }
 
-void QVGLViewer::postRenderInstruction() {}
-void QVGLViewer::postRenderInstructionForViewer() {}
-void QVGLViewer::postRenderInstructionForHMD() {}
-void QVGLViewer::postRenderInstructionForVideoOutput() {}
-void QVGLViewer::postEvalInstruction() {}
-void QVGLViewer::postAudioPrefetchInstruction(const CMTime&) {}
-void QVGLViewer::postPrefetchInstruction(const CMTime&) {}
-void QVGLViewer::getRenderParams(QVRenderParams&, bool, bool, const CMTime&, bool, bool, bool) {}
-void QVGLViewer::getRenderParams(QVRenderParams&, bool, const CMTime&, bool, bool, bool) {}
-void QVGLViewer::getRenderParams(QVRenderParams&, bool, const CMTime&) {}
-bool QVGLViewer::getRenderRequestRenderParams(QVRenderParams&, const CMTime&) { return false; }
-bool QVGLViewer::getHMDRequestRenderParams(QVRenderParams&, const CMTime&) { return false; }
-KWRect<int> QVGLViewer::anticipateROI(const KWRect<int>& roi, const KWMatrix44Tmpl<double>&) { return roi; }
-void QVGLViewer::setROIChangedClock(Clock clock) { _roiChangedTimer.clock = std::move(clock); }
-bool QVGLViewer::proxyScrub() const { return false; }
-QVQuality QVGLViewer::getScrubQuality(QVQuality quality) const { return quality; }
-QVTextQuality QVGLViewer::getScrubTextQuality(QVTextQuality quality) const { return quality; }
-bool QVGLViewer::getScrubHighQualityResampling(bool on) const { return on; }
-bool QVGLViewer::getScrubShapeAntialiasing(bool on) const { return on; }
-bool QVGLViewer::get3DIntersectionAntialiasing(bool on) const { return on; }
-void QVGLViewer::publishRenderInputs() {}
-std::shared_ptr<const QVGLViewer::RenderInputs> QVGLViewer::renderInputs() const { return _renderInputs.load(); }
-void QVGLViewer::renderNodeFinished(const std::shared_ptr<QVRenderResult>&) {}
-void QVGLViewer::renderNodeCancelled(const CMTime*, void*) {}
-void QVGLViewer::renderJobFinished(const std::shared_ptr<QVRenderResult>&) {}
-void QVGLViewer::fillRenderParams(const RenderInputs&, QVRenderParams&, bool, bool, const CMTime&, bool, bool, bool) {}
+QVRenderState* QVGLViewer::getRenderState()
+{
+    _renderState.time = getCurrentTime();
+    return &_renderState;
+}
 
-void QVGLViewer::addRender(const std::shared_ptr<QVRenderResult>&) {}
-void QVGLViewer::updateDisplayFromMainThread() {}
-void QVGLViewer::updateDisplayFromDisplayLink(QVRenderResult*) {}
-double QVGLViewer::frameDuration() const { return 0.0; }
-void QVGLViewer::resumePlaybackAfterAbort() {}
-void QVGLViewer::clearDisplayQueue() {}
-void QVGLViewer::invalidatePendingRenders() {}
-void QVGLViewer::addVideoOutputRender(std::unique_ptr<QVRenderResult>) {}
-void QVGLViewer::requestNewRender() {}
-void QVGLViewer::startDisplayTimer() {}
-void QVGLViewer::stopDisplayTimer() {}
-void QVGLViewer::updateDisplayFromTimer() {}
-void QVGLViewer::updateDisplay() {}
-void QVGLViewer::updateViewerFPS() {}
-double QVGLViewer::getPlaybackFrameRate() const { return 0.0; }
-void QVGLViewer::lockFrameRate(bool) {}
-void QVGLViewer::setVSync() {}
-void QVGLViewer::postRedisplay(bool) { QVGLView::postRedisplay(); }
-void QVGLViewer::abortRenders() {}
-void QVGLViewer::setFrameDisplayedHook(std::function<void(const CMTime&)> hook) { _frameDisplayedHook = std::move(hook); }
-void QVGLViewer::drawPaneBorder() {}
-void QVGLViewer::adoptResult(const QVRenderResult&) {}
+void QVGLViewer::setIgnoreTransformationsForElement(QVTransformNode* element)
+{
+    _renderState.ownSpaceNode = element;
+}
 
-CMTime QVGLViewer::getCurrentTime() const { return kCMTimeZero; }
-CMTime QVGLViewer::getTime() const { return getCurrentTime(); }
-void QVGLViewer::setCurrentTime(const CMTime&) {}
-void QVGLViewer::updateRenderManager() {}
-void QVGLViewer::setUpPlayback() {}
+std::uint32_t QVGLViewer::getResolutionMode() const
+{
+    return getViewerState() ? getViewerState()->getResolutionMode() : 0;
+}
 
-void QVGLViewer::notify(std::uint32_t) {}
+void QVGLViewer::setResolutionMode(std::uint32_t mode)
+{
+    if (QVViewerState* state = getViewerState())
+        state->setResolutionMode(mode);
+}
 
-QVSceneNode* QVGLViewer::getIsolatedNode() const { return nullptr; }
-QVSceneNode* QVGLViewer::getIsolatedIncludeAnimating() const { return nullptr; }
+bool QVGLViewer::isDynamicResolutionEnabled() const
+{
+    return getViewerState() && getViewerState()->getDynamicResolution();
+}
 
-KWColorSpaceHandle QVGLViewer::windowColorSpace() const { return {}; }
+void QVGLViewer::setDynamicResolutionMode(bool on)
+{
+    if (QVViewerState* state = getViewerState())
+        state->setDynamicResolution(on);
+}
+
+bool QVGLViewer::isActiveView() const
+{
+    QVCanvasModule* module = canvasModule();
+    // A viewer outside a canvas module (a lone view) counts as active.
+    QVGLViewer* active = module ? canvasActiveView(module) : nullptr;
+    return !active || active == this;
+}
+
+void QVGLViewer::mouseMoved(const ui::Event& e)
+{
+    _lastMouseLocationInWindow = e.locationInWindow;
+    QVGLViewerOSC::mouseMoved(e);
+}
+
+// ---- the frame ----
+
+void QVGLViewer::drawGL()
+{
+    _hasLayoutOccurred = true;
+    if (!isVSyncOn() && !_pRenderReady.load())
+        return;
+    KWTimer stopwatch;
+    stopwatch.start();
+    Rasterine::GL gl;
+    QVDocument* document = getDocument();
+    if (!document)
+        return;
+    initializeOpenGL();
+    if (isIgnoreNextDisplay())
+        return;
+    // The painter draws into the bound framebuffer over the pixel bounds.
+    updateViewport();
+    gl.disable(GLe::kBlend);
+    if (!_painter)
+        _painter = std::make_unique<QVNimbrelViewPainter>(this);
+    _painter->draw();
+    // The painter's renderer may leave another framebuffer bound.
+    gl.bindFramebuffer(0x8D40, framebuffer());
+    if (const NBRef<NBGLTexture>& out = _painter->lastOutput())
+        presentTexture(*out);
+    if (!isVSyncOn())
+        _pRenderReady.store(false);
+
+    gl.matrixMode(GLe::kTexture);
+    for (unsigned unit = 0; unit < 8; ++unit) {
+        gl.activeTexture(GLe::kTexture0 + unit);
+        gl.loadIdentity();
+    }
+    gl.activeTexture(GLe::kTexture0);
+
+    updateViewport();
+    gl.pushMatrix();
+    if (QVViewerState* state = getViewerState()) {
+        const QVViewerState::PanZoom& pz = state->getPanZoomSettings(state->getCameraType());
+        gl.translated(static_cast<float>(pz.panX), static_cast<float>(pz.panY), 0.0);
+        gl.scaled(static_cast<float>(pz.zoom), static_cast<float>(pz.zoom), 1.0);
+        if (state->getMirrorHMD() || state->getCameraType() == 9) {
+            gl.popMatrix();
+            drawCameraOptionsOSC();
+        } else {
+            drawDragAndDrop();
+            gl.popMatrix();
+            if (_useMainRenderForVideoOut)
+                drawVideoOutput();
+            if (isActiveView())
+                drawTool();
+            drawOnScreenControls();
+        }
+    } else {
+        gl.popMatrix();
+    }
+    drawPaneBorder();
+    gl.flush();
+
+    if (QVScene* scene = getScene(); scene && !scene->getInvalidFreezeNodeIDs().empty())
+        document->postNotification(8);
+    setVSync();
+    stopwatch.stop();
+    KWMetric::addSample(kSecondsPerFrameMetric, stopwatch.elapsedSeconds());
+}
+
+void QVGLViewer::presentTexture(const NBGLTexture& texture)
+{
+    // The painter's output covers the pixel bounds: one texel per pixel.
+    Rasterine::GL gl;
+    const KWRect<double> bounds = QVGLView::getPixelBounds();
+    const double x0 = bounds.x, y0 = bounds.y, x1 = bounds.x + bounds.width, y1 = bounds.y + bounds.height;
+    const bool rectangle = texture.target == GLe::kTextureRectangle;
+    const float s0 = static_cast<float>(x0 + texture.offsetX), t0 = static_cast<float>(y0 + texture.offsetY);
+    float s1 = static_cast<float>(x1 + texture.offsetX), t1 = static_cast<float>(y1 + texture.offsetY);
+    float sa = s0, ta = t0;
+    if (!rectangle) {
+        const double w = texture.rect.Width() > 0 ? texture.rect.Width() : bounds.width;
+        const double h = texture.rect.Height() > 0 ? texture.rect.Height() : bounds.height;
+        sa = static_cast<float>(s0 / w);
+        ta = static_cast<float>(t0 / h);
+        s1 = static_cast<float>(s1 / w);
+        t1 = static_cast<float>(t1 / h);
+    }
+    gl.useProgram(0);
+    gl.disable(GLe::kBlend);
+    gl.activeTexture(GLe::kTexture0);
+    gl.enable(texture.target);
+    gl.bindTexture(texture.target, texture.name);
+    gl.texParameteri(texture.target, GLe::kTextureMinFilter, GLe::kNearest);
+    gl.texParameteri(texture.target, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.color4f(1, 1, 1, 1);
+    gl.begin(GLe::kQuads);
+    gl.texCoord2f(sa, ta);
+    gl.vertex2d(x0, y0);
+    gl.texCoord2f(s1, ta);
+    gl.vertex2d(x1, y0);
+    gl.texCoord2f(s1, t1);
+    gl.vertex2d(x1, y1);
+    gl.texCoord2f(sa, t1);
+    gl.vertex2d(x0, y1);
+    gl.end();
+    gl.bindTexture(texture.target, 0);
+    gl.disable(texture.target);
+}
+
+void QVGLViewer::drawPaneBorder()
+{
+    ui::View* parent = superview();
+    if (!parent || parent->subviews().size() < 2)
+        return;
+    const KWRect<double> pixels = QVGLView::getPixelBounds();
+    const double w = pixels.width, h = pixels.height;
+    const bool active = isActiveView();
+    const ui::Color c = active ? ContextSpecificAdditions::qvGLViewerActiveViewBorderColor()
+                               : ContextSpecificAdditions::qvGLViewerViewBorderColor();
+    const double lo = active ? 1.0 : 0.5;
+    const double hiX = active ? w - 2.0 : w - 1.5;
+    const double hiY = active ? h - 2.0 : h - 1.5;
+    Rasterine::GL gl;
+    gl.useProgram(0);
+    gl.color4d(c.red, c.green, c.blue, c.alpha);
+    gl.begin(GLe::kLineLoop);
+    gl.vertex2d(lo, lo);
+    gl.vertex2d(hiX, lo);
+    gl.vertex2d(hiX, hiY);
+    gl.vertex2d(lo, hiY);
+    gl.end();
+}
+
+// ---- the painter's view ----
+
+bool QVGLViewer::fullView() const { return fullViewAtTime(getCurrentTime()); }
+
+bool QVGLViewer::fullViewAtTime(const CMTime& time) const
+{
+    const KWPtr<VxCamera> camera = getCameraAtTime(time);
+    if (camera && !camera->getCrop())
+        return true;
+    return getViewerState() && getViewerState()->getRenderFullView();
+}
+
+KWRect<double> QVGLViewer::getViewGate() const { return getViewGateAtTime(getCurrentTime()); }
+
+KWRect<double> QVGLViewer::getViewGateAtTime(const CMTime& time) const
+{
+    QVViewerState* state = getViewerState();
+    QVScene* scene = getScene();
+    if (!state || !scene)
+        return KWRect<double>(0, 0, 0, 0);
+    const double W = scene->getSettings().width;
+    const double H = scene->getSettings().height;
+    const QVViewerState::PanZoom& pz = state->getPanZoomSettings(state->getCameraType());
+    double w = W, offset = 0.0;
+    if (state->getCompensateAspectRatio()) {
+        w = W * getPixelAspectRatioAtTime(time);
+        offset = (W - w) * 0.5;
+    }
+    return KWRect<double>(offset * pz.zoom + pz.panX, pz.panY, w * pz.zoom, H * pz.zoom);
+}
+
+KWColorSpaceHandle QVGLViewer::windowColorSpace() const { return KWColorSpaceCache::sRGB(); }
+
 KWQuat<double> QVGLViewer::getHMDDefaultRotation() const { return KWQuat<double>(0, 0, 0, 0); }
 KWQuat<double> QVGLViewer::getCurrentHMDRotation() const { return KWQuat<double>(0, 0, 0, 0); }
-const VxCamera* QVGLViewer::getCamera() const { return nullptr; }
-void QVGLViewer::getImageToViewTransform(KWMatrix44Tmpl<double>&) const {}
 
-KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event*) { return {}; }
-KWVector2<float> QVGLViewer::filmCoords2DForEvent(const ui::Event*) { return {}; }
-KWVector3<double> QVGLViewer::viewCoords3DForEvent(const ui::Event*) { return {}; }
-KWVector3<double> QVGLViewer::filmCoords3DForEvent(const ui::Event*) { return {}; }
-QVRenderState* QVGLViewer::renderState() { return getRenderState(); }
-double QVGLViewer::pixelAspectRatio() { return 1.0; }
-double QVGLViewer::getSceneWidth() const { return 0.0; }
-double QVGLViewer::getSceneHeight() const { return 0.0; }
-double QVGLViewer::scenePixelAspectRatio() const { return 1.0; }
-bool QVGLViewer::has3DObjects() const { return false; }
-bool QVGLViewer::applyFlatten() { return false; }
-KWColorSpaceHandle QVGLViewer::workingColorSpace() const { return {}; }
-double QVGLViewer::blendingGamma() const { return 1.0; }
-void QVGLViewer::postNotification(std::uint32_t) {}
-void QVGLViewer::notifyChangeDelta() {}
-void QVGLViewer::notifyChangeDone() {}
-void QVGLViewer::notifyObjectChange(bool) {}
-void QVGLViewer::notifySceneChange() {}
-void QVGLViewer::notifyInspectorContentsChanged() {}
-void QVGLViewer::notifyPathChanged() {}
-void QVGLViewer::notifyShapeChanged() {}
-bool QVGLViewer::channelChanged(std::uint32_t flags) const { return (flags & 0xC) != 0; }
-bool QVGLViewer::sceneListChanged(std::uint32_t flags) const { return (flags & 0x10) != 0; }
-bool QVGLViewer::timeRangeChanged(std::uint32_t) const { return false; }
-bool QVGLViewer::objectEnableChanged(std::uint32_t) const { return false; }
-void QVGLViewer::ignoreObserverOnce(void*, std::uint32_t) {}
-void QVGLViewer::addObserver(void*) {}
-void QVGLViewer::removeObserver(void*) {}
-void QVGLViewer::aboutToChangeChannel(QVChannelBase*) {}
-void QVGLViewer::abort(bool) {}
-void QVGLViewer::setAnimateFlag(bool) {}
-void QVGLViewer::startCaptureModifiedChannels(const KWString&) {}
-void QVGLViewer::endCaptureModifiedChannels() {}
-void QVGLViewer::beginUndoGroup(const KWString&) {}
-void QVGLViewer::endUndoGroup() {}
-void QVGLViewer::clearTemporaryUndoItems() {}
-void QVGLViewer::beginTemporaryUndo() {}
-void QVGLViewer::endTemporaryUndo() {}
-bool QVGLViewer::isInTemporaryUndo() const { return false; }
-bool QVGLViewer::showToolTips() const { return false; }
-void QVGLViewer::registerOSC(HKOnScreenControl*, const KWUUID&) {}
-void QVGLViewer::deregisterOSC(HKOnScreenControl*, const KWUUID&) {}
-void QVGLViewer::getActiveOSCsWithID(const KWUUID&, std::vector<HKOnScreenControl*>&) {}
+const VxCamera* QVGLViewer::getCamera() const
+{
+    // The state holds the camera; the painter only reads it while it draws.
+    return getViewerState() ? getViewerState()->getCurrentCamera().get() : nullptr;
+}
 
-double QVGLViewer::backingScaleFactor() const { return backingScale(); }
-CMTime QVGLViewer::getFrameDuration() const { return kCMTimeZero; }
-void QVGLViewer::incProxyRend() {}
-void QVGLViewer::decProxyRend() {}
-void QVGLViewer::jogFrameBy(int) {}
-void QVGLViewer::getWorldToFilm(KWMatrix44Tmpl<double>&) {}
-void QVGLViewer::getFilmToView(KWMatrix44Tmpl<double>&) {}
-void QVGLViewer::getWorldToView(KWMatrix44Tmpl<double>&) {}
-void QVGLViewer::getWorldToViewWithPAR(KWMatrix44Tmpl<double>&) {}
-void QVGLViewer::getEyeToWorld(KWMatrix44Tmpl<double>&) {}
-void QVGLViewer::getWorldToEye(KWMatrix44Tmpl<double>&) {}
-HKRay QVGLViewer::computeRay(const KWVector3<double>&) { return {}; }
-bool QVGLViewer::getNearClip(HKPlane&) { return false; }
-bool QVGLViewer::viewIsOrthographic() { return false; }
-KWVector3<double> QVGLViewer::getWorldSpaceEyePosition() { return {}; }
-void QVGLViewer::updateInfoBarObjectStatus(const char*) {}
-void QVGLViewer::hideInfoBarObjectStatus() {}
+void QVGLViewer::getImageToViewTransform(KWMatrix44Tmpl<double>& out) const
+{
+    QVGLViewerBase::getImageToViewTransform(out);
+}
 
-bool QVGLViewer::updateDisplayAtCurrentFrame() { return false; }
-QVViewerDelegate* QVGLViewer::viewerDelegate() const { return _viewerDelegate; }
-void QVGLViewer::setViewerDelegate(QVViewerDelegate* delegate) { _viewerDelegate = delegate; }
-KWColor QVGLViewer::correctColorForDisplay(const KWColor& color) const { return color; }
-HKOnScreenControl* QVGLViewer::createOSCWithComponent(QVOnScreenControlComponent*, QVChannelBase*) { return nullptr; }
-HKOnScreenControl* QVGLViewer::createToolWithComponent(QVToolComponent*, QVChannelBase*) { return nullptr; }
-HKOnScreenControl* QVGLViewer::createOverlayWithComponent(QVOverlayComponent*) { return nullptr; }
-KWMatrix44Tmpl<double> QVGLViewer::viewTransformation() { return {}; }
-QVScene* QVGLViewer::getScene() const { return nullptr; }
+QVSceneNode* QVGLViewer::getIsolatedNode() const
+{
+    const QVViewerState* state = getViewerState();
+    auto* camera = state ? dynamic_cast<QVNodeCamera*>(state->getCurrentCamera().get()) : nullptr;
+    return camera ? camera->getNode() : nullptr;
+}
+
+QVSceneNode* QVGLViewer::getIsolatedIncludeAnimating() const
+{
+    // A running transition's destination is not exposed by the transition
+    // camera: the isolated node is the current camera's.
+    return getIsolatedNode();
+}
+
+// ---- time and the render manager (outside playback) ----
+
+CMTime QVGLViewer::getCurrentTime() const
+{
+    QVScene* scene = getScene();
+    return scene ? scene->getCurrentTime() : kCMTimeZero;
+}
+
+CMTime QVGLViewer::getTime() const { return getCurrentTime(); }
+
+void QVGLViewer::setCurrentTime(const CMTime& time)
+{
+    QVScene* scene = getScene();
+    if (!scene || !isActiveView() || CMTimeCompare(time, scene->getCurrentTime()) == 0)
+        return;
+    scene->setCurrentTime(time);
+    QVDocument* document = getDocument();
+    auto* self = static_cast<QVNotificationManager::QVInterfaceObserver*>(this);
+    if (isPlaying())
+        document->ignoreObserverOnce(self, 0x3);
+    else
+        document->unignoreObserverOnce(self, 0x3);
+    document->postNotification(isPlaying() ? 0x1 : 0x2);
+}
+
+void QVGLViewer::updateRenderManager()
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    if (!scene->getRenderManager())
+        scene->setRenderManager(new QVRenderManager(scene));
+    _pRenderManager = scene->getRenderManager();
+    _pRenderManager->setRenderClient(KWPtr<QVRenderClient>(_renderClient.get()));
+    setUpPlayback();
+}
+
+void QVGLViewer::setUpPlayback()
+{
+    // The playback machinery comes with playback.
+}

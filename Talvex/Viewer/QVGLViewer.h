@@ -26,6 +26,7 @@
 #include <string>
 
 class KWBitmap;
+struct NBGLTexture;
 class KWImage;
 class QVAudioMixer;
 class QVDisplayCallback;
@@ -115,6 +116,8 @@ public:
     bool isDynamicResolutionEnabled() const;
     void setDynamicResolutionMode(bool on);
     bool isActiveView() const;
+    /// Remembers the pointer for the key events' coordinates.
+    void mouseMoved(const ui::Event& e) override;
     bool fullView() const override;
     bool fullViewAtTime(const CMTime& time) const;
     KWRect<double> getViewGate() const override;
@@ -150,6 +153,8 @@ public:
     /// The region-of-interest stopwatch's clock (tests inject one).
     void setROIChangedClock(Clock clock);
     bool proxyScrub() const;
+    /// The canvas module tells whether its time bar scrubs.
+    void setScrubbing(bool on) { _scrubbing.store(on); }
     QVQuality getScrubQuality(QVQuality quality) const;
     QVTextQuality getScrubTextQuality(QVTextQuality quality) const;
     bool getScrubHighQualityResampling(bool on) const;
@@ -163,6 +168,19 @@ public:
     void renderNodeFinished(const std::shared_ptr<QVRenderResult>& result);
     void renderNodeCancelled(const CMTime* time, void* userData);
     void renderJobFinished(const std::shared_ptr<QVRenderResult>& result);
+    /// What the viewer posted to the render queue.
+    struct PostCounts {
+        int renders = 0;
+        int evaluations = 0;
+        int audioPrefetches = 0;
+    };
+    const PostCounts& postCounts() const { return _postCounts; }
+    /// Off: posting counts the jobs and enqueues none (the viewer's tests
+    /// and a viewer whose document is closing).
+    void setRenderQueueEnabled(bool on) { _renderQueueEnabled = on; }
+    /// The first draw happened (drawGL marks it): the region anticipation
+    /// starts after it.
+    void layoutOccurred() { _hasLayoutOccurred = true; }
     /// The render client the jobs hold.
     const KWPtr<QVGLViewerRenderClient>& renderClient() const { return _renderClient; }
 
@@ -343,7 +361,8 @@ public:
     HKOnScreenControl* createOverlayWithComponent(QVOverlayComponent* component);
     KWMatrix44Tmpl<double> viewTransformation();
     QVScene* getScene() const;
-    void resetAnticipateROI() { _resetAnticipateROI = true; }
+    /// Restarts the region anticipation (any thread).
+    void resetAnticipateROI();
     ui::Window* cachedWindowPtr() const { return _cachedWindowPtr; }
     void setCachedWindowPtr(ui::Window* window) { _cachedWindowPtr = window; }
 
@@ -354,10 +373,14 @@ private:
         bool running = false;
         double start = 0.0;
     };
+    bool fillRequestParams(QVRenderParams& params, const CMTime& time, bool forHMD);
+    KWRect<int> anticipateROILocked(const KWRect<int>& roi, const KWMatrix44Tmpl<double>& transform);
     void fillRenderParams(const RenderInputs& inputs, QVRenderParams& params, bool forTexture, bool forHMD,
                           const CMTime& time, bool forceFullView, bool mayReduceSpatialQuality,
                           bool renderProjectResolution);
     void drawPaneBorder();
+    /// Draws the painter's output texture over the pixel bounds.
+    void presentTexture(const NBGLTexture& texture);
     /// Adopts a result as the displayed picture (display steps 9 and 10).
     void adoptResult(const QVRenderResult& result);
 
@@ -368,7 +391,7 @@ private:
     KWRect<double> _renderGate{0, 0, -1, -1};
     KWRect<int> _renderBounds{0, 0, -1, -1};
     bool _resetAnticipateROI = true;
-    bool _hasLayoutOccurred = false;
+    std::atomic<bool> _hasLayoutOccurred{false};
     KWRect<int> _lastROI{0, 0, -1, -1};
     KWMatrix44Tmpl<double> _lastPixelTransform;
     ROIStopwatch _roiChangedTimer;
@@ -429,7 +452,22 @@ private:
     std::shared_ptr<rt::RunLoopTimer> _hmdMirrorTimer;
     ui::Window* _cachedWindowPtr = nullptr;
     QVViewerDelegate* _viewerDelegate = nullptr;
+    /// The full-screen offset added to the pan (adjustProjectView).
+    KWVector2<double> _fullscreenViewOffset{0.0, 0.0};
+    /// Where the pointer last was in the window (key events answer it).
+    ui::Point _lastMouseLocationInWindow;
 
+    /// Guards the region-of-interest anticipation and the scrub proxy, which
+    /// the parameter fill uses on any thread.
+    mutable KWMutex _roiLock;
+    mutable KWMutex _proxyScrubLock;
+    /// The displayed result's pixel transform, for the anticipation (under
+    /// _roiLock).
+    KWMatrix44Tmpl<double> _displayedPixelTransform;
+    /// The window's canvas or timeline scrubs (set by the canvas module).
+    std::atomic<bool> _scrubbing{false};
+    PostCounts _postCounts;
+    bool _renderQueueEnabled = true;
     KWPtr<QVGLViewerRenderClient> _renderClient;
     std::atomic<std::shared_ptr<const RenderInputs>> _renderInputs;
     std::function<void(const CMTime&)> _frameDisplayedHook;

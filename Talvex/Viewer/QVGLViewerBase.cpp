@@ -125,3 +125,33 @@ void QVGLViewerBase::postRedisplay(bool) { QVGLView::postRedisplay(); }
 
 double QVGLViewerBase::fitMargin() const { return 2.0 * _border; }
 KWVector2<double> QVGLViewerBase::centeringShift() const { return KWVector2<double>(0.0, 0.0); }
+
+KWMatrix44Tmpl<double> QVGLViewerBase::filmToViewMatrix(double W, double H, double zoom, double panX, double panY,
+                                                        double p)
+{
+    KWMatrix44Tmpl<double> m;
+    if (p != 1.0) {
+        KWMatrix44Tmpl<double> s;
+        s(0, 0) = p;
+        m = s * m;
+    }
+    if (W * 0.5 != 0.0 || H * 0.5 != 0.0) {
+        KWMatrix44Tmpl<double> t;
+        t(0, 3) = W * 0.5;
+        t(1, 3) = H * 0.5;
+        m = t * m;
+    }
+    if (zoom != 1.0) {
+        KWMatrix44Tmpl<double> s;
+        s(0, 0) = zoom;
+        s(1, 1) = zoom;
+        m = s * m;
+    }
+    if (panX != 0.0 || panY != 0.0) {
+        KWMatrix44Tmpl<double> t;
+        t(0, 3) = panX;
+        t(1, 3) = panY;
+        m = t * m;
+    }
+    return m;
+}

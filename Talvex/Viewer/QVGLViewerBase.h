@@ -114,6 +114,12 @@ public:
     void beginCameraAction(const KWString& undoName);
     void endCameraAction();
 
+    /// T(panX, panY) · S(zoom, zoom, 1) · T(W / 2, H / 2) · S(p, 1, 1), each
+    /// step left out when its factor is neutral: film to view for the given
+    /// values (render threads use it on a snapshot of them).
+    static KWMatrix44Tmpl<double> filmToViewMatrix(double sceneWidth, double sceneHeight, double zoom, double panX,
+                                                   double panY, double pixelAspect);
+
     // ---- transforms (without a time: at getCurrentTime) ----
     void getFilmToViewTransform(KWMatrix44Tmpl<double>& out) const;
     void getFilmToViewTransform(KWMatrix44Tmpl<double>& out, const CMTime& time) const;

@@ -33,6 +33,9 @@ public:
 
     bool isMouseDown() const { return _isMouseDown; }
     bool isRightMouseDown() const { return _isRightMouseDown; }
+    /// Whether the user moves the camera in this view (orbit, pan or dolly
+    /// tools; none yet).
+    bool isCameraMoving() const { return false; }
     /// Whether a rulers overlay is shown (none yet).
     bool hasRulers() const { return false; }
     double rulerSize() const { return _rulerSize; }

@@ -19,6 +19,9 @@ public:
 
     /// The viewer is going: later results are dropped (main thread).
     void detach();
+    /// Detaches the client and keeps it alive for the rest of the process:
+    /// user jobs address their client by plain pointer.
+    static void retire(KWPtr<QVGLViewerRenderClient>& client);
     QVGLViewer* viewer() const;
 
     void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result) override;

@@ -11,6 +11,7 @@
 #include <kernwell/KWRect.h>
 
 #include <memory>
+#include <optional>
 
 class QVScene;
 
@@ -23,7 +24,8 @@ struct QVGLViewer::RenderInputs {
     bool hasRenderManager = false;
     bool documentIsCurrent = false;
     QVScene* scene = nullptr;
-    QVViewerState state;
+    /// A copy of the viewer state (absent without one).
+    std::optional<QVViewerState> state;
     KWPtr<VxCamera> camera;
     std::uint32_t cameraType = 0;
     double zoom = 1.0;

@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
 
 #include <ui-offscreen/Offscreen.h>
@@ -23,6 +24,8 @@
 
 #include <paramlink/QVFactories.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 #include <runtime/DocumentController.h>
@@ -37,6 +40,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -151,6 +155,34 @@ void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     std::_Exit(3);
 }
 
+// The canvas viewers under a view, depth first.
+void collectViewers(ui::View* view, std::vector<QVGLViewer*>& viewers)
+{
+    if (auto* viewer = dynamic_cast<QVGLViewer*>(view))
+        viewers.push_back(viewer);
+    for (const std::shared_ptr<ui::View>& child : view->subviews())
+        collectViewers(child.get(), viewers);
+}
+
+// Runs the event loop until every canvas viewer of the window has shown its
+// first rendered frame; false when the time runs out first.
+bool waitForCanvasFrames(ui::Window& window, int timeoutMs)
+{
+    std::vector<QVGLViewer*> viewers;
+    collectViewers(window.contentView(), viewers);
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        bool shown = true;
+        for (QVGLViewer* viewer : viewers)
+            shown = shown && viewer->displayedFrameCount() > 0;
+        if (shown)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
 // "plexa: FILE:LINE: message" when the reader's message names a line, else
 // "plexa: FILE: message".
 void reportReadError(const std::string& file, std::string why)
@@ -230,6 +262,9 @@ int main(int argc, char** argv)
         if (!options.screenshot.empty()) {
             if (!ui::qt::waitUntilDrawn(window)) {
                 std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
+                status = 4;
+            } else if (!waitForCanvasFrames(window, 120000)) {
+                std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
                 status = 4;
             } else if (!writeAtomically(ui::qt::grabWindow(window), options.screenshot)) {
                 std::fprintf(stderr, "plexa: %s: cannot be written\n", options.screenshot.c_str());

@@ -4,6 +4,7 @@
 #include "../CompositorObject/QVSceneCanvasTestKit.h"
 #include "../Document/DocumentTestSupport.h"
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVOrthoCamera.h>
@@ -102,7 +103,7 @@ TEST_F(QVViewerStateTest, ANewStateTakesThePreferencesAndStartsOnThePerspectiveC
     EXPECT_FALSE(state.getShowToolInfo());
     EXPECT_FALSE(state.getCompensateAspectRatio());
     EXPECT_TRUE(state.getShowFrameBlending());
-    EXPECT_FALSE(state.getShowDepthOfField());
+    EXPECT_TRUE(state.getShowDepthOfField());
     EXPECT_TRUE(state.getUseDropZones());
     EXPECT_EQ(state.getCameraType(), 1u);
     EXPECT_EQ(state.getPreviousCameraType(), 1u);
@@ -114,6 +115,29 @@ TEST_F(QVViewerStateTest, ANewStateTakesThePreferencesAndStartsOnThePerspectiveC
     EXPECT_EQ(state.getPerspectiveCamera()->getAngleOfView(), 45);
     EXPECT_EQ(state.getPerspectiveCamera()->getCameraModel(), kCameraModelFrame);
     EXPECT_TRUE(state.getPanZoomMap().empty());
+}
+
+TEST_F(QVViewerStateTest, AStateMadeForAHostReadsNoPreferences)
+{
+    _preferences.store().setOSCOptions(0x6);
+    _preferences.store().setOverlayOptions(0x30);
+    _preferences.store().setShowToolInfo(false);
+    _preferences.store().setCompensateAspectRatio(false);
+    _preferences.store().setDynamicResolution(true);
+    QVApplication app;
+    app.noUI = true;
+    app.hosted = true;
+    QVApplication* previous = theApp;
+    theApp = &app;
+    const QVViewerState hosted;
+    theApp = previous;
+    EXPECT_FALSE(hosted.getDynamicResolution());
+    EXPECT_EQ(hosted.getOSCOptions(), 0u);
+    EXPECT_EQ(hosted.getOverlayOptions(), 0u);
+    EXPECT_TRUE(hosted.getShowToolInfo());
+    EXPECT_TRUE(hosted.getCompensateAspectRatio());
+    const QVViewerState own;
+    EXPECT_EQ(own.getOSCOptions(), 0x6u);
 }
 
 TEST_F(QVViewerStateTest, PanAndZoomBelongToTheCurrentCameraTypeAndAskingCreatesTheEntry)

@@ -110,6 +110,7 @@ TEST_F(QVGLViewerCameras, TheThreeSixtyCameraNeverAnimatesOthersDo)
     state().setPan(10, 20);
     state().getPanZoomSettings(4).zoom = 0.5;
     state().getPanZoomSettings(4).panX = 100;
+    state().getPanZoomSettings(4).keepCentered = false; // not re-centred when applied
     viewer.selectCamera(4, true);
     EXPECT_TRUE(viewer.isAnimatingCamera());
     EXPECT_EQ(state().getCameraType(), 4u);
