@@ -208,20 +208,11 @@ void QVGLViewerBase::getFilmToViewTransform(KWMatrix44Tmpl<double>& out) const
 
 void QVGLViewerBase::getFilmToViewTransform(KWMatrix44Tmpl<double>& out, const CMTime& time) const
 {
-    const double p = compensatedAspect(*this, time);
-    const double w = getDocumentWidth();
-    const double h = getDocumentHeight();
-    const double z = getZoom();
-    getRenderGateTransform(out);
-    if (p != 1)
-        out.leftMult(scaleMatrix(p, 1, 1));
-    // leftTranslate skips exact zeros, as the steps of the rule do.
-    out.leftTranslate(w * 0.5, 0, 0);
-    out.leftTranslate(0, h * 0.5, 0);
-    if (z != 1)
-        out.leftMult(scaleMatrix(z, z, 1));
-    out.leftTranslate(getPanX(), 0, 0);
-    out.leftTranslate(0, getPanY(), 0);
+    KWMatrix44Tmpl<double> gate;
+    getRenderGateTransform(gate);
+    out = filmToViewMatrix(getDocumentWidth(), getDocumentHeight(), getZoom(), getPanX(), getPanY(),
+                           compensatedAspect(*this, time)) *
+          gate;
 }
 
 void QVGLViewerBase::getViewToFilmTransform(KWMatrix44Tmpl<double>& out) const

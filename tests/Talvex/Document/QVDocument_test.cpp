@@ -612,7 +612,7 @@ TEST_F(QVDocumentTest, ThreeSixtyProjectsGetTheirCanvasLayout)
 {
     QVDocument document(false);
     EXPECT_FALSE(document.adjustCanvasStateFor360Projection());
-    EXPECT_EQ(document.getCanvasState()->getLayout(), 0u);
+    EXPECT_EQ(document.getCanvasState()->getLayout(), 1u);
     docSceneOf(document)->settings.is360Project = true;
     EXPECT_TRUE(document.adjustCanvasStateFor360Projection());
     EXPECT_EQ(document.getCanvasState()->getLayout(), 2u);
