@@ -138,6 +138,10 @@ void QVGLViewer::viewDidMoveToWindow()
             if (type >= 0)
                 selectCamera(type, false);
         }
+        // A state read from a file names its camera type only: the camera
+        // object is made now.
+        if (!state->getCurrentCamera())
+            selectCamera(static_cast<int>(state->getCameraType()), false);
     }
     postEvalInstruction();
     postRenderInstruction();
