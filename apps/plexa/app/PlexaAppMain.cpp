@@ -23,6 +23,8 @@
 #include <ui/Window.h>
 
 #include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
@@ -286,6 +288,8 @@ int main(int argc, char** argv)
             window.willClose = [] { ui::qt::quit(0); };
             status = ui::qt::exec();
         }
+        // The canvas's renders still running use the document: they end first.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
         windowController.close();
         controller.closeAllDocuments();
         controller.purgeClosedDocuments();
