@@ -662,7 +662,7 @@ bool QVDocument::adjustCanvasStateFor360Projection()
     _viewerStates[0]->setCameraType(10);
     _viewerStates[1]->setCameraType(9);
     for (int i = 0; i < 2; ++i) {
-        _viewerStates[i]->setApplyCamera(true);
+        _viewerStates[i]->setCameraTypeLoaded(true);
         _viewerStates[i]->setZoomMode(2);
     }
     return true;
@@ -957,7 +957,7 @@ void QVDocument::writeBody(KWSerializerWriteStream& stream, bool, bool flag2, bo
         stream.writeBlankLine();
     }
     for (const auto& viewer : _viewerStates)
-        if (viewer && viewer->isCameraLoaded())
+        if (viewer && viewer->isToBeWritten())
             writeInterfaceState(stream, viewer.get(), flag2);
     stream.writeBlankLine();
     const bool saveUI = QVPreferenceManager::Instance()->getShouldSaveUISettings();

@@ -1,54 +1,1206 @@
 #include <Talvex/UI/QVCanvasModule.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVErrorDialogHelper.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVCanvasView.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Vantrix/VxCamera.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWColorGamut.h>
+#include <rasterine/Context.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/UndoManager.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 
 namespace {
+
 constexpr std::uint32_t kCurrentTimeChanged = 2;
+constexpr std::uint32_t kViewOptionsChanged = 8;
+constexpr std::uint32_t kToolOrLayoutChanged = 0x40;
 constexpr std::uint32_t kEnableStateChanged = 0x8000;
 constexpr std::uint32_t kRecordSwitchChanged = 0x100000;
+constexpr double kFrameTextInterval = 0.2;
+
+/// The zoom menu's base percentages, in item order.
+constexpr std::int32_t kZoomBases[] = {12, 25, 50, 100, 200, 400, 800, 1600};
+
+const char* const kViewModeGlyphs[] = {
+    "M_Canvas_ViewChannel-ColorWithAlpha", "M_Canvas_ViewChannel-AlphaCheckerboard",
+    "M_Canvas_ViewChannel-AlphaOverlay",   "M_Canvas_ViewChannel-RGBOnly",
+    "M_Canvas_ViewChannel-Red",            "M_Canvas_ViewChannel-Green",
+    "M_Canvas_Viewchannel-Blue",           "M_Canvas_ViewChannel-Alpha",
+    "M_Canvas_ViewChannel-AlphaInverted",  "M_Canvas_ViewChannel-Overexposure",
+    "M_Canvas_ViewChannel-OutOfGamut",
+};
+
+const char* const kLayoutImages[] = {
+    "M_Canvas_ViewLayout-Single",
+    "M_Canvas_ViewLayout-SplitVertical",
+    "M_Canvas_ViewLayout-SplitHorizontal",
+    "M_Canvas_ViewLayout-SplitHorizontalTopVerticalSplit",
+    "M_Canvas_ViewLayout-SplitVerticalLeftHorizontalSplit",
+    "M_Canvas_ViewLayout-TripleLeft",
+    "M_Canvas_ViewLayout-Quad",
+};
+
+double wallClock()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-QVCanvasModule::QVCanvasModule() : QVProViewModule("QVCanvas", "Canvas") {}
+std::string percent(long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld%%", value);
+    return text;
+}
 
-QVCanvasModule::~QVCanvasModule() = default;
+/// The fit item's title with a value: "%s" takes the fit title, "%ld" the
+/// percentage and "%%" is a percent sign (the table's text is not handed
+/// to printf).
+std::string fillFitFormat(const std::string& format, const std::string& fit, long value)
+{
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%s") == 0) {
+            out += fit;
+            i += 1;
+        } else if (format.compare(i, 3, "%ld") == 0) {
+            out += std::to_string(value);
+            i += 2;
+        } else if (format.compare(i, 2, "%%") == 0) {
+            out += '%';
+            i += 1;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+ui::ControlState flipped(const ui::MenuItem* item)
+{
+    return item && item->state() == ui::ControlState::on ? ui::ControlState::off : ui::ControlState::on;
+}
+
+void setOn(ui::MenuItem& item, bool on) { item.setState(on ? ui::ControlState::on : ui::ControlState::off); }
+
+/// Makes the context that was current when it was made current again.
+class ContextRestorer {
+public:
+    ContextRestorer() : _saved(Rasterine::currentContext()) {}
+    ~ContextRestorer()
+    {
+        if (Rasterine::currentContext() == _saved)
+            return;
+        if (_saved)
+            _saved->makeCurrent();
+        else
+            Rasterine::Context::clearCurrent();
+    }
+    ContextRestorer(const ContextRestorer&) = delete;
+    ContextRestorer& operator=(const ContextRestorer&) = delete;
+
+private:
+    Rasterine::Context* _saved;
+};
+
+bool hasBit(std::uint32_t word, long bit) { return bit >= 0 && bit < 32 && (word >> bit) & 1u; }
+
+} // namespace
+
+QVCanvasModule::QVCanvasModule() : QVProViewModule("QVCanvas", "Canvas"), _clock(wallClock)
+{
+    buildMenus();
+    _canvasFullscreenControl = std::make_shared<WGSegmentedControl>(1);
+    _canvasFullscreenControl->segment(0).imageName = "M_Toolbar_MaximizeCanvas";
+    _canvasFullscreenControl->segment(0).toolTip = QVLocalizedString("Toolbar Maximize Canvas").toUTF8();
+}
+
+QVCanvasModule::~QVCanvasModule() { stopObservingPanes(); }
+
+void QVCanvasModule::stopObservingPanes()
+{
+    if (_paneObserver)
+        rt::NotificationCenter::defaultCenter().removeObserver(_paneObserver);
+    _paneObserver = 0;
+}
 
 ui::Color QVCanvasModule::qvCanvasBackgroundColor()
 {
     return ContextSpecificAdditions::qvCanvasBackgroundColor();
 }
 
-void QVCanvasModule::setCurrentTime(const CMTime& time)
+QVScene* QVCanvasModule::scene() const
 {
     QVDocument* document = qv_currentQVDocument();
-    QVScene* scene = document ? document->getScene() : nullptr;
-    if (!scene)
-        return;
-    scene->setCurrentTime(time);
-    document->postNotification(kCurrentTimeChanged);
-    // The toolbar's time display follows.
-    if (QVToolbarModule* toolbar = mainToolbar())
-        toolbar->updateCurrentFrameTextField(CMTimeGetSeconds(scene->getCurrentTime()) /
-                                             CMTimeGetSeconds(scene->getFrameDuration()));
+    return document ? document->getScene() : nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void QVCanvasModule::buildMenus()
+{
+    _zoomMenu = std::make_shared<ui::Menu>("Zoom");
+    for (std::int32_t base : kZoomBases) {
+        _zoomMenu->addItem(percent(base), "setZoom:").setTag(base);
+        _zoomMenuTags.push_back(base);
+    }
+    _zoomMenu->addItem(QVLocalizedString("Canvas View Menu Fit").toUTF8(), "setZoom:").setTag(kZoomFitTag);
+    auto separator = ui::MenuItem::separator();
+    separator->setTag(kZoomCustomSeparatorTag);
+    _zoomMenu->addItem(separator);
+    _zoomMenu->addItem("", "setZoom:").setTag(kZoomCustomTag);
+
+    _viewModeMenu = std::make_shared<ui::Menu>("View Mode");
+    const char* const modeKeys[] = {
+        "Canvas View Mode Color",     "Canvas View Mode Transparent", "Canvas View Mode Alpha Overlay",
+        "Canvas View Mode RGB Only",  "Canvas View Mode Red",         "Canvas View Mode Green",
+        "Canvas View Mode Blue",      "Canvas View Mode Alpha",       "Canvas View Mode Inverted Alpha",
+        "Canvas View Mode Overexposed", "Canvas View Mode Out Of Gamut",
+    };
+    for (int mode = 0; mode < 11; ++mode) {
+        ui::MenuItem& item = _viewModeMenu->addItem(QVLocalizedString(modeKeys[mode]).toUTF8(), "setViewMode:");
+        item.setTag(mode);
+    }
+
+    _resolutionMenu = std::make_shared<ui::Menu>("Resolution");
+    _resolutionMenu->addItem(QVLocalizedString("Canvas Resolution Full").toUTF8(), "setResolution:").setTag(0);
+    _resolutionMenu->addItem(QVLocalizedString("Canvas Resolution Half").toUTF8(), "setResolution:").setTag(1);
+    _resolutionMenu->addItem(QVLocalizedString("Canvas Resolution Quarter").toUTF8(), "setResolution:").setTag(2);
+    _resolutionMenu->addItem(ui::MenuItem::separator());
+    _resolutionMenu->addItem(QVLocalizedString("Canvas Resolution Dynamic").toUTF8(), "setDynamicResolution:");
+
+    _viewMenu = std::make_shared<ui::Menu>("View");
+    struct Option {
+        const char* key;
+        const char* command;
+        long tag;
+    };
+    const Option options[] = {
+        {"Canvas View Menu Rulers", "setOverlayOption:", 4},
+        {"Canvas View Menu Grid", "setOverlayOption:", 1},
+        {"Canvas View Menu Guides", "setOverlayOption:", 2},
+        {"Canvas View Menu Smart Guides", "setOverlayOption:", 3},
+        {"Canvas View Menu Safe Zones", "setOverlayOption:", 5},
+        {"Canvas View Menu Film Zone", "setOverlayOption:", 6},
+        {"Canvas View Menu Full View Area", "setOverlayOption:", 12},
+        {"Canvas View Menu 3D Overlays", "setOverlayOption:", 15},
+        {"Canvas View Menu Lights And Cameras", "setOverlayOption:", 14},
+        {"Canvas View Menu Camera Options", "setOverlayOption:", 8},
+        {"Canvas View Menu Compass", "setOverlayOption:", 9},
+        {"Canvas View Menu Inset View", "setOverlayOption:", 11},
+        {"Canvas View Menu Out Of Gamut", "setOverlayOption:", 17},
+        {"Canvas View Menu Show Overlays", "setOSCOption:", 4},
+        {"Canvas View Menu Lighting", "toggleShowLighting:", 0},
+        {"Canvas View Menu Shadows", "toggleShowShadows:", 0},
+        {"Canvas View Menu Reflections", "toggleShowReflection:", 0},
+        {"Canvas View Menu Depth Of Field", "toggleShowDepthOfField:", 0},
+        {"Canvas View Menu Motion Blur", "toggleShowMotionBlur:", 0},
+        {"Canvas View Menu Frame Blending", "toggleShowFrameBlending:", 0},
+        {"Canvas View Menu Field Rendering", "toggleShowRenderFields:", 0},
+        {"Canvas View Menu Drop Zones", "toggleUseDropZones:", 0},
+        {"Canvas View Menu Correct For Aspect Ratio", "compensateAspectRatio:", 0},
+    };
+    for (const Option& o : options)
+        _viewMenu->addItem(QVLocalizedString(o.key).toUTF8(), o.command).setTag(o.tag);
+    _viewMenu->addItem(ui::MenuItem::separator());
+    const char* const qualities[] = {"Canvas Quality Draft", "Canvas Quality Normal", "Canvas Quality Best"};
+    const long qualityTags[] = {0, 2, 6};
+    for (int i = 0; i < 3; ++i)
+        _viewMenu->addItem(QVLocalizedString(qualities[i]).toUTF8(), "setRenderQuality:").setTag(qualityTags[i]);
+    _viewMenu->addItem(QVLocalizedString("Canvas Quality Custom").toUTF8(), "setCustomRenderQuality:");
+    _viewMenu->addItem(ui::MenuItem::separator());
+    _viewMenu->addItem(QVLocalizedString("Canvas View Gamut Rec709").toUTF8(), "setViewGamut:").setTag(0);
+    _viewMenu->addItem(QVLocalizedString("Canvas View Gamut Rec2020").toUTF8(), "setViewGamut:").setTag(3);
+    _viewMenu->addItem(ui::MenuItem::separator());
+    _viewMenu->addItem(QVLocalizedString("Canvas View Menu Default Settings").toUTF8(), "setViewerDefaultState:");
+
+    _subviewMenu = std::make_shared<ui::Menu>("Layout");
+    for (int layout = 1; layout <= 7; ++layout) {
+        ui::MenuItem& item = _subviewMenu->addItem("", "setSubViews:");
+        item.setTag(layout);
+        item.setImageName(kLayoutImages[layout - 1]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Installation, layout and the active viewer
+
+std::shared_ptr<ui::View> QVCanvasModule::makeView()
+{
+    auto view = std::make_shared<QVModuleFillView>(qvCanvasBackgroundColor());
+    _moduleView = view;
+    _canvasView = std::make_shared<QVCanvasView>();
+    _canvasView->setCanvasModule(this);
+    view->addSubview(_canvasView);
+    // The canvas view fills the module's view.
+    view->layout = [this] {
+        if (_canvasView && _moduleView)
+            _canvasView->setFrame(ui::Rect(0, 0, _moduleView->frame().width(), _moduleView->frame().height()));
+    };
+    return view;
+}
+
+void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    QVDocument* document = qv_currentQVDocument();
+    if (!document || !_canvasView)
+        return;
+    _canvasView->setFrame(ui::Rect(0, 0, _moduleView->frame().width(), _moduleView->frame().height()));
+    _canvasState = document->getCanvasState();
+    setSubViewLayout(static_cast<int>(_canvasState->getLayout()));
+    QVViewerState* state = activeViewerState();
+    if (!(state && state->getMirrorHMD()))
+        for (QVGLViewer* viewer : viewers())
+            if (QVViewerState* own = getViewerStateForView(viewer))
+                viewer->selectCamera(static_cast<int>(own->getCameraType()), false);
+    if (QVViewerState* active = activeViewerState())
+        setDoRenderFields(active->getRenderFields());
+    updateViewOptions();
+    setFullScreenControlState();
+    if (!_paneObserver)
+        _paneObserver = rt::NotificationCenter::defaultCenter().addObserver(
+            kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { setFullScreenControlState(); });
+}
+
+void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    const bool concerned = &module == this || &module == supermodule() ||
+                           (windowController() && &module == windowController()->rootModule());
+    if (concerned) {
+        pause(nullptr);
+        if (_activeView)
+            _activeView->stopDisplayTimer();
+        setActiveView(nullptr);
+        stopObservingPanes();
+    }
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVCanvasModule::setSubViewLayout(int layout)
+{
+    QVViewerState* previous = activeViewerState();
+    const std::uint32_t cameraType = previous ? previous->getCameraType() : 0;
+    const bool mirroring = previous && previous->getMirrorHMD();
+    if (!_canvasState || !_canvasView)
+        return;
+    if (static_cast<std::uint32_t>(layout) == _canvasState->getLayout() && _activeView)
+        return;
+    _canvasView->setIsRebuilding(true);
+    // A curve being drawn does not survive the rebuild: there are no tools
+    // yet, so nothing is switched.
+    setActiveView(nullptr);
+    ui::View* active = _canvasView->setSubViewLayoutForCanvas(layout, static_cast<int>(_canvasState->getActiveView()),
+                                                              static_cast<int>(_canvasState->getLayout()));
+    _canvasState->setLayout(static_cast<std::uint32_t>(layout));
+    auto* viewer = dynamic_cast<QVGLViewer*>(active);
+    if (viewer && viewer->window())
+        viewer->window()->makeFirstResponder(viewer);
+    setActiveView(viewer);
+
+    if (layout == 1 && previous) {
+        if (!mirroring && _activeView)
+            _activeView->selectCamera(static_cast<int>(cameraType), false);
+    } else {
+        QVViewerState* now = activeViewerState();
+        if (!(now && now->getMirrorHMD()))
+            for (QVGLViewer* each : viewers())
+                if (QVViewerState* own = getViewerStateForView(each))
+                    each->selectCamera(static_cast<int>(own->getCameraType()), false);
+    }
+    _canvasView->setIsRebuilding(false);
+    if (QVDocument* document = qv_currentQVDocument())
+        document->postNotification(kToolOrLayoutChanged);
+}
+
+int QVCanvasModule::getSubViewLayout() const { return _canvasState ? static_cast<int>(_canvasState->getLayout()) : 1; }
+
+void QVCanvasModule::setSubViews(ui::MenuItem* item)
+{
+    if (item)
+        setSubViewLayout(static_cast<int>(item->tag()));
+}
+
+void QVCanvasModule::setActiveView(QVGLViewer* viewer)
+{
+    if (_activeView && _activeView.get() != viewer && isPlaying())
+        pause(nullptr);
+    std::shared_ptr<QVGLViewer> kept;
+    if (viewer && _canvasView)
+        for (const auto& sub : _canvasView->subviews())
+            if (sub.get() == viewer)
+                kept = std::dynamic_pointer_cast<QVGLViewer>(sub);
+    _activeView = std::move(kept);
+    setViewModePopUpControlGlyph();
+    if (_activeView && _canvasView && _canvasState) {
+        const int position = _canvasView->positionOfSubview(_activeView.get());
+        if (position >= 0)
+            _canvasState->setActiveView(static_cast<std::uint32_t>(position));
+    }
+}
+
+std::vector<QVGLViewer*> QVCanvasModule::viewers() const
+{
+    std::vector<QVGLViewer*> out;
+    if (_canvasView)
+        for (const auto& sub : _canvasView->subviews())
+            if (auto* viewer = dynamic_cast<QVGLViewer*>(sub.get()))
+                out.push_back(viewer);
+    return out;
+}
+
+QVViewerState* QVCanvasModule::activeViewerState() const
+{
+    QVDocument* document = qv_currentQVDocument();
+    if (!document)
+        return nullptr;
+    if (!_canvasView || !_canvasState)
+        return document->getViewerState(0);
+    const int layout = static_cast<int>(_canvasState->getLayout());
+    const int index = _activeView ? _canvasView->viewIndexFromCanvasLayout(layout, _activeView.get())
+                                  : _canvasView->viewIndexAtPosition(layout, static_cast<int>(_canvasState->getActiveView()));
+    return document->getViewerState(static_cast<std::uint32_t>(index));
+}
+
+QVViewerState* QVCanvasModule::getViewerStateForView(const ui::View* viewer) const
+{
+    QVDocument* document = qv_currentQVDocument();
+    if (!document || !_canvasView || !_canvasState)
+        return nullptr;
+    const int index = _canvasView->viewIndexFromCanvasLayout(static_cast<int>(_canvasState->getLayout()), viewer);
+    return document->getViewerState(static_cast<std::uint32_t>(index));
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void QVCanvasModule::notify(std::uint32_t flags)
+{
+    QVDocument* document = qv_currentQVDocument();
+    if (!_donePostLoad && document) {
+        _donePostLoad = true;
+        if (!document->isPostLoadDone())
+            document->postLoad();
+    }
+    QVScene* s = scene();
+    // The GL context current on entry is current again on return.
+    const ContextRestorer contextRestorer;
+    if (flags & 0x3) {
+        if (s) {
+            const double frame = CMTimeGetSeconds(s->getCurrentTime()) / CMTimeGetSeconds(s->getFrameDuration());
+            if (QVToolbarModule* toolbar = mainToolbar())
+                toolbar->updateCurrentFrameTextField(frame);
+            if (QVToolbarModule* toolbar = secondaryToolbar())
+                toolbar->updateCurrentFrameTextField(frame);
+        }
+    }
+    if (flags & 0x20) {
+        // No tools yet: the selection change only ends a one-notification
+        // suppression.
+        if (!_updateToolOnSelectionChanged)
+            _updateToolOnSelectionChanged = true;
+    }
+    // Onscreen controls (0x80040, 0x80b0) and the mini timeline (0x9ef8)
+    // have nothing to update until the canvas has controls and a timeline.
+    if ((flags & 0x10) && s)
+        s->has3DObjects(true);
+}
+
+void QVCanvasModule::postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged)
+{
+    if (flags & 0x20)
+        _updateToolOnSelectionChanged = updateToolOnSelectionChanged;
+    if (QVDocument* document = qv_currentQVDocument())
+        document->postNotification(flags);
+}
+
+// ---------------------------------------------------------------------------
+// Time
+
+void QVCanvasModule::setCurrentTime(const CMTime& time)
+{
+    // The viewers' current time is the scene's.
+    QVScene* shown = scene();
+    const CMTime current = shown ? shown->getCurrentTime() : kCMTimeZero;
+    if (CMTimeCompare(time, current) == 0)
+        return;
+    for (QVGLViewer* viewer : viewers())
+        viewer->setCurrentTime(time);
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* s = scene();
+    if (!s)
+        return;
+    s->setCurrentTime(time);
+    document->postNotification(kCurrentTimeChanged);
+    if (isPlaying()) {
+        const double now = _clock ? _clock() : wallClock();
+        if (!(now - _lastFrameTextUpdateTime > kFrameTextInterval))
+            return;
+        _lastFrameTextUpdateTime = now;
+    }
+    updateFrameText(time);
+}
+
+void QVCanvasModule::updateFrameText(const CMTime& time)
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    const double frame = CMTimeGetSeconds(time) / CMTimeGetSeconds(s->getFrameDuration());
+    if (QVToolbarModule* toolbar = mainToolbar())
+        toolbar->updateCurrentFrameTextField(frame);
+    if (QVToolbarModule* toolbar = secondaryToolbar())
+        toolbar->updateCurrentFrameTextField(frame);
+}
+
+void QVCanvasModule::updateDisplayAtCurrentFrame()
+{
+    for (QVGLViewer* viewer : viewers())
+        viewer->updateDisplayAtCurrentFrame();
+    if (QVScene* s = scene())
+        updateFrameText(s->getCurrentTime());
+}
+
+// ---------------------------------------------------------------------------
+// Maximise button and other operations
+
+void QVCanvasModule::setFullScreenControlState()
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    bool sidesShown = false;
+    if (controller) {
+        WGViewModule* library = controller->mainLibraryInspectorContainerModule();
+        WGViewModule* layers = controller->mainLayerAudioContainerModule();
+        QVMainTimingModule* timing = controller->mainTimingModule();
+        sidesShown = (library && library->isVisible()) || (layers && layers->isVisible()) ||
+                     (timing && timing->isVisible() && timing->canBeCollapsed(this));
+    }
+    _canvasFullscreenControl->setSelected(!sidesShown, 0);
+}
+
+void QVCanvasModule::fullscreenSegmentedControlAction(void* sender)
+{
+    if (auto* controller = dynamic_cast<QVProjectWindowController*>(windowController()))
+        controller->togglePlayerMode(sender);
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%d", _canvasFullscreenControl->isSelectedForSegment(0) ? 1 : 0);
+    QVMsgTracerLogUIUsage("Canvas", "Full Screen Button", detail);
+}
+
+void QVCanvasModule::showAlert(const std::map<std::string, std::string>& alert)
+{
+    _lastAlert = alert;
+    auto text = [&](const char* key) {
+        auto it = alert.find(key);
+        return KWString(it != alert.end() ? it->second.c_str() : "");
+    };
+    QVErrorDialogHelper(text("title"), text("info"), text("ok")).beginAlertSheet();
+}
+
+void QVCanvasModule::startProgressSpinner() { _spinnerAnimating = true; }
+void QVCanvasModule::stopProgressSpinner() { _spinnerAnimating = false; }
+
+void QVCanvasModule::undoAction()
+{
+    if (QVObjCDocument* document = qv_currentDocument(); document && document->undoManager())
+        document->undoManager()->undo();
+}
+
+void QVCanvasModule::redoAction()
+{
+    if (QVObjCDocument* document = qv_currentDocument(); document && document->undoManager())
+        document->undoManager()->redo();
+}
+
+void QVCanvasModule::resetAnticipateROI()
+{
+    for (QVGLViewer* viewer : viewers())
+        viewer->resetAnticipateROI();
+}
+
+void QVCanvasModule::postRedisplayToSubViews()
+{
+    for (QVGLViewer* viewer : viewers())
+        viewer->postRedisplay(true);
+}
+
+// Forwarded operations.
+void QVCanvasModule::selectCamera(std::uint32_t type, bool animate)
+{
+    if (_activeView)
+        _activeView->selectCamera(static_cast<int>(type), animate);
+}
+void QVCanvasModule::resetCamera(void* sender)
+{
+    if (_activeView)
+        _activeView->resetCamera();
+}
+void QVCanvasModule::selectNextCamera(void* sender)
+{
+    if (_activeView)
+        _activeView->selectNextCamera();
+}
+void QVCanvasModule::selectCurrentCamera(void* sender)
+{
+    if (_activeView)
+        _activeView->selectCurrentCamera();
+}
+void QVCanvasModule::frameAll(void* sender)
+{
+    if (_activeView)
+        _activeView->frameAll();
+}
+void QVCanvasModule::frameObject(void* sender)
+{
+    if (_activeView)
+        _activeView->frameObject();
+}
+void QVCanvasModule::setZoom(double zoom, double centerX, double centerY)
+{
+    if (_activeView)
+        _activeView->setZoom(zoom, KWVector2<float>(static_cast<float>(centerX), static_cast<float>(centerY)));
+}
+double QVCanvasModule::getZoom() const { return _activeView ? _activeView->getZoom() : 0; }
+void QVCanvasModule::fitInWindow()
+{
+    if (_activeView)
+        _activeView->fitInWindow();
+}
+void QVCanvasModule::zoomToOneHundred()
+{
+    if (_activeView)
+        _activeView->zoomToOneHundred();
+}
+void QVCanvasModule::zoomToFitInWindow()
+{
+    if (_activeView)
+        _activeView->zoomToFitInWindow();
+}
+void QVCanvasModule::zoomInKeepCentered()
+{
+    if (_activeView)
+        _activeView->zoomInKeepCentered();
+}
+void QVCanvasModule::zoomOutKeepCentered()
+{
+    if (_activeView)
+        _activeView->zoomOutKeepCentered();
+}
+bool QVCanvasModule::isPlaying() const { return _playing; }
+void QVCanvasModule::invalidatePendingRenders()
+{
+    for (QVGLViewer* viewer : viewers())
+        viewer->invalidatePendingRenders();
+}
+void QVCanvasModule::updateRenderManager()
+{
+    for (QVGLViewer* viewer : viewers())
+        viewer->updateRenderManager();
+}
+
+// ---------------------------------------------------------------------------
+// Zoom menu
+
+long QVCanvasModule::zoomTagForScale(std::int32_t base, double scale)
+{
+    if (scale == 2)
+        return base == 12 ? 25 : 2L * base;
+    return static_cast<long>(base * scale);
+}
+
+void QVCanvasModule::setZoom(ui::MenuItem* item)
+{
+    QVViewerState* state = activeViewerState();
+    if (!item || !state)
+        return;
+    state->setKeepCentered(true);
+    const long tag = item->tag();
+    if (tag == kZoomFitTag) {
+        zoomToFitInWindow();
+        updateZoomPopup();
+        return;
+    }
+    state->setZoomMode(1);
+    if (tag < 0) {
+        updateZoomPopup();
+        return;
+    }
+    setZoom(static_cast<double>(tag) * 0.01, 0, 0);
+    updateZoomPopup();
+}
+
+void QVCanvasModule::updateZoomPopup()
+{
+    QVViewerState* state = activeViewerState();
+    if (!state)
+        return;
+    const double z = state->getPanZoomSettings(state->getCameraType()).zoom;
+    const long p = static_cast<long>(std::floor(z * 100 + 1e-7));
+    const std::string fit = QVLocalizedString("Canvas View Menu Fit").toUTF8();
+    ui::MenuItem* fitItem = _zoomMenu->itemWithTag(kZoomFitTag);
+    ui::MenuItem* custom = _zoomMenu->itemWithTag(kZoomCustomTag);
+    ui::MenuItem* match = nullptr;
+    for (const auto& item : _zoomMenu->items())
+        if (item->tag() > 0 && item->tag() == p)
+            match = item.get();
+    if (match) {
+        _zoomSelection = match;
+        _zoomCustomShown = false;
+        fitItem->setTitle(fit);
+        _zoomFitRegularLength = fit.size();
+        return;
+    }
+    custom->setTitle(percent(p));
+    _zoomCustomShown = true;
+    if (_activeView && _activeView->isFitInWindow()) {
+        _zoomSelection = fitItem;
+        fitItem->setTitle(fillFitFormat(QVLocalizedString("Canvas View Menu Fit Value Format").toUTF8(), fit, p));
+        _zoomFitRegularLength = fit.size() + 1;
+    } else {
+        _zoomSelection = custom;
+        fitItem->setTitle(fit);
+        _zoomFitRegularLength = fit.size();
+    }
+}
+
+void QVCanvasModule::updateZoomPopupTags(float scale)
+{
+    std::size_t k = 0;
+    for (const auto& item : _zoomMenu->items()) {
+        if (item->tag() <= 0 || item->isSeparator())
+            continue;
+        if (k >= _zoomMenuTags.size())
+            break;
+        const long tag = zoomTagForScale(_zoomMenuTags[k++], scale);
+        item->setTag(tag);
+        item->setTitle(percent(tag));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// View modes, resolution, quality, gamut
+
+const char* QVCanvasModule::viewModeGlyph(std::uint32_t mode)
+{
+    return mode < std::size(kViewModeGlyphs) ? kViewModeGlyphs[mode] : kViewModeGlyphs[0];
+}
+
+void QVCanvasModule::markViewModeItems()
+{
+    QVViewerState* state = activeViewerState();
+    for (const auto& item : _viewModeMenu->items())
+        setOn(*item, state && item->tag() == static_cast<long>(state->getViewMode()));
+}
+
+void QVCanvasModule::setViewMode(ui::MenuItem* item)
+{
+    QVViewerState* state = activeViewerState();
+    if (!item || !state)
+        return;
+    state->setViewMode(static_cast<std::uint32_t>(item->tag()));
+    if (_activeView)
+        _activeView->postRedisplay(true);
+    markViewModeItems();
+    setViewModePopUpControlGlyph();
+}
+
+void QVCanvasModule::toggleCurrentAlphaViewMode(void*)
+{
+    QVViewerState* state = activeViewerState();
+    if (!state)
+        return;
+    state->toggleCurrentAlphaViewMode();
+    if (_activeView)
+        _activeView->postRedisplay(true);
+    markViewModeItems();
+    setViewModePopUpControlGlyph();
+}
+
+void QVCanvasModule::setViewModePopUpControlGlyph()
+{
+    QVViewerState* state = _activeView ? activeViewerState() : nullptr;
+    if (!state)
+        return;
+    _viewModeGlyph = viewModeGlyph(state->getViewMode());
+}
+
+void QVCanvasModule::setResolution(ui::MenuItem* item)
+{
+    if (!item)
+        return;
+    setResolutionMode(static_cast<std::uint32_t>(item->tag()));
+    viewOptionsChanged();
+}
+
+void QVCanvasModule::setDynamicResolution(ui::MenuItem* item)
+{
+    if (!item)
+        return;
+    item->setState(flipped(item));
+    if (_activeView)
+        _activeView->setDynamicResolutionMode(item->state() == ui::ControlState::on);
+    viewOptionsChanged();
+}
+
+void QVCanvasModule::setResolutionMode(std::uint32_t mode)
+{
+    if (_activeView)
+        _activeView->setResolutionMode(mode);
+}
+
+std::uint32_t QVCanvasModule::getResolutionMode() const
+{
+    QVViewerState* state = activeViewerState();
+    return state ? state->getResolutionMode() : 0;
+}
+
+void QVCanvasModule::applyRenderQuality(QVViewerState& state, int quality)
+{
+    state.setRenderQuality(static_cast<std::uint32_t>(quality));
+    state.setTextRenderQuality(static_cast<std::uint32_t>(quality));
+    state.setHighQualityResampling(quality == 6);
+    state.setShapeAntialiasing(quality != 0);
+    state.set3DIntersectionAntialiasing(quality == 6);
+}
+
+bool QVCanvasModule::hasCustomRenderQuality(const QVViewerState& state)
+{
+    const std::uint32_t q = state.getTextRenderQuality();
+    return state.getHighQualityResampling() != (q == 6) || state.getShapeAntialiasing() != (q != 0) ||
+           state.get3DIntersectionAntialiasing() != (q == 6);
+}
+
+void QVCanvasModule::setRenderQuality(ui::MenuItem* item)
+{
+    if (item)
+        setRenderQVQuality(static_cast<int>(item->tag()));
+}
+
+void QVCanvasModule::setRenderQVQuality(int quality)
+{
+    QVDocument* document = qv_currentQVDocument();
+    if (!document)
+        return;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (QVViewerState* state = document->getViewerState(i))
+            applyRenderQuality(*state, quality);
+    viewOptionsChanged();
+}
+
+std::uint32_t QVCanvasModule::getRenderQuality() const
+{
+    QVViewerState* state = activeViewerState();
+    return state ? state->getRenderQuality() : 0;
+}
+
+void QVCanvasModule::setViewGamut(ui::MenuItem* item)
+{
+    QVScene* s = scene();
+    if (!item || !s || item->tag() == s->getViewGamut())
+        return;
+    s->setViewGamut(static_cast<KWColorGamutValue>(item->tag()));
+    postRedisplayToSubViews();
+}
+
+int QVCanvasModule::getViewGamut() const
+{
+    QVScene* s = scene();
+    return s ? s->getViewGamut() : 0;
+}
+
+int QVCanvasModule::getSanitizedViewGamut() const
+{
+    QVScene* s = scene();
+    return s ? s->getSanitizedViewGamut() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Overlay and onscreen-control options, display switches
+
+void QVCanvasModule::setOSCOption(ui::MenuItem* item)
+{
+    QVViewerState* state = activeViewerState();
+    if (!item || !state || item->tag() < 0 || item->tag() >= 32)
+        return;
+    state->setOSCOptions(state->getOSCOptions() ^ (1u << item->tag()));
+    if (_activeView)
+        _activeView->postRedisplay(true);
+}
+
+void QVCanvasModule::setOverlayOption(ui::MenuItem* item)
+{
+    QVViewerState* state = activeViewerState();
+    if (!item || !state)
+        return;
+    setOverlayOption(static_cast<int>(item->tag()), !hasBit(state->getOverlayOptions(), item->tag()));
+}
+
+void QVCanvasModule::setOverlayOption(int bit, bool on)
+{
+    // The overlays themselves come with the overlay list; the option bit is
+    // the viewer state's.
+    QVViewerState* state = _activeView ? activeViewerState() : nullptr;
+    if (!state || bit < 0 || bit >= 32)
+        return;
+    const std::uint32_t mask = 1u << bit;
+    state->setOverlayOptions(on ? state->getOverlayOptions() | mask : state->getOverlayOptions() & ~mask);
+    if (bit == 12)
+        state->setRenderFullView(on);
+    _activeView->postRedisplay(true);
+}
+
+void QVCanvasModule::setOverlayOptionForAllViews(int bit, bool on)
+{
+    if (bit < 0 || bit >= 32)
+        return;
+    if (QVDocument* document = qv_currentQVDocument())
+        for (std::uint32_t i = 0; i < 4; ++i)
+            if (QVViewerState* state = document->getViewerState(i)) {
+                const std::uint32_t mask = 1u << bit;
+                state->setOverlayOptions(on ? state->getOverlayOptions() | mask : state->getOverlayOptions() & ~mask);
+            }
+}
+
+void QVCanvasModule::viewOptionsChanged()
+{
+    if (QVDocument* document = qv_currentQVDocument())
+        document->postNotification(kViewOptionsChanged);
+}
+
+void QVCanvasModule::toggleDisplaySwitch(ui::MenuItem* item, void (*apply)(QVGLViewer&, bool))
+{
+    if (!item)
+        return;
+    item->setState(flipped(item));
+    const bool on = item->state() == ui::ControlState::on;
+    for (QVGLViewer* viewer : viewers())
+        apply(*viewer, on);
+    viewOptionsChanged();
+}
+
+void QVCanvasModule::toggleShowMotionBlur(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setShowMotionBlur(on); });
+    if (item && item->state() == ui::ControlState::on)
+        QVMsgTracerLogFeatureUsage("Motion Blur", nullptr);
+}
+void QVCanvasModule::toggleShowFrameBlending(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setShowFrameBlending(on); });
+}
+void QVCanvasModule::toggleShowLighting(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setShowLighting(on); });
+}
+void QVCanvasModule::toggleShowShadows(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setShowShadows(on); });
+}
+void QVCanvasModule::toggleShowReflection(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setShowReflection(on); });
+}
+void QVCanvasModule::toggleShowDepthOfField(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setShowDepthOfField(on); });
+    if (item && item->state() == ui::ControlState::on)
+        QVMsgTracerLogFeatureUsage("3D", "Depth of Field");
+}
+void QVCanvasModule::toggleUseDropZones(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setUseDropZones(on); });
+}
+void QVCanvasModule::toggleShowRenderFields(ui::MenuItem* item)
+{
+    toggleDisplaySwitch(item, [](QVGLViewer& v, bool on) { v.setShowRenderFields(on); });
+}
+
+bool QVCanvasModule::getShowFrameBlending() const
+{
+    QVViewerState* s = activeViewerState();
+    return s && s->getShowFrameBlending();
+}
+bool QVCanvasModule::getShowLighting() const
+{
+    QVViewerState* s = activeViewerState();
+    return s && s->getShowLighting();
+}
+bool QVCanvasModule::getShowShadows() const
+{
+    QVViewerState* s = activeViewerState();
+    return s && s->getShowShadows();
+}
+bool QVCanvasModule::getShowReflection() const
+{
+    QVViewerState* s = activeViewerState();
+    return s && s->getShowReflection();
+}
+bool QVCanvasModule::getShowDepthOfField() const
+{
+    QVViewerState* s = activeViewerState();
+    return s && s->getShowDepthOfField();
+}
+bool QVCanvasModule::getDoRenderFields() const
+{
+    QVViewerState* s = activeViewerState();
+    return s && s->getRenderFields();
+}
+
+void QVCanvasModule::setDoRenderFields(bool on)
+{
+    if (QVDocument* document = qv_currentQVDocument())
+        for (std::uint32_t i = 0; i < 4; ++i)
+            if (QVViewerState* state = document->getViewerState(i))
+                state->setRenderFields(on);
+    viewOptionsChanged();
+}
+
+void QVCanvasModule::showToolInfo(ui::MenuItem* item)
+{
+    QVViewerState* state = activeViewerState();
+    if (!item || !state)
+        return;
+    state->setShowToolInfo(item->state() == ui::ControlState::on);
+    postRedisplayToSubViews();
+}
+
+KWColorSpaceHandle QVCanvasModule::getColorSpaceForViewGamut() const
+{
+    return KWGetGamutColorSpace(static_cast<KWColorGamutValue>(getSanitizedViewGamut()));
+}
+
+void QVCanvasModule::compensateAspectRatio(ui::MenuItem* item)
+{
+    QVViewerState* state = activeViewerState();
+    if (!item || !state)
+        return;
+    item->setState(flipped(item));
+    state->setCompensateAspectRatio(item->state() == ui::ControlState::on);
+    viewOptionsChanged();
+}
+
+void QVCanvasModule::setViewerDefaultState(void*)
+{
+    if (QVViewerState* state = activeViewerState())
+        state->setViewerDefaultState();
+    viewOptionsChanged();
+}
+
+void QVCanvasModule::updateViewOptions()
+{
+    markViewModeItems();
+    const long layout = getSubViewLayout();
+    for (const auto& item : _subviewMenu->items())
+        setOn(*item, item->tag() == layout);
+    updateZoomPopup();
+}
+
+bool QVCanvasModule::validateMenuItem(ui::MenuItem& item) { return validateMenuItem(item.command(), &item); }
+
+void QVCanvasModule::updateToolbarState()
+{
+    // The canvas tool bar's segmented controls come with the tools.
+}
+
+bool QVCanvasModule::validateMenuItem(const std::string& action, ui::MenuItem* menuItem)
+{
+    ui::MenuItem scratch("", action);
+    ui::MenuItem& item = menuItem ? *menuItem : scratch;
+    const long tag = item.tag();
+    QVViewerState* state = _activeView ? activeViewerState() : nullptr;
+    QVScene* s = scene();
+    const bool has3D = s && s->has3DObjects(false);
+    auto mark = [&](bool on) { setOn(item, on); };
+
+    if (action == "record:") {
+        mark(s && s->getSettings().getAnimateFlag());
+    } else if (action == "togglePlayMode:") {
+        mark(QVPreferenceManager::Instance()->getPlayMode() == 1);
+    } else if (action == "compensateAspectRatio:") {
+        mark(state && state->getCompensateAspectRatio());
+    } else if (action == "showToolInfo:") {
+        mark(state && state->getShowToolInfo());
+    } else if (action == "transformPoints:") {
+        mark(false);
+        return false; // no tool can transform points yet
+    } else if (action == "toggleUseDropZones:") {
+        mark(state && state->getUseDropZones());
+    } else if (action == "toggleShowMotionBlur:" || action == "showMotionBlur:") {
+        mark(state && state->getShowMotionBlur());
+    } else if (action == "setViewMode:") {
+        mark(state && tag == static_cast<long>(state->getViewMode()));
+    } else if (action == "toggleCurrentAlphaViewMode:") {
+        mark(false);
+    } else if (action == "setResolution:") {
+        mark(state && tag == static_cast<long>(state->getResolutionMode()));
+    } else if (action == "setDynamicResolution:") {
+        mark(state && state->getDynamicResolution());
+    } else if (action == "setRenderQuality:") {
+        mark(state && tag == static_cast<long>(state->getTextRenderQuality()) && !hasCustomRenderQuality(*state));
+    } else if (action == "setCustomRenderQuality:") {
+        mark(state && hasCustomRenderQuality(*state));
+    } else if (action == "setViewGamut:") {
+        item.setEnabled(true);
+        mark(s && tag == s->getViewGamut());
+    } else if (action == "toggleShowRenderFields:" || action == "toggleDoRenderFields:") {
+        mark(state && state->getRenderFields());
+    } else if (action == "toggleShowFrameBlending:" || action == "showFrameBlending:") {
+        mark(state && state->getShowFrameBlending());
+    } else if (action == "toggleShowLighting:" || action == "showLighting:") {
+        mark(state && state->getShowLighting());
+    } else if (action == "toggleShowShadows:" || action == "showShadows:") {
+        mark(state && state->getShowShadows());
+    } else if (action == "toggleShowReflection:" || action == "showReflection:") {
+        mark(state && state->getShowReflection());
+    } else if (action == "toggleShowDepthOfField:" || action == "showDepthOfField:") {
+        const bool supported = s && s->isDepthOfFieldSupported();
+        mark(supported && state && state->getShowDepthOfField());
+        if (!supported)
+            return false;
+        if (state && state->getCameraType() >= 11) {
+            if (!dynamic_cast<QVCamera*>(s->getNode(state->getCameraType())))
+                return false;
+        }
+    } else if (action == "setOSCOption:") {
+        mark(state && hasBit(state->getOSCOptions(), tag));
+    } else if (action == "setOverlayOption:") {
+        mark(state && hasBit(state->getOverlayOptions(), tag));
+        if (tag == 8 || tag == 9 || tag == 11 || tag == 13 || tag == 14 || tag == 15)
+            return has3D;
+        if (tag == 12) {
+            if (_activeView && _activeView->isVideoOutputEnabled())
+                return false;
+            KWPtr<VxCamera> camera = _activeView ? _activeView->QVGLViewerBase::getCamera() : KWPtr<VxCamera>();
+            return !camera || camera->getCrop();
+        }
+    } else if (action == "toggleSnapping:") {
+        mark(state && state->isSnapping());
+    } else if (action == "selectCamera:") {
+        const bool mirrored = state && state->getMirrorHMD();
+        mark(state && ((tag == static_cast<long>(state->getCameraType()) && !mirrored) || (tag == 8 && mirrored)));
+        if ((tag == 9 || tag == 10) && !(s && s->getSettings().is360Project()))
+            return false;
+        return has3D;
+    } else if (action == "resetCamera:" || action == "selectNextCamera:" || action == "selectCurrentCamera:" ||
+               action == "frameAll:" || action == "frameObject:" || action == "focusOnObject:") {
+        return has3D;
+    } else if (action == "dummyToDisableMenuItem:") {
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Positioning
+
+void QVCanvasModule::positionAt(const CMTime& time)
+{
+    if (QVCacheManager* cache = QVCacheManager::existingInstance())
+        cache->inhibit(false);
+    setCurrentTime(time);
+}
+
+void QVCanvasModule::goToStart(void*)
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    const bool shift = _modifierFlags & 0x20000;
+    stopPause();
+    positionAt(shift ? s->getPlayRange().start : s->getTimeRange().start);
+}
+
+void QVCanvasModule::goToEnd(void*)
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    const CMTime frame = s->getFrameDuration();
+    const bool shift = _modifierFlags & 0x20000;
+    stopPause();
+    const KWTimeRange& range = shift ? s->getPlayRange() : s->getTimeRange();
+    positionAt(KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), frame));
+}
+
+void QVCanvasModule::gotoHeadOfProject()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    stopPause();
+    positionAt(s->getTimeRange().start);
+}
+
+void QVCanvasModule::gotoTailOfProject()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    stopPause();
+    const KWTimeRange& range = s->getTimeRange();
+    positionAt(KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), s->getFrameDuration()));
+}
+
+void QVCanvasModule::jogFrameBy(double frames)
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    stopPause();
+    const CMTime current = s->getCurrentTime(); // the viewers' current time
+    const CMTime frame = s->getFrameDuration();
+    CMTime target = KW_CMTimeSaferAdd(current, s->getTimeForFrame(frames));
+    target = frames < 0 ? KW_CMTimeCeilingToSampleDuration(target, frame) : KW_CMTimeFloorToSampleDuration(target, frame);
+    const CMTime last = KW_CMTimeSaferSubtract(s->getTimeRange().duration, frame);
+    if (CMTimeCompare(target, last) > 0)
+        target = last;
+    if (CMTimeCompare(target, kCMTimeZero) < 0)
+        target = kCMTimeZero;
+    positionAt(target);
+}
+
+// ---------------------------------------------------------------------------
+// The transport
 
 QVAudioMasterTrack* QVCanvasModule::masterAudioTrack() const
 {
-    QVDocument* document = qv_currentQVDocument();
-    QVScene* scene = document ? document->getScene() : nullptr;
-    if (!scene)
+    QVScene* s = scene();
+    if (!s)
         return nullptr;
-    auto master = scene->begin_t<QVAudioMasterTrack>();
-    return master != scene->end_t<QVAudioMasterTrack>() ? *master : nullptr;
+    auto master = s->begin_t<QVAudioMasterTrack>();
+    return master != s->end_t<QVAudioMasterTrack>() ? *master : nullptr;
 }
 
 bool QVCanvasModule::isMuted(const QVAudioMasterTrack& track) { return !track.isEnabled(); }
@@ -70,36 +1222,47 @@ void QVCanvasModule::stopPause()
 void QVCanvasModule::play(void*)
 {
     _playing = true;
-    if (QVDocument* document = qv_currentQVDocument(); document && document->getScene())
-        document->getScene()->setFlag(kPlayingSceneFlag);
+    if (QVScene* s = scene())
+        s->setFlag(kPlayingSceneFlag);
     if (QVToolbarModule* toolbar = mainToolbar())
         toolbar->updatePlayButton();
 }
 
 void QVCanvasModule::playFromStart(void* sender)
 {
-    QVDocument* document = qv_currentQVDocument();
-    if (QVScene* scene = document ? document->getScene() : nullptr)
-        setCurrentTime(scene->getPlayRange().start);
+    if (QVScene* s = scene())
+        setCurrentTime(s->getPlayRange().start);
     play(sender);
 }
 
 void QVCanvasModule::pause(void*)
 {
     _playing = false;
-    if (QVDocument* document = qv_currentQVDocument(); document && document->getScene())
-        document->getScene()->resetFlag(kPlayingSceneFlag);
+    if (QVScene* s = scene())
+        s->resetFlag(kPlayingSceneFlag);
     if (QVToolbarModule* toolbar = mainToolbar())
         toolbar->updatePlayButton();
 }
 
 void QVCanvasModule::goToStartControlAction(void* sender)
 {
-    stopPause();
-    (void)sender;
-    QVDocument* document = qv_currentQVDocument();
-    if (QVScene* scene = document ? document->getScene() : nullptr)
-        setCurrentTime(scene->getTimeRange().start);
+    goToStart(sender);
+    QVMsgTracerLogUIUsage("Canvas", "Go To Start Button", "");
+}
+
+void QVCanvasModule::previousNextFrameSegmentedControlAction(int segment)
+{
+    jogFrameBy(segment == 1 ? 1 : -1);
+    QVMsgTracerLogUIUsage("Canvas", segment == 1 ? "Next Frame Button" : "Previous Frame Button", "");
+}
+
+void QVCanvasModule::startEndSegmentedControlAction(int segment)
+{
+    if (segment == 1)
+        goToEnd(nullptr);
+    else
+        goToStart(nullptr);
+    QVMsgTracerLogUIUsage("Canvas", segment == 1 ? "Go To End Button" : "Go To Start Button", "");
 }
 
 void QVCanvasModule::loopSegmentedControlAction(void*)
@@ -122,10 +1285,10 @@ void QVCanvasModule::muteSegmentedControlAction(void*)
 void QVCanvasModule::recordControlAction(void*)
 {
     QVDocument* document = qv_currentQVDocument();
-    QVScene* scene = document ? document->getScene() : nullptr;
-    if (!scene)
+    QVScene* s = scene();
+    if (!s)
         return;
-    scene->getSettings().setAnimateFlag(!scene->getSettings().getAnimateFlag());
+    s->getSettings().setAnimateFlag(!s->getSettings().getAnimateFlag());
     document->postNotification(kRecordSwitchChanged);
     if (QVToolbarModule* toolbar = mainToolbar())
         toolbar->updateRecordButton();
@@ -137,7 +1300,8 @@ QVToolbarModule* QVCanvasModule::mainToolbar() const
     return controller ? controller->mainToolbarModule() : nullptr;
 }
 
-std::shared_ptr<ui::View> QVCanvasModule::makeView()
+QVToolbarModule* QVCanvasModule::secondaryToolbar() const
 {
-    return std::make_shared<QVModuleFillView>(qvCanvasBackgroundColor());
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    return controller ? controller->secondaryToolbarModule() : nullptr;
 }

@@ -3,40 +3,247 @@
 #include <Talvex/UI/QVProViewModule.h>
 
 #include <cmtime/CMTime.h>
-
-#include <cstdint>
-
-class QVAudioMasterTrack;
-class QVToolbarModule;
+#include <kernwell/KWColorSpaceHandle.h>
 #include <ui/Color.h>
 
-/// The canvas area of the project window. So far its view shows the canvas
-/// background colour; it moves the scene's current time and carries the
-/// transport's state: playing (no frames are shown yet), the loop mode, the
-/// master track's mute and the record switch.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVAudioMasterTrack;
+class QVCanvasState;
+class QVCanvasView;
+class QVGLViewer;
+class QVScene;
+class QVToolbarModule;
+class QVViewerState;
+class WGSegmentedControl;
+
+namespace ui {
+class Menu;
+class MenuItem;
+class View;
+}
+
+/// The canvas area of the project window. It owns the split canvas view
+/// (one to four viewers, each showing one of the document's four viewer
+/// states), keeps which viewer is active and the layout of the sub-views,
+/// moves the scene's current time, forwards the canvas operations of the
+/// menus and key commands to the active viewer or to every viewer, carries
+/// the view menus (zoom, view mode, resolution, quality, overlays and
+/// display switches) and validates their items, and positions the playhead
+/// (go to start or end, step by frames). It also carries the transport's
+/// state: playing (no frames are played yet), the loop mode, the master
+/// track's mute and the record switch.
 class QV_EXPORT QVCanvasModule : public QVProViewModule {
 public:
     QVCanvasModule();
     ~QVCanvasModule() override;
     const char* moduleClassName() const override { return "QVCanvasModule"; }
+    ui::Size viewMinSize() const override { return {540, 360}; }
 
     /// The canvas background colour: sRGB 31/255 grey, opaque.
     static ui::Color qvCanvasBackgroundColor();
 
-    /// Moves the scene of the window's document to `time` and posts the
-    /// current-time notification (2). Nothing without a document.
+    // Installation.
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+
+    // Layout and active viewer.
+    /// Rebuilds the canvas in layout 1 to 7 (other numbers lay out as 1);
+    /// nothing when the layout is shown already and a viewer is active.
+    void setSubViewLayout(int layout);
+    int getSubViewLayout() const;
+    /// The sub-view menu's action: the item's tag is the layout.
+    void setSubViews(ui::MenuItem* item);
+    void setActiveView(QVGLViewer* viewer);
+    QVGLViewer* activeView() const { return _activeView.get(); }
+    /// The viewer state of the active viewer, and of a given viewer.
+    QVViewerState* activeViewerState() const;
+    QVViewerState* getViewerStateForView(const ui::View* viewer) const;
+    QVCanvasView* canvasView() const { return _canvasView.get(); }
+    /// The canvas view's viewers, in sub-view order.
+    std::vector<QVGLViewer*> viewers() const;
+
+    // Notifications.
+    void notify(std::uint32_t flags) override;
+    /// With 0x20 in `flags`, a selection change first sets whether it resets
+    /// the tool; then posts the flags to the document.
+    void postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged);
+    void setUpdateToolOnSelectionChanged(bool on) { _updateToolOnSelectionChanged = on; }
+    bool updateToolOnSelectionChanged() const { return _updateToolOnSelectionChanged; }
+    bool inhibitOSCUpdate() const { return _inhibitOSCUpdate; }
+    void setInhibitOSCUpdate(bool inhibit) { _inhibitOSCUpdate = inhibit; }
+    std::uint32_t OSCState() const { return _OSCState; }
+    void setOSCState(std::uint32_t state) { _OSCState = state; }
+
+    // Time.
+    /// Moves every viewer and the scene to `time` and posts notification 2;
+    /// nothing when the active viewer is there already. While playing, the
+    /// toolbars' frame number follows at most every 0.2 s.
     void setCurrentTime(const CMTime& time);
+    void updateDisplayAtCurrentFrame();
+    /// Seconds of the clock the frame-number throttle reads (wall clock).
+    void setClock(std::function<double()> clock) { _clock = std::move(clock); }
+
+    // Maximise button.
+    void setFullScreenControlState();
+    void fullscreenSegmentedControlAction(void* sender);
+    WGSegmentedControl* fullscreenControl() const { return _canvasFullscreenControl.get(); }
+
+    // Other operations.
+    /// An alert sheet: "title", "ok" (the button) and "info" (the message).
+    void showAlert(const std::map<std::string, std::string>& alert);
+    /// The last alert shown (title, button, message), for hosts without sheets.
+    const std::map<std::string, std::string>& lastAlert() const { return _lastAlert; }
+    void startProgressSpinner();
+    void stopProgressSpinner();
+    bool isProgressSpinnerAnimating() const { return _spinnerAnimating; }
+    void undoAction();
+    void redoAction();
+    void resetAnticipateROI();
+    void postRedisplayToSubViews();
+
+    // Forwarded to the active viewer.
+    void selectCamera(std::uint32_t type, bool animate);
+    void resetCamera(void* sender);
+    void selectNextCamera(void* sender);
+    void selectCurrentCamera(void* sender);
+    void frameAll(void* sender);
+    void frameObject(void* sender);
+    void setZoom(double zoom, double centerX, double centerY);
+    double getZoom() const;
+    void fitInWindow();
+    void zoomToOneHundred();
+    void zoomToFitInWindow();
+    void zoomInKeepCentered();
+    void zoomOutKeepCentered();
+    bool isPlaying() const;
+    // Forwarded to every viewer.
+    void invalidatePendingRenders();
+    void updateRenderManager();
+
+    // View options and menus.
+    ui::Menu* zoomMenu() const { return _zoomMenu.get(); }
+    ui::Menu* viewModeMenu() const { return _viewModeMenu.get(); }
+    ui::Menu* resolutionMenu() const { return _resolutionMenu.get(); }
+    ui::Menu* viewMenu() const { return _viewMenu.get(); }
+    ui::Menu* subviewMenu() const { return _subviewMenu.get(); }
+    /// The zoom menu's item tags: a positive tag is a percentage (its base
+    /// value times the display's backing scale), 0 fits the view, -1235 is
+    /// the custom item showing a zoom no item has and -1234 its separator.
+    static constexpr long kZoomFitTag = 0;
+    static constexpr long kZoomCustomTag = -1235;
+    static constexpr long kZoomCustomSeparatorTag = -1234;
+    /// The zoom menu's base percentages, in item order.
+    const std::vector<std::int32_t>& zoomMenuTags() const { return _zoomMenuTags; }
+    /// The tag of a zoom item of base `base` on a display of backing scale
+    /// `scale`.
+    static long zoomTagForScale(std::int32_t base, double scale);
+    void setZoom(ui::MenuItem* item);
+    void updateZoomPopup();
+    void updateZoomPopupTags(float scale);
+    /// The zoom pop-up's selected item, and whether the custom item (and its
+    /// separator) show.
+    ui::MenuItem* zoomPopUpSelection() const { return _zoomSelection; }
+    bool isZoomCustomItemShown() const { return _zoomCustomShown; }
+    /// The fit item's title and, when it shows a value, how many of its
+    /// first characters are drawn in the regular (not the inactive) style.
+    std::size_t zoomFitTitleRegularLength() const { return _zoomFitRegularLength; }
+
+    void setViewMode(ui::MenuItem* item);
+    void toggleCurrentAlphaViewMode(void* sender);
+    void setViewModePopUpControlGlyph();
+    /// The image the view-mode pop-up shows for a view mode.
+    static const char* viewModeGlyph(std::uint32_t mode);
+    const std::string& viewModePopUpGlyph() const { return _viewModeGlyph; }
+
+    void setResolution(ui::MenuItem* item);
+    void setDynamicResolution(ui::MenuItem* item);
+    void setResolutionMode(std::uint32_t mode);
+    std::uint32_t getResolutionMode() const;
+
+    void setRenderQuality(ui::MenuItem* item);
+    /// Quality 0 to 6 to all four viewer states of the document.
+    void setRenderQVQuality(int quality);
+    std::uint32_t getRenderQuality() const;
+    /// Sets a viewer state to a quality: quality and text quality, best
+    /// resampling only at 6, shape anti-aliasing above 0, 3-D intersection
+    /// anti-aliasing only at 6.
+    static void applyRenderQuality(QVViewerState& state, int quality);
+    /// Whether the three quality switches differ from what the state's text
+    /// quality sets.
+    static bool hasCustomRenderQuality(const QVViewerState& state);
+
+    void setViewGamut(ui::MenuItem* item);
+    int getViewGamut() const;
+    int getSanitizedViewGamut() const;
+    KWColorSpaceHandle getColorSpaceForViewGamut() const;
+
+    void setOSCOption(ui::MenuItem* item);
+    void setOverlayOption(ui::MenuItem* item);
+    void setOverlayOption(int bit, bool on);
+    void setOverlayOptionForAllViews(int bit, bool on);
+
+    void toggleShowMotionBlur(ui::MenuItem* item);
+    void toggleShowFrameBlending(ui::MenuItem* item);
+    void toggleShowLighting(ui::MenuItem* item);
+    void toggleShowShadows(ui::MenuItem* item);
+    void toggleShowReflection(ui::MenuItem* item);
+    void toggleShowDepthOfField(ui::MenuItem* item);
+    void toggleUseDropZones(ui::MenuItem* item);
+    void toggleShowRenderFields(ui::MenuItem* item);
+    bool getShowFrameBlending() const;
+    bool getShowLighting() const;
+    bool getShowShadows() const;
+    bool getShowReflection() const;
+    bool getShowDepthOfField() const;
+    bool getDoRenderFields() const;
+    void setDoRenderFields(bool on);
+
+    /// The show-tool-info switch takes the item's state.
+    void showToolInfo(ui::MenuItem* item);
+    void compensateAspectRatio(ui::MenuItem* item);
+    void setViewerDefaultState(void* sender);
+    void updateViewOptions();
+    /// Whether the item is enabled; sets its check mark.
+    bool validateMenuItem(ui::MenuItem& item);
+    /// The same for an item of the action (null: only the answer).
+    bool validateMenuItem(const std::string& action, ui::MenuItem* item);
+    /// The canvas tool bar follows the current tool and selection.
+    void updateToolbarState();
+
+    // Positioning.
+    /// To the scene's start, or with Shift held the play range's start.
+    void goToStart(void* sender);
+    /// To the last frame of the scene, or with Shift of the play range.
+    void goToEnd(void* sender);
+    void gotoHeadOfProject();
+    void gotoTailOfProject();
+    /// Steps `frames` frames from the active viewer's time, landing on a
+    /// frame (rounded up going back, down going forward) within the scene.
+    void jogFrameBy(double frames);
+    /// The modifier flags of the event being handled (Shift selects the
+    /// play range); the application sets them while it dispatches.
+    void setCurrentModifierFlags(std::uint32_t flags) { _modifierFlags = flags; }
+
+    // The transport's state.
     void stopPause();
-    bool isPlaying() const { return _playing; }
     /// Playing sets scene flag 128; pausing clears it.
     void play(void* sender);
     /// Moves to the play range's start first.
     void playFromStart(void* sender);
     void pause(void* sender);
 
-    // The transport buttons' actions.
-    /// Pauses and moves to the scene's start.
+    // The buttons under the canvas.
     void goToStartControlAction(void* sender);
+    /// Segment 1 steps forward, any other back.
+    void previousNextFrameSegmentedControlAction(int segment);
+    /// Segment 1 goes to the end, any other to the start.
+    void startEndSegmentedControlAction(int segment);
     /// Switches the play-mode preference between once (0) and loop (1).
     void loopSegmentedControlAction(void* sender);
     /// Mutes or unmutes the scene's master track.
@@ -59,5 +266,38 @@ protected:
 
 private:
     QVToolbarModule* mainToolbar() const;
+    QVToolbarModule* secondaryToolbar() const;
+    QVScene* scene() const;
+    void buildMenus();
+    void updateFrameText(const CMTime& time);
+    void markViewModeItems();
+    void viewOptionsChanged();
+    /// Flips the item's state and hands the new state to every viewer.
+    void toggleDisplaySwitch(ui::MenuItem* item, void (*apply)(QVGLViewer&, bool));
+    void positionAt(const CMTime& time);
+    void stopObservingPanes();
+
+    std::shared_ptr<QVCanvasView> _canvasView;
+    std::shared_ptr<ui::View> _moduleView;
+    std::shared_ptr<QVGLViewer> _activeView;
+    QVCanvasState* _canvasState = nullptr;
+    bool _donePostLoad = false;
+    std::uint32_t _OSCState = 0;
+    std::shared_ptr<WGSegmentedControl> _canvasFullscreenControl;
+    bool _updateToolOnSelectionChanged = true;
+    bool _inhibitOSCUpdate = false;
+    double _lastFPSUpdateTime = 0;
+    double _lastFrameTextUpdateTime = 0;
+    std::function<double()> _clock;
+    std::shared_ptr<ui::Menu> _zoomMenu, _viewMenu, _viewModeMenu, _resolutionMenu, _subviewMenu;
+    std::vector<std::int32_t> _zoomMenuTags;
+    ui::MenuItem* _zoomSelection = nullptr;
+    bool _zoomCustomShown = false;
+    std::size_t _zoomFitRegularLength = 0;
+    std::string _viewModeGlyph;
+    std::map<std::string, std::string> _lastAlert;
+    bool _spinnerAnimating = false;
+    std::uint32_t _modifierFlags = 0;
     bool _playing = false;
+    std::uint64_t _paneObserver = 0;
 };

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 /// The saved state of a document's canvas: its layout (how many viewers and
-/// how they are arranged; 2 is the side-by-side layout of 360 projects) and
-/// which viewer is active.
+/// how they are arranged, 1 to 7 as QVCanvasView lays them out; 1 is the
+/// single viewer, 2 the side-by-side layout of 360 projects) and the position
+/// of the active viewer among the canvas view's sub-views. The canvas module
+/// reads and writes both fields directly.
 class QV_EXPORT QVCanvasState : public KWSerializer {
 public:
     QVCanvasState();
@@ -30,6 +32,6 @@ public:
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 private:
-    std::uint32_t _layout = 0;
+    std::uint32_t _layout = 1;
     std::uint32_t _activeView = 0;
 };

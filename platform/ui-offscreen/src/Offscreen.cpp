@@ -8,6 +8,11 @@
 #include <ui/Window.h>
 
 #include <kernwell/KWException.h>
+#include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Menu.h>
@@ -16,7 +21,10 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <unistd.h>
 
 namespace ui::offscreen {
@@ -62,12 +70,68 @@ private:
     double _scale;
 };
 
+/// A GL view's drawable in memory: a context shared with the master
+/// context and a framebuffer of the view's pixel size, drawn when the window
+/// is rendered to an image. Without GL (no context can be made) the view
+/// draws nothing.
 class OffscreenGLViewPeer final : public GLViewPeer {
 public:
-    bool makeCurrent() override { return false; }
-    void doneCurrent() override {}
+    OffscreenGLViewPeer()
+    {
+        if (Rasterine::contextsAvailable())
+            _context = Rasterine::makeSharedContext();
+    }
+    ~OffscreenGLViewPeer() override
+    {
+        if (_context && _context->makeCurrent()) {
+            _framebuffer.reset();
+            _texture = Rasterine::TextureHandle();
+            Rasterine::Context::clearCurrent();
+        }
+    }
+    bool makeCurrent() override { return _context && _context->makeCurrent(); }
+    void doneCurrent() override { Rasterine::Context::clearCurrent(); }
     void setSwapInterval(int) override {}
-    unsigned framebuffer() const override { return 0; }
+    unsigned framebuffer() const override { return _framebuffer ? _framebuffer->name() : 0; }
+
+    /// Draws the view at w x h pixels and reads the picture back (rows from
+    /// the top); false without GL.
+    bool render(GLView& view, int w, int h, double scale, Image& out)
+    {
+        if (w <= 0 || h <= 0 || !makeCurrent())
+            return false;
+        Rasterine::GL gl;
+        if (!_framebuffer || w != _width || h != _height) {
+            _texture = Rasterine::TextureHandle::create(
+                gl, {Rasterine::GLenums::kTexture2D, w, h, Rasterine::GLenums::kRGBA8});
+            _framebuffer = std::make_unique<Rasterine::Framebuffer>(gl);
+            _framebuffer->attachTexture(gl, Rasterine::GLenums::kColorAttachment0, _texture);
+            _width = w;
+            _height = h;
+        }
+        _framebuffer->bind(gl);
+        gl.viewport(0, 0, w, h);
+        view.renderFrame(w, h);
+        gl.finish();
+        _framebuffer->bind(gl);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+        gl.pixelStorei(0x0D05, 1); // GL_PACK_ALIGNMENT
+        gl.readPixels(0, 0, w, h, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kUnsignedByte, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        Rasterine::Context::clearCurrent();
+        out = Image(w, h, scale);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out.row(y), pixels.data() + static_cast<std::size_t>(h - 1 - y) * w * 4,
+                        static_cast<std::size_t>(w) * 4);
+        return true;
+    }
+
+private:
+    Rasterine::ContextPtr _context;
+    Rasterine::TextureHandle _texture;
+    std::unique_ptr<Rasterine::Framebuffer> _framebuffer;
+    int _width = 0;
+    int _height = 0;
 };
 
 } // namespace
@@ -111,6 +175,30 @@ Image imageOf(const QImage& source, double scale)
 
 } // namespace
 
+namespace {
+
+QImage qimageOf(const Image& image);
+
+// Draws every visible GL view of the tree into its place.
+void compositeGLViews(View& view, QPainter& qp, double scale)
+{
+    if (view.isHidden())
+        return;
+    if (auto* glView = dynamic_cast<GLView*>(&view))
+        if (auto* peer = dynamic_cast<OffscreenGLViewPeer*>(glView->peer())) {
+            const Rect r = view.convertRectToWindow(view.bounds());
+            const int w = static_cast<int>(std::lround(r.width() * scale));
+            const int h = static_cast<int>(std::lround(r.height() * scale));
+            Image pixels;
+            if (peer->render(*glView, w, h, scale, pixels))
+                qp.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), qimageOf(pixels));
+        }
+    for (const std::shared_ptr<View>& child : view.subviews())
+        compositeGLViews(*child, qp, scale);
+}
+
+} // namespace
+
 Image renderToImage(Window& window, double scale)
 {
     requireMainThread("offscreen::renderToImage");
@@ -133,6 +221,7 @@ Image renderToImage(Window& window, double scale)
         qp.scale(scale, scale);
         QtPainter painter(&qp);
         window.contentView()->drawTree(painter, Rect(0, 0, size.width, size.height));
+        compositeGLViews(*window.contentView(), qp, scale);
     }
     window.contentView()->clearNeedsDisplay();
     return imageOf(image, scale);

@@ -20,12 +20,12 @@ TEST(QVNodeCamera, ZoomAndPanOfTheFramingDistance)
     };
     for (const Row& r : rows) {
         QVViewerState::PanZoom record;
-        record.mode = 7;
+        record.zoomMode = 7;
         QVNodeCamera::storePanZoom(record, r.f, r.z, 1000, 600, 1920, 1080);
         EXPECT_EQ(record.zoom, r.zoom) << r.z;
         EXPECT_EQ(record.panX, r.panX) << r.z;
         EXPECT_EQ(record.panY, r.panY) << r.z;
-        EXPECT_EQ(record.mode, 7u); // other fields left alone
+        EXPECT_EQ(record.zoomMode, 7u); // other fields left alone
     }
 }
 

@@ -264,7 +264,7 @@ TEST_F(QVDocumentTest, RowsWrittenOrNot)
         {"flags only", [](QVDocument& d) { d.setTemplateFlags(4); }, {"<template>", "<flags>4</flags>"}, {"<theme>"}},
         {"theme only", [](QVDocument& d) { d.setTheme("Sky"); }, {"<theme>Sky</theme>"}, {"<flags>"}},
         {"token", [](QVDocument& d) { d.setExportToken(77); }, {"<isEncodraDoc>77</isEncodraDoc>"}, {}},
-        {"loaded viewer 2", [](QVDocument& d) { d.getViewerState(2)->cameraLoaded(); }, {"<viewer subview=\"2\">"},
+        {"loaded viewer 2", [](QVDocument& d) { d.getViewerState(2)->setShownInViewer(true); }, {"<viewer subview=\"2\">"},
          {"subview=\"0\"", "subview=\"1\""}},
     };
     for (const Case& c : cases) {
@@ -307,8 +307,8 @@ TEST_F(QVDocumentTest, WriteReadWriteKeepsTheBytes)
     document.setDescription("A <small> & \"quoted\" docProject");
     document.setTheme("Sky");
     document.setIsTemplateDesignedFor4k(true);
-    document.getViewerState(0)->cameraLoaded();
-    document.getViewerState(3)->cameraLoaded();
+    document.getViewerState(0)->setShownInViewer(true);
+    document.getViewerState(3)->setShownInViewer(true);
     document.getViewerState(3)->setZoom(0.5);
     document.getCanvasState()->setLayout(2);
     document.getInspectorState()->setCollapseState(12, 1);
@@ -354,7 +354,7 @@ TEST_F(QVDocumentTest, ViewerSubviewsAndUnknownContent)
     ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">",
                                           "<viewer><zoom>2</zoom></viewer><viewer subview=\"7\"><zoom>3</zoom></viewer>"
                                           "<mystery/><factory id=\"4\" uuid=\"00000000-0000-0000-0000-0000000000ab\"/>")));
-    EXPECT_EQ(document.getViewerState(0)->getZoom(), 2.0);
+    EXPECT_EQ(document.getViewerState(0)->getPanZoomSettings(0).zoom, 2.0);
     bool unknownElement = false, unknownFactory = false;
     for (const QVLoadProblem& p : document.getLoadReport()) {
         unknownElement |= p.kind == QVLoadProblem::unknownElement;
@@ -380,7 +380,7 @@ TEST_F(QVDocumentTest, CopiesKeepFlagsAndTokenButNotTexts)
     EXPECT_EQ(copy.getTemplateFlags(), 5u);
     EXPECT_EQ(copy.getExportToken(), 99u);
     EXPECT_EQ(copy.getDocumentType(), kQVDocumentTypeTitle);
-    EXPECT_EQ(copy.getViewerState(2)->getZoom(), 4.0);
+    EXPECT_EQ(copy.getViewerState(2)->getZoom(), 1.0) << "a copied viewer starts its pan and zoom afresh";
     EXPECT_EQ(copy.getViewerState(2)->getSubview(), 2u);
     EXPECT_EQ(docSceneOf(copy)->settings.width, 640u);
 }
@@ -522,7 +522,7 @@ TEST_F(QVDocumentTest, ReadingWithoutLocalisingLeavesThePackageAlone)
     std::filesystem::create_directories(package);
     std::ofstream(package + "/.translateMe") << "";
     QVDocument document(false);
-    document.getViewerState(0)->cameraLoaded();
+    document.getViewerState(0)->setShownInViewer(true);
     save(document, "plain.plxn");
     QVDocument reader(false);
     reader.setLocalizesContent(false);
@@ -612,13 +612,13 @@ TEST_F(QVDocumentTest, ThreeSixtyProjectsGetTheirCanvasLayout)
 {
     QVDocument document(false);
     EXPECT_FALSE(document.adjustCanvasStateFor360Projection());
-    EXPECT_EQ(document.getCanvasState()->getLayout(), 0u);
+    EXPECT_EQ(document.getCanvasState()->getLayout(), 1u);
     docSceneOf(document)->settings.is360Project = true;
     EXPECT_TRUE(document.adjustCanvasStateFor360Projection());
     EXPECT_EQ(document.getCanvasState()->getLayout(), 2u);
     EXPECT_EQ(document.getViewerState(0)->getCameraType(), 10u);
     EXPECT_EQ(document.getViewerState(1)->getCameraType(), 9u);
-    EXPECT_TRUE(document.getViewerState(1)->getApplyCamera());
+    EXPECT_TRUE(document.getViewerState(1)->getCameraTypeLoaded());
     EXPECT_EQ(document.getViewerState(0)->getZoomMode(), 2u);
 }
 

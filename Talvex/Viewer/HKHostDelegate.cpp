@@ -1,0 +1,3 @@
+#include <Talvex/Viewer/HKHostDelegate.h>
+
+HKHostDelegate::~HKHostDelegate() = default;

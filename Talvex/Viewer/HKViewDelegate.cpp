@@ -1,0 +1,3 @@
+#include <Talvex/Viewer/HKViewDelegate.h>
+
+HKViewDelegate::~HKViewDelegate() = default;

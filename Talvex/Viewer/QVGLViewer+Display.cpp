@@ -1,0 +1,275 @@
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Talvex/Viewer/QVViewerDelegate.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/RenderEngine/QVTextureImage.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWImage.h>
+
+#include <runtime/MainLoop.h>
+
+#include <mutex>
+#include <numeric>
+
+// The display queue, the display step, the frame-rate measurement and the
+// swap interval.
+
+void QVGLViewer::addRender(const std::shared_ptr<QVRenderResult>& result)
+{
+    // A mailbox of one: an unshown result is dropped for the newer one. The
+    // dropped results are released outside the lock.
+    std::deque<std::shared_ptr<QVRenderResult>> dropped;
+    {
+        std::lock_guard<KWMutex> lock(_displayQueueLock);
+        dropped.swap(_displayQueue);
+        _displayQueue.push_back(result);
+    }
+    _pRenderReady.exchange(true);
+}
+
+bool QVGLViewer::displayQueueEmpty() const
+{
+    std::lock_guard<KWMutex> lock(_displayQueueLock);
+    return _displayQueue.empty();
+}
+
+void QVGLViewer::clearDisplayQueue()
+{
+    std::deque<std::shared_ptr<QVRenderResult>> dropped;
+    std::lock_guard<KWMutex> lock(_displayQueueLock);
+    dropped.swap(_displayQueue);
+}
+
+void QVGLViewer::invalidatePendingRenders()
+{
+    clearDisplayQueue();
+    _pRenderTex.reset();
+    _pRenderBitmap.reset();
+}
+
+void QVGLViewer::addVideoOutputRender(std::unique_ptr<QVRenderResult> result)
+{
+    std::lock_guard<KWMutex> lock(_pVODisplayQueueLock);
+    _pVODisplayQueue.clear();
+    _pVODisplayQueue.push_back(std::move(result));
+}
+
+void QVGLViewer::updateDisplayFromMainThread()
+{
+    std::shared_ptr<QVRenderResult> result;
+    {
+        std::lock_guard<KWMutex> lock(_displayQueueLock);
+        if (_displayQueue.empty())
+            return;
+        result = _displayQueue.front();
+        _displayQueue.pop_front();
+    }
+    updateDisplayFromDisplayLink(result.get());
+}
+
+void QVGLViewer::adoptResult(const QVRenderResult& result)
+{
+    _pRender = result.image;
+    _roi = result.roi;
+    _renderGate = result.renderGate;
+    _renderBounds = KWRect<int>(static_cast<int>(result.renderBounds.x), static_cast<int>(result.renderBounds.y),
+                                static_cast<int>(result.renderBounds.width),
+                                static_cast<int>(result.renderBounds.height));
+    _renderPixelTransform = result.pixelTransform;
+    {
+        std::lock_guard<KWMutex> lock(_roiLock);
+        _displayedPixelTransform = result.pixelTransform;
+    }
+    auto* texture = dynamic_cast<QVTextureImage*>(_pRender.get());
+    _pRenderTex = texture ? texture->getTexture() : nullptr;
+    _pRenderBitmap = std::dynamic_pointer_cast<KWBitmap>(_pRender);
+    if (_channelDoneChanging) {
+        _voPostDisplay = true;
+        _channelDoneChanging = false;
+    }
+}
+
+void QVGLViewer::updateDisplayFromDisplayLink(QVRenderResult* result)
+{
+    if (!result)
+        return;
+    if (result->isPlaybackFrame && !isPlaying())
+        return;
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    const CMTime t{result->time.value, result->time.timescale, result->time.flags, 0};
+    _playbackLoopCount = result->time.epoch;
+    if (_playbackLoopCount > 0)
+        _useSceneTimeRangeEnd = false;
+    if (isPlaying()) {
+        if (QVViewerDelegate* delegate = viewerDelegate())
+            delegate->willRenderFrame(result->time);
+        if (CMTimeCompare(scene->getCurrentTime(), t) != 0)
+            setCurrentTime(t);
+    }
+    if (isAnimatingCamera())
+        animateCamera();
+    adoptResult(*result);
+    // Drawn now, inside the display step.
+    display();
+    if (isPlaying())
+        updateViewerFPS();
+    _pNeedsRender.store(false);
+    ++_displayedFrames;
+    if (_frameDisplayedHook)
+        _frameDisplayedHook(t);
+}
+
+double QVGLViewer::frameDuration() const
+{
+    QVScene* scene = getScene();
+    return scene ? CMTimeGetSeconds(scene->getSettings().getFrameDuration()) : 0.0;
+}
+
+void QVGLViewer::resumePlaybackAfterAbort() {}
+
+void QVGLViewer::requestNewRender()
+{
+    if (!isPlaying())
+        return;
+    if (QVViewerDelegate* delegate = viewerDelegate(); delegate && delegate->viewerShouldPause())
+        return;
+    if (QVCacheManager* cache = QVCacheManager::Instance())
+        cache->inhibit(false);
+    postEvalInstruction();
+    postRenderInstruction();
+}
+
+// ---- the timer-driven mode ----
+
+void QVGLViewer::startDisplayTimer()
+{
+    if (_pDisplayTimer)
+        return;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop)
+        return;
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    double interval = 0.0;
+    QVScene* scene = getScene();
+    const double rate = scene ? scene->getSettings().frameRate : 0.0;
+    if ((prefs->getLimitFrameRate() || (prefs->getAudioSyncMode() == 0 && _playAudio)) && rate > 0.0)
+        interval = 1.0 / rate;
+    _pDisplayTimer = rt::RunLoopTimer::create(interval, true, [this](rt::RunLoopTimer&) { updateDisplayFromTimer(); });
+    loop->addTimer(_pDisplayTimer, rt::kDefaultMode | rt::kEventTrackingMode | rt::kModalPanelMode);
+}
+
+void QVGLViewer::stopDisplayTimer()
+{
+    if (_pDisplayTimer)
+        _pDisplayTimer->invalidate();
+    _pDisplayTimer.reset();
+}
+
+void QVGLViewer::updateDisplayFromTimer()
+{
+    _nonTimerUpdateDisplayCount = 0;
+    updateDisplay();
+}
+
+void QVGLViewer::updateDisplay()
+{
+    if (!getScene())
+        return;
+    std::shared_ptr<QVRenderResult> result;
+    {
+        std::lock_guard<KWMutex> lock(_displayQueueLock);
+        if (!_displayQueue.empty()) {
+            result = _displayQueue.front();
+            _displayQueue.pop_front();
+        }
+    }
+    if (!result) {
+        _pNeedsRender.store(true);
+        return;
+    }
+    if (isPlaying())
+        if (QVViewerDelegate* delegate = viewerDelegate())
+            delegate->willRenderFrame(result->time);
+    requestNewRender();
+    if (isAnimatingCamera())
+        animateCamera();
+    adoptResult(*result);
+    display();
+    if (isPlaying())
+        updateViewerFPS();
+    _pNeedsRender.store(false);
+    ++_displayedFrames;
+    if (_frameDisplayedHook)
+        _frameDisplayedHook(result->time);
+}
+
+// ---- frame rate ----
+
+void QVGLViewer::updateViewerFPS()
+{
+    if (_pViewerTimer->isRunning()) {
+        _pViewerTimer->stop();
+        for (std::size_t i = _updateTimes.size() - 1; i > 0; --i)
+            _updateTimes[i] = _updateTimes[i - 1];
+        _updateTimes[0] = _pViewerTimer->elapsedSeconds();
+    }
+    _pViewerTimer->reset();
+    _pViewerTimer->start();
+}
+
+double QVGLViewer::getPlaybackFrameRate() const
+{
+    double sum = 0.0;
+    int n = 0;
+    for (double v : _updateTimes) {
+        sum += v;
+        if (v != 0.0)
+            ++n;
+    }
+    return sum > 0.0 ? n / sum + 0.1 : 0.0;
+}
+
+void QVGLViewer::lockFrameRate(bool on)
+{
+    QVPreferenceManager::Instance()->setLimitFrameRate(on);
+    _pViewerTimer->reset();
+    _updateTimes.fill(0.0);
+}
+
+void QVGLViewer::setVSync()
+{
+    const bool on = QVPreferenceManager::Instance()->getRenderingTechnology().getVSync();
+    if (window())
+        setSwapInterval(on ? 1 : 0);
+    _VSyncOn = on;
+}
+
+void QVGLViewer::postRedisplay(bool alsoRender)
+{
+    setupRenderableArea();
+    QVGLView::postRedisplay();
+    if (alsoRender)
+        postRenderInstruction();
+}
+
+void QVGLViewer::abortRenders()
+{
+    if (_pRenderManager && isActiveView())
+        _pRenderManager->abort(false);
+}
+
+void QVGLViewer::setFrameDisplayedHook(std::function<void(const CMTime&)> hook)
+{
+    _frameDisplayedHook = std::move(hook);
+}

@@ -1,0 +1,404 @@
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Talvex/Viewer/QVViewerDelegate.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/RenderEngine/QVTextureImage.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVViewerState.h>
+
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWRay3.h>
+#include <kernwell/KWRenderModel.h>
+
+#include <ui/Event.h>
+
+#include <cmath>
+
+// The services the viewer gives its onscreen controls, tools and overlays.
+
+QVScene* QVGLViewer::getScene() const
+{
+    QVDocument* document = getDocument();
+    return document ? document->getScene() : nullptr;
+}
+
+// ---- host services ----
+
+KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
+{
+    ui::Point inWindow;
+    const bool keyLike = !e || e->type == ui::EventType::keyDown || e->type == ui::EventType::keyUp ||
+                         e->type == ui::EventType::flagsChanged;
+    if (keyLike)
+        inWindow = _lastMouseLocationInWindow;
+    else
+        inWindow = e->locationInWindow;
+    // Into the view, then GL pixels of the view (y up, backing pixels).
+    const ui::Point p = convertFromWindow(inWindow);
+    const double scale = ui::View::backingScale();
+    const double y = isFlipped() ? bounds().height() - p.y : p.y;
+    return KWVector2<float>(static_cast<float>(p.x * scale), static_cast<float>(y * scale));
+}
+
+KWVector2<float> QVGLViewer::filmCoords2DForEvent(const ui::Event* e)
+{
+    return viewToFilmCoords(viewCoords2DForEvent(e));
+}
+
+KWVector3<double> QVGLViewer::viewCoords3DForEvent(const ui::Event* e)
+{
+    const KWVector2<float> p = viewCoords2DForEvent(e);
+    return KWVector3<double>(p.x, p.y, 0.0);
+}
+
+KWVector3<double> QVGLViewer::filmCoords3DForEvent(const ui::Event* e)
+{
+    const KWVector2<float> p = filmCoords2DForEvent(e);
+    return KWVector3<double>(p.x, p.y, 0.0);
+}
+
+QVRenderState* QVGLViewer::renderState() { return getRenderState(); }
+double QVGLViewer::pixelAspectRatio() { return _renderState.pixelAspectRatio; }
+
+double QVGLViewer::getSceneWidth() const
+{
+    QVScene* scene = getScene();
+    return scene ? static_cast<double>(static_cast<float>(scene->getSettings().width)) : 0.0;
+}
+
+double QVGLViewer::getSceneHeight() const
+{
+    QVScene* scene = getScene();
+    return scene ? static_cast<double>(static_cast<float>(scene->getSettings().height)) : 0.0;
+}
+
+double QVGLViewer::scenePixelAspectRatio() const
+{
+    QVScene* scene = getScene();
+    return scene ? scene->getSettings().pixelAspectRatio : 1.0;
+}
+
+bool QVGLViewer::has3DObjects() const
+{
+    QVScene* scene = getScene();
+    return scene && scene->has3DObjects(false);
+}
+
+bool QVGLViewer::applyFlatten() { return _renderState.applyFlattenTransform; }
+
+KWColorSpaceHandle QVGLViewer::workingColorSpace() const
+{
+    QVScene* scene = getScene();
+    return scene ? scene->getWorkingColorSpace() : KWColorSpaceCache::sRGB();
+}
+
+double QVGLViewer::blendingGamma() const
+{
+    QVScene* scene = getScene();
+    return scene ? scene->getBlendingGamma() : KWRenderModel::getDefaultBlendingGamma();
+}
+
+void QVGLViewer::postNotification(std::uint32_t flags)
+{
+    if (QVDocument* document = getDocument())
+        document->postNotification(flags);
+}
+
+void QVGLViewer::notifyChangeDelta() { postNotification(4); }
+void QVGLViewer::notifyChangeDone() { postNotification(8); }
+void QVGLViewer::notifyObjectChange(bool) { postNotification(32); }
+void QVGLViewer::notifySceneChange() { postNotification(16); }
+void QVGLViewer::notifyInspectorContentsChanged() { postNotification(0x80000); }
+void QVGLViewer::notifyPathChanged() { postNotification(0x1000000); }
+void QVGLViewer::notifyShapeChanged() { postNotification(0x1000000); }
+bool QVGLViewer::channelChanged(std::uint32_t flags) const { return (flags & 0xC) != 0; }
+bool QVGLViewer::sceneListChanged(std::uint32_t flags) const { return (flags & 0x10) != 0; }
+bool QVGLViewer::timeRangeChanged(std::uint32_t) const { return false; }
+bool QVGLViewer::objectEnableChanged(std::uint32_t) const { return false; }
+
+void QVGLViewer::ignoreObserverOnce(void* observer, std::uint32_t flags)
+{
+    if (QVDocument* document = getDocument())
+        document->ignoreObserverOnce(observer, flags);
+}
+
+void QVGLViewer::addObserver(void* observer)
+{
+    if (QVDocument* document = getDocument())
+        document->addObjCObserver(observer, 0);
+}
+
+void QVGLViewer::removeObserver(void* observer)
+{
+    if (QVDocument* document = getDocument())
+        document->removeObjCObserver(observer);
+}
+
+void QVGLViewer::aboutToChangeChannel(QVChannelBase*)
+{
+    // Channel undo states and object dirtying come with the controls.
+    if (QVScene* scene = getScene())
+        if (QVRenderManager* manager = scene->getRenderManager())
+            manager->abort(false);
+}
+
+void QVGLViewer::abort(bool wait)
+{
+    if (QVScene* scene = getScene())
+        if (QVRenderManager* manager = scene->getRenderManager())
+            manager->abort(wait);
+}
+
+void QVGLViewer::setAnimateFlag(bool on)
+{
+    if (QVScene* scene = getScene())
+        scene->getSettings().setAnimateFlag(on);
+}
+
+void QVGLViewer::startCaptureModifiedChannels(const KWString& name)
+{
+    if (QVDocument* document = getDocument())
+        document->startCaptureModifiedChannels(name);
+}
+
+void QVGLViewer::endCaptureModifiedChannels()
+{
+    if (QVDocument* document = getDocument())
+        document->endCaptureModifiedChannels();
+}
+
+void QVGLViewer::beginUndoGroup(const KWString& name)
+{
+    if (QVDocument* document = getDocument())
+        document->beginUndoGroup(name);
+}
+
+void QVGLViewer::endUndoGroup()
+{
+    if (QVDocument* document = getDocument())
+        document->endUndoGroup();
+}
+
+void QVGLViewer::clearTemporaryUndoItems()
+{
+    if (QVDocument* document = getDocument())
+        document->clearTemporaryUndoItems();
+}
+
+void QVGLViewer::beginTemporaryUndo()
+{
+    if (QVDocument* document = getDocument())
+        document->setTemporaryUndo(true);
+}
+
+void QVGLViewer::endTemporaryUndo()
+{
+    if (QVDocument* document = getDocument())
+        document->setTemporaryUndo(false);
+}
+
+bool QVGLViewer::isInTemporaryUndo() const
+{
+    QVDocument* document = getDocument();
+    return document && document->isInTemporaryUndo();
+}
+
+bool QVGLViewer::showToolTips() const { return QVPreferenceManager::Instance()->getShowToolTips(); }
+
+void QVGLViewer::registerOSC(HKOnScreenControl* control, const KWUUID&)
+{
+    (void)control; // the component registry's controls come with the overlays
+}
+
+void QVGLViewer::deregisterOSC(HKOnScreenControl* control, const KWUUID&) { (void)control; }
+
+void QVGLViewer::getActiveOSCsWithID(const KWUUID&, std::vector<HKOnScreenControl*>&) {}
+
+// ---- view services ----
+
+double QVGLViewer::backingScaleFactor() const { return ui::View::backingScale(); }
+
+CMTime QVGLViewer::getFrameDuration() const
+{
+    QVScene* scene = getScene();
+    return scene ? scene->getSettings().getFrameDuration() : kCMTimeZero;
+}
+
+void QVGLViewer::incProxyRend()
+{
+    if (_proxyRendCount++ == 0) {
+        std::lock_guard<KWMutex> lock(_proxyScrubLock);
+        _proxyScrub.setOverride(true);
+    }
+}
+
+void QVGLViewer::decProxyRend()
+{
+    const int before = _proxyRendCount;
+    if (_proxyRendCount > 0)
+        --_proxyRendCount;
+    if (before <= 1) {
+        {
+            std::lock_guard<KWMutex> lock(_proxyScrubLock);
+            _proxyScrub.setOverride(false);
+        }
+        postNotification(2);
+    }
+}
+
+void QVGLViewer::jogFrameBy(int frames)
+{
+    (void)frames; // the canvas module's transport moves the time
+}
+
+void QVGLViewer::getWorldToFilm(KWMatrix44Tmpl<double>& out) { getWorldToFilmTransform(out); }
+void QVGLViewer::getFilmToView(KWMatrix44Tmpl<double>& out) { getFilmToViewTransform(out); }
+void QVGLViewer::getWorldToView(KWMatrix44Tmpl<double>& out) { getWorldToViewTransform(out); }
+
+void QVGLViewer::getWorldToViewWithPAR(KWMatrix44Tmpl<double>& out)
+{
+    QVViewerState* state = getViewerState();
+    if (!state) {
+        getWorldToViewTransform(out);
+        return;
+    }
+    const bool was = state->getCompensateAspectRatio();
+    state->setCompensateAspectRatio(true);
+    getWorldToViewTransform(out);
+    state->setCompensateAspectRatio(was);
+}
+
+void QVGLViewer::getEyeToWorld(KWMatrix44Tmpl<double>& out)
+{
+    const KWPtr<VxCamera> camera = QVGLViewerBase::getCamera();
+    if (camera)
+        out = camera->localToWorldMatrix();
+}
+
+void QVGLViewer::getWorldToEye(KWMatrix44Tmpl<double>& out)
+{
+    const KWPtr<VxCamera> camera = QVGLViewerBase::getCamera();
+    if (camera)
+        out = camera->worldToLocalMatrix();
+}
+
+HKRay QVGLViewer::computeRay(const KWVector3<double>& filmPoint)
+{
+    HKRay ray;
+    const KWPtr<VxCamera> camera = QVGLViewerBase::getCamera();
+    if (camera) {
+        KWRay3<double> r;
+        camera->ray(KWVector2<double>(filmPoint.x, filmPoint.y), r);
+        ray.origin = r.origin;
+        ray.direction = r.direction;
+    }
+    return ray;
+}
+
+bool QVGLViewer::getNearClip(HKPlane&) { return false; }
+
+bool QVGLViewer::viewIsOrthographic()
+{
+    const KWPtr<VxCamera> camera = QVGLViewerBase::getCamera();
+    if (!camera)
+        return false;
+    const double angle = camera->getAngleOfView();
+    return angle > -0.0000001 && angle < 0.0000001;
+}
+
+KWVector3<double> QVGLViewer::getWorldSpaceEyePosition()
+{
+    const KWPtr<VxCamera> camera = QVGLViewerBase::getCamera();
+    if (!camera)
+        return KWVector3<double>(0, 0, 0);
+    const KWVector3<double> c = camera->getCenterOfProjection();
+    const KWMatrix44Tmpl<double> P = camera->getParentTransform();
+    const double x = P(0, 0) * c.x + P(0, 1) * c.y + P(0, 2) * c.z + P(0, 3);
+    const double y = P(1, 0) * c.x + P(1, 1) * c.y + P(1, 2) * c.z + P(1, 3);
+    const double z = P(2, 0) * c.x + P(2, 1) * c.y + P(2, 2) * c.z + P(2, 3);
+    const double w = P(3, 0) * c.x + P(3, 1) * c.y + P(3, 2) * c.z + P(3, 3);
+    return w != 0.0 ? KWVector3<double>(x / w, y / w, z / w) : KWVector3<double>(x, y, z);
+}
+
+void QVGLViewer::updateInfoBarObjectStatus(const char*) {}
+void QVGLViewer::hideInfoBarObjectStatus() {}
+
+// ---- other services ----
+
+bool QVGLViewer::updateDisplayAtCurrentFrame()
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    if (!_pRenderManager)
+        updateRenderManager();
+    GLRenderer* renderer = _pRenderManager ? _pRenderManager->getGLRenderer() : nullptr;
+    if (!renderer)
+        return false;
+    setCurrentTime(scene->getCurrentTime());
+    const bool cpu = QVPreferenceManager::Instance()->getRenderingTechnology().getIsCPU();
+    QVRenderParams params;
+    getRenderParams(params, !cpu, getCurrentTime(), false, true, false);
+    if (renderer->render(scene, params) != GLRenderer::kSucceeded)
+        return false;
+    QVRenderResult result;
+    result.image = params.getRenderedImage();
+    result.time = getCurrentTime();
+    result.roi = params.getROI();
+    result.pixelTransform = params.getPixelTransform();
+    result.renderBounds = params.getRenderBounds();
+    result.renderGate = params.getRenderGate();
+    adoptResult(result);
+    _pRenderReady.store(true);
+    display();
+    ++_displayedFrames;
+    if (_frameDisplayedHook)
+        _frameDisplayedHook(result.time);
+    return _pRender != nullptr;
+}
+
+QVViewerDelegate* QVGLViewer::viewerDelegate() const { return isActiveView() ? _viewerDelegate : nullptr; }
+
+void QVGLViewer::setViewerDelegate(QVViewerDelegate* delegate)
+{
+    if (isActiveView())
+        _viewerDelegate = delegate;
+}
+
+KWColor QVGLViewer::correctColorForDisplay(const KWColor& color) const
+{
+    const KWColorSpaceHandle display = windowColorSpace();
+    if (!display || !color.getColorSpace())
+        return color;
+    float r = 0, g = 0, b = 0, a = 0;
+    color.getRGBA(display, r, g, b, a);
+    return KWColor(r, g, b, a, display);
+}
+
+HKOnScreenControl* QVGLViewer::createOSCWithComponent(QVOnScreenControlComponent*, QVChannelBase*)
+{
+    return nullptr; // the controls' object delegates come with the controls
+}
+
+HKOnScreenControl* QVGLViewer::createToolWithComponent(QVToolComponent*, QVChannelBase*) { return nullptr; }
+HKOnScreenControl* QVGLViewer::createOverlayWithComponent(QVOverlayComponent*) { return nullptr; }
+
+KWMatrix44Tmpl<double> QVGLViewer::viewTransformation()
+{
+    KWMatrix44Tmpl<double> m;
+    getWorldToViewTransform(m);
+    return m;
+}

@@ -1,0 +1,475 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/RenderEngine/QVPlaybackViewer.h>
+#include <Talvex/RenderEngine/QVProxyScrub.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/RenderEngine/QVViewPainterViewer.h>
+#include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Viewer/QVGLViewerOSC.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWPtr.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWTimer.h>
+#include <kernwell/KWVector2.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+class KWBitmap;
+struct NBGLTexture;
+class KWImage;
+class QVAudioMixer;
+class QVDisplayCallback;
+class QVFootageScheduler;
+class QVFrameQueue;
+class QVGLViewerRenderClient;
+class QVHMDRender;
+class QVNimbrelViewPainter;
+class QVOnScreenControlComponent;
+class QVOverlayComponent;
+class QVPlaybackClock;
+class QVPlaybackScheduler;
+class QVRenderManager;
+class QVRenderParams;
+class QVScene;
+class QVTimeStrategy;
+class QVToolComponent;
+class QVViewerDelegate;
+class RSTexture;
+struct QVRenderResult;
+namespace rt {
+class RunLoopTimer;
+}
+namespace ui {
+class MenuItem;
+}
+
+/// The canvas viewer: one per canvas pane. It asks the render engine for
+/// frames of its document's scene at the current time (render parameters
+/// from its viewer state, the preferences and the scene settings), shows
+/// each result as it arrives (a one-slot mailbox filled on the render
+/// threads and emptied on the main loop), reacts to the document's
+/// notifications, and hosts the onscreen controls, tools and overlays.
+///
+/// Main thread, except: results arrive on render-queue threads (through the
+/// viewer's render client, which outlives the viewer while jobs hold it),
+/// and the request parameters are filled on scheduler threads too, from an
+/// immutable snapshot of the viewer's inputs that the main thread publishes
+/// whenever they change.
+class QV_EXPORT QVGLViewer : public QVGLViewerOSC,
+                             public QVViewPainterViewer,
+                             public QVPlaybackViewer,
+                             public HKHostDelegate,
+                             public HKViewDelegate {
+public:
+    /// What the render-parameter fill reads, published by the main thread.
+    struct RenderInputs;
+    /// A clock in seconds (the region-of-interest stopwatch reads it).
+    using Clock = std::function<double()>;
+
+    /// The texture size assumed for requests not at project resolution.
+    static constexpr int kViewerTextureLimit = 3547;
+    /// The camera transition's length in seconds.
+    static constexpr double kCameraAnimationDuration = 0.6666666666666666;
+
+    explicit QVGLViewer(const ui::Rect& frame = ui::Rect());
+    ~QVGLViewer() override;
+
+    // ---- life cycle, drawing and viewport ----
+    void viewDidMoveToWindow() override;
+    void viewWillMoveToWindow(ui::Window* newWindow) override;
+    void prepareGL() override;
+    void reshape(int pixelWidth, int pixelHeight) override;
+    /// Draws one frame: the rendered image, then tools, controls and the
+    /// pane border.
+    void drawGL() override;
+    bool wantsBestResolutionOpenGLSurface() const { return true; }
+    void initOpenGL();
+    void initializeOpenGL();
+    /// True when the draw must be skipped (no image since ignoreNextDisplay).
+    bool isIgnoreNextDisplay();
+    void setupRenderableArea();
+    void updateViewport();
+    void updatePanZoom();
+    void windowDidResize();
+    void adjustProjectView(bool flag);
+    void setMaximumWindowSize();
+    void setUnrestrictedWindowSize();
+    void markNeedingDisplay();
+    void drawVideoOutput();
+    bool displayQueueEmpty() const;
+    QVRenderState* getRenderState() override;
+    void setIgnoreTransformationsForElement(QVTransformNode* element) override;
+    QVAudioMixer* getAudioMixer() const { return _pAudioMixer; }
+    std::uint32_t getResolutionMode() const;
+    void setResolutionMode(std::uint32_t mode);
+    bool isDynamicResolutionEnabled() const;
+    void setDynamicResolutionMode(bool on);
+    bool isActiveView() const;
+    /// Remembers the pointer for the key events' coordinates.
+    void mouseMoved(const ui::Event& e) override;
+    bool fullView() const override;
+    bool fullViewAtTime(const CMTime& time) const;
+    KWRect<double> getViewGate() const override;
+    KWRect<double> getViewGateAtTime(const CMTime& time) const;
+    KWRect<double> renderGate() const override { return _renderGate; }
+    KWRect<int> roi() const override { return _roi; }
+    KWRect<int> renderBounds() const override { return _renderBounds; }
+    KWMatrix44Tmpl<double> renderPixelTransform() const override { return _renderPixelTransform; }
+    float backingScale() const { return _backingScale; }
+    /// Whether vertical sync is forced off for the process
+    /// (PLEXA_DISABLE_VSYNC set to a non-zero integer).
+    static bool vsyncDisabledByEnvironment();
+
+    // ---- render requests and parameters ----
+    void postRenderInstruction();
+    void postRenderInstructionForViewer();
+    void postRenderInstructionForHMD();
+    void postRenderInstructionForVideoOutput();
+    void postEvalInstruction();
+    void postAudioPrefetchInstruction(const CMTime& time);
+    void postPrefetchInstruction(const CMTime& time);
+    void getRenderParams(QVRenderParams& params, bool forTexture, bool forHMD, const CMTime& time,
+                         bool forceFullView, bool mayReduceSpatialQuality, bool renderProjectResolution);
+    void getRenderParams(QVRenderParams& params, bool forTexture, const CMTime& time, bool forceFullView,
+                         bool mayReduceSpatialQuality, bool renderProjectResolution);
+    void getRenderParams(QVRenderParams& params, bool forTexture, const CMTime& time);
+    /// Any thread: fills from the published snapshot.
+    bool getRenderRequestRenderParams(QVRenderParams& params, const CMTime& time);
+    bool getHMDRequestRenderParams(QVRenderParams& params, const CMTime& time);
+    /// The region to render for a requested region and pixel transform:
+    /// a margin of m..400 pixels around a region that moves.
+    KWRect<int> anticipateROI(const KWRect<int>& roi, const KWMatrix44Tmpl<double>& transform);
+    /// The region-of-interest stopwatch's clock (tests inject one).
+    void setROIChangedClock(Clock clock);
+    bool proxyScrub() const;
+    /// The canvas module tells whether its time bar scrubs.
+    void setScrubbing(bool on) { _scrubbing.store(on); }
+    QVQuality getScrubQuality(QVQuality quality) const;
+    QVTextQuality getScrubTextQuality(QVTextQuality quality) const;
+    bool getScrubHighQualityResampling(bool on) const;
+    bool getScrubShapeAntialiasing(bool on) const;
+    bool get3DIntersectionAntialiasing(bool on) const;
+    /// Publishes what the parameter fill reads (main thread).
+    void publishRenderInputs();
+    std::shared_ptr<const RenderInputs> renderInputs() const;
+
+    // Results (render-queue threads, through the render client).
+    void renderNodeFinished(const std::shared_ptr<QVRenderResult>& result);
+    void renderNodeCancelled(const CMTime* time, void* userData);
+    void renderJobFinished(const std::shared_ptr<QVRenderResult>& result);
+    /// What the viewer posted to the render queue.
+    struct PostCounts {
+        int renders = 0;
+        int evaluations = 0;
+        int audioPrefetches = 0;
+    };
+    const PostCounts& postCounts() const { return _postCounts; }
+    /// Off: posting counts the jobs and enqueues none (the viewer's tests
+    /// and a viewer whose document is closing).
+    void setRenderQueueEnabled(bool on) { _renderQueueEnabled = on; }
+    /// The first draw happened (drawGL marks it): the region anticipation
+    /// starts after it.
+    void layoutOccurred() { _hasLayoutOccurred = true; }
+    /// The render client the jobs hold.
+    const KWPtr<QVGLViewerRenderClient>& renderClient() const { return _renderClient; }
+
+    // ---- display queue and display ----
+    /// Any thread: replaces whatever the mailbox holds.
+    void addRender(const std::shared_ptr<QVRenderResult>& result);
+    void updateDisplayFromMainThread();
+    void updateDisplayFromDisplayLink(QVRenderResult* result) override;
+    double frameDuration() const override;
+    void resumePlaybackAfterAbort() override;
+    void clearDisplayQueue();
+    void invalidatePendingRenders();
+    void ignoreNextDisplay() { _ignoreNextDisplay = true; }
+    bool needsRender() const { return _pNeedsRender.load(); }
+    void addVideoOutputRender(std::unique_ptr<QVRenderResult> result);
+    void requestNewRender();
+    void startDisplayTimer();
+    void stopDisplayTimer();
+    void updateDisplayFromTimer();
+    void updateDisplay();
+    void updateViewerFPS();
+    double getPlaybackFrameRate() const;
+    /// Stores the frame-rate limit preference and restarts the measurement.
+    void lockFrameRate(bool on);
+    void setVSync();
+    bool isVSyncOn() const { return _VSyncOn; }
+    void postRedisplay(bool alsoRender) override;
+    using QVGLView::postRedisplay;
+    void abortRenders();
+    /// The 60 last frame intervals, newest first (tests).
+    std::array<double, 60>& updateTimes() { return _updateTimes; }
+    /// Called after every displayed result, with its time (tests and
+    /// screenshots wait for it).
+    void setFrameDisplayedHook(std::function<void(const CMTime&)> hook);
+    std::uint64_t displayedFrameCount() const { return _displayedFrames; }
+
+    // ---- playback control (outside playback) ----
+    CMTime getCurrentTime() const override;
+    CMTime getTime() const override;
+    void setCurrentTime(const CMTime& time);
+    void updateRenderManager();
+    void setUpPlayback();
+    bool isPlaying() const { return _pIsPlaying.load(); }
+    bool isScheduling() const { return _isScheduling; }
+    bool isPlayingForward() const { return _pPlayForward.load(); }
+    bool playAudio() const { return _playAudio; }
+    QVRenderManager* getRenderManager() const { return _pRenderManager; }
+
+    // ---- notifications ----
+    void notify(std::uint32_t flags) override;
+
+    // ---- cameras ----
+    static KWPtr<VxCamera> getCamera(int type, QVScene* scene, const CMTime& time, QVViewerState* state);
+    void selectCamera(int type, bool animate);
+    void activeCamera();
+    void perspectiveCamera();
+    void frontCamera();
+    void backCamera();
+    void leftCamera();
+    void rightCamera();
+    void topCamera();
+    void bottomCamera();
+    void selectNextCamera();
+    void selectCurrentCamera();
+    void resetCamera();
+    void frameAll();
+    void frameObject();
+    void focusOnObject();
+    void handleCameraCommand(int command);
+    void animateCamera();
+    bool isAnimatingCamera() const { return _pIsAnimatingCamera.load(); }
+    KWString getCameraName() const;
+    QVSceneNode* getIsolatedNode() const override;
+    QVSceneNode* getIsolatedIncludeAnimating() const override;
+    bool validateMenuItem(const std::string& action, ui::MenuItem* item);
+
+    // ---- the painter's view of the viewer ----
+    QVDocument* getDocument() const override { return QVGLViewerBase::getDocument(); }
+    QVViewerState* getViewerState() const override { return QVGLViewerBase::getViewerState(); }
+    KWColorSpaceHandle windowColorSpace() const override;
+    std::shared_ptr<RSTexture> getRenderTexture() const override { return _pRenderTex; }
+    std::shared_ptr<KWBitmap> getRenderBitmap() const override { return _pRenderBitmap; }
+    KWRect<double> getPixelBounds() const override { return QVGLView::getPixelBounds(); }
+    bool isExposeEnabled() const override { return false; }
+    KWQuat<double> getHMDDefaultRotation() const override;
+    KWQuat<double> getCurrentHMDRotation() const override;
+    const VxCamera* getCamera() const override;
+    void getImageToViewTransform(KWMatrix44Tmpl<double>& out) const override;
+
+    // ---- host-delegate services ----
+    KWVector2<float> viewCoords2DForEvent(const ui::Event* e) override;
+    KWVector2<float> filmCoords2DForEvent(const ui::Event* e) override;
+    KWVector3<double> viewCoords3DForEvent(const ui::Event* e) override;
+    KWVector3<double> filmCoords3DForEvent(const ui::Event* e) override;
+    QVRenderState* renderState() override;
+    double pixelAspectRatio() override;
+    double getSceneWidth() const override;
+    double getSceneHeight() const override;
+    double scenePixelAspectRatio() const override;
+    bool has3DObjects() const override;
+    bool applyFlatten() override;
+    KWColorSpaceHandle workingColorSpace() const override;
+    double blendingGamma() const override;
+    void postNotification(std::uint32_t flags) override;
+    void notifyChangeDelta() override;
+    void notifyChangeDone() override;
+    void notifyObjectChange(bool updateTool) override;
+    void notifySceneChange() override;
+    void notifyInspectorContentsChanged() override;
+    void notifyPathChanged() override;
+    void notifyShapeChanged() override;
+    bool channelChanged(std::uint32_t flags) const override;
+    bool sceneListChanged(std::uint32_t flags) const override;
+    bool timeRangeChanged(std::uint32_t flags) const override;
+    bool objectEnableChanged(std::uint32_t flags) const override;
+    void ignoreObserverOnce(void* observer, std::uint32_t flags) override;
+    void addObserver(void* observer) override;
+    void removeObserver(void* observer) override;
+    void aboutToChangeChannel(QVChannelBase* channel) override;
+    void abort(bool wait) override;
+    void setAnimateFlag(bool on) override;
+    void startCaptureModifiedChannels(const KWString& name) override;
+    void endCaptureModifiedChannels() override;
+    void beginUndoGroup(const KWString& name) override;
+    void endUndoGroup() override;
+    void clearTemporaryUndoItems() override;
+    void beginTemporaryUndo() override;
+    void endTemporaryUndo() override;
+    bool isInTemporaryUndo() const override;
+    void willSetChannel(QVChannelBase*) override {}
+    void didSetChannel(QVChannelBase*) override {}
+    void undoBegin() override {}
+    void undoEnd() override {}
+    bool showToolTips() const override;
+    void registerOSC(HKOnScreenControl* control, const KWUUID& classID) override;
+    void deregisterOSC(HKOnScreenControl* control, const KWUUID& classID) override;
+    void getActiveOSCsWithID(const KWUUID& classID, std::vector<HKOnScreenControl*>& list) override;
+    bool isPlexa() const override { return true; }
+    bool proUI() const override { return true; }
+
+    // ---- view-delegate services ----
+    ui::View* getView() override { return this; }
+    double backingScaleFactor() const override;
+    CMTime getFrameDuration() const override;
+    void incProxyRend() override;
+    void decProxyRend() override;
+    int proxyRendCount() const { return _proxyRendCount; }
+    void setTime(const CMTime&) override {}
+    void gotoStartOrEndTime(bool) override {}
+    void locateViewTimeAtSampleBoundary() override {}
+    void jogFrameBy(int frames) override;
+    void getWorldToFilm(KWMatrix44Tmpl<double>& out) override;
+    void getFilmToView(KWMatrix44Tmpl<double>& out) override;
+    void getWorldToView(KWMatrix44Tmpl<double>& out) override;
+    void getWorldToViewWithPAR(KWMatrix44Tmpl<double>& out) override;
+    void getEyeToWorld(KWMatrix44Tmpl<double>& out) override;
+    void getWorldToEye(KWMatrix44Tmpl<double>& out) override;
+    HKRay computeRay(const KWVector3<double>& filmPoint) override;
+    bool getNearClip(HKPlane& plane) override;
+    bool viewIsOrthographic() override;
+    KWVector3<double> getWorldSpaceEyePosition() override;
+    void updateInfoBarObjectStatus(const char* status) override;
+    void hideInfoBarObjectStatus() override;
+
+    // ---- other services ----
+    bool isVideoOutputEnabled() const { return false; }
+    void toggleVideoOutput() {}
+    /// Renders the current frame synchronously through the render manager's
+    /// GL renderer and draws it at once.
+    bool updateDisplayAtCurrentFrame();
+    QVViewerDelegate* viewerDelegate() const;
+    void setViewerDelegate(QVViewerDelegate* delegate);
+    double getRate() const { return _rate; }
+    void setRate(double rate) { _rate = rate; }
+    KWColor correctColorForDisplay(const KWColor& color) const;
+    HKOnScreenControl* createOSCWithComponent(QVOnScreenControlComponent* component, QVChannelBase* channel);
+    HKOnScreenControl* createToolWithComponent(QVToolComponent* component, QVChannelBase* channel);
+    HKOnScreenControl* createOverlayWithComponent(QVOverlayComponent* component);
+    KWMatrix44Tmpl<double> viewTransformation();
+    QVScene* getScene() const;
+    /// Restarts the region anticipation (any thread).
+    void resetAnticipateROI();
+    ui::Window* cachedWindowPtr() const { return _cachedWindowPtr; }
+    void setCachedWindowPtr(ui::Window* window) { _cachedWindowPtr = window; }
+
+private:
+    friend class QVGLViewerRenderClient;
+    struct ROIStopwatch {
+        Clock clock;
+        bool running = false;
+        double start = 0.0;
+    };
+    bool fillRequestParams(QVRenderParams& params, const CMTime& time, bool forHMD);
+    KWRect<int> anticipateROILocked(const KWRect<int>& roi, const KWMatrix44Tmpl<double>& transform);
+    void fillRenderParams(const RenderInputs& inputs, QVRenderParams& params, bool forTexture, bool forHMD,
+                          const CMTime& time, bool forceFullView, bool mayReduceSpatialQuality,
+                          bool renderProjectResolution);
+    void drawPaneBorder();
+    /// Draws the painter's output texture over the pixel bounds.
+    void presentTexture(const NBGLTexture& texture);
+    /// Adopts a result as the displayed picture (display steps 9 and 10).
+    void adoptResult(const QVRenderResult& result);
+
+    QVRenderManager* _pRenderManager = nullptr;
+    std::unique_ptr<QVDisplayCallback> _displayCallback;
+    std::shared_ptr<KWImage> _pRender;
+    KWRect<int> _roi{0, 0, -1, -1};
+    KWRect<double> _renderGate{0, 0, -1, -1};
+    KWRect<int> _renderBounds{0, 0, -1, -1};
+    bool _resetAnticipateROI = true;
+    std::atomic<bool> _hasLayoutOccurred{false};
+    KWRect<int> _lastROI{0, 0, -1, -1};
+    KWMatrix44Tmpl<double> _lastPixelTransform;
+    ROIStopwatch _roiChangedTimer;
+    KWMatrix44Tmpl<double> _renderPixelTransform;
+    bool _openGLInitialized = false;
+    bool _VSyncOn = false;
+    std::deque<std::shared_ptr<QVRenderResult>> _displayQueue;
+    mutable KWMutex _displayQueueLock;
+    std::shared_ptr<rt::RunLoopTimer> _pDisplayTimer;
+    std::unique_ptr<KWTimer> _pViewerTimer;
+    std::atomic<bool> _pNeedsRender{false};
+    std::atomic<bool> _pRenderReady{false};
+    QVRenderState _renderState;
+    std::shared_ptr<RSTexture> _pRenderTex;
+    std::shared_ptr<KWBitmap> _pRenderBitmap;
+    bool _ignoreNextDisplay = false;
+    std::atomic<int> _pPlayMode{0};
+    std::atomic<bool> _pIsPlaying{false};
+    std::atomic<bool> _pPlayForward{true};
+    std::atomic<bool> _pIsAnimatingCamera{false};
+    double _animStartZoom = 0.0;
+    double _animEndZoom = 0.0;
+    KWVector2<double> _animStartPan{0.0, 0.0};
+    KWVector2<double> _animEndPan{0.0, 0.0};
+    bool _channelDoneChanging = true;
+    bool _voPostDisplay = false;
+    bool _useMainRenderForVideoOut = false;
+    std::deque<std::unique_ptr<QVRenderResult>> _pVODisplayQueue;
+    KWMutex _pVODisplayQueueLock;
+    QVAudioMixer* _pAudioMixer = nullptr;
+    std::int32_t _audioLoopCount = 0;
+    bool _playAudio = false;
+    std::array<double, 60> _updateTimes{};
+    bool _useSceneTimeRangeEnd = false;
+    int _nonTimerUpdateDisplayCount = 0;
+    int _backgroundWidth = 0;
+    int _backgroundHeight = 0;
+    int _lastRenderWidth = 0;
+    int _lastRenderHeight = 0;
+    double _rate = 0.0;
+    bool _didPreroll = false;
+    bool _isScheduling = false;
+    QVProxyScrub _proxyScrub;
+    int _proxyRendCount = 0;
+    std::unique_ptr<QVNimbrelViewPainter> _painter;
+    float _backingScale = 1.0f;
+    std::shared_ptr<QVTimeStrategy> _timeStrategy;
+    std::shared_ptr<QVPlaybackClock> _playbackClock;
+    std::shared_ptr<QVFrameQueue> _frameQueue;
+    std::shared_ptr<QVFootageScheduler> _footageScheduler;
+    std::shared_ptr<QVPlaybackScheduler> _playbackScheduler;
+    mutable KWMutex _playbackMutex;
+    std::int64_t _playbackLoopCount = 0;
+    bool _stopLooping = false;
+    double _renderRateFPS = 0.0;
+    double _lastInfoBarUpdate = 0.0;
+    QVHMDRender* _hmdViewer = nullptr;
+    std::shared_ptr<rt::RunLoopTimer> _hmdMirrorTimer;
+    ui::Window* _cachedWindowPtr = nullptr;
+    QVViewerDelegate* _viewerDelegate = nullptr;
+    /// The full-screen offset added to the pan (adjustProjectView).
+    KWVector2<double> _fullscreenViewOffset{0.0, 0.0};
+    /// Where the pointer last was in the window (key events answer it).
+    ui::Point _lastMouseLocationInWindow;
+
+    /// Guards the region-of-interest anticipation and the scrub proxy, which
+    /// the parameter fill uses on any thread.
+    mutable KWMutex _roiLock;
+    mutable KWMutex _proxyScrubLock;
+    /// The displayed result's pixel transform, for the anticipation (under
+    /// _roiLock).
+    KWMatrix44Tmpl<double> _displayedPixelTransform;
+    /// The window's canvas or timeline scrubs (set by the canvas module).
+    std::atomic<bool> _scrubbing{false};
+    PostCounts _postCounts;
+    bool _renderQueueEnabled = true;
+    KWPtr<QVGLViewerRenderClient> _renderClient;
+    std::atomic<std::shared_ptr<const RenderInputs>> _renderInputs;
+    std::function<void(const CMTime&)> _frameDisplayedHook;
+    std::uint64_t _displayedFrames = 0;
+};

@@ -1,0 +1,450 @@
+// The canvas module: its layouts and active viewer, the notification table,
+// the frame number's throttle while playing, the zoom pop-up, render
+// quality, menu validation and positioning the playhead.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVCanvasView.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace qvcanvasmodule_test {
+
+class QVCanvasModuleTest : public ::testing::Test {
+protected:
+    QVCanvasModuleTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvcanvas-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _folder = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfigHome = old;
+        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        rt::MainLoop::install(&loop);
+        QVPreferenceManager::Instance()->setDisplayTimecode(true);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+        document = std::make_unique<QVObjCDocument>();
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        loop.runUntilIdle();
+        doc = document->getDocument();
+        scene = doc->getScene();
+        fd = scene->getFrameDuration();
+        scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));
+        content = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
+        controller->install(*content);
+        canvas = controller->mainCanvasModule();
+        toolbar = controller->mainToolbarModule();
+        doc->addCPPObserver(&recorder, 0);
+        loop.runUntilIdle();
+        recorder.words = 0;
+    }
+    ~QVCanvasModuleTest() override
+    {
+        doc->removeCPPObserver(&recorder);
+        controller.reset();
+        document.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+        theApp = previousApp;
+        if (_oldConfigHome.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfigHome.c_str(), 1);
+        if (!_folder.empty())
+            std::filesystem::remove_all(_folder);
+    }
+    CMTime frames(std::int64_t n) const { return CMTimeMultiply(fd, static_cast<std::int32_t>(n)); }
+    std::int64_t lastFrame() const { return scene->getSettings().duration - 1; }
+    bool at(const CMTime& t) const { return CMTimeCompare(scene->getCurrentTime(), t) == 0; }
+    std::string frameText() const { return toolbar->timeScrubber()->stringValue(); }
+    ui::MenuItem* item(ui::Menu* menu, const char* command, long tag) const
+    {
+        for (const auto& i : menu->items())
+            if (i->command() == command && i->tag() == tag)
+                return i.get();
+        return nullptr;
+    }
+
+    std::string _folder;
+    std::string _oldConfigHome;
+    struct Recorder : QVCPPObserver {
+        void notify(unsigned int flags) override { words |= flags; }
+        unsigned int words = 0;
+    } recorder;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    rt::ManualLoop loop;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<QVProjectWindowController> controller;
+    std::shared_ptr<ui::View> content;
+    QVDocument* doc = nullptr;
+    QVScene* scene = nullptr;
+    CMTime fd{};
+    QVCanvasModule* canvas = nullptr;
+    QVToolbarModule* toolbar = nullptr;
+};
+
+TEST_F(QVCanvasModuleTest, InstallingBuildsTheSavedLayoutAndTheSameLayoutChangesNothing)
+{
+    ASSERT_NE(canvas->canvasView(), nullptr);
+    EXPECT_EQ(canvas->getSubViewLayout(), 1);
+    ASSERT_EQ(canvas->viewers().size(), 1u);
+    EXPECT_EQ(canvas->activeView(), canvas->viewers()[0]);
+    EXPECT_EQ(canvas->activeViewerState(), doc->getViewerState(0));
+    EXPECT_EQ(canvas->viewers()[0]->getViewerState(), doc->getViewerState(0));
+    EXPECT_EQ(canvas->canvasView()->frame().size, canvas->view()->frame().size) << "the canvas fills the module";
+
+    QVGLViewer* before = canvas->activeView();
+    canvas->setSubViewLayout(1);
+    loop.runUntilIdle();
+    EXPECT_EQ(canvas->activeView(), before);
+    EXPECT_EQ(recorder.words & 0x40u, 0u);
+
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    EXPECT_EQ(doc->getCanvasState()->getLayout(), 7u);
+    EXPECT_EQ(recorder.words & 0x40u, 0x40u);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(canvas->viewers()[i]->getViewerState(), doc->getViewerState(i));
+}
+
+TEST_F(QVCanvasModuleTest, TheSingleLayoutShowsTheActiveViewerStateWithItsCamera)
+{
+    canvas->setSubViewLayout(7);
+    doc->getViewerState(3)->setCameraType(4); // the top camera
+    canvas->setActiveView(canvas->viewers()[3]);
+    EXPECT_EQ(doc->getCanvasState()->getActiveView(), 3u);
+    EXPECT_EQ(canvas->activeViewerState(), doc->getViewerState(3));
+
+    canvas->setSubViewLayout(1);
+    ASSERT_EQ(canvas->viewers().size(), 1u);
+    EXPECT_EQ(canvas->activeViewerState(), doc->getViewerState(3));
+    EXPECT_EQ(canvas->activeView()->getViewerState(), doc->getViewerState(3));
+    EXPECT_EQ(doc->getViewerState(3)->getCameraType(), 4u);
+
+    // Back in the quad the same viewer is active.
+    canvas->setSubViews(item(canvas->subviewMenu(), "setSubViews:", 7));
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    EXPECT_EQ(canvas->activeView(), canvas->viewers()[3]);
+    canvas->updateViewOptions();
+    EXPECT_EQ(item(canvas->subviewMenu(), "setSubViews:", 7)->state(), ui::ControlState::on);
+    EXPECT_EQ(item(canvas->subviewMenu(), "setSubViews:", 1)->state(), ui::ControlState::off);
+}
+
+TEST_F(QVCanvasModuleTest, NotificationsFollowTheTable)
+{
+    // The first notification a module gets runs the document's post-load
+    // step.
+    {
+        QVCanvasModule fresh;
+        fresh.setNSDocument(document.get());
+        doc->setPostLoadDone(false);
+        fresh.notify(0x100);
+        EXPECT_TRUE(doc->isPostLoadDone());
+        doc->setPostLoadDone(false);
+        fresh.notify(0x100);
+        EXPECT_FALSE(doc->isPostLoadDone()) << "once only";
+    }
+
+    // Time changes show the scene's frame in the toolbar.
+    scene->setCurrentTime(frames(12));
+    canvas->notify(0x2);
+    EXPECT_EQ(frameText(), "00:00:00:12");
+
+    // A selection change posted without resetting the tool suppresses the
+    // reset for one notification.
+    canvas->postNotification(0x20, false);
+    EXPECT_FALSE(canvas->updateToolOnSelectionChanged());
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 0x20u, 0x20u);
+    EXPECT_TRUE(canvas->updateToolOnSelectionChanged());
+
+    // Structure changes recount the scene's 3-D objects.
+    EXPECT_FALSE(scene->has3DObjects(false));
+    doc->addDefaultCamera();
+    scene->setHas3DObjectsCache(false);
+    canvas->notify(0x10);
+    EXPECT_TRUE(scene->has3DObjects(false));
+}
+
+TEST_F(QVCanvasModuleTest, WhilePlayingTheFrameNumberFollowsAtMostEveryFifthOfASecond)
+{
+    double now = 1000;
+    canvas->setClock([&] { return now; });
+    canvas->play(nullptr);
+    struct Step {
+        double clock;
+        int frame;
+        const char* shown;
+    };
+    const Step playing[] = {
+        {1000.0, 5, "00:00:00:05"}, {1000.1, 6, "00:00:00:05"}, {1000.19, 7, "00:00:00:05"}, {1000.35, 8, "00:00:00:08"}};
+    for (const Step& s : playing) {
+        now = s.clock;
+        canvas->setCurrentTime(frames(s.frame));
+        EXPECT_TRUE(at(frames(s.frame)));
+        EXPECT_EQ(frameText(), s.shown) << "at " << s.clock;
+    }
+    canvas->pause(nullptr);
+    const Step paused[] = {{1000.36, 9, "00:00:00:09"}, {1000.37, 10, "00:00:00:10"}};
+    for (const Step& s : paused) {
+        now = s.clock;
+        canvas->setCurrentTime(frames(s.frame));
+        EXPECT_EQ(frameText(), s.shown) << "at " << s.clock;
+    }
+    // The time already shown changes nothing.
+    loop.runUntilIdle();
+    recorder.words = 0;
+    canvas->setCurrentTime(frames(10));
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 0x2u, 0u);
+}
+
+TEST_F(QVCanvasModuleTest, TheZoomPopUpSelectsItsItemOrShowsTheCustomPercentage)
+{
+    QVViewerState* state = canvas->activeViewerState();
+    ASSERT_NE(state, nullptr);
+    auto zoomTo = [&](double z) {
+        state->getPanZoomSettings(state->getCameraType()).zoom = z;
+        canvas->updateZoomPopup();
+    };
+    zoomTo(0.3333);
+    EXPECT_TRUE(canvas->isZoomCustomItemShown());
+    ui::MenuItem* custom = canvas->zoomMenu()->itemWithTag(QVCanvasModule::kZoomCustomTag);
+    EXPECT_EQ(custom->title(), "33%");
+    EXPECT_EQ(canvas->zoomPopUpSelection(), custom);
+
+    zoomTo(0.5);
+    EXPECT_FALSE(canvas->isZoomCustomItemShown());
+    ASSERT_NE(canvas->zoomPopUpSelection(), nullptr);
+    EXPECT_EQ(canvas->zoomPopUpSelection()->tag(), 50);
+
+    // A display of backing scale 2: base 12 becomes 25, 100 becomes 200.
+    canvas->updateZoomPopupTags(2);
+    EXPECT_EQ(canvas->zoomMenu()->itemWithTag(25)->title(), "25%");
+    EXPECT_EQ(canvas->zoomMenu()->itemWithTag(200)->title(), "200%");
+    EXPECT_EQ(canvas->zoomMenu()->itemWithTag(12), nullptr);
+    EXPECT_EQ(QVCanvasModule::zoomTagForScale(50, 2), 100);
+    EXPECT_EQ(QVCanvasModule::zoomTagForScale(33, 1.5), 49);
+    zoomTo(2.0);
+    EXPECT_EQ(canvas->zoomPopUpSelection()->tag(), 200);
+
+    // Fitted to the window at a zoom no item has: the fit item is selected
+    // and shows the value after its title.
+    canvas->updateZoomPopupTags(1);
+    ui::MenuItem* fit = canvas->zoomMenu()->itemWithTag(QVCanvasModule::kZoomFitTag);
+    canvas->setZoom(fit);
+    ASSERT_TRUE(canvas->activeView()->isFitInWindow());
+    zoomTo(0.37);
+    EXPECT_EQ(canvas->zoomPopUpSelection(), fit);
+    EXPECT_EQ(fit->title(), "Fit (37%)");
+    EXPECT_EQ(canvas->zoomFitTitleRegularLength(), 4u);
+    EXPECT_TRUE(canvas->isZoomCustomItemShown());
+    EXPECT_EQ(custom->title(), "37%");
+
+    // Choosing 50 % zooms the active viewer to a half about the frame's centre.
+    canvas->setZoom(canvas->zoomMenu()->itemWithTag(50));
+    EXPECT_DOUBLE_EQ(canvas->getZoom(), 0.5);
+    EXPECT_EQ(state->getZoomMode(), 1u);
+    EXPECT_TRUE(state->getKeepCentered());
+}
+
+TEST_F(QVCanvasModuleTest, AQualityGoesToAllFourStatesAndTheMenuMarksItOrCustom)
+{
+    struct Case {
+        int quality;
+        bool resampling, shapes, intersections;
+    };
+    const Case cases[] = {{0, false, false, false}, {2, false, true, false}, {6, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        canvas->setRenderQVQuality(c.quality);
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const QVViewerState* s = doc->getViewerState(i);
+            EXPECT_EQ(s->getRenderQuality(), static_cast<std::uint32_t>(c.quality));
+            EXPECT_EQ(s->getTextRenderQuality(), static_cast<std::uint32_t>(c.quality));
+            EXPECT_EQ(s->getHighQualityResampling(), c.resampling);
+            EXPECT_EQ(s->getShapeAntialiasing(), c.shapes);
+            EXPECT_EQ(s->get3DIntersectionAntialiasing(), c.intersections);
+        }
+    }
+    ui::MenuItem* best = item(canvas->viewMenu(), "setRenderQuality:", 6);
+    ui::MenuItem* custom = canvas->viewMenu()->itemWithCommand("setCustomRenderQuality:");
+    ASSERT_TRUE(best && custom);
+    EXPECT_TRUE(canvas->validateMenuItem(*best));
+    EXPECT_EQ(best->state(), ui::ControlState::on);
+    canvas->validateMenuItem(*custom);
+    EXPECT_EQ(custom->state(), ui::ControlState::off);
+    // Shape anti-aliasing off (the quality dialog): custom instead of best.
+    canvas->activeViewerState()->setShapeAntialiasing(false);
+    canvas->validateMenuItem(*best);
+    canvas->validateMenuItem(*custom);
+    EXPECT_EQ(best->state(), ui::ControlState::off);
+    EXPECT_EQ(custom->state(), ui::ControlState::on);
+}
+
+TEST_F(QVCanvasModuleTest, CameraItemsNeedThreeDObjectsAndTheThreeSixtyItemsAThreeSixtyProject)
+{
+    ui::MenuItem perspective("Perspective", "selectCamera:");
+    perspective.setTag(1);
+    ui::MenuItem threeSixty("360", "selectCamera:");
+    threeSixty.setTag(9);
+    ui::MenuItem frameAll("Frame All", "frameAll:");
+    ui::MenuItem compass("Compass", "setOverlayOption:");
+    compass.setTag(9);
+    ui::MenuItem grid("Grid", "setOverlayOption:");
+    grid.setTag(1);
+    ui::MenuItem dummy("Heading", "dummyToDisableMenuItem:");
+    EXPECT_FALSE(canvas->validateMenuItem(perspective));
+    EXPECT_FALSE(canvas->validateMenuItem(frameAll));
+    EXPECT_FALSE(canvas->validateMenuItem(compass));
+    EXPECT_TRUE(canvas->validateMenuItem(grid));
+    EXPECT_FALSE(canvas->validateMenuItem(dummy));
+
+    doc->addDefaultCamera();
+    scene->has3DObjects(true);
+    EXPECT_TRUE(canvas->validateMenuItem(perspective));
+    EXPECT_TRUE(canvas->validateMenuItem(frameAll));
+    EXPECT_TRUE(canvas->validateMenuItem(compass));
+    EXPECT_FALSE(canvas->validateMenuItem(threeSixty)) << "not a 360 project";
+
+    // The camera item of the viewer's camera is marked.
+    canvas->activeViewerState()->setCameraType(1);
+    canvas->validateMenuItem(perspective);
+    EXPECT_EQ(perspective.state(), ui::ControlState::on);
+}
+
+TEST_F(QVCanvasModuleTest, MotionBlurIsLoggedWhenTurnedOnOnly)
+{
+    QVMsgTracerEnableSentry logging(true);
+    int logged = 0;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        for (const auto& [key, value] : m.pairs)
+            if (value == "Motion Blur")
+                ++logged;
+    });
+    ui::MenuItem* blur = canvas->viewMenu()->itemWithCommand("toggleShowMotionBlur:");
+    ASSERT_NE(blur, nullptr);
+    blur->setState(ui::ControlState::on);
+    canvas->toggleShowMotionBlur(blur);
+    EXPECT_EQ(logged, 0);
+    EXPECT_FALSE(canvas->activeViewerState()->getShowMotionBlur());
+    canvas->toggleShowMotionBlur(blur);
+    EXPECT_EQ(logged, 1);
+    EXPECT_TRUE(canvas->activeViewerState()->getShowMotionBlur());
+    QVMsgTracerSetMessageObserver({});
+}
+
+TEST_F(QVCanvasModuleTest, SteppingLandsOnFramesWithinTheScene)
+{
+    const CMTime half = KW_CMTimeHalve(fd);
+    struct Case {
+        const char* name;
+        CMTime from;
+        double by;
+        std::int64_t to;
+    };
+    const Case cases[] = {
+        {"back from between 10 and 11", CMTimeAdd(frames(10), half), -1, 10},
+        {"forward from between 10 and 11", CMTimeAdd(frames(10), half), 1, 11},
+        {"back on frame 0", frames(0), -1, 0},
+        {"back five from frame 2", frames(2), -5, 0},
+        {"forward on the last frame", frames(lastFrame()), 1, lastFrame()},
+        {"forward ten", frames(20), 10, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->setCurrentTime(c.from);
+        canvas->jogFrameBy(c.by);
+        EXPECT_TRUE(at(frames(c.to))) << CMTimeGetSeconds(scene->getCurrentTime());
+    }
+    // The frame buttons step by one.
+    scene->setCurrentTime(frames(20));
+    canvas->previousNextFrameSegmentedControlAction(1);
+    EXPECT_TRUE(at(frames(21)));
+    canvas->previousNextFrameSegmentedControlAction(0);
+    EXPECT_TRUE(at(frames(20)));
+}
+
+TEST_F(QVCanvasModuleTest, ShiftGoesToThePlayRangesEnds)
+{
+    scene->setPlayRange(KWTimeRange(frames(15), frames(30)));
+    scene->setCurrentTime(frames(20));
+    canvas->setCurrentModifierFlags(ui::kShiftKeyMask);
+    canvas->goToEnd(nullptr);
+    EXPECT_TRUE(at(frames(44)));
+    canvas->goToStart(nullptr);
+    EXPECT_TRUE(at(frames(15)));
+    canvas->setCurrentModifierFlags(0);
+    canvas->goToEnd(nullptr);
+    EXPECT_TRUE(at(frames(lastFrame())));
+    canvas->startEndSegmentedControlAction(0);
+    EXPECT_TRUE(at(frames(0)));
+    canvas->gotoTailOfProject();
+    EXPECT_TRUE(at(frames(lastFrame())));
+    canvas->gotoHeadOfProject();
+    EXPECT_TRUE(at(frames(0)));
+}
+
+TEST_F(QVCanvasModuleTest, TheMaximiseButtonIsSelectedOnlyWhileTheSidePanesAreHidden)
+{
+    WGSegmentedControl* maximise = canvas->fullscreenControl();
+    ASSERT_NE(maximise, nullptr);
+    EXPECT_EQ(maximise->segment(0).imageName, "M_Toolbar_MaximizeCanvas");
+    canvas->setFullScreenControlState();
+    EXPECT_FALSE(maximise->isSelectedForSegment(0));
+    WGViewModule* layers = controller->mainLayerAudioContainerModule();
+    WGViewModule* timing = controller->mainTimingModule();
+    layers->hide(nullptr);
+    timing->hide(nullptr);
+    // The pane-visibility notification updates the button.
+    rt::NotificationCenter::defaultCenter().post(kNtfyPaneVisibilityChanged, nullptr);
+    loop.runUntilIdle();
+    EXPECT_TRUE(maximise->isSelectedForSegment(0));
+    layers->show(nullptr);
+    canvas->setFullScreenControlState();
+    EXPECT_FALSE(maximise->isSelectedForSegment(0));
+    layers->hide(nullptr);
+    timing->show(nullptr);
+    canvas->setFullScreenControlState();
+    EXPECT_FALSE(maximise->isSelectedForSegment(0)) << "the timing pane can be collapsed";
+}
+
+} // namespace qvcanvasmodule_test

@@ -1,0 +1,271 @@
+// The split canvas: the sub-view rectangles of every layout at odd sizes,
+// which viewer state stays active across layout switches, and the dividers
+// between neighbouring viewers (found, chained, attached, dragged within the
+// viewers' minimum sizes, with their cursor areas).
+
+#include <Talvex/Viewer/QVCanvasView.h>
+
+#include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Event.h>
+#include <ui/NibRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using ui::Rect;
+
+class QVCanvasViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        // Plain views stand in for viewers: the layout and divider maths
+        // need only their frames.
+        ui::NibRegistry::registerBuilder<QVCanvasView>(QVCanvasView::kViewerNibName, [this](QVCanvasView& owner) {
+            if (failAt == owner.loadingSubview())
+                return;
+            owner.setLoadedQVGLViewer(std::make_shared<ui::View>());
+        });
+    }
+    void TearDown() override
+    {
+        ui::NibRegistry::remove(QVCanvasView::kViewerNibName);
+        rt::MainLoop::install(nullptr);
+    }
+
+    std::unique_ptr<QVCanvasView> canvas(double w, double h, int layout)
+    {
+        auto view = std::make_unique<QVCanvasView>(Rect(0, 0, w, h));
+        view->setSubViewLayoutForCanvas(layout, 0, 1);
+        return view;
+    }
+    static std::vector<Rect> frames(const QVCanvasView& view)
+    {
+        std::vector<Rect> out;
+        for (const auto& sub : view.subviews())
+            out.push_back(sub->frame());
+        return out;
+    }
+    // A press and drag in the canvas view's coordinates (y up); the window's
+    // y grows downwards from the canvas's top edge.
+    static ui::Event mouse(const QVCanvasView& view, ui::EventType type, double x, double y)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = {x, view.frame().height() - y};
+        return e;
+    }
+    static void drag(QVCanvasView& view, double x, double y, double dx, double dy)
+    {
+        view.makeDividers();
+        ASSERT_TRUE(view.canvasMouseDown(mouse(view, ui::EventType::leftMouseDown, x, y)));
+        EXPECT_TRUE(view.canvasMouseDragged(mouse(view, ui::EventType::leftMouseDragged, x + dx, y + dy)));
+        view.mouseUp(mouse(view, ui::EventType::leftMouseUp, x + dx, y + dy));
+    }
+
+    rt::ManualLoop loop;
+    int failAt = -1;
+};
+
+TEST_F(QVCanvasViewTest, EveryLayoutTilesAnOddSizedCanvasWithWholePointHalves)
+{
+    struct Case {
+        int layout;
+        double w, h;
+        std::vector<Rect> rects;
+    };
+    const std::vector<Case> cases = {
+        {0, 1001, 601, {{0, 0, 1001, 601}}},
+        {1, 1001, 601, {{0, 0, 1001, 601}}},
+        {9, 1001, 601, {{0, 0, 1001, 601}}},
+        {2, 1001, 601, {{0, 0, 500, 601}, {500, 0, 501, 601}}},
+        {3, 1001, 601, {{0, 301, 1001, 300}, {0, 0, 1001, 301}}},
+        {4, 1001, 601, {{0, 301, 500, 300}, {500, 301, 501, 300}, {0, 0, 1001, 301}}},
+        {5, 1001, 601, {{0, 301, 500, 300}, {0, 0, 500, 301}, {500, 0, 501, 601}}},
+        {6, 1001, 601, {{0, 401, 500, 200}, {0, 201, 500, 200}, {0, 0, 500, 201}, {500, 0, 501, 601}}},
+        {6, 1000, 600, {{0, 400, 500, 200}, {0, 200, 500, 200}, {0, 0, 500, 200}, {500, 0, 500, 600}}},
+        {7, 1001, 601, {{0, 301, 500, 300}, {500, 301, 501, 300}, {0, 0, 500, 301}, {500, 0, 501, 301}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " at " << c.w << " x " << c.h);
+        EXPECT_EQ(QVCanvasView::layoutRects(c.layout, c.w, c.h), c.rects);
+        // Independently: the rectangles cover the canvas without overlap.
+        double area = 0;
+        for (std::size_t i = 0; i < c.rects.size(); ++i) {
+            area += c.rects[i].width() * c.rects[i].height();
+            for (std::size_t j = i + 1; j < c.rects.size(); ++j)
+                EXPECT_FALSE(c.rects[i].intersects(c.rects[j]));
+        }
+        EXPECT_EQ(area, c.w * c.h);
+        // The canvas view places its viewers there.
+        auto view = canvas(c.w, c.h, c.layout);
+        EXPECT_EQ(frames(*view), c.rects);
+    }
+}
+
+TEST_F(QVCanvasViewTest, TheActiveViewerStateFollowsIntoTheNextLayout)
+{
+    auto view = canvas(1000, 600, 7);
+    // Quad, bottom-right (viewer state 3) active → single.
+    ui::View* single = view->setSubViewLayoutForCanvas(1, 3, 7);
+    ASSERT_EQ(view->subviews().size(), 1u);
+    EXPECT_EQ(single, view->subviews()[0].get());
+    EXPECT_EQ(view->subViewMapRow(1), (std::array<int, 4>{3, 1, 2, 0}));
+    EXPECT_EQ(view->viewIndexFromCanvasLayout(1, single), 3);
+    // Back to the quad: position 3 is active again, showing state 3.
+    ui::View* quad = view->setSubViewLayoutForCanvas(7, 0, 1);
+    ASSERT_EQ(view->subviews().size(), 4u);
+    EXPECT_EQ(quad, view->subviews()[3].get());
+    EXPECT_EQ(view->activeSubViewOfLayout(7), 3);
+    EXPECT_EQ(view->viewIndexFromCanvasLayout(7, quad), 3);
+    EXPECT_EQ(view->viewIndexFromCanvasLayout(7, nullptr), 3);
+    // A view that is not a sub-view counts as position 0.
+    ui::View stranger;
+    EXPECT_EQ(view->viewIndexFromCanvasLayout(1, &stranger), 3);
+    // Side by side with the top-left of the quad active: state 0 is shown at
+    // position 0, which is visible, so nothing is exchanged.
+    ui::View* split = view->setSubViewLayoutForCanvas(2, 0, 7);
+    EXPECT_EQ(split, view->subviews()[0].get());
+    EXPECT_EQ(view->subViewMapRow(2), (std::array<int, 4>{0, 1, 2, 3}));
+}
+
+TEST_F(QVCanvasViewTest, ANewSizeLaysTheLayoutOutAgain)
+{
+    auto view = canvas(1000, 600, 7);
+    view->setFrame(Rect(0, 0, 1001, 601));
+    EXPECT_EQ(frames(*view), QVCanvasView::layoutRects(7, 1001, 601));
+    EXPECT_EQ(view->currentLayout(), 7);
+}
+
+TEST_F(QVCanvasViewTest, AViewerThatCannotBeMadeIsLeftOut)
+{
+    failAt = 1;
+    rt::LogCapture log;
+    auto view = canvas(1000, 600, 7);
+    EXPECT_TRUE(log.contains("Unable to load nib"));
+    ASSERT_EQ(view->subviews().size(), 3u);
+    EXPECT_EQ(view->subviews()[1]->frame(), Rect(0, 0, 500, 300)); // position 2's rectangle
+}
+
+TEST_F(QVCanvasViewTest, TheQuadHasFourDividersAttachedInPairsWithCrossHairsAtTheCentre)
+{
+    auto view = canvas(1000, 600, 7);
+    view->resetCursorRects();
+    const auto& dividers = view->dividers();
+    ASSERT_EQ(dividers.size(), 4u);
+    EXPECT_EQ(dividers[0].bounds(), Rect(497, 300, 6, 300));
+    EXPECT_EQ(dividers[1].bounds(), Rect(0, 297, 500, 6));
+    EXPECT_EQ(dividers[2].bounds(), Rect(500, 297, 500, 6));
+    EXPECT_EQ(dividers[3].bounds(), Rect(497, 0, 6, 300));
+    EXPECT_TRUE(dividers[0].isVertical());
+    EXPECT_TRUE(dividers[1].isHorizontal());
+    ASSERT_EQ(dividers[0].numAttached(), 1);
+    EXPECT_EQ(dividers[0].attachedDivider(0), 3);
+    ASSERT_EQ(dividers[1].numAttached(), 1);
+    EXPECT_EQ(dividers[1].attachedDivider(0), 2);
+    EXPECT_EQ(view->cursorAt({500, 300}), "JXCursorCrossHairs");
+    EXPECT_EQ(view->cursorAt({499, 450}), "resizeLeftRight");
+    EXPECT_EQ(view->cursorAt({250, 299}), "resizeUpDown");
+    EXPECT_EQ(view->cursorAt({250, 450}), "");
+
+    auto split = canvas(1000, 600, 2);
+    split->resetCursorRects();
+    EXPECT_EQ(split->cursorAt({500, 300}), "resizeLeftRight");
+    EXPECT_EQ(split->cursorAt({500, 1}), ""); // the ends are not resize areas
+}
+
+TEST_F(QVCanvasViewTest, DraggingTheQuadsVerticalDividerMovesItsAttachedDividerToo)
+{
+    auto view = canvas(1000, 600, 7);
+    drag(*view, 499, 450, 20, 0);
+    EXPECT_EQ(frames(*view), (std::vector<Rect>{{0, 300, 520, 300}, {520, 300, 480, 300}, {0, 0, 520, 300},
+                                                 {520, 0, 480, 300}}));
+    EXPECT_FALSE(view->draggingDivider());
+}
+
+TEST_F(QVCanvasViewTest, TheColumnOfThreeSharesADragBetweenTheRowsOnTheFarSide)
+{
+    struct Case {
+        const char* name;
+        double y, dy;
+        std::vector<Rect> rects;
+    };
+    const std::vector<Case> cases = {
+        // The lower divider 10 up: the bottom row grows by 10, the two above
+        // lose 5 each.
+        {"lower", 200, 10, {{0, 406, 500, 195}, {0, 211, 500, 195}, {0, 0, 500, 211}, {500, 0, 501, 601}}},
+        // The upper divider 10 down: the top row grows by 10, the two below
+        // lose 5 each.
+        {"upper", 400, -10, {{0, 391, 500, 210}, {0, 196, 500, 195}, {0, 0, 500, 196}, {500, 0, 501, 601}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = canvas(1001, 601, 6);
+        drag(*view, 250, c.y, 0, c.dy);
+        EXPECT_EQ(frames(*view), c.rects);
+    }
+}
+
+TEST_F(QVCanvasViewTest, ADividerStopsAtTheViewersMinimumAndComesBackOnlyPastThatPoint)
+{
+    auto view = canvas(1000, 600, 2);
+    view->makeDividers();
+    auto at = [&](double x) { return mouse(*view, ui::EventType::leftMouseDragged, x, 300); };
+    ASSERT_TRUE(view->canvasMouseDown(mouse(*view, ui::EventType::leftMouseDown, 499, 300)));
+    struct Step {
+        double x;
+        double leftWidth;
+    };
+    // The desired width runs 500 → 200 → 150 → 180 → 280.
+    const Step steps[] = {{199, 256}, {149, 256}, {179, 256}, {279, 280}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.x);
+        EXPECT_TRUE(view->canvasMouseDragged(at(s.x)));
+        EXPECT_EQ(view->subviews()[0]->frame(), Rect(0, 0, s.leftWidth, 600));
+        EXPECT_EQ(view->subviews()[1]->frame(), Rect(s.leftWidth, 0, 1000 - s.leftWidth, 600));
+    }
+    // Two viewers cannot fit below twice the minimum: a canvas of 400 points
+    // keeps its layout.
+    auto narrow = canvas(400, 600, 2);
+    drag(*narrow, 199, 300, 50, 0);
+    EXPECT_EQ(frames(*narrow), (std::vector<Rect>{{0, 0, 200, 600}, {200, 0, 200, 600}}));
+}
+
+TEST_F(QVCanvasViewTest, SizesStayWholeAndChainsKeepTheirTotalOverFractionalDrags)
+{
+    auto view = canvas(1001, 601, 6);
+    view->makeDividers();
+    ASSERT_TRUE(view->canvasMouseDown(mouse(*view, ui::EventType::leftMouseDown, 250, 200)));
+    for (double y : {203.5, 207.25, 190.75, 196.125})
+        view->canvasMouseDragged(mouse(*view, ui::EventType::leftMouseDragged, 250, y));
+    double column = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Rect f = view->subviews()[i]->frame();
+        EXPECT_EQ(f.height(), std::floor(f.height()));
+        EXPECT_EQ(f.minY(), std::floor(f.minY()));
+        column += f.height();
+    }
+    EXPECT_EQ(column, 601);
+    // The rows still stack without gaps.
+    EXPECT_EQ(view->subviews()[2]->frame().maxY(), view->subviews()[1]->frame().minY());
+    EXPECT_EQ(view->subviews()[1]->frame().maxY(), view->subviews()[0]->frame().minY());
+    EXPECT_EQ(view->subviews()[0]->frame().maxY(), 601);
+}
+
+TEST_F(QVCanvasViewTest, APressOffTheDividersStartsNoDrag)
+{
+    auto view = canvas(1000, 600, 7);
+    view->makeDividers();
+    EXPECT_FALSE(view->canvasMouseDown(mouse(*view, ui::EventType::leftMouseDown, 250, 450)));
+    EXPECT_FALSE(view->canvasMouseDragged(mouse(*view, ui::EventType::leftMouseDragged, 260, 450)));
+    EXPECT_EQ(view->subviews()[0]->frame(), Rect(0, 300, 500, 300));
+}
+
+} // namespace

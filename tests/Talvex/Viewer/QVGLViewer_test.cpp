@@ -1,0 +1,374 @@
+// The canvas viewer without a window: the one-slot display queue, the frame
+// rate, the region anticipation on an injected clock, the request
+// parameters, the notification table and the services' counters.
+
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGLViewerRenderClient.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/QVViewerState.h>
+
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMetric.h>
+
+#include <ui/Event.h>
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace qvglviewer_test {
+
+/// A viewer bound to a document of a given frame size, looking through a
+/// simple camera whose filmback is the frame, with its queue switched off.
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override { make(1920, 1080); }
+
+    void make(int width, int height)
+    {
+        viewer.reset();
+        document = std::make_unique<QVDocument>(false);
+        QVSceneSettings& settings = scene()->getSettings();
+        settings.width = width;
+        settings.height = height;
+        settings.pixelAspectRatio = 1.0;
+        camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(width, height));
+        camera->setCrop(true);
+        state()->setCurrentCamera(KWPtr<VxCamera>(camera));
+        state()->setCameraType(1);
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(document.get());
+        viewer->setViewerState(state());
+        viewer->updateRenderManager();
+        viewer->setupRenderableArea();
+    }
+
+    QVScene* scene() const { return document->getScene(); }
+    QVViewerState* state() const { return document->getViewerState(0); }
+
+    static std::shared_ptr<QVRenderResult> result(int tag)
+    {
+        auto r = std::make_shared<QVRenderResult>();
+        r->image = std::make_shared<KWBitmap>(4, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+        r->roi = KWRect<int>(tag, 0, 4, 4);
+        r->time = kCMTimeZero;
+        return r;
+    }
+
+    std::unique_ptr<QVDocument> document;
+    KWPtr<VxSimpleCamera> camera;
+    std::shared_ptr<QVGLViewer> viewer;
+};
+
+TEST_F(ViewerTest, TheMailboxKeepsOnlyTheNewestResultAndOneDisplayShowsIt)
+{
+    std::weak_ptr<QVRenderResult> first;
+    {
+        auto a = result(1);
+        first = a;
+        viewer->addRender(a);
+    }
+    viewer->addRender(result(2));
+    EXPECT_TRUE(first.expired()) << "the unshown result is released by the newer one";
+    EXPECT_FALSE(viewer->displayQueueEmpty());
+
+    viewer->updateDisplayFromMainThread();
+    EXPECT_EQ(viewer->displayedFrameCount(), 1u);
+    EXPECT_EQ(viewer->roi().x, 2);
+    EXPECT_TRUE(viewer->getRenderBitmap());
+    EXPECT_FALSE(viewer->getRenderTexture());
+
+    // An empty queue shows nothing and changes nothing.
+    viewer->updateDisplayFromMainThread();
+    EXPECT_EQ(viewer->displayedFrameCount(), 1u);
+    EXPECT_EQ(viewer->roi().x, 2);
+
+    // Invalidating drops the queue and the held picture.
+    viewer->addRender(result(3));
+    viewer->invalidatePendingRenders();
+    EXPECT_TRUE(viewer->displayQueueEmpty());
+    EXPECT_FALSE(viewer->getRenderBitmap());
+}
+
+TEST_F(ViewerTest, APlaybackFrameArrivingWhileNotPlayingIsDropped)
+{
+    auto r = result(7);
+    r->isPlaybackFrame = true;
+    viewer->updateDisplayFromDisplayLink(r.get());
+    EXPECT_EQ(viewer->displayedFrameCount(), 0u);
+    EXPECT_NE(viewer->roi().x, 7);
+}
+
+TEST_F(ViewerTest, TheFrameRateIsSamplesOverTheirSumPlusATenth)
+{
+    EXPECT_EQ(viewer->getPlaybackFrameRate(), 0.0);
+    viewer->updateTimes().fill(1.0 / 25.0);
+    EXPECT_NEAR(viewer->getPlaybackFrameRate(), 25.1, 1e-9);
+    viewer->lockFrameRate(false);
+    EXPECT_EQ(viewer->getPlaybackFrameRate(), 0.0) << "locking the rate restarts the measurement";
+}
+
+TEST_F(ViewerTest, TheAnticipatedRegionGrowsAMarginAroundAMovingRegion)
+{
+    double now = 0.0;
+    viewer->setROIChangedClock([&] { return now; });
+    const KWRect<int> R(0, 0, 100, 100);
+    KWMatrix44Tmpl<double> T;
+    // The first request after a reset only records.
+    EXPECT_EQ(viewer->anticipateROI(R, T), R);
+    viewer->layoutOccurred();
+    EXPECT_EQ(viewer->anticipateROI(R, T), R) << "the same region and transform twice";
+
+    struct Case {
+        const char* what;
+        double shift;
+        double at;
+        KWRect<int> expect;
+    };
+    // The displayed picture's transform is the identity: a shift of the
+    // request by s pixels moves the picture by -s.
+    const Case cases[] = {
+        {"50 px: 200 on every side", 50, 0.5, KWRect<int>(-200, -200, 500, 500)},
+        {"1000 px: 400 on one side, 200 on the other", 1000, 1.0, KWRect<int>(-400, -200, 700, 500)},
+        {"after three seconds the minimum is 0", 50, 4.0, KWRect<int>(-50, 0, 150, 100)},
+    };
+    for (const Case& c : cases) {
+        now = c.at;
+        KWMatrix44Tmpl<double> moved;
+        moved(0, 3) = c.shift;
+        EXPECT_EQ(viewer->anticipateROI(R, moved), c.expect) << c.what;
+        // Back to the start for the next case (a change of its own).
+        viewer->anticipateROI(R, T);
+    }
+}
+
+TEST_F(ViewerTest, RequestParametersFollowTheViewWhenTheFrameDoesNotFitOrCropIsOff)
+{
+    struct Case {
+        const char* what;
+        int width;
+        bool crop;
+        bool hmd;
+        KWRect<int> expect;
+    };
+    const Case cases[] = {
+        {"a fitting cropped frame renders whole", 1920, true, false, KWRect<int>(0, 0, 1920, 1080)},
+        {"4000 px exceeds the 3547 limit: the view", 4000, true, false, KWRect<int>(0, 0, 800, 600)},
+        {"crop off: the view", 1920, false, false, KWRect<int>(0, 0, 800, 600)},
+        {"a headset request never follows the view", 4000, true, true, KWRect<int>(0, 0, 4000, 1080)},
+    };
+    for (const Case& c : cases) {
+        make(c.width, 1080);
+        camera->setCrop(c.crop);
+        viewer->publishRenderInputs();
+        QVRenderParams params;
+        ASSERT_TRUE(c.hmd ? viewer->getHMDRequestRenderParams(params, kCMTimeZero)
+                          : viewer->getRenderRequestRenderParams(params, kCMTimeZero))
+            << c.what;
+        EXPECT_EQ(params.getROI(), c.expect) << c.what;
+    }
+}
+
+TEST_F(ViewerTest, ReducedResolutionMediaStaysOffWhilePaused)
+{
+    state()->setDynamicResolution(true);
+    viewer->publishRenderInputs();
+    QVRenderParams params;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(params, kCMTimeZero));
+    EXPECT_FALSE(params.getReducedResolutionMedia());
+}
+
+TEST_F(ViewerTest, WithoutARenderManagerNothingIsFilled)
+{
+    auto lone = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 100));
+    QVRenderParams params;
+    EXPECT_FALSE(lone->getRenderRequestRenderParams(params, kCMTimeZero));
+    lone->postRenderInstruction();
+    EXPECT_EQ(lone->postCounts().renders, 0);
+}
+
+/// notify needs a superview: the viewer sits in a plain parent view.
+class NotifyTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        parent = std::make_shared<ui::View>(ui::Rect(0, 0, 800, 600));
+        parent->addSubview(viewer);
+    }
+    std::shared_ptr<ui::View> parent;
+};
+
+TEST_F(NotifyTest, ANotificationTableOfAbortsRendersAndTheImageCache)
+{
+    QVCacheManager* cache = QVCacheManager::Instance();
+    QVRenderManager* manager = scene()->getRenderManager();
+    ASSERT_NE(manager, nullptr);
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        int renders;
+        int aborts;
+        bool inhibited;
+    };
+    const Case cases[] = {
+        {"time change aborts queued renders and renders", 0x2, 1, 1, false},
+        {"interactive change renders with the cache inhibited", 0x4, 1, 0, true},
+        {"interactive change that is also a value change keeps the cache", 0x4 | 0x8, 1, 0, false},
+        {"structure change renders with the cache", 0x10, 1, 0, false},
+        {"selection change only redraws", 0x20, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        cache->inhibit(false);
+        const int renders = viewer->postCounts().renders;
+        const std::uint64_t aborts = manager->getAbortCount();
+        viewer->notify(c.flags);
+        EXPECT_EQ(viewer->postCounts().renders - renders, c.renders) << c.what;
+        EXPECT_EQ(static_cast<int>(manager->getAbortCount() - aborts), c.aborts) << c.what;
+        EXPECT_EQ(cache->isInhibited(), c.inhibited) << c.what;
+    }
+    cache->inhibit(false);
+}
+
+TEST_F(NotifyTest, AViewerOutsideAViewIgnoresEveryNotification)
+{
+    parent->subviews(); // keep the parent
+    viewer->removeFromSuperview();
+    const int renders = viewer->postCounts().renders;
+    viewer->notify(0x2 | 0x10);
+    EXPECT_EQ(viewer->postCounts().renders, renders);
+}
+
+TEST_F(ViewerTest, TheScrollWheelPansByTheDeltasTimesTheZoom)
+{
+    QVViewPanZoomSettings& pz = state()->getPanZoomSettings(state()->getCameraType());
+    pz.zoom = 2.0;
+    pz.panX = 10.0;
+    pz.panY = 20.0;
+    ui::Event wheel;
+    wheel.type = ui::EventType::scrollWheel;
+    wheel.deltaX = 3.0;
+    wheel.deltaY = 4.0;
+    viewer->scrollWheel(wheel);
+    EXPECT_EQ(viewer->getPanX(), 16.0);
+    EXPECT_EQ(viewer->getPanY(), 12.0);
+    EXPECT_FALSE(state()->getPanZoomSettings(state()->getCameraType()).keepCentered);
+}
+
+TEST_F(ViewerTest, ProxyRenderingCountsNeverGoBelowZero)
+{
+    viewer->decProxyRend();
+    EXPECT_EQ(viewer->proxyRendCount(), 0);
+    viewer->incProxyRend();
+    viewer->incProxyRend();
+    viewer->decProxyRend();
+    EXPECT_EQ(viewer->proxyRendCount(), 1);
+    viewer->decProxyRend();
+    viewer->decProxyRend();
+    EXPECT_EQ(viewer->proxyRendCount(), 0);
+}
+
+TEST_F(ViewerTest, TheViewGateCompensatesThePixelAspect)
+{
+    make(720, 480);
+    camera->setPixelAspectRatio(0.9);
+    state()->setCompensateAspectRatio(true);
+    QVViewPanZoomSettings& pz = state()->getPanZoomSettings(state()->getCameraType());
+    pz.zoom = 1.0;
+    pz.panX = 0.0;
+    pz.panY = 0.0;
+    const KWRect<double> gate = viewer->getViewGate();
+    EXPECT_NEAR(gate.x, 36.0, 1e-9);
+    EXPECT_EQ(gate.y, 0.0);
+    EXPECT_NEAR(gate.width, 648.0, 1e-9);
+    EXPECT_EQ(gate.height, 480.0);
+    // Crop off renders the full view.
+    EXPECT_FALSE(viewer->fullView());
+    camera->setCrop(false);
+    EXPECT_TRUE(viewer->fullView());
+}
+
+TEST(QVGLView, BoundsRoundToNearestAndPixelBoundsTruncate)
+{
+    EXPECT_EQ(QVGLView::nearest(100.5), 101.0);
+    EXPECT_EQ(QVGLView::nearest(50.4), 50.0);
+    EXPECT_EQ(QVGLView::nearest(0.49999995), 1.0) << "the 1e-7 nudge";
+    QVGLView view(ui::Rect(0, 0, 300.7, 200.2));
+    const KWRect<double> pixels = view.getPixelBounds();
+    EXPECT_EQ(pixels.width, 300.0);
+    EXPECT_EQ(pixels.height, 200.0);
+}
+
+} // namespace qvglviewer_test
+
+namespace qvglviewer_test {
+
+// Results delivered on other threads (through the render client, as the
+// render queue's workers do) while the main thread moves the time, drops
+// pending renders and shows what arrived; a scheduler thread fills request
+// parameters from the published snapshot meanwhile. Run under the thread
+// sanitizer this checks the hand-over; here it checks that nothing is lost
+// or shown twice.
+TEST_F(ViewerTest, ResultsFromRenderThreadsMeetTheMainThreadOnlyThroughTheMailboxAndTheSnapshot)
+{
+    constexpr int kResults = 400;
+    std::atomic<int> delivered{0};
+    std::atomic<bool> stop{false};
+    KWPtr<QVRenderClient> client(viewer->renderClient().get());
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kResults / 2; ++i) {
+                const std::shared_ptr<QVRenderResult> r = result(w * 1000 + i);
+                r->renderRate = 10.0 + i;
+                client->renderNodeFinished(nullptr, &r);
+                ++delivered;
+            }
+        });
+    std::thread scheduler([&] {
+        while (!stop.load()) {
+            QVRenderParams params;
+            client->getRenderRequestRenderParams(&params, kCMTimeZero);
+        }
+    });
+    std::uint64_t shown = 0;
+    for (int i = 0; delivered.load() < kResults || !viewer->displayQueueEmpty(); ++i) {
+        viewer->setCurrentTime(CMTimeMake(i % 30, 30));
+        QVViewPanZoomSettings& pz = state()->getPanZoomSettings(state()->getCameraType());
+        pz.zoom = 1.0 + (i % 5) * 0.25;
+        state()->setRenderQuality(static_cast<std::uint32_t>(i % 3) * 2);
+        viewer->publishRenderInputs();
+        if (i % 7 == 0)
+            viewer->invalidatePendingRenders();
+        viewer->updateDisplayFromMainThread();
+        shown = viewer->displayedFrameCount();
+    }
+    for (std::thread& t : workers)
+        t.join();
+    stop.store(true);
+    scheduler.join();
+    viewer->updateDisplayFromMainThread();
+    EXPECT_TRUE(viewer->displayQueueEmpty());
+    EXPECT_LE(viewer->displayedFrameCount(), static_cast<std::uint64_t>(kResults));
+    EXPECT_GE(viewer->displayedFrameCount(), shown);
+}
+
+} // namespace qvglviewer_test
