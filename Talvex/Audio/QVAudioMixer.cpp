@@ -5,6 +5,7 @@
 #include <Talvex/Audio/QVAudioSampleSource.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -20,6 +21,8 @@
 #include <runtime/MainLoop.h>
 #include <sonavel/QXDevice.h>
 
+#include <footloom/FLAudioRequest.h>
+#include <footloom/FLClip.h>
 #include <kernwell/KWAudioBuffer.h>
 
 #include <algorithm>
@@ -90,8 +93,20 @@ double curveValue(const std::shared_ptr<const QVCurveData>& curve, const CMTime&
     return curve ? QVCurve::evaluate(*curve, t) : fallback;
 }
 
-/// The channels of an audio track as the mixer reads them.
-std::uint32_t trackChannelCount(QVAudioTrack& track) { return track.getChannelsLayout() == 1 ? 1u : 2u; }
+/// The channels of an audio track as the mixer reads them: 1 in mono
+/// layout; a footage's only track's own count when below 3; else 2.
+std::uint32_t trackChannelCount(QVAudioTrack& track)
+{
+    if (track.getChannelsLayout() == 1)
+        return 1;
+    QVFootage* footage = track.getFootage();
+    const std::shared_ptr<FLClip> clip = footage ? footage->getClip() : nullptr;
+    if (clip && clip->getAudioTrackCount() == 1) {
+        const std::uint32_t channels = clip->getAudioChannelCount(0);
+        return channels >= 1 && channels < 3 ? channels : 2;
+    }
+    return 2;
+}
 
 std::uint32_t trackOutputBus(QVAudioTrack& track)
 {
@@ -105,13 +120,20 @@ bool trackFlag(QVAudioTrack& track, std::uint32_t id)
     return c && c->getValueAsDouble(kCMTimeZero) != 0.0;
 }
 
-/// The reader of a track's sound: the process's sample source, by the
-/// track's object identifier (no pointer to the track is kept).
+/// The reader of a track's sound. It keeps no pointer to the track: the
+/// process's sample source by the track's object identifier when one is
+/// set, else the footage's clip (the handle taken now), read at the asked
+/// rate.
 QVAudioTrackReader makeReader(QVAudioTrack& track)
 {
     const std::uint32_t id = track.getObjectID();
-    return [id](float* dest, std::int64_t start, std::uint32_t count, std::uint32_t channels, double rate,
-                bool) -> bool {
+    QVFootage* footage = track.getFootage();
+    std::shared_ptr<FLClip> clip = footage ? footage->getClip() : nullptr;
+    const std::uint32_t trackID = track.getTrackID();
+    const std::uint32_t channelID = track.getChannelID();
+    const bool mono = track.getChannelsLayout() == 1;
+    return [id, clip, trackID, channelID, mono](float* dest, std::int64_t start, std::uint32_t count,
+                                                std::uint32_t channels, double rate, bool) -> bool {
         std::fill_n(dest, std::size_t(count) * channels, 0.0f);
         std::int64_t skip = 0;
         if (start < 0) {
@@ -120,10 +142,36 @@ QVAudioTrackReader makeReader(QVAudioTrack& track)
         }
         if (skip >= count)
             return true;
-        const std::shared_ptr<QVAudioSampleSource> source = QVAudioMixer::getSampleSource();
-        if (source)
-            source->addSamples(id, start, count - static_cast<std::uint32_t>(skip), channels, rate,
-                               dest + std::size_t(skip) * channels);
+        const auto n = static_cast<std::uint32_t>(count - skip);
+        float* out = dest + std::size_t(skip) * channels;
+        if (const std::shared_ptr<QVAudioSampleSource> source = QVAudioMixer::getSampleSource()) {
+            source->addSamples(id, start, n, channels, rate, out);
+            return true;
+        }
+        if (!clip)
+            return true;
+        FLAudioRequest request;
+        request.track = trackID;
+        request.layout = mono ? FLAudioRequest::kSplitAllTracks : FLAudioRequest::kInterleaved;
+        request.sampleRate = rate;
+        std::vector<std::vector<float>> buffers;
+        if (clip->getAudio(static_cast<std::uint64_t>(start), n, request, buffers) != 0 || buffers.empty())
+            return true;
+        if (mono) {
+            if (channelID == 0 || channelID > buffers.size())
+                return true;
+            const std::vector<float>& b = buffers[channelID - 1];
+            for (std::uint32_t i = 0; i < n && i < b.size(); ++i)
+                for (std::uint32_t c = 0; c < channels; ++c)
+                    out[std::size_t(i) * channels + c] = b[i];
+            return true;
+        }
+        const std::uint32_t have = std::max(1u, clip->getAudioChannelCount(trackID));
+        const std::vector<float>& b = buffers[0];
+        const std::size_t frames = std::min<std::size_t>(n, b.size() / have);
+        for (std::size_t i = 0; i < frames; ++i)
+            for (std::uint32_t c = 0; c < channels; ++c)
+                out[i * channels + c] = b[i * have + std::min(c, have - 1)];
         return true;
     };
 }
