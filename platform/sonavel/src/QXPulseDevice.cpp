@@ -84,6 +84,8 @@ public:
         pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
         _stream = pa_stream_new(_context, "Playback", &spec, &map);
         QXStatus status = kQXDeviceErr;
+        // The first write request may come while the stream gets ready.
+        _running = true;
         if (_stream) {
             pa_stream_set_write_callback(_stream, &PulseDevice::writeRequest, this);
             pa_stream_set_state_callback(_stream, &PulseDevice::streamState, this);
@@ -123,6 +125,21 @@ public:
         if (!inLoop)
             pa_threaded_mainloop_lock(_loop);
         _running = false;
+        if (_stream && inLoop) {
+            // Stopped from a render: what was written still plays out; the
+            // stream goes once drained.
+            pa_stream* stream = _stream;
+            _stream = nullptr;
+            pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_operation* op = pa_stream_drain(stream, &PulseDevice::drainedThenClose, nullptr);
+            if (op) {
+                pa_operation_unref(op);
+            } else {
+                pa_stream_disconnect(stream);
+                pa_stream_unref(stream);
+            }
+        }
         if (_stream) {
             pa_stream_set_write_callback(_stream, nullptr, nullptr);
             pa_stream_set_state_callback(_stream, nullptr, nullptr);
@@ -156,6 +173,11 @@ private:
     static void drained(pa_stream*, int, void* self)
     {
         pa_threaded_mainloop_signal(static_cast<PulseDevice*>(self)->_loop, 0);
+    }
+    static void drainedThenClose(pa_stream* stream, int, void*)
+    {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
     }
     static void serverInfo(pa_context*, const pa_server_info* info, void* self)
     {
