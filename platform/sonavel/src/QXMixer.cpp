@@ -194,6 +194,7 @@ struct QXMixerImpl {
 
     // Scratch of one block, planar.
     std::vector<float> mix, output, gains, envelope;
+    std::vector<float> scratch[5];
     std::vector<const float*> pointers;
 
     std::uint32_t outputChannels() const { return (downOutputs > 0 && channels == 6) ? downOutputs : channels; }
@@ -272,33 +273,42 @@ float fadeAt(const QXTrackImpl& track, double s)
     return static_cast<float>(best->enable ? x : 1.0 - x);
 }
 
-/// Fills `gains` (n values) with a parameter's value per sample from t0,
-/// slice by slice; answers whether they are all equal to gains[0].
-bool parameterCurve(QXParameterImpl& p, double t0, std::uint32_t n, float* gains)
+/// A parameter's value per sample over n samples from t0, slice by slice.
+/// Answers true, with `*flat` its one value, when every slice start in reach
+/// gives the same value (gains is then left alone); otherwise fills gains.
+bool parameterCurve(QXParameterImpl& p, double t0, std::uint32_t n, float* gains, float* flat = nullptr)
 {
-    bool flat = true;
-    std::uint32_t done = 0;
-    while (done < n) {
-        const double t = t0 + done;
-        const double sliceStart = std::floor(t / kSliceFrames) * kSliceFrames;
-        const double next = sliceStart + kSliceFrames;
-        const float v0 = p.sliceValue(sliceStart);
-        const float v1 = p.sliceValue(next);
-        p.remember(sliceStart, v0, next, v1);
-        const std::uint32_t count = std::min<std::uint32_t>(n - done, static_cast<std::uint32_t>(next - t));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const double f = (t + i - sliceStart) / kSliceFrames;
-            gains[done + i] = static_cast<float>(v0 + (double(v1) - v0) * f);
-        }
-        if (v0 != v1)
-            flat = false;
-        done += count;
+    const double firstSlice = std::floor(t0 / kSliceFrames) * kSliceFrames;
+    // The values at the slice starts the block touches, and the next one.
+    float values[kMaxBlockFrames / kSliceFrames + 2];
+    std::uint32_t count = 0;
+    bool same = true;
+    for (double slice = firstSlice; slice <= t0 + n; slice += kSliceFrames) {
+        const float v = p.sliceValue(slice);
+        p.remember(slice, v, slice + kSliceFrames, p.sliceValue(slice + kSliceFrames));
+        values[count++] = v;
+        same = same && v == values[0];
     }
-    for (std::uint32_t i = 1; i < n && flat; ++i)
-        flat = gains[i] == gains[0];
+    const float last = p.sliceValue(firstSlice + double(count) * kSliceFrames);
+    values[count] = last;
+    same = same && last == values[0];
     if (n > 0)
-        p.current = gains[n - 1];
-    return flat;
+        p.current = values[0];
+    if (same) {
+        if (flat)
+            *flat = values[0];
+        if (!flat)
+            std::fill_n(gains, n, values[0]);
+        return true;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double t = t0 + i;
+        const auto k = static_cast<std::uint32_t>((std::floor(t / kSliceFrames) * kSliceFrames - firstSlice) / kSliceFrames);
+        const double f = (t - (firstSlice + double(k) * kSliceFrames)) / kSliceFrames;
+        gains[i] = static_cast<float>(values[k] + (double(values[k + 1]) - values[k]) * f);
+    }
+    p.current = gains[n - 1];
+    return false;
 }
 
 /// The track's sound for n frames at mix time t0, interleaved, into
@@ -306,9 +316,12 @@ bool parameterCurve(QXParameterImpl& p, double t0, std::uint32_t n, float* gains
 bool pullTrack(QXMixerImpl& mixer, QXTrackImpl& track, double t0, std::uint32_t n)
 {
     const std::uint32_t c = track.channels;
-    track.block.assign(std::size_t(n) * c, 0.0f);
-    if (!track.supplier)
+    // The supplier fills every sample; only a failure needs silence.
+    track.block.resize(std::size_t(n) * c);
+    if (!track.supplier) {
+        std::fill(track.block.begin(), track.block.end(), 0.0f);
         return false;
+    }
     if (track.passThrough) {
         const double at = t0 * double(track.inRate) / double(track.outRate);
         if (track.supplier(track.ref, at, c, n, track.block.data()) != kQXNoErr) {
@@ -375,6 +388,23 @@ void notifyObservers(const std::vector<Observer>& observers, double t, std::uint
             proc(o.ref, t, channels, n, pointers.data(), 0);
 }
 
+/// The fade gains of a track over n samples from t0; true with `*flat` its
+/// one value when no fade event acts inside the block.
+bool fadeCurve(const QXTrackImpl& track, double t0, std::uint32_t n, float* envelope, float* flat)
+{
+    bool moving = false;
+    for (const FadeEvent& e : track.fades)
+        if (e.time < t0 + n && e.time + e.frames > t0)
+            moving = true;
+    if (!moving) {
+        *flat = fadeAt(track, t0);
+        return true;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        envelope[i] = fadeAt(track, t0 + i);
+    return false;
+}
+
 /// Renders n ≤ kMaxBlockFrames frames at mix time t0 into mixer.output
 /// (planar, outputChannels() × n).
 void renderBlock(QXMixerImpl& m, double t0, std::uint32_t n)
@@ -386,41 +416,80 @@ void renderBlock(QXMixerImpl& m, double t0, std::uint32_t n)
     bool anySolo = false;
     for (const auto& t : m.tracks)
         anySolo = anySolo || t->solo;
-    std::vector<float> trackPlanar;
-    std::vector<float> pan(n), pan1(n);
+    std::vector<float>& trackPlanar = m.scratch[0];
+    std::vector<float>& levels = m.scratch[1];
+    std::vector<float>& mutes = m.scratch[2];
+    std::vector<float>& pan = m.scratch[3];
+    std::vector<float>& pan1 = m.scratch[4];
+    for (auto* v : {&levels, &mutes, &pan, &pan1})
+        v->resize(n);
     for (const auto& owned : m.tracks) {
         QXTrackImpl& track = *owned;
-        bool sounding = false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            m.envelope[i] = fadeAt(track, t0 + i);
-            sounding = sounding || m.envelope[i] != 0.0f;
-        }
-        if (track.limit && !sounding) {
+        float envelope = 1.0f;
+        const bool envelopeFlat = fadeCurve(track, t0, n, m.envelope.data(), &envelope);
+        if (track.limit && envelopeFlat && envelope == 0.0f) {
             track.streamValid = false;
             continue;
         }
         const bool got = pullTrack(m, track, t0, n);
-        std::vector<float> levels(n), mutes(n);
-        parameterCurve(track.level, t0, n, levels.data());
-        parameterCurve(track.mute, t0, n, mutes.data());
-        parameterCurve(track.pan0, t0, n, pan.data());
-        parameterCurve(track.pan1, t0, n, pan1.data());
+        float level = 0, mute = 0, p0 = 0, p1 = 0;
+        const bool levelFlat = parameterCurve(track.level, t0, n, levels.data(), &level);
+        const bool muteFlat = parameterCurve(track.mute, t0, n, mutes.data(), &mute);
+        const bool panFlat = parameterCurve(track.pan0, t0, n, pan.data(), &p0);
+        const bool pan1Flat = parameterCurve(track.pan1, t0, n, pan1.data(), &p1);
         const float soloGain = (anySolo && !track.solo) ? 0.0f : 1.0f;
-        for (std::uint32_t i = 0; i < n; ++i)
-            m.gains[i] = levels[i] * (1.0f - mutes[i]) * m.envelope[i] * soloGain;
         const std::uint32_t c = track.channels;
-        trackPlanar.assign(std::size_t(c) * n, 0.0f);
-        if (got)
-            for (std::uint32_t i = 0; i < n; ++i)
-                for (std::uint32_t ch = 0; ch < c; ++ch)
-                    trackPlanar[std::size_t(ch) * n + i] = track.block[std::size_t(i) * c + ch] * m.gains[i];
-        notifyObservers(track.levelModule.observers, t0, c, n, trackPlanar.data(), m.pointers);
         std::uint32_t first = 0, count = mc;
         if (track.bus) {
             first = std::min(track.bus->first, mc);
             count = std::min(track.bus->count, mc - first);
         }
         float* dest = m.mix.data() + std::size_t(first) * n;
+        const bool flat = envelopeFlat && levelFlat && muteFlat && panFlat && pan1Flat;
+        if (flat && track.levelModule.observers.empty()) {
+            // One gain per channel for the whole block.
+            if (!got)
+                continue;
+            const float g = level * (1.0f - mute) * envelope * soloGain;
+            const float* in = track.block.data();
+            if (c == 1 && count >= 2) {
+                const double theta = (std::clamp(double(p0), -1.0, 1.0) + 1.0) * kPi / 4.0;
+                const auto gl = static_cast<float>(g * std::cos(theta)), gr = static_cast<float>(g * std::sin(theta));
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    dest[i] += in[i] * gl;
+                    dest[n + i] += in[i] * gr;
+                }
+            } else if (c == 2 && count >= 2) {
+                const float gl = g * std::min(1.0f, 1.0f - p0), gr = g * std::min(1.0f, 1.0f + p1);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    dest[i] += in[2 * i] * gl;
+                    dest[n + i] += in[2 * i + 1] * gr;
+                }
+            } else {
+                for (std::uint32_t ch = 0; ch < std::min(c, count); ++ch)
+                    for (std::uint32_t i = 0; i < n; ++i)
+                        dest[std::size_t(ch) * n + i] += in[std::size_t(i) * c + ch] * g;
+            }
+            continue;
+        }
+        if (levelFlat)
+            std::fill_n(levels.data(), n, level);
+        if (muteFlat)
+            std::fill_n(mutes.data(), n, mute);
+        if (panFlat)
+            std::fill_n(pan.data(), n, p0);
+        if (pan1Flat)
+            std::fill_n(pan1.data(), n, p1);
+        if (envelopeFlat)
+            std::fill_n(m.envelope.data(), n, envelope);
+        for (std::uint32_t i = 0; i < n; ++i)
+            m.gains[i] = levels[i] * (1.0f - mutes[i]) * m.envelope[i] * soloGain;
+        trackPlanar.assign(std::size_t(c) * n, 0.0f);
+        if (got)
+            for (std::uint32_t i = 0; i < n; ++i)
+                for (std::uint32_t ch = 0; ch < c; ++ch)
+                    trackPlanar[std::size_t(ch) * n + i] = track.block[std::size_t(i) * c + ch] * m.gains[i];
+        notifyObservers(track.levelModule.observers, t0, c, n, trackPlanar.data(), m.pointers);
         if (c == 1 && count >= 2) {
             for (std::uint32_t i = 0; i < n; ++i) {
                 const double theta = (std::clamp(double(pan[i]), -1.0, 1.0) + 1.0) * kPi / 4.0;
@@ -451,18 +520,35 @@ void renderBlock(QXMixerImpl& m, double t0, std::uint32_t n)
     } else {
         m.output.swap(m.mix);
     }
-    std::vector<float> levels(n), balances(n);
-    parameterCurve(m.overallLevel, t0, n, levels.data());
-    parameterCurve(m.balance, t0, n, balances.data());
-    for (std::uint32_t ch = 0; ch < oc; ++ch)
+    float level = 1, balance = 0;
+    const bool levelFlat = parameterCurve(m.overallLevel, t0, n, levels.data(), &level);
+    const bool balanceFlat = parameterCurve(m.balance, t0, n, pan.data(), &balance);
+    if (levelFlat)
+        std::fill_n(levels.data(), n, level);
+    if (balanceFlat)
+        std::fill_n(pan.data(), n, balance);
+    for (std::uint32_t ch = 0; ch < oc; ++ch) {
+        float* out = m.output.data() + std::size_t(ch) * n;
+        if (levelFlat && balanceFlat) {
+            float g = level;
+            if (oc >= 2 && ch == 0)
+                g *= std::min(1.0f, 1.0f - balance);
+            else if (oc >= 2 && ch == 1)
+                g *= std::min(1.0f, 1.0f + balance);
+            if (g != 1.0f)
+                for (std::uint32_t i = 0; i < n; ++i)
+                    out[i] *= g;
+            continue;
+        }
         for (std::uint32_t i = 0; i < n; ++i) {
             float g = levels[i];
             if (oc >= 2 && ch == 0)
-                g *= std::min(1.0f, 1.0f - balances[i]);
+                g *= std::min(1.0f, 1.0f - pan[i]);
             else if (oc >= 2 && ch == 1)
-                g *= std::min(1.0f, 1.0f + balances[i]);
-            m.output[std::size_t(ch) * n + i] *= g;
+                g *= std::min(1.0f, 1.0f + pan[i]);
+            out[i] *= g;
         }
+    }
     notifyObservers(m.levelModule.observers, t0, oc, n, m.output.data(), m.pointers);
 }
 
