@@ -143,6 +143,10 @@ public:
     bool getPlaybackFlag() const { return _live; }
     void setPlaybackFlag(bool on) { setLive(on); }
     std::uint32_t getMode() const { return _flags; }
+    /// The play flags as last given (getMode).
+    std::uint32_t getPlayFlags() const { return _flags; }
+    /// The object identifier of the track record 0 names (0 without one).
+    std::uint32_t getSingleTrackID() const { return _records.empty() ? 0u : _records[0]->trackID; }
     std::uint32_t getChannelCount() const { return _mixChannels; }
 
     // --- Set-up, tracks and busses -----------------------------------------------------------
@@ -236,6 +240,13 @@ public:
     /// `buffer`. Floats are held to −1 … 0.99.
     bool getSampleData(std::uint64_t startSample, std::uint32_t frames, std::uint32_t channels, double rate,
                        std::uint32_t bytesPerSample, void* buffer, bool enableTracks);
+    /// The same with the size before the buffer and the rate after it (the
+    /// order the master track's cache calls it in).
+    bool getSampleData(std::uint64_t startSample, std::uint32_t frames, std::uint32_t channels,
+                       std::uint32_t bytesPerSample, void* buffer, double rate, bool enableTracks)
+    {
+        return getSampleData(startSample, frames, channels, rate, bytesPerSample, buffer, enableTracks);
+    }
     /// Adds the float mix of the tracks held to `out` (getSampleData).
     void mix(std::int64_t firstSample, std::uint32_t count, std::uint32_t channelCount, double sampleRate,
              float* out) const;
