@@ -305,8 +305,7 @@ int mixdown(const Options& o, QVScene& scene)
         const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kStepFrames, range.count - done));
         std::shared_ptr<KWAudioBuffer> block;
         if (master) {
-            block = master->getSampleData(static_cast<std::int64_t>(range.first + done), n, channels, rate, 0, &mixer,
-                                          false);
+            block = master->getSampleData(range.first + done, n, channels, rate, 4, &mixer, false);
         } else {
             block = std::make_shared<KWAudioBuffer>(n, channels);
             mixer.mix(static_cast<std::int64_t>(range.first + done), n, channels, rate, block->getSamples());
