@@ -38,6 +38,11 @@ set(PLEXA_UNITY_EXCLUDE
   QVExportSettings.cpp              # writeFlag (QVSceneSettings.cpp)
   QVMotionPathCurveNode.cpp         # kEpsilon, kParameterScale (QVMotionPathBehavior.cpp)
   QVWriteOnBehavior.cpp             # kHiddenFlag, kSpeedTags, text (QVMotionPathBehavior.cpp)
+  QVGroupModes.cpp                  # nearZero (QVElementRenderGraph.cpp)
+  # The waveform and meter models stay out of the batches, so the batches
+  # of the core's files after them keep their neighbours.
+  QVAudioWaveform.cpp
+  QVAudioPeakMeter.cpp
   VxOutline.cpp                     # kTolerance, cross, append (VxExtrudeProfile.cpp, CubicToQuads.cpp)
   VxExtrudeProfile.cpp              # kTolerance, V2 (VxOutline.cpp, CubicToQuads.cpp)
   CubicToQuads.cpp                  # cross, collinear, quad (VxOutline.cpp)

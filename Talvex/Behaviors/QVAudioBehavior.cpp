@@ -720,7 +720,9 @@ void QVAudioBehavior::initAudioMixer(QVAudioTrackBase* track)
 {
     QVScene* s = scene();
     if (!_analysisMixer) {
-        _analysisMixer = std::make_unique<QVAudioMixer>(s, 0.0);
+        // At the rate the analysis asks for: the mixer's windows and ramps
+        // count samples at its own rate.
+        _analysisMixer = std::make_unique<QVAudioMixer>(s, s ? s->getSettings().audioSampleRate : 0.0);
         _analysisMixer->setPlaybackFlag(false);
     }
     auto* ordinary = dynamic_cast<QVAudioTrack*>(track);

@@ -1,6 +1,7 @@
 #include <Talvex/RenderEngine/QVNBAudioJob.h>
 
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <kernwell/KWAudioBuffer.h>
@@ -30,17 +31,20 @@ void QVNBAudioJob::executing()
     }
     const auto count = static_cast<std::uint32_t>(_blockLength.value);
     std::shared_ptr<KWAudioBuffer> buffer;
+    const std::uint64_t start = _startSample.value > 0 ? static_cast<std::uint64_t>(_startSample.value) : 0;
     if (_trackID != 0) {
-        // Single tracks are read through a mixer holding only that track;
-        // the footage decoding behind it is not built yet, so a single
-        // track yields nothing here.
+        // One track's own sound or peaks, through the given mixer.
+        if (auto* track = dynamic_cast<QVAudioTrack*>(_scene->getNode(_trackID)))
+            buffer = _wantSampleData ? track->getSampleData(start, count, _channelCount, _sampleRate, _mixer)
+                                     : track->getPeakData(start, count, _channelCount, _sampleRate, 4, _mixer);
     } else if (_masterTrackID != 0) {
         // The node map has its own lock; the master track is read, never
         // changed, here.
         if (auto* master = dynamic_cast<QVAudioMasterTrack*>(_scene->getNode(_masterTrackID))) {
-            if (_wantSampleData && _mixer)
-                buffer = master->getSampleData(_startSample.value, count, _channelCount, _sampleRate, _peakMode,
-                                               _mixer, false);
+            if (!_wantSampleData)
+                buffer = master->getPeakData(start, count, _channelCount, _sampleRate, 4, _mixer);
+            else if (_mixer)
+                buffer = master->getSampleData(start, count, _channelCount, _sampleRate, _peakMode, _mixer, false);
         }
     }
     if (buffer)

@@ -132,6 +132,9 @@ public:
     /// Bounds and volumes cached on the object are computed again.
     bool ignoreCachedBounds = false;
     bool stateFlag3 = false;
+    /// Set by thumbnail and preview renders (lists, timeline, drag images):
+    /// audio nodes then give no picture.
+    bool thumbnail = false;
     std::uint64_t reserved64 = 0;
     /// Intermediate pixel format of the request.
     KWPixelFormat::ChannelOrder pixelFormat = KWPixelFormat::kARGB8;

@@ -37,6 +37,7 @@ const Command kCommands[] = {
     {"open", "open a project in its window (needs a display)", &openCommand, &openUsage},
     {"relink", "find the media a project misses and write it pointing at them", &relinkCommand, &relinkUsage},
     {"play", "play a project without a window and report the frame rate achieved", &playCommand, &playUsage},
+    {"audio", "mix a project's sound into a WAV, AIFF or FLAC file, or play it", &audioCommand, &audioUsage},
     {"plugins", "list the effects plug-ins the host finds and the bundles it refuses", &pluginsCommand,
      &pluginsUsage},
     {nullptr, nullptr, nullptr, nullptr},

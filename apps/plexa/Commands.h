@@ -82,6 +82,8 @@ int relinkCommand(int argc, char** argv);
 void relinkUsage();
 int playCommand(int argc, char** argv);
 void playUsage();
+int audioCommand(int argc, char** argv);
+void audioUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

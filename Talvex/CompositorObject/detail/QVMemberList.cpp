@@ -60,7 +60,9 @@ void addAfter(QVSceneNode& holder, QVSceneNode* node, QVSceneNode* sibling)
     QVSceneNodeList& members = holder.descendantList();
     auto found = sibling ? std::find(members.begin(), members.end(), sibling) : members.end();
     QVChannelFolder* root = holder.getRootChannel();
-    QVChannelBase* siblingRoot = sibling ? sibling->getRootChannel() : nullptr;
+    // The root goes where the node goes in the list: beside the sibling's
+    // only when the sibling is a member.
+    QVChannelBase* siblingRoot = found != members.end() ? sibling->getRootChannel() : nullptr;
     if (isChildOf(*root, siblingRoot))
         root->insertDescendantAfter(node->getRootChannel(), siblingRoot);
     else
@@ -75,7 +77,7 @@ void addBefore(QVSceneNode& holder, QVSceneNode* node, QVSceneNode* sibling)
     QVSceneNodeList& members = holder.descendantList();
     auto found = sibling ? std::find(members.begin(), members.end(), sibling) : members.end();
     QVChannelFolder* root = holder.getRootChannel();
-    QVChannelBase* siblingRoot = sibling ? sibling->getRootChannel() : nullptr;
+    QVChannelBase* siblingRoot = found != members.end() ? sibling->getRootChannel() : nullptr;
     if (isChildOf(*root, siblingRoot))
         root->insertDescendantBefore(node->getRootChannel(), siblingRoot);
     else

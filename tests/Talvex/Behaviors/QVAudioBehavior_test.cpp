@@ -146,7 +146,12 @@ TEST_F(QVAudioBehaviorTest, FullRangeAnalysisKeysTheTrackAndDerivesValue)
     for (std::size_t i = 0; i < amplitude.size(); ++i) {
         EXPECT_EQ(CMTimeCompare(amplitude[i].time, CMTimeMake(static_cast<std::int64_t>(i), 25)), 0) << i;
         // RMS mix of two channels of a 0.5 sine: sqrt((0.125 + 0.125) / 1).
-        EXPECT_NEAR(amplitude[i].value, 0.5, 0.01) << "stereo mix RMS at " << i;
+        // The frame after the end lies past the track's time extent: only the
+        // track's 50-sample fade-out sounds there.
+        if (i + 1 < amplitude.size())
+            EXPECT_NEAR(amplitude[i].value, 0.5, 0.01) << "stereo mix RMS at " << i;
+        else
+            EXPECT_LT(amplitude[i].value, 0.06) << "after the track's end";
     }
     const auto peaks = keysOf(*master->getKeyPeakChannel(1));
     ASSERT_EQ(peaks.size(), 51u);

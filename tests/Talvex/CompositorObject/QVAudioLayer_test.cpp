@@ -36,3 +36,24 @@ TEST(QVAudioLayer, CopiesItsTracksUnlessToldNotTo)
     }
     theApp = nullptr;
 }
+
+TEST(QVAudioLayer, AnAnchorThatIsNoMemberPlacesTheRootWhereTheListPutsTheNode)
+{
+    // The anchor's root hangs in the layer's root without the anchor being
+    // a member: the new node's root follows the list (first, or last), not
+    // the anchor's root.
+    QVAudioLayer layer(nullptr, KWString("Audio"), 0);
+    auto* a = new QVAudioTrack(nullptr, KWString("A"), 0);
+    auto* b = new QVAudioTrack(nullptr, KWString("B"), 0);
+    auto* c = new QVAudioTrack(nullptr, KWString("C"), 0);
+    QVAudioTrack stranger(nullptr, KWString("S"), 0);
+    layer.addDescendantAfter(a, nullptr);
+    layer.getRootChannel()->push_back(stranger.getRootChannel());
+    layer.addDescendantAfter(b, &stranger);
+    EXPECT_EQ(qvmembertest::memberNames(layer), "B A ");
+    EXPECT_EQ(qvmembertest::rootNames(layer), "B A S ");
+    layer.addDescendantBefore(c, &stranger);
+    EXPECT_EQ(qvmembertest::memberNames(layer), "B A C ");
+    EXPECT_EQ(qvmembertest::rootNames(layer), "B A S C ");
+    layer.getRootChannel()->removeDescendant(stranger.getRootChannel());
+}

@@ -15,6 +15,7 @@
 #include <kernwell/KWURL.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "Talvex/CompositorObject/RenderGraphTestKit.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVCrop.h>
 #include <Talvex/RenderEngine/QVMaskComp.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>

@@ -7,7 +7,9 @@
 #include "QVSceneCommandTestKit.h"
 
 #include <Talvex/Audio/QVAudioMixer.h>
-#include <Talvex/Audio/QVAudioSampleSource.h>
+#include "QVAudioTestClip.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -29,37 +31,17 @@
 
 using namespace qvcmdtest;
 
-namespace {
+namespace qvsceneaudiotest {
 
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kChannels = 2;
 
-/// Sound for some tracks: frame f of track t holds t + f / 1e6 on channel 0
-/// and its negative on channel 1; any other track has none.
-class RampSource : public QVAudioSampleSource {
-public:
-    explicit RampSource(std::vector<std::uint32_t> tracks) : _tracks(std::move(tracks)) {}
-    bool addSamples(std::uint32_t trackID, std::int64_t first, std::uint32_t count, std::uint32_t channels,
-                    double, float* out) override
-    {
-        if (std::find(_tracks.begin(), _tracks.end(), trackID) == _tracks.end())
-            return false;
-        reads.fetch_add(1);
-        for (std::uint32_t i = 0; i < count; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c)
-                out[std::size_t(i) * channels + c] +=
-                    static_cast<float>((c == 0 ? 1.0 : -1.0) * (trackID + static_cast<double>(first + i) / 1e6));
-        return true;
-    }
-    static float expected(std::uint32_t trackID, std::uint64_t frame, std::uint32_t channel)
-    {
-        return static_cast<float>((channel == 0 ? 1.0 : -1.0) * (trackID + static_cast<double>(frame) / 1e6));
-    }
-    std::atomic<int> reads{0};
-
-private:
-    std::vector<std::uint32_t> _tracks;
-};
+/// Frame f of the sound of the track with object ID t holds t + f / 1e6 on
+/// channel 0 and its negative on channel 1.
+float expected(std::uint32_t trackID, std::uint64_t frame, std::uint32_t channel)
+{
+    return static_cast<float>((channel == 0 ? 1.0 : -1.0) * (trackID + static_cast<double>(frame) / 1e6));
+}
 
 class QVSceneAudioTest : public SceneCommandTest {
 protected:
@@ -73,14 +55,32 @@ protected:
         b = addTrack("B");
         for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
             master = *it;
-        source = std::make_shared<RampSource>(std::vector<std::uint32_t>{a->getObjectID(), b->getObjectID()});
-        QVAudioMixer::setSampleSource(source);
+        giveSound(a);
+        giveSound(b);
         QVCacheManager::Instance()->clearAudioCache();
     }
-    void TearDown() override
+    void TearDown() override { QVCacheManager::Instance()->clearAudioCache(); }
+
+    /// Ten seconds of stereo sound at the scene's rate.
+    void giveSound(QVAudioTrack* track)
     {
-        QVAudioMixer::setSampleSource(nullptr);
-        QVCacheManager::Instance()->clearAudioCache();
+        const std::uint32_t id = track->getObjectID();
+        auto clip = std::make_shared<qvaudiotest::SoundClip>(
+            std::vector<std::uint32_t>{2}, 480000, kRate,
+            [id](std::uint32_t, std::uint32_t c, std::uint64_t f) { return expected(id, f, c); },
+            id == a->getObjectID() ? "/media/a.wav" : "/media/b.wav");
+        auto* footage = new QVFootage(nullptr, "sound", 0);
+        scene->addRootNodeBefore(footage, nullptr);
+        footage->setClip(clip);
+        track->setFootage(footage, CMTimeMake(1, 30));
+        clips.push_back(clip);
+    }
+    int readCount() const
+    {
+        int n = 0;
+        for (const auto& clip : clips)
+            n += clip->reads.load();
+        return n;
     }
 
     QVAudioTrack* addTrack(const char* name)
@@ -117,7 +117,7 @@ protected:
     QVAudioTrack* silent = nullptr;
     QVAudioTrack* b = nullptr;
     QVAudioMasterTrack* master = nullptr;
-    std::shared_ptr<RampSource> source;
+    std::vector<std::shared_ptr<qvaudiotest::SoundClip>> clips;
 };
 
 TEST_F(QVSceneAudioTest, AJobReachesTheTracksItNamesWhenTheyAndTheirParentsAreEnabled)
@@ -188,10 +188,10 @@ TEST_F(QVSceneAudioTest, ATrackCachesTheBlocksFromTheJobsTimeAtTheScenesRate)
         EXPECT_EQ(cachedBlocks(a, 16), c.blocks);
     }
     // Cached blocks are not read again.
-    const int reads = source->reads.load();
+    const int reads = readCount();
     NBRef<QVNBAudioPrefetchJob> again(new QVNBAudioPrefetchJob(kCMTimeZero, scene.get(), a->getObjectID()));
     EXPECT_EQ(a->prefetchAudio(again.get()), 0);
-    EXPECT_EQ(source->reads.load(), reads);
+    EXPECT_EQ(readCount(), reads);
     // Without a scene the job has nothing to do.
     QVCacheManager::Instance()->clearAudioCache();
     NBRef<QVNBAudioPrefetchJob> orphan(new QVNBAudioPrefetchJob(kCMTimeZero, nullptr, a->getObjectID()));
@@ -217,7 +217,7 @@ TEST_F(QVSceneAudioTest, ACacheEntryIsTheBlockHoldingTheFrameWithTheWantedPart)
         SCOPED_TRACE(c.start);
         std::uint32_t offset = 7;
         std::uint32_t frames = 7;
-        const std::shared_ptr<KWAudioBuffer> block = a->getCacheEntry(c.start, c.count, kChannels, kRate, &offset, &frames);
+        const std::shared_ptr<KWAudioBuffer> block = a->getCacheEntry(c.start, c.count, kChannels, kRate, nullptr, false, &offset, &frames);
         ASSERT_TRUE(block);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(frames, c.frames);
@@ -225,13 +225,13 @@ TEST_F(QVSceneAudioTest, ACacheEntryIsTheBlockHoldingTheFrameWithTheWantedPart)
         ASSERT_EQ(block->getChannelCount(), kChannels);
         // The block's samples are the track's from the block's first frame.
         const float* s = block->getSamples() + offset;
-        EXPECT_EQ(s[0], RampSource::expected(a->getObjectID(), c.start, 0));
-        EXPECT_EQ(s[1], RampSource::expected(a->getObjectID(), c.start, 1));
-        EXPECT_EQ(block->sample(0, 0), RampSource::expected(a->getObjectID(), c.block, 0));
+        EXPECT_EQ(s[0], expected(a->getObjectID(), c.start, 0));
+        EXPECT_EQ(s[1], expected(a->getObjectID(), c.start, 1));
+        EXPECT_EQ(block->sample(0, 0), expected(a->getObjectID(), c.block, 0));
     }
     std::uint32_t offset = 7;
     std::uint32_t frames = 7;
-    EXPECT_FALSE(silent->getCacheEntry(5000, 10, kChannels, kRate, &offset, &frames));
+    EXPECT_FALSE(silent->getCacheEntry(5000, 10, kChannels, kRate, nullptr, false, &offset, &frames));
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(frames, 0u);
     EXPECT_FALSE(a->cacheSampleData(0, 4096, 0, kRate)) << "no channels";
@@ -244,7 +244,7 @@ TEST_F(QVSceneAudioTest, KeysTellTracksBlocksFormatsAndPeaksApart)
     const KWHash128 base = a->getCacheHashKey(0, 0, 4096, 2, kRate, false);
     EXPECT_EQ(a->getCacheHashKey(0, 0, 4096, 2, kRate, false), base);
     const KWHash128 others[] = {
-        b->getCacheHashKey(0, 0, 4096, 2, kRate, false),     a->getCacheHashKey(1, 0, 4096, 2, kRate, false),
+        b->getCacheHashKey(0, 0, 4096, 2, kRate, false) /* other media */, a->getCacheHashKey(1, 0, 4096, 2, kRate, false),
         a->getCacheHashKey(0, 1, 4096, 2, kRate, false),     a->getCacheHashKey(0, 0, 8192, 2, kRate, false),
         a->getCacheHashKey(0, 0, 4096, 1, kRate, false),     a->getCacheHashKey(0, 0, 4096, 2, 44100.0, false),
         a->getCacheHashKey(0, 0, 4096, 2, kRate, true),
@@ -281,7 +281,7 @@ TEST_F(QVSceneAudioTest, AJobOnThePrefetchQueueFillsTheCacheAndACancelledOneRead
     }
     // Cancelled while it waits behind a busy worker: it never runs.
     QVCacheManager::Instance()->clearAudioCache();
-    const int reads = source->reads.load();
+    const int reads = readCount();
     NBRenderQueue single(1);
     std::promise<void> release;
     NBRef<BlockerJob> blocker(new BlockerJob(release.get_future().share()));
@@ -292,8 +292,8 @@ TEST_F(QVSceneAudioTest, AJobOnThePrefetchQueueFillsTheCacheAndACancelledOneRead
     release.set_value();
     single.WaitUntilIdle();
     EXPECT_EQ(job->GetState(), NBUserJob::kStateCancelled);
-    EXPECT_EQ(source->reads.load(), reads);
+    EXPECT_EQ(readCount(), reads);
     EXPECT_TRUE(cachedBlocks(a).empty());
 }
 
-} // namespace
+} // namespace qvsceneaudiotest

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/CompositorObject/QVAudioPeakFold.h>
+#include <Talvex/RenderEngine/QVNBUserJob.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QVAudioMixer;
+class QVAudioTrack;
+class QVScene;
+
+/// What the view around a waveform answers: the curve editor's (or audio
+/// editor's) document, tracks and time line, its size, a clock, and the
+/// main thread. Asked on the main thread, except `now` and
+/// `postToMainThread`, which the job chain calls on the render queue's
+/// thread.
+class QV_EXPORT QVAudioWaveformView {
+public:
+    virtual ~QVAudioWaveformView();
+    /// The scene of the curve editor's document; null without one (or
+    /// without a render manager).
+    virtual QVScene* getScene() = 0;
+    virtual std::uint32_t getMasterTrackID() = 0;
+    /// The track shown in the audio editor; null when none.
+    virtual QVAudioTrack* getCurrTrack() = 0;
+    /// Whether the audio delegate has an audio node to show.
+    virtual bool hasCurrAudioNode() = 0;
+    /// The timing coordinator's display range and current time.
+    virtual KWTimeRange getDisplayRange() = 0;
+    virtual CMTime getCurrentTime() = 0;
+    virtual double getPixelsPerSecond() = 0;
+    /// The view's bounds and its window's backing scale.
+    virtual double getBoundsWidth() = 0;
+    virtual double getBackingScale() = 0;
+    /// Seconds of a steady clock (redisplay pacing).
+    virtual double now() = 0;
+    /// Runs `work` on the main thread later.
+    virtual void postToMainThread(std::function<void()> work) = 0;
+    /// Marks the view for display (main thread).
+    virtual void redisplay() = 0;
+};
+
+/// The waveform drawn behind the curves: the master track's mix in the
+/// curve editor, or one track in its own time in the audio editor. It never
+/// reads samples itself: it posts audio jobs (peaks through its own offline
+/// mixer) on the render queue's audio queue, one block of 4096 samples at a
+/// time, each finished job posting the next, and folds each block's peaks
+/// into one minimum and maximum per channel and pixel column. Of more than
+/// two channels the first two are shown.
+///
+/// Threads: the fold runs on the render queue's thread into the build's own
+/// buffer; what is drawn is an immutable copy handed to the main thread
+/// (`getWaveBuffer`), swapped in there every 0.3 seconds while blocks arrive
+/// and when the chain ends. A rebuild starts a new build; jobs of an old one
+/// fold into their own buffer, which is never shown.
+class QV_EXPORT QVAudioWaveform : public QVNBUserJobClient, public std::enable_shared_from_this<QVAudioWaveform> {
+public:
+    static constexpr std::uint32_t kBlockSamples = 4096;
+    /// Seconds between redisplays while blocks arrive.
+    static constexpr double kRedisplayInterval = 0.3;
+
+    static std::shared_ptr<QVAudioWaveform> create(QVAudioWaveformView* view);
+    ~QVAudioWaveform() override;
+
+    /// On (the default): the master track's mix in the curve editor's time;
+    /// off: the current track in its own time.
+    void setShowInCurveEditor(bool on) { _showInCurveEditor = on; }
+    bool getShowInCurveEditor() const { return _showInCurveEditor; }
+
+    /// The display range of the audio editor (the coordinator's), and the
+    /// curve editor's range and time: in the audio editor shifted by the
+    /// current track's time offset.
+    KWTimeRange getAudioEditorDisplayRange();
+    KWTimeRange getCurveEditorDisplayRange();
+    CMTime getCurveEditorCurrentTime();
+
+    /// The range changed: cancels the audio jobs, sets the mixer's tracks
+    /// again and marks a rebuild due.
+    void timeDisplayRangeModified();
+    /// Cancels the jobs and stops the build, keeping what is drawn.
+    void timeDisplayRangeModifiedKeepWaveform();
+    bool isRebuildDue() const { return _buildWaveform; }
+    bool drawingAborted() const { return _drawingAborted.load(); }
+
+    /// Starts a build of the display range (main thread): a fresh buffer of
+    /// the view's columns at 128, and the first block's job.
+    void rebuildWaveform();
+    /// Posts the audio job of the block from sample `from` (main thread or
+    /// the render queue's thread).
+    void postRenderInstruction(std::uint64_t from, std::uint64_t to);
+
+    void userJobFinished(QVNBUserJob* job) override;
+    void userJobCanceled(QVNBUserJob* job) override;
+
+    /// The waveform to draw; null before the first build reports.
+    std::shared_ptr<const QVAudioWaveformData> getWaveBuffer() const { return _waveBuffer; }
+    std::uint32_t getNumChannels() const { return _numChannels; }
+    /// The build's fold (its state at the last block), for tests: only
+    /// stable once the chain has ended.
+    const QVAudioPeakFold* currentFold() const;
+
+    /// One vertical line of the picture: x in view units, y in the 0 … 256
+    /// space of the picture.
+    struct Line {
+        double x;
+        int y1;
+        int y2;
+    };
+    /// The lines of the shown channels over a rectangle `width` wide: the
+    /// first channel in the upper band of a stereo waveform, from the
+    /// column time zero falls on when the range starts before it.
+    std::vector<Line> waveformLines(double width);
+    /// The x of each distinct extent's start and last frame (seconds,
+    /// rounded to whole numbers), in order.
+    static std::vector<double> endpointPositions(const std::vector<KWTimeRange>& extents, const CMTime& frameDuration);
+
+    QVAudioMixer* getAudioMixer() const { return _audioMixer.get(); }
+    void initAudioMixer();
+    void resetAudioMixer();
+    /// Cancels the audio jobs and makes the mixer's tracks again.
+    void resetSelection();
+
+private:
+    struct Build;
+    explicit QVAudioWaveform(QVAudioWaveformView* view);
+    void publish(const std::shared_ptr<Build>& build, bool last);
+    static void cancelAudioJobs();
+
+    QVAudioWaveformView* _view;
+    bool _showInCurveEditor = true;
+    std::unique_ptr<QVAudioMixer> _audioMixer;
+    std::shared_ptr<const QVAudioWaveformData> _waveBuffer;
+    std::uint32_t _numChannels = 2;
+    bool _buildWaveform = false;
+    std::atomic<bool> _drawingAborted{false};
+    /// The running build; set on the main thread, read by the chain.
+    std::shared_ptr<Build> _build;
+    std::atomic<std::uint64_t> _generation{0};
+};

@@ -1,0 +1,533 @@
+// plexa audio FILE -o OUT: the project's mix (the master track's, through an
+// offline mixer of every enabled audio track) written as a WAV, AIFF or FLAC
+// file; plexa audio FILE --play: the mix played live through the output
+// device (PulseAudio, or the null device in real time).
+
+#include "Commands.h"
+#include "FrameSelection.h"
+#include "HeadlessSession.h"
+#include "RenderInterruption.h"
+#include "ScratchPreferences.h"
+
+#include <Talvex/Audio/QVAudioHardwareSettings.h>
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <footloom/FLAudioWriter.h>
+#include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWURL.h>
+#include <runtime/PollLoop.h>
+#include <sonavel/QXDevice.h>
+#include <sonavel/QXMixer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+/// Frames mixed per step (one cache block of the tracks).
+constexpr std::uint32_t kStepFrames = 4096;
+
+struct Options {
+    const char* file = nullptr;
+    const char* output = nullptr;
+    const char* frames = nullptr;
+    const char* seconds = nullptr;
+    double rate = 0.0;
+    std::uint32_t channels = 0;
+    const char* format = nullptr;
+    bool overwrite = false;
+    bool json = false;
+    bool quiet = false;
+    bool play = false;
+    bool loop = false;
+    const char* device = "default";
+    double playFor = 0.0; // 0: until the range ends (or a signal, with --loop)
+};
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "plexa: audio: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'plexa audio --help'.\n");
+    return 2;
+}
+
+bool parseNumber(const char* text, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && !*end && std::isfinite(out);
+}
+
+int readOptions(int argc, char** argv, Options& o)
+{
+    auto value = [&](int& i, const char* name) -> const char* {
+        if (i + 1 >= argc) {
+            usageError(std::string(name) + " needs a value");
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            audioUsage();
+            return 0;
+        } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
+            if (!(o.output = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--frames") == 0) {
+            if (!(o.frames = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--seconds") == 0) {
+            if (!(o.seconds = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--rate") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (!parseNumber(text, o.rate) || o.rate < 8000.0 || o.rate > 192000.0 || o.rate != std::floor(o.rate))
+                return usageError(std::string("--rate wants a whole number of Hz from 8000 to 192000, not \"") +
+                                  text + "\"");
+        } else if (std::strcmp(a, "--channels") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (std::strcmp(text, "2") == 0)
+                o.channels = 2;
+            else if (std::strcmp(text, "6") == 0)
+                o.channels = 6;
+            else
+                return usageError(std::string("--channels wants 2 or 6, not \"") + text + "\"");
+        } else if (std::strcmp(a, "--format") == 0) {
+            if (!(o.format = value(i, a)))
+                return 2;
+            if (std::strcmp(o.format, "s16") != 0 && std::strcmp(o.format, "s24") != 0 &&
+                std::strcmp(o.format, "f32") != 0)
+                return usageError(std::string("--format wants s16, s24 or f32, not \"") + o.format + "\"");
+        } else if (std::strcmp(a, "--overwrite") == 0) {
+            o.overwrite = true;
+        } else if (std::strcmp(a, "--json") == 0) {
+            o.json = true;
+        } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
+            o.quiet = true;
+        } else if (std::strcmp(a, "--play") == 0) {
+            o.play = true;
+        } else if (std::strcmp(a, "--loop") == 0) {
+            o.loop = true;
+        } else if (std::strcmp(a, "--device") == 0) {
+            if (!(o.device = value(i, a)))
+                return 2;
+            if (std::strcmp(o.device, "default") != 0 && std::strcmp(o.device, "null") != 0)
+                return usageError(std::string("--device wants default or null, not \"") + o.device + "\"");
+        } else if (std::strcmp(a, "--for") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (!parseNumber(text, o.playFor) || o.playFor <= 0.0 || o.playFor > 86400.0)
+                return usageError(std::string("--for wants seconds above 0 and at most 86400, not \"") + text +
+                                  "\"");
+        } else if (a[0] == '-' && a[1]) {
+            return usageError(std::string("unknown option '") + a + "'");
+        } else if (o.file) {
+            return usageError(std::string("unexpected argument '") + a + "'");
+        } else {
+            o.file = a;
+        }
+    }
+    if (!o.file)
+        return usageError("no project file given");
+    if (o.play == (o.output != nullptr))
+        return usageError(o.play ? "give either -o OUT or --play, not both" : "give -o OUT or --play");
+    if (o.frames && o.seconds)
+        return usageError("give --frames or --seconds, not both");
+    if (!o.play && (o.loop || o.playFor > 0.0 || std::strcmp(o.device, "default") != 0))
+        return usageError("--loop, --for and --device go with --play");
+    if (o.play && (o.overwrite || o.format || o.channels))
+        return usageError("--overwrite, --format and --channels go with -o OUT");
+    if (o.output && FLAudioWriter::containerForPath(o.output).empty())
+        return usageError(std::string("\"") + o.output + "\": writes .wav, .aif, .aiff and .flac files");
+    return -1;
+}
+
+/// The range to mix, in samples at rate: [first, first + count).
+struct SampleRange {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+};
+
+bool rangeFromOptions(const Options& o, const QVScene& scene, double rate, SampleRange& range, std::string& why)
+{
+    const double fps = CMTimeGetSeconds(scene.getSettings().getFrameDuration());
+    double start = 0.0, end = 0.0; // seconds
+    if (o.frames) {
+        const std::optional<FrameSelection::Range> r = FrameSelection::parseRange(o.frames, &why);
+        if (!r)
+            return false;
+        if (r->step != 1) {
+            why = "--frames wants A-B without a step";
+            return false;
+        }
+        start = double(r->first) * fps;
+        end = double(r->last + 1) * fps;
+    } else if (o.seconds) {
+        const std::string text = o.seconds;
+        const std::size_t dash = text.find('-', 1);
+        double a = 0, b = 0;
+        if (dash == std::string::npos || !parseNumber(text.substr(0, dash).c_str(), a) ||
+            !parseNumber(text.substr(dash + 1).c_str(), b) || a < 0.0 || b <= a) {
+            why = "--seconds wants A-B with 0 <= A < B, not \"" + text + "\"";
+            return false;
+        }
+        start = a;
+        end = b;
+    } else {
+        const KWTimeRange& play = scene.getPlayRange();
+        start = CMTimeGetSeconds(play.start);
+        end = CMTimeGetSeconds(CMTimeAdd(play.start, play.duration));
+    }
+    if (!(end > start) || start < 0.0) {
+        why = "the range to mix is empty";
+        return false;
+    }
+    range.first = static_cast<std::uint64_t>(std::llround(start * rate));
+    const auto last = static_cast<std::uint64_t>(std::llround(end * rate));
+    range.count = last > range.first ? last - range.first : 0;
+    if (range.count == 0 || range.count > std::uint64_t(rate) * 86400) {
+        why = "the range to mix is empty or longer than a day";
+        return false;
+    }
+    return true;
+}
+
+QVAudioMasterTrack* masterOf(QVScene& scene)
+{
+    for (auto it = scene.begin_t<QVAudioMasterTrack>(); it != scene.end_t<QVAudioMasterTrack>(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}
+
+std::string temporaryBeside(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    std::string pattern = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0)
+        return {};
+    // As a file made by open(2) would be.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return buffer.data();
+}
+
+int mixdown(const Options& o, QVScene& scene)
+{
+    const QVSceneSettings& settings = scene.getSettings();
+    const double rate = o.rate > 0.0 ? o.rate : settings.audioSampleRate;
+    if (!(rate >= 8000.0 && rate <= 192000.0)) {
+        std::fprintf(stderr, "plexa: %s: the project's sample rate %g is not one this writes\n", o.file, rate);
+        return 3;
+    }
+    const std::uint32_t channels = o.channels ? o.channels : (settings.audioChannels == 6 ? 6u : 2u);
+    FLAudioWriter::Format format = FLAudioWriter::Format::F32;
+    std::string formatName = "f32";
+    if (o.format) {
+        formatName = o.format;
+    } else {
+        formatName = settings.audioBytesPerSample == 2 ? "s16" : settings.audioBytesPerSample == 3 ? "s24" : "f32";
+        if (formatName == "f32" && FLAudioWriter::containerForPath(o.output) == "flac")
+            formatName = "s24";
+    }
+    format = formatName == "s16" ? FLAudioWriter::Format::S16
+             : formatName == "s24" ? FLAudioWriter::Format::S24
+                                   : FLAudioWriter::Format::F32;
+    SampleRange range;
+    std::string why;
+    if (!rangeFromOptions(o, scene, rate, range, why))
+        return usageError(why);
+    if (!o.overwrite && std::filesystem::exists(o.output)) {
+        std::fprintf(stderr, "plexa: %s: exists; give --overwrite to replace it\n", o.output);
+        return 4;
+    }
+    // A project without sound has no master track: its mix is silence.
+    QVAudioMasterTrack* master = masterOf(scene);
+    QVAudioMixer mixer(&scene, rate);
+    mixer.setLive(false);
+    // A scene without enabled tracks mixes silence.
+    mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, channels);
+
+    const std::string temporary = temporaryBeside(o.output);
+    if (temporary.empty()) {
+        std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, std::strerror(errno));
+        return 4;
+    }
+    FLAudioWriter writer;
+    if (!writer.open(temporary, channels, static_cast<std::uint32_t>(rate), format,
+                     FLAudioWriter::containerForPath(o.output), &why)) {
+        std::filesystem::remove(temporary);
+        std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, why.c_str());
+        return 4;
+    }
+    const bool progress = !o.quiet && !o.json && ::isatty(STDERR_FILENO);
+    RenderInterruption interruption;
+    float peak = 0.0f;
+    std::vector<std::int16_t> s16;
+    std::vector<std::int32_t> s24;
+    int lastPercent = -1;
+    for (std::uint64_t done = 0; done < range.count;) {
+        if (const int signal = RenderInterruption::requested()) {
+            std::filesystem::remove(temporary);
+            std::fprintf(stderr, "plexa: audio: stopped by %s\n", RenderInterruption::nameOf(signal));
+            return RenderInterruption::exitCodeFor(signal);
+        }
+        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kStepFrames, range.count - done));
+        std::shared_ptr<KWAudioBuffer> block;
+        if (master) {
+            block = master->getSampleData(range.first + done, n, channels, rate, 4, &mixer, false);
+        } else {
+            block = std::make_shared<KWAudioBuffer>(n, channels);
+            mixer.mix(static_cast<std::int64_t>(range.first + done), n, channels, rate, block->getSamples());
+        }
+        const float* samples = block ? block->getSamples() : nullptr;
+        if (!samples) {
+            std::filesystem::remove(temporary);
+            std::fprintf(stderr, "plexa: %s: mixing failed at sample %llu\n", o.file,
+                         static_cast<unsigned long long>(range.first + done));
+            return 1;
+        }
+        const std::size_t count = std::size_t(n) * channels;
+        for (std::size_t i = 0; i < count; ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        bool written = false;
+        if (format == FLAudioWriter::Format::S16) {
+            s16.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                s16[i] = static_cast<std::int16_t>(QXCodeIntegerSample(samples[i], 16));
+            written = writer.write(s16.data(), n, &why);
+        } else if (format == FLAudioWriter::Format::S24) {
+            s24.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                s24[i] = QXCodeIntegerSample(samples[i], 24);
+            written = writer.write(s24.data(), n, &why);
+        } else {
+            written = writer.write(samples, n, &why);
+        }
+        if (!written) {
+            std::filesystem::remove(temporary);
+            std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, why.c_str());
+            return 4;
+        }
+        done += n;
+        if (progress) {
+            const int percent = static_cast<int>(100.0 * double(done) / double(range.count));
+            if (percent != lastPercent) {
+                std::fprintf(stderr, "\rplexa: audio: %d %%", percent);
+                lastPercent = percent;
+            }
+        }
+    }
+    if (progress)
+        std::fputc('\n', stderr);
+    std::error_code renamed;
+    if (!writer.close(&why)) {
+        std::filesystem::remove(temporary);
+        std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, why.c_str());
+        return 4;
+    }
+    std::filesystem::rename(temporary, o.output, renamed);
+    if (renamed) {
+        std::filesystem::remove(temporary);
+        std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, renamed.message().c_str());
+        return 4;
+    }
+    if (o.json) {
+        std::printf("{\"file\": %s, \"range\": {\"first_sample\": %llu, \"frames\": %llu, \"seconds\": %s}, "
+                    "\"rate\": %s, \"channels\": %u, \"format\": %s, \"peak\": %s}\n",
+                    jsonText(o.output).c_str(), static_cast<unsigned long long>(range.first),
+                    static_cast<unsigned long long>(range.count), jsonExactNumber(double(range.count) / rate).c_str(),
+                    jsonExactNumber(rate).c_str(), channels, jsonText(formatName).c_str(),
+                    jsonExactNumber(peak).c_str());
+    } else if (!o.quiet) {
+        std::printf("%s: %llu frames at %g Hz, %u channels, %s, peak %.6f\n", o.output,
+                    static_cast<unsigned long long>(range.count), rate, channels, formatName.c_str(), double(peak));
+    }
+    return 0;
+}
+
+int play(const Options& o, QVScene& scene)
+{
+    const bool pulse = std::strcmp(o.device, "default") == 0;
+    if (pulse) {
+        // Only playback asks the server for its rate.
+        QXDeviceRef probe = nullptr;
+        if (QXDeviceCreatePulse(nullptr, "Plexa", &probe) != kQXNoErr) {
+            std::fprintf(stderr, "plexa: audio: no output device: the sound server does not answer\n");
+            return 3;
+        }
+        double serverRate = 0;
+        QXDeviceGetNominalSampleRate(probe, &serverRate);
+        QXDeviceDestroy(probe);
+        QVAudioHardwareSettings::getInstance().setSampleRate(serverRate);
+    }
+    QVAudioMixer::setDefaultDevice(pulse ? QVAudioMixer::Device::Pulse : QVAudioMixer::Device::NullRealTime);
+    rt::PollLoop loop;
+    rt::MainLoop::install(&loop);
+    RenderInterruption interruption;
+    int code = 0;
+    {
+        QVAudioMixer mixer(&scene, 0.0);
+        const double rate = mixer.getHardwareSampleRate();
+        SampleRange range;
+        std::string why;
+        if (!rangeFromOptions(o, scene, rate, range, why)) {
+            rt::MainLoop::install(nullptr);
+            return usageError(why);
+        }
+        const CMTimeScale scale = static_cast<CMTimeScale>(rate);
+        const CMTime from = CMTimeMake(static_cast<CMTimeValue>(range.first), scale);
+        const CMTime to = CMTimeMake(static_cast<CMTimeValue>(range.first + range.count), scale);
+        if (o.loop)
+            scene.setPlayRange(KWTimeRange{from, CMTimeSubtract(to, from)});
+        std::uint32_t flags = QVAudioMixer::kPlayTimeline | QVAudioMixer::kPlayExtentGate;
+        if (o.loop)
+            flags |= QVAudioMixer::kPlayLoop;
+        if (!mixer.openOutputDevice()) {
+            std::fprintf(stderr, "plexa: audio: no output device opened\n");
+            rt::MainLoop::install(nullptr);
+            return 3;
+        }
+        mixer.createMixerTracks(nullptr, flags, 0);
+        const auto began = std::chrono::steady_clock::now();
+        if (!mixer.start(from, o.loop ? kCMTimeZero : to, false, flags, nullptr)) {
+            std::fprintf(stderr, "plexa: audio: the transport did not start\n");
+            rt::MainLoop::install(nullptr);
+            return 3;
+        }
+        const double endSample = double(range.first + range.count);
+        if (!o.loop) {
+            // The engine stops at the range's end, to the sample.
+            QXTransportRef transport = nullptr;
+            QXMixerGetTransport(mixer.getEngineMixer(), &transport);
+            QXTransportSetEndTime(transport, endSample);
+        }
+        while (true) {
+            loop.runFor(0.005);
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            if (RenderInterruption::requested()) {
+                code = RenderInterruption::exitCodeFor(RenderInterruption::requested());
+                break;
+            }
+            if (o.playFor > 0.0 && elapsed >= o.playFor)
+                break;
+            if (!o.loop && double(mixer.getSampleTime().value) >= endSample)
+                break;
+            if (!o.loop && !mixer.isPlaying())
+                break;
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const double played = double(mixer.getSampleTime().value) - double(range.first);
+        const int epoch = mixer.getLoopEpoch();
+        mixer.stop(true, true);
+        loop.runFor(0.01);
+        if (o.json)
+            std::printf("{\"device\": %s, \"rate\": %s, \"played_seconds\": %s, \"wall_seconds\": %s, "
+                        "\"loop_epoch\": %d}\n",
+                        jsonText(pulse ? "default" : "null").c_str(), jsonExactNumber(rate).c_str(),
+                        jsonExactNumber(played / rate).c_str(), jsonExactNumber(wall).c_str(), epoch);
+        else if (!o.quiet)
+            std::printf("played %.3f s in %.3f s (loop passes %d)\n", played / rate, wall, epoch);
+    }
+    rt::MainLoop::install(nullptr);
+    return code;
+}
+
+} // namespace
+
+void audioUsage()
+{
+    std::printf(
+        "Usage: plexa audio FILE -o OUT [options]\n"
+        "       plexa audio FILE --play [--device default|null] [--loop] [--for S]\n"
+        "\n"
+        "Mixes a project's sound: every enabled audio track through the master\n"
+        "track, with their levels, pans, mutes and solos, at the project's audio\n"
+        "settings (44100 Hz unless the project says otherwise). -o writes the\n"
+        "mix as WAV, AIFF or FLAC by OUT's extension, whole or not at all;\n"
+        "--play plays it live.\n"
+        "\n"
+        "Options:\n"
+        "  -o OUT              write the mix to OUT (.wav, .aif, .aiff, .flac)\n"
+        "  --rate HZ           mix at this rate (default the project's)\n"
+        "  --channels 2|6      stereo or 5.1 (default the project's)\n"
+        "  --format s16|s24|f32\n"
+        "                      sample coding (default the project's; FLAC holds\n"
+        "                      s16 or s24)\n"
+        "  --frames A-B        mix frames A to B (inclusive)\n"
+        "  --seconds A-B       mix from A to B seconds\n"
+        "                      (default for both: the project's play range)\n"
+        "  --overwrite         replace OUT when it exists\n"
+        "  --play              play the mix through the output device\n"
+        "  --device default|null\n"
+        "                      the sound server (PulseAudio or PipeWire), or the\n"
+        "                      null device, which plays into nothing in real time\n"
+        "  --loop              play the range over and over\n"
+        "  --for S             stop playing after S seconds\n"
+        "  --quiet             no progress line or summary\n"
+        "  --json              report as one JSON object\n"
+        "\n"
+        "Exit status: 0 done; 1 mixing failed; 2 usage error; 3 the project is\n"
+        "unreadable, or (--play) no output device opens; 4 OUT exists or cannot be\n"
+        "written.\n");
+}
+
+int audioCommand(int argc, char** argv)
+{
+    Options o;
+    if (const int code = readOptions(argc, argv, o); code >= 0)
+        return code;
+    HeadlessSession session(HeadlessSession::Application::headless);
+    const KWURL url{KWString(o.file)};
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    bool opened = false;
+    try {
+        opened = document.open(url);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", o.file, error.what());
+        return 3;
+    }
+    if (!opened) {
+        reportReadError(o.file, document);
+        return 3;
+    }
+    QVScene* scene = document.getScene();
+    if (!scene) {
+        std::fprintf(stderr, "plexa: %s: the project has no scene\n", o.file);
+        return 3;
+    }
+    return o.play ? play(o, *scene) : mixdown(o, *scene);
+}
+
+} // namespace plexa

@@ -1,0 +1,312 @@
+// The audio mixer over the mix engine: set-up, offline mixes of constant
+// tracks (levels, pan, master level, the 0.99 clamp), animated levels, loop
+// mappings, scrub positions, the transport on the null device's manual
+// clock (loop restart and epoch, restart, quiet stop) and tracks that go.
+
+#include "../CompositorObject/QVSceneCommandTestKit.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Audio/QVAudioHardwareSettings.h>
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Audio/QVAudioSampleSource.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <paramlink/QVChannelDecibel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVCurve.h>
+#include <runtime/ManualLoop.h>
+#include <sonavel/QXDevice.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+using namespace qvcmdtest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+/// Constant stereo sound per track: (value, −value).
+class ConstantSource : public QVAudioSampleSource {
+public:
+    bool addSamples(std::uint32_t trackID, std::int64_t, std::uint32_t count, std::uint32_t channels, double,
+                    float* out) override
+    {
+        float v;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            auto it = values.find(trackID);
+            if (it == values.end())
+                return false;
+            v = it->second;
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            for (std::uint32_t c = 0; c < channels; ++c)
+                out[std::size_t(i) * channels + c] += c == 0 ? v : -v;
+        return true;
+    }
+    std::mutex lock;
+    std::map<std::uint32_t, float> values;
+};
+
+class QVAudioMixerTest : public SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
+        scene->getSettings().audioSampleRate = 48000.0;
+        scene->getSettings().audioChannels = 2;
+        scene->getSettings().setFrameRate(25.0, false);
+        source = std::make_shared<ConstantSource>();
+        QVAudioMixer::setSampleSource(source);
+        if (QVPreferenceManager* preferences = QVPreferenceManager::Instance())
+            preferences->setAudioScrubLooping(false);
+    }
+    void TearDown() override
+    {
+        QVAudioMixer::setSampleSource(nullptr);
+        rt::MainLoop::install(nullptr);
+    }
+
+    QVAudioTrack* addTrack(const char* name, float value, double seconds = 30.0)
+    {
+        auto* track = make<QVAudioTrack>(kCmdAudioTrackClass, name);
+        scene->addNode(track, KWString(), 0, true, nullptr);
+        track->getRootChannel()->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMakeWithSeconds(seconds, 600)}, true);
+        std::lock_guard<std::mutex> guard(source->lock);
+        source->values[track->getObjectID()] = value;
+        for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
+            master = *it;
+        return track;
+    }
+
+    std::vector<float> offline(QVAudioMixer& mixer, std::uint64_t start, std::uint32_t frames)
+    {
+        std::vector<float> out(std::size_t(frames) * 2, -9.0f);
+        EXPECT_TRUE(mixer.getSampleData(start, frames, 2, 48000.0, 4, out.data(), true));
+        return out;
+    }
+
+    rt::ManualLoop loop;
+    std::shared_ptr<ConstantSource> source;
+    QVAudioMasterTrack* master = nullptr;
+};
+
+TEST_F(QVAudioMixerTest, RatesAndAnEmptyScene)
+{
+    QVAudioMixer hardware(scene.get(), 0.0);
+    EXPECT_EQ(hardware.getSampleRate(), QVAudioHardwareSettings::getInstance().getSampleRate());
+    QVAudioMixer fixed(scene.get(), 48000.0);
+    EXPECT_EQ(fixed.getSampleRate(), 48000.0);
+    EXPECT_EQ(fixed.getHardwareSampleRate(), QVAudioHardwareSettings::getInstance().getSampleRate());
+    EXPECT_FALSE(fixed.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 0));
+    EXPECT_EQ(fixed.getNumMixerTracks(), 0u);
+}
+
+TEST_F(QVAudioMixerTest, ConstantTracksMixWithLevelsPanAndMasterLevel)
+{
+    QVAudioTrack* a = addTrack("A", 0.25f);
+    QVAudioTrack* b = addTrack("B", 0.125f);
+    ASSERT_NE(master, nullptr);
+    a->getLevelChannel().setValue(kCMTimeZero, 0.5);
+    b->setPan(50.0, kCMTimeZero);
+    master->getLevelChannel().setValue(kCMTimeZero, 2.0);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    EXPECT_EQ(mixer.getNumMixerTracks(), 2u);
+    const std::vector<float> out = offline(mixer, 4800, 4096);
+    // a: (0.125, −0.125); b balanced at 0.5: (0.0625, −0.125); master × 2.
+    const float left = 2.0f * (0.25f * 0.5f + 0.125f * 0.5f);
+    const float right = 2.0f * (-0.25f * 0.5f - 0.125f);
+    for (std::uint32_t i = 0; i < 4096; i += 511) {
+        EXPECT_FLOAT_EQ(out[i * 2], left) << i;
+        EXPECT_FLOAT_EQ(out[i * 2 + 1], right) << i;
+    }
+    // The fade-in at the extent's start: 50 samples from 0.
+    const std::vector<float> head = offline(mixer, 0, 64);
+    EXPECT_FLOAT_EQ(head[0], 0.0f);
+    EXPECT_NEAR(head[25 * 2], left * 0.5f, 1e-6);
+    EXPECT_FLOAT_EQ(head[60 * 2], left);
+}
+
+TEST_F(QVAudioMixerTest, FloatMixesAreHeldBelow099)
+{
+    addTrack("Loud", 0.8f);
+    addTrack("Louder", 0.7f);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    const std::vector<float> out = offline(mixer, 1000, 512);
+    for (std::size_t i = 0; i < out.size(); i += 2) {
+        ASSERT_EQ(out[i], 0.99f);
+        ASSERT_EQ(out[i + 1], -1.0f);
+    }
+    // 16-bit output is coded from the unclamped mix (clipped to the range).
+    std::vector<std::int16_t> ints(512 * 2);
+    ASSERT_TRUE(mixer.getSampleData(1000, 512, 2, 48000.0, 2, ints.data(), true));
+    EXPECT_EQ(ints[0], 32767);
+    EXPECT_EQ(ints[1], -32768);
+}
+
+TEST_F(QVAudioMixerTest, AnAnimatedLevelIsFollowedAtEvery32ndSample)
+{
+    QVAudioTrack* a = addTrack("A", 0.5f);
+    QVCurve* curve = a->getLevelChannel().getCurve();
+    curve->setKeyframe(kCMTimeZero, 0.0);
+    curve->setKeyframe(CMTimeMake(1, 1), 1.0);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    const std::vector<float> out = offline(mixer, 0, 48000);
+    for (std::uint32_t s = 64; s < 48000; s += 32) {
+        // The level is asked in frames (25 per second, rounded away from zero).
+        const CMTime frames = CMTimeConvertScale(CMTimeMake(s, 48000), 25, kCMTimeRoundingMethod_RoundAwayFromZero);
+        const double level = a->getLevelChannel().getValueAsDouble(frames);
+        ASSERT_NEAR(out[s * 2], 0.5 * level, 1e-6) << s;
+    }
+}
+
+TEST_F(QVAudioMixerTest, TwoRangesMixedApartEqualOneMix)
+{
+    QVAudioTrack* a = addTrack("A", 0.3f);
+    a->getLevelChannel().getCurve()->setKeyframe(kCMTimeZero, 0.2);
+    a->getLevelChannel().getCurve()->setKeyframe(CMTimeMake(1, 2), 1.5);
+    addTrack("B", 0.1f)->setPan(-30.0, kCMTimeZero);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    const std::vector<float> whole = offline(mixer, 0, 30000);
+    std::vector<float> joined = offline(mixer, 0, 12345);
+    const std::vector<float> rest = offline(mixer, 12345, 30000 - 12345);
+    joined.insert(joined.end(), rest.begin(), rest.end());
+    ASSERT_EQ(joined.size(), whole.size());
+    EXPECT_EQ(std::memcmp(joined.data(), whole.data(), whole.size() * sizeof(float)), 0);
+}
+
+TEST(QVAudioMixerLoop, PositionsOfRepeatAndForwardAndBack)
+{
+    QVSupplierData record;
+    record.loopLength = CMTimeMake(1000, 48000);
+    record.scaledLoopLength = CMTimeMake(1000, 48000);
+    record.endCondition = 1;
+    const std::int64_t times[] = {0, 999, 1000, 2500};
+    const std::int64_t repeat[] = {0, 999, 0, 500};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QVAudioMixer::mapTrackPosition(record, times[i]), repeat[i]) << times[i];
+    record.endCondition = 2;
+    const std::int64_t backTimes[] = {0, 999, 1000, 1500};
+    const std::int64_t back[] = {0, 999, 1000, 500};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QVAudioMixer::mapTrackPosition(record, backTimes[i]), back[i]) << backTimes[i];
+    // A loop whose scaled length truncated to 0 is no loop (and no division).
+    record.scaledLoopLength = CMTimeMake(0, 48000);
+    EXPECT_EQ(QVAudioMixer::mapTrackPosition(record, 2500), 2500);
+    record.timelineOffset = CMTimeMake(100, 48000);
+    EXPECT_EQ(QVAudioMixer::mapTrackPosition(record, 2500), 2400);
+}
+
+TEST_F(QVAudioMixerTest, ScrubPositionsAndPerMixerScrubState)
+{
+    addTrack("A", 0.5f);
+    QVAudioMixer mixer(scene.get(), 0.0);
+    QVAudioMixer other(scene.get(), 0.0);
+    const double hw = mixer.getHardwareSampleRate();
+    const CMTime at = CMTimeMake(1000, static_cast<CMTimeScale>(hw));
+    ASSERT_TRUE(mixer.scrub(at, kCMTimeZero, true, QVAudioMixer::kPlayTimeline, nullptr, 5.0));
+    EXPECT_TRUE(mixer.isScrubbing());
+    const CMTimeScale scale = static_cast<CMTimeScale>(hw);
+    EXPECT_EQ(mixer.getSampleTimeForScrub(CMTimeMake(2600, scale), 1.0).value, 1064);
+    EXPECT_EQ(mixer.getSampleTimeForScrub(CMTimeMake(900, scale), 1.0).value, 900);
+    // A new position is invalid until the engine reaches it. Another
+    // mixer's checks leave this mixer's last-seen time alone, so reading the
+    // same time again does not exhaust the window.
+    EXPECT_TRUE(mixer.isScrubInvalid(CMTimeMake(500, scale)));
+    EXPECT_FALSE(mixer.isScrubInvalid(CMTimeMake(1000, scale)));
+    other.isScrubInvalid(CMTimeMake(0, scale));
+    EXPECT_FALSE(mixer.isScrubInvalid(CMTimeMake(1000, scale)));
+    EXPECT_FALSE(mixer.isScrubInvalid(CMTimeMake(1200, scale)));
+    // Back at the position at another time: the window was played once.
+    EXPECT_TRUE(mixer.isScrubInvalid(CMTimeMake(1000, scale)));
+    mixer.resetScrubTime(CMTimeMake(3000, scale));
+    EXPECT_TRUE(mixer.isScrubInvalid(CMTimeMake(1000, scale)));
+    EXPECT_TRUE(mixer.stopScrub(true, true));
+    EXPECT_FALSE(mixer.isScrubbing());
+}
+
+TEST_F(QVAudioMixerTest, LoopingRestartsAtThePlayRangeAndRaisesTheEpoch)
+{
+    addTrack("A", 0.5f, 60.0);
+    scene->setPlayRange(KWTimeRange{CMTimeMake(10, 1), CMTimeMake(10, 1)});
+    QVAudioMixer mixer(scene.get(), 0.0);
+    const double hw = mixer.getHardwareSampleRate();
+    const std::uint32_t flags = QVAudioMixer::kPlayTimeline | QVAudioMixer::kPlayExtentGate | QVAudioMixer::kPlayLoop;
+    ASSERT_TRUE(mixer.start(CMTimeMake(10, 1), kCMTimeZero, true, flags, nullptr));
+    QXDeviceRef device = mixer.getOutputDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(mixer.getSampleTime().value, static_cast<CMTimeValue>(10 * hw));
+    // The end callback is due at 19.96 s: one frame before the range's end.
+    const auto due = static_cast<std::uint32_t>(std::llround(19.96 * hw) - 10 * hw);
+    QXDeviceAdvance(device, due - 512);
+    EXPECT_TRUE(mixer.isPlaying());
+    QXDeviceAdvance(device, 1024);
+    EXPECT_FALSE(mixer.isPlaying());
+    EXPECT_EQ(mixer.getLoopEpoch(), 0);
+    loop.runUntilIdle();
+    EXPECT_TRUE(mixer.isPlaying());
+    EXPECT_EQ(mixer.getLoopEpoch(), 1);
+    const CMTime now = mixer.getFrameTimeWithEpoch();
+    EXPECT_EQ(now.epoch, 1);
+    EXPECT_EQ(now.value, 250);
+    EXPECT_EQ(now.timescale, 25);
+    EXPECT_GT(mixer.getMasterLevelData() ? mixer.getMasterLevelData()->level(0) : 0.0f, 0.0f);
+    EXPECT_TRUE(mixer.stop(true, true));
+    loop.runUntilIdle();
+}
+
+TEST_F(QVAudioMixerTest, RestartWhilePlayingResumesAfterTheStopAndAQuietStopEmpties)
+{
+    addTrack("A", 0.5f);
+    QVAudioMixer mixer(scene.get(), 0.0);
+    const std::uint32_t flags = QVAudioMixer::kPlayTimeline | QVAudioMixer::kPlayExtentGate;
+    ASSERT_TRUE(mixer.start(CMTimeMake(1, 1), CMTimeMake(5, 1), true, flags, nullptr));
+    QXDeviceAdvance(mixer.getOutputDevice(), 2048);
+    EXPECT_TRUE(mixer.restart(CMTimeMake(3, 1), CMTimeMake(5, 1), true, flags, nullptr));
+    EXPECT_FALSE(mixer.isPlaying());
+    EXPECT_TRUE(mixer.isRestartPending());
+    loop.runUntilIdle();
+    EXPECT_TRUE(mixer.isPlaying());
+    EXPECT_EQ(CMTimeCompare(mixer.getFrameTime(), CMTimeMake(75, 25)), 0);
+    EXPECT_EQ(mixer.getNumMixerTracks(), 1u);
+    // stop (rebuild, quiet): emptied, stopped quietly, nothing restarts.
+    EXPECT_TRUE(mixer.stop(true, true));
+    loop.runUntilIdle();
+    EXPECT_FALSE(mixer.isPlaying());
+    EXPECT_TRUE(mixer.getStoppedQuietly());
+    EXPECT_EQ(mixer.getNumMixerTracks(), 0u);
+}
+
+TEST_F(QVAudioMixerTest, ATrackThatGoesFallsSilentWhileTheOthersPlay)
+{
+    QVAudioTrack* a = addTrack("A", 0.25f);
+    QVAudioTrack* b = addTrack("B", 0.5f);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    EXPECT_FLOAT_EQ(offline(mixer, 1000, 64)[0], 0.75f);
+    const std::uint32_t id = b->getObjectID();
+    scene->deleteNodes({id}, 0, KWString("Delete"), 0, false);
+    ASSERT_EQ(scene->getNode(id), nullptr);
+    mixer.updateSnapshots();
+    EXPECT_FLOAT_EQ(offline(mixer, 1000, 64)[0], 0.25f);
+    EXPECT_EQ(mixer.getSupplierData(1)->trackID, id);
+    EXPECT_EQ(mixer.getSupplierData(1)->snapshot.load(), nullptr);
+    (void)a;
+}
+
+} // namespace

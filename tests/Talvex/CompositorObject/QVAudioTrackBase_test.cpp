@@ -1,0 +1,139 @@
+// Audio nodes' peaks and waveform folding: the bytes of sample values, the
+// neutral bytes of unmeasured channels, folding peaks into columns with
+// skipped peaks, and the waveform of a track whose extent is too short to
+// fetch anything.
+
+#include <Talvex/CompositorObject/QVAudioPeakFold.h>
+#include <Talvex/CompositorObject/QVAudioTrackBase.h>
+
+#include <kernwell/KWAudioBuffer.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace qvaudiobasetest {
+
+QVAudioRef constantFrames(std::uint32_t frames, std::vector<float> perChannel)
+{
+    const auto channels = static_cast<std::uint32_t>(perChannel.size());
+    auto buffer = std::make_shared<KWAudioBuffer>(frames, channels);
+    for (std::uint32_t f = 0; f < frames; ++f)
+        for (std::uint32_t c = 0; c < channels; ++c)
+            buffer->sample(f, c) = perChannel[c];
+    return buffer;
+}
+
+TEST(QVAudioTrackBasePeaks, EachPeakHoldsTheBytesOfItsFourFrames)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        std::vector<std::uint8_t> peak;
+    };
+    const Case cases[] = {
+        {"mono silence", {0.0f}, {128, 128}},
+        {"full scale", {1.0f}, {255, 255}},
+        {"negative full scale", {-1.0f}, {0, 0}},
+        {"beyond full scale is held", {1.5f}, {255, 255}},
+        {"beyond negative full scale is held", {-3.0f}, {0, 0}},
+        {"stereo halves", {0.5f, -0.5f}, {192, 192, 64, 64}},
+        // Only the first two channels are measured; the rest read as
+        // silence, never as whatever the allocation held.
+        {"three channels", {0.5f, -0.5f, 1.0f}, {192, 192, 64, 64, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto channels = static_cast<std::uint32_t>(c.values.size());
+        QVAudioRef peaks = QVAudioTrackBase::getPeaksFromSamples(constantFrames(4096, c.values), 4096, channels, 48000);
+        ASSERT_TRUE(peaks);
+        ASSERT_EQ(peaks->getFrameCount(), 1024u);
+        EXPECT_EQ(peaks->getElementSize(), 2u);
+        EXPECT_FALSE(peaks->isInterleaved());
+        EXPECT_EQ(peaks->getSampleRate(), 48000.0);
+        const std::uint8_t* bytes = peaks->getData();
+        for (std::uint32_t k : {0u, 511u, 1023u})
+            EXPECT_EQ(std::vector<std::uint8_t>(bytes + k * c.peak.size(), bytes + (k + 1) * c.peak.size()), c.peak)
+                << "peak " << k;
+    }
+}
+
+TEST(QVAudioTrackBasePeaks, APeakTakesTheExtremesOfItsOwnFramesOnly)
+{
+    auto buffer = std::make_shared<KWAudioBuffer>(8, 1);
+    const float values[8] = {0.0f, 0.25f, -0.25f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    for (int f = 0; f < 8; ++f)
+        buffer->sample(f, 0) = values[f];
+    QVAudioRef peaks = QVAudioTrackBase::getPeaksFromSamples(buffer, 8, 1, 44100);
+    ASSERT_TRUE(peaks);
+    const std::uint8_t* b = peaks->getData();
+    EXPECT_EQ(std::vector<std::uint8_t>(b, b + 4), (std::vector<std::uint8_t>{96, 160, 255, 255}));
+    // Rounded to the nearest peak: 6 frames make 2 peaks but the buffer of 5
+    // frames cannot hold them.
+    EXPECT_FALSE(QVAudioTrackBase::getPeaksFromSamples(std::make_shared<KWAudioBuffer>(5, 1), 6, 1, 44100));
+    EXPECT_FALSE(QVAudioTrackBase::getPeaksFromSamples(nullptr, 4, 1, 44100));
+    EXPECT_FALSE(QVAudioTrackBase::getPeaksFromSamples(std::make_shared<KWAudioBuffer>(), 0, 1, 44100));
+}
+
+std::vector<std::uint8_t> peaksOf(std::vector<std::vector<std::uint8_t>> peaks)
+{
+    std::vector<std::uint8_t> out;
+    for (const auto& p : peaks)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(QVAudioPeakFold, ColumnsTakeTheExtremesOfTheirPeaksAndUnreachedOnesStaySilent)
+{
+    // Mono, two peaks a column, four columns; the first peak skipped.
+    QVAudioPeakFold fold;
+    fold.reset(4, 1, 2.0);
+    fold.setSkip(1);
+    const auto block = peaksOf({{0, 255}, {100, 140}, {120, 130}, {10, 20}, {200, 210}, {128, 128}});
+    fold.process(block.data(), 6);
+    EXPECT_EQ(fold.getSkip(), 0u);
+    // Columns 0 and 1 closed; the third is still open (not written).
+    EXPECT_EQ(fold.data().bytes, (std::vector<std::uint8_t>{100, 140, 10, 210, 128, 128, 128, 128}));
+    // The running column goes on across blocks (the skip count is spent),
+    // and is written when a later peak no longer fits it.
+    const auto more = peaksOf({{50, 60}, {90, 91}});
+    fold.process(more.data(), 2);
+    EXPECT_EQ(fold.data().bytes, (std::vector<std::uint8_t>{100, 140, 10, 210, 50, 128, 128, 128}));
+}
+
+TEST(QVAudioPeakFold, MoreThanTwoChannelsShowTheFirstTwo)
+{
+    QVAudioPeakFold fold;
+    fold.reset(2, 6, 1.0);
+    EXPECT_EQ(fold.getShownChannels(), 2u);
+    std::vector<std::uint8_t> block;
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 6; ++c) {
+            block.push_back(static_cast<std::uint8_t>(10 * c + k));
+            block.push_back(static_cast<std::uint8_t>(100 + 10 * c + k));
+        }
+    fold.process(block.data(), 3);
+    EXPECT_EQ(fold.data().bytes, (std::vector<std::uint8_t>{0, 100, 10, 110, 1, 101, 11, 111}));
+}
+
+TEST(QVAudioPeakFold, ABlockInsideOneColumnSamplesOnePeakInTwoChannelMode)
+{
+    QVAudioPeakFold fold;
+    fold.reset(1, 2, 10000.0);
+    std::vector<std::uint8_t> block(4 * 1024, 128);
+    // Peak 256 (byte offset 1024) is the one sampled.
+    block[1024] = 7;
+    block[1025] = 250;
+    block[0] = 0; // not sampled
+    fold.process(block.data(), 1024, true);
+    EXPECT_EQ(fold.getConsumed(), 1024.0);
+    // Close the column to see what it gathered.
+    QVAudioPeakFold copy = fold;
+    std::vector<std::uint8_t> closing(4 * 9000, 128);
+    copy.process(closing.data(), 9000, false);
+    EXPECT_EQ(copy.data().bytes[0], 7u);
+    EXPECT_EQ(copy.data().bytes[1], 250u);
+}
+
+} // namespace qvaudiobasetest

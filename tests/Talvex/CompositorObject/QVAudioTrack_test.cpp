@@ -1,0 +1,289 @@
+// Audio tracks over media with known sound: the format answers with and
+// without footage, the mixed sample count of a retimed track, the activity
+// of the extent's last frame, the source numbering, the picture's place by
+// speaker position, and the sample and peak caches (block parts, the end of
+// the media, the mono split of two stereo tracks, tracks of no channels,
+// peak data across blocks).
+
+#include "QVAudioTestClip.h"
+#include "QVSceneCommandTestKit.h"
+
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+
+#include <kernwell/KWAudioBuffer.h>
+#include <paramlink/QVChannelDouble.h>
+
+#include <memory>
+#include <vector>
+
+using namespace qvcmdtest;
+
+namespace qvaudiotracktest {
+
+constexpr double kRate = 48000.0;
+
+/// Frame f of channel c of track t: (t · 10 + c + 1) / 100 + f / 1e7.
+float soundValue(std::uint32_t t, std::uint32_t c, std::uint64_t f)
+{
+    return static_cast<float>((t * 10.0 + c + 1.0) / 100.0 + static_cast<double>(f) / 1e7);
+}
+
+class QVAudioTrackTest : public SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        scene->getSettings().audioSampleRate = kRate;
+        scene->getSettings().audioChannels = 2;
+        QVCacheManager::Instance()->clearAudioCache();
+    }
+    void TearDown() override { QVCacheManager::Instance()->clearAudioCache(); }
+
+    QVAudioTrack* addTrack(const char* name)
+    {
+        auto* track = make<QVAudioTrack>(kCmdAudioTrackClass, name);
+        scene->addNode(track, KWString(), 0, true, nullptr);
+        return track;
+    }
+    /// Footage of tracks with these channel counts, `frames` frames at
+    /// `rate`, given to the track.
+    std::shared_ptr<qvaudiotest::SoundClip> giveSound(QVAudioTrack* track, std::vector<std::uint32_t> channels,
+                                                      std::uint64_t frames, double rate = kRate)
+    {
+        auto clip = std::make_shared<qvaudiotest::SoundClip>(std::move(channels), frames, rate, soundValue);
+        auto* footage = new QVFootage(nullptr, "sound", 0);
+        scene->addRootNodeBefore(footage, nullptr);
+        footage->setClip(clip);
+        track->setFootage(footage, CMTimeMake(1, 30));
+        return clip;
+    }
+};
+
+TEST_F(QVAudioTrackTest, WithoutFootageATrackIsSilentStereoAt44100)
+{
+    QVAudioTrack* track = addTrack("Empty");
+    EXPECT_EQ(track->getChannelCount(), 2u);
+    EXPECT_EQ(track->getSampleRate(), 44100.0);
+    EXPECT_EQ(track->getSampleCount(), 0u);
+    EXPECT_EQ(CMTimeCompare(track->getNaturalDuration(), kCMTimeZero), 0);
+    EXPECT_EQ(track->getNaturalDurationFlags(), 6u);
+    EXPECT_EQ(track->getFootageChannels(), 2u);
+    EXPECT_TRUE(track->getChannelName().empty());
+    // Its peaks are neutral and its samples silent.
+    QVAudioRef peaks = track->getPeakData(0, 4096, 2, kRate, 4, nullptr);
+    ASSERT_TRUE(peaks);
+    EXPECT_EQ(peaks->getFrameCount(), 1024u);
+    EXPECT_EQ(peaks->getData()[100], 128u);
+}
+
+TEST_F(QVAudioTrackTest, TheChannelCountFollowsTheLayoutAndTheMediasTracks)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> tracks;
+        std::int32_t layout;
+        std::uint32_t channels;
+    };
+    const Case cases[] = {
+        {"one mono track", {1}, 0, 1},
+        {"one stereo track", {2}, 0, 2},
+        {"one six-channel track", {6}, 0, 2},
+        {"mono layout of six channels", {6}, 1, 1},
+        {"two tracks", {1, 1}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVAudioTrack* track = addTrack("T");
+        giveSound(track, c.tracks, 1000);
+        track->setChannelsLayout(c.layout);
+        EXPECT_EQ(track->getChannelCount(), c.channels);
+    }
+}
+
+TEST_F(QVAudioTrackTest, MixedCountsConvertRatesAndDivideByTheTimeScale)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2}, 96000, 48000.0);
+    EXPECT_EQ(track->getMixedSampleCount(44100.0, false), 88200u);
+    const CMTime d = track->getMixedDuration(44100.0, false);
+    EXPECT_EQ(d.value, 88200);
+    EXPECT_EQ(d.timescale, 44100);
+    // At half speed the track plays twice as long (not a quarter of it).
+    track->getTimeScale()->setValue(kCMTimeZero, 0.5);
+    EXPECT_EQ(track->getMixedSampleCount(44100.0, true), 176400u);
+    EXPECT_EQ(track->getMixedDuration(44100.0, true).value, 176400);
+    EXPECT_EQ(track->getMixedSampleCount(44100.0, false), 88200u);
+    // A time scale of 0 from a file is held to the smallest speed.
+    track->getTimeScale()->setValue(kCMTimeZero, 0.0);
+    EXPECT_EQ(track->getMixedSampleCount(48000.0, true), 96000000u);
+}
+
+TEST_F(QVAudioTrackTest, TheLastFrameOfTheExtentIsNotActive)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2}, 48000);
+    track->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(1, 1)), true); // 30 frames
+    // 48000 / 30 = 1600 samples a frame.
+    EXPECT_TRUE(track->isActiveAtSample(0));
+    EXPECT_TRUE(track->isActiveAtSample(29 * 1600 - 1));
+    EXPECT_FALSE(track->isActiveAtSample(29 * 1600 + 1)) << "in the last frame";
+    EXPECT_FALSE(track->isActiveAtSample(40 * 1600));
+}
+
+TEST_F(QVAudioTrackTest, SourceNumbersFollowTheFootage)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2, 2}, 1000);
+    track->setChannelID(3);
+    EXPECT_EQ(track->getOutputBus(), 3) << "the channel ID sets the output bus";
+    track->setChannelID(2);
+    EXPECT_EQ(track->getChannelName(), KWString("ch2"));
+    // A track ID equal to the number of tracks stays; one above goes to 0.
+    track->setTrackID(2);
+    track->setChannelsLayout(1);
+    track->resetFootageInfo();
+    EXPECT_EQ(track->getTrackID(), 2u);
+    EXPECT_EQ(track->getChannelsLayout(), 1);
+    track->setTrackID(3);
+    track->resetFootageInfo();
+    EXPECT_EQ(track->getTrackID(), 0u);
+    EXPECT_EQ(track->getChannelsLayout(), 0) << "a changed track resets the layout";
+    track->setChannelID(5);
+    track->setChannelsLayout(1);
+    track->resetFootageInfo();
+    EXPECT_EQ(track->getChannelID(), 0u);
+    EXPECT_EQ(track->getOutputBus(), 0);
+    EXPECT_EQ(track->getChannelsLayout(), 0);
+}
+
+TEST_F(QVAudioTrackTest, AMonoChannelsPictureSitsAtItsSpeakerPosition)
+{
+    scene->getSettings().width = 1920;
+    scene->getSettings().height = 1080;
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {6}, 1000);
+    const QVRenderState state;
+    KWRect<double> rect;
+    track->getBounds(&rect, state);
+    EXPECT_EQ(rect.x, -70.0) << "not in mono layout";
+    EXPECT_EQ(rect.y, 50.5 - 101.0);
+    track->setChannelsLayout(1);
+    track->setChannelID(1); // speaker position 1: left
+    track->getBounds(&rect, state);
+    EXPECT_EQ(rect.x, -960.0);
+    EXPECT_EQ(rect.y + rect.height, 540.0 - 50.0) << "its top 50 below the frame's top";
+    EXPECT_EQ(rect.width, 140.0);
+    EXPECT_EQ(rect.height, 101.0);
+}
+
+TEST_F(QVAudioTrackTest, ACacheEntryFromFrame5000IsTheSecondBlocksPart)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2}, 100000);
+    std::uint32_t offset = 0, frames = 0;
+    QVAudioRef block = track->getCacheEntry(5000, 10000, 2, kRate, nullptr, false, &offset, &frames);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(offset, 904u * 2);
+    EXPECT_EQ(frames, 3192u);
+    EXPECT_EQ(block->getSamples()[offset], soundValue(0, 0, 5000));
+    EXPECT_EQ(block->getSamples()[offset + 1], soundValue(0, 1, 5000));
+}
+
+TEST_F(QVAudioTrackTest, ARequestAtTheEndStillReadsAndOnePastItIsSilent)
+{
+    QVAudioTrack* track = addTrack("T");
+    auto clip = giveSound(track, {1}, 10000);
+    const std::uint64_t end = track->getEndSample(kRate);
+    ASSERT_EQ(end, 10000u);
+    std::vector<float> out(4, 7.0f);
+    EXPECT_TRUE(track->getSampleData(out.data(), end, 4, 1, kRate, nullptr));
+    EXPECT_EQ(clip->reads.load(), 1);
+    EXPECT_FALSE(track->getSampleData(out.data(), end + 1, 4, 1, kRate, nullptr));
+    EXPECT_EQ(out, std::vector<float>(4, 0.0f));
+    EXPECT_EQ(clip->reads.load(), 1);
+    // Across blocks the samples follow on.
+    QVAudioRef joined = track->getSampleData(4090, 12, 1, kRate, nullptr);
+    for (std::uint32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(joined->getSamples()[i], soundValue(0, 0, 4090 + i)) << i;
+}
+
+TEST_F(QVAudioTrackTest, OneMonoReadStoresEveryChannelOfEveryTrack)
+{
+    QVAudioTrack* track = addTrack("T");
+    auto clip = giveSound(track, {2, 2}, 20000);
+    track->setChannelsLayout(1);
+    track->setChannelID(3);
+    std::uint32_t offset = 0, frames = 0;
+    QVAudioRef block = track->getCacheEntry(0, 10, 1, kRate, nullptr, false, &offset, &frames);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->getSamples()[5], soundValue(1, 0, 5)) << "channel 3 is track 1's first";
+    EXPECT_EQ(clip->reads.load(), 1);
+    // The other three blocks were stored by that read.
+    const struct {
+        std::uint32_t track, channel, sourceTrack, sourceChannel;
+    } stored[] = {{0, 1, 0, 0}, {0, 2, 0, 1}, {1, 3, 1, 0}, {1, 4, 1, 1}};
+    for (const auto& s : stored) {
+        QVAudioRef b = QVCacheManager::Instance()->getAudioForKey(
+            track->getCacheHashKey(s.track, s.channel, 0, 1, kRate, false));
+        ASSERT_TRUE(b) << s.channel;
+        EXPECT_EQ(b->getSamples()[7], soundValue(s.sourceTrack, s.sourceChannel, 7));
+    }
+    // Channel ID 0 in mono layout finds no block.
+    track->setChannelID(0);
+    EXPECT_FALSE(track->getCacheEntry(0, 10, 1, kRate, nullptr, false, &offset, &frames));
+}
+
+TEST_F(QVAudioTrackTest, ATrackOfNoChannelsStillCountsAsOneInTheMonoSplit)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2, 0, 1}, 5000);
+    track->setChannelsLayout(1);
+    // Channels: 1, 2 (track 0), 3 (track 1: none, silent), 4 (track 2).
+    track->setChannelID(4);
+    QVAudioRef block = track->getCacheEntry(0, 10, 1, kRate, nullptr, false, nullptr, nullptr);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->getSamples()[2], soundValue(2, 0, 2));
+}
+
+TEST_F(QVAudioTrackTest, PeakDataCopiesWholeBlocksAndStopsWhereNoneIsDelivered)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2}, 4096);
+    QVAudioRef one = track->getPeakData(0, 4096, 2, kRate, 4, nullptr);
+    ASSERT_EQ(one->getFrameCount(), 1024u);
+    const std::uint8_t* p = one->getData();
+    EXPECT_EQ(p[0], QVAudioTrackBase::peakByte(soundValue(0, 0, 0)));
+    EXPECT_EQ(p[3], QVAudioTrackBase::peakByte(soundValue(0, 1, 3)));
+    // 4097 frames: 1024 peaks; the second block lies past the end.
+    QVAudioRef more = track->getPeakData(0, 4097, 2, kRate, 4, nullptr);
+    ASSERT_EQ(more->getFrameCount(), 1024u);
+    // The peak key differs from the sample key and follows the time scale.
+    const KWHash128 peaks = track->getCacheHashKey(0, 0, 0, 2, kRate, true);
+    EXPECT_NE(peaks, track->getCacheHashKey(0, 0, 0, 2, kRate, false));
+    track->getTimeScale()->setValue(kCMTimeZero, 2.0);
+    EXPECT_NE(track->getCacheHashKey(0, 0, 0, 2, kRate, true), peaks);
+    std::uint32_t offset = 0, frames = 0;
+    ASSERT_TRUE(track->getPeakCacheEntry(100, 10000, 2, kRate, nullptr, &offset, &frames));
+    EXPECT_EQ(offset, 200u);
+    EXPECT_EQ(frames, 999u);
+}
+
+TEST_F(QVAudioTrackTest, APrefetchOfUnreadableMediaAnswers2)
+{
+    QVAudioTrack* track = addTrack("T");
+    auto clip = giveSound(track, {2}, 100000);
+    clip->setFailing(true);
+    NBRef<QVNBAudioPrefetchJob> job(new QVNBAudioPrefetchJob(kCMTimeZero, scene.get(), track->getObjectID()));
+    EXPECT_EQ(track->prefetchAudio(job.get()), 2);
+    clip->setFailing(false);
+    EXPECT_EQ(track->prefetchAudio(job.get()), 0);
+    // Past the end nothing is posted.
+    EXPECT_FALSE(track->prefetchAudio(CMTimeMake(99000, 48000), 2, kRate));
+}
+
+} // namespace qvaudiotracktest

@@ -1,0 +1,207 @@
+// plexa audio: mixdowns of constant sources give hand-computed samples
+// (track level and pan, master level, the 16-bit rounding, the 0.99 clamp);
+// two ranges mixed apart and joined equal one mixdown; the null device plays
+// in real time and --loop loops; existing files and bad options are refused.
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace audiocommandtest {
+
+using plexatest::contents;
+using plexatest::runPlexa;
+
+/// A 16-bit PCM WAV file of interleaved samples.
+void writeWav(const std::string& path, std::uint32_t rate, std::uint16_t channels, const std::vector<std::int16_t>& s)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t bytes = static_cast<std::uint32_t>(s.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(s.data()), bytes);
+}
+
+/// The samples of a WAV file's data chunk as 16-bit integers.
+std::vector<std::int16_t> readWav16(const std::string& path)
+{
+    const std::string bytes = contents(path);
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            std::vector<std::int16_t> out(std::min<std::size_t>(size, bytes.size() - at - 8) / 2);
+            std::memcpy(out.data(), bytes.data() + at + 8, out.size() * 2);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+void replaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+double jsonNumber(const std::string& report, const std::string& name)
+{
+    const std::string key = "\"" + name + "\": ";
+    const auto at = report.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + key.size());
+}
+
+class AudioCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    AudioCommandTest() : ScratchFolderTest("plexa-audio") {}
+
+    /// A project of one stereo source of `seconds` holding (left, right) on
+    /// every frame, imported by plexa import, with the track's level and pan
+    /// and the master's level set in the file.
+    std::string project(std::int16_t left, std::int16_t right, double level, double pan, double masterLevel,
+                        double seconds = 2.0)
+    {
+        const auto frames = static_cast<std::size_t>(44100 * seconds);
+        std::vector<std::int16_t> samples(frames * 2);
+        for (std::size_t i = 0; i < frames; ++i) {
+            samples[2 * i] = left;
+            samples[2 * i + 1] = right;
+        }
+        const std::string wav = _folder + "/source.wav";
+        writeWav(wav, 44100, 2, samples);
+        const std::string file = _folder + "/project.plxn";
+        EXPECT_EQ(runPlexa("import " + quoted(wav) + " -o " + quoted(file) + " --overwrite").exitCode, 0);
+        std::string text = contents(file);
+        const std::string trackLevel = "<parameter name=\"Level\" id=\"102\" flags=\"8388608\" factoryID=\"5\" value=\"1\"";
+        const std::string trackPan = "<parameter name=\"Pan\" id=\"103\" flags=\"0\" factoryID=\"17\" value=\"0\"";
+        const std::string masterLevelText =
+            "<parameter name=\"Level\" id=\"101\" flags=\"8388608\" factoryID=\"5\" value=\"1\"";
+        const auto number = [](double v) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.17g", v);
+            return std::string(buffer);
+        };
+        replaceOnce(text, trackLevel,
+                    "<parameter name=\"Level\" id=\"102\" flags=\"8388608\" factoryID=\"5\" value=\"" + number(level) +
+                        "\"");
+        replaceOnce(text, trackPan,
+                    "<parameter name=\"Pan\" id=\"103\" flags=\"0\" factoryID=\"17\" value=\"" + number(pan) + "\"");
+        replaceOnce(text, masterLevelText,
+                    "<parameter name=\"Level\" id=\"101\" flags=\"8388608\" factoryID=\"5\" value=\"" +
+                        number(masterLevel) + "\"");
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+};
+
+TEST_F(AudioCommandTest, ConstantSourcesGiveHandComputedSamples)
+{
+    struct Case {
+        const char* what;
+        std::int16_t left, right;
+        double level, pan, master;
+        std::int16_t wantLeft, wantRight;
+    };
+    // Stereo balance at pan p: left × min(1, 1 − p/100), right × min(1, 1 + p/100).
+    const Case cases[] = {
+        // 0.25 × 0.3 × 0.5 × 1.5 = 0.05625 → 1843.2 → 1843; −0.125 × 0.3 × 1.5 → −1843.
+        {"level, pan and master", 8192, -4096, 0.3, 50.0, 1.5, 1843, -1843},
+        // 0.75 × 2 = 1.5 is held to 0.99 → 32440.32 → 32440; −1.5 to −1.
+        {"the clamp", 24576, -24576, 1.0, 0.0, 2.0, 32440, -32768},
+        // −0.5 balance: left whole, right halved: 0.1 → 3276.8 → 3277.
+        {"left balance", 3277, 3277, 1.0, -50.0, 1.0, 3277, 1638},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = project(c.left, c.right, c.level, c.pan, c.master);
+        const std::string out = _folder + "/mix.wav";
+        const plexatest::PlexaRun run =
+            runPlexa("audio " + quoted(file) + " -o " + quoted(out) + " --format s16 --seconds 0-1 --overwrite --json");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(jsonNumber(run.output, "rate"), 44100.0);
+        EXPECT_EQ(jsonNumber(run.output, "frames"), 44100.0);
+        const std::vector<std::int16_t> mix = readWav16(out);
+        ASSERT_EQ(mix.size(), 44100u * 2);
+        // After the track's 50-sample fade-in from 0.
+        for (std::size_t i = 50; i < 44100; i += 997) {
+            ASSERT_EQ(mix[2 * i], c.wantLeft) << i;
+            ASSERT_EQ(mix[2 * i + 1], c.wantRight) << i;
+        }
+        EXPECT_EQ(mix[0], 0);
+    }
+}
+
+TEST_F(AudioCommandTest, RangesMixedApartAndJoinedEqualOneMixdown)
+{
+    const std::string file = project(9000, -7000, 0.7, 20.0, 1.2);
+    const std::string whole = _folder + "/whole.wav", a = _folder + "/a.wav", b = _folder + "/b.wav";
+    ASSERT_EQ(runPlexa("audio " + quoted(file) + " -o " + quoted(whole) + " --format s16 --seconds 0-2").exitCode, 0);
+    ASSERT_EQ(runPlexa("audio " + quoted(file) + " -o " + quoted(a) + " --format s16 --seconds 0-0.7").exitCode, 0);
+    ASSERT_EQ(runPlexa("audio " + quoted(file) + " -o " + quoted(b) + " --format s16 --seconds 0.7-2").exitCode, 0);
+    std::vector<std::int16_t> joined = readWav16(a);
+    const std::vector<std::int16_t> rest = readWav16(b);
+    joined.insert(joined.end(), rest.begin(), rest.end());
+    const std::vector<std::int16_t> one = readWav16(whole);
+    ASSERT_EQ(joined.size(), one.size());
+    EXPECT_EQ(std::memcmp(joined.data(), one.data(), one.size() * 2), 0);
+    // The range ends with the source: its last frame still sounds.
+    EXPECT_NE(one[one.size() - 2], 0);
+}
+
+TEST_F(AudioCommandTest, FilesAreNotReplacedWithoutOverwriteAndOptionsAreChecked)
+{
+    const std::string file = project(1000, 1000, 1.0, 0.0, 1.0, 0.5);
+    const std::string out = _folder + "/mix.flac";
+    ASSERT_EQ(runPlexa("audio " + quoted(file) + " -o " + quoted(out) + " --seconds 0-0.5").exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(runPlexa("audio " + quoted(file) + " -o " + quoted(out) + " --seconds 0-0.5").exitCode, 4);
+    for (const char* bad : {" --channels 3", " --format s8", " --seconds 2-1", " --rate 7", " -o x.mp3", " --loop"})
+        EXPECT_EQ(runPlexa("audio " + quoted(file) + " -o " + quoted(_folder + "/x.wav") + bad).exitCode, 2) << bad;
+    EXPECT_EQ(runPlexa("audio " + quoted(file)).exitCode, 2);
+    EXPECT_EQ(runPlexa("audio " + quoted(_folder + "/missing.plxn") + " -o " + quoted(_folder + "/y.wav")).exitCode,
+              3);
+    // Nothing is left beside the file by the refused runs.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(_folder))
+        entries += e.path().filename().string().rfind(".mix.flac.", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(entries, 0);
+}
+
+TEST_F(AudioCommandTest, TheNullDevicePlaysInRealTimeAndLoops)
+{
+    const std::string file = project(1000, 1000, 1.0, 0.0, 1.0, 1.0);
+    const plexatest::PlexaRun run = runPlexa("audio " + quoted(file) + " --play --device null --seconds 0-10 --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(jsonNumber(run.output, "played_seconds"), 10.0);
+    EXPECT_NEAR(jsonNumber(run.output, "wall_seconds"), 10.0, 0.1) << run.output;
+    EXPECT_EQ(jsonNumber(run.output, "loop_epoch"), 0.0);
+    const plexatest::PlexaRun looped =
+        runPlexa("audio " + quoted(file) + " --play --device null --seconds 0-0.25 --loop --for 1.5 --json");
+    ASSERT_EQ(looped.exitCode, 0) << looped.output;
+    EXPECT_GE(jsonNumber(looped.output, "loop_epoch"), 1.0) << looped.output;
+}
+
+} // namespace audiocommandtest

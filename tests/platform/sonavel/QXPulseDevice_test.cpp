@@ -1,0 +1,196 @@
+// The PulseAudio device against a private server the test starts
+// (pulseaudio -n with the native protocol on a socket of its own and a null
+// sink, in a runtime folder of its own): what the transport played, recorded
+// from the sink's monitor, is the offline mix of the same track.
+
+#include <sonavel/QXDevice.h>
+#include <sonavel/QXMixer.h>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+/// 0.1 + 0.3 sin(2π 440 t) on the left, its negative on the right.
+QXStatus toneSupplier(void*, double t, std::uint32_t channels, std::uint32_t frames, float* out)
+{
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double v = 0.1 + 0.3 * std::sin(2.0 * 3.14159265358979323846 * 440.0 * (t + i) / kRate);
+        for (std::uint32_t c = 0; c < channels; ++c)
+            out[i * channels + c] = static_cast<float>(c == 0 ? v : -v);
+    }
+    return kQXNoErr;
+}
+
+class PrivatePulseServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-pulse-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+        std::filesystem::create_directories(_folder + "/.config/pulse");
+        // The server's default format: what a client's server-info query reads.
+        std::ofstream(_folder + "/.config/pulse/daemon.conf")
+            << "default-sample-format = float32le\ndefault-sample-rate = 48000\ndefault-sample-channels = 2\n";
+        _socket = _folder + "/native";
+        _pid = fork();
+        ASSERT_GE(_pid, 0);
+        if (_pid == 0) {
+            setenv("HOME", _folder.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", _folder.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (_folder + "/.config").c_str(), 1);
+            const std::string native = "module-native-protocol-unix socket=" + _socket + " auth-anonymous=1";
+            const std::string sink = "module-null-sink sink_name=plexa_test rate=48000 format=float32le channels=2";
+            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                   "--log-target=stderr", "--log-level=error", "-L", native.c_str(), "-L", sink.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Wait (at most 20 s) until the server takes clients.
+        _server = "unix:" + _socket;
+        for (int i = 0; i < 400; ++i) {
+            QXDeviceRef probe = nullptr;
+            if (std::filesystem::exists(_socket) && QXDeviceCreatePulse(_server.c_str(), "probe", &probe) == kQXNoErr) {
+                QXDeviceDestroy(probe);
+                return;
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(_pid, &status, WNOHANG), 0) << "pulseaudio ended before it took clients";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        FAIL() << "the private pulseaudio server did not answer on " << _socket;
+    }
+    void TearDown() override
+    {
+        if (_pid > 0) {
+            kill(_pid, SIGTERM);
+            int status = 0;
+            waitpid(_pid, &status, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(_folder, ignored);
+    }
+
+    std::string _folder, _socket, _server;
+    pid_t _pid = -1;
+};
+
+TEST_F(PrivatePulseServer, WhatPlayedIsTheOfflineMix)
+{
+    QXDeviceRef device = nullptr;
+    ASSERT_EQ(QXDeviceCreatePulse(_server.c_str(), "plexa test", &device), kQXNoErr);
+    double nominal = 0;
+    ASSERT_EQ(QXDeviceGetNominalSampleRate(device, &nominal), kQXNoErr);
+    EXPECT_EQ(nominal, kRate);
+
+    const auto makeMixer = [](QXCallbackRef supplier) {
+        QXMixerRef m = nullptr;
+        EXPECT_EQ(QXMixerCreate(kQXMixerKindStandard, &m), kQXNoErr);
+        QXMixerSetMixFormat(m, 2, kRate);
+        QXTrackRef track = nullptr;
+        EXPECT_EQ(QXMixerCreateTrackInterleavedSupplier(m, supplier, nullptr, 2, false, kQXTrackOptionsStandard, kRate,
+                                                        nullptr, &track),
+                  kQXNoErr);
+        QXParameterRef level = nullptr;
+        QXTrackGetLevelParameter(track, &level);
+        QXParameterPostValueAtTime(level, 0.8f, 0);
+        return m;
+    };
+    QXCallbackRef supplier = nullptr;
+    QXCallbackMakeSupplier(&toneSupplier, &supplier);
+
+    // Record the sink's monitor while the transport plays 0.5 s.
+    const std::uint32_t recordFrames = 48000;
+    std::vector<float> recorded(std::size_t(recordFrames) * 2, 0.0f);
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+    int error = 0;
+    pa_simple* recorder = pa_simple_new(_server.c_str(), "plexa test", PA_STREAM_RECORD, "plexa_test.monitor",
+                                        "monitor", &spec, nullptr, nullptr, &error);
+    ASSERT_NE(recorder, nullptr) << pa_strerror(error);
+    std::thread recording([&] {
+        pa_simple_read(recorder, recorded.data(), recorded.size() * sizeof(float), &error);
+    });
+
+    QXMixerRef live = makeMixer(supplier);
+    ASSERT_EQ(QXMixerSetOutputDevice(live, device), kQXNoErr);
+    QXTransportRef transport = nullptr;
+    QXMixerGetTransport(live, &transport);
+    QXTransportSetStartTime(transport, 0);
+    QXTransportSetEndTime(transport, 24000);
+    ASSERT_EQ(QXTransportStart(transport), kQXNoErr);
+    recording.join();
+    bool playing = true;
+    QXTransportIsPlaying(transport, &playing);
+    EXPECT_FALSE(playing);
+    double now = 0;
+    QXTransportGetCurrentTime(transport, &now);
+    EXPECT_EQ(now, 24000);
+    pa_simple_free(recorder);
+
+    QXMixerRef offline = makeMixer(supplier);
+    QXMixerGetTransport(offline, &transport);
+    QXTransportSetStartTime(transport, 0);
+    QXTransportSetEndTime(transport, 24000);
+    QXStreamDescription d;
+    QXStreamFormatBuildDescription(2, false, 0, 1, 32, &d, kRate);
+    ASSERT_EQ(QXMixerStartProcessing(offline, &d, 0), kQXNoErr);
+    std::vector<float> mixed(24000 * 2);
+    std::uint32_t frames = 24000;
+    double reached = 0;
+    EXPECT_EQ(QXMixerProcess(offline, mixed.data(), &frames, &reached), kQXEndOfData);
+    QXMixerStopProcessing(offline);
+
+    // The monitor may start hearing after the start: find where the first
+    // frame it heard lies in the mix, then compare from there.
+    std::size_t first = 0;
+    while (first < recordFrames && std::fabs(recorded[first * 2]) < 1e-6f)
+        ++first;
+    const std::size_t compared = 4000;
+    ASSERT_LT(first + compared, recordFrames) << "the monitor heard too little";
+    std::size_t at = 0;
+    bool found = false;
+    for (; at + compared <= 24000 && !found; ++at) {
+        found = true;
+        for (std::size_t j = 0; j < 32 && found; ++j)
+            found = std::fabs(recorded[(first + j) * 2] - mixed[(at + j) * 2]) < 1e-6f;
+        if (found)
+            break;
+    }
+    ASSERT_TRUE(found) << "the recording matches no stretch of the mix";
+    for (std::size_t i = 0; i < compared; ++i) {
+        ASSERT_NEAR(recorded[(first + i) * 2], mixed[(at + i) * 2], 1e-6) << i;
+        ASSERT_NEAR(recorded[(first + i) * 2 + 1], mixed[(at + i) * 2 + 1], 1e-6) << i;
+    }
+
+    QXMixerSetOutputDevice(live, nullptr);
+    QXMixerDestroy(live);
+    QXMixerDestroy(offline);
+    QXDeviceDestroy(device);
+    QXCallbackFree(supplier);
+}
+
+TEST(QXPulseDevice, NoServerIsAFailureNotAHang)
+{
+    QXDeviceRef device = nullptr;
+    EXPECT_EQ(QXDeviceCreatePulse("unix:/nonexistent/plexa-no-server", "plexa test", &device), kQXDeviceErr);
+    EXPECT_EQ(device, nullptr);
+}
+
+} // namespace
