@@ -27,6 +27,7 @@
 #include <kernwell/KWMetric.h>
 
 #include <nimbrel/core/NBGLTexture.h>
+#include <nimbrel/gl/NBRenderLock.h>
 
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
@@ -138,6 +139,10 @@ void QVGLViewer::viewDidMoveToWindow()
             if (type >= 0)
                 selectCamera(type, false);
         }
+        // A state read from a file names its camera type only: the camera
+        // object is made now.
+        if (!state->getCurrentCamera())
+            selectCamera(static_cast<int>(state->getCameraType()), false);
     }
     postEvalInstruction();
     postRenderInstruction();
@@ -359,7 +364,14 @@ void QVGLViewer::drawGL()
     gl.disable(GLe::kBlend);
     if (!_painter)
         _painter = std::make_unique<QVNimbrelViewPainter>(this);
-    _painter->draw();
+    {
+        // GL renders of one device take turns: the painter renders while no
+        // render worker does.
+        const std::uint64_t token = NBRenderLock::Lock(currentVirtualScreen());
+        _painter->draw();
+        gl.finish();
+        NBRenderLock::Unlock(currentVirtualScreen(), token);
+    }
     // The painter's renderer may leave another framebuffer bound.
     gl.bindFramebuffer(0x8D40, framebuffer());
     if (const NBRef<NBGLTexture>& out = _painter->lastOutput())

@@ -16,9 +16,15 @@ QVGLViewerBase::QVGLViewerBase(const ui::Rect& frame)
 {
 }
 
-QVGLViewerBase::~QVGLViewerBase() { setDocument(nullptr); }
+QVGLViewerBase::~QVGLViewerBase() { bindDocument(nullptr); }
 
 void QVGLViewerBase::setDocument(QVDocument* document)
+{
+    _boundDocument = document;
+    bindDocument(document);
+}
+
+void QVGLViewerBase::bindDocument(QVDocument* document)
 {
     if (document == _document && _observing == (document != nullptr))
         return;
@@ -34,12 +40,8 @@ void QVGLViewerBase::setDocument(QVDocument* document)
 
 void QVGLViewerBase::viewWillMoveToWindow(ui::Window* newWindow)
 {
-    if (newWindow != _observedWindow && _observedWindow) {
-        if (_document && _observing)
-            _document->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this));
-        _observing = false;
-        _document = nullptr;
-    }
+    if (newWindow != _observedWindow && _observedWindow)
+        bindDocument(nullptr);
 }
 
 void QVGLViewerBase::viewDidMoveToWindow()
@@ -52,7 +54,7 @@ void QVGLViewerBase::viewDidMoveToWindow()
     _observedWindow = window();
     if (!window())
         return;
-    QVDocument* document = _document;
+    QVDocument* document = _boundDocument;
     if (_canvasModule)
         if (auto* controller = dynamic_cast<QVProjectWindowController*>(_canvasModule->windowController()))
             if (QVObjCDocument* windowDocument = controller->document())
@@ -62,8 +64,7 @@ void QVGLViewerBase::viewDidMoveToWindow()
     if (document)
         if (QVScene* scene = document->getScene())
             _oldRecordMode = scene->getSettings().getAnimateFlag();
-    _observing = false;
-    setDocument(document);
+    bindDocument(document);
 }
 
 void QVGLViewerBase::notify(std::uint32_t) {}

@@ -205,6 +205,12 @@ protected:
     double _originalZoom = 1.0;
 
 private:
+    /// Observes `document` (nothing: none) and makes it the view's.
+    void bindDocument(QVDocument* document);
+
+    /// The document given by setDocument: the one a window without a canvas
+    /// module shows.
+    QVDocument* _boundDocument = nullptr;
     /// The window this view sat in when it last joined one.
     ui::Window* _observedWindow = nullptr;
     bool _observing = false;

@@ -29,7 +29,11 @@ void QVGLViewerOSC::mouseUp(const ui::Event& e)
 
 void QVGLViewerOSC::scrollWheel(const ui::Event& e)
 {
-    (void)e;
+    // The canvas moves with the wheel, in view pixels scaled by the zoom.
+    if (!getViewerState())
+        return;
+    const double zoom = getZoom();
+    setPan(getPanX() + e.deltaX * zoom, getPanY() - e.deltaY * zoom);
 }
 
 void QVGLViewerOSC::drawDragAndDrop() {}

@@ -23,16 +23,18 @@
 #include <ui/Window.h>
 
 #include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 #include <runtime/DocumentController.h>
+#include <runtime/MainLoop.h>
 #include <runtime/Interaction.h>
 #include <runtime/Process.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -164,23 +166,35 @@ void collectViewers(ui::View* view, std::vector<QVGLViewer*>& viewers)
         collectViewers(child.get(), viewers);
 }
 
-// Runs the event loop until every canvas viewer of the window has shown its
+// Runs the main loop until every canvas viewer of the window has shown its
 // first rendered frame; false when the time runs out first.
-bool waitForCanvasFrames(ui::Window& window, int timeoutMs)
+bool waitForCanvasFrames(ui::Window& window, double timeoutSeconds)
 {
     std::vector<QVGLViewer*> viewers;
     collectViewers(window.contentView(), viewers);
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        bool shown = true;
+    auto allShown = [&viewers] {
         for (QVGLViewer* viewer : viewers)
-            shown = shown && viewer->displayedFrameCount() > 0;
-        if (shown)
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+            if (viewer->displayedFrameCount() == 0)
+                return false;
+        return true;
+    };
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (allShown() || !loop)
+        return allShown();
+    // The results reach the viewers by posts to the main loop, which runs
+    // them only while it runs.
+    const auto start = std::chrono::steady_clock::now();
+    auto timer = rt::RunLoopTimer::create(0.05, true, [&](rt::RunLoopTimer&) {
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        if (allShown())
+            loop->stopModal(1);
+        else if (waited.count() > timeoutSeconds)
+            loop->stopModal(0);
+    });
+    loop->addTimer(timer, rt::kDefaultMode);
+    const int code = loop->runModal(rt::kDefaultMode);
+    timer->invalidate();
+    return code == 1;
 }
 
 // "plexa: FILE:LINE: message" when the reader's message names a line, else
@@ -263,7 +277,7 @@ int main(int argc, char** argv)
             if (!ui::qt::waitUntilDrawn(window)) {
                 std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
                 status = 4;
-            } else if (!waitForCanvasFrames(window, 120000)) {
+            } else if (!waitForCanvasFrames(window, 120.0) || !ui::qt::waitUntilDrawn(window)) {
                 std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
                 status = 4;
             } else if (!writeAtomically(ui::qt::grabWindow(window), options.screenshot)) {
@@ -274,6 +288,8 @@ int main(int argc, char** argv)
             window.willClose = [] { ui::qt::quit(0); };
             status = ui::qt::exec();
         }
+        // The canvas's renders still running use the document: they end first.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
         windowController.close();
         controller.closeAllDocuments();
         controller.purgeClosedDocuments();

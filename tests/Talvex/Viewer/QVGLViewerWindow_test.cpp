@@ -101,7 +101,7 @@ TEST_F(ViewerWindowTest, TheFirstResultIsShownWhereTheFrameLiesOnTheCanvasBackgr
     }
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(image, std::string(dir) + "/viewer-window.png");
-    window.contentView()->subviews().front()->removeFromSuperview();
+    viewer->removeFromSuperview();
 }
 
 } // namespace qvglviewerwindow_test

@@ -21,6 +21,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMetric.h>
 
+#include <ui/Event.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,22 @@ TEST_F(NotifyTest, AViewerOutsideAViewIgnoresEveryNotification)
     const int renders = viewer->postCounts().renders;
     viewer->notify(0x2 | 0x10);
     EXPECT_EQ(viewer->postCounts().renders, renders);
+}
+
+TEST_F(ViewerTest, TheScrollWheelPansByTheDeltasTimesTheZoom)
+{
+    QVViewPanZoomSettings& pz = state()->getPanZoomSettings(state()->getCameraType());
+    pz.zoom = 2.0;
+    pz.panX = 10.0;
+    pz.panY = 20.0;
+    ui::Event wheel;
+    wheel.type = ui::EventType::scrollWheel;
+    wheel.deltaX = 3.0;
+    wheel.deltaY = 4.0;
+    viewer->scrollWheel(wheel);
+    EXPECT_EQ(viewer->getPanX(), 16.0);
+    EXPECT_EQ(viewer->getPanY(), 12.0);
+    EXPECT_FALSE(state()->getPanZoomSettings(state()->getCameraType()).keepCentered);
 }
 
 TEST_F(ViewerTest, ProxyRenderingCountsNeverGoBelowZero)
