@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVViewerState.h>
 
 #include <Vantrix/VxAnimCamera.h>
@@ -183,6 +184,8 @@ void QVGLViewer::selectCamera(int type, bool animate)
     state->setMirroringHMD(false);
     if (previousIsNodeCamera || nodeCamera)
         postNotification(0x30);
+    if (QVCanvasModule* module = canvasModule())
+        module->updateToolbarState();
 }
 
 void QVGLViewer::activeCamera() { selectCamera(0, true); }
@@ -378,7 +381,13 @@ bool QVGLViewer::validateMenuItem(const std::string& action, ui::MenuItem* item)
             item->setState(state && state->getMirrorHMD() ? ui::ControlState::on : ui::ControlState::off);
         return true;
     }
-    // The camera and snapping items are the canvas module's to answer, the
-    // edit items the event layer's; until those answer, they are enabled.
+    static const char* const canvasActions[] = {"selectCamera:",        "toggleSnapping:", "resetCamera:",
+                                                "selectNextCamera:",    "selectCurrentCamera:", "frameAll:",
+                                                "frameObject:",         "focusOnObject:"};
+    for (const char* canvasAction : canvasActions)
+        if (action == canvasAction)
+            return canvasModule() ? canvasModule()->validateMenuItem(action, item) : true;
+    // The edit items are the event layer's to answer once it routes them;
+    // until then they, and everything else, are enabled.
     return true;
 }

@@ -10,8 +10,10 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Undo/QVSimpleCameraUndo.h>
+#include <Talvex/Viewer/QVCanvasView.h>
 
 #include <Vantrix/VxSimpleCamera.h>
 #include <rasterine/GL.h>
@@ -711,8 +713,11 @@ void QVGLViewerBase::magnifyWithEvent(const ui::Event& e)
 
 void QVGLViewerBase::updateZoomPopup()
 {
-    // The canvas module's zoom pop-up follows once the canvas module offers
-    // the refresh; nothing to do without a superview.
+    // Not while the split canvas lays its panes out again.
     if (!superview())
         return;
+    if (const auto* canvas = dynamic_cast<const QVCanvasView*>(superview()); canvas && canvas->isRebuilding())
+        return;
+    if (QVCanvasModule* module = canvasModule())
+        module->updateZoomPopup();
 }
