@@ -12,6 +12,7 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVClickableProgressIndicator.h>
 #include <Talvex/UI/QVErrorDialogHelper.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
@@ -139,6 +140,7 @@ bool hasBit(std::uint32_t word, long bit) { return bit >= 0 && bit < 32 && (word
 QVCanvasModule::QVCanvasModule() : QVProViewModule("QVCanvas", "Canvas"), _clock(wallClock)
 {
     buildMenus();
+    _progressIndicator = QVClickableProgressIndicator::fromLayout(ui::Rect(0, 0, 17, 17));
     _canvasFullscreenControl = std::make_shared<WGSegmentedControl>(1);
     _canvasFullscreenControl->segment(0).imageName = "M_Toolbar_MaximizeCanvas";
     _canvasFullscreenControl->segment(0).toolTip = QVLocalizedString("Toolbar Maximize Canvas").toUTF8();
@@ -529,8 +531,9 @@ void QVCanvasModule::showAlert(const std::map<std::string, std::string>& alert)
     QVErrorDialogHelper(text("title"), text("info"), text("ok")).beginAlertSheet();
 }
 
-void QVCanvasModule::startProgressSpinner() { _spinnerAnimating = true; }
-void QVCanvasModule::stopProgressSpinner() { _spinnerAnimating = false; }
+void QVCanvasModule::startProgressSpinner() { _progressIndicator->startAnimation(nullptr); }
+void QVCanvasModule::stopProgressSpinner() { _progressIndicator->stopAnimation(nullptr); }
+bool QVCanvasModule::isProgressSpinnerAnimating() const { return _progressIndicator->isAnimating(); }
 
 void QVCanvasModule::undoAction()
 {

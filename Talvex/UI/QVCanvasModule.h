@@ -16,6 +16,7 @@
 class QVAudioMasterTrack;
 class QVCanvasState;
 class QVCanvasView;
+class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
 class QVToolbarModule;
@@ -101,7 +102,8 @@ public:
     const std::map<std::string, std::string>& lastAlert() const { return _lastAlert; }
     void startProgressSpinner();
     void stopProgressSpinner();
-    bool isProgressSpinnerAnimating() const { return _spinnerAnimating; }
+    bool isProgressSpinnerAnimating() const;
+    QVClickableProgressIndicator* progressIndicator() const { return _progressIndicator.get(); }
     void undoAction();
     void redoAction();
     void resetAnticipateROI();
@@ -296,7 +298,7 @@ private:
     std::size_t _zoomFitRegularLength = 0;
     std::string _viewModeGlyph;
     std::map<std::string, std::string> _lastAlert;
-    bool _spinnerAnimating = false;
+    std::shared_ptr<QVClickableProgressIndicator> _progressIndicator;
     std::uint32_t _modifierFlags = 0;
     bool _playing = false;
     std::uint64_t _paneObserver = 0;
