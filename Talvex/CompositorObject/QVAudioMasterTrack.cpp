@@ -163,10 +163,16 @@ KWHash128 QVAudioMasterTrack::getCacheHashKey(std::uint64_t blockStart, std::uin
     KWHash128 key = stream.getHash();
 
     QVScene* scene = getScene();
+    // Each track's state as its channels hold it (mute, level, pan, media,
+    // timing), hashed afresh: this runs on render threads, where the
+    // track's cached static hash is not to be touched.
     const auto addTrack = [&](QVAudioTrack* track) {
-        QVObjectList visited;
         KWHashWriteStream trackStream;
-        key += track->getStaticHash(trackStream, visited);
+        track->getPropertiesFolder().writeHeader(trackStream, false);
+        track->getPropertiesFolder().writeBody(trackStream, false, false, false);
+        track->getObjectFolder().writeHeader(trackStream, false);
+        track->getObjectFolder().writeBody(trackStream, false, false, false);
+        key += trackStream.getHash();
         key += track->getCacheHashKey(track->getTrackID(), track->getChannelID(), blockStart, channels, rate, peaks);
     };
     if (mixer && (mixerPlayFlags(*mixer) & kMasterSingleTrackFlag) != 0) {

@@ -73,9 +73,9 @@ public:
     // misses the old blocks.
 
     /// The key of a mixed block: its start, channels, rate, sample size,
-    /// peak flag and the master's object folder, plus the static hash and
-    /// key of the mixer's single track (when it mixes one) or of every
-    /// enabled track of the scene.
+    /// peak flag and the master's object folder, plus the channels' state
+    /// and the key of the mixer's single track (when it mixes one) or of
+    /// every enabled track of the scene. Any thread.
     KWHash128 getCacheHashKey(std::uint64_t blockStart, std::uint32_t channels, double rate,
                               std::uint32_t sampleSize, QVAudioMixer* mixer, bool peaks);
     /// The mixed block that holds frame `start`, mixed through `mixer` and

@@ -394,7 +394,7 @@ CMTime QVAudioTrack::getNaturalDuration() const
     return footage ? footage->getNaturalDuration() : kCMTimeZero;
 }
 
-std::uint32_t QVAudioTrack::getNaturalDurationFlags() const
+std::uint32_t QVAudioTrack::getNaturalDurationFlags()
 {
     if (!getFootage())
         return 6;
@@ -481,7 +481,7 @@ NBRef<NBNode> QVAudioTrack::getNimbrelGraph(const QVRenderParams& params, NBRend
     return NBRef<NBNode>();
 }
 
-bool QVAudioTrack::canBeExported() const { return false; }
+bool QVAudioTrack::canBeExported() { return false; }
 
 // --- Audio cache ------------------------------------------------------------------------------------
 

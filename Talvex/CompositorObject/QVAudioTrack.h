@@ -119,8 +119,9 @@ public:
     /// track is retimed) falls inside the extent, its last frame excluded.
     bool isActiveAtSample(std::uint64_t s) const;
     CMTime getNaturalDuration() const override;
+    using QVAudioTrackBase::getNaturalDuration;
     /// With footage the retiming flags with bit 0x1; 6 without.
-    std::uint32_t getNaturalDurationFlags() const;
+    std::uint32_t getNaturalDurationFlags() override;
 
     // --- Mute, solo, level, pan ------------------------------------------------------------
 
@@ -157,7 +158,7 @@ public:
     /// media or media without sound.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
-    bool canBeExported() const;
+    bool canBeExported() override;
     bool canHaveDescendants() const override { return false; }
     bool hasDescendants() const override { return false; }
     std::uint32_t numberOfDescendants() const override { return 0; }

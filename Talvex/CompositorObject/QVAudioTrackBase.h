@@ -106,6 +106,8 @@ public:
 
     /// The length of the node's sound: its time extent's duration.
     virtual CMTime getNaturalDuration() const;
+    /// The object's natural duration: the one above.
+    CMTime getNaturalDuration() override { return static_cast<const QVAudioTrackBase&>(*this).getNaturalDuration(); }
 
     // --- Waveform picture -------------------------------------------------------------------
 

@@ -16,7 +16,18 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
+#include <Talvex/CompositorObject/QVAudioNimbrelNode.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+
+#include <algorithm>
 #include <paramlink/QVChannelDouble.h>
 
 #include <memory>
@@ -284,6 +295,81 @@ TEST_F(QVAudioTrackTest, APrefetchOfUnreadableMediaAnswers2)
     EXPECT_EQ(track->prefetchAudio(job.get()), 0);
     // Past the end nothing is posted.
     EXPECT_FALSE(track->prefetchAudio(CMTimeMake(99000, 48000), 2, kRate));
+}
+
+TEST_F(QVAudioTrackTest, TheWaveformFoldsTheFetchedPeaksAndLeavesTheRestSilent)
+{
+    QVAudioTrack* track = addTrack("T");
+    // One second of stereo: left 0.5 → 192, right −0.5 → 64.
+    auto clip = std::make_shared<qvaudiotest::SoundClip>(
+        std::vector<std::uint32_t>{2}, 48000, kRate,
+        [](std::uint32_t, std::uint32_t c, std::uint64_t) { return c == 0 ? 0.5f : -0.5f; });
+    auto* footage = new QVFootage(nullptr, "sound", 0);
+    scene->addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    track->setFootage(footage, CMTimeMake(1, 30));
+    track->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(1, 1)), true);
+    track->rebuildWaveform(140);
+    auto data = track->getWaveformBuffer();
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->getColumns(), 140u);
+    // 12000 peaks over 140 columns; blocks up to 45056 are fetched (11264
+    // peaks), which close 131 columns.
+    const std::vector<std::uint8_t> loud{192, 192, 64, 64}, quiet{128, 128, 128, 128};
+    EXPECT_EQ(std::vector<std::uint8_t>(data->bytes.begin(), data->bytes.begin() + 4), loud);
+    EXPECT_EQ(std::vector<std::uint8_t>(data->bytes.begin() + 4 * 130, data->bytes.begin() + 4 * 131), loud);
+    EXPECT_EQ(std::vector<std::uint8_t>(data->bytes.begin() + 4 * 131, data->bytes.begin() + 4 * 132), quiet);
+
+    // A graph keeps the buffer it was made with, whatever later rebuilds do.
+    QVRenderParams params;
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> matrix;
+    NBRef<NBNode> graph = track->getNimbrelGraph(params, nullptr, space, matrix);
+    auto* node = dynamic_cast<QVAudioNimbrelNode*>(graph.get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getWaveform(), data);
+    track->rebuildWaveform(10);
+    EXPECT_EQ(node->getWaveform()->getColumns(), 140u);
+    EXPECT_NE(track->getWaveformBuffer(), data);
+    // Thumbnails get no graph; CPU renders an empty blend node.
+    params.getRenderState().thumbnail = true;
+    EXPECT_FALSE(track->getNimbrelGraph(params, nullptr, space, matrix));
+    params.getRenderState().thumbnail = false;
+    VxRenderingTechnology cpu;
+    cpu.setIsCPU(true);
+    params.setRenderingTechnology(cpu);
+    EXPECT_TRUE(dynamic_cast<NBGLMultiBlend*>(track->getNimbrelGraph(params, nullptr, space, matrix).get()));
+}
+
+TEST_F(QVAudioTrackTest, AShortOrLateExtentFetchesFromLocalSampleZero)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2}, 48000);
+    // Shorter than a block: nothing is fetched, every column stays silent.
+    track->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 30)), true);
+    track->rebuildWaveform(140);
+    auto silent = track->getWaveformBuffer();
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(std::count(silent->bytes.begin(), silent->bytes.end(), 128), 140 * 4);
+    // An offset after the extent's start: drawn from local sample 0.
+    track->setTimeOffset(CMTimeMake(1, 1), true);
+    track->setTimeExtent(KWTimeRange(CMTimeMake(1, 2), CMTimeMake(1, 1)), true);
+    track->rebuildWaveform(140);
+    auto late = track->getWaveformBuffer();
+    EXPECT_EQ(late->bytes[0], QVAudioTrackBase::peakByte(soundValue(0, 0, 0)));
+}
+
+TEST_F(QVAudioTrackTest, PlaybackPrefetchPostsAJobForTheBlockAhead)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2}, 100000);
+    EXPECT_TRUE(track->prefetchAudio(kCMTimeZero, 2, kRate));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    // The job caches 32768 frames from the block ahead: 32768 … 65535.
+    for (std::uint64_t start : {32768u, 61440u})
+        EXPECT_TRUE(QVCacheManager::Instance()->getAudioForKey(track->getCacheHashKey(0, 0, start, 2, kRate, false)))
+            << start;
+    EXPECT_FALSE(QVCacheManager::Instance()->getAudioForKey(track->getCacheHashKey(0, 0, 0, 2, kRate, false)));
 }
 
 } // namespace qvaudiotracktest

@@ -29,3 +29,25 @@ TEST(KWAudioBufferTest, EmptyAndMismatchedBuffers)
 }
 
 } // namespace
+
+TEST(KWAudioBufferTest, ElementsOfOtherSizesAreBytesWithoutFloatSamples)
+{
+    KWAudioBuffer peaks(1024, 2, 2, false, 48000.0);
+    EXPECT_EQ(peaks.getByteSize(), 1024u * 2 * 2);
+    EXPECT_EQ(peaks.getSampleCount(), 2048u);
+    EXPECT_FALSE(peaks.isInterleaved());
+    EXPECT_EQ(peaks.getElementSize(), 2u);
+    EXPECT_EQ(peaks.getSampleRate(), 48000.0);
+    EXPECT_EQ(peaks.getSamples(), nullptr) << "no float view of 2-byte elements";
+    ASSERT_NE(peaks.getData(), nullptr);
+    EXPECT_EQ(peaks.getData()[peaks.getByteSize() - 1], 0u);
+    // Three-byte samples: the storage rounds up, the size does not.
+    KWAudioBuffer odd(3, 1, 3, true);
+    EXPECT_EQ(odd.getByteSize(), 9u);
+    KWAudioBuffer floats(4, 2, 4, true);
+    EXPECT_NE(floats.getSamples(), nullptr);
+    EXPECT_EQ(static_cast<const void*>(floats.getData()), static_cast<const void*>(floats.getSamples()));
+    KWAudioBuffer none(4, 0, 2, false);
+    EXPECT_EQ(none.getByteSize(), 0u);
+    EXPECT_EQ(none.getData(), nullptr);
+}
