@@ -44,6 +44,11 @@ struct QVDropZoneTypeUndoParams;
 /// folder's drop-zone channels.
 class QV_EXPORT QVImageElement : public QVElement {
 public:
+    using QVElement::calcHashForState;
+    /// A drop zone's state adds what identifies the host material it shows
+    /// (nothing off-host), then the element's own.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
     /// Drop-zone kinds ("Drop Type").
     enum QVDropZoneType : int {
         kDropZonePlain = 0,

@@ -20,6 +20,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWColor.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
@@ -450,6 +451,15 @@ int QVImageElement::getElementFieldDominance(const CMTime& time, const QVRenderP
     }
     QVFootage* footage = getFootage();
     return footage ? footage->getFieldDominance(time) : 0;
+}
+
+void QVImageElement::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                      QVObjectList& visited, bool withEffects)
+{
+    if (!(getFootage() && !isDropZone()))
+        if (auto* hash = dynamic_cast<KWHashWriteStream*>(&stream))
+            getRenderHashInHost(params, *hash);
+    QVElement::calcHashForState(stream, params, visited, withEffects);
 }
 
 void QVImageElement::getRenderHashInHost(const QVRenderParams& params, KWHashWriteStream& hash) const

@@ -451,6 +451,17 @@ TEST(QVImageElementHost, TheHostRenderHashNamesTheHostFrame)
     EXPECT_EQ(hosted, hashOf([&](KWHashWriteStream& h) {
                   QVRBHashStream(&in.effect, &in.stream, in.params.getTime(), CMTimeMake(2, 1), in.context, h);
               }));
+    // The element's state hash carries it: another host frame, another hash.
+    auto stateHash = [&] {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        zone.element->calcHashForState(stream, in.params, visited, true);
+        return stream.getHash();
+    };
+    const KWHash128 first = stateHash();
+    EXPECT_EQ(stateHash(), first);
+    clip.md5 = RBMD5{7u, 9u};
+    EXPECT_NE(stateHash(), first);
 
     // A background zone: the digest of the reference's clip at the host time
     // in the clip.

@@ -411,7 +411,7 @@ TEST_F(QVXPublishedTest, ARigWidgetReadsBackFromItsProject)
     EXPECT_EQ(read->getSnapshots()[2]->getID(), 3u);
     EXPECT_EQ(read->getSnapshots()[2]->getPosition(), 2.0);
     EXPECT_EQ(read->getCurrentSnapshot()->getID(), 3u);
-    QVXFreeDocument(loaded, 1, 0);
+    QVXFreeDocument(loaded, 1, 1);
     std::remove(file.c_str());
 }
 
