@@ -961,7 +961,6 @@ void QVImageElement::showHideDropZoneChannels(bool flag)
 
 bool QVImageElement::areDropZoneChannelsShown() const { return !_dropClear->testFlag(kQVChannelFlagHidden); }
 
-void QVImageElement::updateDropZoneMediaType() {}
 
 
 // --- Optical flow ------------------------------------------------------------------------------------
@@ -1030,6 +1029,13 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
         colorSpace = space;
         return node;
     }
+    return fillDropZone(node, params, space, callerSpace, colorSpace, pixelTransform);
+}
+
+NBRef<NBNode> QVImageElement::fillDropZone(NBRef<NBNode> node, const QVRenderParams& params, KWColorSpaceHandle space,
+                                           const KWColorSpaceHandle& callerSpace, KWColorSpaceHandle& colorSpace,
+                                           const KWMatrix44Tmpl<double>& pixelTransform)
+{
     if (space.isNull())
         space = params.getWorkingColorSpace();
     const KWColor colour = _dropFillColor->getColorInColorSpace(params.getTime(), space);

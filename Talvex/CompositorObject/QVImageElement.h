@@ -15,6 +15,7 @@
 #include <vector>
 
 class KWHash128;
+class KWHashWriteStream;
 class QVRenderGraphState;
 class QVRenderParams;
 class VxGraphBuilder;
@@ -43,6 +44,11 @@ struct QVDropZoneTypeUndoParams;
 /// folder's drop-zone channels.
 class QV_EXPORT QVImageElement : public QVElement {
 public:
+    using QVElement::calcHashForState;
+    /// A drop zone's state adds what identifies the host material it shows
+    /// (nothing off-host), then the element's own.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
     /// Drop-zone kinds ("Drop Type").
     enum QVDropZoneType : int {
         kDropZonePlain = 0,
@@ -136,10 +142,35 @@ public:
     /// zone's transform; empty when the host handed none over.
     NBRef<NBNode> getNimbrelGraphFromInputRef(const QVRenderParams& params, int input, KWColorSpaceHandle& colorSpace,
                                               KWMatrix44Tmpl<double>& pixelTransform);
-    /// Inside a host: the host's input for a drop zone, when it gave one;
-    /// empty otherwise (and always off-host), so the footage road follows.
+    /// Inside a host: the host's material for a drop zone (its media
+    /// reference, a re-timed frame of its input stream, or its input node,
+    /// filled and cropped to the host frame), when it gave one; empty
+    /// otherwise (and always off-host), so the footage road follows.
     NBRef<NBNode> getHostNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
                                       KWMatrix44Tmpl<double>& pixelTransform);
+    /// The media reference's image at the host time, placed in the zone and
+    /// filled when the zone is opaque; empty without a reference, a source
+    /// at the render time or an image.
+    NBRef<NBNode> getNimbrelGraphFromMediaRef(const QVRenderParams& params, KWColorSpaceHandle& colorSpace);
+    /// Whether a background drop zone of a hosted template has a host clip
+    /// at `time`.
+    bool hasSourceObjectForTime(const CMTime& time) const;
+    /// A media reference exists and points at a clip of the host.
+    bool mediaRefIsLinked() const;
+    /// A template time as a time of the referred host clip: the element's
+    /// retimed time held within the clip's range (its last frame at the end).
+    CMTime globalToMediaRefTime(const CMTime& time) const;
+    /// The field order of what the zone shows: the host stream's for its
+    /// input when the host handed one over, else the footage's.
+    int getElementFieldDominance(const CMTime& time, const QVRenderParams& params) const;
+    /// Adds what identifies the host material of the zone at the render
+    /// time to `hash` (nothing unless the footage is drop-zone media).
+    void getRenderHashInHost(const QVRenderParams& params, KWHashWriteStream& hash) const;
+    /// Whether the host clip of a media reference starts at the element's
+    /// time extent (in the host's component time) rather than at the clip's
+    /// own start; false after every project read.
+    bool getHiddenChannelFlag() const { return _hiddenChannelFlag; }
+    void setHiddenChannelFlag(bool on) { _hiddenChannelFlag = on; }
 
     /// Opens the media at `url` as a new footage item of the scene and binds
     /// it, keeping the element's time extent; false (nothing changed) without
@@ -259,7 +290,9 @@ public:
     /// Shows the drop-zone channels on a drop zone and hides them otherwise.
     void showHideDropZoneChannels(bool flag);
     bool areDropZoneChannelsShown() const;
-    /// Follows a change of the media type (nothing to follow yet).
+    /// Follows a change of the media type on the host's media reference:
+    /// it follows the host's media by itself and freezes on one frame while
+    /// the type is not 0.
     void updateDropZoneMediaType();
     /// The drop-zone type, or -1 when the element is not a drop zone.
     int getDropZoneTypeValue() const;
@@ -309,6 +342,13 @@ public:
     KWMatrix44Tmpl<double> getDropZoneTransform(const QVRenderParams& params) const;
     /// Its planar inverse; false when it is singular.
     bool getInverseDropZoneTransform(KWMatrix44Tmpl<double>& out, const QVRenderParams& params) const;
+    /// `node` drawn over the zone's fill colour across the element's bounds
+    /// (placed by `pixelTransform`), in `space` (the working space when
+    /// unset), conformed into `callerSpace` when set; `colorSpace` becomes
+    /// the result's space.
+    NBRef<NBNode> fillDropZone(NBRef<NBNode> node, const QVRenderParams& params, KWColorSpaceHandle space,
+                               const KWColorSpaceHandle& callerSpace, KWColorSpaceHandle& colorSpace,
+                               const KWMatrix44Tmpl<double>& pixelTransform);
     /// A type 0 zone's fit factor; for other types the drop size (floored
     /// after adding 1e-5 and 1e-7) over the footage's, (1, 1) when they
     /// match, for resolution-independent footage or without footage.
@@ -593,6 +633,7 @@ private:
     std::shared_ptr<QVOpticalFlow::CacheFile> _cacheFile;
     bool _cacheFileTried = false;
     RBMediaRefChannel* _mediaRefChannel = nullptr;
+    bool _hiddenChannelFlag = false;
     KWURL _recordedMediaURL;
     CMTime _recordedMediaDuration = kCMTimeZero;
 };

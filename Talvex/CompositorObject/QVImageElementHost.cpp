@@ -5,17 +5,43 @@
 
 #include <Talvex/CompositorObject/QVImageElement.h>
 
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRBAddMD5AtTimeToHash.h>
+#include <Talvex/RenderEngine/QVRBHashStream.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 
+#include <Vantrix/VxNimbrel.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
 #include <reelbase/HostBridge.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/RBImage.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBPlexaEffect.h>
+#include <reelbase/RBSVContext.h>
+#include <reelbase/RBScheduleToken.h>
+
+#include <cmath>
 
 namespace {
 
@@ -25,6 +51,25 @@ void scaleColumn(KWMatrix44Tmpl<double>& m, int column, double factor)
         return;
     for (int r = 0; r < 4; ++r)
         m[r][column] *= factor;
+}
+
+// Host requests without a host video context ask for these.
+constexpr int kHostDefaultPriority = 6;
+constexpr int kHostDefaultSpatialQuality = 5;
+constexpr int kHostDefaultTemporalQuality = 10;
+
+// A host frame of unknown size counts as a standard-definition one.
+KWRect<double> orStandardFrame(const KWRect<double>& rect)
+{
+    if (rect.width > 0.0 && rect.height > 0.0)
+        return rect;
+    return KWRect<double>(rect.x, rect.y, 720.0, 486.0);
+}
+
+// An image that shows nothing.
+NBRef<NBNode> newEmptyNode()
+{
+    return NBRef<NBNode>(new NBCrop(0, 0, 0, 0));
 }
 
 } // namespace
@@ -119,30 +164,328 @@ NBRef<NBNode> QVImageElement::getNimbrelGraphFromInputRef(const QVRenderParams& 
     return NBRef<NBNode>(found->second);
 }
 
+bool QVImageElement::mediaRefIsLinked() const { return _mediaRefChannel && _mediaRefChannel->anchoredObject(); }
+
+bool QVImageElement::hasSourceObjectForTime(const CMTime& time) const
+{
+    return _mediaRefChannel && isBackgroundDropZone() && HostBridge::current()->isHosted() &&
+           _mediaRefChannel->sourceObjectForTime(time) != nullptr;
+}
+
+void QVImageElement::updateDropZoneMediaType()
+{
+    if (!_mediaRefChannel)
+        return;
+    const bool automatic = getDropZoneMediaType() != 0;
+    _mediaRefChannel->setAutomatic(automatic);
+    _mediaRefChannel->setDefaultAutomatic(automatic);
+    _mediaRefChannel->setFreezeFrame(automatic);
+    _mediaRefChannel->setDefaultFreezeFrame(automatic);
+}
+
+CMTime QVImageElement::globalToMediaRefTime(const CMTime& time) const
+{
+    const RBAnchoredObject* anchored = _mediaRefChannel ? _mediaRefChannel->anchoredObject() : nullptr;
+    if (!anchored)
+        return time;
+    CMTime t = QVRetimingUtil::RemapTimeValue(dynamic_cast<QVChannelObjectRoot*>(getRootChannel()), time);
+    const CMTime end = anchored->clippedRange().getEnd();
+    if (CMTimeCompare(t, kCMTimeZero) < 0) {
+        t = kCMTimeZero;
+    } else if (CMTimeCompare(t, end) >= 0) {
+        QVScene* scene = getScene();
+        const CMTime frame = scene ? scene->getSettings().getFrameDuration() : QVSceneSettings().getFrameDuration();
+        t = KW_CMTimeSaferSubtract(end, frame);
+    }
+    return t;
+}
+
+namespace {
+
+// Where the host clip of a reference starts in the host's time: with the
+// hidden-channel flag, the element's extent start as the host effect's
+// component time.
+CMTime hostClipStart(const QVImageElement& element, RBMediaRefChannel& reference, const QVRenderParams& params)
+{
+    if (element.getHiddenChannelFlag()) {
+        const RBPlexaEffect* effect = params.getPlexaEffect();
+        return effect ? effect->componentTimeFromPlexaTime(element.getTimeExtent().start) : kCMTimeZero;
+    }
+    const RBAnchoredObject* container = reference.containingAnchoredObject();
+    return container ? container->clippedRange().start : kCMTimeZero;
+}
+
+CMTime hostTimeInClip(const QVImageElement& element, RBMediaRefChannel& reference, const QVRenderParams& params)
+{
+    const CMTime now = CMTIME_IS_VALID(params.getHostTime()) ? params.getHostTime() : kCMTimeZero;
+    return KW_CMTimeSaferSubtract(now, hostClipStart(element, reference, params));
+}
+
+} // namespace
+
+NBRef<NBNode> QVImageElement::getNimbrelGraphFromMediaRef(const QVRenderParams& params, KWColorSpaceHandle& colorSpace)
+{
+    RBMediaRefChannel* reference = _mediaRefChannel;
+    if (!reference)
+        return NBRef<NBNode>();
+    RBSourceVideo* source = reference->sourceObjectForTime(params.getTime());
+    if (!source)
+        return NBRef<NBNode>();
+    const CMTime t = hostTimeInClip(*this, *reference, params);
+    const int location = params.getRenderingTechnology().getIsCPU() ? -1 : params.getVirtualScreen();
+    const HostBridge* host = HostBridge::current().get();
+    int priority = kHostDefaultPriority;
+    int spatialQuality = kHostDefaultSpatialQuality;
+    int temporalQuality = kHostDefaultTemporalQuality;
+    int workingSpace = 0;
+    if (const RBSVContext* context = params.getRBInputContext()) {
+        priority = context->priority;
+        spatialQuality = context->spatialQuality;
+        temporalQuality = context->temporalQuality;
+        workingSpace = context->workingSpace;
+    } else {
+        workingSpace = host->preferredWorkingSpaceForColorSpace(params.getWorkingColorSpace());
+    }
+    RBGraphBuildInformation info;
+    std::shared_ptr<RBImage> image =
+        reference->newImageAtTime(t, location, priority, spatialQuality, temporalQuality, &info, workingSpace);
+    if (!image)
+        return NBRef<NBNode>();
+
+    // The image placed in the zone: its pixel transform followed by the
+    // zone's, with the source's pixel aspect taken out and put back.
+    std::optional<KWMatrix44Tmpl<double>> pt = image->pixelTransform();
+    if (pt) {
+        const KWRect<double> pixels = orStandardFrame(image->pixelSpaceBounds());
+        const KWRect<double> imageSpace = orStandardFrame(image->imageSpaceBounds());
+        KWMatrix44Tmpl<double> m = getDropZoneTransformForMediaRef(KWRect<double>(0.0, 0.0, pixels.width, pixels.height),
+                                                                   imageSpace.width / pixels.width);
+        const RBVideoProperties* properties = source->videoProperties();
+        const double a = properties ? properties->pixelAspectRatio : 1.0;
+        if (a != 0.0 && std::isfinite(a)) {
+            scaleColumn(m, 0, 1.0 / a);
+            if (a != 1.0)
+                for (int c = 0; c < 4; ++c)
+                    m[0][c] *= a;
+        }
+        *pt = *pt * m;
+    }
+
+    const bool fill = _dropFillOpaque->getValueAsInt(kCMTimeZero) != 0;
+    const KWColorSpaceHandle entrySpace = colorSpace;
+    if (colorSpace.isNull())
+        colorSpace = image->colorSpace();
+    const KWColorSpaceHandle outputSpace =
+        fill ? params.getWorkingColorSpace() : (!entrySpace.isNull() ? entrySpace : image->colorSpace());
+    const RBImageAbsoluteOutputFormat format(RBPixelFormat::kRGBA8, outputSpace);
+    NBRef<NBNode> node = image->newNBNodeInFormat(format, pt ? &*pt : nullptr,
+                                                  host->preferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()));
+    if (!node || !fill)
+        return node;
+    // An opaque zone: the image over the fill colour, cut to the zone.
+    const KWColor colour = _dropFillColor->getColorInColorSpace(params.getTime(), outputSpace);
+    NBRef<NBNode> solid(new NBSolidColor(colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha()));
+    NBRef<NBGLMultiBlend> blend(new NBGLMultiBlend());
+    blend->set(0, solid, 9, 1.0f, 0);
+    blend->set(1, node, 9, 1.0f, 1);
+    const double w = _dropWidth->getValueAsDouble(kCMTimeZero);
+    const double h = _dropHeight->getValueAsDouble(kCMTimeZero);
+    NBRef<NBNode> cut(new NBCrop(static_cast<float>(-w / 2.0), static_cast<float>(-h / 2.0),
+                                 static_cast<float>(w / 2.0), static_cast<float>(h / 2.0)));
+    cut->SetInput(0, NBRef<NBNode>(blend));
+    return VxNimbrel::createColorConformNode(cut, outputSpace, true, colorSpace, true);
+}
+
 NBRef<NBNode> QVImageElement::getHostNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
                                                   KWMatrix44Tmpl<double>& pixelTransform)
 {
     if (!isDropZone() || !HostBridge::current()->isHosted())
         return NBRef<NBNode>();
+    if (_mediaRefChannel) {
+        KWColorSpaceHandle space = colorSpace;
+        if (NBRef<NBNode> node = getNimbrelGraphFromMediaRef(params, space)) {
+            colorSpace = space;
+            pixelTransform.setIdentity();
+            return node;
+        }
+    }
     const QVRenderParams::HostInputNodeMap* nodes = params.getHostInputNodes();
-    if (!nodes)
-        return NBRef<NBNode>();
+    const bool hostRender = params.getPlaybackEngine().getType() == kQVPlaybackEngineTypeHost;
     if (isBackgroundDropZone()) {
         // The host names the input of a background zone by the zone's object.
-        if (params.getPlaybackEngine().getType() != kQVPlaybackEngineTypeHost)
+        if (!nodes || !hostRender)
             return NBRef<NBNode>();
         const auto input = params.getHostMapC().find(getObjectID());
         if (input == params.getHostMapC().end() || input->second >= nodes->size())
             return NBRef<NBNode>();
         return getNimbrelGraphFromInputRef(params, static_cast<int>(input->second), colorSpace, pixelTransform);
     }
-    // Transition and effect sources read their own input as the host placed it.
-    const int input = getDropZoneIndex();
-    const auto found = nodes->find(static_cast<unsigned>(input));
-    if (found == nodes->end() || !found->second)
-        return NBRef<NBNode>();
-    pixelTransform = params.getRBInputPixelTransform(static_cast<unsigned>(input));
-    if (colorSpace.isNull())
-        colorSpace = params.getWorkingColorSpace();
-    return NBRef<NBNode>(found->second);
+
+    // Transition and effect sources read their own input as the host placed
+    // it: a frame of the input's stream at another time when the host asks
+    // for one, else the node it handed over.
+    const int n = getDropZoneIndex();
+    const auto input = static_cast<unsigned>(n);
+    const bool fill = _dropFillOpaque->getValueAsInt(kCMTimeZero) != 0;
+    const KWColorSpaceHandle callerSpace = colorSpace;
+    const KWColorSpaceHandle fillSpace = fill ? params.getWorkingColorSpace() : colorSpace;
+    const KWColorSpaceHandle targetSpace = !fillSpace.isNull() ? fillSpace : callerSpace;
+    const HostBridge* host = HostBridge::current().get();
+    RBSVContext* context = params.getRBInputContext();
+    KWMatrix44Tmpl<double> pt;
+    NBRef<NBNode> node;
+    const auto inputTime = params.getHostInputTimes().find(input);
+    if (!hostRender && inputTime != params.getHostInputTimes().end() && CMTIME_IS_VALID(inputTime->second) &&
+        std::fabs(CMTimeGetSeconds(KW_CMTimeSaferSubtract(inputTime->second, params.getTime()))) > 0.001) {
+        const RBPlexaEffect* effect = params.getPlexaEffect();
+        const RBAnchoredObject* anchored = effect ? effect->effectStackAnchoredObject() : nullptr;
+        RBStreamVideo* stream = nullptr;
+        if (const QVRenderParams::HostInputStreamMap* streams = params.getHostInputStreams())
+            if (const auto found = streams->find(input); found != streams->end())
+                stream = found->second;
+        if (stream) {
+            const CMTime now =
+                CMTimeCompare(params.getTime(), kCMTimeZero) > 0 ? params.getTime() : kCMTimeZero;
+            CMTime c = effect ? effect->componentTimeFromPlexaTime(now) : kCMTimeZero;
+            if (const auto offset = params.getHostMapA().find(input); offset != params.getHostMapA().end())
+                c = KW_CMTimeSaferSubtract(c, offset->second);
+            const KWTimeRange range = stream->timeRange();
+            const bool openEnded = CMTimeCompare(range.duration, kCMTimeZero) == 0;
+            if (!(anchored && anchored->isGenerator()) && !openEnded && CMTimeCompare(c, range.getEnd()) > 0)
+                return newEmptyNode();
+            const KWMatrix44Tmpl<double> downstream =
+                context ? context->copyPixelTransform() : KWMatrix44Tmpl<double>::identity();
+            const RBScheduleInfo schedule;
+            std::unique_ptr<RBScheduleToken> token =
+                stream->newScheduleTokenAtTime(c, kCMTimeZero, context, schedule, &downstream);
+            RBGraphBuildInformation info;
+            std::shared_ptr<RBImage> image = stream->newImageAtTime(
+                c, kCMTimeZero, context, schedule, &downstream, KWRect<double>(0.0, 0.0, 0.0, 0.0), &info);
+            if (image) {
+                if (colorSpace.isNull())
+                    colorSpace = image->colorSpace();
+                if (std::optional<KWMatrix44Tmpl<double>> own = image->pixelTransform())
+                    pt = *own;
+                const double s = params.getHostInputScale();
+                QVScene* scene = getScene();
+                const double p = scene ? scene->getPixelAspectRatio() : 1.0;
+                if (p > 0.0)
+                    scaleColumn(pt, 0, s / p);
+                scaleColumn(pt, 1, s);
+                const KWColorSpaceHandle space = !fillSpace.isNull() ? fillSpace : colorSpace;
+                const RBImageAbsoluteOutputFormat format(RBPixelFormat::kRGBA8, space);
+                node = image->newNBNodeInFormat(format, &pt,
+                                                host->preferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()));
+            }
+        }
+    }
+    if (!node) {
+        if (!nodes)
+            return NBRef<NBNode>();
+        const auto found = nodes->find(input);
+        if (found == nodes->end() || !found->second)
+            return NBRef<NBNode>();
+        pt = params.getRBInputPixelTransform(input);
+        const double s = params.getHostInputScale();
+        if (!hostRender && s != 1.0) {
+            scaleColumn(pt, 0, s);
+            scaleColumn(pt, 1, s);
+        }
+        if (colorSpace.isNull())
+            colorSpace = params.getWorkingColorSpace();
+        node = NBRef<NBNode>(found->second);
+        const KWColorSpaceHandle into = !fillSpace.isNull() ? fillSpace : colorSpace;
+        node = VxNimbrel::createColorConformNode(node, params.getWorkingColorSpace(), true, into, true);
+    }
+    if (fill) {
+        KWColorSpaceHandle filled;
+        node = fillDropZone(node, params, fillSpace, KWColorSpaceHandle(), filled, pt);
+        colorSpace = filled;
+    } else if (!targetSpace.isNull()) {
+        colorSpace = targetSpace;
+    }
+
+    // The host's frame crops the zone's picture, except for the source of
+    // an effect document (the host shows all of it).
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const bool effectSourceOfEffect =
+        isEffectSource() && document && document->getDocumentType() == kQVDocumentTypeEffect;
+    if (!hostRender && !effectSourceOfEffect) {
+        double w = 0.0, h = 0.0, p = 1.0;
+        if (context && context->videoProperties) {
+            w = context->videoProperties->imageSpaceBounds.width;
+            h = context->videoProperties->imageSpaceBounds.height;
+            p = context->videoProperties->pixelAspectRatio;
+        }
+        if (!(p > 0.0) || !std::isfinite(p))
+            p = 1.0;
+        KWMatrix44Tmpl<double> d;
+        if (!getInverseDropZoneTransform(d, params))
+            return newEmptyNode();
+        pt = pt * d;
+        double sx = 1.0, sy = 1.0;
+        _dropScale->getValue(kCMTimeZero, sx, sy);
+        const double cw = sx != 0.0 ? w / p / sx : 0.5;
+        const double ch = sy != 0.0 ? h / sy : 0.5;
+        const double left = (w / p - cw) / 2.0;
+        const double top = (h - ch) / 2.0;
+        NBRef<NBNode> cut(new NBCrop(static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + cw),
+                                     static_cast<float>(top + ch)));
+        cut->SetInput(0, node);
+        node = cut;
+    }
+    pixelTransform = pt;
+    return node;
+}
+
+int QVImageElement::getElementFieldDominance(const CMTime& time, const QVRenderParams& params) const
+{
+    if (const QVRenderParams::HostInputStreamMap* streams = params.getHostInputStreams()) {
+        const auto found = streams->find(static_cast<unsigned>(getDropZoneIndex()));
+        if (found != streams->end() && found->second) {
+            const RBVideoProperties* properties = found->second->videoProperties();
+            const int dominance = properties ? properties->fieldDominance : 0;
+            return dominance == 1 || dominance == 2 ? dominance : 0;
+        }
+    }
+    QVFootage* footage = getFootage();
+    return footage ? footage->getFieldDominance(time) : 0;
+}
+
+void QVImageElement::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                      QVObjectList& visited, bool withEffects)
+{
+    if (!(getFootage() && !isDropZone()))
+        if (auto* hash = dynamic_cast<KWHashWriteStream*>(&stream))
+            getRenderHashInHost(params, *hash);
+    QVElement::calcHashForState(stream, params, visited, withEffects);
+}
+
+void QVImageElement::getRenderHashInHost(const QVRenderParams& params, KWHashWriteStream& hash) const
+{
+    QVFootage* footage = getFootage();
+    if (!footage || !footage->getIsDropZoneMedia())
+        return;
+    if (isBackgroundDropZone()) {
+        if (!_mediaRefChannel)
+            return;
+        const CMTime t = hostTimeInClip(*this, *_mediaRefChannel, params);
+        RBSourceVideo* source = _mediaRefChannel->sourceObjectForTime(t);
+        if (!source)
+            return;
+        if (std::shared_ptr<RBStreamVideo> stream = _mediaRefChannel->copyStreamForSourceObject(source))
+            if (RBSourceVideo* shown = stream->source())
+                QVRBAddMD5AtTimeToHash(shown, params.getRBInputContext(), t, hash);
+        return;
+    }
+    RBStreamVideo* stream = nullptr;
+    const unsigned input = static_cast<unsigned>(getDropZoneIndex());
+    if (const QVRenderParams::HostInputStreamMap* streams = params.getHostInputStreams())
+        if (const auto found = streams->find(input); found != streams->end())
+            stream = found->second;
+    const auto offset = params.getHostMapA().find(input);
+    QVRBHashStream(params.getPlexaEffect(), stream, params.getTime(),
+                   offset != params.getHostMapA().end() ? offset->second : kCMTimeInvalid, params.getRBInputContext(),
+                   hash);
 }

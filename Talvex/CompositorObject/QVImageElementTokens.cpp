@@ -33,7 +33,8 @@ std::int64_t QVImageElement::prerollBegin(const QVRenderParams& params, FLFrameR
 {
     QVElement::prerollBegin(params, request, rate, sync);
     QVFootage* footage = getFootage();
-    if (!footage)
+    // A zone showing a clip of the host leaves the reading to the host.
+    if (!footage || hasSourceObjectForTime(params.getTime()))
         return 0;
     FLFrameRequest copy = request;
     fillFrameRequest(params.getTime(), copy);
@@ -45,7 +46,7 @@ std::int64_t QVImageElement::prerollEnd(const QVRenderParams& params, FLFrameReq
 {
     QVElement::prerollEnd(params, request);
     QVFootage* footage = getFootage();
-    if (!footage)
+    if (!footage || hasSourceObjectForTime(params.getTime()))
         return 0;
     FLFrameRequest copy = request;
     fillFrameRequest(params.getTime(), copy);
@@ -57,7 +58,7 @@ std::int64_t QVImageElement::setRate(const QVRenderParams& params, FLFrameReques
 {
     QVElement::setRate(params, request, rate);
     QVFootage* footage = getFootage();
-    if (!footage)
+    if (!footage || hasSourceObjectForTime(params.getTime()))
         return 0;
     FLFrameRequest copy = request;
     fillFrameRequest(params.getTime(), copy);

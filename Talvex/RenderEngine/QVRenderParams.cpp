@@ -135,6 +135,7 @@ void QVRenderParams::copyFrom(const QVRenderParams& other)
     _hostMapB = other._hostMapB;
     _hostMapC = other._hostMapC;
     _hostPixelAspectRatio = other._hostPixelAspectRatio;
+    _hostInputScale = other._hostInputScale;
     _hostEffect = other._hostEffect;
     for (int i = 0; i < 5; ++i)
         _hostTimes[i] = other._hostTimes[i];

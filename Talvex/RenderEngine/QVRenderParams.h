@@ -438,6 +438,9 @@ public:
     const std::map<unsigned, unsigned>& getHostMapC() const { return _hostMapC; }
     double getHostPixelAspectRatio() const { return _hostPixelAspectRatio; }
     void setHostPixelAspectRatio(double ratio) { _hostPixelAspectRatio = ratio; }
+    /// The scale the host renders its inputs at (1 unless the host sets it).
+    double getHostInputScale() const { return _hostInputScale; }
+    void setHostInputScale(double scale) { _hostInputScale = scale; }
     /// Five times carried for the host.
     CMTime* getHostTimes() { return _hostTimes; }
     const CMTime* getHostTimes() const { return _hostTimes; }
@@ -565,6 +568,7 @@ private:
     std::map<unsigned, unsigned> _hostMapB;
     std::map<unsigned, unsigned> _hostMapC;
     double _hostPixelAspectRatio = 1.0;
+    double _hostInputScale = 1.0;
     RBPlexaEffect* _hostEffect = nullptr;
     CMTime _hostTimes[5] = {kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid};
     bool _hostFlags[3] = {false, false, false};

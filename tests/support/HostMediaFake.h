@@ -9,6 +9,8 @@
 #include <reelbase/RBImage.h>
 #include <reelbase/RBMediaRefChannel.h>
 #include <reelbase/RBPlexaEffect.h>
+#include <reelbase/RBSVContext.h>
+#include <reelbase/RBScheduleToken.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,18 +62,45 @@ public:
     }
 };
 
-/// A stream showing a clip (or none).
+/// A stream showing a clip (or none), covering `range` (empty: open-ended),
+/// with `properties` when set and handing out `image` (may be null) at every
+/// time. Records the times of its schedules and image requests.
 class StreamVideo : public RBStreamVideoEffect {
 public:
     explicit StreamVideo(RBSourceVideo* clip = nullptr) : clip(clip) {}
     RBSourceVideo* clip;
+    KWTimeRange range;
+    std::optional<RBVideoProperties> properties;
+    std::shared_ptr<RBImage> image;
+    std::vector<CMTime> scheduledTimes;
+    std::vector<CMTime> imageTimes;
+
     RBSourceVideo* source() const override { return clip; }
+    KWTimeRange timeRange() const override { return range; }
+    const RBVideoProperties* videoProperties() const override { return properties ? &*properties : nullptr; }
+    std::unique_ptr<RBScheduleToken> newScheduleTokenAtTime(const CMTime& time, const CMTime& duration, RBSVContext*,
+                                                            const RBScheduleInfo&,
+                                                            const KWMatrix44Tmpl<double>*) override
+    {
+        scheduledTimes.push_back(time);
+        return std::make_unique<RBScheduleToken>(time, duration);
+    }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, const CMTime&, RBSVContext*, const RBScheduleInfo&,
+                                            const KWMatrix44Tmpl<double>*, const KWRect<double>&,
+                                            RBGraphBuildInformation*) override
+    {
+        imageTimes.push_back(time);
+        return image;
+    }
 };
 
-/// An effect whose component time is the template time plus `shift`.
+/// An effect whose component time is the template time plus `shift`,
+/// applied to `anchored` (may be null).
 class PlexaEffect : public RBPlexaEffect {
 public:
     CMTime shift = kCMTimeZero;
+    RBAnchoredObject* anchored = nullptr;
+    RBAnchoredObject* effectStackAnchoredObject() const override { return anchored; }
     mutable std::vector<CMTime> askedTimes;
     CMTime componentTimeFromPlexaTime(const CMTime& time) const override
     {
@@ -80,13 +110,26 @@ public:
 };
 
 /// An image of a size and colour space whose node is made by `makeNode`
-/// (null: no node). Records the formats asked for.
+/// (null: no node), with a pixel transform when `transform` is set. Records
+/// the formats and the pixel transforms its nodes were asked with.
 class Image : public RBImage {
 public:
     KWColorSpaceHandle space;
     KWRect<double> bounds{0, 0, 0, 0};
+    std::optional<KWRect<double>> imageBounds;
+    std::optional<KWMatrix44Tmpl<double>> transform;
     std::function<NBRef<NBNode>()> makeNode;
     std::vector<RBImageAbsoluteOutputFormat> askedFormats;
+    std::vector<std::optional<KWMatrix44Tmpl<double>>> askedTransforms;
+
+    KWRect<double> imageSpaceBounds() const override { return imageBounds ? *imageBounds : bounds; }
+    std::optional<KWMatrix44Tmpl<double>> pixelTransform() const override { return transform; }
+    NBRef<NBNode> newNBNodeInFormat(const RBImageAbsoluteOutputFormat& format, const KWMatrix44Tmpl<double>* pt,
+                                    int) override
+    {
+        askedTransforms.push_back(pt ? std::optional<KWMatrix44Tmpl<double>>(*pt) : std::nullopt);
+        return newUnscaledNBNodeInFormat(format);
+    }
 
     KWColorSpaceHandle colorSpace() const override { return space; }
     KWRect<double> pixelSpaceBounds() const override { return bounds; }
@@ -100,7 +143,9 @@ public:
 class AnchoredObject : public RBAnchoredObject {
 public:
     KWTimeRange range;
+    bool generator = false;
     KWTimeRange clippedRange() const override { return range; }
+    bool isGenerator() const override { return generator; }
 };
 
 /// One request of a media-reference channel, as asked.
@@ -140,6 +185,26 @@ public:
     }
     void setDefaultMediaOffset(const CMTime& offset) override { defaultMediaOffset = offset; }
     void setShortName(const std::string& name) override { shortName = name; }
+
+    /// The render side: the clip at every time (null: none), the timeline
+    /// object holding it and the stream a copy of the clip hands out.
+    RBSourceVideo* source = nullptr;
+    AnchoredObject* container = nullptr;
+    std::shared_ptr<RBStreamVideo> stream;
+    bool automatic = false, defaultAutomatic = false, freezeFrame = false, defaultFreezeFrame = false;
+    mutable std::vector<CMTime> sourceTimes;
+
+    RBSourceVideo* sourceObjectForTime(const CMTime& time) const override
+    {
+        sourceTimes.push_back(time);
+        return source;
+    }
+    RBAnchoredObject* containingAnchoredObject() const override { return container; }
+    std::shared_ptr<RBStreamVideo> copyStreamForSourceObject(RBSourceVideo*) const override { return stream; }
+    void setAutomatic(bool on) override { automatic = on; }
+    void setDefaultAutomatic(bool on) override { defaultAutomatic = on; }
+    void setFreezeFrame(bool on) override { freezeFrame = on; }
+    void setDefaultFreezeFrame(bool on) override { defaultFreezeFrame = on; }
 
     RBAnchoredObject* anchoredObject() const override { return anchored; }
     std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, int location, int priority, int spatialQuality,

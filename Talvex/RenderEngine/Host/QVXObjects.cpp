@@ -9,6 +9,7 @@
 #include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
 
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -29,6 +30,9 @@
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryBase.h>
@@ -343,6 +347,38 @@ int QVXSetCameraQuaternion(void* docRef, const CMTime& time, KWQuat<double>& rot
         double x = 0.0, y = 0.0, z = 0.0;
         rotation.getEulerAngles(&x, &y, &z, kRotationOrderZXY);
         camera->setRotation(x, y, z, kCMTimeZero);
+        return 0;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetSeedValue(void* docRef, std::uint32_t seed)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        for (auto it = scene.begin(); it != scene.end(); ++it) {
+            QVSceneNode* node = *it;
+            if (!node)
+                continue;
+            for (QVBehavior* behavior : node->getBehaviors()) {
+                QVChannelFolder* root = behavior ? behavior->getRootChannel() : nullptr;
+                if (!root)
+                    continue;
+                // The behaviour's own seeds: channels right inside its root
+                // that are of the random-seed class and not hidden.
+                for (QVChannelBase* child : root->getChildren()) {
+                    auto* channel = dynamic_cast<QVChannel*>(child);
+                    if (channel && !channel->testFlag(kQVChannelFlagHidden) &&
+                        channel->getFactory() && channel->getFactory()->isKindOfClass(QVChannelSeed::kFactoryID))
+                        channel->setValue(kCMTimeZero, static_cast<double>(seed));
+                }
+            }
+        }
         return 0;
     } catch (...) {
         return 11;

@@ -14,6 +14,8 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRigSnapshot.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVPublishSettings.h>
@@ -228,6 +230,11 @@ bool applySetting(QVChannelBase* target, const QVXValue& value)
         channel->getZ().setValue(kCMTimeZero, value.asDouble());
         set = true;
     }
+    // A rig widget's value makes the snapshot it now names the active one.
+    auto* widget = dynamic_cast<QVRigWidget*>(target->getObjectManipulator());
+    if (widget && widget->getValueChannel() == target)
+        if (QVRigSnapshot* current = widget->getCurrentSnapshot())
+            widget->setActiveSnapshot(current->getID(), true);
     return set;
 }
 
@@ -375,6 +382,24 @@ int QVXSetPublishedSettings(void* docRef, const QVXValue& settings)
         processNotifications(document);
         document.getScene()->dirty();
         return result;
+    } catch (...) {
+        return 11;
+    }
+}
+
+int QVXSetRigValue(void* docRef, double value)
+{
+    auto* doc = static_cast<QVXDocumentRef*>(docRef);
+    if (!qvx::hasScene(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene& scene = *doc->document->getScene();
+        for (auto it = scene.begin(); it != scene.end(); ++it)
+            if (auto* widget = dynamic_cast<QVRigWidget*>(*it))
+                if (QVChannel* channel = widget->getValueChannel())
+                    channel->setValue(kCMTimeZero, value);
+        return 0;
     } catch (...) {
         return 11;
     }

@@ -237,6 +237,14 @@ QV_EXPORT int QVXSetObjectTransform(void* doc, const CMTime& time, std::uint32_t
 /// the scene's order) at time zero, after its running renders stop. 11 when
 /// the active camera is no camera node.
 QV_EXPORT int QVXSetCameraQuaternion(void* doc, const CMTime& time, KWQuat<double>& rotation);
+/// Every rig widget of the scene (every node, in scene order) sets its
+/// value channel to value. 0, 7, 11 (an exception). Holds the render-engine
+/// lock.
+QV_EXPORT int QVXSetRigValue(void* doc, double value);
+/// Every behaviour's random seeds (the visible seed channels right inside
+/// its root) take `seed`. 0, 7, 11 (an exception). Holds the render-engine
+/// lock.
+QV_EXPORT int QVXSetSeedValue(void* doc, std::uint32_t seed);
 /// Takes the element out of the scene's renders (disable) or back in; 0
 /// also when it already was.
 QV_EXPORT int QVXDisableRenderingObject(void* doc, std::uint32_t objectID, bool disable);

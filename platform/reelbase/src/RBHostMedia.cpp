@@ -3,6 +3,10 @@
 #include <reelbase/RBImage.h>
 #include <reelbase/RBMediaRefChannel.h>
 #include <reelbase/RBPlexaEffect.h>
+#include <reelbase/RBSVContext.h>
+#include <reelbase/RBScheduleToken.h>
+
+#include <nimbrel/core/NBNode.h>
 
 RBThumbnailSubRangeMD5Info::~RBThumbnailSubRangeMD5Info() = default;
 RBSourceVideo::~RBSourceVideo() = default;
@@ -31,4 +35,82 @@ void RBMediaRefChannel::setShortName(const std::string&) {}
 RBImageAbsoluteOutputFormat::RBImageAbsoluteOutputFormat(RBPixelFormat format, const KWColorSpaceHandle& space)
     : pixelFormat(format), colorSpace(space)
 {
+}
+
+const RBVideoProperties* RBSourceVideo::videoProperties() const
+{
+    return nullptr;
+}
+
+KWTimeRange RBStreamVideo::timeRange() const
+{
+    return KWTimeRange();
+}
+
+const RBVideoProperties* RBStreamVideo::videoProperties() const
+{
+    return nullptr;
+}
+
+std::unique_ptr<RBScheduleToken> RBStreamVideo::newScheduleTokenAtTime(const CMTime&, const CMTime&, RBSVContext*,
+                                                                       const RBScheduleInfo&,
+                                                                       const KWMatrix44Tmpl<double>*)
+{
+    return nullptr;
+}
+
+std::shared_ptr<RBImage> RBStreamVideo::newImageAtTime(const CMTime&, const CMTime&, RBSVContext*,
+                                                       const RBScheduleInfo&, const KWMatrix44Tmpl<double>*,
+                                                       const KWRect<double>&, RBGraphBuildInformation*)
+{
+    return nullptr;
+}
+
+KWRect<double> RBImage::imageSpaceBounds() const
+{
+    return pixelSpaceBounds();
+}
+
+std::optional<KWMatrix44Tmpl<double>> RBImage::pixelTransform() const
+{
+    return std::nullopt;
+}
+
+NBRef<NBNode> RBImage::newNBNodeInFormat(const RBImageAbsoluteOutputFormat& format, const KWMatrix44Tmpl<double>*,
+                                         int)
+{
+    return newUnscaledNBNodeInFormat(format);
+}
+
+bool RBAnchoredObject::isGenerator() const
+{
+    return false;
+}
+
+RBSourceVideo* RBMediaRefChannel::sourceObjectForTime(const CMTime&) const
+{
+    return nullptr;
+}
+
+RBAnchoredObject* RBMediaRefChannel::containingAnchoredObject() const
+{
+    return nullptr;
+}
+
+std::shared_ptr<RBStreamVideo> RBMediaRefChannel::copyStreamForSourceObject(RBSourceVideo*) const
+{
+    return nullptr;
+}
+
+void RBMediaRefChannel::setAutomatic(bool) {}
+
+void RBMediaRefChannel::setDefaultAutomatic(bool) {}
+
+void RBMediaRefChannel::setFreezeFrame(bool) {}
+
+void RBMediaRefChannel::setDefaultFreezeFrame(bool) {}
+
+RBAnchoredObject* RBPlexaEffect::effectStackAnchoredObject() const
+{
+    return nullptr;
 }

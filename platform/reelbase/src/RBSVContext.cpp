@@ -4,8 +4,14 @@ RBSVContext::RBSVContext() = default;
 
 RBSVContext::RBSVContext(const RBSVContext& other)
     : priority(other.priority), spatialQuality(other.spatialQuality), temporalQuality(other.temporalQuality),
-      workingSpace(other.workingSpace), locationHint(other.locationHint), effectOutputSpace(other.effectOutputSpace)
+      workingSpace(other.workingSpace), locationHint(other.locationHint), effectOutputSpace(other.effectOutputSpace),
+      videoProperties(other.videoProperties), pixelTransform(other.pixelTransform)
 {
+}
+
+KWMatrix44Tmpl<double> RBSVContext::copyPixelTransform() const
+{
+    return pixelTransform ? *pixelTransform : KWMatrix44Tmpl<double>::identity();
 }
 
 RBSVContext::~RBSVContext() = default;

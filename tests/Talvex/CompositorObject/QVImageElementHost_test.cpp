@@ -3,13 +3,17 @@
 // footage shows whatever the render carries.
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+#include "support/HostMediaFake.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVRBAddMD5AtTimeToHash.h>
+#include <Talvex/RenderEngine/QVRBHashStream.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <nimbrel/nodes/NBSolidColor.h>
@@ -21,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace qvimageelementhosttest {
 
@@ -137,7 +143,12 @@ TEST(QVImageElementHost, InsideAHostTheZoneShowsTheHostsInput)
         KWMatrix44Tmpl<double> transform;
         NBRef<NBNode> node = zone.element->getNimbrelGraph(params, nullptr, space, transform);
         ASSERT_TRUE(node);
-        EXPECT_EQ(node.get() == inputs[row.input].get(), row.expectInput);
+        // Other than in the host's render with inputs, a transition source
+        // comes cut to the host's frame.
+        NBNode* shown = node.get();
+        if (row.type != QVImageElement::kDropZonePlain && row.hosted)
+            shown = node->GetInput(0);
+        EXPECT_EQ(shown == inputs[row.input].get(), row.expectInput);
         if (row.expectInput) {
             EXPECT_EQ(transform[0][3], 5.0) << "the host's placement of its input";
             EXPECT_FALSE(space.isNull());
@@ -145,6 +156,331 @@ TEST(QVImageElementHost, InsideAHostTheZoneShowsTheHostsInput)
     }
     EXPECT_EQ(Zone(QVImageElement::kDropZoneTransitionB, 1, 1).element->getDropZoneIndex(), 1);
     EXPECT_EQ(Zone(QVImageElement::kDropZoneEffectSource, 1, 1).element->getDropZoneIndex(), 0);
+}
+
+// The parts of a render the host fills: its input node and stream for input
+// 0, its effect (component time 10 s later) and its video context.
+struct HostInput {
+    std::shared_ptr<HostBridgeFake> host = std::make_shared<HostBridgeFake>();
+    NBRef<NBNode> inputNode{new NBSolidColor(1, 0, 0, 1)};
+    NBRef<NBNode> streamNode{new NBSolidColor(0, 0, 1, 1)};
+    std::shared_ptr<hostfake::Image> image = std::make_shared<hostfake::Image>();
+    hostfake::StreamVideo stream;
+    hostfake::PlexaEffect effect;
+    hostfake::AnchoredObject stack;
+    QVRenderParams::HostInputNodeMap nodes;
+    QVRenderParams::HostInputStreamMap streams;
+    QVRenderParams params;
+    RBSVContext* context = new RBSVContext();
+
+    HostInput()
+    {
+        host->setHosted(true);
+        image->space = KWColorSpaceCache::sRGB();
+        image->makeNode = [this] { return streamNode; };
+        stream.image = image;
+        effect.shift = CMTimeMake(10, 1);
+        effect.anchored = &stack;
+        nodes[0] = inputNode.get();
+        streams[0] = &stream;
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        params.setHostInputNodes(&nodes);
+        params.setHostInputStreams(&streams);
+        params.setPlexaEffect(&effect);
+        params.setTime(CMTimeMake(1, 1));
+        params.setRBInputContext(context);
+    }
+    ~HostInput() { context->release(); }
+};
+
+// What a hosted zone shows under the host frame's crop.
+NBNode* underCrop(const NBRef<NBNode>& node)
+{
+    return node && std::string(node->GetClassName()) == "NBCrop" ? node->GetInput(0) : nullptr;
+}
+
+TEST(QVImageElementHost, AnInputAskedAtAnotherTimeIsAFrameOfTheHostStream)
+{
+    enum Shown { kInputNode, kStreamFrame, kNothing };
+    struct Row {
+        const char* name;
+        std::optional<double> inputTime; // seconds; none: the host gave none
+        double streamEnd;                // seconds; 0: an open-ended stream
+        bool generator;
+        bool streamHasImage;
+        Shown shown;
+    };
+    const Row rows[] = {
+        {"no input time", std::nullopt, 0, false, true, kInputNode},
+        {"input time within 1 ms of the render time", 1.0005, 0, false, true, kInputNode},
+        {"input time 1 s away", 2.0, 0, false, true, kStreamFrame},
+        {"re-timed past the end of the stream", 2.0, 5.0, false, true, kNothing},
+        {"re-timed past the end of a generator", 2.0, 5.0, true, true, kStreamFrame},
+        {"re-timed within the stream", 2.0, 20.0, false, true, kStreamFrame},
+        {"the stream has no frame", 2.0, 0, false, false, kInputNode},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostInput in;
+        HostBridge::Scope scope(in.host);
+        Zone zone(QVImageElement::kDropZoneTransitionA, 64, 36);
+        if (row.inputTime)
+            in.params.setHostInputTime(0, CMTimeMakeWithSeconds(*row.inputTime, 600));
+        in.params.getHostMapA()[0] = CMTimeMake(2, 1); // the input's offset
+        in.stream.range = KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(row.streamEnd, 600));
+        in.stack.generator = row.generator;
+        if (!row.streamHasImage)
+            in.stream.image.reset();
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = zone.element->getNimbrelGraph(in.params, nullptr, space, transform);
+        ASSERT_TRUE(node);
+        switch (row.shown) {
+        case kInputNode: EXPECT_EQ(underCrop(node), in.inputNode.get()); break;
+        case kStreamFrame: EXPECT_EQ(underCrop(node), in.streamNode.get()); break;
+        case kNothing:
+            EXPECT_STREQ(node->GetClassName(), "NBCrop");
+            EXPECT_EQ(node->GetInput(0), nullptr) << "an empty picture";
+            break;
+        }
+        if (row.shown == kStreamFrame) {
+            // The effect's component time of the render time less the offset,
+            // scheduled before it is read.
+            ASSERT_EQ(in.stream.imageTimes.size(), 1u);
+            EXPECT_EQ(CMTimeCompare(in.stream.imageTimes[0], CMTimeMake(9, 1)), 0);
+            ASSERT_EQ(in.stream.scheduledTimes.size(), 1u);
+            EXPECT_EQ(CMTimeCompare(in.stream.scheduledTimes[0], CMTimeMake(9, 1)), 0);
+        }
+    }
+}
+
+TEST(QVImageElementHost, TheHostsFrameCropsTheZone)
+{
+    struct Row {
+        const char* name;
+        double scaleX, scaleY, aspect;
+        bool hostRender;
+        float x0, y0, x1, y1; // the crop; all 0: no crop
+    };
+    const Row rows[] = {
+        {"scale 1", 1, 1, 1, false, 0, 0, 1920, 1080},
+        {"scale 2 and 4", 2, 4, 1, false, 480, 405, 1440, 675},
+        {"anamorphic frame", 1, 1, 2, false, 0, 0, 960, 1080},
+        // A drop scale of 0 leaves the zone's transform without an inverse.
+        {"scale 0: nothing", 0, 1, 1, false, 0, 0, 0, 0},
+        {"the host's render with inputs", 2, 2, 1, true, 0, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostInput in;
+        HostBridge::Scope scope(in.host);
+        in.context->videoProperties = RBVideoProperties{KWRect<double>(0, 0, 1920, 1080), row.aspect, 0};
+        if (row.hostRender)
+            in.params.setPlaybackEngine(QVPlaybackEngine(kQVPlaybackEngineTypeHost));
+        Zone zone(QVImageElement::kDropZoneTransitionB, 64, 36);
+        in.nodes[1] = in.inputNode.get();
+        zone.element->getDropScaleChannel().setValue(kCMTimeZero, row.scaleX, row.scaleY);
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = zone.element->getNimbrelGraph(in.params, nullptr, space, transform);
+        ASSERT_TRUE(node);
+        if (row.hostRender) {
+            EXPECT_EQ(node.get(), in.inputNode.get()) << "no crop";
+            continue;
+        }
+        if (row.x1 == 0) {
+            EXPECT_STREQ(node->GetClassName(), "NBCrop");
+            EXPECT_EQ(node->GetInput(0), nullptr);
+            continue;
+        }
+        ASSERT_EQ(underCrop(node), in.inputNode.get());
+        float crop[4] = {};
+        node->GetParameter(0, crop);
+        EXPECT_FLOAT_EQ(crop[0], row.x0);
+        EXPECT_FLOAT_EQ(crop[1], row.y0);
+        EXPECT_FLOAT_EQ(crop[2], row.x1);
+        EXPECT_FLOAT_EQ(crop[3], row.y1);
+    }
+}
+
+// A background zone with a media reference to a host clip whose timeline
+// object starts at 2 s.
+struct ReferenceZone : Zone {
+    std::shared_ptr<HostBridgeFake> host = std::make_shared<HostBridgeFake>();
+    HostBridge::Scope scope{host};
+    hostfake::SourceVideo source;
+    hostfake::AnchoredObject anchored, container;
+    std::shared_ptr<hostfake::Image> image = std::make_shared<hostfake::Image>();
+    NBRef<NBNode> imageNode{new NBSolidColor(0, 1, 0, 1)};
+    hostfake::MediaRefChannel reference;
+
+    ReferenceZone() : Zone(QVImageElement::kDropZonePlain, 1280, 720)
+    {
+        host->setHosted(true);
+        image->space = KWColorSpaceCache::sRGB();
+        image->makeNode = [this] { return imageNode; };
+        image->transform = KWMatrix44Tmpl<double>::identity();
+        anchored.range = KWTimeRange(kCMTimeZero, CMTimeMake(2, 1));
+        container.range = KWTimeRange(CMTimeMake(2, 1), CMTimeMake(10, 1));
+        reference.anchored = &anchored;
+        reference.container = &container;
+        reference.source = &source;
+        reference.image = image;
+        element->setMediaRefChannel(&reference);
+    }
+    ~ReferenceZone() { element->setMediaRefChannel(nullptr); }
+};
+
+TEST(QVImageElementHost, AMediaReferenceShowsTheHostClipInTheZone)
+{
+    ReferenceZone zone;
+    zone.element->getDropFitModeChannel().setValue(kCMTimeZero, 2);
+    QVRenderParams params;
+    params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    params.setHostTime(CMTimeMake(5, 1));
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> transform;
+    NBRef<NBNode> node = zone.element->getNimbrelGraph(params, nullptr, space, transform);
+    EXPECT_EQ(node.get(), zone.imageNode.get());
+    ASSERT_EQ(zone.reference.requests.size(), 1u);
+    const hostfake::ImageRequest& asked = zone.reference.requests[0];
+    EXPECT_EQ(CMTimeCompare(asked.time, CMTimeMake(3, 1)), 0) << "the host time less the clip's start";
+    EXPECT_EQ(asked.priority, 6);
+    EXPECT_EQ(asked.spatialQuality, 5);
+    EXPECT_EQ(asked.temporalQuality, 10);
+    EXPECT_TRUE(asked.hadBuildInfo);
+    // An image of unknown size counts as 720 x 486, stretched into the zone.
+    ASSERT_EQ(zone.image->askedTransforms.size(), 1u);
+    ASSERT_TRUE(zone.image->askedTransforms[0]);
+    EXPECT_NEAR((*zone.image->askedTransforms[0])[0][0], 1280.0 / 720.0, 1e-12);
+    EXPECT_NEAR((*zone.image->askedTransforms[0])[1][1], 720.0 / 486.0, 1e-12);
+
+    // An opaque zone draws the image over its fill, cut to the zone.
+    zone.element->getDropFillOpaqueChannel().setValue(kCMTimeZero, 1);
+    NBRef<NBNode> filled = zone.element->getNimbrelGraph(params, nullptr, space, transform);
+    ASSERT_TRUE(filled);
+    EXPECT_STREQ(filled->GetClassName(), "NBCrop");
+    float crop[4] = {};
+    filled->GetParameter(0, crop);
+    EXPECT_FLOAT_EQ(crop[0], -640.0f);
+    EXPECT_FLOAT_EQ(crop[1], -360.0f);
+    EXPECT_FLOAT_EQ(crop[2], 640.0f);
+    EXPECT_FLOAT_EQ(crop[3], 360.0f);
+
+    // Without a clip at the time the footage shows.
+    zone.reference.source = nullptr;
+    NBRef<NBNode> footage = zone.element->getNimbrelGraph(params, nullptr, space, transform);
+    EXPECT_NE(footage.get(), zone.imageNode.get());
+    EXPECT_EQ(zone.reference.requests.size(), 2u);
+}
+
+TEST(QVImageElementHost, TheReferencesTimeStaysInTheHostClip)
+{
+    ReferenceZone zone; // the scene runs at 30 fps; the clip is 2 s long
+    struct Row {
+        CMTime time, expected;
+    };
+    const Row rows[] = {
+        {CMTimeMake(1, 1), CMTimeMake(1, 1)},
+        {CMTimeMake(-1, 1), kCMTimeZero},
+        {CMTimeMake(2, 1), CMTimeMake(59, 30)},
+        {CMTimeMake(7, 1), CMTimeMake(59, 30)},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CMTimeCompare(zone.element->globalToMediaRefTime(row.time), row.expected), 0)
+            << CMTimeGetSeconds(row.time);
+    EXPECT_TRUE(zone.element->mediaRefIsLinked());
+    EXPECT_TRUE(zone.element->hasSourceObjectForTime(kCMTimeZero));
+    zone.reference.anchored = nullptr;
+    EXPECT_EQ(CMTimeCompare(zone.element->globalToMediaRefTime(CMTimeMake(7, 1)), CMTimeMake(7, 1)), 0);
+    EXPECT_FALSE(zone.element->mediaRefIsLinked());
+    // The media type decides whether the reference follows the host's media.
+    zone.reference.automatic = zone.reference.freezeFrame = true;
+    zone.element->updateDropZoneMediaType();
+    EXPECT_EQ(zone.reference.automatic, zone.element->getDropZoneMediaType() != 0);
+    EXPECT_EQ(zone.reference.defaultFreezeFrame, zone.element->getDropZoneMediaType() != 0);
+}
+
+TEST(QVImageElementHost, FieldOrderComesFromTheHostStream)
+{
+    struct Row {
+        std::optional<int> hostDominance; // none: no video properties
+        bool stream;
+        int expected;
+    };
+    const Row rows[] = {{1, true, 1}, {2, true, 2}, {3, true, 0}, {0, true, 0}, {std::nullopt, true, 0},
+                        {2, false, 0}};
+    for (const Row& row : rows) {
+        HostInput in;
+        Zone zone(QVImageElement::kDropZoneTransitionA, 64, 36);
+        if (row.hostDominance)
+            in.stream.properties = RBVideoProperties{KWRect<double>(0, 0, 1, 1), 1.0, *row.hostDominance};
+        if (!row.stream)
+            in.streams.clear();
+        EXPECT_EQ(zone.element->getElementFieldDominance(kCMTimeZero, in.params), row.expected)
+            << (row.hostDominance ? *row.hostDominance : -1) << " " << row.stream;
+    }
+}
+
+TEST(QVImageElementHost, TheHostRenderHashNamesTheHostFrame)
+{
+    auto hashOf = [](const std::function<void(KWHashWriteStream&)>& write) {
+        KWHashWriteStream stream;
+        write(stream);
+        return stream.getHash();
+    };
+    const KWHash128 nothing = hashOf([](KWHashWriteStream&) {});
+
+    // The host's digest of a frame is the clip's own.
+    auto composite = [](const RBMD5& md5, std::int64_t) { return md5; };
+
+    // An input zone: the frame its stream shows, at the effect's time less
+    // the input's offset.
+    HostInput in;
+    in.host->setCompositeMD5(composite);
+    std::optional<HostBridge::Scope> scope(std::in_place, in.host);
+    hostfake::SourceVideo clip;
+    in.stream.clip = &clip;
+    in.params.getHostMapA()[0] = CMTimeMake(2, 1);
+    Zone zone(QVImageElement::kDropZoneTransitionA, 64, 36);
+    EXPECT_EQ(hashOf([&](KWHashWriteStream& h) { zone.element->getRenderHashInHost(in.params, h); }), nothing)
+        << "footage that is not drop-zone media adds nothing";
+    zone.footage->setIsDropZoneMedia(true);
+    const KWHash128 hosted = hashOf([&](KWHashWriteStream& h) { zone.element->getRenderHashInHost(in.params, h); });
+    EXPECT_NE(hosted, nothing);
+    EXPECT_EQ(hosted, hashOf([&](KWHashWriteStream& h) {
+                  QVRBHashStream(&in.effect, &in.stream, in.params.getTime(), CMTimeMake(2, 1), in.context, h);
+              }));
+    // The element's state hash carries it: another host frame, another hash.
+    auto stateHash = [&] {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        zone.element->calcHashForState(stream, in.params, visited, true);
+        return stream.getHash();
+    };
+    const KWHash128 first = stateHash();
+    EXPECT_EQ(stateHash(), first);
+    clip.md5 = RBMD5{7u, 9u};
+    EXPECT_NE(stateHash(), first);
+
+    // A background zone: the digest of the reference's clip at the host time
+    // in the clip.
+    scope.reset();
+    ReferenceZone background;
+    background.host->setCompositeMD5(composite);
+    background.footage->setIsDropZoneMedia(true);
+    auto stream = std::make_shared<hostfake::StreamVideo>(&background.source);
+    background.reference.stream = stream;
+    QVRenderParams params;
+    params.setHostTime(CMTimeMake(5, 1));
+    const KWHash128 referenced =
+        hashOf([&](KWHashWriteStream& h) { background.element->getRenderHashInHost(params, h); });
+    EXPECT_EQ(referenced, hashOf([&](KWHashWriteStream& h) {
+                  QVRBAddMD5AtTimeToHash(&background.source, nullptr, CMTimeMake(3, 1), h);
+              }));
+    EXPECT_NE(referenced, nothing);
+    background.reference.stream.reset();
+    EXPECT_EQ(hashOf([&](KWHashWriteStream& h) { background.element->getRenderHashInHost(params, h); }), nothing);
 }
 
 } // namespace qvimageelementhosttest

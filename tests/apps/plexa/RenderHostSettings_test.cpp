@@ -189,4 +189,54 @@ TEST_F(RenderHostSettingsTest, AStillDroppedIntoATemplatesZoneOnBothPaths)
     EXPECT_FALSE(std::filesystem::exists(out("bad.png")));
 }
 
+TEST_F(RenderHostSettingsTest, APublishedColourAndADroppedStillTogetherOnBothPaths)
+{
+    // The template of the drop-zone sample with its background zone's fill
+    // colour published: set to red while a still fills the empty zone.
+    const std::string zones = quoted(dataFile("Talvex/RenderEngine/host/published-dropzones.plxn"));
+    const std::string still = dataFile("../../samples/media/count_0003.png");
+    const std::shared_ptr<KWBitmap> source = KWImageIO::readPNG(KWURL(KWString(still)));
+    const std::shared_ptr<KWBitmap> template_ =
+        KWImageIO::readPNG(KWURL(KWString(dataFile("Talvex/RenderEngine/samples-media-dropzones.png"))));
+    const std::shared_ptr<KWBitmap> golden = KWImageIO::readPNG(
+        KWURL(KWString(dataFile("Talvex/RenderEngine/host/published-dropzones-red-count3.png"))));
+    ASSERT_TRUE(source && template_ && golden);
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    for (const char* path : {"--cpu", ""}) {
+        SCOPED_TRACE(path[0] ? path : "GL");
+        const std::string file = out(std::string("both") + path + ".png");
+        ASSERT_EQ(runPlexa("render " + zones + " -o " + quoted(file) + " --frames 0 --quiet --drop-zone 0=" +
+                           quoted(still) + " --set 'Fill Colour=1,0,0' " + path)
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(file)));
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->getWidth(), 192);
+        ASSERT_EQ(got->getHeight(), 108);
+        // The empty zone shows the still; the background zone's fill (opaque
+        // black in the template) is red; every other pixel is the template's.
+        int offGolden = 0, offStill = 0, offFill = 0, offTemplate = 0, filled = 0;
+        for (int y = 0; y < 108; ++y)
+            for (int x = 0; x < 192; ++x) {
+                const std::uint8_t* a = got->getRowAddress(y) + 4 * x;
+                const std::uint8_t* t = template_->getRowAddress(y) + 4 * x;
+                offGolden += pixelDifference(a, golden->getRowAddress(y) + 4 * x) > 2;
+                const bool fill = x >= 8 && x < 104 && y >= 7 && y < 61 && t[0] == 0 && t[1] == 0 && t[2] == 0 &&
+                                  t[3] == 255;
+                if (x >= 120 && x < 184 && y >= 64 && y < 104)
+                    offStill += pixelDifference(a, source->getRowAddress(y - 64 + 12) + 4 * (x - 120 + 96)) > 2;
+                else if (fill) {
+                    ++filled;
+                    offFill += pixelDifference(a, red) > 2;
+                } else
+                    offTemplate += pixelDifference(a, t) > 2;
+            }
+        EXPECT_GT(filled, 500) << "the template's fill shows beside the picture";
+        EXPECT_EQ(offGolden, 0);
+        EXPECT_EQ(offStill, 0);
+        EXPECT_EQ(offFill, 0);
+        EXPECT_EQ(offTemplate, 0);
+    }
+}
+
 } // namespace

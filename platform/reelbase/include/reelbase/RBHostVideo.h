@@ -6,10 +6,37 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+
 #include <cstdint>
 #include <memory>
 
+class RBImage;
+class RBScheduleToken;
 class RBSVContext;
+struct RBGraphBuildInformation;
+
+/// What the host says of the frames of a clip or stream: their image-space
+/// size, pixel aspect ratio and field order (0 progressive, 1 upper field
+/// first, 2 lower field first), and the transform from the clip's pixels to
+/// the frame (the identity unless the host set one).
+struct RBVideoProperties {
+    KWRect<double> imageSpaceBounds{0.0, 0.0, 0.0, 0.0};
+    double pixelAspectRatio = 1.0;
+    int fieldDominance = 0;
+    KWMatrix44Tmpl<double> frame = KWMatrix44Tmpl<double>::identity();
+};
+
+/// How the host orders the reads a schedule asks for.
+enum class RBSchedulePolicy {
+    kFIFO,
+};
+
+/// The scheduling information that goes with a host read.
+struct RBScheduleInfo {
+    RBSchedulePolicy policy = RBSchedulePolicy::kFIFO;
+};
 
 /// The digest record of a host clip around one time: the digest of the
 /// stretch of frames (thumbnail sub-range) holding that time, and where in
@@ -34,6 +61,8 @@ public:
     /// null when the host has none.
     virtual std::shared_ptr<RBThumbnailSubRangeMD5Info> newThumbnailSubRangeMD5InfoAtTime(const CMTime& time,
                                                                                         RBSVContext* context) = 0;
+    /// The clip's video properties; null when the host gives none (here).
+    virtual const RBVideoProperties* videoProperties() const;
 };
 
 /// A host image stream fed into a hosted effect (one of its inputs).
@@ -42,6 +71,25 @@ public:
     virtual ~RBStreamVideo();
     /// The clip the stream shows; null when none.
     virtual RBSourceVideo* source() const = 0;
+    /// The times the stream covers (an empty range here: open-ended).
+    virtual KWTimeRange timeRange() const;
+    /// The stream's video properties; null when the host gives none (here).
+    virtual const RBVideoProperties* videoProperties() const;
+    /// A schedule of the read of the frame at `time` for `duration`, under
+    /// the context, with the scheduling information and the transform the
+    /// reader applies downstream (null: none); null when the host schedules
+    /// nothing (here). The caller owns the token.
+    virtual std::unique_ptr<RBScheduleToken> newScheduleTokenAtTime(const CMTime& time, const CMTime& duration,
+                                                                    RBSVContext* context,
+                                                                    const RBScheduleInfo& schedInfo,
+                                                                    const KWMatrix44Tmpl<double>* downstreamPT);
+    /// The stream's frame at `time`, as newScheduleTokenAtTime, over the
+    /// region `roi` (an empty rectangle: unbounded); null when the host has
+    /// none (here).
+    virtual std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, const CMTime& duration, RBSVContext* context,
+                                                    const RBScheduleInfo& schedInfo,
+                                                    const KWMatrix44Tmpl<double>* downstreamPT,
+                                                    const KWRect<double>& roi, RBGraphBuildInformation* graphBuildInfo);
 };
 
 /// The stream a hosted effect renders into.

@@ -3,7 +3,10 @@
 #include <reelbase/ReelbaseExport.h>
 
 #include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+
+#include <optional>
 
 #include <nimbrel/core/NBRef.h>
 
@@ -39,4 +42,15 @@ public:
     /// An image-graph node of the image at its own size in the format; null
     /// when the host cannot make one.
     virtual NBRef<NBNode> newUnscaledNBNodeInFormat(const RBImageAbsoluteOutputFormat& format) = 0;
+    /// The rectangle of the image in image space (its pixels with the pixel
+    /// aspect taken out); the pixel bounds unless the host says otherwise.
+    virtual KWRect<double> imageSpaceBounds() const;
+    /// The transform from the image's pixels to its image space; none unless
+    /// the host says (here).
+    virtual std::optional<KWMatrix44Tmpl<double>> pixelTransform() const;
+    /// An image-graph node of the image in the format placed by `pt` (null:
+    /// as the image is), for the host's working space `workingSpace`; the
+    /// unscaled node unless the host does more.
+    virtual NBRef<NBNode> newNBNodeInFormat(const RBImageAbsoluteOutputFormat& format,
+                                            const KWMatrix44Tmpl<double>* pt, int workingSpace);
 };

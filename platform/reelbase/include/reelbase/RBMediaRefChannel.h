@@ -11,6 +11,8 @@
 
 class QVChannelBase;
 class RBImage;
+class RBSourceVideo;
+class RBStreamVideo;
 struct RBGraphBuildInformation;
 
 /// An object of the host's timeline (a clip) that a media reference points
@@ -20,6 +22,9 @@ public:
     virtual ~RBAnchoredObject();
     /// The part of the clip in use.
     virtual KWTimeRange clippedRange() const = 0;
+    /// True for a clip the host generates (a generator), which has frames at
+    /// every time; false here.
+    virtual bool isGenerator() const;
 };
 
 /// A channel of a hosted template that shows a clip of the host (a text
@@ -51,4 +56,21 @@ public:
     virtual void setDefaultMediaOffset(const CMTime& offset);
     /// The short name the host shows for the reference's well.
     virtual void setShortName(const std::string& name);
+
+    // The render side of the reference. A host object answers these; the
+    // base has no media, as off-host.
+
+    /// The clip of the host the reference shows at a template time; null
+    /// when none (here).
+    virtual RBSourceVideo* sourceObjectForTime(const CMTime& time) const;
+    /// The timeline object holding the referred clip; null when none (here).
+    virtual RBAnchoredObject* containingAnchoredObject() const;
+    /// A new stream of a clip of the reference; null when none (here).
+    virtual std::shared_ptr<RBStreamVideo> copyStreamForSourceObject(RBSourceVideo* source) const;
+    /// Whether the reference follows the host's media by itself, and its
+    /// default; whether it shows one frame, and its default.
+    virtual void setAutomatic(bool on);
+    virtual void setDefaultAutomatic(bool on);
+    virtual void setFreezeFrame(bool on);
+    virtual void setDefaultFreezeFrame(bool on);
 };

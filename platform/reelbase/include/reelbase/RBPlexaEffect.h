@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class RBAnchoredObject;
+
 /// The host editing application's effect that shows a hosted template.
 /// Host object: the engine never owns one.
 class RB_EXPORT RBPlexaEffect {
@@ -13,6 +15,9 @@ public:
     virtual ~RBPlexaEffect();
     /// The host component's time of a template time.
     virtual CMTime componentTimeFromPlexaTime(const CMTime& time) const = 0;
+    /// The timeline object the effect's stack is applied to; null when none
+    /// (here).
+    virtual RBAnchoredObject* effectStackAnchoredObject() const;
 
     // The locks that keep the engine's reads and writes of a hosted plug-in
     // effect's parameters apart from the application's own, and the timing

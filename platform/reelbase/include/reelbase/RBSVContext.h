@@ -2,7 +2,12 @@
 
 #include <reelbase/ReelbaseExport.h>
 
+#include <reelbase/RBHostVideo.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+
 #include <atomic>
+#include <optional>
 
 /// The host editing application's video context of one effect render: the
 /// quality and priority the host asks for. Hosted renders hand it on to
@@ -32,6 +37,14 @@ public:
     /// The colour space the host wants an effect's output in (0: the
     /// working space).
     int effectOutputSpace = 0;
+    /// The video properties of the frame the host renders (none: not told).
+    std::optional<RBVideoProperties> videoProperties;
+    /// The transform from the host frame's pixels to its image space (none:
+    /// not told).
+    std::optional<KWMatrix44Tmpl<double>> pixelTransform;
+
+    /// A copy of the pixel transform; the identity when none was told.
+    KWMatrix44Tmpl<double> copyPixelTransform() const;
 
 protected:
     RBSVContext(const RBSVContext& other);

@@ -1,6 +1,8 @@
 // Scene-wide changes, queries and object control through the host
 // interface, on a new document with a top-level group holding a shape.
 
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
@@ -21,6 +23,10 @@
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWUUID.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
 #include <runtime/Interaction.h>
@@ -232,6 +238,37 @@ TEST_F(QVXObjectsTest, ExcludingFromRendersKeepsOneEntry)
     EXPECT_TRUE(scene->getUnrenderedElements().empty());
     EXPECT_EQ(QVXDisableRenderingObject(doc, 987654u, true), 11);
     EXPECT_EQ(QVXDisableRenderingObject(nullptr, id, true), 7);
+}
+
+TEST_F(QVXObjectsTest, SeedsOfEveryBehaviourTakeTheHostsValue)
+{
+    ASSERT_NE(shape, nullptr);
+    // A behaviour on the shape and one on the group, each with a seed right
+    // inside its root; the shape's also has a hidden seed, a seed one folder
+    // down and a plain unsigned channel, which keep their values.
+    auto* onShape = new qvnodetest::TestBehavior("wander");
+    auto* onGroup = new qvnodetest::TestBehavior("jitter");
+    shape->addBehavior(onShape, nullptr);
+    group->addBehavior(onGroup, nullptr);
+    QVChannelFolder* root = onShape->getRootChannel();
+    auto* seed = new QVChannelSeed(KWString("seed"), root, 900, 0);
+    auto* hidden = new QVChannelSeed(KWString("hidden seed"), root, 901, kQVChannelFlagHidden);
+    auto* folder = new QVChannelFolder(nullptr, KWString("inner"), root, 902, 0);
+    auto* nested = new QVChannelSeed(KWString("inner seed"), folder, 903, 0);
+    auto* plain = new QVChannelUint32(KWString("count"), root, 904, 0);
+    auto* groupSeed = new QVChannelSeed(KWString("seed"), onGroup->getRootChannel(), 900, 0);
+    for (QVChannel* channel : {static_cast<QVChannel*>(seed), static_cast<QVChannel*>(hidden),
+                               static_cast<QVChannel*>(nested), static_cast<QVChannel*>(plain),
+                               static_cast<QVChannel*>(groupSeed)})
+        channel->setValue(kCMTimeZero, 5.0);
+
+    EXPECT_EQ(QVXSetSeedValue(doc, 4000000000u), 0);
+    EXPECT_EQ(seed->getValueAsDouble(kCMTimeZero), 4000000000.0);
+    EXPECT_EQ(groupSeed->getValueAsDouble(kCMTimeZero), 4000000000.0);
+    EXPECT_EQ(hidden->getValueAsDouble(kCMTimeZero), 5.0);
+    EXPECT_EQ(nested->getValueAsDouble(kCMTimeZero), 5.0);
+    EXPECT_EQ(plain->getValueAsDouble(kCMTimeZero), 5.0);
+    EXPECT_EQ(QVXSetSeedValue(nullptr, 1u), 7);
 }
 
 } // namespace qvxobjects_test

@@ -12,6 +12,8 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRigSnapshot.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -33,11 +35,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qvxpublished_test {
 
 const KWUUID kLayerClass{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
+const KWUUID kRigWidgetClass{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u};
 
 class QVXPublishedTest : public ::testing::Test {
 protected:
@@ -50,7 +56,7 @@ protected:
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene || !scene->getPublishSettings())
             return;
-        auto* layer = dynamic_cast<QVGroup*>(theApp->createSceneNode(kLayerClass, KWString("layer"), 0));
+        layer = dynamic_cast<QVGroup*>(theApp->createSceneNode(kLayerClass, KWString("layer"), 0));
         scene->addRootNode(layer);
         for (QVRotoshape*& shape : shapes) {
             shape = dynamic_cast<QVRotoshape*>(
@@ -85,6 +91,7 @@ protected:
     QVScene* scene = nullptr;
     QVPublishSettings* published = nullptr;
     QVRotoshape* shapes[2] = {nullptr, nullptr};
+    QVGroup* layer = nullptr;
     QVChannelBase* _lastProxy = nullptr;
 };
 
@@ -286,6 +293,126 @@ TEST_F(QVXPublishedTest, AStickerOnAPublishedOpacityFillsItsElementAndMovesTheLo
     EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Nobody"), KWString(movie)), 11);
     EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString()), 11);
     EXPECT_EQ(QVXSetStickerPathWithPublishedParam(nullptr, KWString("Sticker"), KWString(movie)), 7);
+}
+
+TEST_F(QVXPublishedTest, RigWidgetsKindsAndSnapshots)
+{
+    struct Row {
+        std::uint32_t kind;
+        std::vector<double> positions; // of snapshots 1, 2, ...
+        double value;                  // the value channel's default
+    };
+    const Row rows[] = {
+        {QVRigWidget::kCheckbox, {0, 1}, 0},
+        {QVRigWidget::kPopUp, {0, 1, 2}, 0},
+        {QVRigWidget::kSlider, {0, 1}, 0},
+        {QVRigWidget::kAspectRatio, {}, 16.0 / 9.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        auto* widget = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Look"), 0));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->getValueChannel(), nullptr) << "no kind yet";
+        widget->setWidgetType(row.kind);
+        ASSERT_NE(widget->getValueChannel(), nullptr);
+        EXPECT_NEAR(widget->getValueChannel()->getValueAsDouble(kCMTimeZero), row.value, 1e-12);
+        ASSERT_EQ(widget->getSnapshots().size(), row.positions.size());
+        for (std::size_t i = 0; i < row.positions.size(); ++i) {
+            EXPECT_EQ(widget->getSnapshots()[i]->getID(), i + 1);
+            EXPECT_EQ(widget->getSnapshots()[i]->getPosition(), row.positions[i]);
+        }
+        EXPECT_EQ(widget->getActiveSnapshotID(), 1u);
+        // A copy, as the factory makes one, keeps the kind, the value channel
+        // and the snapshots.
+        std::unique_ptr<QVRigWidget> copy(
+            dynamic_cast<QVRigWidget*>(widget->getFactory()->createCopy(widget, 0)));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getWidgetType(), row.kind);
+        ASSERT_NE(copy->getValueChannel(), nullptr);
+        EXPECT_NE(copy->getValueChannel(), widget->getValueChannel());
+        EXPECT_EQ(copy->getSnapshots().size(), row.positions.size());
+        delete widget;
+    }
+    auto* popup = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Look"), 0));
+    popup->setWidgetType(QVRigWidget::kPopUp);
+    auto* items = dynamic_cast<QVChannelEnum*>(popup->getValueChannel());
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->getTag(2), 2);
+    delete popup;
+}
+
+TEST_F(QVXPublishedTest, RigValuesFromTheHostPickTheirSnapshot)
+{
+    ASSERT_NE(published, nullptr);
+    auto* slider = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Amount"), 0));
+    ASSERT_NE(slider, nullptr);
+    slider->setWidgetType(QVRigWidget::kSlider);
+    layer->addDescendantBefore(slider, nullptr);
+    QVChannel& value = *slider->getValueChannel();
+
+    // The current snapshot is the one at the value, within 1e-7.
+    EXPECT_EQ(slider->getCurrentSnapshot()->getID(), 1u);
+    value.setValue(kCMTimeZero, 1.0 - 5e-8);
+    EXPECT_EQ(slider->getCurrentSnapshot()->getID(), 2u);
+    value.setValue(kCMTimeZero, 0.5);
+    EXPECT_EQ(slider->getCurrentSnapshot(), nullptr);
+
+    // Making a snapshot active moves the value there; an unknown one or the
+    // active one changes nothing.
+    slider->setActiveSnapshot(2, true);
+    EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
+    EXPECT_EQ(value.getValueAsDouble(kCMTimeZero), 1.0);
+    slider->setActiveSnapshot(9, true);
+    EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
+    value.setValue(kCMTimeZero, 0.25);
+    slider->setActiveSnapshot(2, true);
+    EXPECT_EQ(value.getValueAsDouble(kCMTimeZero), 0.25) << "already active";
+
+    // The host's rig value reaches every widget; the active snapshot stays.
+    EXPECT_EQ(QVXSetRigValue(doc, 0.0), 0);
+    EXPECT_EQ(value.getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
+    EXPECT_EQ(QVXSetRigValue(nullptr, 0.0), 7);
+
+    // Published, the value set by the host makes the snapshot it names active.
+    publish(&value, "Amount");
+    QVXValue settings = QVXValue::dictionary();
+    settings.set("Amount", QVXValue::real(0.0));
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(slider->getActiveSnapshotID(), 1u);
+    settings.set("Amount", QVXValue::real(0.5));
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(slider->getActiveSnapshotID(), 1u) << "no snapshot at 0.5";
+    settings.set("Amount", QVXValue::real(1.0));
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
+}
+
+TEST_F(QVXPublishedTest, ARigWidgetReadsBackFromItsProject)
+{
+    ASSERT_NE(layer, nullptr);
+    auto* popup = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Look"), 0));
+    popup->setWidgetType(QVRigWidget::kPopUp);
+    popup->getSnapshots()[2]->setPosition(2.0);
+    popup->getValueChannel()->setValue(kCMTimeZero, 2.0);
+    scene->addRootNode(popup);
+    const std::uint32_t id = popup->getObjectID();
+    const std::string file = ::testing::TempDir() + "/qvxpublished-rig.plxn";
+    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), 0);
+
+    QVXDocumentRef* loaded = nullptr;
+    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), 0);
+    auto* read = dynamic_cast<QVRigWidget*>(loaded->document->getScene()->getNode(id));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getWidgetType(), static_cast<std::uint32_t>(QVRigWidget::kPopUp));
+    ASSERT_NE(read->getValueChannel(), nullptr);
+    EXPECT_EQ(read->getValueChannel()->getValueAsDouble(kCMTimeZero), 2.0);
+    ASSERT_EQ(read->getSnapshots().size(), 3u);
+    EXPECT_EQ(read->getSnapshots()[2]->getID(), 3u);
+    EXPECT_EQ(read->getSnapshots()[2]->getPosition(), 2.0);
+    EXPECT_EQ(read->getCurrentSnapshot()->getID(), 3u);
+    QVXFreeDocument(loaded, 1, 1);
+    std::remove(file.c_str());
 }
 
 } // namespace qvxpublished_test
