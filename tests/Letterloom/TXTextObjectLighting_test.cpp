@@ -9,6 +9,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -33,11 +34,19 @@ TEST_F(TXTextObjectLightingTest, AGeodeThatNeedsLightsGetsItsWorldMapShadowScale
     // One light: a lit layer (lighting as its parent, none) then needs it.
     VxLightSet one;
     one.lights.push_back(VxLight());
+    // A point light that casts shadows, for a layer whose glyphs cast them.
+    VxLightSet point;
+    VxLight light;
+    light.type = 2;
+    light.castsShadows = true;
+    point.add(light);
+    auto& shadows = dynamic_cast<QVFolderElementShadows&>(layer->getElementShadowsFolder());
     struct Case {
         const char* what;
         int quality;
         bool receives, lights, lit;
         bool flat;
+        bool casts = false;
     };
     const Case cases[] = {
         {"nothing needed", 2, false, false, false, false},
@@ -47,10 +56,14 @@ TEST_F(TXTextObjectLightingTest, AGeodeThatNeedsLightsGetsItsWorldMapShadowScale
         {"lights, best quality", 6, false, true, true, false},
         {"lights, normal quality", 2, false, true, true, false},
         {"a receiver in a flat plane", 2, true, false, true, true},
+        {"a caster at best quality", 6, false, true, true, false, true},
+        {"a caster at normal quality", 2, false, true, true, false, true},
     };
     for (const Case& c : cases) {
         QVRenderParams params{QVRenderState(kCMTimeZero)};
         params.setTextRenderQuality(c.quality);
+        params.setShowShadows(c.casts);
+        shadows.cast().setValue(kCMTimeZero, c.casts ? 1 : 0, false);
         KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new TXCachedGlyphRender(layer.get(), glyph, params, 0))));
         KWMatrix44Tmpl<double> placed;
         placed.rightTranslate(10, 20, 0);
@@ -58,7 +71,7 @@ TEST_F(TXTextObjectLightingTest, AGeodeThatNeedsLightsGetsItsWorldMapShadowScale
         geode->setTransform(placed);
         VxLightFilter& filter = *geode->getLightFilter();
         filter.material.receivesShadows = c.receives;
-        glyph->buildLighting(*geode, c.lights ? one : VxLightSet(), params, 0);
+        glyph->buildLighting(*geode, c.casts ? point : c.lights ? one : VxLightSet(), params, 0);
         EXPECT_EQ(geode->isLit(), c.lit) << c.what;
         const KWMatrix44Tmpl<double>& W = geode->getLightFilter()->litObjectMap;
         const VxMaterialProperties& m = geode->getLightFilter()->material;
@@ -79,6 +92,7 @@ TEST_F(TXTextObjectLightingTest, AGeodeThatNeedsLightsGetsItsWorldMapShadowScale
             EXPECT_EQ(W(2, 2), 1.0) << c.what;
         }
         EXPECT_EQ(m.shadowScale.x, layer->castShadowMaxScale(params)) << c.what;
+        EXPECT_EQ(m.castsShadows, c.casts) << c.what;
         if (!m.receivesShadows && !m.castsShadows) {
             EXPECT_EQ(m.bounds.width, KWRect<double>().width) << c.what << ": no shadows, no bounds";
             continue;
@@ -88,7 +102,11 @@ TEST_F(TXTextObjectLightingTest, AGeodeThatNeedsLightsGetsItsWorldMapShadowScale
         EXPECT_GT(bounds.width, 0.0);
         EXPECT_EQ(m.bounds.x, bounds.x) << c.what;
         EXPECT_EQ(m.bounds.width, bounds.width) << c.what;
-        EXPECT_EQ(m.matrix(0, 3), 10.0) << c.what << ": the receiver's shadow matrix is the world map";
+        if (c.receives) {
+            EXPECT_EQ(m.matrix(0, 3), 10.0) << c.what << ": the receiver's shadow matrix is the world map";
+        } else {
+            EXPECT_EQ(m.filterCastShadows, c.quality == 6) << c.what;
+        }
     }
 }
 
