@@ -122,7 +122,7 @@ void TXGlyphGroupRender::buildLighting(VxGeode& geode, const VxLightSet& lights,
     // geode's transform. Our light filter keeps no lighting bounds of its
     // own: getLightingBounds answers them.
     VxLightFilter& filter = *geode.getLightFilter();
-    filter.litObjectMap = filter.litObjectMap * geode.transform;
+    filter.setWorldMap(filter.litObjectMap * geode.transform);
     geode.setLit(true);
 }
 

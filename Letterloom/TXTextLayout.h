@@ -1078,6 +1078,19 @@ public:
                                                        const KWColor& color, bool* ok, bool colorBaked);
     /// Whether m is a non-zero multiple of the identity (within 1e-7).
     static bool isScaledIdentity(const KWMatrix44Tmpl<double>& m);
+    // The flattened layer's passes (TXTextLayoutNimbrel.cpp): the layer's
+    // image draws every glyph's attributes in four passes, back to front.
+    /// The attribute (0 face, 1 outline, 2 glow, 3 drop shadow) of pass 0
+    /// to 3 for the outline and glow layer orders: shadows always first;
+    /// orders (0, 0) outline, glow, face; (0, 1) outline, face, glow;
+    /// (1, 0) glow, face, outline; any other pair face, outline, glow.
+    static unsigned attributeForPass(unsigned pass, int outlineOrder, int glowOrder);
+    /// Whether an attribute's bounds b, grown by (gx, gy) and extra, at the
+    /// glyph position (px, py), lie wholly outside the window of a crawl
+    /// (left and right edges) or a scroll (top and bottom edges); the edges
+    /// are the margins less the ticker or pan position.
+    static bool isOutsideWindow(bool crawl, const KWRect<double>& b, double gx, double gy, double extra, double px,
+                                double py, double left, double right, double top, double bottom);
     /// The styles whose font is not installed.
     int getNumberOfMissingFonts() const;
     /// The n-th missing font's name (counter counts the missing fonts met

@@ -370,6 +370,7 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForAttribute(const QVRenderParams& 
         return buildSceneObjectForDropShadow(params, state, glyph);
     KWPtr<VxImageSource> source(new TXCachedGlyphRender(this, glyph, params, attribute));
     KWPtr<VxGeode> geode = buildGlyphGeode(source, params, state, *glyph);
+    glyph->buildLighting(*geode, state.shadowLights, params, attribute);
     if (attribute == 2)
         geode->setBlendMode(8, KWPtr<KWBlendOptions>());
     return geode;
@@ -402,6 +403,7 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForDropShadow(const QVRenderParams&
         geode->filters().append(shift.get());
     }
     setGeodeProperties3D(params, state, *geode);
+    glyph->buildLighting(*geode, state.shadowLights, params, 3);
     if (shouldDoLocalRender() || isPrecomposed(kCMTimeZero))
         geode->blurWithDepthOfField = false;
     if (shouldDoLocalRender() && layerValue(kFaceCameraID, time) != 0.0)

@@ -183,6 +183,17 @@ public:
     /// 0 and 0 without one.
     void getBevelSize(double* width, double* depth, int side, const CMTime& time) const;
 
+    // --- Lighting ---------------------------------------------------------------------------------
+
+    /// Sets up a glyph geode's lighting after its layer's: when the geode
+    /// needs lights (or lights reach a lit layer) its light filter gets the
+    /// product of its own map and the geode's matrix as world map (flat
+    /// planes made invertible), the geode is lit, the shadow scale is the
+    /// layer's, and a geode that receives or casts shadows gets the
+    /// attribute's image bounds (a receiver also the world map as its
+    /// shadow matrix, a caster filtering at text quality 6).
+    void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params, unsigned attribute);
+
     // --- Bounds -----------------------------------------------------------------------------------
 
     const KWRect<double>& getTypographicBounds() const { return typographicBounds; }

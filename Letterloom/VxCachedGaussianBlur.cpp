@@ -1,6 +1,8 @@
 #include <Letterloom/VxCachedGaussianBlur.h>
 
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/VxCachedImageFilter.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxNimbrel.h>
@@ -8,6 +10,7 @@
 
 #include <kernwell/KWMatrix33Tmpl.h>
 #include <nimbrel/nodes/NBBlur.h>
+#include <rasterine/RSInfo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,12 +79,21 @@ void VxCachedGaussianBlur::fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<doub
     *m = scale;
 }
 
+double VxCachedGaussianBlur::radiusLimit()
+{
+    const int side = RSInfo::getMaxTextureSize(0, 8);
+    return side > 0 ? static_cast<double>(side) : TXTextStyle::kSizeMaximumWithoutContext;
+}
+
 double VxCachedGaussianBlur::radiusFor(double amount, double c, double resolution)
 {
     if (!(amount > 0.0))
         return 0.0;
     const float x = static_cast<float>(amount * c / 1675.0);
-    return 575.0 * static_cast<double>(std::pow(x, kBlurPower)) * resolution;
+    const double radius = 575.0 * static_cast<double>(std::pow(x, kBlurPower)) * resolution;
+    if (std::isnan(radius))
+        return 0.0;
+    return std::min(radius, radiusLimit());
 }
 
 NBRef<NBNode> VxCachedGaussianBlur::getNimbrel(VxAgent& agent)
@@ -113,9 +125,11 @@ NBRef<NBNode> VxCachedGaussianBlur::getNimbrel(VxAgent& agent)
     return blur;
 }
 
-KWHash128 VxCachedGaussianBlur::getCacheHash(const KWMatrix44Tmpl<double>&, const KWRect<int>&) const
+KWHash128 VxCachedGaussianBlur::getCacheHash(const KWMatrix44Tmpl<double>& pixelTransform,
+                                             const KWRect<int>&) const
 {
-    // Nothing in the text framework seeds the key: blurred glyphs are not
-    // cached.
-    return KWHash128();
+    // Nothing in the text framework seeds the key, so blurred glyphs are
+    // not cached; a seeded blur is keyed as the cached filters are, without
+    // changing its seed.
+    return VxCachedImageFilter::keyForScale(seedKey, pixelTransform);
 }

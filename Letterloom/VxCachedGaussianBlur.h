@@ -31,13 +31,20 @@ public:
     /// An `NBBlur` of the input at the radii `radiusFor` gives.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     using VxImageSource::getNimbrel;
-    /// The zero key while `seedKey` is zero (nothing sets it: no caching).
+    /// The zero key while `seedKey` is zero (nothing sets it: no caching);
+    /// else the seed plus the hash of the transform's x and y scale.
     KWHash128 getCacheHash(const KWMatrix44Tmpl<double>& pixelTransform, const KWRect<int>& rect) const;
 
     /// The text blur curve of one amount with a pixel-scale factor c and a
     /// resolution factor: 575 × ((amount × c) / 1675)^0.65 × resolution, the
     /// power taken in single precision; 0 for an amount that is not above 0.
+    /// A radius is never larger than the largest texture side (amounts may
+    /// be as large as any double: an infinite radius would give infinite
+    /// blurred bounds).
     static double radiusFor(double amount, double c, double resolution);
+    /// The largest radius: the GL layer's texture side, 16384 before any
+    /// context was made.
+    static double radiusLimit();
 
     void copyBlurFrom(const VxCachedGaussianBlur& other);
 

@@ -19,9 +19,15 @@ KWHashWriteStreamRecycler& filterStreams()
 VxCachedImageFilter::VxCachedImageFilter() = default;
 VxCachedImageFilter::~VxCachedImageFilter() = default;
 
-KWHash128 VxCachedImageFilter::getCacheHash(const KWMatrix44Tmpl<double>& pixelTransform, const KWRect<int>&)
+KWHash128 VxCachedImageFilter::getCacheHash(const KWMatrix44Tmpl<double>& pixelTransform,
+                                            const KWRect<int>&) const
 {
-    if (cacheKey.isZero())
+    return keyForScale(cacheKey, pixelTransform);
+}
+
+KWHash128 VxCachedImageFilter::keyForScale(const KWHash128& seed, const KWMatrix44Tmpl<double>& pixelTransform)
+{
+    if (seed.isZero())
         return KWHash128();
     KWVector3<double> scale, translate;
     getScaleTranslate(pixelTransform, scale, translate);
@@ -30,7 +36,7 @@ KWHash128 VxCachedImageFilter::getCacheHash(const KWMatrix44Tmpl<double>& pixelT
     stream->writeValue(scale.x);
     stream->writeValue(scale.y);
     stream->close();
-    cacheKey += stream->getHash();
+    const KWHash128 key = seed + stream->getHash();
     filterStreams().recycleStream(std::move(stream));
-    return cacheKey;
+    return key;
 }

@@ -18,9 +18,6 @@
 
 namespace {
 
-// The single-precision 1e-7, widened.
-constexpr double kFlatDeterminant = 1.0000000116860974e-7;
-
 void switchDefaultToObjectSpace(VxImageSource* source)
 {
     if (source && source->imageSpace() == VxImageSource::kImageSpaceDefault)
@@ -185,18 +182,7 @@ void VxGeode::setLighting(bool lit, const VxLightSet& lights, const VxMaterialPr
     material.elementID = (static_cast<std::uint64_t>(elementID[1]) << 32) | elementID[0];
     filter.setLights(lights);
     filter.material = material;
-    KWMatrix44Tmpl<double> m = litObjectMatrix;
-    if (std::fabs(m.determinant()) < kFlatDeterminant) {
-        // A flat matrix loses the geode's normal: its third column becomes
-        // the plane the matrix maps onto.
-        KWVector4<double> plane(0, 0, 1, 0);
-        vxFindMatrixPlane(litObjectMatrix, plane);
-        m(0, 2) = plane.x;
-        m(1, 2) = plane.y;
-        m(2, 2) = plane.z;
-        m(3, 2) = plane.w;
-    }
-    filter.litObjectMap = m;
+    filter.setWorldMap(litObjectMatrix);
     filter.partitioned = flag;
     filter.partitionTransform = secondMatrix;
 }

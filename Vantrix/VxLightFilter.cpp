@@ -14,6 +14,13 @@
 
 #include <nimbrel/core/NBNode.h>
 
+namespace {
+
+// The determinant below which a world map is taken as flat (1e-7 as a float).
+constexpr double kFlatDeterminant = 1.0000000116860974e-7;
+
+} // namespace
+
 VxLightFilter::VxLightFilter() = default;
 
 VxLightFilter::VxLightFilter(const VxLightSet& set) : lights(set.lights), hasDisabledLights(set.hasDisabledLights) {}
@@ -63,6 +70,19 @@ NBRef<NBNode> VxLightFilter::getNimbrel(VxAgent& agent)
             return agent.getNimbrel(input.get());
     }
     return heRender(agent);
+}
+
+void VxLightFilter::setWorldMap(const KWMatrix44Tmpl<double>& m)
+{
+    litObjectMap = m;
+    if (std::fabs(m.determinant()) >= kFlatDeterminant)
+        return;
+    KWVector4<double> plane(0, 0, 1, 0);
+    vxFindMatrixPlane(m, plane);
+    litObjectMap(0, 2) = plane.x;
+    litObjectMap(1, 2) = plane.y;
+    litObjectMap(2, 2) = plane.z;
+    litObjectMap(3, 2) = plane.w;
 }
 
 KWVector3<double> VxLightFilter::surfaceNormal(const KWMatrix44Tmpl<double>& objectToFilm) const

@@ -45,6 +45,10 @@ public:
     void copyFrom(const VxLightFilter* other);
     /// True when one of the lights has this identifier.
     bool contains(uint32_t lightID) const;
+    /// Copies m into litObjectMap. A flat map (|determinant| below 1e-7, a
+    /// glyph plane mapped onto a plane) gets as its third column the plane
+    /// it maps z = 0 onto, so that lighting can invert it.
+    void setWorldMap(const KWMatrix44Tmpl<double>& m);
 
     /// Replaces the lights and hasDisabledLights by the set's.
     void setLights(const VxLightSet& set);

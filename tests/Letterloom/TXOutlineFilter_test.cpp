@@ -125,6 +125,11 @@ TEST_F(TXOutlineFilterTest, ThePixelTransformByQualityTheKeyAndTheClone)
     const KWHash128 first = again->getCacheHash(turned, KWRect<int>(0, 0, 8, 8));
     EXPECT_FALSE(first.isZero());
     EXPECT_NE(first, filter.cacheKey);
+    // Asking leaves the stored key alone: the same transform always gets
+    // the same key.
+    EXPECT_EQ(again->cacheKey, filter.cacheKey);
+    EXPECT_EQ(again->getCacheHash(turned, KWRect<int>(0, 0, 8, 8)), first);
+    EXPECT_EQ(again->getCacheHash(turned, KWRect<int>(0, 0, 8, 8)), first);
 }
 
 TEST_F(TXOutlineFilterTest, TheBandIsTheGlyphGrownLessTheGlyphShrunkOnBothRenderers)

@@ -5,6 +5,7 @@
 #include "VxNodeTestSupport.h"
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
@@ -12,6 +13,8 @@
 #include <Vantrix/VxSimpleCamera.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -163,6 +166,48 @@ TEST(VxLightFilter, LightsItsInputUnlessThereIsNothingToLight)
     LitBox noCamera;
     noCamera.params.camera = nullptr;
     EXPECT_EQ(vxnodetest::maxDifference(noCamera.render(nullptr), plain), 0.0f) << "no camera to light for: unlit";
+}
+
+TEST(VxLightFilter, setWorldMapKeepsAnInvertibleMapAndGivesAFlatOneItsPlane)
+{
+    // A glyph plane turned 30 degrees about x and moved; "flat" also squashes
+    // z, so the map sends all of space onto that plane.
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const KWMatrix44Tmpl<double> turned(1, 0, 0, 5, 0, c, -s, 6, 0, s, c, 7, 0, 0, 0, 1);
+    const KWMatrix44Tmpl<double> flat(1, 0, 0, 5, 0, c, 0, 6, 0, s, 0, 7, 0, 0, 0, 1);
+    // Nearly flat: a determinant of 5e-8, below the limit.
+    const KWMatrix44Tmpl<double> thin(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 5e-8, 0, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        KWMatrix44Tmpl<double> m;
+        bool flat;
+    };
+    for (const Case& k : {Case{"turned", turned, false}, Case{"flat", flat, true}, Case{"thin", thin, true},
+                          Case{"identity", KWMatrix44Tmpl<double>(), false}}) {
+        VxLightFilter f;
+        f.setWorldMap(k.m);
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                if (col != 2 || !k.flat)
+                    EXPECT_EQ(f.litObjectMap(row, col), k.m(row, col)) << k.what << " " << row << "," << col;
+        if (!k.flat)
+            continue;
+        KWVector4<double> plane(0, 0, 1, 0);
+        ASSERT_TRUE(vxFindMatrixPlane(k.m, plane)) << k.what;
+        EXPECT_EQ(f.litObjectMap(0, 2), plane.x) << k.what;
+        EXPECT_EQ(f.litObjectMap(1, 2), plane.y) << k.what;
+        EXPECT_EQ(f.litObjectMap(2, 2), plane.z) << k.what;
+        EXPECT_EQ(f.litObjectMap(3, 2), plane.w) << k.what;
+        EXPECT_GT(std::fabs(f.litObjectMap.determinant()), 1e-7) << k.what << ": the map can be inverted";
+    }
+    // The flat plane's equation: its normal is the turned z axis, and the
+    // origin of the glyph (5, 6, 7) lies on it.
+    VxLightFilter f;
+    f.setWorldMap(flat);
+    const KWMatrix44Tmpl<double>& m = f.litObjectMap;
+    EXPECT_NEAR(std::fabs(m(1, 2)), s, 1e-12);
+    EXPECT_NEAR(std::fabs(m(2, 2)), c, 1e-12);
+    EXPECT_NEAR(m(0, 2) * 5 + m(1, 2) * 6 + m(2, 2) * 7 + m(3, 2), 0.0, 1e-9);
 }
 
 } // namespace
