@@ -296,25 +296,10 @@ int playCommand(int argc, char** argv)
         return usageError(why);
 
     HeadlessSession session(HeadlessSession::Application::headless);
-    const KWURL url{KWString(o.file)};
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    bool opened = false;
-    try {
-        opened = document.open(url);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", o.file, error.what());
+    QVScene* scene = openProjectScene(o.file, document);
+    if (!scene)
         return 3;
-    }
-    if (!opened) {
-        reportReadError(o.file, document);
-        return 3;
-    }
-    QVScene* scene = document.getScene();
-    if (!scene) {
-        std::fprintf(stderr, "plexa: %s: the project has no scene\n", o.file);
-        return 3;
-    }
 
     if (!range) {
         const KWTimeRange& play = scene->getPlayRange();

@@ -1,15 +1,20 @@
 #pragma once
 
-// What the commands that read projects share: a scratch preference domain and
-// the report of a failed reading.
+// What the commands that read projects share: a scratch preference domain,
+// opening a project and the report of a failed reading.
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
 
 #include <runtime/UserDefaults.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +68,29 @@ inline void reportReadError(const char* file, const QVDocument& document)
     } else {
         std::fprintf(stderr, "plexa: %s: %s\n", file, why.c_str());
     }
+}
+
+/// Opens FILE into DOCUMENT and answers its scene; null after reporting why
+/// on standard error (the command then exits 3).
+inline QVScene* openProjectScene(const char* file, QVDocument& document)
+{
+    const KWURL url{KWString(file)};
+    document.setLocalizesContent(false);
+    bool opened = false;
+    try {
+        opened = document.open(url);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", file, error.what());
+        return nullptr;
+    }
+    if (!opened) {
+        reportReadError(file, document);
+        return nullptr;
+    }
+    QVScene* scene = document.getScene();
+    if (!scene)
+        std::fprintf(stderr, "plexa: %s: the project has no scene\n", file);
+    return scene;
 }
 
 } // namespace plexa

@@ -888,54 +888,47 @@ QXStatus QXMixerDestroyOutputBus(QXMixerRef mixer, QXOutputBusRef bus)
 
 // --- Units ------------------------------------------------------------------------------------
 
+namespace {
+
+/// Hands out the address of one of an object's units: refused without the object or a place to put it.
+template <class Owner, class Unit>
+QXStatus handOut(Owner* owner, Unit** out, Unit Owner::*member)
+{
+    if (!owner || !out)
+        return kQXParamErr;
+    *out = &(owner->*member);
+    return kQXNoErr;
+}
+
+} // namespace
+
 QXStatus QXMixerGetOverallLevelParameter(QXMixerRef mixer, QXParameterRef* out)
 {
-    if (!mixer || !out)
-        return kQXParamErr;
-    *out = &mixer->overallLevel;
-    return kQXNoErr;
+    return handOut(mixer, out, &QXMixerImpl::overallLevel);
 }
 QXStatus QXMixerGetOverallLevelModule(QXMixerRef mixer, QXModuleRef* out)
 {
-    if (!mixer || !out)
-        return kQXParamErr;
-    *out = &mixer->levelModule;
-    return kQXNoErr;
+    return handOut(mixer, out, &QXMixerImpl::levelModule);
 }
 QXStatus QXMixerGetOverallBalanceModule(QXMixerRef mixer, QXModuleRef* out)
 {
-    if (!mixer || !out)
-        return kQXParamErr;
-    *out = &mixer->balanceModule;
-    return kQXNoErr;
+    return handOut(mixer, out, &QXMixerImpl::balanceModule);
 }
 QXStatus QXTrackGetLevelParameter(QXTrackRef track, QXParameterRef* out)
 {
-    if (!track || !out)
-        return kQXParamErr;
-    *out = &track->level;
-    return kQXNoErr;
+    return handOut(track, out, &QXTrackImpl::level);
 }
 QXStatus QXTrackGetMuteParameter(QXTrackRef track, QXParameterRef* out)
 {
-    if (!track || !out)
-        return kQXParamErr;
-    *out = &track->mute;
-    return kQXNoErr;
+    return handOut(track, out, &QXTrackImpl::mute);
 }
 QXStatus QXTrackGetLevelModule(QXTrackRef track, QXModuleRef* out)
 {
-    if (!track || !out)
-        return kQXParamErr;
-    *out = &track->levelModule;
-    return kQXNoErr;
+    return handOut(track, out, &QXTrackImpl::levelModule);
 }
 QXStatus QXTrackGetPanModule(QXTrackRef track, QXModuleRef* out)
 {
-    if (!track || !out)
-        return kQXParamErr;
-    *out = &track->panModule;
-    return kQXNoErr;
+    return handOut(track, out, &QXTrackImpl::panModule);
 }
 QXStatus QXModuleGetIndexedParameter(QXModuleRef module, std::uint32_t index, QXParameterRef* out)
 {
@@ -1069,10 +1062,7 @@ QXStatus QXModuleRemoveAudioObserver(QXModuleRef module, QXCallbackRef observer,
 
 QXStatus QXMixerGetTransport(QXMixerRef mixer, QXTransportRef* out)
 {
-    if (!mixer || !out)
-        return kQXParamErr;
-    *out = &mixer->transport;
-    return kQXNoErr;
+    return handOut(mixer, out, &QXMixerImpl::transport);
 }
 
 QXStatus QXTransportSetStartTime(QXTransportRef transport, double sampleTime)

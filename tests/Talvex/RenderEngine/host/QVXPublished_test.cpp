@@ -29,6 +29,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVFactory.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
 
