@@ -14,6 +14,7 @@
 
 struct CMTime;
 class KWSerializerReadStream;
+class KWSerializerWriteStream;
 class KWStreamElement;
 class QVChannelFolder;
 class QVEffectPlugIn;
