@@ -174,6 +174,7 @@ char32_t specialKey(int key)
 }
 
 void placeGLChildren(QWidget* top);
+void updateGLChildren(QWidget* top, const QRect& r);
 
 class WindowWidget final : public QWidget {
 public:
@@ -321,11 +322,22 @@ public:
     void setTitle(const std::string& title) override { widget->setWindowTitle(QString::fromStdString(title)); }
     void show() override { widget->show(); }
     void hide() override { widget->hide(); }
-    void invalidate(const Rect& r) override { widget->update(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect()); }
+    void invalidate(const Rect& r) override
+    {
+        const QRect area = QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect();
+        widget->update(area);
+        updateGLChildren(widget, area);
+    }
     void displayNow(const Rect& r) override
     {
-        if (widget->isVisible())
-            widget->repaint(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
+        if (!widget->isVisible())
+            return;
+        const QRect area = QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect();
+        widget->repaint(area);
+        // The GL views' updates come as a request to the window: it is
+        // handled now, so that they draw before this returns.
+        updateGLChildren(widget, area);
+        QCoreApplication::sendPostedEvents(widget, QEvent::UpdateRequest);
     }
     double backingScale() const override { return widget->devicePixelRatioF(); }
 
@@ -371,6 +383,15 @@ void placeGLChildren(QWidget* top)
 {
     for (GLWidget* gl : top->findChildren<GLWidget*>(Qt::FindDirectChildrenOnly))
         gl->place();
+}
+
+// A GL view renders into its widget's framebuffer only when that widget is
+// updated itself: a repaint of the window over it shows the last frame again.
+void updateGLChildren(QWidget* top, const QRect& r)
+{
+    for (GLWidget* gl : top->findChildren<GLWidget*>(Qt::FindDirectChildrenOnly))
+        if (gl->isVisible() && gl->geometry().intersects(r))
+            gl->update();
 }
 
 class QtGLViewPeer final : public GLViewPeer {

@@ -123,7 +123,12 @@ TEST_F(OpenCommandTest, AScreenshotIsTheWindowAtItsSizeAndIsNeverOverwrittenUnas
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAlone)
+// The canvas (980 x 520 at 300, 30 in the Classic layout) centres the
+// 640 x 360 frame of samples/hello at zoom 1.
+constexpr int kFrameX = 300 + (980 - 640) / 2;
+constexpr int kFrameY = 30 + (520 - 360) / 2;
+
+TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAndTheCanvasAlone)
 {
     const std::string first = _folder + "/first.png", later = _folder + "/later.png";
     ASSERT_EQ(runPlexa("open " + hello + " --frame 0 --screenshot " + quoted(first)).exitCode, 0);
@@ -131,15 +136,61 @@ TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAlone)
     const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(first)));
     const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(later)));
     ASSERT_TRUE(a && b);
-    // The time display sits at x 264 to 404 of the toolbar (30 high).
-    long inside = 0, outside = 0;
+    // The time display sits at x 264 to 404 of the toolbar (30 high); the
+    // canvas shows the project's 640 x 360 frame at zoom 1 in its middle.
+    long inside = 0, inFrame = 0, outside = 0;
     for (int y = 0; y < a->getHeight(); ++y)
         for (int x = 0; x < a->getWidth(); ++x) {
             const bool differs = std::memcmp(a->getRowAddress(y) + 4 * x, b->getRowAddress(y) + 4 * x, 4) != 0;
-            (x >= 264 && x < 404 && y < 30 ? inside : outside) += differs ? 1 : 0;
+            const bool timeDisplay = x >= 264 && x < 404 && y < 30;
+            const bool frame = x >= kFrameX && x < kFrameX + 640 && y >= kFrameY && y < kFrameY + 360;
+            (timeDisplay ? inside : frame ? inFrame : outside) += differs ? 1 : 0;
         }
     EXPECT_GT(inside, 0) << "frame 13 shown instead of frame 1";
+    EXPECT_GT(inFrame, 0) << "the canvas shows the same frame";
     EXPECT_EQ(outside, 0);
+}
+
+// Independently of the window golden: the canvas shows the frame as `plexa
+// render` makes it, where the viewer's zoom 1 and centring pan put it.
+TEST_F(OpenCommandTest, TheCanvasShowsTheRenderedFrameCentredAtZoomOne)
+{
+    for (const int frame : {0, 150}) {
+        SCOPED_TRACE(frame);
+        const std::string shot = _folder + "/shown" + std::to_string(frame) + ".png";
+        const std::string rendered = _folder + "/frame." + std::to_string(frame) + ".png";
+        ASSERT_EQ(runPlexa("open " + hello + " --frame " + std::to_string(frame) + " --screenshot " + quoted(shot)).exitCode,
+                  0);
+        ASSERT_EQ(runPlexa("render " + hello + " -o " + quoted(_folder + "/frame.%d.png") + " --frames " +
+                           std::to_string(frame) + " --quality normal --quiet")
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(shot)));
+        const std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(rendered)));
+        ASSERT_TRUE(got && want);
+        ASSERT_EQ(want->getWidth(), 640);
+        ASSERT_EQ(want->getHeight(), 360);
+        int worst = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int(got->getRowAddress(kFrameY + y)[4 * (kFrameX + x) + c]) -
+                                                     int(want->getRowAddress(y)[4 * x + c])));
+        EXPECT_LE(worst, 2);
+        // The frame's edges: the canvas background (grey 31) just outside.
+        const auto grey31 = [&](int x, int y) {
+            const unsigned char* p = got->getRowAddress(y) + 4 * x;
+            return p[0] == 31 && p[1] == 31 && p[2] == 31;
+        };
+        for (int y = kFrameY; y < kFrameY + 360; y += 7) {
+            EXPECT_TRUE(grey31(kFrameX - 1, y)) << y;
+            EXPECT_TRUE(grey31(kFrameX + 640, y)) << y;
+        }
+        for (int x = kFrameX; x < kFrameX + 640; x += 7) {
+            EXPECT_TRUE(grey31(x, kFrameY - 1)) << x;
+            EXPECT_TRUE(grey31(x, kFrameY + 360)) << x;
+        }
+    }
 }
 
 TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
@@ -176,7 +227,7 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     const std::vector<Module> modules = {
         {"toolbar", 0, 0, 1280, 30, 60, 0, 440, 0, 30},
         {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 60},
-        {"canvas", 300, 30, 980, 520, 31},
+        {"canvas", 300, 30, 980, 520, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360},
         {"timing", 0, 550, 1280, 250, 51},
     };
     // Anti-aliased text and lines in the controls may meet any grey: each

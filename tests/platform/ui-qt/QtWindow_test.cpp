@@ -231,3 +231,59 @@ TEST_F(QtWindowTest, AGLViewDrawsATextureMadeOnARenderWorkersContext)
 }
 
 } // namespace
+
+namespace {
+
+// A GL view that clears to the colour it holds and counts its draws.
+struct ColourView : GLView {
+    using GLView::GLView;
+    float red = 0, green = 0, blue = 0;
+    int draws = 0;
+    void drawGL() override
+    {
+        Rasterine::GL gl;
+        gl.viewport(0, 0, pixelWidth(), pixelHeight());
+        gl.clearColor(red, green, blue, 1);
+        gl.clear(0x4000); // GL_COLOR_BUFFER_BIT
+        ++draws;
+    }
+};
+
+} // namespace
+
+// The window repainting over a GL view only shows its last frame again: the
+// view must draw afresh when it needs display and when it is displayed now.
+TEST_F(QtWindowTest, AGLViewDrawsAfreshWhenItNeedsDisplayAndWhenDisplayedNow)
+{
+    Application app(*backend, loop);
+    Window w(app, Rect(0, 0, 160, 100));
+    auto view = std::make_shared<ColourView>(Rect(20, 10, 120, 80));
+    view->red = 1;
+    w.contentView()->addSubview(view);
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w)) << "the GL view never drew";
+    auto centre = [&] {
+        const Image shown = qt::grabWindow(w);
+        const std::uint8_t* p = shown.row(50) + 80 * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    ASSERT_EQ(centre(), (std::array<int, 3>{255, 0, 0}));
+
+    // Displayed now: drawn before display() returns.
+    view->red = 0;
+    view->green = 1;
+    const int before = view->draws;
+    view->display();
+    EXPECT_GT(view->draws, before);
+    EXPECT_EQ(centre(), (std::array<int, 3>{0, 255, 0}));
+
+    // Needing display: drawn by the toolkit's next paint.
+    view->green = 0;
+    view->blue = 1;
+    const int drawn = view->draws;
+    view->setNeedsDisplay();
+    for (int i = 0; i < 200 && view->draws == drawn; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_GT(view->draws, drawn) << "the GL view never drew again";
+    EXPECT_EQ(centre(), (std::array<int, 3>{0, 0, 255}));
+}
