@@ -4,7 +4,6 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXChannelString.h>
-#include <Letterloom/detail/TXRichTextReader.h>
 #include <Letterloom/detail/TXTextFileDecoder.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -16,6 +15,7 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannelDouble.h>
+#include <typeset/TSRichTextReader.h>
 
 #include <algorithm>
 #include <cctype>
@@ -96,10 +96,10 @@ bool TXTextLayout::readContentsOfFile(const KWURL& url)
 bool TXTextLayout::parseRTFFile(const KWURL& url)
 {
     std::string bytes;
-    TXRichTextReader::Result rich;
-    if (!TXTextFileDecoder::readFile(url.getPath().toUTF8(), bytes) || !TXRichTextReader::read(bytes, rich))
+    TSRichTextDocument rich;
+    if (!TXTextFileDecoder::readFile(url.getPath().toUTF8(), bytes) || !TSRichTextReader::read(bytes, rich))
         return false;
-    setString(stripUnsupportedXMLChars(rich.text), false);
+    setString(stripUnsupportedXMLChars(KWString(std::move(rich.text))), false);
     followWholeString();
     resetKernings();
     // The document's view size, else 300 by 300 points, frames the text.

@@ -1,5 +1,8 @@
 #include "TXTextFileDecoder.h"
 
+#include <uchardet.h>
+#include <unicode/ucnv.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +124,51 @@ std::u16string txUTF32(std::string_view bytes, bool bigEndian)
     return out;
 }
 
+// The character set the detector names for bytes that are neither Unicode
+// nor ASCII, when ICU has a converter for it; empty otherwise.
+std::string txDetectedCharset(std::string_view bytes)
+{
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        return {};
+    std::string charset;
+    if (uchardet_handle_data(detector, bytes.data(), bytes.size()) == 0) {
+        uchardet_data_end(detector);
+        if (const char* name = uchardet_get_charset(detector))
+            charset = name;
+    }
+    uchardet_delete(detector);
+    if (charset.empty() || charset == "ASCII" || charset == "UTF-8")
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status))
+        return {};
+    ucnv_close(converter);
+    return charset;
+}
+
+// The bytes in a character set ICU converts; false when it cannot.
+bool txConvert(std::string_view bytes, const std::string& charset, std::u16string& out)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status))
+        return false;
+    // No byte of a legacy character set becomes more than two units.
+    out.resize(bytes.size() * 2 + 2);
+    const std::int32_t length =
+        ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()),
+                      bytes.data(), static_cast<std::int32_t>(bytes.size()), &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status)) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(length));
+    return true;
+}
+
 } // namespace
 
 char16_t TXTextFileDecoder::windows1252(unsigned char byte)
@@ -128,7 +176,7 @@ char16_t TXTextFileDecoder::windows1252(unsigned char byte)
     return byte >= 0x80 && byte < 0xA0 ? kTx1252High[byte - 0x80] : static_cast<char16_t>(byte);
 }
 
-TXTextFileDecoder::Encoding TXTextFileDecoder::detect(std::string_view bytes)
+TXTextFileDecoder::Encoding TXTextFileDecoder::detect(std::string_view bytes, std::string* charset)
 {
     using namespace std::string_view_literals;
     if (txStartsWith(bytes, "\xFF\xFE\x00\x00"sv))
@@ -150,13 +198,22 @@ TXTextFileDecoder::Encoding TXTextFileDecoder::detect(std::string_view bytes)
         return zeroOdd > 0 ? Encoding::utf16LE : Encoding::utf16BE;
     if (txUTF8(bytes, nullptr))
         return Encoding::utf8;
+    if (std::string detected = txDetectedCharset(bytes); !detected.empty()) {
+        if (charset)
+            *charset = std::move(detected);
+        return Encoding::detected;
+    }
     return Encoding::windows1252;
 }
 
 KWString TXTextFileDecoder::decode(std::string_view bytes)
 {
     std::u16string text;
-    switch (detect(bytes)) {
+    std::string charset;
+    Encoding encoding = detect(bytes, &charset);
+    if (encoding == Encoding::detected && !txConvert(bytes, charset, text))
+        encoding = Encoding::windows1252;
+    switch (encoding) {
     case Encoding::utf8: txUTF8(bytes, &text); break;
     case Encoding::utf8BOM: txUTF8(bytes.substr(3), &text); break;
     case Encoding::utf16LE:
@@ -167,6 +224,7 @@ KWString TXTextFileDecoder::decode(std::string_view bytes)
         break;
     case Encoding::utf32LE: text = txUTF32(bytes.substr(4), false); break;
     case Encoding::utf32BE: text = txUTF32(bytes.substr(4), true); break;
+    case Encoding::detected: break;
     case Encoding::windows1252:
         text.reserve(bytes.size());
         for (char c : bytes)

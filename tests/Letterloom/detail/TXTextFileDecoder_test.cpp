@@ -40,15 +40,45 @@ TEST(TXTextFileDecoder, FindsTheEncodingAndDecodes)
         {"UTF-16 surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, Encoding::utf16LE, u"\U0001F600"},
         {"UTF-32 LE with mark", "\xFF\xFE\0\0" "A\0\0\0\x00\xF6\x01\0"s, Encoding::utf32LE, u"A\U0001F600"},
         {"UTF-32 BE with mark", "\0\0\xFE\xFF\0\0\0A"s, Encoding::utf32BE, u"A"},
-        {"Latin-1 bytes fall back to code page 1252", "caf\xE9 \x80\x93", Encoding::windows1252,
+        // Bytes that are not UTF-8 go to the detector; the code pages it
+        // names for these agree on every byte used.
+        {"Latin bytes in a detected code page", "caf\xE9 \x80\x93", Encoding::detected,
          u"caf\u00E9 \u20AC\u201C"},
-        {"overlong UTF-8 is not UTF-8", "\xC0\xAF", Encoding::windows1252, u"\u00C0\u00AF"},
-        {"truncated UTF-8 is not UTF-8", "ab\xE2\x82", Encoding::windows1252, u"ab\u00E2\u201A"},
-        {"UTF-8 surrogate is not UTF-8", "\xED\xA0\x80", Encoding::windows1252, u"\u00ED\u00A0\u20AC"},
+        {"overlong UTF-8 is not UTF-8", "\xC0\xAF", Encoding::detected, u"\u00C0\u00AF"},
+        {"truncated UTF-8 is not UTF-8", "ab\xE2\x82", Encoding::detected, u"ab\u00E2\u201A"},
+        {"UTF-8 surrogate is not UTF-8", "\xED\xA0\x80", Encoding::detected, u"\u00ED\u00A0\u20AC"},
+        {"what the detector cannot name falls back to code page 1252", "\x81\x8D\x8F\x90\x9D",
+         Encoding::windows1252, u"\u0081\u008D\u008F\u0090\u009D"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TXTextFileDecoder::detect(c.bytes), c.encoding) << c.what;
         EXPECT_EQ(TXTextFileDecoder::decode(c.bytes).utf16(), c.text) << c.what;
+    }
+}
+
+TEST(TXTextFileDecoder, DecodesFilesWithoutAByteOrderMark)
+{
+    struct Case {
+        const char* file;
+        Encoding encoding;
+        const char* charset;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"utf16le-no-mark.txt", Encoding::utf16LE, "", u"Gr\u00FC\u00DFe aus K\u00F6ln\nzweite Zeile\n"},
+        {"shift-jis.txt", Encoding::detected, "SHIFT_JIS",
+         u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002"
+         u"\u3053\u3093\u306B\u3061\u306F\u4E16\u754C\n"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        ASSERT_TRUE(TXTextFileDecoder::readFile(std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/encodings/" + c.file,
+                                                bytes))
+            << c.file;
+        std::string charset;
+        EXPECT_EQ(TXTextFileDecoder::detect(bytes, &charset), c.encoding) << c.file;
+        EXPECT_EQ(charset, c.charset) << c.file;
+        EXPECT_EQ(TXTextFileDecoder::decode(bytes).utf16(), c.text) << c.file;
     }
 }
 
