@@ -787,24 +787,45 @@ QXStatus QXMixerCreateTrackInterleavedSupplier(QXMixerRef mixer, QXCallbackRef s
     return kQXNoErr;
 }
 
-QXStatus QXMixerCountTracks(QXMixerRef mixer, std::uint32_t* count)
+namespace {
+
+template <class Item>
+using MixerList = std::vector<std::unique_ptr<Item>> QXMixerImpl::*;
+
+/// How many items one of the mixer's lists holds.
+template <class Item>
+QXStatus countOf(QXMixerRef mixer, MixerList<Item> list, std::uint32_t* count)
 {
     if (!mixer || !count)
         return kQXParamErr;
     std::lock_guard<std::recursive_mutex> guard(mixer->lock);
-    *count = static_cast<std::uint32_t>(mixer->tracks.size());
+    *count = static_cast<std::uint32_t>((mixer->*list).size());
     return kQXNoErr;
 }
 
-QXStatus QXMixerGetIndexedTrack(QXMixerRef mixer, std::uint32_t index, QXTrackRef* out)
+/// The item at INDEX of one of the mixer's lists; refused past its end.
+template <class Item>
+QXStatus indexedOf(QXMixerRef mixer, MixerList<Item> list, std::uint32_t index, Item** out)
 {
     if (!mixer || !out)
         return kQXParamErr;
     std::lock_guard<std::recursive_mutex> guard(mixer->lock);
-    if (index >= mixer->tracks.size())
+    if (index >= (mixer->*list).size())
         return kQXParamErr;
-    *out = mixer->tracks[index].get();
+    *out = (mixer->*list)[index].get();
     return kQXNoErr;
+}
+
+} // namespace
+
+QXStatus QXMixerCountTracks(QXMixerRef mixer, std::uint32_t* count)
+{
+    return countOf(mixer, &QXMixerImpl::tracks, count);
+}
+
+QXStatus QXMixerGetIndexedTrack(QXMixerRef mixer, std::uint32_t index, QXTrackRef* out)
+{
+    return indexedOf(mixer, &QXMixerImpl::tracks, index, out);
 }
 
 QXStatus QXMixerDestroyTrack(QXMixerRef mixer, QXTrackRef track)
@@ -838,22 +859,12 @@ QXStatus QXMixerCreateOutputBus(QXMixerRef mixer, std::uint32_t firstChannel, st
 
 QXStatus QXMixerCountOutputBusses(QXMixerRef mixer, std::uint32_t* count)
 {
-    if (!mixer || !count)
-        return kQXParamErr;
-    std::lock_guard<std::recursive_mutex> guard(mixer->lock);
-    *count = static_cast<std::uint32_t>(mixer->busses.size());
-    return kQXNoErr;
+    return countOf(mixer, &QXMixerImpl::busses, count);
 }
 
 QXStatus QXMixerGetIndexedOutputBus(QXMixerRef mixer, std::uint32_t index, QXOutputBusRef* out)
 {
-    if (!mixer || !out)
-        return kQXParamErr;
-    std::lock_guard<std::recursive_mutex> guard(mixer->lock);
-    if (index >= mixer->busses.size())
-        return kQXParamErr;
-    *out = mixer->busses[index].get();
-    return kQXNoErr;
+    return indexedOf(mixer, &QXMixerImpl::busses, index, out);
 }
 
 QXStatus QXMixerGetOutputBusInfo(QXMixerRef mixer, QXOutputBusRef bus, std::uint32_t* firstChannel,
