@@ -123,9 +123,7 @@ void VxSceneDrawer::traverseAndRender(VxSceneObject* root, const VxClipSet& clip
     if (singleMaterialMode) {
         _singleMaterial = KWMakePtr<VxShadowGenMaterial>();
         _singleProgram = _singleMaterial->getProgram(context, 0);
-        ByMaterial& byMaterial = _programs[_singleProgram.get()];
-        DrawingList& list = byMaterial[_singleMaterial.get()];
-        _indexMap.fill(&list);
+        _indexMap.fill(&listFor(_singleProgram.get(), _singleMaterial.get()));
     }
     traverseObject(context, root, clipSet, rootAttributes, true, sceneData);
     if (!sceneData.settings.enabled)
@@ -158,7 +156,7 @@ void VxSceneDrawer::traverseObject(VxContext& context, VxSceneObject* object, co
         const KWPtr<VxMaterial> shared(material);
         _materials.push_back(MaterialInfo{program, shared});
         _keepAlive.push_back(MaterialInfo{program, shared});
-        DrawingList& list = _programs[program.get()][material];
+        DrawingList& list = listFor(program.get(), material);
         for (int i = 0; i < kNumIndices; ++i)
             if (material->parts() & (1 << i))
                 _indexMap[static_cast<std::size_t>(i)] = &list;
@@ -247,6 +245,23 @@ void VxSceneDrawer::traverseObject(VxContext& context, VxSceneObject* object, co
         for (int i = 0; i < group->numChildren(); ++i)
             traverseObject(context, group->child(i).get(), clipSet, attrs, false, sceneData);
     }
+}
+
+VxSceneDrawer::DrawingList& VxSceneDrawer::listFor(Tintwork::Program* program, const VxMaterial* material)
+{
+    auto byProgram = std::find_if(_programs.begin(), _programs.end(),
+                                  [program](const auto& entry) { return entry.first == program; });
+    if (byProgram == _programs.end()) {
+        _programs.emplace_back(program, ByMaterial());
+        byProgram = std::prev(_programs.end());
+    }
+    ByMaterial& byMaterial = byProgram->second;
+    auto found = std::find_if(byMaterial.begin(), byMaterial.end(),
+                              [material](const auto& entry) { return entry.first == material; });
+    if (found != byMaterial.end())
+        return found->second;
+    byMaterial.emplace_back(material, DrawingList());
+    return byMaterial.back().second;
 }
 
 bool VxSceneDrawer::buildProgram(VxMaterial& material, const VxContext& context, KWPtr<Tintwork::Program>* out)

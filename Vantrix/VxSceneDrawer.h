@@ -15,7 +15,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace Tintwork {
@@ -59,7 +61,9 @@ public:
     };
 
     using DrawingList = std::vector<DrawObject>;
-    using ByMaterial = std::map<const VxMaterial*, DrawingList>;
+    /// The lists of one program's materials, in the order the walk met the
+    /// materials (a deque: the index map keeps pointers into it).
+    using ByMaterial = std::deque<std::pair<const VxMaterial*, DrawingList>>;
 
     struct MaterialInfo {
         KWPtr<Tintwork::Program> program;
@@ -148,7 +152,12 @@ protected:
                      const VxDepthPeelInfo& depthPeel, const KWArray<KWPtr<VxMaterialFilter>>& filters) const;
 
     VxLightSet _lights;
-    std::map<Tintwork::Program*, ByMaterial> _programs;
+    /// The programs in the order the walk met them, each with its materials:
+    /// the drawing order follows the scene, never where objects happen to
+    /// lie in memory.
+    std::deque<std::pair<Tintwork::Program*, ByMaterial>> _programs;
+    /// The list of the program's material, made at the end when missing.
+    DrawingList& listFor(Tintwork::Program* program, const VxMaterial* material);
     /// Keeps the programs and materials of the maps alive.
     std::vector<MaterialInfo> _materials;
     std::vector<MaterialInfo> _keepAlive;
