@@ -20,6 +20,10 @@ struct VX_EXPORT LightShadowInfo {
     Rasterine::TextureHandle shadowTextures[2];
     bool singleMap = false;
     std::uint64_t reserved = 0;
+    /// The camera a 2-D map is drawn with (eye space of the light, and its
+    /// picture), as written into the material uniforms.
+    KWMatrix44Tmpl<double> cameraProjection;
+    KWMatrix44Tmpl<double> cameraView;
 
     /// Light projection × light view.
     KWMatrix44Tmpl<double> lookupMatrix() const { return lightProjectionMatrix * lightViewMatrix; }

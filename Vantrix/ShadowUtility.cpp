@@ -188,6 +188,8 @@ void ShadowUtility::setupSpotCamera(Rasterine::GL&, VxSceneObject* scene, const 
     const Matrix cropped = crop * p;
     info.lightProjectionMatrix = bias() * cropped;
     info.lightViewMatrix = view;
+    info.cameraProjection = cropped;
+    info.cameraView = view;
     setupProjectionModelView(cropped, view);
 }
 
@@ -214,6 +216,8 @@ void ShadowUtility::setupLightCamera(Rasterine::GL& gl, VxSceneObject* scene, co
         const Matrix view = lookAt(eye, eye + w, v);
         info.lightProjectionMatrix = Matrix();
         info.lightViewMatrix = bias() * projection * view;
+        info.cameraProjection = projection;
+        info.cameraView = view;
         setupProjectionModelView(projection, view);
         return;
     }

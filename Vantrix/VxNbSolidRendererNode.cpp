@@ -2,6 +2,11 @@
 
 #include <Vantrix/VxSSAASolidRenderer.h>
 
+#include <Vantrix/LightShadowInfo.h>
+#include <Vantrix/ShadowFBO.h>
+#include <Vantrix/ShadowUtility.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxCachingDelegate.h>
 #include <Vantrix/VxGroup.h>
@@ -22,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -38,6 +44,83 @@ public:
     ~CacheLimitsOff() { VxCachingDelegateEnableLimits(); }
     CacheLimitsOff(const CacheLimitsOff&) = delete;
     CacheLimitsOff& operator=(const CacheLimitsOff&) = delete;
+};
+
+Matrix inverseOf(const Matrix& m)
+{
+    Matrix out;
+    out.invert(m, 0.0);
+    return out;
+}
+
+/// The matrix as the lighting programs keep it, in single precision.
+Matrix inSinglePrecision(const Matrix& m)
+{
+    Matrix out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out(r, c) = static_cast<double>(static_cast<float>(m(r, c)));
+    return out;
+}
+
+bool castsShadowMap(const VxLight& light)
+{
+    return light.castsShadows &&
+           (light.type == VxLight::kDirectional || light.type == VxLight::kPoint || light.type == VxLight::kSpot);
+}
+
+/// The shadow samplers of the lights that got a map point at no texture
+/// again when the page ends, however it ends.
+class ShadowSamplersReset {
+public:
+    explicit ShadowSamplersReset(const std::vector<LightShadowInfo>& infos, VxSceneObject* scene)
+        : _infos(infos), _scene(scene)
+    {
+    }
+    ~ShadowSamplersReset()
+    {
+        if (_infos.empty())
+            return;
+        for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(_scene); it; ++it) {
+            if (!castsShadowMap(*it))
+                continue;
+            VxLightInfo& record = VxLightInfo::get(*it);
+            record.jitter->setTexture(0);
+            record.shadowMap.setTexture(0);
+            record.shadowBlurMap.setTexture(0);
+            record.shadowCubeMap.setTexture(0);
+        }
+    }
+    ShadowSamplersReset(const ShadowSamplersReset&) = delete;
+    ShadowSamplersReset& operator=(const ShadowSamplersReset&) = delete;
+
+private:
+    const std::vector<LightShadowInfo>& _infos;
+    VxSceneObject* _scene;
+};
+
+/// A shadow pass of the page (mode 1) draws every layered material without
+/// shadows; their flags come back when the page ends, however it ends.
+class MaterialShadowsOff {
+public:
+    explicit MaterialShadowsOff(VxSceneObject* scene)
+    {
+        for (VxSceneIterator<VxLayeredMaterial, VxSceneIteratorAlways> it(scene); it; ++it) {
+            VxLayeredMaterial& material = *it;
+            _kept.emplace_back(&material, material.useShadows);
+            material.useShadows = false;
+        }
+    }
+    ~MaterialShadowsOff()
+    {
+        for (const auto& [material, flag] : _kept)
+            material->useShadows = flag;
+    }
+    MaterialShadowsOff(const MaterialShadowsOff&) = delete;
+    MaterialShadowsOff& operator=(const MaterialShadowsOff&) = delete;
+
+private:
+    std::vector<std::pair<VxLayeredMaterial*, bool>> _kept;
 };
 
 /// The 2-D bounds of points, as a whole-pixel rectangle around them.
@@ -265,9 +348,148 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     prepareAllLights(_scene.get());
     CacheLimitsOff limitsOff;
 
-    if (mode == 1)
-        renderer.shadowGenerationPass = false;
+    std::vector<LightShadowInfo> shadowInfos;
+    ShadowSamplersReset samplersReset(shadowInfos, _scene.get());
+    std::optional<MaterialShadowsOff> shadowsOff;
+    if (mode == 0 && shouldUseShadows()) {
+        gatherLightsAndShadowMapsForScene(gl, _scene.get(), nullptr, shadowInfos);
+        // The shadow cameras wrote their matrices: the page's own again.
+        Tintwork::UniformData& uniforms = Tintwork::UniformData::getCurrentContextUniformData();
+        uniforms.set(VxMaterial::rootMatrix(), objectToWorld);
+        uniforms.set(VxMaterial::eyePosH(), eyePosition);
+        gl.bindFramebuffer(0x8D40, static_cast<unsigned>(previous));
+    }
+    // A shadow pass, or a page that drew no map, draws the materials
+    // unshadowed (a shadowed material would look its shadows up in no
+    // texture and come out black).
+    if (mode == 1 || shadowInfos.empty())
+        shadowsOff.emplace(_scene.get());
+    renderer.shadowGenerationPass = false;
     renderer.renderScene(gl, _scene.get(), nullptr, width, height);
     _lastStats = renderer.statistics();
     return 0;
+}
+
+bool VxNbSolidRendererNode::shouldUseShadows() const
+{
+    if (shadowSetting == 0 || !_scene)
+        return false;
+    for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(_scene.get()); it; ++it) {
+        if (!castsShadowMap(*it))
+            continue;
+        for (VxSceneIterator<VxGroup, VxSceneIteratorAlways> group(_scene.get()); group; ++group)
+            if (group->getAttributesPerRenderInstance().flag1)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+void VxNbSolidRendererNode::gatherLightsAndShadowMapsForScene(Rasterine::GL& gl, VxSceneObject* scene,
+                                                              VxTextureCoordinator* coordinator,
+                                                              std::vector<LightShadowInfo>& infos)
+{
+    if (!scene)
+        return;
+    // Groups here all let their lights out, so no light is linked to a
+    // group of its own and every map shows the whole scene.
+    const KWBox<double> bounds = VxSolidUtils::getBoundsOfGeometry(scene);
+    const int size = std::max(1, static_cast<int>(shadowMapSize));
+    Tintwork::UniformData& uniforms = Tintwork::UniformData::getCurrentContextUniformData();
+    int index = 0;
+    for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(scene); it; ++it, ++index) {
+        const VxLight& light = *it;
+        VxLightInfo& record = VxLightInfo::setup(light);
+        if (index == 0)
+            record.jitter->setTexture(0);
+        if (!castsShadowMap(light)) {
+            record.shadowMap.setTexture(0);
+            record.shadowBlurMap.setTexture(0);
+            record.shadowCubeMap.setTexture(0);
+            continue;
+        }
+        infos.emplace_back();
+        LightShadowInfo& info = infos.back();
+        info.bounds = bounds;
+        ShadowUtility::setupLightCamera(gl, scene, light, info);
+
+        // The casters drawn with the shadow material, their depth in red.
+        VxSolidRenderer casters;
+        casters.shadowGenerationPass = true;
+        casters.passKind = 0;
+        casters.setShouldTile(false);
+        casters.reflectionPass = reflectionPass;
+        casters.setMaxTransparencyLayers(0);
+        for (double& c : casters.clearColor)
+            c = 1.0;
+        ShadowFBO fbo;
+        Rasterine::TextureHandle shadowTexture;
+        const bool cube = light.type == VxLight::kPoint && !info.singleMap;
+        if (cube) {
+            fbo.createCubeMap(gl, size);
+            ShadowFBO face;
+            face.createDepth(gl, size);
+            casters.setOutputFbo(face.framebufferName());
+            casters.setOutputToFbo(true);
+            casters.cullFrontFaces = true;
+            const KWMatrix44Tmpl<double>& v = info.lightViewMatrix;
+            const KWVector3<double> position(-v(0, 3), -v(1, 3), -v(2, 3));
+            for (int f = 0; f < 6; ++f) {
+                const KWMatrix44Tmpl<double> view = ShadowUtility::cubeFaceView(position, f);
+                casters.setProjectionMatrix(info.lightProjectionMatrix);
+                casters.setModelViewMatrix(view);
+                casters.setInverseViewMatrix(inverseOf(view));
+                casters.renderScene(gl, scene, coordinator, size, size);
+                fbo.renderBeginCubeMap(gl, light, info, f);
+                fbo.writeFaceDepth(gl, face.texture());
+                fbo.renderEndCubeMap(gl);
+            }
+            shadowTexture = fbo.depthTexture();
+        } else {
+            fbo.createDepth(gl, size);
+            casters.setOutputFbo(fbo.framebufferName());
+            casters.setOutputToFbo(true);
+            casters.cullFrontFaces = false;
+            casters.setProjectionMatrix(info.cameraProjection);
+            casters.setModelViewMatrix(info.cameraView);
+            casters.setInverseViewMatrix(inverseOf(info.cameraView));
+            fbo.renderBegin(gl);
+            casters.renderScene(gl, scene, coordinator, size, size);
+            fbo.renderEnd(gl);
+            shadowTexture = fbo.texture();
+        }
+        if (light.type == VxLight::kDirectional)
+            VxSolidUtils::blur(gl, shadowTexture.getName(), size, size, 2, 1.5f, false, true);
+        if (!cube && !light.uniformSoftness && light.shadowSoftness > 0) {
+            ShadowFBO soft;
+            soft.createDepth(gl, size);
+            VxSolidUtils::copyTexture(gl, shadowTexture.getName(), size, size, soft.texture().getName());
+            VxSolidUtils::blur(gl, soft.texture().getName(), size, size,
+                               static_cast<int>(light.shadowSoftness / 40 + 2), 1.5f, false, true);
+            info.shadowTextures[1] = soft.texture();
+            record.shadowBlurMap.setTexture(static_cast<int>(soft.texture().getName()));
+            uniforms.set(record.shadowBlurMap.textureMatrix, KWMatrix44Tmpl<double>());
+        }
+        info.shadowTextures[0] = shadowTexture;
+
+        // What the lighting programs look the map up with.
+        info.lightViewMatrix = info.lightViewMatrix * inverseView;
+        uniforms.set(record.eyeToShadow, inSinglePrecision(info.lightViewMatrix));
+        uniforms.set(record.lightProjectionMatrix, info.lightProjectionMatrix);
+        uniforms.set(record.shadowBlurScale, (light.shadowSoftness + 1) * 0.1);
+        record.pointShadowIn2D.get() = light.type == VxLight::kPoint && info.singleMap;
+        const double k = light.intensity;
+        uniforms.set(record.shadowColor, KWVector4<double>(light.shadowColor[0] * k, light.shadowColor[1] * k,
+                                                           light.shadowColor[2] * k, light.shadowColor[3]));
+        if (cube) {
+            record.shadowCubeMap.setTexture(static_cast<int>(shadowTexture.getName()));
+            record.shadowMap.setTexture(0);
+            uniforms.set(record.shadowCubeMap.textureMatrix, KWMatrix44Tmpl<double>());
+        } else {
+            record.shadowMap.setTexture(static_cast<int>(shadowTexture.getName()));
+            record.shadowCubeMap.setTexture(0);
+            uniforms.set(record.shadowMap.textureMatrix, KWMatrix44Tmpl<double>());
+        }
+        record.jitter->setTexture(static_cast<int>(VxSolidUtils::getJitterTexture(gl)));
+    }
 }

@@ -11,8 +11,11 @@
 #include <nimbrel/core/NBNode.h>
 
 #include <cstdint>
+#include <vector>
 
 class VxSceneObject;
+class VxTextureCoordinator;
+struct LightShadowInfo;
 
 /// The image-graph node that draws one 3D partition with the solid renderer
 /// when the graph renders. On GL each page is drawn by a solid renderer of
@@ -50,6 +53,18 @@ public:
     /// Gives the scene's lights, in walk order, the solid-scene IDs 0, 1, …
     /// (which name their uniforms) and sets up their uniform records.
     static void prepareAllLights(VxSceneObject* scene);
+
+    /// Whether a page draws shadow maps: the shadow setting is on, a
+    /// directional, point or spot light casts shadows and a group of the
+    /// scene casts them.
+    bool shouldUseShadows() const;
+    /// Draws the shadow map of every shadow-casting light of the scene (one
+    /// 2-D map, or six cube faces for a point light that needs them) with a
+    /// renderer of its own, and sets up the lights' shadow uniforms and
+    /// samplers; the maps live in the infos, which the caller keeps until
+    /// the page is drawn.
+    void gatherLightsAndShadowMapsForScene(Rasterine::GL& gl, VxSceneObject* scene,
+                                           VxTextureCoordinator* coordinator, std::vector<LightShadowInfo>& infos);
 
     /// The transparency-layer count a page allows: none without
     /// anti-aliasing, 5 with supersampling, else 4.

@@ -315,24 +315,30 @@ Rasterine::TextureHandle makeDepthTexture(Rasterine::GL& gl, int width, int heig
     return depth;
 }
 
-Rasterine::TextureHandle makeColorTexture(Rasterine::GL& gl, int width, int height)
+Rasterine::TextureHandle makeColorTexture(Rasterine::GL& gl, int width, int height, int format = kRGBA16F)
 {
-    return Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height, kRGBA16F));
+    return Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height, format));
 }
+
+/// A shadow map's casters keep their depth in the colour: in half floats
+/// it would round by up to 2^-12 near the far plane, more than the
+/// casters' bias, and let surfaces shadow themselves.
+constexpr int kRGBA32F = 0x8814;
 
 /// The framebuffers one tile is drawn in: a multisampled one resolved into
 /// textures, and the textures' own (colour and a depth texture, which the
 /// depth of field and the peel read).
 struct TileTarget {
-    TileTarget(Rasterine::GL& gl, int width, int height, int samples)
-        : resolved(gl), texture(makeColorTexture(gl, width, height)), depth(makeDepthTexture(gl, width, height))
+    TileTarget(Rasterine::GL& gl, int width, int height, int samples, int format = kRGBA16F)
+        : resolved(gl), texture(makeColorTexture(gl, width, height, format)),
+          depth(makeDepthTexture(gl, width, height))
     {
         resolved.attachTexture(gl, kColorAttachment0, texture);
         resolved.attachTexture(gl, kDepthAttachment, depth);
         if (samples > 1) {
             multisampled.emplace(gl);
             multisampled->attachRenderbuffer(
-                gl, kColorAttachment0, Rasterine::RenderbufferHandle::create(gl, kRGBA16F, width, height, samples));
+                gl, kColorAttachment0, Rasterine::RenderbufferHandle::create(gl, format, width, height, samples));
             multisampled->attachRenderbuffer(
                 gl, kDepthAttachment, Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height, samples));
         }
@@ -390,7 +396,8 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     // Painter's mode outside the peel composites into single-sampled tiles:
     // its compositor takes the sample count instead.
     const int samples = sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
-    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples);
+    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples,
+                      shadowGenerationPass ? kRGBA32F : kRGBA16F);
     stats.multisampled = samples > 1;
     stats.peelLayers = peelLayers;
     const int W = static_cast<int>(paddedWidth), H = static_cast<int>(paddedHeight);

@@ -16,6 +16,7 @@
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/LightShadowInfo.h>
 #include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneDrawer.h>
@@ -765,6 +766,58 @@ TEST_F(VxNbSolidRendererNodeGL, PaintersModeLeavesOutASolidWithoutAMaterialAndDr
     }
 }
 
+/// A solid that only notes when it is drawn.
+class RecordingSolid : public VxSolid {
+public:
+    RecordingSolid(std::vector<int>& order, int tag) : _order(order), _tag(tag) {}
+    void localBoundingBox(KWBox<double>& box) const override { box = KWBox<double>(-1, 1, -1, 1, -1, 1); }
+    VxRayHit cast(const KWRay3<double>&, VxSceneInstance*) override { return VxRayHit(); }
+    void draw(VxContext&) override { _order.push_back(_tag); }
+
+private:
+    std::vector<int>& _order;
+    int _tag;
+};
+
+TEST_F(VxNbSolidRendererNodeGL, ListDrawingFollowsTheWalkWhereverTheMaterialsLie)
+{
+    // Materials of one program, made in the reverse of the order the scene
+    // lists them (so that they lie in memory against the walk): the solids
+    // are drawn as the scene lists them, every time.
+    Rasterine::GL gl;
+    std::vector<KWPtr<VxLayeredMaterial>> made;
+    for (int i = 0; i < 8; ++i) {
+        KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+        material->addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(-1));
+        material->appendLayer(diffuse);
+        made.push_back(material);
+    }
+    std::vector<int> order;
+    KWPtr<VxGroup> scene(new VxGroup());
+    VxLight ambient = makeLight(VxLight::kAmbient, 1.0);
+    scene->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+    const std::vector<int> listed{5, 2, 7, 0, 3, 6, 1, 4};
+    for (int k : listed) {
+        scene->addChild(KWPtr<VxSceneObject>(made[static_cast<std::size_t>(k)]));
+        scene->addChild(KWPtr<VxSceneObject>(KWMakePtr<RecordingSolid>(order, k)));
+    }
+    VxNbSolidRendererNode::prepareAllLights(scene.get());
+    for (int run = 0; run < 2; ++run) {
+        order.clear();
+        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 8, 8, 0x8814));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer renderer;
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        renderer.setMaxTransparencyLayers(0);
+        renderer.renderScene(gl, scene.get(), nullptr, 8, 8);
+        EXPECT_EQ(order, listed) << "run " << run;
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
 TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestoresEverything)
 {
     CountingDelegate delegate;
@@ -827,3 +880,216 @@ TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestores
 }
 
 } // namespace vxnbsolidrenderernode_test
+
+namespace vxnbsolidrenderernode_shadow_test {
+
+using vxnbsolidrenderernode_test::kSize;
+using vxnbsolidrenderernode_test::Matrix;
+
+const std::array<double, 3> kPlaneColor{0.9, 0.9, 0.8};
+const std::array<double, 3> kCubeColor{0.3, 0.5, 0.9};
+constexpr double kShadowAmbient = 0.25;
+constexpr double kSpotIntensity = 0.7;
+/// The spot light, up and to the right of the cube, aimed at the origin.
+const KWVector3<double> kSpotAt{100, 0, 200};
+
+KWPtr<VxLayeredMaterial> diffuseMaterial(const std::array<double, 3>& color)
+{
+    KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+    material->addUniformValue(VxMaterial::globalAlpha(), 1.0);
+    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(-1));
+    material->appendLayer(diffuse);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(material.get(), diffuse);
+    diffuse->setBlendMode(static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor));
+    material->addUniformValue(u.color, color[0], color[1], color[2], 1.0);
+    material->addUniformValue(u.diffuseAlpha, 1.0);
+    material->addUniformValue(u.diffuseIntensity, 1.0);
+    material->useShadows = true;
+    return material;
+}
+
+/// A 20-unit cube standing 20 units above a 96-unit square plane at z = 0,
+/// under an ambient light and a spot light casting the cube's shadow to
+/// the left (towards −x) of the cube.
+KWPtr<VxGroup> spotShadowScene(bool casts = true, std::int32_t type = VxLight::kSpot,
+                               const KWVector3<double>& at = kSpotAt)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    VxLight ambient;
+    ambient.type = VxLight::kAmbient;
+    ambient.intensity = kShadowAmbient;
+    ambient.castsShadows = false;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+    VxLight spot;
+    spot.type = type;
+    spot.intensity = kSpotIntensity;
+    spot.castsShadows = casts;
+    spot.position = at;
+    const double l = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
+    spot.direction = KWVector3<double>(at.x / l, at.y / l, at.z / l);
+    spot.spotAngle = 0.6;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(spot)));
+    root->addChild(KWPtr<VxSceneObject>(diffuseMaterial(kPlaneColor)));
+    KWPtr<VxPolyMesh> plane(new VxPolyMesh());
+    plane->addTriangle(-48, -48, 0, -48, 48, 0, 48, 48, 0);
+    plane->addTriangle(-48, -48, 0, 48, 48, 0, 48, -48, 0);
+    root->addChild(KWPtr<VxSceneObject>(plane));
+    root->addChild(KWPtr<VxSceneObject>(diffuseMaterial(kCubeColor)));
+    KWPtr<VxGroup> raised(new VxGroup());
+    Matrix m;
+    m.rightTranslate(0, 0, 30);
+    raised->setTransform(m);
+    raised->addChild(KWPtr<VxSceneObject>(VxPolyMesh::cube(20)));
+    root->addChild(KWPtr<VxSceneObject>(raised));
+    return root;
+}
+
+NBRef<VxNbSolidRendererNode> shadowNode(const KWPtr<VxGroup>& scene, int shadowSetting)
+{
+    NBRef<VxNbSolidRendererNode> node = vxnbsolidrenderernode_test::sphereNode(scene);
+    node->shadowSetting = shadowSetting;
+    node->shadowMapSize = 512;
+    return node;
+}
+
+/// Mean colour of the pixels whose plane point (x, y) lies in the box.
+std::array<double, 3> meanOver(const std::vector<float>& pixels, double x0, double x1, double y0, double y1)
+{
+    std::array<double, 3> sum{0, 0, 0};
+    int n = 0;
+    for (int j = 0; j < kSize; ++j)
+        for (int i = 0; i < kSize; ++i) {
+            const double x = (i + 0.5 - kSize / 2.0) / vxnbsolidrenderernode_test::kScale;
+            const double y = (j + 0.5 - kSize / 2.0) / vxnbsolidrenderernode_test::kScale;
+            if (x < x0 || x > x1 || y < y0 || y > y1)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                sum[static_cast<std::size_t>(c)] += pixels[static_cast<std::size_t>((j * kSize + i) * 4 + c)];
+            ++n;
+        }
+    for (double& v : sum)
+        v /= std::max(n, 1);
+    return sum;
+}
+
+class VxNbSolidRendererNodeShadowGL : public plexa::test::GLContextTest {};
+
+TEST(VxNbSolidRendererNodeShadow, ShadowsNeedTheSettingAShadowLightAndACastingGroup)
+{
+    struct Case {
+        const char* what;
+        int setting;
+        bool lightCasts;
+        bool groupsCast;
+        bool want;
+    } cases[] = {
+        {"all on", 1, true, true, true},
+        {"setting off", 0, true, true, false},
+        {"the light casts none", 1, false, true, false},
+        {"no group casts", 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxGroup> scene = spotShadowScene(c.lightCasts);
+        if (!c.groupsCast)
+            for (VxSceneIterator<VxGroup, VxSceneIteratorAlways> it(scene.get()); it; ++it) {
+                VxAttributesPerRenderInstance a = it->getAttributesPerRenderInstance();
+                a.flag1 = false;
+                it->setAttributesPerRenderInstance(a);
+            }
+        EXPECT_EQ(shadowNode(scene, c.setting)->shouldUseShadows(), c.want);
+    }
+}
+
+TEST_F(VxNbSolidRendererNodeShadowGL, ASpotLightShadowsThePlaneBehindTheCube)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t samples;
+        std::int32_t aaType;
+        float factor;
+        const char* golden;
+    } cases[] = {
+        {"quality 0", 0, 0, 1.0f, "solid-spot-shadow.png"},
+        {"multisampled", 4, 0, 1.0f, "solid-spot-shadow-ms4.png"},
+        {"supersampled 6, Lanczos", 0, 4, 6.0f, "solid-spot-shadow-ssaa6.png"},
+    };
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto render = [&](int setting) {
+            NBRef<VxNbSolidRendererNode> node = shadowNode(spotShadowScene(), setting);
+            node->multisampleCount = c.samples;
+            node->aaType = c.aaType;
+            node->supersampling = c.factor;
+            node->filterKernel = c.aaType == 4 ? 2 : 0;
+            return vxnbsolidrenderernode_test::renderNode(*renderer, node);
+        };
+        const std::vector<float> lit = render(0);
+        const std::vector<float> shadowed = render(1);
+        plexa::test::expectGoldenImage(vxnbsolidrenderernode_test::toBitmap(shadowed, kSize, kSize),
+                                       std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + c.golden, c.what);
+        // The cube's shadow falls on x −37.5 … −10 (its top edges seen from
+        // the light reach the plane at −37.5 and −12.5, its far side at −10).
+        const auto inShadow = meanOver(shadowed, -32, -16, -6, 6);
+        const auto unshadowed = meanOver(lit, -32, -16, -6, 6);
+        const auto farSide = meanOver(shadowed, 16, 32, -6, 6);
+        const auto farSideLit = meanOver(lit, 16, 32, -6, 6);
+        // Outside the shadow's band nothing darkens.
+        const auto beside = meanOver(shadowed, -32, -16, 18, 30);
+        const auto besideLit = meanOver(lit, -32, -16, 18, 30);
+        for (std::size_t k = 0; k < 3; ++k) {
+            // In the shadow only the ambient light is left.
+            EXPECT_NEAR(inShadow[k], kPlaneColor[k] * kShadowAmbient, 0.03) << k;
+            EXPECT_GT(unshadowed[k], kPlaneColor[k] * kShadowAmbient + 0.2) << k;
+            EXPECT_NEAR(farSide[k], farSideLit[k], 0.01) << k;
+            EXPECT_NEAR(beside[k], besideLit[k], 0.01) << k;
+        }
+    }
+}
+
+TEST_F(VxNbSolidRendererNodeShadowGL, EveryKindOfShadowLightShadowsThePlane)
+{
+    // A point light outside the bounds sees them within 80°: one 2-D map;
+    // inside them (beside the cube, below its top) it needs a cube map.
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        KWVector3<double> at;
+        bool cube;
+    } cases[] = {
+        {"directional", VxLight::kDirectional, {50, 0, 100}, false},
+        {"point, one map", VxLight::kPoint, kSpotAt, false},
+        {"point, cube map", VxLight::kPoint, {25, 0, 38}, true},
+    };
+    Rasterine::GL gl;
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            NBRef<VxNbSolidRendererNode> node = shadowNode(spotShadowScene(true, c.type, c.at), 1);
+            std::vector<LightShadowInfo> infos;
+            VxNbSolidRendererNode::prepareAllLights(node->scene().get());
+            node->gatherLightsAndShadowMapsForScene(gl, node->scene().get(), nullptr, infos);
+            ASSERT_EQ(infos.size(), 1u);
+            EXPECT_EQ(infos[0].shadowTextures[0].getTarget(), c.cube ? 0x8513u : 0x0DE1u);
+            EXPECT_EQ(infos[0].singleMap, c.type == VxLight::kPoint && !c.cube);
+            EXPECT_EQ(gl.getError(), 0u);
+        }
+        const std::vector<float> lit =
+            vxnbsolidrenderernode_test::renderNode(*renderer, shadowNode(spotShadowScene(true, c.type, c.at), 0));
+        const std::vector<float> shadowed =
+            vxnbsolidrenderernode_test::renderNode(*renderer, shadowNode(spotShadowScene(true, c.type, c.at), 1));
+        const auto inShadow = meanOver(shadowed, -28, -16, -3, 3);
+        const auto unshadowed = meanOver(lit, -28, -16, -3, 3);
+        const auto farSide = meanOver(shadowed, 20, 32, -3, 3);
+        const auto farSideLit = meanOver(lit, 20, 32, -3, 3);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(inShadow[k], kPlaneColor[k] * kShadowAmbient, 0.03) << k;
+            EXPECT_GT(unshadowed[k], inShadow[k] + 0.1) << k;
+            EXPECT_NEAR(farSide[k], farSideLit[k], 0.01) << k;
+        }
+    }
+}
+
+} // namespace vxnbsolidrenderernode_shadow_test

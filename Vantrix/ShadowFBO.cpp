@@ -1,0 +1,169 @@
+#include <Vantrix/ShadowFBO.h>
+
+#include <Vantrix/LightShadowInfo.h>
+#include <Vantrix/ShadowUtility.h>
+#include <Vantrix/VxLight.h>
+
+#include <kernwell/KWException.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/Program.h>
+#include <rasterine/ProgramHandle.h>
+
+#include <algorithm>
+
+namespace shadowfbo_gl {
+
+constexpr unsigned kTexture2D = 0x0DE1;
+constexpr unsigned kCubeMap = 0x8513;
+constexpr unsigned kCubeMapPositiveX = 0x8515;
+constexpr unsigned kFramebuffer = 0x8D40;
+constexpr unsigned kColorAttachment0 = 0x8CE0;
+constexpr unsigned kDepthAttachment = 0x8D00;
+constexpr unsigned kDepthTest = 0x0B71;
+constexpr unsigned kLess = 0x0201;
+constexpr unsigned kAlways = 0x0207;
+constexpr unsigned kDepthComponent = 0x1902;
+constexpr unsigned kFloat = 0x1406;
+constexpr unsigned kLinear = 0x2601;
+constexpr unsigned kNearest = 0x2600;
+constexpr unsigned kClampToEdge = 0x812F;
+
+void clampedFiltered(Rasterine::GL& gl, unsigned target, unsigned filter)
+{
+    gl.texParameteri(target, 0x2801 /* MIN_FILTER */, static_cast<int>(filter));
+    gl.texParameteri(target, 0x2800 /* MAG_FILTER */, static_cast<int>(filter));
+    gl.texParameteri(target, 0x2802 /* WRAP_S */, static_cast<int>(shadowfbo_gl::kClampToEdge));
+    gl.texParameteri(target, 0x2803 /* WRAP_T */, static_cast<int>(shadowfbo_gl::kClampToEdge));
+    gl.texParameteri(target, 0x813C /* BASE_LEVEL */, 0);
+    gl.texParameteri(target, 0x813D /* MAX_LEVEL */, 0);
+}
+
+/// Writes the red channel of a picture as the fragments' depth.
+const Rasterine::ProgramHandle& depthFromRedProgram()
+{
+    static const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(
+        "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n",
+        "uniform sampler2D picture;\n"
+        "void main() { gl_FragDepth = clamp(texture2D(picture, gl_TexCoord[0].st).r, 0.0, 1.0);"
+        " gl_FragColor = vec4(0.0); }\n");
+    return program;
+}
+
+} // namespace shadowfbo_gl
+
+void ShadowFBO::_create(Rasterine::GL& gl, std::int32_t size)
+{
+    if (size < 1)
+        KW_THROW(KWIllegalArgumentException, "a shadow map needs a size of at least 1");
+    _size = size;
+    _depthTexture = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(shadowfbo_gl::kTexture2D, size, size, 0x8CAC /* GL_DEPTH_COMPONENT32F */));
+    _depthTexture.texImage2D(gl, 0, shadowfbo_gl::kDepthComponent, shadowfbo_gl::kFloat, nullptr);
+    gl.bindTexture(shadowfbo_gl::kTexture2D, _depthTexture.getName());
+    shadowfbo_gl::clampedFiltered(gl, shadowfbo_gl::kTexture2D, shadowfbo_gl::kNearest);
+    _texture = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(shadowfbo_gl::kTexture2D, size, size, 0x822E /* GL_R32F */));
+    gl.bindTexture(shadowfbo_gl::kTexture2D, _texture.getName());
+    shadowfbo_gl::clampedFiltered(gl, shadowfbo_gl::kTexture2D, shadowfbo_gl::kLinear);
+    gl.bindTexture(shadowfbo_gl::kTexture2D, 0);
+    _framebuffer.emplace(gl);
+    _framebuffer->attachTexture(gl, shadowfbo_gl::kColorAttachment0, _texture);
+    _framebuffer->attachTexture(gl, shadowfbo_gl::kDepthAttachment, _depthTexture);
+    if (!_framebuffer->isComplete(gl))
+        KW_THROW(KWException, "the shadow map's framebuffer is not complete");
+    Rasterine::Framebuffer::unbind(gl);
+}
+
+void ShadowFBO::createDepth(Rasterine::GL& gl, std::int32_t size)
+{
+    _create(gl, size);
+}
+
+void ShadowFBO::renderBegin(Rasterine::GL& gl)
+{
+    _framebuffer->bind(gl);
+    gl.viewport(0, 0, _size, _size);
+    gl.clearDepth(1.0);
+    gl.depthFunc(shadowfbo_gl::kLess);
+    gl.enable(shadowfbo_gl::kDepthTest);
+}
+
+void ShadowFBO::renderEnd(Rasterine::GL& gl)
+{
+    Rasterine::Framebuffer::unbind(gl);
+}
+
+bool ShadowFBO::createCubeMap(Rasterine::GL& gl, std::int32_t size)
+{
+    if (size < 1)
+        KW_THROW(KWIllegalArgumentException, "a shadow map needs a size of at least 1");
+    _size = size;
+    _depthTexture = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(shadowfbo_gl::kCubeMap, size, size, 0x81A6 /* GL_DEPTH_COMPONENT24 */));
+    for (unsigned face = 0; face < 6; ++face)
+        _depthTexture.texImage2D(gl, 0, shadowfbo_gl::kDepthComponent, shadowfbo_gl::kFloat, nullptr, shadowfbo_gl::kCubeMapPositiveX + face);
+    gl.bindTexture(shadowfbo_gl::kCubeMap, _depthTexture.getName());
+    shadowfbo_gl::clampedFiltered(gl, shadowfbo_gl::kCubeMap, shadowfbo_gl::kLinear);
+    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x8072 /* WRAP_R */, static_cast<int>(shadowfbo_gl::kClampToEdge));
+    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x884B /* DEPTH_TEXTURE_MODE */, 0x1909 /* LUMINANCE */);
+    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x884C /* COMPARE_MODE */, 0x884E /* COMPARE_REF_TO_TEXTURE */);
+    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x884D /* COMPARE_FUNC */, 0x0203 /* LEQUAL */);
+    gl.bindTexture(shadowfbo_gl::kCubeMap, 0);
+    _framebuffer.emplace(gl);
+    Rasterine::Framebuffer::unbind(gl);
+    return true;
+}
+
+void ShadowFBO::renderBeginCubeMap(Rasterine::GL& gl, const VxLight&, const LightShadowInfo& info, int face)
+{
+    face = std::clamp(face, 0, 5);
+    _framebuffer->attachTexture(gl, shadowfbo_gl::kDepthAttachment, _depthTexture, 0,
+                                shadowfbo_gl::kCubeMapPositiveX + static_cast<unsigned>(face));
+    gl.drawBuffer(0);
+    gl.readBuffer(0);
+    gl.viewport(0, 0, _size, _size);
+    // The light sits where its shadow view moves the origin from.
+    const KWMatrix44Tmpl<double>& v = info.lightViewMatrix;
+    const KWVector3<double> position(-v(0, 3), -v(1, 3), -v(2, 3));
+    ShadowUtility::setupProjectionModelView(info.lightProjectionMatrix, ShadowUtility::cubeFaceView(position, face));
+    gl.clearDepth(1.0);
+    gl.depthMask(1);
+    gl.clear(0x0100 /* DEPTH_BUFFER_BIT */);
+    gl.depthFunc(shadowfbo_gl::kLess);
+    gl.enable(shadowfbo_gl::kDepthTest);
+}
+
+void ShadowFBO::writeFaceDepth(Rasterine::GL& gl, const Rasterine::TextureHandle& red)
+{
+    _framebuffer->bind(gl);
+    gl.viewport(0, 0, _size, _size);
+    gl.enable(shadowfbo_gl::kDepthTest);
+    gl.depthFunc(shadowfbo_gl::kAlways);
+    gl.depthMask(1);
+    const Rasterine::ProgramHandle& program = shadowfbo_gl::depthFromRedProgram();
+    program.use(gl);
+    gl.uniform1i(program.uniformLocation(gl, "picture"), 0);
+    gl.activeTexture(0x84C0);
+    gl.bindTexture(shadowfbo_gl::kTexture2D, red.getName());
+    gl.begin(0x0007 /* GL_QUADS */);
+    gl.texCoord2f(0, 0);
+    gl.vertex2f(-1, -1);
+    gl.texCoord2f(1, 0);
+    gl.vertex2f(1, -1);
+    gl.texCoord2f(1, 1);
+    gl.vertex2f(1, 1);
+    gl.texCoord2f(0, 1);
+    gl.vertex2f(-1, 1);
+    gl.end();
+    gl.useProgram(0);
+    gl.bindTexture(shadowfbo_gl::kTexture2D, 0);
+    gl.depthFunc(shadowfbo_gl::kLess);
+}
+
+void ShadowFBO::renderEndCubeMap(Rasterine::GL& gl)
+{
+    gl.drawBuffer(shadowfbo_gl::kColorAttachment0);
+    gl.readBuffer(shadowfbo_gl::kColorAttachment0);
+    Rasterine::Framebuffer::unbind(gl);
+}
