@@ -16,6 +16,7 @@
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightInfo.h>
 #include <Vantrix/LightShadowInfo.h>
 #include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxPolyMesh.h>
@@ -1089,6 +1090,48 @@ TEST_F(VxNbSolidRendererNodeShadowGL, EveryKindOfShadowLightShadowsThePlane)
             EXPECT_GT(unshadowed[k], inShadow[k] + 0.1) << k;
             EXPECT_NEAR(farSide[k], farSideLit[k], 0.01) << k;
         }
+    }
+}
+
+TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheShadowSamplersBackHoweverItEnds)
+{
+    // A shadow pass (mode 1) whose drawing throws, and a shadowed page that
+    // ends normally: the materials keep their flags, the lights' shadow
+    // samplers point at no texture afterwards.
+    Rasterine::GL gl;
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        KWPtr<VxGroup> scene = spotShadowScene();
+        if (mode == 1)
+            scene->addChild(KWPtr<VxSceneObject>(KWMakePtr<vxnbsolidrenderernode_test::ThrowingSolid>()));
+        NBRef<VxNbSolidRendererNode> node = shadowNode(scene, 1);
+        node->mode = mode;
+        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814));
+        NBRef<NBGLTexture> target(new NBGLTexture());
+        target->name = texture.getName();
+        target->target = 0x0DE1;
+        target->internalFormat = 0x8814;
+        target->format = kNBFormatRGBAFloat;
+        target->rect = NBRect{0, 0, kSize, kSize};
+        NBPage page;
+        page.rect = target->rect;
+        page.target = target;
+        page.node = node.get();
+        if (mode == 1)
+            EXPECT_THROW(node->RenderPage(&page), KWException);
+        else
+            EXPECT_EQ(node->RenderPage(&page), 0);
+        int materials = 0;
+        for (VxSceneIterator<VxLayeredMaterial, VxSceneIteratorAlways> it(scene.get()); it; ++it, ++materials)
+            EXPECT_TRUE(it->useShadows);
+        EXPECT_EQ(materials, 2);
+        for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(scene.get()); it; ++it) {
+            if (it->type != VxLight::kSpot)
+                continue;
+            int name = -1;
+            EXPECT_TRUE(!VxLightInfo::get(*it).shadowMap.get()->getTextureID(name) || name == 0);
+        }
+        EXPECT_EQ(gl.getError(), 0u);
     }
 }
 
