@@ -1,7 +1,12 @@
 #include <Talvex/Channels/QVChannelSceneNode.h>
 
 #include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Undo/QVChannelUndo.h>
+
+#include <paramlink/QVChannelRef.h>
 
 QVChannelSceneNode::QVChannelSceneNode(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
                                        std::uint32_t id, std::uint32_t flags)
@@ -31,6 +36,15 @@ QVChannelSceneNode::QVChannelSceneNode(const QVChannelSceneNode& other, QVChanne
 }
 
 QVChannelSceneNode::~QVChannelSceneNode() = default;
+
+void QVChannelSceneNode::addToUndo(const QVChannelBase* channel, const KWString& name) const
+{
+    QVScene* scene = _sceneNode && channel ? _sceneNode->getScene() : nullptr;
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document || !QVChannelRef(channel, this).isValid())
+        return;
+    document->addToUndo(new QVChannelUndo(name, *_sceneNode, *channel), name);
+}
 
 QVChannelBase* QVChannelSceneNode::clone() const { return new QVChannelSceneNode(*this, nullptr); }
 

@@ -2,7 +2,10 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVImageMaskRender.h>
@@ -189,7 +192,20 @@ void QVImageMask::getImageBounds(KWRect<double>* rect, const QVRenderState& stat
 
 void QVImageMask::getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state)
 {
-    getImageBounds(rect, state);
+    // The chain of effects ends at the mask: asked again from inside it,
+    // the mask answers with its source's bounds.
+    thread_local std::vector<const QVImageMask*> tInEffects;
+    const bool inChain = std::find(tInEffects.begin(), tInEffects.end(), this) != tInEffects.end();
+    if (inChain || !hasEnabledEffects() || getEffects().empty() || !getEffects().front()) {
+        getImageBounds(rect, state);
+        return;
+    }
+    _sequenceEffectInputs();
+    tInEffects.push_back(this);
+    struct Pop {
+        ~Pop() { tInEffects.pop_back(); }
+    } pop;
+    getEffects().front()->getImageBounds(rect, state);
 }
 
 void QVImageMask::getBounds(KWRect<double>* rect, const QVRenderState& state)
@@ -271,11 +287,144 @@ std::uint32_t QVImageMask::getNaturalDurationFlags()
     return object && guard.entered() ? object->getNaturalDurationFlags() : 6;
 }
 
+QVSceneNode* QVImageMask::mediaSource() const
+{
+    QVImageNode* source = getMaskSource();
+    if (dynamic_cast<QVElement*>(source) || dynamic_cast<QVFootage*>(source))
+        return dynamic_cast<QVSceneNode*>(source);
+    return nullptr;
+}
+
+QVRenderParams QVImageMask::atSourceTime(const QVRenderParams& params) const
+{
+    QVRenderParams copy = params;
+    copy.setTime(getMaskSourceTime(params.getTime()));
+    return copy;
+}
+
+std::int64_t QVImageMask::openMedia()
+{
+    QVSceneNode::openMedia();
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    return source && guard.entered() ? source->openMedia() : 0;
+}
+
+std::int64_t QVImageMask::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                       RBPrerollSync* sync)
+{
+    std::int64_t result = QVSceneNode::prerollBegin(params, request, rate, sync);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        result = source->prerollBegin(atSourceTime(params), request, rate, sync);
+    return result;
+}
+
+std::int64_t QVImageMask::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    std::int64_t result = QVSceneNode::prerollEnd(params, request);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        result = source->prerollEnd(atSourceTime(params), request);
+    return result;
+}
+
+std::int64_t QVImageMask::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    std::int64_t result = QVSceneNode::setRate(params, request, rate);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        result = source->setRate(atSourceTime(params), request, rate);
+    return result;
+}
+
+std::int64_t QVImageMask::remapTokens(std::vector<CMTime>& times)
+{
+    const std::int64_t result = QVSceneNode::remapTokens(times);
+    for (CMTime& t : times)
+        t = getMaskSourceTime(t);
+    return result;
+}
+
+QVTokenRequestList QVImageMask::remapRequests(const QVTokenRequestList& requests) const
+{
+    QVTokenRequestList copy = requests;
+    for (QVTokenRequest& entry : copy)
+        for (CMTime& t : entry.second)
+            t = getMaskSourceTime(t);
+    return copy;
+}
+
+std::int64_t QVImageMask::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    std::int64_t result = QVSceneNode::scheduleTokens(params, requests, request, tokens);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        result = source->scheduleTokens(params, remapRequests(requests), request, tokens);
+    return result;
+}
+
+std::int64_t QVImageMask::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                              FLFrameRequest& request)
+{
+    std::int64_t result = QVSceneNode::hintTokensWillImage(params, requests, request);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        result = source->hintTokensWillImage(params, remapRequests(requests), request);
+    return result;
+}
+
+std::int64_t QVImageMask::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request)
+{
+    std::int64_t result = QVSceneNode::getTokensImage(params, requests, request);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        result = source->getTokensImage(params, remapRequests(requests), request);
+    return result;
+}
+
+void QVImageMask::pruneTokensAtTime(const CMTime& time, const char* reason)
+{
+    QVSceneNode::pruneTokensAtTime(time, reason);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        source->pruneTokensAtTime(time, reason);
+}
+
+void QVImageMask::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
+{
+    QVSceneNode::pruneTokensExceptAtTime(time, reason);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        source->pruneTokensExceptAtTime(time, reason);
+}
+
+void QVImageMask::pruneAllTokens(const char* reason)
+{
+    QVSceneNode::pruneAllTokens(reason);
+    QVSceneNode* source = mediaSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        source->pruneAllTokens(reason);
+}
+
 bool QVImageMask::parseEnd(KWSerializerReadStream& stream)
 {
     QVSceneNode::parseEnd(stream);
     if (_source.getImage().getValueAsInt(kCMTimeZero) != 0)
         _sourceDisabled = true;
+    if (!getEffects().empty())
+        _sequenceEffectInputs();
     return true;
 }
 
@@ -289,6 +438,84 @@ KWPtr<VxImageSource> QVImageMask::makeRender(const QVRenderParams& params, QVRen
     if (auto* owner = dynamic_cast<QVElement*>(getParent()))
         imageSpace = owner->imageSpace(params);
     return KWPtr<VxImageSource>(new QVImageMaskRender(this, params, imageSpace));
+}
+
+namespace {
+
+bool leadsTo(const QVSceneNode* node, const QVImageMask* mask, std::vector<const QVSceneNode*>& seen)
+{
+    if (!node)
+        return false;
+    if (node == mask)
+        return true;
+    if (std::find(seen.begin(), seen.end(), node) != seen.end())
+        return false;
+    seen.push_back(node);
+    if (auto* other = dynamic_cast<const QVImageMask*>(node)) {
+        // A mask without a source of its own shows its owner's bare image,
+        // which draws no masks.
+        auto& well = const_cast<QVChannelImageWithOptions&>(other->getSourceChannel());
+        return leadsTo(dynamic_cast<QVSceneNode*>(well.getImage().getImageNode()), mask, seen);
+    }
+    for (const QVSceneNode* m : node->maskList())
+        if (leadsTo(m, mask, seen))
+            return true;
+    for (const QVSceneNode* child : node->descendantList())
+        if (leadsTo(child, mask, seen))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool QVImageMask::wouldLeadBack(const QVSceneNode* node) const
+{
+    if (node && node == getParent())
+        return false;
+    std::vector<const QVSceneNode*> seen;
+    return leadsTo(node, this, seen);
+}
+
+QVSceneNode* QVImageMask::droppableSource(QVFactoryBase* source, QVChannelBase* target) const
+{
+    auto* node = dynamic_cast<QVSceneNode*>(source);
+    if (!node || !dynamic_cast<QVImageNode*>(source) || target != getRootChannel() || !getScene() ||
+        node->getScene() != getScene())
+        return nullptr;
+    return node;
+}
+
+bool QVImageMask::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed,
+                            std::uint32_t* operation, std::uint32_t* position, std::uint32_t itemCount)
+{
+    if (QVSceneNode* node = droppableSource(source, target)) {
+        const std::uint32_t op = wouldLeadBack(node) ? 0 : (allowed & kQVDragOpLink);
+        if (operation)
+            *operation = op;
+        if (position && op != 0)
+            *position = 1;
+        return op != 0;
+    }
+    return QVSceneNode::allowDrag(source, target, allowed, operation, position, itemCount);
+}
+
+bool QVImageMask::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1,
+                                       std::uint32_t position, std::uint32_t op3, std::uint32_t flags, const CMTime& t)
+{
+    QVSceneNode* node = droppableSource(source, target);
+    if (!node || position != 1)
+        return QVSceneNode::performDragOperation(source, target, op1, position, op3, flags, t);
+    if (wouldLeadBack(node))
+        return false;
+    if (QVChannelObjectRootBase* root = _source.getChannelRoot())
+        root->addToUndo(&_source, KWString());
+    _source.getImage().setObjectID(node->getInstanceID());
+    dirty();
+    node->disable(false);
+    if (QVScene* scene = getScene())
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(8);
+    return true;
 }
 
 KWColorSpaceHandle QVImageMask::getWorkingColorSpace() const { return QVSceneNode::getWorkingColorSpace(); }

@@ -55,7 +55,8 @@ public:
     /// The source's bounds at the source time (an element's getBounds);
     /// without a source the width and height become −1.
     void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override;
-    /// getImageBounds (the mask's effects do not change the bounds yet).
+    /// With enabled effects, the first effect's bounds over the chain that
+    /// ends at the mask; getImageBounds otherwise.
     void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override;
     /// 0 × 0, then the source's dimensions at the source time.
     void getDimensions(float* width, float* height, const QVRenderState& state) override;
@@ -74,6 +75,31 @@ public:
     /// The source's natural duration (zero without one) and flags (6).
     CMTime getNaturalDuration() override;
     std::uint32_t getNaturalDurationFlags() override;
+    /// Media calls: the scene node's own, then the source's when it is an
+    /// element or a media item, at the source time (token lists are
+    /// remapped to it; pruning passes unchanged). Without such a source
+    /// openMedia answers 0.
+    std::int64_t openMedia() override;
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+    /// The scene node's remapping, then every time of the list becomes its
+    /// source time.
+    std::int64_t remapTokens(std::vector<CMTime>& times) override;
+    /// The media times of every request (not the requests' own times)
+    /// replaced by their source times.
+    QVTokenRequestList remapRequests(const QVTokenRequestList& requests) const;
+
     /// After reading, a named source counts as disabled already.
     bool parseEnd(KWSerializerReadStream& stream) override;
     /// A QVImageMaskRender for this mask; an empty image while this mask is
@@ -81,6 +107,20 @@ public:
     KWPtr<VxImageSource> makeRender(const QVRenderParams& params, QVRenderGraphState& state, bool flag) override;
     KWColorSpaceHandle getWorkingColorSpace() const override;
     double getBlendingGamma() const override;
+
+    /// An image node and scene node of the mask's own scene dropped onto the
+    /// mask itself may become its source (drop kind 1, link); one whose
+    /// render would lead back to this mask is refused.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
+                   std::uint32_t* position, std::uint32_t itemCount) override;
+    /// Makes the dropped object the source: one undo step on the source
+    /// channel, the object switched off, the document told (notification 8).
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1, std::uint32_t position,
+                              std::uint32_t op3, std::uint32_t flags, const CMTime& t) override;
+    /// Whether rendering `node` as this mask's source would render this mask
+    /// again: the mask itself, or a node whose masks, members or image-mask
+    /// sources lead to it. The owner itself does not (it is drawn bare).
+    bool wouldLeadBack(const QVSceneNode* node) const;
 
     /// The named source object, or the owner as an image node, or null (also
     /// while this mask is being resolved further up the same thread). The
@@ -129,6 +169,12 @@ public:
     static bool isResolving(const QVImageMask* mask);
 
 private:
+    /// The source when it is an element or a media item, or null.
+    QVSceneNode* mediaSource() const;
+    /// A copy of `params` at the source time.
+    QVRenderParams atSourceTime(const QVRenderParams& params) const;
+    /// The dragged object as a source this mask may take, or null.
+    QVSceneNode* droppableSource(QVFactoryBase* source, QVChannelBase* target) const;
     void finishConstruction();
     /// The source without the resolution guard or the disabling.
     QVImageNode* resolveSource() const;

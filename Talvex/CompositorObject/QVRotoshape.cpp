@@ -488,6 +488,37 @@ bool QVRotoshape::canReflect()
     return QVElement::canReflect() && !(_shape.drawsParticles() && _shape.rendersInScreenSpace());
 }
 
+namespace {
+
+// The interface components of the three shape edit tools.
+constexpr KWUUID kEditControlPointsTool{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
+constexpr KWUUID kEditCircleShapeTool{0xF4A636EFu, 0x9B72469Du, 0xB001B7E0u, 0x81D8070Du};
+constexpr KWUUID kEditRectangleShapeTool{0x65155018u, 0xA0B643ACu, 0xA3FCA8CDu, 0x7F737221u};
+
+} // namespace
+
+bool QVRotoshape::offersEditTool(const KWUUID& componentID) const
+{
+    const int mode = const_cast<QVRotoshape*>(this)->getInterpolationModeChannel().getValueAsInt(kCMTimeZero);
+    if (componentID == kEditControlPointsTool)
+        return mode != 4 && mode != 5;
+    if (componentID == kEditCircleShapeTool)
+        return mode == 4;
+    if (componentID == kEditRectangleShapeTool)
+        return mode == 5;
+    return true;
+}
+
+void QVRotoshape::filterEditTools(std::vector<KWUUID>& components) const
+{
+    std::vector<KWUUID> removed;
+    for (const KWUUID& id : components)
+        if (!offersEditTool(id))
+            removed.push_back(id);
+    for (const KWUUID& id : removed)
+        components.erase(std::remove(components.begin(), components.end(), id), components.end());
+}
+
 bool QVRotoshape::updateHiddenChannels(bool announce)
 {
     bool changed = false;

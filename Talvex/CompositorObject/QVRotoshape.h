@@ -386,6 +386,19 @@ public:
     /// shadow is hidden while the shape paints in screen space; then the
     /// element's channels.
     bool updateHiddenChannels(bool announce) override;
+    /// Whether the canvas offers the interface component `componentID` of
+    /// an edit tool for this shape: control-point editing
+    /// (78D3795B-32E6-11D7-9868-00039389B702) except for an ellipse or a
+    /// rectangle (interpolation 4 or 5), the circle control
+    /// (F4A636EF-9B72-469D-B001-B7E081D8070D) only for an ellipse, the
+    /// rectangle control (65155018-A0B6-43AC-A3FC-A8CD7F737221) only for a
+    /// rectangle; any other component always. The interpolation is read at
+    /// time zero.
+    bool offersEditTool(const KWUUID& componentID) const;
+    /// Removes from `components` (identifiers of the controls gathered for
+    /// the node) every edit-tool component this shape does not offer: all
+    /// are gathered first, then each is removed by value.
+    void filterEditTools(std::vector<KWUUID>& components) const;
     bool acceptsShapeMasks() override;
     /// The stroke folder on, an emitter, stroke mode 1 or 2 and the
     /// emitter's own answer.

@@ -8,13 +8,21 @@
 #include <Talvex/Shapes/NbWrapMirror.h>
 #include <Talvex/Shapes/NbWrapRepeat.h>
 
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVVxFilter.h>
+
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxRendererBase.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 
 #include <kernwell/KWException.h>
 #include <nimbrel/core/NBNode.h>
 #include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVFactory.h>
 
 #include <cmath>
 
@@ -26,6 +34,7 @@ QVImageMaskRender::QVImageMaskRender(QVImageMask* mask, const QVRenderParams& pa
     QVRenderParams local = params;
     local.setTime(mask->getMaskSourceTime(params.getTime()));
     QVImageNode* source = mask->getMaskSource();
+    _source = source;
     QVImageMask::Resolving guard(mask);
     if (!source || !guard.entered())
         return;
@@ -37,7 +46,7 @@ QVImageMaskRender::QVImageMaskRender(QVImageMask* mask, const QVRenderParams& pa
     graphState.graphBuilder = &builder;
     auto* owner = dynamic_cast<QVImageNode*>(mask->getParent());
     if (source != owner) {
-        _sourceImage = source->makeRender(local, graphState, true);
+        _sourceImage = makeImageSource(local);
         _ownSource = true;
     } else {
         _sourceImage = source->makeRenderImageSource(local, graphState, false);
@@ -45,6 +54,83 @@ QVImageMaskRender::QVImageMaskRender(QVImageMask* mask, const QVRenderParams& pa
 }
 
 QVImageMaskRender::~QVImageMaskRender() = default;
+
+KWPtr<VxImageSource> QVImageMaskRender::makeImageSource(const QVRenderParams& params)
+{
+    // Made while the mask is being resolved: the source found before.
+    QVImageNode* source = _source;
+    if (!source)
+        return {};
+    const bool stencil = _mask->getStencil();
+    const int wrap = _mask->getWrapMode();
+    VxAASettings settings;
+    params.getVxAASettings(&settings);
+    VxGraphBuilder builder(KWPtr<VxGroup>(new VxGroup()), settings);
+    QVRenderGraphState graphState;
+    graphState.graphBuilder = &builder;
+    auto* element = dynamic_cast<QVElement*>(source);
+    if (wrap != 0 || !stencil || !element) {
+        KWPtr<VxImageSource> image = source->makeRender(params, graphState, true);
+        // A stencilled picture that is not an element is taken as it is.
+        if (wrap == 0 && stencil)
+            return image;
+        return applyEffects(params, image);
+    }
+
+    // The element as the scene draws it, seen through the render's camera,
+    // then carried back onto the masked element's plane.
+    if (auto* parent = dynamic_cast<QVElement*>(element->getParent()))
+        parent->setupGraphBuilder(builder, params);
+    element->buildRenderGraph(params, builder, graphState);
+    const KWPtr<VxRendererBase> rendered = builder.render();
+    if (!rendered)
+        return {};
+    KWPtr<VxImageSource> image(rendered);
+    rendered->setCamera(params.getCamera());
+    KWMatrix44Tmpl<double> back;
+    if (dynamic_cast<QVElement*>(_mask->getParent()) && _imageSpace == VxImageSource::kImageSpaceObject &&
+        params.getCamera() && calculateBackProjection(params.getCamera().get(), params.getRenderState(), back)) {
+        auto* transform = new VxImageTransform();
+        KWPtr<VxImageSource> placed(transform);
+        transform->setMatrix(back);
+        transform->setInput(image.get());
+        image = placed;
+    }
+    return applyEffects(params, image);
+}
+
+KWPtr<VxImageSource> QVImageMaskRender::applyEffects(const QVRenderParams& params, KWPtr<VxImageSource> image)
+{
+    if (!image || !_mask->hasEnabledEffects())
+        return image;
+    // The last effect of the list reads the picture first.
+    const QVEffectList effects = _mask->getEffects();
+    for (auto it = effects.rbegin(); it != effects.rend(); ++it) {
+        QVEffect* effect = *it;
+        if (!effect || !effect->isActiveAtTime(params.getTime(), false, true, true))
+            continue;
+        KWPtr<QVVxFilter> filter = effect->createNewVantrixNode(params);
+        if (!filter)
+            continue;
+        filter->setInput(image.get());
+        image = KWPtr<VxImageSource>(filter);
+    }
+    return image;
+}
+
+bool QVImageMaskRender::calculateBackProjection(const VxCamera* camera, const QVRenderState& state,
+                                                KWMatrix44Tmpl<double>& out)
+{
+    auto* owner = _mask ? dynamic_cast<QVElement*>(_mask->getParent()) : nullptr;
+    if (!owner || !camera)
+        return false;
+    QVRenderState seen = state;
+    seen.setEyeMatrix(camera);
+    KWMatrix44Tmpl<double> t;
+    owner->getTransformMatrix(&t, seen);
+    const KWMatrix44Tmpl<double> p = camera->worldToFilmMatrix() * t;
+    return out.planarInverseZ(p, 0.0);
+}
 
 int QVImageMaskRender::pixelTransformSupport(const VxRenderParameters&) { return 6; }
 
@@ -95,6 +181,27 @@ NBRef<NBNode> QVImageMaskRender::getClampNode(VxAgent& agent)
         const double r = ownerAspect != 0 ? sourceAspect / ownerAspect : 1.0;
         if (r != 1)
             m.rightScale(r, 1, 1);
+    }
+    addOffset(m);
+    agent.loadTransform(m);
+    return agent.getNimbrel(_sourceImage.get());
+}
+
+NBRef<NBNode> QVImageMaskRender::getStencilClampNode(VxAgent& agent)
+{
+    KWMatrix44Tmpl<double> m;
+    // A text layer drawn in its own space keeps its pixel aspect.
+    static constexpr KWUUID kTextLayoutFactoryID{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+    if (auto* element = dynamic_cast<QVElement*>(_mask->getMaskSource())) {
+        const QVFactoryBase* base = element->getFactoryBase();
+        const QVFactory* factory = base ? base->getFactory() : nullptr;
+        if (factory && factory->isKindOfClass(kTextLayoutFactoryID)) {
+            const bool local = !element->isFlattened() && element->shouldDoLocalRender();
+            auto* owner = dynamic_cast<QVTransformNode*>(_mask->getParent());
+            const double p = owner ? owner->getPixelAspectRatio() : _params.getRenderState().getPixelAspectRatio();
+            if (p != 1 && local)
+                m.rightScale(p, 1, 1);
+        }
     }
     addOffset(m);
     agent.loadTransform(m);
@@ -159,7 +266,10 @@ NBRef<NBNode> QVImageMaskRender::getNimbrel(VxAgent& agent)
         return NBMakeRef<NBNode>();
     if (!_ownSource)
         return agent.getNimbrel(_sourceImage.get());
-    if (_mask->getWrapMode() != 0 && _compositor)
+    const int wrap = _mask->getWrapMode();
+    if (wrap == 0 && _mask->getStencil())
+        return getStencilClampNode(agent);
+    if (wrap != 0 && _compositor)
         return getWrapNode(agent);
     return getClampNode(agent);
 }

@@ -7,6 +7,8 @@
 #include <kernwell/KWPtr.h>
 
 class QVImageMask;
+class QVRenderState;
+class VxCamera;
 
 /// The planar inverse of m: the x, y and homogeneous rows and columns
 /// (0, 1, 3) inverted, row and column 2 zero; the identity when that part
@@ -44,9 +46,22 @@ public:
     /// Stretch, pixel aspect and offset loaded into the agent, then the
     /// agent's node for the source image.
     NBRef<NBNode> getClampNode(VxAgent& agent);
+    /// The source where it sits in the scene: scaled only for a text layer's
+    /// pixel aspect, then moved by the well's offset.
+    NBRef<NBNode> getStencilClampNode(VxAgent& agent);
     /// The source repeated or mirrored over the plane (wrap mode 2 mirrors)
     /// through a wrap node; none when the source gives no node.
     NBRef<NBNode> getWrapNode(VxAgent& agent);
+
+    /// The mask's source drawn for this render: an element stencilled into
+    /// place (wrap mode 0, stencil on) is drawn as the scene draws it, seen
+    /// through the camera and carried back onto the masked element's plane;
+    /// any other source through its makeRender. The mask's effects are then
+    /// applied, except to a stencilled source that is not an element.
+    KWPtr<VxImageSource> makeImageSource(const QVRenderParams& params);
+    /// The matrix from film positions onto the masked element's plane; false
+    /// when the owner is not an element or the plane is seen edge on.
+    bool calculateBackProjection(const VxCamera* camera, const QVRenderState& state, KWMatrix44Tmpl<double>& out);
 
     /// The compositor that adopted this render (not owned), or null.
     void setCompositor(QVMaskComp* compositor) { _compositor = compositor; }
@@ -58,8 +73,11 @@ public:
 
 private:
     void addOffset(KWMatrix44Tmpl<double>& m) const;
+    KWPtr<VxImageSource> applyEffects(const QVRenderParams& params, KWPtr<VxImageSource> image);
 
     QVImageMask* _mask = nullptr;
+    /// The source resolved at construction (not owned).
+    QVImageNode* _source = nullptr;
     QVMaskComp* _compositor = nullptr;
     KWPtr<VxImageSource> _sourceImage;
     bool _ownSource = false;

@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -15,9 +16,13 @@
 #include <Vantrix/VxEmptyImage.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <footloom/FLFrameRequest.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using elementtest::BoxElement;
 
@@ -173,4 +178,99 @@ TEST(QVImageMask, SourcesThatLeadBackToTheMaskEndThere)
     QVRenderGraphState graph;
     KWPtr<VxImageSource> image = s.mask->makeRender(params, graph, true);
     EXPECT_NE(dynamic_cast<VxEmptyImage*>(image.get()), nullptr);
+}
+
+TEST(QVImageMask, TheEffectsChainEndsAtTheMask)
+{
+    // With an effect, the first effect answers the bounds; its chain ends at
+    // the mask, which answers with its source's bounds (once, not again
+    // through the effects).
+    MaskScene s;
+    s.name(s.source);
+    KWRect<double> plain;
+    s.mask->getBounds(&plain, QVRenderState());
+    auto* effect = new QVEffect(nullptr, KWString("Fx"), 0);
+    s.mask->addEffect(effect, nullptr);
+    ASSERT_TRUE(s.mask->hasEnabledEffects());
+    KWRect<double> withEffects(0, 0, 0, 0);
+    s.mask->getBounds(&withEffects, QVRenderState());
+    EXPECT_EQ(effect->getInput(), static_cast<QVImageNode*>(s.mask));
+    EXPECT_EQ(withEffects.x, plain.x);
+    EXPECT_EQ(withEffects.y, plain.y);
+    EXPECT_EQ(withEffects.width, plain.width);
+    EXPECT_EQ(withEffects.height, plain.height);
+    EXPECT_GT(withEffects.width, 0);
+}
+
+namespace {
+
+// A source that notes the media calls it is given, with their times.
+class MediaBox : public BoxElement {
+public:
+    MediaBox() : BoxElement(KWString("Media"), KWRect<double>(0, 0, 10, 10)) {}
+    std::int64_t openMedia() override
+    {
+        calls.push_back("open");
+        return 1;
+    }
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest&, double, RBPrerollSync*) override
+    {
+        return note("preroll", params.getTime());
+    }
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest&, double) override
+    {
+        return note("rate", params.getTime());
+    }
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests, FLFrameRequest&,
+                                QVScheduleTokenList*) override
+    {
+        for (const QVTokenRequest& r : requests)
+            for (const CMTime& t : r.second)
+                note("token", t);
+        return note("schedule", params.getTime());
+    }
+    void pruneAllTokens(const char* reason) override { calls.push_back(std::string("prune ") + reason); }
+    std::int64_t note(const char* what, const CMTime& t)
+    {
+        calls.push_back(std::string(what) + " " + std::to_string(static_cast<int>(CMTimeGetSeconds(t) * 10 + 0.5)));
+        return 1;
+    }
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST(QVImageMask, MediaCallsReachTheSourceAtItsOwnTime)
+{
+    // The mask's extent starts at 2 s and holds frame 30 (1 s): the source
+    // is asked at 3 s whatever the time (tenths of seconds below).
+    MaskScene s;
+    auto* media = new MediaBox();
+    media->setFactory(&maskElementFactory());
+    s.scene.addRootNode(media);
+    media->getRootChannel()->setTimeExtent(KWTimeRange(sec(0), sec(10)), true);
+    s.name(media);
+    s.mask->getRootChannel()->setTimeExtent(KWTimeRange(sec(2), sec(5)), true);
+    s.mask->getSourceChannel().getFrameChannel().setValue(kCMTimeZero, 30);
+    s.mask->getSourceChannel().getHoldFrame().setValue(kCMTimeZero, 1);
+
+    QVRenderParams params;
+    params.setTime(sec(4));
+    FLFrameRequest request;
+    EXPECT_EQ(s.mask->openMedia(), 1);
+    s.mask->prerollBegin(params, request, 1.0, nullptr);
+    s.mask->setRate(params, request, 2.0);
+    const QVTokenRequestList requests = {{sec(4), {sec(4), sec(6)}}};
+    s.mask->scheduleTokens(params, requests, request, nullptr);
+    s.mask->pruneAllTokens("done");
+    EXPECT_EQ(media->calls, (std::vector<std::string>{"open", "preroll 30", "rate 30", "token 30", "token 30",
+                                                      "schedule 40", "prune done"}));
+    std::vector<CMTime> times = {sec(1), sec(7)};
+    s.mask->remapTokens(times);
+    EXPECT_NEAR(CMTimeGetSeconds(times[0]), 3, 1e-9);
+    EXPECT_NEAR(CMTimeGetSeconds(times[1]), 3, 1e-9);
+
+    // No element or media item as source: nothing to open.
+    QVImageMask loose(nullptr, KWString("Loose"), 0);
+    EXPECT_EQ(loose.openMedia(), 0);
 }

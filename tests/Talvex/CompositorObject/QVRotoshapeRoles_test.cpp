@@ -134,13 +134,23 @@ TEST_F(QVRotoshapeRolesTest, AGradientDroppedOnAShapeFillsItWithOneUndoStep)
     EXPECT_NE(fill->getColorStops(), dragged->getColorStops());
 
     undo().removeAllActions();
+    const auto stopsBefore = fill->getColorStops();
+    QVChannelEnum* mode = shape->getShape().getFillModeChannel();
+    const int modeBefore = mode->getValueAsInt(CMTimeMake(2, 1));
     EXPECT_TRUE(shape->performDragOperation(dragged, nullptr, 0, 0, 1, 0, scene->getCurrentTime()));
     EXPECT_EQ(fill->getColorStops(), dragged->getColorStops());
     EXPECT_EQ(fill->getFoldFlags(), 3u) << "the fill keeps its fold state";
-    QVChannelEnum* mode = shape->getShape().getFillModeChannel();
     EXPECT_EQ(mode->getValueAsInt(CMTimeMake(2, 1)), 1) << "gradient fill at the current time";
     EXPECT_EQ(lastUndoName(), localized("Undo Gradient Change"));
     EXPECT_EQ(undo().undoCount(), 1u) << "one step";
+
+    // Undone, the fill and its mode are as they were; redone, the drop's.
+    undo().undo();
+    EXPECT_EQ(fill->getColorStops(), stopsBefore);
+    EXPECT_EQ(mode->getValueAsInt(CMTimeMake(2, 1)), modeBefore);
+    undo().redo();
+    EXPECT_EQ(fill->getColorStops(), dragged->getColorStops());
+    EXPECT_EQ(mode->getValueAsInt(CMTimeMake(2, 1)), 1);
 }
 
 TEST_F(QVRotoshapeRolesTest, ConversionsOfTheWrongKindDoNothing)
@@ -365,6 +375,36 @@ TEST_F(QVRotoshapeRolesTest, TheObjectLockIsTheShapesLock)
     EXPECT_FALSE(otherThreadGets()) << "still held once";
     holder->releaseObjectLock();
     EXPECT_TRUE(otherThreadGets()) << "released";
+}
+
+TEST_F(QVRotoshapeRolesTest, EachKindOfShapeOffersItsOwnEditTools)
+{
+    const KWUUID points{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
+    const KWUUID circle{0xF4A636EFu, 0x9B72469Du, 0xB001B7E0u, 0x81D8070Du};
+    const KWUUID rectangle{0x65155018u, 0xA0B643ACu, 0xA3FCA8CDu, 0x7F737221u};
+    const KWUUID other{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    QVGroup* layer = addLayer("Layer");
+    QVRotoshape* shape = addChild(layer, "Shape");
+    struct Case {
+        int interpolation;
+        std::vector<KWUUID> kept;
+        const char* what;
+    };
+    // The list as gathered, with one component twice: every copy goes.
+    const std::vector<KWUUID> gathered = {points, circle, other, rectangle, points};
+    const Case cases[] = {
+        {0, {points, other, points}, "a spline edits its control points"},
+        {2, {points, other, points}, "a B-spline too"},
+        {4, {circle, other}, "an ellipse only its circle"},
+        {5, {other, rectangle}, "a rectangle only its rectangle"},
+    };
+    for (const Case& c : cases) {
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, c.interpolation);
+        std::vector<KWUUID> list = gathered;
+        shape->filterEditTools(list);
+        EXPECT_EQ(list, c.kept) << c.what;
+        EXPECT_TRUE(shape->offersEditTool(other)) << c.what;
+    }
 }
 
 } // namespace

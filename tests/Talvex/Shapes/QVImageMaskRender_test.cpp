@@ -14,6 +14,9 @@
 #include <Talvex/Shapes/QVImageMaskRender.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxRendererBase.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxRenderParameters.h>
 
 #include <kernwell/KWException.h>
@@ -148,4 +151,74 @@ TEST(QVImageMaskRender, StretchMovesTheCentreThenScalesAboutTheOrigin)
     } catch (const KWException& e) {
         EXPECT_NE(std::string(e.what()).find("couldn't get input boundary"), std::string::npos) << e.what();
     }
+}
+
+TEST(QVImageMaskRender, AStencilledElementIsDrawnAsTheSceneDrawsItAndCarriedOntoTheOwner)
+{
+    // Wrap mode 0 with stencil on draws the element source through a
+    // renderer of its own, seen through the render's camera and carried back
+    // onto the owner's plane; stencil off or a wrap takes the element's own
+    // render.
+    struct Case {
+        bool stencil;
+        int wrap;
+        bool camera;
+        const char* road; // "projected", "renderer" or "own"
+    };
+    const Case cases[] = {
+        {true, 0, true, "projected"},
+        {true, 0, false, "renderer"},
+        {false, 0, true, "own"},
+        {true, 1, true, "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.road) + (c.stencil ? " stencil" : "") + " wrap " + std::to_string(c.wrap));
+        RenderScene s;
+        s.mask->getSourceChannel().getImage().setObjectID(s.source->getInstanceID());
+        s.mask->getStencilChannel().setValue(kCMTimeZero, c.stencil ? 1 : 0);
+        s.mask->getSourceChannel().getWrapMode().setValue(kCMTimeZero, c.wrap);
+        QVRenderParams params;
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(720, 480));
+        if (c.camera)
+            params.setCamera(camera);
+        QVImageMaskRender render(s.mask, params, 1);
+        VxImageSource* image = render.getSourceImage().get();
+        ASSERT_TRUE(image);
+        auto* transform = dynamic_cast<VxImageTransform*>(image);
+        auto* renderer = dynamic_cast<VxRendererBase*>(transform ? transform->getInput() : image);
+        if (std::string(c.road) == "own") {
+            EXPECT_FALSE(dynamic_cast<VxRendererBase*>(image));
+            continue;
+        }
+        ASSERT_TRUE(renderer);
+        EXPECT_EQ(transform != nullptr, std::string(c.road) == "projected");
+        EXPECT_EQ(renderer->getCamera().get(), c.camera ? camera.get() : nullptr);
+    }
+}
+
+TEST(QVImageMaskRender, TheBackProjectionTakesFilmPositionsOntoTheOwnersPlane)
+{
+    RenderScene s;
+    s.owner->setTranslation(30, -20, kCMTimeZero);
+    s.owner->setScale(2, 0.5, 1, kCMTimeZero);
+    QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+    VxSimpleCamera camera;
+    camera.setFilmback(KWVector2<double>(720, 480));
+    KWMatrix44Tmpl<double> back;
+    ASSERT_TRUE(render.calculateBackProjection(&camera, QVRenderState(), back));
+    // A point of the owner's plane seen on film comes back where it was.
+    KWMatrix44Tmpl<double> t;
+    s.owner->getTransformMatrix(&t, QVRenderState());
+    const KWMatrix44Tmpl<double> toFilm = camera.worldToFilmMatrix() * t;
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {10.0, 5.0}, {-40.0, 25.0}}) {
+        const KWVector4<double> f = toFilm.transform(KWVector4<double>(x, y, 0, 1));
+        const KWVector4<double> p = back.transform(KWVector4<double>(f.x / f.w, f.y / f.w, 0, 1));
+        EXPECT_NEAR(p.x / p.w, x, 1e-9);
+        EXPECT_NEAR(p.y / p.w, y, 1e-9);
+    }
+    EXPECT_FALSE(render.calculateBackProjection(nullptr, QVRenderState(), back)) << "no camera";
+    QVImageMask loose(nullptr, KWString("Loose"), 0);
+    QVImageMaskRender without(&loose, QVRenderParams(), 1);
+    EXPECT_FALSE(without.calculateBackProjection(&camera, QVRenderState(), back)) << "no owner element";
 }

@@ -98,9 +98,13 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
     addImageMask(*inverted, "Inverted Mask", plug, 3)->getInvertChannel().setValue(kCMTimeZero, 1);
 
     // Stretched: a circle of radius 25 is stretched over the whole layer.
+    // A stencilled source stays where it sits, so stretching needs the
+    // stencil off.
     QVRotoshape* stretched = addShape("Stretched", QVShape::kRectangle, 0, -130, 200, 200);
     QVRotoshape* dot = addShape("Dot Picture", QVShape::kEllipse, 0, -130, 25, 25);
-    addImageMask(*stretched, "Stretch Mask", dot, 3)->getStretchChannel().setValue(kCMTimeZero, 1);
+    QVImageMask* stretch = addImageMask(*stretched, "Stretch Mask", dot, 3);
+    stretch->getStretchChannel().setValue(kCMTimeZero, 1);
+    stretch->getStencilChannel().setValue(kCMTimeZero, 0);
 
     // Wrapped: a circle of radius 20 repeated over the layer.
     QVRotoshape* wrapped = addShape("Wrapped", QVShape::kRectangle, 240, -130, 200, 200);
@@ -133,10 +137,11 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
                 EXPECT_FALSE(source->isEnabled(false, false)) << source->getName().toUTF8() << " stays off";
             masks.push_back(layer->getName().toUTF8() + ": " + source->getName().toUTF8() + "/" +
                             std::to_string(mask->getColorChannel()) + (mask->getInvert() ? "i" : "") +
-                            (mask->getStretch() ? "s" : "") + (mask->getWrapMode() ? "w" : ""));
+                            (mask->getStretch() ? "s" : "") + (mask->getWrapMode() ? "w" : "") +
+                            (mask->getStencil() ? "" : "f"));
         }
     }
-    EXPECT_EQ(masks, (std::vector<std::string>{"Wrapped: Tile Picture/3w", "Stretched: Dot Picture/3s",
+    EXPECT_EQ(masks, (std::vector<std::string>{"Wrapped: Tile Picture/3w", "Stretched: Dot Picture/3sf",
                                                "Inverted: Plug Picture/3i", "Own Green: Own Green/1",
                                                "Other Luminance: Tint Picture/4", "Other Alpha: Bar Picture/3"}));
 
