@@ -172,6 +172,10 @@ bool TXTextInput::insertHelper(const CMTime& time, std::uint32_t offset, const K
     doLayout(QVRenderState(layoutTime()));
     setCursorDrawingOffset(offset, offset + n);
     setSelection(offset + n, offset + n);
+    // The last character typed comes into view.
+    setPendingScrollTarget(static_cast<std::int32_t>(offset + n - 1), false);
+    scrollToFitCharOffset(offset + n - 1, false, 0.0);
+    clearPendingScrollTarget();
     doMotionLayout(QVRenderState(layoutTime()));
     performLayoutWithPath(layoutTime());
     performLayoutWithSimulationBehaviors(layoutTime());

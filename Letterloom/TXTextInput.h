@@ -5,10 +5,12 @@
 
 #include <kernwell/KWUUID.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 struct CMTime;
+class QVRenderState;
 class TXTextStyle;
 
 /// The editable text layer: the text layer that users type into, that text
@@ -156,6 +158,34 @@ public:
     void uppercaseWord();
     void yank();
 
+    // --- Scrolling (TXTextInputScroll.cpp) --------------------------------------------------
+    //
+    // The scroll position is a fraction of the scrollable distance along the
+    // scroll axis (x for horizontal crawls and vertical paragraph or scroll
+    // text, y otherwise): the text's extent less the margin box's.
+
+    /// The text's extent along the scroll axis (-1 for an empty string).
+    double getScrollableHeight(const QVRenderState& state);
+    /// Stores the position; with clamp and a scene, held to [0, 1], and 0
+    /// when the text fits the box.
+    virtual double setScrollPosition(double position, bool clamp);
+    double getScrollPosition() const { return _scrollPosition.load(); }
+    /// Scrolls so that character c is in view; the resulting position (0
+    /// for type and path layout, and whenever the text fits).
+    double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin);
+    /// The visible fraction of the text (0 for no text).
+    double getPagePercent(const QVRenderState& state);
+    void scrollPageUp(const QVRenderState& state);
+    void scrollPageDown(const QVRenderState& state);
+    void enableScroll(bool on) { _scrollEnabled = on; }
+    /// Off while the scene renders an image and whenever the text is scaled
+    /// to its margins along the scroll axis.
+    bool getEnableScroll() const override;
+    double getScrollPositionInPixels() const override;
+    /// Paging by command: a page along the scroll axis.
+    void scrollPageDown();
+    void scrollPageUp();
+
     // --- Undo ------------------------------------------------------------------------------
 
     /// The description of the step on top of the scene's undo ("" without).
@@ -187,5 +217,13 @@ private:
     std::uint32_t lineBelow(std::uint32_t from);
     void notImplemented(const char* name) const;
 
+    /// The scroll axis is x (else y).
+    bool scrollsAlongX() const;
+    /// The margin box's extent along the scroll axis.
+    double visibleExtent() const;
+
     bool _newUndoGroup = false;
+    bool _scrollEnabled = false;
+    /// Read and reset by render threads' layouts.
+    mutable std::atomic<double> _scrollPosition{0.0};
 };

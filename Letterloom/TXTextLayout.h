@@ -411,7 +411,8 @@ public:
 
     bool isLineEnd(std::uint32_t c) const;
     bool isLineStart(std::uint32_t c) const;
-    bool isSpace(std::uint32_t c) const;
+    /// Whether the character at c is white space (false past the end).
+    bool isSpaceAt(std::uint32_t c) const;
     /// Whether x is one of the soft line-break offsets.
     bool isLineBreak(std::uint64_t x) const;
     bool isWordStart(std::uint32_t c);

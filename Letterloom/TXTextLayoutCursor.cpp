@@ -139,7 +139,7 @@ bool TXTextLayout::isLineStart(std::uint32_t c) const
     return c < s.size() && s[c - 1] == u'\n';
 }
 
-bool TXTextLayout::isSpace(std::uint32_t c) const
+bool TXTextLayout::isSpaceAt(std::uint32_t c) const
 {
     const std::u16string s = getString().utf16();
     return c < s.size() && txCursorIsSpace(s[c]);
