@@ -88,6 +88,19 @@ struct TXSelectionRange {
     std::uint32_t min() const { return anchor < moving ? anchor : moving; }
     std::uint32_t max() const { return anchor < moving ? moving : anchor; }
     bool empty() const { return anchor == moving; }
+    /// Extends the selection to p, as a shift-click does: inside it the end
+    /// nearer p moves (the lower one on a tie), outside it the end on p's
+    /// side.
+    void shiftSelect(std::uint32_t p)
+    {
+        const std::uint32_t lo = min(), hi = max();
+        std::uint32_t& low = anchor < moving ? anchor : moving;
+        std::uint32_t& high = anchor < moving ? moving : anchor;
+        if (lo <= p && p < hi)
+            (p - lo > hi - p ? high : low) = p;
+        else
+            (p < lo ? low : high) = p;
+    }
     friend bool operator==(const TXSelectionRange&, const TXSelectionRange&) = default;
 };
 
