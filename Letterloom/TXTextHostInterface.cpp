@@ -87,9 +87,12 @@ int QVXSetTextInputString(QVXDocumentRef* doc, uint32_t objectID, const char* ut
             return code;
         if (!utf8)
             return 7;
+        // setText aborts the scene's renders before it takes the layer lock:
+        // never abort while holding it (a render may wait for the lock while
+        // holding its renderer, which the abort asks for).
+        layer->setText(kCMTimeZero, KWString(std::string(utf8)));
         {
             std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
-            layer->setText(kCMTimeZero, KWString(std::string(utf8)));
             for (const auto& style : layer->getStyleList()) {
                 style->getSizeChannel().setValue(kCMTimeZero, size);
                 style->getTrackingChannel().setValue(kCMTimeZero, tracking);

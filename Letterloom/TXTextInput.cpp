@@ -259,6 +259,7 @@ void TXTextInput::deleteTextHelper(const CMTime& time, std::uint32_t offset, std
 
 void TXTextInput::changeText(std::uint32_t offset, std::uint32_t count, const KWString& text)
 {
+    // Renders are aborted before the lock is taken, never while it is held.
     abortSceneRenders();
     TxLock lock(getGroupMutex());
     const std::uint32_t length = getLength();

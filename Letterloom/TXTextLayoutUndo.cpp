@@ -86,6 +86,7 @@ void TXTextLayoutUndo::restore(TXTextLayout& layer, State& state)
         layer._styleRuns.push_back(std::make_unique<TXTextStyleRun>(style, start, length));
     layer._kernings = state.kernings;
     layer.updateDisplayStringAndAffectedState(kCMTimeZero);
+    layer.resetName();
     layer.clearPendingScrollTarget();
     layer.setRecomputeGlyphPositions();
     layer.dirty();
