@@ -837,6 +837,12 @@ public:
     virtual double getBothMarginScale(const CMTime&) const { return 1.0; }
     /// Scales the text to all four margins (nothing yet).
     virtual void scaleToBothMargins(const QVRenderState&) {}
+    /// Whether a simulation behaviour other than the layer's built-in one
+    /// acts at the time, on the layer or on one of its object folders.
+    bool anythingToSimulate(const CMTime& time) const;
+    /// Whether another scene node depends on the layer, or any on one of its
+    /// ancestors.
+    bool hasDependantNodes() const;
     /// Moves the glyphs onto the path (nothing yet).
     virtual void performLayoutWithPath(const CMTime&) {}
     /// Lets simulations move the glyphs (nothing yet).

@@ -131,3 +131,43 @@ TEST_F(TXTextInputScrollTest, PagingACrawlRunsTheOtherWay)
 }
 
 } // namespace txtextinputscroll_test
+
+namespace txtextlayoutsimulation_test {
+
+class TXTextLayoutSimulationTest : public txtest::TextLayerFixture {
+protected:
+    TXTextLayoutSimulationTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
+        layer = TXTextInput::create(KWString("Text"), 0);
+        scene->addRootNode(layer);
+    }
+    ~TXTextLayoutSimulationTest() override { _app.setCurrentDoc(nullptr); }
+
+    QVObjCDocument window;
+    QVScene* scene = nullptr;
+    TXTextInput* layer = nullptr;
+};
+
+TEST_F(TXTextLayoutSimulationTest, TheBuiltInSimulationIsNothingToSimulate)
+{
+    layer->setText(kCMTimeZero, KWString("Flying letters"));
+    EXPECT_FALSE(layer->anythingToSimulate(kCMTimeZero));
+    EXPECT_FALSE(layer->anythingToSimulate(CMTimeMake(30, 30)));
+}
+
+TEST_F(TXTextLayoutSimulationTest, DependantsCountFromTwoOnTheLayerAndFromOneOnAnAncestor)
+{
+    EXPECT_FALSE(layer->hasDependantNodes());
+    scene->addNodeDependency(layer->getInstanceID(), 900001);
+    EXPECT_FALSE(layer->hasDependantNodes());
+    scene->addNodeDependency(layer->getInstanceID(), 900002);
+    EXPECT_TRUE(layer->hasDependantNodes());
+    scene->removeNodeDependency(layer->getInstanceID(), 900001);
+    scene->removeNodeDependency(layer->getInstanceID(), 900002);
+    EXPECT_FALSE(layer->hasDependantNodes());
+}
+
+} // namespace txtextlayoutsimulation_test
