@@ -1,10 +1,28 @@
 #include <Letterloom/TXTextInput.h>
 
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTime.h>
+#include <runtime/UndoManager.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
+
+namespace {
+
+using TxLock = std::lock_guard<QVLockingGroupMutex>;
+
+} // namespace
 
 const KWUUID TXTextInput::kFactoryID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
 
@@ -28,13 +46,6 @@ TXTextInput::TXTextInput(const TXTextInput& source, std::uint32_t copyFlags) : T
 
 TXTextInput::~TXTextInput() = default;
 
-void TXTextInput::setText(const CMTime&, const KWString& text)
-{
-    setString(stripCarriageReturns(stripUnsupportedXMLChars(text)), false);
-    followWholeString();
-    setSelection(getLength(), getLength());
-}
-
 KWString TXTextInput::stripCarriageReturns(const KWString& text)
 {
     if (text.size() < 2)
@@ -44,4 +55,248 @@ KWString TXTextInput::stripCarriageReturns(const KWString& text)
         if (out[i] == u'\r' && out[i + 1] == u'\n')
             out[i] = u'\n';
     return KWString(std::move(out));
+}
+
+// --- Helpers ---------------------------------------------------------------------------------------
+
+void TXTextInput::abortSceneRenders() const
+{
+    if (QVScene* scene = getScene())
+        if (QVRenderManager* renders = scene->getRenderManager())
+            renders->abort(true);
+}
+
+CMTime TXTextInput::layoutTime() const
+{
+    QVScene* scene = getScene();
+    return scene ? scene->getCurrentTime() : kCMTimeZero;
+}
+
+KWString TXTextInput::getUndoDescription() const
+{
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    return document ? document->getUndoDescription() : KWString();
+}
+
+bool TXTextInput::canHandleUndo() const
+{
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    return document && document->getUndoManager();
+}
+
+void TXTextInput::applyUndoRule(const KWString& name, const KWString& description)
+{
+    if (description != name || !getSelectionRange().empty() || _newUndoGroup) {
+        addToUndo(name, kQVUndoState);
+        _newUndoGroup = false;
+    }
+}
+
+// --- Insertion -------------------------------------------------------------------------------------
+
+bool TXTextInput::insert(const CMTime& time, std::uint32_t offset, const KWString& text,
+                         const std::shared_ptr<TXTextStyle>& style, bool addUndo, bool abortRender)
+{
+    if (abortRender)
+        abortSceneRenders();
+    if (addUndo && canHandleUndo()) {
+        const KWString name = QVLocalizedString("Undo Typing");
+        applyUndoRule(name, getUndoDescription());
+    }
+    bool inserted = false;
+    {
+        TxLock lock(getGroupMutex());
+        inserted = insertHelper(time, offset, text, style);
+    }
+    updateLinkedObjects();
+    return inserted;
+}
+
+bool TXTextInput::insertAndCreateStyle(const CMTime& time, std::uint32_t offset, const KWString& text, bool addUndo,
+                                       bool abortRender)
+{
+    std::shared_ptr<TXTextStyle> style;
+    if (!getSelectionRange().empty())
+        if (std::shared_ptr<TXTextStyle> at = getStyleAtCharOffset(std::min(offset, getLength())))
+            style = std::make_shared<TXTextStyle>(*at);
+    return insert(time, offset, text, style, addUndo, abortRender);
+}
+
+bool TXTextInput::insertHelper(const CMTime& time, std::uint32_t offset, const KWString& text,
+                               const std::shared_ptr<TXTextStyle>& style)
+{
+    const KWString cleaned = stripCarriageReturns(stripUnsupportedXMLChars(text));
+    const auto n = static_cast<std::uint32_t>(cleaned.size());
+    const TXSelectionRange selection{getSelectionStart(), getSelectionEnd()};
+    if (!selection.empty()) {
+        deleteTextHelper(time, selection.min(), selection.max() - selection.min());
+        // The selection came before the offset it was given with: the
+        // offset moves with the text after it.
+        if (offset >= selection.max())
+            offset -= selection.max() - selection.min();
+        else if (offset > selection.min())
+            offset = selection.min();
+    }
+    if (n == 0)
+        return false;
+
+    // An offset from a host or a stale selection is held to the string, and
+    // never falls between the halves of a surrogate pair.
+    std::u16string string = getString().utf16();
+    offset = std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(string.size()));
+    if (offset > 0 && offset < string.size() && isLowSurrogatePair(string[offset]) &&
+        isHighSurrogatePair(string[offset - 1]))
+        --offset;
+    getStyleRunAtInsertionPoint(offset); // a run for the new text when there is none
+    string.insert(offset, cleaned.utf16());
+    setString(KWString(std::move(string)), false);
+
+    updateStyleRunsAfterTextInsert(offset, n);
+    if (style && splitStyleRunsInRange(KWRange{offset, n})) {
+        if (TXTextStyleRun* run = getStyleRunAtCharOffset(offset)) {
+            run->setStyle(style);
+            addStyle(style, true);
+        }
+    }
+    updateParagraphStylesAfterTextInsert(offset, n);
+    updateDisplayString(time);
+    const std::u16string& inserted = cleaned.utf16();
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (inserted[i] == u'\r' || inserted[i] == u'\n')
+            updateParagraphStylesAfterNewLineInsert(offset + i);
+    updateKerningsAfterTextInsertion(offset, n);
+
+    clearPendingScrollTarget();
+    doLayout(QVRenderState(layoutTime()));
+    setCursorDrawingOffset(offset, offset + n);
+    setSelection(offset + n, offset + n);
+    // The last character typed comes into view.
+    setPendingScrollTarget(static_cast<std::int32_t>(offset + n - 1), false);
+    scrollToFitCharOffset(offset + n - 1, false, 0.0);
+    clearPendingScrollTarget();
+    doMotionLayout(QVRenderState(layoutTime()));
+    performLayoutWithPath(layoutTime());
+    performLayoutWithSimulationBehaviors(layoutTime());
+    resetName();
+    setRecomputeGlyphPositions();
+    return true;
+}
+
+// --- Deletion --------------------------------------------------------------------------------------
+
+void TXTextInput::deleteText(const CMTime& time, std::uint32_t offset, std::uint32_t count, bool abortRender)
+{
+    const std::u16string string = getString().utf16();
+    const auto length = static_cast<std::uint32_t>(string.size());
+    if (offset >= length)
+        return;
+    if (abortRender)
+        abortSceneRenders();
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!(theApp && theApp->hosted) && document && document->getObjCDocument())
+        applyUndoRule(QVLocalizedString("Undo Text Delete"), document->getUndoDescription());
+    if (count == 0)
+        return;
+    // Held to the string, and surrogate pairs kept whole: the other half
+    // joins the deletion only when it is there.
+    count = std::min(count, length - offset);
+    std::uint32_t start = offset;
+    if (isLowSurrogatePair(string[offset]) && offset > 0 && isHighSurrogatePair(string[offset - 1])) {
+        start = offset - 1;
+        ++count;
+        setSelection(start, offset + count - 1);
+    } else if (isHighSurrogatePair(string[offset]) && count < 2 && offset + 1 < length &&
+               isLowSurrogatePair(string[offset + 1])) {
+        count = 2;
+        setSelection(offset, offset + 2);
+    }
+    // The end of the deletion never splits a pair either.
+    const std::uint32_t end = start + count;
+    if (end < length && end > start && isLowSurrogatePair(string[end]) && isHighSurrogatePair(string[end - 1]))
+        ++count;
+    {
+        TxLock lock(getGroupMutex());
+        deleteTextHelper(time, start, count);
+    }
+    updateLinkedObjects();
+}
+
+void TXTextInput::deleteTextHelper(const CMTime& time, std::uint32_t offset, std::uint32_t count)
+{
+    std::u16string string = getString().utf16();
+    const auto length = static_cast<std::uint32_t>(string.size());
+    if (offset >= length)
+        return;
+    count = std::min(count, length - offset);
+    if (count == 0)
+        return;
+    string.erase(offset, count);
+    setString(KWString(std::move(string)), false);
+    updateParagraphStylesAfterTextDelete(offset, count);
+    updateStyleRunsAfterTextDelete(offset, count);
+    updateDisplayString(time);
+    setMarkedText(false);
+    updateKerningsAfterTextDeletion(offset, count);
+    resetName();
+    doLayout(QVRenderState(layoutTime()));
+    setCursorDrawingOffset(offset + count, offset);
+    setSelection(offset, offset);
+    if (isCursorAtStart()) {
+        if (getLayoutMethod() == kLayoutCrawl)
+            setPendingScrollTarget(0, false);
+        else
+            clearPendingScrollTarget();
+    } else {
+        setPendingScrollTarget(static_cast<std::int32_t>(offset) - 1, true);
+    }
+    setRecomputeGlyphPositions();
+}
+
+// --- Replacement -----------------------------------------------------------------------------------
+
+void TXTextInput::changeText(std::uint32_t offset, std::uint32_t count, const KWString& text)
+{
+    // Renders are aborted before the lock is taken, never while it is held.
+    abortSceneRenders();
+    TxLock lock(getGroupMutex());
+    const std::uint32_t length = getLength();
+    offset = std::min(offset, length);
+    count = std::min(count, length - offset);
+    setSelection(offset, offset + count);
+    insert(kCMTimeZero, offset, text, nullptr, true, false);
+}
+
+void TXTextInput::setText(const CMTime& time, const KWString& text)
+{
+    abortSceneRenders();
+    {
+        TxLock lock(getGroupMutex());
+        setSelection(0, 0);
+        deleteTextHelper(time, 0, getLength());
+        if (!insertHelper(time, 0, text, nullptr)) {
+            // An empty text: one empty run and paragraph remain.
+            followWholeString();
+            setSelection(0, 0);
+        }
+    }
+    updateLinkedObjects();
+}
+
+void TXTextInput::deleteSelection()
+{
+    const std::uint32_t start = getSelectionStart();
+    const std::uint32_t end = getSelectionEnd();
+    if (end > start)
+        deleteText(kCMTimeZero, start, end - start, true);
+    postTextSelectionNotification();
+}
+
+void TXTextInput::postTextSelectionNotification()
+{
+    if (QVScene* scene = getScene())
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(0x200000);
 }

@@ -5,15 +5,22 @@
 
 #include <kernwell/KWUUID.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 struct CMTime;
+class QVRenderState;
+class TXTextStyle;
 
 /// The editable text layer: the text layer that users type into, that text
 /// files are imported as, and that project files name by kFactoryID.
 ///
-/// So far it replaces its whole text (setText); typing, deletion, linked
-/// text and the text info delegate come later.
+/// Edits keep the string channel, style runs, paragraphs, kerning, display
+/// string, name, layout and cursor consistent. Offsets and counts are UTF-16
+/// code units; out-of-range offsets and counts are held to the string, and
+/// surrogate pairs are never split. Typing and deleting are grouped into
+/// undo steps on the scene document's undo.
 class TX_EXPORT TXTextInput : public TXTextLayout {
 public:
     /// BABFC777-7F47-11D7-AAA7-000393833F6A.
@@ -27,14 +34,196 @@ public:
     TXTextInput(const TXTextInput& source, std::uint32_t copyFlags);
     ~TXTextInput() override;
 
-    /// Replaces the whole text (no undo step): the carriage-return rule
-    /// applies, characters a project file cannot hold are dropped, and the
-    /// cursor ends after the text.
+    /// Replaces the whole text (no undo step) under the layer lock, after
+    /// aborting the scene's renders: the carriage-return rule applies,
+    /// characters a project file cannot hold are dropped, and the cursor
+    /// ends after the text.
     void setText(const CMTime& time, const KWString& text);
+
+    /// Typing: deletes the selection, inserts text at offset (held to the
+    /// string) in the run it is typed into, or in a run of style when given
+    /// and the insertion splits a run; lays out and leaves the cursor after
+    /// the text. With addUndo, a new "Undo Typing" step is registered unless
+    /// the typing continues the current one. False when nothing was
+    /// inserted (the selection is deleted all the same).
+    virtual bool insert(const CMTime& time, std::uint32_t offset, const KWString& text,
+                        const std::shared_ptr<TXTextStyle>& style, bool addUndo, bool abortRender);
+    /// insert with a style of its own (a copy of the style at offset) when a
+    /// selection is replaced.
+    virtual bool insertAndCreateStyle(const CMTime& time, std::uint32_t offset, const KWString& text, bool addUndo,
+                                      bool abortRender);
+    /// Deletes count units at offset, keeping surrogate pairs whole; the
+    /// count is held to the string. Nothing at or past the end.
+    virtual void deleteText(const CMTime& time, std::uint32_t offset, std::uint32_t count, bool abortRender);
+    /// Replaces count units at offset with text, as one undo step.
+    void changeText(std::uint32_t offset, std::uint32_t count, const KWString& text);
+    /// Deletes the selected characters.
+    void deleteSelection();
+    /// Every string may be entered.
+    static bool isStringValid(const KWString&) { return true; }
+
+    /// The work of insert and deleteText, without undo, lock or linked
+    /// updates (the caller holds the lock).
+    bool insertHelper(const CMTime& time, std::uint32_t offset, const KWString& text,
+                      const std::shared_ptr<TXTextStyle>& style);
+    void deleteTextHelper(const CMTime& time, std::uint32_t offset, std::uint32_t count);
+
+    /// Posts the selection notification (0x200000) to the scene's document.
+    void postTextSelectionNotification();
+
+    // --- Editing commands (TXTextInputCommands.cpp) ------------------------------------------
+    //
+    // The commands the text tool forwards. The plain moves set the cursor
+    // and the other end; the "AndModifySelection" moves only the other end.
+    // Each move leaves the character it reached as the next layout's scroll
+    // target and posts the selection notification.
+
+    void moveLeft();
+    void moveBackward() { moveLeft(); }
+    void moveRight();
+    void moveForward() { moveRight(); }
+    void moveLeftAndModifySelection();
+    void moveBackwardAndModifySelection() { moveLeftAndModifySelection(); }
+    void moveRightAndModifySelection();
+    void moveForwardAndModifySelection() { moveRightAndModifySelection(); }
+    void moveUp();
+    void moveUpAndModifySelection();
+    void moveDown();
+    void moveDownAndModifySelection();
+    void moveToBeginningOfDocument();
+    void moveToEndOfDocument();
+    void moveToBeginningOfLine();
+    void moveToBeginningOfParagraph() { moveToBeginningOfLine(); }
+    void moveToEndOfLine();
+    void moveToEndOfParagraph() { moveToEndOfLine(); }
+    void moveWordLeft();
+    void moveWordRight();
+    void moveWordLeftAndModifySelection();
+    void moveWordRightAndModifySelection();
+
+    /// The selection, else the character (a combining mark alone, a glyph of
+    /// several characters whole) before or after the cursor.
+    void deleteBackward();
+    void deleteForward();
+    /// From the previous word's start to the cursor, or from the cursor to
+    /// the next word's end, whatever the selection.
+    void deleteWordBackward();
+    void deleteWordForward();
+    void insertNewline();
+    void insertTab();
+    /// The kerning at the cursor up or down by 1 (no undo step).
+    void incrementKerning();
+    void decrementKerning();
+    /// Selects the word at offset (the tokenizer's, preferring the one
+    /// after it with preferFollowing), or the hard line at offset without
+    /// its line feed.
+    void selectWord(std::uint32_t offset, bool preferFollowing);
+    void selectLine(std::uint32_t offset);
+
+    // Commands the text tool may forward that do nothing: each reports
+    // "TXTextInput <name> NOT IMPLEMENTED" on standard error.
+    void capitalizeWord();
+    void centerSelectionInVisibleArea();
+    void changeCaseOfLetter();
+    void complete();
+    void deleteBackwardByDecomposingPreviousCharacter();
+    void deleteToBeginningOfLine();
+    void deleteToBeginningOfParagraph();
+    void deleteToEndOfLine();
+    void deleteToEndOfParagraph();
+    void deleteToMark();
+    void indent();
+    void insertBacktab();
+    void insertNewlineIgnoringFieldEditor();
+    void insertParagraphSeparator();
+    void insertTabIgnoringFieldEditor();
+    void lowercaseWord();
+    void moveWordBackward();
+    void moveWordBackwardAndModifySelection();
+    void moveWordForward();
+    void moveWordForwardAndModifySelection();
+    void pageDown();
+    void pageUp();
+    void scrollLineDown();
+    void scrollLineUp();
+    void selectLine();
+    void selectParagraph();
+    void selectToMark();
+    void selectWord();
+    void setMark();
+    void showContextHelp();
+    void swapWithMark();
+    void transpose();
+    void transposeWords();
+    void uppercaseWord();
+    void yank();
+
+    // --- Scrolling (TXTextInputScroll.cpp) --------------------------------------------------
+    //
+    // The scroll position is a fraction of the scrollable distance along the
+    // scroll axis (x for horizontal crawls and vertical paragraph or scroll
+    // text, y otherwise): the text's extent less the margin box's.
+
+    /// The text's extent along the scroll axis (-1 for an empty string).
+    double getScrollableHeight(const QVRenderState& state);
+    /// Stores the position; with clamp and a scene, held to [0, 1], and 0
+    /// when the text fits the box.
+    virtual double setScrollPosition(double position, bool clamp);
+    double getScrollPosition() const { return _scrollPosition.load(); }
+    /// Scrolls so that character c is in view; the resulting position (0
+    /// for type and path layout, and whenever the text fits).
+    double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin);
+    /// The visible fraction of the text (0 for no text).
+    double getPagePercent(const QVRenderState& state);
+    void scrollPageUp(const QVRenderState& state);
+    void scrollPageDown(const QVRenderState& state);
+    void enableScroll(bool on) { _scrollEnabled = on; }
+    /// Off while the scene renders an image and whenever the text is scaled
+    /// to its margins along the scroll axis.
+    bool getEnableScroll() const override;
+    double getScrollPositionInPixels() const override;
+    /// Paging by command: a page along the scroll axis.
+    void scrollPageDown();
+    void scrollPageUp();
+
+    // --- Undo ------------------------------------------------------------------------------
+
+    /// The description of the step on top of the scene's undo ("" without).
+    KWString getUndoDescription() const;
+    /// Whether the layer's scene has an undo manager.
+    bool canHandleUndo() const;
+    /// Set when the next typing or deletion must open a step of its own
+    /// (a click into the text, a paste, a replacement by search).
+    void setNewUndoGroup(bool on) { _newUndoGroup = on; }
+    bool getNewUndoGroup() const { return _newUndoGroup; }
 
     /// The carriage-return rule: in a text of two code units or more every
     /// carriage return followed by a line feed becomes two line feeds (the
     /// length stays and the pair still starts two paragraphs); a lone
     /// carriage return stays.
     static KWString stripCarriageReturns(const KWString& text);
+
+private:
+    void abortSceneRenders() const;
+    /// The render state of the scene's current time (zero in no scene).
+    CMTime layoutTime() const;
+    /// The typing and deleting undo rule: a new step under name unless the
+    /// description is name already with an empty selection.
+    void applyUndoRule(const KWString& name, const KWString& description);
+    /// The end of every move: the scroll target, dirt, the notification.
+    void finishMove(std::uint64_t target, bool flag);
+    /// The offset one line above or below from.
+    std::uint32_t lineAbove(std::uint32_t from);
+    std::uint32_t lineBelow(std::uint32_t from);
+    void notImplemented(const char* name) const;
+
+    /// The scroll axis is x (else y).
+    bool scrollsAlongX() const;
+    /// The margin box's extent along the scroll axis.
+    double visibleExtent() const;
+
+    bool _newUndoGroup = false;
+    bool _scrollEnabled = false;
+    /// Read and reset by render threads' layouts.
+    mutable std::atomic<double> _scrollPosition{0.0};
 };

@@ -88,6 +88,19 @@ struct TXSelectionRange {
     std::uint32_t min() const { return anchor < moving ? anchor : moving; }
     std::uint32_t max() const { return anchor < moving ? moving : anchor; }
     bool empty() const { return anchor == moving; }
+    /// Extends the selection to p, as a shift-click does: inside it the end
+    /// nearer p moves (the lower one on a tie), outside it the end on p's
+    /// side.
+    void shiftSelect(std::uint32_t p)
+    {
+        const std::uint32_t lo = min(), hi = max();
+        std::uint32_t& low = anchor < moving ? anchor : moving;
+        std::uint32_t& high = anchor < moving ? moving : anchor;
+        if (lo <= p && p < hi)
+            (p - lo > hi - p ? high : low) = p;
+        else
+            (p < lo ? low : high) = p;
+    }
     friend bool operator==(const TXSelectionRange&, const TXSelectionRange&) = default;
 };
 
@@ -126,6 +139,8 @@ TX_EXPORT void TXPathResetCallback(QVChannelBase* channel, void* context);
 /// paragraphs and the kerning map are read and changed under the layer's
 /// locking-group lock (recursive).
 class TX_EXPORT TXTextLayout : public QVLockingElement {
+    friend class TXTextLayoutUndo;
+
 public:
     /// Factory identifier of the text layer:
     /// 3E59CF3A-5345-47BC-A4EB-6C6F794D294E.
@@ -253,6 +268,13 @@ public:
     QVSceneNode& operator=(const QVSceneNode& source) override;
     /// The node's own, then the styles join the scene again.
     void didUndoLastChange() override;
+    /// Registers a TXTextLayoutUndo of the layer's text state with the
+    /// scene's document under name (the layer's name when empty); nothing
+    /// in no scene.
+    void addToUndo(const KWString& name, int kind) override;
+    /// Whether a host may edit the text: "Text Layout Is RLT Editable" at
+    /// time zero.
+    bool isRLTEditable() override;
 
     // --- Text -------------------------------------------------------------------------------
 
@@ -367,10 +389,64 @@ public:
     void setMarkedText(bool marked) { _markedText = marked; }
     std::int32_t getPendingScrollTarget() const { return _pendingScrollOffset; }
     bool getPendingScrollFlag() const { return _pendingScrollFlag; }
+    /// The character the next layout scrolls into view (-1: none).
+    void setPendingScrollTarget(std::int32_t offset, bool flag)
+    {
+        _pendingScrollOffset = offset;
+        _pendingScrollFlag = flag;
+    }
+    void clearPendingScrollTarget() { setPendingScrollTarget(-1, true); }
 
     /// Back to one empty paragraph and one empty run, no kerning, selection
     /// (0, 0).
     void resetState();
+
+    // --- Cursor movement and character queries (TXTextLayoutCursor.cpp) -------------------------
+    //
+    // Hard lines end at line feeds; words are the tokenizer's. Offsets past
+    // the string are held to it.
+
+    /// The paragraph that holds character offset c (the last when none does).
+    std::uint32_t getHardLine(std::uint64_t c) const;
+    /// The paragraph a cursor at c stands in: the first for 0, else the one
+    /// c ends, or the next one when c is a paragraph's end and one follows.
+    TXParagraphStyle* getParagraphStyleContainingCursorOffset(std::uint64_t c) const;
+    /// One caret step within the paragraph; false with out = c when the
+    /// paragraph keeps no step for c.
+    bool getNewCursorOffset(std::uint64_t c, std::uint64_t& out, bool leftward) const;
+    /// One caret step left or right in visual order, across directional runs
+    /// and onto the neighbouring paragraph at a paragraph's end; the cursor
+    /// flags follow.
+    void leftCursorOffset(std::uint64_t c, std::uint64_t& out);
+    void rightCursorOffset(std::uint64_t c, std::uint64_t& out);
+    /// An empty selection at c (at 0 for an empty string).
+    void setCursorPosition(std::uint64_t c);
+
+    bool isLineEnd(std::uint32_t c) const;
+    bool isLineStart(std::uint32_t c) const;
+    /// Whether the character at c is white space (false past the end).
+    bool isSpaceAt(std::uint32_t c) const;
+    /// Whether x is one of the soft line-break offsets.
+    bool isLineBreak(std::uint64_t x) const;
+    bool isWordStart(std::uint32_t c);
+    bool isWordEnd(std::uint32_t c);
+    std::uint32_t getWordStartOffset(std::uint32_t c, bool forward);
+    std::uint32_t getWordEndOffset(std::uint32_t c, bool forward);
+    /// The start of the word before c, over punctuation and spaces.
+    std::uint32_t getPreviousWordOffset(std::uint32_t c);
+    /// The end of the word after c, over punctuation and spaces.
+    std::uint32_t getNextWordOffset(std::uint32_t c);
+    /// The start of the hard line of c (of the previous one at a line start).
+    std::uint32_t getPreviousLineOffset(std::uint32_t c) const;
+    /// The line feed ending the hard line of c (of the next one on a line
+    /// feed); the length when there is none.
+    std::uint32_t getNextLineOffset(std::uint32_t c) const;
+    /// The base position of the glyph of character c (after the last glyph
+    /// past the end; the origin when there are no glyph objects).
+    void getCharacterParagraphPosition(std::uint32_t c, double* x, double* y) const;
+    /// The cursor offset on line whose glyph edge lies closest to position
+    /// (x, or y for vertical text).
+    std::uint32_t getClosestParagraphOffset(std::uint32_t line, double position) const;
 
     // --- Styles and runs ------------------------------------------------------------------------
 
@@ -761,6 +837,12 @@ public:
     virtual double getBothMarginScale(const CMTime&) const { return 1.0; }
     /// Scales the text to all four margins (nothing yet).
     virtual void scaleToBothMargins(const QVRenderState&) {}
+    /// Whether a simulation behaviour other than the layer's built-in one
+    /// acts at the time, on the layer or on one of its object folders.
+    bool anythingToSimulate(const CMTime& time) const;
+    /// Whether another scene node depends on the layer, or any on one of its
+    /// ancestors.
+    bool hasDependantNodes() const;
     /// Moves the glyphs onto the path (nothing yet).
     virtual void performLayoutWithPath(const CMTime&) {}
     /// Lets simulations move the glyphs (nothing yet).

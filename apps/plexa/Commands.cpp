@@ -40,6 +40,8 @@ const Command kCommands[] = {
     {"audio", "mix a project's sound into a WAV, AIFF or FLAC file, or play it", &audioCommand, &audioUsage},
     {"plugins", "list the effects plug-ins the host finds and the bundles it refuses", &pluginsCommand,
      &pluginsUsage},
+    {"text", "list the text layers a host may edit, or replace one's text and write a new project", &textCommand,
+     &textUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

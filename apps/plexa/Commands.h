@@ -84,6 +84,8 @@ int playCommand(int argc, char** argv);
 void playUsage();
 int audioCommand(int argc, char** argv);
 void audioUsage();
+int textCommand(int argc, char** argv);
+void textUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

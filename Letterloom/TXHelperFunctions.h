@@ -1,0 +1,34 @@
+#pragma once
+
+#include <Letterloom/LetterloomExport.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TXParagraphStyle;
+class TXTextLayout;
+class TXTextObject;
+
+/// Where the caret belongs in bidirectional text: the paragraph of a cursor
+/// index, the glyph object of a character, and each paragraph's caret
+/// movement map (which caret position lies left and right of each).
+namespace TXHelperFunctions {
+
+/// A side of the movement map without a caret position.
+inline constexpr std::uint64_t kNoCaretNeighbour = 0xFFFFFFFFu;
+
+/// The first paragraph with start <= c < end, else the last (null when the
+/// layer has none).
+TX_EXPORT TXParagraphStyle* GetParagraphContainingCursorIndex(const TXTextLayout& layer, std::uint64_t c);
+/// The first glyph object whose characters hold offset o (empty when none),
+/// under the layer's lock.
+TX_EXPORT std::shared_ptr<TXTextObject> GetTextObjectContainingCharIndex(TXTextLayout& layer, std::uint64_t o);
+/// Stores into the paragraph, for each caret position of its laid-out lines
+/// (each line in visual order, left to right), its left and right
+/// neighbours: across a line's start or end onto the previous or next line
+/// as the paragraph's direction asks; kNoCaretNeighbour where there is
+/// none. Earlier pairs are dropped.
+TX_EXPORT void SetCaretMovementMap(TXParagraphStyle& paragraph, const std::vector<std::vector<std::uint64_t>>& lines);
+
+} // namespace TXHelperFunctions

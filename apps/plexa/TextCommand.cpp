@@ -1,0 +1,307 @@
+// plexa text FILE: lists the text layers a host may edit, with their text,
+// size and tracking; with --set, replaces one layer's text and writes a new
+// project.
+
+#include "Commands.h"
+#include "HeadlessSession.h"
+#include "OutputFolder.h"
+
+#include <Letterloom/TXTextHostInterface.h>
+#include <Letterloom/TXTextInput.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+
+#include <kernwell/KWURL.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace plexa {
+
+namespace {
+
+bool readDouble(const char* text, double& value)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(value);
+}
+
+struct TextLayerInfo {
+    std::uint32_t id = 0;
+    std::string name, text;
+    double size = 0.0, tracking = 0.0;
+};
+
+bool readLayer(QVXDocumentRef& handle, std::uint32_t id, TextLayerInfo& info)
+{
+    char* text = nullptr;
+    if (QVXGetTextInputString(&handle, id, &text, &info.size, &info.tracking) != 0)
+        return false;
+    info.id = id;
+    // Tracking is a fraction in the style; people and scripts see percent.
+    info.tracking *= 100.0;
+    info.text = text ? text : "";
+    std::free(text);
+    QVObjectManipulator* object = handle.document->getScene()->getObject(id);
+    info.name = object ? object->getName().toUTF8() : std::string();
+    return true;
+}
+
+/// The host-editable text layer KEY names (identifier first, then name).
+bool findEditable(QVXDocumentRef& handle, const std::string& key, std::uint32_t& id)
+{
+    const std::uint32_t count = QVXTextInputCount(&handle);
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t at = 0;
+        if (QVXGetTextInput(&handle, i, &at) == 0)
+            ids.push_back(at);
+    }
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(key.c_str(), &end, 10);
+    if (!key.empty() && end && *end == '\0')
+        for (std::uint32_t at : ids)
+            if (at == number) {
+                id = at;
+                return true;
+            }
+    for (std::uint32_t at : ids)
+        if (QVObjectManipulator* object = handle.document->getScene()->getObject(at))
+            if (object->getName().toUTF8() == key) {
+                id = at;
+                return true;
+            }
+    return false;
+}
+
+void printLayers(const std::vector<TextLayerInfo>& layers, bool json, const std::string& output)
+{
+    if (json) {
+        std::printf("{\n");
+        if (!output.empty())
+            std::printf("  \"output\": %s,\n", jsonText(output).c_str());
+        std::printf("  \"layers\": [");
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const TextLayerInfo& layer = layers[i];
+            std::printf("%s\n    {\"id\": %u, \"name\": %s, \"text\": %s, \"size\": %s, \"tracking\": %s}",
+                        i ? "," : "", layer.id, jsonText(layer.name).c_str(), jsonText(layer.text).c_str(),
+                        jsonExactNumber(layer.size).c_str(), jsonExactNumber(layer.tracking).c_str());
+        }
+        std::printf("%s]\n}\n", layers.empty() ? "" : "\n  ");
+        return;
+    }
+    if (!output.empty())
+        std::printf("Project: %s\n", output.c_str());
+    for (const TextLayerInfo& layer : layers) {
+        std::printf("%u  %s  (size %g, tracking %g%%)\n", layer.id, layer.name.c_str(), layer.size,
+                    layer.tracking);
+        std::string text = layer.text;
+        for (std::size_t at = 0; (at = text.find_first_of("\r\n", at)) != std::string::npos;)
+            text.replace(at, 1, "\\n"), at += 2;
+        std::printf("    %s\n", text.c_str());
+    }
+}
+
+} // namespace
+
+void textUsage()
+{
+    std::printf("Usage: plexa text FILE [--layer ID|NAME] [--json]\n"
+                "       plexa text FILE --layer ID|NAME (--set TEXT | --set-file PATH)\n"
+                "                  [--size S] [--tracking T] -o OUT [--overwrite] [--json]\n"
+                "\n"
+                "Lists the text layers of the project FILE that a host may edit (those\n"
+                "with \"Editable in the Host\" on): identifier, name, text, and the size and\n"
+                "tracking (in percent) of the style at the cursor. --layer lists one.\n"
+                "\n"
+                "With --set (or --set-file, the UTF-8 text of a file) the layer's whole\n"
+                "text is replaced, a carriage return before a line feed becoming a second\n"
+                "line feed, and the project is written to OUT. --size and --tracking set\n"
+                "every style of the layer; without them the layer keeps the size and\n"
+                "tracking listed. FILE is never changed; an existing OUT is replaced only\n"
+                "with --overwrite.\n"
+                "\n"
+                "Exit status: 0 done, 2 usage error (also a layer that does not exist or\n"
+                "is not editable), 3 FILE unreadable or refused, 4 refused or the write\n"
+                "failed (nothing changed).\n");
+}
+
+int textCommand(int argc, char** argv)
+{
+    bool json = false, overwrite = false, haveSize = false, haveTracking = false;
+    const char* file = nullptr;
+    const char* layerKey = nullptr;
+    const char* setText = nullptr;
+    const char* setFile = nullptr;
+    const char* out = nullptr;
+    double size = 0.0, tracking = 0.0;
+    auto needs = [&](int i, const char* what) {
+        if (i + 1 < argc)
+            return true;
+        std::fprintf(stderr, "plexa: text: %s needs %s\n", argv[i], what);
+        textUsage();
+        return false;
+    };
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(arg, "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            textUsage();
+            return 0;
+        } else if (std::strcmp(arg, "--layer") == 0) {
+            if (!needs(i, "a layer's identifier or name"))
+                return 2;
+            layerKey = argv[++i];
+        } else if (std::strcmp(arg, "--set") == 0) {
+            if (!needs(i, "a text"))
+                return 2;
+            setText = argv[++i];
+        } else if (std::strcmp(arg, "--set-file") == 0) {
+            if (!needs(i, "a file"))
+                return 2;
+            setFile = argv[++i];
+        } else if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) {
+            if (!needs(i, "an output file"))
+                return 2;
+            out = argv[++i];
+        } else if (std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--tracking") == 0) {
+            const bool isSize = arg[2] == 's';
+            double value = 0.0;
+            if (!needs(i, "a number") || !readDouble(argv[i + 1], value) || (isSize && value <= 0.0)) {
+                if (i + 1 < argc)
+                    std::fprintf(stderr, "plexa: text: %s needs %s, not '%s'\n", arg,
+                                 isSize ? "a positive number" : "a number", argv[i + 1]);
+                return 2;
+            }
+            (isSize ? size : tracking) = value;
+            (isSize ? haveSize : haveTracking) = true;
+            ++i;
+        } else if ((arg[0] == '-' && arg[1] != '\0') || file) {
+            std::fprintf(stderr, "plexa: text: unexpected argument '%s'\n", arg);
+            textUsage();
+            return 2;
+        } else {
+            file = arg;
+        }
+    }
+    const bool setting = setText || setFile;
+    if (!file || (setText && setFile) || (setting && (!layerKey || !out)) ||
+        (!setting && (out || haveSize || haveTracking || overwrite))) {
+        if (file && setting && !layerKey)
+            std::fprintf(stderr, "plexa: text: --set needs --layer\n");
+        else if (file && setting && !out)
+            std::fprintf(stderr, "plexa: text: --set needs -o OUT\n");
+        else if (file && !setting && (out || haveSize || haveTracking || overwrite))
+            std::fprintf(stderr, "plexa: text: -o, --size, --tracking and --overwrite go with --set\n");
+        textUsage();
+        return 2;
+    }
+
+    std::string replacement;
+    if (setText) {
+        replacement = setText;
+    } else if (setFile) {
+        std::ifstream in(setFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "plexa: %s: cannot read the text file\n", setFile);
+            return 3;
+        }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        replacement = bytes.str();
+    }
+    if (setting) {
+        struct stat inInfo{}, outInfo{};
+        const bool outExists = ::stat(out, &outInfo) == 0;
+        if (outExists && ::stat(file, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
+            inInfo.st_ino == outInfo.st_ino) {
+            std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
+            return 4;
+        }
+        if (outExists && !overwrite) {
+            std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
+            return 4;
+        }
+    }
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(file)));
+    session.endInteraction();
+    if (!opened || !document.getScene()) {
+        reportReadError(file, document);
+        return 3;
+    }
+    QVXDocumentRef handle;
+    handle.document = &document;
+    struct Release {
+        QVXDocumentRef& handle;
+        ~Release() { handle.document = nullptr; }
+    } release{handle};
+
+    std::vector<TextLayerInfo> layers;
+    if (layerKey) {
+        std::uint32_t id = 0;
+        if (!findEditable(handle, layerKey, id)) {
+            std::fprintf(stderr, "plexa: %s: no text layer \"%s\" that a host may edit\n", file, layerKey);
+            return 2;
+        }
+        TextLayerInfo info;
+        if (readLayer(handle, id, info))
+            layers.push_back(info);
+    } else {
+        const std::uint32_t count = QVXTextInputCount(&handle);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t id = 0;
+            TextLayerInfo info;
+            if (QVXGetTextInput(&handle, i, &id) == 0 && readLayer(handle, id, info))
+                layers.push_back(info);
+        }
+    }
+    if (!setting) {
+        printLayers(layers, json, std::string());
+        return 0;
+    }
+
+    TextLayerInfo& layer = layers.front();
+    if (QVXSetTextInputString(&handle, layer.id, replacement.c_str(), haveSize ? size : layer.size,
+                              (haveTracking ? tracking : layer.tracking) / 100.0) != 0) {
+        std::fprintf(stderr, "plexa: %s: the text of \"%s\" could not be set\n", file, layerKey);
+        return 4;
+    }
+    readLayer(handle, layer.id, layer);
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+        return 4;
+    }
+    printLayers(layers, json, out);
+    return 0;
+}
+
+} // namespace plexa

@@ -1,0 +1,110 @@
+// The text functions of the host render interface: counting and finding
+// the host-editable text layers, reading and replacing their text, size and
+// tracking, and the codes for what is missing.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextHostInterface.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+
+#include <paramlink/QVChannel.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace txtexthostinterface_test {
+
+class TXTextHostInterfaceTest : public txtest::TextLayerFixture {
+protected:
+    TXTextHostInterfaceTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
+        handle.document = window.getDocument();
+        for (const char* name : {"first", "hidden", "second"}) {
+            TXTextInput* layer = TXTextInput::create(KWString(name), 0);
+            layer->setText(kCMTimeZero, KWString(std::string(name) + " text"));
+            layer->setUserNamed(true);
+            scene->addRootNode(layer);
+            layers.push_back(layer);
+        }
+        // The middle one is not editable in the host.
+        dynamic_cast<QVChannel*>(layers[1]->getObjectFolder().getChildWithID(TXTextLayout::kRLTEditableID))
+            ->setValue(kCMTimeZero, 0.0);
+    }
+    ~TXTextHostInterfaceTest() override
+    {
+        handle.document = nullptr;
+        _app.setCurrentDoc(nullptr);
+    }
+
+    QVObjCDocument window;
+    QVScene* scene = nullptr;
+    QVXDocumentRef handle;
+    std::vector<TXTextInput*> layers;
+};
+
+TEST_F(TXTextHostInterfaceTest, CountsAndFindsOnlyTheHostEditableLayers)
+{
+    EXPECT_EQ(QVXTextInputCount(&handle), 2u);
+    std::uint32_t id = 99;
+    // In the scene's element order: the layer added last is on top.
+    EXPECT_EQ(QVXGetTextInput(&handle, 0, &id), 0);
+    EXPECT_EQ(id, layers[2]->getInstanceID());
+    EXPECT_EQ(QVXGetTextInput(&handle, 1, &id), 0);
+    EXPECT_EQ(id, layers[0]->getInstanceID());
+    EXPECT_EQ(QVXGetTextInput(&handle, 2, &id), 11);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(QVXTextInputCount(nullptr), 0u);
+    EXPECT_EQ(QVXGetTextInput(nullptr, 0, &id), 7);
+}
+
+TEST_F(TXTextHostInterfaceTest, ReplacesTheTextAndSetsEveryStyle)
+{
+    TXTextInput& layer = *layers[0];
+    const std::uint32_t id = layer.getInstanceID();
+    ASSERT_EQ(QVXSetTextInputString(&handle, id, "New\r\ntitle \xF0\x9F\x98\x80", 36.0, 0.25), 0);
+    EXPECT_EQ(layer.getString().utf16(), u"New\n\ntitle \U0001F600");
+    for (const auto& style : layer.getStyleList()) {
+        EXPECT_EQ(style->getSize(kCMTimeZero), 36.0f);
+        EXPECT_EQ(style->getTrackingChannel().getValueAsDouble(kCMTimeZero), 0.25);
+    }
+    char* text = nullptr;
+    double size = 0.0, tracking = 0.0;
+    ASSERT_EQ(QVXGetTextInputString(&handle, id, &text, &size, &tracking), 0);
+    EXPECT_STREQ(text, "New\n\ntitle \xF0\x9F\x98\x80");
+    std::free(text);
+    EXPECT_EQ(size, 36.0);
+    EXPECT_EQ(tracking, 0.25);
+
+    // An empty text empties the layer and still sets the styles.
+    ASSERT_EQ(QVXSetTextInputString(&handle, id, "", 20.0, 0.0), 0);
+    EXPECT_EQ(layer.getLength(), 0u);
+    EXPECT_EQ(layer.getStyleList().front()->getSize(kCMTimeZero), 20.0f);
+}
+
+TEST_F(TXTextHostInterfaceTest, RefusesWhatIsMissingAndChangesNothing)
+{
+    const std::uint32_t id = layers[0]->getInstanceID();
+    char* text = nullptr;
+    double size = -1.0, tracking = -1.0;
+    EXPECT_EQ(QVXSetTextInputString(&handle, id, nullptr, 10.0, 0.0), 7);
+    EXPECT_EQ(layers[0]->getString().toUTF8(), "first text");
+    EXPECT_EQ(QVXSetTextInputString(&handle, 0xFFFFFF, "x", 10.0, 0.0), 11);
+    EXPECT_EQ(QVXSetTextInputString(nullptr, id, "x", 10.0, 0.0), 7);
+    QVXDocumentRef empty;
+    EXPECT_EQ(QVXGetTextInputString(&empty, id, &text, &size, &tracking), 7);
+    EXPECT_EQ(QVXGetTextInputString(&handle, 0xFFFFFF, &text, &size, &tracking), 11);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(size, -1.0);
+}
+
+} // namespace txtexthostinterface_test

@@ -1,0 +1,173 @@
+// Scrolling an editable text layer inside its margin box.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextObject.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include <paramlink/QVChannel.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace txtextinputscroll_test {
+
+class TXTextInputScrollTest : public txtest::TextLayerFixture {
+protected:
+    TXTextInputScrollTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
+        layer = TXTextInput::create(KWString("Text"), 0);
+        scene->addRootNode(layer);
+    }
+    ~TXTextInputScrollTest() override { _app.setCurrentDoc(nullptr); }
+
+    /// Ten lines in a paragraph box 400 wide and 100 high.
+    void tenLines(int method)
+    {
+        std::u16string text;
+        for (int i = 0; i < 10; ++i)
+            text += (i ? u"\nline " : u"line ") + std::u16string(1, char16_t(u'0' + i));
+        layer->setLayoutMethod(method);
+        layer->setParagraphBounds(KWRect<double>(0, -100, 400, 100));
+        layer->setText(kCMTimeZero, KWString(text));
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer->enableScroll(true);
+    }
+    double scrollable() { return layer->getScrollableHeight(QVRenderState(kCMTimeZero)); }
+
+    QVObjCDocument window;
+    QVScene* scene = nullptr;
+    TXTextInput* layer = nullptr;
+};
+
+TEST_F(TXTextInputScrollTest, ThePositionIsClampedAndScalesTheScrollableDistance)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    const double s = scrollable();
+    ASSERT_GT(s, 100.0);
+    EXPECT_EQ(layer->setScrollPosition(1.5, true), 1.0);
+    EXPECT_EQ(layer->setScrollPosition(-0.5, true), 0.0);
+    EXPECT_EQ(layer->setScrollPosition(1.5, false), 1.5);
+    EXPECT_DOUBLE_EQ(layer->getScrollPositionInPixels(), 1.5 * (s - 100.0));
+    EXPECT_DOUBLE_EQ(layer->getPagePercent(QVRenderState(kCMTimeZero)), 100.0 / s);
+
+    // Page down on a paragraph or scroll layer moves on; up goes back.
+    layer->setScrollPosition(0.0, true);
+    layer->scrollPageDown(QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(layer->getScrollPosition(), 100.0 / s);
+    layer->scrollPageUp(QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(layer->getScrollPosition(), 0.0);
+
+    // A box taller than the text: always 0.
+    layer->setParagraphBounds(KWRect<double>(0, -4000, 400, 4000));
+    EXPECT_EQ(layer->setScrollPosition(0.5, true), 0.0);
+    layer->setScrollPosition(0.5, false);
+    EXPECT_EQ(layer->getScrollPositionInPixels(), 0.0);
+    EXPECT_EQ(layer->getScrollPosition(), 0.0);
+}
+
+TEST_F(TXTextInputScrollTest, ScalingToTheMarginsAlongTheAxisTurnsScrollingOff)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    EXPECT_TRUE(layer->getEnableScroll());
+    auto* scaling =
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scaling, nullptr);
+    for (double value : {2.0, 3.0}) {
+        scaling->setValue(kCMTimeZero, value);
+        EXPECT_FALSE(layer->getEnableScroll()) << value;
+        layer->setScrollPosition(1.0, false);
+        EXPECT_EQ(layer->getScrollPositionInPixels(), 0.0);
+    }
+    scaling->setValue(kCMTimeZero, 1.0); // left and right: horizontal text scrolls on
+    EXPECT_TRUE(layer->getEnableScroll());
+    layer->enableScroll(false);
+    EXPECT_FALSE(layer->getEnableScroll());
+}
+
+TEST_F(TXTextInputScrollTest, ScrollingACharacterIntoViewStaysFinite)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    layer->setScrollPosition(0.0, true);
+    // The last line comes into view at the end of the scroll.
+    const double end = layer->scrollToFitCharOffset(layer->getLength() - 1, true, 0.0);
+    EXPECT_GT(end, 0.0);
+    EXPECT_LE(end, 1.0);
+    // Offsets past the text are held to its last character.
+    EXPECT_TRUE(std::isfinite(layer->scrollToFitCharOffset(0xFFFFFFF0u, false, 0.0)));
+    // The first line back at the start.
+    EXPECT_EQ(layer->scrollToFitCharOffset(0, false, 0.0), 0.0);
+
+    // A box exactly as high as the text: no scrollable distance, position 0.
+    const double s = scrollable();
+    layer->setParagraphBounds(KWRect<double>(0, -s, 400, s));
+    layer->setScrollPosition(0.3, false);
+    EXPECT_EQ(layer->scrollToFitCharOffset(5, false, 0.0), 0.0);
+    EXPECT_EQ(layer->getScrollPosition(), 0.0);
+
+    // Type layout never scrolls.
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    layer->setScrollPosition(0.3, false);
+    EXPECT_EQ(layer->scrollToFitCharOffset(5, false, 0.0), 0.0);
+    EXPECT_EQ(layer->getScrollPosition(), 0.3);
+}
+
+TEST_F(TXTextInputScrollTest, PagingACrawlRunsTheOtherWay)
+{
+    tenLines(TXTextLayout::kLayoutCrawl);
+    layer->setParagraphBounds(KWRect<double>(0, -100, 50, 100));
+    layer->setScrollPosition(0.5, false);
+    const double before = layer->getScrollPosition();
+    layer->scrollPageUp(QVRenderState(kCMTimeZero));
+    EXPECT_GE(layer->getScrollPosition(), before);
+}
+
+} // namespace txtextinputscroll_test
+
+namespace txtextlayoutsimulation_test {
+
+class TXTextLayoutSimulationTest : public txtest::TextLayerFixture {
+protected:
+    TXTextLayoutSimulationTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
+        layer = TXTextInput::create(KWString("Text"), 0);
+        scene->addRootNode(layer);
+    }
+    ~TXTextLayoutSimulationTest() override { _app.setCurrentDoc(nullptr); }
+
+    QVObjCDocument window;
+    QVScene* scene = nullptr;
+    TXTextInput* layer = nullptr;
+};
+
+TEST_F(TXTextLayoutSimulationTest, TheBuiltInSimulationIsNothingToSimulate)
+{
+    layer->setText(kCMTimeZero, KWString("Flying letters"));
+    EXPECT_FALSE(layer->anythingToSimulate(kCMTimeZero));
+    EXPECT_FALSE(layer->anythingToSimulate(CMTimeMake(30, 30)));
+}
+
+TEST_F(TXTextLayoutSimulationTest, DependantsCountFromTwoOnTheLayerAndFromOneOnAnAncestor)
+{
+    EXPECT_FALSE(layer->hasDependantNodes());
+    scene->addNodeDependency(layer->getInstanceID(), 900001);
+    EXPECT_FALSE(layer->hasDependantNodes());
+    scene->addNodeDependency(layer->getInstanceID(), 900002);
+    EXPECT_TRUE(layer->hasDependantNodes());
+    scene->removeNodeDependency(layer->getInstanceID(), 900001);
+    scene->removeNodeDependency(layer->getInstanceID(), 900002);
+    EXPECT_FALSE(layer->hasDependantNodes());
+}
+
+} // namespace txtextlayoutsimulation_test
