@@ -465,6 +465,7 @@ VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
     worldToFilm = p->worldToFilm;
     objectToEye0 = p->objectToEye0;
     filmToDocument = p->filmToDocument;
+    worldToGroup = p->worldToGroup;
     rendererFlag = p->rendererFlag;
     // The source is asked only when there is something to inherit.
     useSourcePixelSpace = p->useSourcePixelSpace && s && s->inheritUseSourcePixelSpace();
@@ -478,7 +479,8 @@ VxAgent::VxAgent(const VxAgent& o)
       objectClipPlanes(o.objectClipPlanes), worldClipPlanes(o.worldClipPlanes), pixelTransform(o.pixelTransform),
       filmToImage(o.filmToImage), objectToImage(o.objectToImage), imageToWorld(o.imageToWorld),
       objectToWorld(o.objectToWorld), eyeToWorld(o.eyeToWorld), worldToFilm(o.worldToFilm),
-      objectToEye0(o.objectToEye0), filmToDocument(o.filmToDocument), rendererFlag(o.rendererFlag),
+      objectToEye0(o.objectToEye0), filmToDocument(o.filmToDocument), worldToGroup(o.worldToGroup),
+      rendererFlag(o.rendererFlag),
       requestedColorSpace(o.requestedColorSpace)
 {
 }

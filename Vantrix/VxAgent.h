@@ -312,6 +312,9 @@ public:
     const Matrix* worldToFilm = nullptr;
     const Matrix* objectToEye0 = nullptr;
     const Matrix* filmToDocument = nullptr;
+    /// Inside a projecting group (a flattened 3-D group): from world space,
+    /// on the layer's plane, into the group's own space; null elsewhere.
+    const Matrix* worldToGroup = nullptr;
     Matrix* transform = nullptr;
     const Matrix* clientTransform = nullptr;
     bool rendererFlag = false;

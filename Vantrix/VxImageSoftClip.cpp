@@ -55,6 +55,7 @@ void VxImageSoftClip::copyFrom(const VxImageSoftClip* other)
     begin = other->begin;
     end = other->end;
     falloffExponent = other->falloffExponent;
+    inGroupSpace = other->inGroupSpace;
 }
 
 bool VxImageSoftClip::filteredEdges()
@@ -149,6 +150,8 @@ void VxImageSoftClip::setUniforms(int index) const
 KWMatrix44Tmpl<double> VxImageSoftClip::getClipMatrix(VxAgent& agent)
 {
     KWMatrix44Tmpl<double> c = agent.getImageToWorldTransform() * agent.getInversePixelTransform(0.0);
+    if (inGroupSpace && agent.worldToGroup)
+        c = *agent.worldToGroup * c;
     c.leftTranslate(-begin.x, -begin.y, -begin.z);
     const KWVector3<double> d(end.x - begin.x, end.y - begin.y, end.z - begin.z);
     const double length = vxClipLength(d);

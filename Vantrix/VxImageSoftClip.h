@@ -51,6 +51,9 @@ public:
     /// Where the agent's extent lies against the fade.
     void getDisposition(VxAgent& agent, bool* before, bool* inside, bool* beyond, KWMatrix44Tmpl<double>* clip);
 
+    /// The points lie in the own space of the projecting group the agent's
+    /// layer is in (where the agent has one), not in world space.
+    bool inGroupSpace = false;
     KWVector3<double> begin{0.0, 0.0, 0.0};
     KWVector3<double> end{0.0, 0.0, 0.0};
     double falloffExponent = 1.0;

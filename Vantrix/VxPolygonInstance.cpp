@@ -12,6 +12,7 @@
 #include <Vantrix/VxEmptyImage.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGeometryUtil.h>
+#include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageSoftClip.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxIntersection.h>
@@ -130,6 +131,16 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     agent.worldToFilm = &worldToFilm;
     agent.filmToDocument = &ri.imageToDocument;
     agent.worldClipPlanes = &ri.clipPlanes;
+    // A projecting group keeps no depth in world space: what measures in the
+    // group's own space goes back there through the layer's plane.
+    agent.worldToGroup = nullptr;
+    if (projectedGroup) {
+        Matrix worldToLocal;
+        if (worldToLocal.planarInverseZ(localToWorld, 0.0)) {
+            worldToGroup = localToGroup * worldToLocal;
+            agent.worldToGroup = &worldToGroup;
+        }
+    }
     filmToImage = Matrix();
     switch (space) {
     case 3: {
@@ -264,7 +275,7 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
         ox = o.x;
         oy = o.y;
     }
-    frontFacing = (ri.mirrored != flip) != (jacobianDeterminant(toPixel, ox, oy) > 0.0);
+    frontFacing = (ri.mirrored != mirroredInGroup != flip) != (jacobianDeterminant(toPixel, ox, oy) > 0.0);
 
     // The outline need not reach beyond the region of interest grown by 2.
     if (!isStencil() && ri.roi.width >= 0 && ri.roi.height >= 0) {
@@ -703,7 +714,11 @@ void VxPolygonInstance::addReflectionFilter()
 
 KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
 {
-    KWMatrix44Tmpl<double> m = localToWorld;
+    // A layer inside a projecting group (a flattened 3-D group) lies in the
+    // group's projection, which keeps no depth: it mirrors in the group's
+    // own space, where its plane and the other members stand in 3-D.
+    const VxCamera* groupCamera = projectedGroup ? projectedGroup->camera().get() : nullptr;
+    KWMatrix44Tmpl<double> m = groupCamera ? localToGroup : localToWorld;
     KWMatrix44Tmpl<double> inverse;
     if (!inverse.invert(m, 0.0)) {
         // A flattened layer: rebuild its third axis from the other two.
@@ -717,7 +732,7 @@ KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
         if (!inverse.invert(m, 0.0))
             return KWPtr<VxImageFilter>();
     }
-    // The layer's plane z = 0 in world space.
+    // The layer's plane z = 0 in world space (in the group's space).
     KWVector4<double> plane = inverse.transform_row(KWVector4<double>(0, 0, 1, 0));
     const double len = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
     if (!(len > 0))
@@ -725,7 +740,13 @@ KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
     plane = plane * (1.0 / len);
 
     KWPtr<VxRenderer> mirror(new VxRenderer());
-    mirror->setRootTransform(polygonReflectAbout(plane) * renderInstance->getRootTransform());
+    if (groupCamera) {
+        mirror->setRootTransform(renderInstance->getRootTransform());
+        mirror->reflectedGroup = projectedGroup;
+        mirror->groupReflection = polygonReflectAbout(plane);
+    } else {
+        mirror->setRootTransform(polygonReflectAbout(plane) * renderInstance->getRootTransform());
+    }
     if (VxRenderer* own = renderInstance->renderer) {
         mirror->setScene(own->getScene());
         if (own->getBackground())
@@ -737,15 +758,18 @@ KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
     mirror->setShadowMaps(renderInstance->getShadowMaps());
 
     // Keep what lies behind the mirror once reflected: the side away from
-    // the eye.
+    // the eye (the group's own eye inside a projecting group).
     KWVector4<double> clip = plane;
-    if (VxCamera* camera = renderInstance->getCamera()) {
+    if (const VxCamera* camera = groupCamera ? groupCamera : renderInstance->getCamera()) {
         const KWMatrix44Tmpl<double> eyeToWorld = camera->eyeToWorldMatrix();
         const KWVector3<double> eye(eyeToWorld[0][3], eyeToWorld[1][3], eyeToWorld[2][3]);
         if (clip.x * eye.x + clip.y * eye.y + clip.z * eye.z + clip.w > 0)
             clip = clip * -1.0;
     }
-    mirror->clipPlanes.add(clip, 0);
+    if (groupCamera)
+        mirror->groupClipPlane = clip;
+    else
+        mirror->clipPlanes.add(clip, 0);
 
     // Fall-off: the mirrored layers sit on the clip plane's positive side,
     // as far behind the mirror as they stand before it, and that is where
@@ -757,8 +781,10 @@ KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
         const double begin = std::min(geode->getReflectionBeginLimit(), end - 1.0);
         const KWVector3<double> origin(m[0][3], m[1][3], m[2][3]);
         const KWVector3<double> normal(clip.x, clip.y, clip.z);
-        mirror->addFilter(new VxImageSoftClip(origin + normal * end, origin + normal * begin,
-                                              std::max(geode->getReflectionFalloffExponent(), 0.01)));
+        auto* fade = new VxImageSoftClip(origin + normal * end, origin + normal * begin,
+                                         std::max(geode->getReflectionFalloffExponent(), 0.01));
+        fade->inGroupSpace = groupCamera != nullptr;
+        mirror->addFilter(fade);
     }
 
     KWPtr<VxImageSource> reflected(mirror);

@@ -13,6 +13,7 @@
 class NBNode;
 class VxClipSet;
 class VxGeode;
+class VxGroup;
 class VxImageSource;
 class VxRenderInstance;
 
@@ -35,6 +36,15 @@ public:
     void setOpacity(double o) { opacity = o; }
     double getOpacity() const { return opacity; }
     void setFlip(bool f) { flip = f; }
+    /// The nearest projecting group above the layer (null: none), the
+    /// matrix from the layer into that group's own space and whether a
+    /// reflection pass mirrored it there.
+    void setGroupSpace(VxGroup* group, const KWMatrix44Tmpl<double>& toGroup, bool mirrored)
+    {
+        projectedGroup = group;
+        localToGroup = toGroup;
+        mirroredInGroup = mirrored;
+    }
     void setCoordinateSpace(int space) { coordinateSpace = space; }
     int getCoordinateSpace() const { return coordinateSpace; }
     void setFilters(const VxImageFilterChain& chain) { filters = chain; }
@@ -133,6 +143,10 @@ private:
     VxImageFilterChain filters;
     double opacity = 1.0;
     bool flip = false;
+    VxGroup* projectedGroup = nullptr;
+    KWMatrix44Tmpl<double> localToGroup;
+    KWMatrix44Tmpl<double> worldToGroup;
+    bool mirroredInGroup = false;
     KWVector3<double> position;
     VxAgent agent;
 };

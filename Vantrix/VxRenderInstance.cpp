@@ -66,7 +66,8 @@ KWVector4<double> rowTimes(const KWVector4<double>& v, const Matrix& m)
 VxCollectState::VxCollectState(const VxCollectState& other)
     : groupDrawer(other.groupDrawer), planarSlot(other.planarSlot), localToWorld(other.localToWorld),
       localToEye(other.localToEye), localToFilm(other.localToFilm), opacity(other.opacity), flip(other.flip),
-      clipPlanes(other.clipPlanes), parent(&other)
+      clipPlanes(other.clipPlanes), parent(&other), projectedGroup(other.projectedGroup),
+      localToGroup(other.localToGroup), mirroredInGroup(other.mirroredInGroup)
 {
 }
 
@@ -333,6 +334,7 @@ void VxRenderInstance::collect3D(VxSceneObject* object, const VxCollectState& pa
     child.localToWorld = child.localToWorld * M;
     child.localToFilm = child.localToFilm * M;
     child.localToEye = child.localToEye * M;
+    child.localToGroup = child.localToGroup * M;
     const VxPlaneTransform planeTransform(M, true);
     if (!planeTransform.isValid())
         return;
@@ -369,6 +371,19 @@ void VxRenderInstance::collectGroup(VxGroup* group, const VxCollectState& P, VxC
         C.clipPlanes.add(rowTimes(KWVector4<double>(0, 0, -1, 1), V), 0);
         C.localToFilm = V;
         C.localToEye = Matrix();
+        C.projectedGroup = group;
+        C.localToGroup = Matrix();
+        if (renderer->reflectionPass && renderer->reflectedGroup == group) {
+            // The mirror of a layer inside this group, in the group's own
+            // space: keep what lies behind the mirror, then reflect.
+            const Matrix& R = renderer->groupReflection;
+            C.clipPlanes.add(renderer->groupClipPlane, 0);
+            C.localToWorld = C.localToWorld * R;
+            C.localToFilm = C.localToFilm * R;
+            C.localToGroup = R;
+            transform(R, C.clipPlanes);
+            C.mirroredInGroup = !C.mirroredInGroup;
+        }
     }
     KWVector4<double> groupPlane(0, 0, 0, -1);
     if (layered || (!P.planarSlot && group->layerOrder())) {
@@ -457,6 +472,7 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
     instance->index = nextIndex++;
     instance->setGeode(geode);
     instance->setMatrices(S.localToWorld, S.localToEye);
+    instance->setGroupSpace(S.projectedGroup, S.localToGroup, S.mirroredInGroup);
     instance->setOpacity(S.opacity);
     instance->setFlip(geode->flipped && S.flip);
     const int space = texture->imageSpace();

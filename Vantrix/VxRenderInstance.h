@@ -47,6 +47,12 @@ struct VX_EXPORT VxCollectState {
     bool flip = false;
     VxClipSet clipPlanes;
     const VxCollectState* parent = nullptr;
+    /// The nearest projecting group above (null: none) and the matrix from
+    /// local space into that group's own space, before its projection.
+    VxGroup* projectedGroup = nullptr;
+    KWMatrix44Tmpl<double> localToGroup;
+    /// Whether a reflection pass mirrored the group's members.
+    bool mirroredInGroup = false;
 };
 
 /// The state of one pull of a layer renderer: it walks the world once,

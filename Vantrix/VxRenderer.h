@@ -12,6 +12,8 @@
 
 #include <vector>
 
+class VxGroup;
+
 class VxImageFilter;
 
 /// The layer renderer: an image source that draws a world of layers seen
@@ -55,6 +57,15 @@ public:
     KWWorkingColorVector sliverColor{1.0f, 1.0f, 1.0f, 1.0f};
     VxClipSet clipPlanes;
     std::vector<KWPtr<VxSceneObject>> omitted;
+    /// A reflection pass of a layer inside a projecting group (a flattened
+    /// 3-D group): that group, the mirror in the group's own space (applied
+    /// to its members before the group's projection) and the plane, in that
+    /// space, that keeps what lies behind the mirror once reflected. The
+    /// group's projection leaves no depth to mirror in, so the mirror goes
+    /// inside it.
+    const VxGroup* reflectedGroup = nullptr;
+    KWMatrix44Tmpl<double> groupReflection;
+    KWVector4<double> groupClipPlane;
     VxImageFilterChain filters;
     bool allowCameraOverride = false;
 

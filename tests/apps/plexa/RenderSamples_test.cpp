@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -671,6 +673,123 @@ TEST_F(RenderSamplesTest, TheReflectSampleFadesTheMirrorImageByItsDistanceBehind
             EXPECT_GE(checked, 12);
             EXPECT_GE(cleared, 2) << "rows beyond the end distance show the bare floor";
         }
+    }
+}
+
+/// The text with the reflect sample's 3-D group flattened; empty when the
+/// switch moved.
+std::string flattened(std::string text)
+{
+    const std::string off = "<parameter name=\"Flatten\" id=\"311\" flags=\"0\" factoryID=\"12\" value=\"0\"";
+    const std::size_t at = text.find(off);
+    if (text.empty() || at == std::string::npos)
+        return std::string();
+    text.replace(at, off.size(), "<parameter name=\"Flatten\" id=\"311\" flags=\"0\" factoryID=\"12\" value=\"1\"");
+    return text;
+}
+
+TEST_F(RenderSamplesTest, AFlattenedGroupMirrorsTheCardOnTheFloorAsTheOpenGroupDoes)
+{
+    // The reflect sample with its 3-D group flattened: the group draws
+    // through its own projection, and the floor still mirrors the card
+    // below it, as in the open group: the card's columns, half red over the
+    // grey (reflectivity 0.5) clear of the blur, on GL and the processor
+    // alike. The fall-off (end 40, exponent 1.8, no blur) is measured where
+    // the mirrored card stands in the group: near its lower edge (2 above
+    // the floor) it keeps most of the mirror image, further down less, and
+    // past 40 nothing while the unfaded image still shows.
+    for (const char* still : {"reflect-floor.png", "reflect-card.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        EXPECT_FALSE(text.empty()) << name << ": the sample's settings moved";
+        std::ofstream(_folder + "/" + name + ".plxn", std::ios::binary) << text;
+        return _folder + "/" + name + ".plxn";
+    };
+    const std::string shiny = write("flat", flattened(reflectVariant(true, 4.0, 0.0, 1.0)));
+    const std::string matt = write("flat-matt", flattened(reflectVariant(false, 4.0, 0.0, 1.0)));
+    const std::string sharp = write("flat-sharp", flattened(reflectVariant(true, 0.0, 0.0, 1.0)));
+    const std::string faded = write("flat-faded", flattened(reflectVariant(true, 0.0, 40.0, 1.8)));
+    const auto byte = [](double linear) { return static_cast<int>(std::lround(encodeSRGB(linear) * 255.0)); };
+    const double grey = decodeSRGB(128.0 / 255.0);
+    std::map<std::string, std::shared_ptr<KWBitmap>> seen[2];
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const auto render = [&](const std::string& project, const std::string& name) {
+            const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
+            EXPECT_EQ(
+                plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" + (cpu ? " --cpu" : ""))
+                    .exitCode,
+                0);
+            return seen[cpu][name] = KWImageIO::readPNG(KWURL(KWString(out)));
+        };
+        const std::shared_ptr<KWBitmap> a = render(shiny, "flat"), b = render(matt, "flat-matt");
+        const std::shared_ptr<KWBitmap> s = render(sharp, "flat-sharp"), f = render(faded, "flat-faded");
+        ASSERT_TRUE(a && b && s && f);
+        const auto px = [](const std::shared_ptr<KWBitmap>& img, int x, int y) { return img->getRowAddress(y) + 4 * x; };
+        // The card's lower edge down the middle column.
+        int cardFoot = -1;
+        for (int y = 0; y < b->getHeight(); ++y)
+            if (px(b, 80, y)[0] > 250 && px(b, 80, y)[1] < 10)
+                cardFoot = y;
+        ASSERT_GT(cardFoot, 40) << "the card shows";
+        ASSERT_LT(cardFoot, 100);
+        // The mirror image's middle, clear of the blur (the card's foot is 2
+        // above the floor, its mirror image 60 high).
+        const int middle = cardFoot + 11;
+        for (int x : {78, 80, 82}) {
+            EXPECT_EQ(px(b, x, middle)[0], 128) << "the matt floor, column " << x;
+            EXPECT_NEAR(px(a, x, middle)[0], byte(0.5 * grey + 0.5), 3) << x;
+            EXPECT_NEAR(px(a, x, middle)[1], byte(0.5 * grey), 3) << x;
+        }
+        // Away from the mirror image nothing changes.
+        for (const auto& [x, y] : {std::pair{80, cardFoot - 8}, std::pair{40, middle}, std::pair{120, middle}})
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(px(a, x, y)[c], px(b, x, y)[c], 1) << x << "," << y << " channel " << c;
+        // The image's edges fall on the card's.
+        const auto edges = [&](const std::shared_ptr<KWBitmap>& img, int y, auto inside) {
+            int left = -1, right = -1;
+            for (int x = 0; x < img->getWidth(); ++x)
+                if (inside(px(img, x, y))) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                }
+            return std::pair{left, right};
+        };
+        const auto card = edges(b, cardFoot - 8, [](const unsigned char* p) { return p[0] > 250 && p[1] < 128; });
+        const int half = (128 + byte(0.5 * grey + 0.5)) / 2;
+        const auto image = edges(a, middle, [&](const unsigned char* p) { return p[0] > half; });
+        EXPECT_NEAR(image.first, card.first, 2);
+        EXPECT_NEAR(image.second, card.second, 2);
+
+        // The fall-off, in linear light against the sharp image.
+        const auto red = [&](const std::shared_ptr<KWBitmap>& img, int row) { return decodeSRGB(px(img, 80, row)[0] / 255.0); };
+        double last = 2.0;
+        int rows = 0, cleared = 0;
+        for (int row = cardFoot + 3; row < s->getHeight(); ++row) {
+            const double whole = red(s, row) - red(b, row);
+            if (whole < 0.2)
+                break; // past the mirror image
+            const double kept = (red(f, row) - red(b, row)) / whole;
+            if (row == cardFoot + 3)
+                EXPECT_GT(kept, 0.75) << "just below the card's foot";
+            EXPECT_LE(kept, last + 0.02) << "row " << row << " fades no less than the row above";
+            last = kept;
+            ++rows;
+            cleared += kept < 0.02;
+        }
+        EXPECT_GE(rows, 12) << "rows of the mirror image";
+        EXPECT_GE(cleared, 2) << "rows beyond the end distance show the bare floor";
+    }
+    // Both renderers draw the same pictures.
+    for (const auto& [name, gl] : seen[0]) {
+        const std::shared_ptr<KWBitmap>& cpu = seen[1][name];
+        ASSERT_TRUE(gl && cpu) << name;
+        int worst = 0;
+        for (int y = 0; y < gl->getHeight(); ++y)
+            for (int i = 0; i < 4 * gl->getWidth(); ++i)
+                worst = std::max(worst, std::abs(gl->getRowAddress(y)[i] - cpu->getRowAddress(y)[i]));
+        EXPECT_LE(worst, 2) << name;
     }
 }
 
