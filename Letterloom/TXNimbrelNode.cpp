@@ -40,17 +40,6 @@ constexpr unsigned kGLOne = 1;
 constexpr unsigned kGLOneMinusSrcAlpha = 0x0303;
 constexpr unsigned kGLRGBA32F = 0x8814;
 
-/// The column-major form GL loads of a row-major matrix, its z row cleared
-/// so that every quadrilateral lies in the drawing plane.
-void loadFlat(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& m)
-{
-    double c[16];
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            c[k * 4 + r] = r == 2 ? 0.0 : m(r, k);
-    gl.loadMatrixd(c);
-}
-
 /// Input pixel at (x, y) sampled bilinearly between pixel centres.
 NBVec4f bilinear(const NBTile& tile, int input, double x, double y)
 {
@@ -383,6 +372,9 @@ void TXNimbrelNode::render(NBPage* page)
     gl.enable(kGLTexture2D);
     gl.enable(kGLBlend);
     gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.loadIdentity();
+    bool open = false, boundAdd = false;
+    unsigned boundName = 0;
     for (const auto& glyph : glyphs) {
         if (!glyph || !glyph->enabled || !glyph->inAtlas)
             continue;
@@ -414,22 +406,35 @@ void TXNimbrelNode::render(NBPage* page)
             w = own->rect.x1 - own->rect.x0;
             h = own->rect.y1 - own->rect.y0;
         }
-        gl.blendFunc(kGLOne, glyph->attribute == 2 ? kGLOne : kGLOneMinusSrcAlpha);
-        gl.bindTexture(kGLTexture2D, name);
-        loadFlat(gl, placementOf(*glyph) * atlas->offsets[glyph->key]);
-        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-        gl.begin(kGLQuads);
-        gl.texCoord2f(s0, t0);
-        gl.vertex2f(0.0f, 0.0f);
-        gl.texCoord2f(s1, t0);
-        gl.vertex2f(fw, 0.0f);
-        gl.texCoord2f(s1, t1);
-        gl.vertex2f(fw, fh);
-        gl.texCoord2f(s0, t1);
-        gl.vertex2f(0.0f, fh);
-        gl.end();
+        // Quadrilaterals of one texture and one blend go in one batch, their
+        // corners placed here (z dropped), so the draw changes state only
+        // where the texture or the blend changes.
+        const bool add = glyph->attribute == 2;
+        if (!open || name != boundName || add != boundAdd) {
+            if (open)
+                gl.end();
+            if (!open || add != boundAdd)
+                gl.blendFunc(kGLOne, add ? kGLOne : kGLOneMinusSrcAlpha);
+            if (!open || name != boundName)
+                gl.bindTexture(kGLTexture2D, name);
+            boundName = name;
+            boundAdd = add;
+            gl.begin(kGLQuads);
+            open = true;
+        }
+        const KWMatrix44Tmpl<double> m = placementOf(*glyph) * atlas->offsets[glyph->key];
+        const double corners[4][2] = {{0.0, 0.0}, {w, 0.0}, {w, h}, {0.0, h}};
+        const float tex[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+        for (int k = 0; k < 4; ++k) {
+            const double x = corners[k][0], y = corners[k][1];
+            gl.texCoord2f(tex[k][0], tex[k][1]);
+            gl.vertex4d(m(0, 0) * x + m(0, 1) * y + m(0, 3), m(1, 0) * x + m(1, 1) * y + m(1, 3), 0.0,
+                        m(3, 0) * x + m(3, 1) * y + m(3, 3));
+        }
         ++drawnQuads;
     }
+    if (open)
+        gl.end();
     gl.disable(kGLBlend);
     gl.bindTexture(kGLTexture2D, 0);
     gl.disable(kGLTexture2D);

@@ -657,6 +657,46 @@ TEST_F(TextRenderSamplesTest, APrecomposedLayerIsDrawnWhereItStandsAtItsOpacity)
         EXPECT_TRUE(withinTolerance(render(hello, cpu, "best", &errors, project), expected)) << (cpu ? "CPU" : "GL");
 }
 
+TEST_F(TextRenderSamplesTest, AFlattenedLayerDrawsThroughItsOwnImageAsTheSceneDrawsIt)
+{
+    // The hello sample flattened: one image of the whole layer (its own
+    // node: the glyph node with its atlas on GL at draft quality, the
+    // multi-blend otherwise) instead of glyphs in the scene; the picture is
+    // the same FreeType reference, and GL and the processor agree.
+    const Sample& hello = kSamples[0];
+    QVDocument& document = read(readText(samplePath(hello)));
+    TXTextInput& layer = *textLayers(document).front();
+    auto* flatten = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kFlattenID));
+    ASSERT_NE(flatten, nullptr);
+    flatten->setInitialValue(1.0);
+    ASSERT_TRUE(layer.isFlattened());
+    const std::string project = _folder + "/flat.plxn";
+    std::ofstream(project, std::ios::binary) << save(document);
+    std::string problem;
+    const Picture expected = reference(hello, &problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    for (const char* quality : {"draft", "normal", "best"}) {
+        SCOPED_TRACE(quality);
+        std::string errors;
+        const Picture gl = render(hello, false, quality, &errors, project);
+        const Picture cpu = render(hello, true, quality, &errors, project);
+        EXPECT_TRUE(withinTolerance(gl, cpu)) << "GL against CPU";
+        if (std::string(quality) != "draft") {
+            EXPECT_TRUE(withinTolerance(gl, expected)) << "GL against the reference";
+            EXPECT_TRUE(withinTolerance(cpu, expected)) << "CPU against the reference";
+            continue;
+        }
+        // Draft draws every glyph image at its own scale and resamples it:
+        // edges soften, nothing moves.
+        for (const Picture* p : {&gl, &cpu}) {
+            const Difference d = compare(*p, expected);
+            EXPECT_TRUE(d.sameSize);
+            EXPECT_LE(d.largest, 64) << (p == &gl ? "GL" : "CPU");
+            EXPECT_LE(d.farShare, 0.03) << (p == &gl ? "GL" : "CPU");
+        }
+    }
+}
+
 TEST_F(TextRenderSamplesTest, TheCountersOfTheLettersStayBackground)
 {
     // Glyphs drawn as boxes fill the counters of "e" and "o": the middle of
