@@ -1,5 +1,7 @@
 // The text render samples (samples/text/hello.plxn, samples/text/hello-styled.plxn,
-// samples/text/hello-gradient.plxn, samples/text/hello-glow.plxn):
+// samples/text/hello-gradient.plxn, samples/text/hello-glow.plxn,
+// samples/text/hello-crawl.plxn, whose crawl layer GL draws through the
+// layer's glyph node and the processor through its multi-blend):
 // made here through the model so they can be made again
 // (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
 // `plexa render` on GL and on the processor, at normal and best quality.
@@ -222,6 +224,9 @@ struct Sample {
     bool styled;
     bool gradient = false;
     bool glow = false;
+    /// A crawl layout (one line, flattened: drawn through the layer's own
+    /// node) over a window the size of the frame.
+    bool crawl = false;
 };
 
 constexpr Sample kSamples[] = {
@@ -229,6 +234,7 @@ constexpr Sample kSamples[] = {
     {"hello-styled", "Hello,\ntext \xF0\x9F\x99\x82", true},
     {"hello-gradient", "Hello,\ntext", false, true},
     {"hello-glow", "Hello,\ntext", false, false, true},
+    {"hello-crawl", "Hello, crawl", false, false, false, true},
 };
 
 // The glow sample: a yellow glow (sRGB 1, 0.8, 0) at half opacity with a
@@ -317,6 +323,19 @@ protected:
                 gradient->getTypeChannel().setValue(kCMTimeZero, 0.0);
                 gradient->getStartChannel().setValue(kCMTimeZero, 0.0, 0.0);
                 gradient->getEndChannel().setValue(kCMTimeZero, 1.0, 0.0);
+            }
+        }
+        if (sample.crawl) {
+            layer.setLayoutMethod(TXTextLayout::kLayoutCrawl);
+            const std::pair<std::uint32_t, double> margins[] = {{TXTextLayout::kLeftMarginID, -kWidth / 2.0},
+                                                                {TXTextLayout::kRightMarginID, kWidth / 2.0},
+                                                                {TXTextLayout::kTopMarginID, kHeight / 2.0},
+                                                                {TXTextLayout::kBottomMarginID, -kHeight / 2.0}};
+            for (const auto& [id, value] : margins) {
+                auto* channel = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(id));
+                EXPECT_NE(channel, nullptr) << id;
+                if (channel)
+                    channel->setInitialValue(value);
             }
         }
         if (sample.glow) {
