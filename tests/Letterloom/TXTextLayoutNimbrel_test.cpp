@@ -276,6 +276,38 @@ TEST_F(TXTextLayoutNimbrelTest, ACrawlThroughTheGlyphNodeOnGLEqualsTheMultiBlend
     EXPECT_LT(worst, 16.0 / 255.0);
 }
 
+TEST_F(TXTextLayoutNimbrelTest, ACrawlLeavesOutGlyphsPastItsWindowButNeverAFixedShadow)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"AB", "DejaVu Sans", 40.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    auto channel = [&](std::uint32_t id) {
+        auto* c = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(id));
+        EXPECT_NE(c, nullptr) << id;
+        return c;
+    };
+    channel(TXTextLayout::kLeftMarginID)->setValue(kCMTimeZero, 0.0);
+    channel(TXTextLayout::kRightMarginID)->setValue(kCMTimeZero, 400.0);
+    channel(TXTextLayout::kTopMarginID)->setValue(kCMTimeZero, 100.0);
+    channel(TXTextLayout::kBottomMarginID)->setValue(kCMTimeZero, -100.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    auto inputs = [&] {
+        QVRenderParams params = paramsFor(true, 2);
+        return build(*layer, params, placement(20, 100), true).node->GetNumInputs();
+    };
+    EXPECT_EQ(inputs(), 4) << "both glyphs' faces and shadows inside the window";
+    // The window moves by the ticker: at 5,000 every glyph lies left of it.
+    channel(TXTextLayout::kTickerPositionID)->setValue(kCMTimeZero, 5000.0);
+    EXPECT_EQ(inputs(), 0);
+    auto* fixed = dynamic_cast<QVChannel*>(
+        dynamic_cast<QVChannelFolder*>(
+            layer->getStyleList().front()->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID))
+            ->getChildWithID(TXTextStyle::kDropShadowFixedSourceID));
+    ASSERT_NE(fixed, nullptr);
+    fixed->setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(inputs(), 2) << "a shadow of a fixed source is never culled in a crawl";
+}
+
 TEST_F(TXTextLayoutNimbrelTest, ColoursAreAnimatedByKeyframesOnASolidColourOrOnTheOpacity)
 {
     std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"A", "DejaVu Sans", 40.0);
