@@ -472,7 +472,9 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
         }
         if (!node)
             continue;
-        if (fixedShadow && quality != 0) {
+        // A fixed-source shadow is moved here for the multi-blend; a glyph
+        // record already carries the move in its placement.
+        if (fixedShadow && quality != 0 && !glyphNode) {
             const double d = glyph->getDropShadowDistance(time, true);
             const double a = glyph->getDropShadowAngle(time, true);
             KWMatrix44 shift;

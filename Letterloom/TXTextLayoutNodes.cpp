@@ -629,8 +629,11 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForDropShadow(const std::shared_ptr<TXTex
     KWVector2<double> snap(0.0, 0.0);
     bool animated = b.animated;
     if (useCache) {
+        // A fixed source's record is moved by T in pixels after the
+        // placement: snapped only when that move is by whole pixels.
+        const bool wholeMove = std::round(T(0, 3)) == T(0, 3) && std::round(T(1, 3)) == T(1, 3);
         node = nodeCachedImage(b, G, P, fixed ? P * G * F : P * G * F * T, unscale, static_cast<bool>(record),
-                               snapRecord && !fixed, snap, hash,
+                               snapRecord && (!fixed || wholeMove), snap, hash,
                            [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                bool ok = true;
                                KWPtr<VxImageSource> s =

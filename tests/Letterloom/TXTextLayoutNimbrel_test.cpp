@@ -246,6 +246,16 @@ TEST_F(TXTextLayoutNimbrelTest, ACrawlThroughTheGlyphNodeOnGLEqualsTheMultiBlend
     }
     layer->doLayout(QVRenderState(kCMTimeZero));
     enableFolder(*layer, TXTextStyle::kOutlineFolderID, true);
+    // A shadow of a fixed source, moved 6 pixels to the right.
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    TXTextStyle& style = *layer->getStyleList().front();
+    auto* fixed = dynamic_cast<QVChannel*>(dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(
+                                               TXTextStyle::kDropShadowFolderID))
+                                               ->getChildWithID(TXTextStyle::kDropShadowFixedSourceID));
+    ASSERT_NE(fixed, nullptr);
+    fixed->setValue(kCMTimeZero, 1.0);
+    style.getDropShadowDistanceChannel().setInitialValue(6.0);
+    style.getDropShadowAngleChannel().setInitialValue(0.0);
     const KWMatrix44Tmpl<double> P = placement(20, 80);
     QVCacheManager::Instance()->clearImageCache();
     QVCacheManager::Instance()->clearTextureCache();
@@ -260,7 +270,10 @@ TEST_F(TXTextLayoutNimbrelTest, ACrawlThroughTheGlyphNodeOnGLEqualsTheMultiBlend
     // The crawl starts at the right margin: the frame around its domain.
     const NBRect d = onCPU.renderer->GetDOD(onCPU.node.get());
     ASSERT_FALSE(NBRectIsNull(d));
-    const NBRect rect{d.x0 - 10, d.y0 - 10, d.x1 + 10, d.y1 + 10};
+    // Within the glyph node's domain: the crawl's window (the processor's
+    // picture is cut there by the crop the agent makes in a frame).
+    const NBRect rect = NBRectIntersection(NBRect{d.x0 - 10, d.y0 - 10, d.x1 + 10, d.y1 + 10},
+                                           dynamic_cast<TXNimbrelNode*>(onGL.node.get())->dod);
     const std::vector<float> a = pixelsOf(onGL, rect), c = pixelsOf(onCPU, rect);
     ASSERT_EQ(a.size(), c.size());
     double ink = 0.0, worst = 0.0;
