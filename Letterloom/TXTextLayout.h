@@ -348,6 +348,34 @@ public:
     /// character 0 (the layout's style wins), 0 without one.
     static double tailIndentOfAttributedString(const TSAttributedString& text);
 
+    // --- Paragraph settings at the cursor ----------------------------------------------------------
+    //
+    // lo and hi are the selection's low and high ends; the paragraph at an
+    // offset is the first that covers it, or the last when none does.
+
+    /// The line-spacing, alignment and justification channels of the
+    /// paragraph at lo (null without paragraphs).
+    QVChannelDouble* getLineSpacingChannel();
+    QVChannelEnum* getHorizontalAlignmentChannel();
+    QVChannelEnum* getJustificationChannel();
+    /// The alignment of the paragraph at lo.
+    double getAlignmentAtCursor();
+    /// The index of the paragraph at lo.
+    unsigned getHardLineAtCursor();
+    /// Appends the line-spacing channels of the selected paragraphs (a
+    /// paragraph's own line break does not count towards it).
+    void getLineSpacingChannels(std::vector<QVChannelDouble*>* out);
+    /// Appends the alignment channels of the paragraphs the selection
+    /// touches (a cursor right after a break touches both neighbours).
+    void getHorizontalAlignmentChannels(std::vector<QVChannelEnum*>* out);
+    /// Over every glyph (all) or the selection: whether the alignments of the
+    /// paragraphs from the range's start to its end are the same.
+    bool areAllSelectedAlignmentsEqual(bool all);
+    void getSelectedAlignments(std::vector<int>* out, bool all);
+    /// Sets the alignment (truncated) of every paragraph of the text (all) or
+    /// of the selection, each once; the bounds caches are emptied.
+    void setAlignmentAtCursor(double alignment, bool all);
+
     // --- Fitting and word analysis --------------------------------------------------------------
 
     /// Whether every word of every laid-out paragraph fits a line of width.
