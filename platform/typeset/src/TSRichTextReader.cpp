@@ -596,7 +596,16 @@ TSAttributedString TSRichTextReader::attributedString(const TSRichTextDocument& 
             const auto key = std::make_tuple(style.fontName, style.bold, style.italic);
             auto found = names.find(key);
             if (found == names.end()) {
-                const KWString plain(style.fontName);
+                // A font table names families ("Times"); the face is the
+                // family's regular one ("Times-Roman") unless the name
+                // answers as it is.
+                KWString plain(style.fontName);
+                if (!catalog.find(plain))
+                    for (const char* suffix : {"-Roman", "-Regular"})
+                        if (const KWString candidate(style.fontName + suffix); catalog.find(candidate)) {
+                            plain = candidate;
+                            break;
+                        }
                 KWString name = catalog.nameWithTraits(plain, style.bold, style.italic);
                 found = names.emplace(key, name.empty() ? plain : name).first;
             }
