@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +69,7 @@ class VxImageSource;
 class QVStyle;
 class TSAttributedString;
 struct TXDocumentAttributes;
+class QVLayeredMaterial;
 class TSLine;
 class TSTypesetter;
 class TXChannelAlignment;
@@ -329,6 +331,10 @@ public:
     /// the time (nothing when none animates the offset).
     void applySequenceCharacterOffsets(std::u16string& text, const CMTime& time) const;
 
+    /// The layer's text with its styles and paragraphs at the time as RTF
+    /// (the subset the RTF reader knows).
+    std::string createRTF(const CMTime& time);
+
     /// Replaces the layer's text, style runs, paragraphs and kerning by the
     /// attributed string's; with documentAttributes, paragraph layout framed
     /// by the document's view size (viewSize, else 300 by 300) and the
@@ -344,6 +350,19 @@ public:
     /// paragraph (the attributed string of that paragraph alone), appended to
     /// the paragraph list.
     void createParagraphStyle(std::uint64_t start, std::uint64_t end, const TSAttributedString& paragraph);
+    /// A new layered material named name, added to the style and registered
+    /// with the scene, with the next free sequence ID and no layers.
+    QVLayeredMaterial* addNewLayeredMaterialToStyle(const std::shared_ptr<TXTextStyle>& style, const KWString& name);
+    /// A new layer of the class ("Substance", "Paint", "Finish", "Distress",
+    /// "Emit"; anything else a substance layer) at the bottom of the
+    /// material; null when the factory makes none. Layer types are not
+    /// modelled on this platform: layerType is not kept.
+    QVChannelFolder* addNewMaterialLayerToStyle(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material,
+                                                const std::string& layerClass, int layerType);
+    /// Deletes every layer of the material.
+    void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
+    /// Unregisters and removes every material of the style.
+    void removeDefaultStyleMaterials(const std::shared_ptr<TXTextStyle>& style);
     /// The tail indent of the paragraph style at the attributed string's
     /// character 0 (the layout's style wins), 0 without one.
     static double tailIndentOfAttributedString(const TSAttributedString& text);

@@ -8,12 +8,26 @@
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleManager.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
@@ -28,8 +42,10 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelUint32.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSFont.h>
+#include <typeset/TSRichTextWriter.h>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -79,6 +95,8 @@ void txasEnable(QVChannelFolder* folder, bool on)
     if (folder)
         folder->enable(on, false);
 }
+
+KWString txasText(const char* key) { return QVLocalizedString(KWString(key)); }
 
 // Black becomes white when the text asks for it (invert-black).
 TSColor txasInvertBlack(TSColor c, bool invertBlack)
@@ -331,6 +349,11 @@ void TXTextLayout::applySequenceCharacterOffsets(std::u16string& text, const CMT
     text = std::move(out);
 }
 
+std::string TXTextLayout::createRTF(const CMTime& time)
+{
+    return TSRichTextWriter::write(TSRichTextWriter::document(createAttributedString(time, false)));
+}
+
 // --- Attributed string to layer ---------------------------------------------------------------
 
 double TXTextLayout::tailIndentOfAttributedString(const TSAttributedString& text)
@@ -558,12 +581,23 @@ void TXTextLayout::createTextStyleFromAttributedString(const std::shared_ptr<TXT
     // A host's materials and extrusion: host-only setters (nothing on this
     // platform makes them; a host embedding the framework may).
     if (materials)
-        if (const auto* descriptions = std::any_cast<std::vector<TXMaterialDescription>>(materials))
-            for (const TXMaterialDescription& description : *descriptions)
-                for (QVMaterialBase* material : style->getMaterials())
-                    if (material && description.materialChannelSetter &&
-                        material->getName().toUTF8() == description.materialName)
-                        description.materialChannelSetter(material->getRootChannel());
+        if (const auto* descriptions = std::any_cast<std::vector<TXMaterialDescription>>(materials)) {
+            removeDefaultStyleMaterials(style);
+            style->getExtrusionProperties().getAssignmentModeChannel().setValue(
+                kCMTimeZero, descriptions->size() > 1 ? 1.0 : 0.0);
+            for (const TXMaterialDescription& description : *descriptions) {
+                QVLayeredMaterial* material = addNewLayeredMaterialToStyle(style, KWString(description.materialName));
+                if (!material)
+                    continue;
+                if (description.materialChannelSetter)
+                    description.materialChannelSetter(material->getRootChannel());
+                for (const TXMaterialLayerDescription& layer : description.layers)
+                    if (QVChannelFolder* made =
+                            addNewMaterialLayerToStyle(style, material, layer.layerClass, layer.layerType))
+                        if (layer.layerChannelSetter)
+                            layer.layerChannelSetter(made);
+            }
+        }
     if (extrusion) {
         style->getExtrusionProperties().enable(true, false);
         if (const auto* setter = std::any_cast<TXChannelSetter>(extrusion); setter && *setter)
@@ -616,4 +650,69 @@ void TXTextLayout::createParagraphStyle(std::uint64_t start, std::uint64_t end, 
         }
     }
     _paragraphStyles.push_back(std::move(record));
+}
+
+// --- Materials a host describes -----------------------------------------------------------------
+
+QVLayeredMaterial* TXTextLayout::addNewLayeredMaterialToStyle(const std::shared_ptr<TXTextStyle>& style,
+                                                              const KWString& name)
+{
+    if (!style)
+        return nullptr;
+    auto* material = dynamic_cast<QVLayeredMaterial*>(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("material"), QVChannelBase::nextID()));
+    if (!material)
+        return nullptr;
+    material->setName(name, false);
+    style->addMaterial(material);
+    style->registerMaterial(material);
+    QVChannelUint32& id = material->sequenceIDChannel();
+    id.setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(NextAvailableMaterialSequenceID(_sequenceChannels)));
+    id.setDefaultToCurrentValue();
+    removeDefaultStyleMaterialLayers(style, material);
+    return material;
+}
+
+QVChannelFolder* TXTextLayout::addNewMaterialLayerToStyle(const std::shared_ptr<TXTextStyle>&,
+                                                          QVLayeredMaterial* material, const std::string& layerClass,
+                                                          int)
+{
+    if (!material)
+        return nullptr;
+    const std::uint32_t id = QVChannelBase::nextID();
+    QVChannelBase* made = nullptr;
+    if (layerClass == "Paint")
+        made = QVMaterialPaintLayer_Factory::getInstance()->createChannel(txasText("Material Paint Layer"), id);
+    else if (layerClass == "Finish")
+        made = QVMaterialFinishLayer_Factory::getInstance()->createChannel(txasText("Material Finish Layer"), id);
+    else if (layerClass == "Distress")
+        made = QVMaterialDistressLayer_Factory::getInstance()->createChannel(txasText("Material Distress Layer"), id);
+    else if (layerClass == "Emit")
+        made = QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(txasText("Material Emit Layer"), id);
+    else
+        made = QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(txasText("Material Substance Layer"), id);
+    auto* layer = dynamic_cast<QVChannelFolder*>(made);
+    if (!layer) {
+        delete made;
+        return nullptr;
+    }
+    material->appendLayer(layer);
+    return layer;
+}
+
+void TXTextLayout::removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>&, QVLayeredMaterial* material)
+{
+    if (!material)
+        return;
+    while (material->getNumberOfLayers() > 0)
+        material->deleteLayer(0);
+}
+
+void TXTextLayout::removeDefaultStyleMaterials(const std::shared_ptr<TXTextStyle>& style)
+{
+    if (!style)
+        return;
+    style->unregisterAllMaterials();
+    while (style->getNumberOfMaterials() > 0)
+        style->removeMaterialAtIndex(0);
 }

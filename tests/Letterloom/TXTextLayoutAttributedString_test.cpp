@@ -7,12 +7,20 @@
 
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+
 #include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelBool.h>
@@ -134,6 +142,42 @@ TEST_F(TXTextLayoutAttributedStringTest, AllCapsRunsApplyFromTheLastSoAGrowingRu
     std::u16string shorter = u"\u00DFa\u00DF";
     layer->applyAllCaps(shorter);
     EXPECT_EQ(shorter, u"SSA\u00DF");
+}
+
+class OffsetBehavior : public QVBehavior {
+public:
+    OffsetBehavior() : QVBehavior(nullptr, KWString("Sequence"), 0) {}
+    bool isTextSequenceChannelEnabled(std::uint32_t id, std::uint32_t, std::uint32_t) override
+    {
+        return id == TXSequenceChannels::kCharacterOffsetID;
+    }
+};
+
+TEST_F(TXTextLayoutAttributedStringTest, SequenceOffsetsShiftEachCharacterInItsBlockOrPlainly)
+{
+    auto layer = laidOutLayer(u"az b", "DejaVuSans", 24.0);
+    std::u16string text = u"az b";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text, u"az b") << "no behaviour animates the offset";
+    layer->addBehavior(new OffsetBehavior, nullptr);
+    auto* offset = dynamic_cast<QVChannel*>(
+        layer->getSequenceChannels().findChannel(TXSequenceChannels::kCharacterOffsetID, 0, 0));
+    auto* set = dynamic_cast<QVChannel*>(layer->getSequenceChannels().findChannel(TXSequenceChannels::kCharacterSetID, 0, 0));
+    ASSERT_NE(offset, nullptr);
+    ASSERT_NE(set, nullptr);
+    offset->setValue(kCMTimeZero, 1.0);
+    text = u"az b";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text.substr(0, 2), u"ba") << "shifted within the lower-case letters";
+    EXPECT_EQ(text[3], u'c');
+    set->setValue(kCMTimeZero, 1.0);
+    text = u"az b";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text.substr(0, 2), u"b{") << "the next code point";
+    // A sequence of two scalars (e and a combining accent) stays and counts.
+    text = u"e\u0301a";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text, u"e\u0301b");
 }
 
 TEST_F(TXTextLayoutAttributedStringTest, CharacterAttributesFollowTheRunsRelativeToTheRangeStart)
@@ -435,6 +479,48 @@ TEST_F(TXTextLayoutAttributedStringTest, FitTestsWhiteSpaceAndGlyphReports)
     EXPECT_EQ(err,
               "plexa: the 3D text of ReportFont cannot build the character U+0078\n"
               "plexa: the 3D text of ReportFont cannot build the character U+0079\n");
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, AHostsMaterialDescriptionsAndExtrusionSetterBuildTheStylesMaterials)
+{
+    std::vector<QVChannelBase*> handed;
+    const TXChannelSetter record = [&handed](TXChannelWrapper channel) { handed.push_back(channel); };
+    std::vector<TXMaterialDescription> descriptions(2);
+    descriptions[0].materialName = "Gold";
+    descriptions[0].materialChannelSetter = record;
+    descriptions[0].layers = {{"Emit", -1, record}, {"Unknown", 2, record}};
+    descriptions[1].materialName = "Chrome";
+    TSAttributedString text(u"ab");
+    text.setAttribute(Plexa3DTextMaterialChannelSetterAttributeName, {0, 2}, std::any(descriptions));
+    text.setAttribute(Plexa3DTextExtrusionChannelSetterAttributeName, {0, 2}, std::any(record));
+
+    auto layer = makeLayer(u"");
+    layer->setStringFromAttributedString(text, nullptr);
+    ASSERT_EQ(layer->getStyleList().size(), 1u);
+    TXTextStyle& style = *layer->getStyleList().front();
+    ASSERT_EQ(style.getNumberOfMaterials(), 2u);
+    EXPECT_EQ(style.getMaterials()[0]->getName(), KWString("Gold"));
+    EXPECT_EQ(style.getMaterials()[1]->getName(), KWString("Chrome"));
+    EXPECT_EQ(style.getExtrusionProperties().getAssignmentModeChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_TRUE(style.getExtrusionProperties().isEnabled());
+    const auto* gold = dynamic_cast<QVLayeredMaterial*>(style.getMaterials()[0]);
+    ASSERT_NE(gold, nullptr);
+    ASSERT_EQ(gold->getNumberOfLayers(), 2u);
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(gold->getLayer(0)), nullptr);
+    EXPECT_NE(dynamic_cast<QVMaterialSubstanceLayer*>(gold->getLayer(1)), nullptr) << "unknown classes: substance";
+    EXPECT_EQ(dynamic_cast<QVLayeredMaterial*>(style.getMaterials()[1])->getNumberOfLayers(), 0u);
+    // The setters ran on the material's root, each new layer, then the extrusion folder.
+    ASSERT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed[0], gold->getRootChannel());
+    EXPECT_EQ(handed[1], gold->getLayer(0));
+    EXPECT_EQ(handed[2], gold->getLayer(1));
+    EXPECT_EQ(handed[3], &style.getExtrusionProperties());
+    EXPECT_NE(style.getMaterials()[0]->sequenceIDChannel().getValueAsInt(kCMTimeZero), 0);
+
+    // Without the setter attribute the extrusion is off.
+    TSAttributedString plain(u"ab");
+    layer->setStringFromAttributedString(plain, nullptr);
+    EXPECT_FALSE(layer->getStyleList().front()->getExtrusionProperties().isEnabled());
 }
 
 } // namespace txtextlayoutattributedstring_test

@@ -142,4 +142,36 @@ TEST_F(TXTextLayoutImportTest, AlignmentAndTabStopsArriveAndSurviveASave)
     }
 }
 
+TEST_F(TXTextLayoutImportTest, ALayerWrittenAsRTFReadsBackWithItsStylesAndParagraphs)
+{
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("notes.rtf", fixture("styles.rtf"))});
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 1u);
+    layers[0]->getParagraphStyles()[1]->setAlignment(2);
+    layers[0]->getParagraphStyles()[1]->insertTab(90.0, kTXTabCenter);
+    const std::string rtf = layers[0]->createRTF(kCMTimeZero);
+    ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+
+    std::unique_ptr<TXTextInput> back(TXTextInput::create(KWString("Back"), 0));
+    ASSERT_TRUE(back->readContentsOfFile(KWURL(KWString(writeFile("back.rtf", rtf)))));
+    EXPECT_EQ(back->getString(), layers[0]->getString());
+    const std::vector<Run> a = runs(*layers[0]);
+    const std::vector<Run> b = runs(*back);
+    ASSERT_EQ(b.size(), a.size()) << rtf;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(b[i].text, a[i].text) << i;
+        EXPECT_EQ(b[i].font, a[i].font) << i;
+        EXPECT_EQ(b[i].size, a[i].size) << i;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(b[i].color[k], a[i].color[k], 1.0f / 255.0f) << i;
+    }
+    EXPECT_EQ(back->getKernings(), layers[0]->getKernings());
+    ASSERT_EQ(back->getParagraphStyles().size(), 3u);
+    EXPECT_EQ(back->getParagraphStyles()[1]->getAlignment(), 2);
+    ASSERT_EQ(back->getParagraphStyles()[1]->getNumberOfTabs(), 1u);
+    EXPECT_EQ(back->getParagraphStyles()[1]->getTabAtIndex(0)->getTypeAsIndex(), kTXTabCenter);
+    EXPECT_EQ(back->getParagraphStyles()[1]->getTabAtIndex(0)->getPosition(), 90.0);
+}
+
 } // namespace txtextlayoutimport_test
