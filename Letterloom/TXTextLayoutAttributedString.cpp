@@ -163,7 +163,7 @@ void TXTextLayout::applyTextStylesToAttributedString(TSAttributedString& text, c
                                                      std::uint32_t start, std::uint32_t length, bool invertWhite)
 {
     std::vector<std::shared_ptr<TXTextStyle>> styles;
-    getStylesInRange(styles, KWRange(start, length));
+    getStylesInRange(styles, KWRange{start, length});
     if (styles.empty())
         return;
     std::uint64_t a = start;
@@ -378,11 +378,11 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
     std::shared_ptr<TXTextStyle> base = getStyleAtInsertionPoint(0);
     if (!base)
         base = TXTextStyleManager::getInstance()->getDefaultStyle();
-    // A copy: the layer lets its own styles go below.
-    base = std::make_shared<TXTextStyle>(*base);
     for (QVBehavior* behavior : std::vector<QVBehavior*>(getBehaviors().begin(), getBehaviors().end()))
         if (behavior)
             behavior->willDeleteObject(base.get());
+    // A copy: the layer lets its own styles go below.
+    base = std::make_shared<TXTextStyle>(*base);
 
     resetState();
 
