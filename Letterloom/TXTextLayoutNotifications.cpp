@@ -5,6 +5,7 @@
 // its paragraphs and the rig behaviours on its fonts.
 
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXChannelFont.h>
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
