@@ -21,6 +21,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
