@@ -14,6 +14,16 @@
 #include <Talvex/Undo/QVShapeRoleUndo.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Contourkit/QVShapeRenderState.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxMaterialProperties.h>
+#include <Vantrix/VxRendererBase.h>
+#include <Vantrix/VxSceneObject.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -397,11 +407,6 @@ QVShapeRenderState QVRotoshape::shapeRenderState(const QVRenderState& state)
     s.scaleY = state.resolution.y;
     s.roundnessQuality = 1;
     return s;
-}
-
-KWPtr<VxImageSource> QVRotoshape::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&, bool)
-{
-    return KWPtr<VxImageSource>(new QVRotoshapeRender(this, params));
 }
 
 NBRef<NBNode> QVRotoshape::getNimbrel(const QVRenderState& renderState, VxAgent& agent, bool antialias,
@@ -1244,4 +1249,161 @@ QVSceneNode* QVRotoshape::hitCheck(const KWVector2<float>& point, const QVRender
                                  (m[1][0] * x + m[1][1] * y + m[1][2] * z + m[1][3]) / w,
                                  (m[2][0] * x + m[2][1] * y + m[2][2] * z + m[2][3]) / w);
     return this;
+}
+
+// ---- The shape in the renderer's graph ---------------------------------------------------------
+//
+// Its image source (the shape alone, or a private graph gathering the fill
+// with the emitter's particles), partitions, transform, bounds, lighting and
+// materials.
+
+namespace {
+
+/// The emitter as the element it is (emitters are elements of a plug-in).
+QVElement* emitterElement(const QVYtShape& shape) { return dynamic_cast<QVElement*>(shape.getParticleNode()); }
+
+} // namespace
+
+KWPtr<VxImageSource> QVRotoshape::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& graphState,
+                                                        bool)
+{
+    QVElement* emitter = emitterElement(_shape);
+    // Without an emitter nothing is precomposed (shouldPrecompose says so):
+    // the shape's own source draws whatever there is.
+    if (!emitter || !shouldPrecompose(params.getRenderState()))
+        return KWPtr<VxImageSource>(new QVRotoshapeRender(this, params));
+
+    VxAASettings settings;
+    params.getVxAASettings(&settings);
+    VxGraphBuilder builder(KWPtr<VxGroup>(new VxGroup()), settings);
+    QVRenderGraphState copy(graphState);
+    copy.graphBuilder = &builder;
+
+    KWPtr<VxGroup> own(new VxGroup());
+    own->elementID[0] = getInstanceID();
+    own->setLayerOrder(true);
+    QVRenderState local(params.getRenderState());
+    local.setLocalOnly(true);
+    KWMatrix44Tmpl<double> matrix;
+    getTransformMatrix(&matrix, local);
+    own->setTransform(graphState.transform * matrix);
+
+    modifyGraphState(params, &copy);
+    copy.depthClip = true;
+    builder.addGroupAndMakeCurrent(own);
+    {
+        QVRenderParams emitterParams(params);
+        Render360GroupAsEquirectSentry equirect(static_cast<QVImageNode*>(emitter), emitterParams);
+        if (_shape.drawsFillAndParticles()) {
+            KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new QVRotoshapeRender(this, emitterParams))));
+            emitter->buildLighting(*geode, graphState.shadowLights, emitterParams);
+            auto* type = dynamic_cast<QVChannelEnum*>(_shape.getChannel(QVShape::kShapeTypeID));
+            if (type && type->getValueAsInt(kCMTimeZero) != 0) {
+                builder.add2d(geode);
+                emitter->buildRenderGraph(emitterParams, builder, copy);
+            } else {
+                emitter->buildRenderGraph(emitterParams, builder, copy);
+                builder.add2d(geode);
+            }
+        } else {
+            emitter->buildRenderGraph(emitterParams, builder, copy);
+        }
+    }
+    builder.endInsertingIntoGroup();
+    return KWPtr<VxImageSource>(builder.render());
+}
+
+void QVRotoshape::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
+{
+    const bool screenParticles = _shape.drawsOnlyParticles() && _shape.rendersInScreenSpace();
+    const bool partitioned = screenParticles || shouldPrecompose(params.getRenderState());
+    if (partitioned)
+        builder.partitionWorld();
+    QVRenderGraphState copy(state);
+    copy.transform = builder.getCurrentLocalToWorld();
+    if (screenParticles)
+        copy.depthClip = false;
+    QVLockingElement::buildRenderGraph(params, builder, copy);
+    if (partitioned)
+        builder.partitionWorld();
+}
+
+void QVRotoshape::setVantrixTransform(VxSceneObject& object, const QVRenderParams& params)
+{
+    QVLockingElement::setVantrixTransform(object, params);
+    QVElement* emitter = emitterElement(_shape);
+    if (!emitter || !_shape.drawsOnlyParticles())
+        return;
+    const KWMatrix44Tmpl<double> own = object.transform;
+    emitter->setVantrixTransform(object, params);
+    object.setTransform(own * object.transform);
+}
+
+bool QVRotoshape::getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
+                                     const QVRenderState& state)
+{
+    if (!_shape.drawsOnlyParticles())
+        return QVLockingElement::getProjectedBounds(rect, matrix, state);
+    if (!rect)
+        return false;
+    QVParticlePaintIF* paint = _shape.getParticlePaint();
+    if (!paint) {
+        // A paint-only stroke without its emitter draws nothing.
+        *rect = KWRect<double>(0, 0, -1, -1);
+        return false;
+    }
+    KWMatrix44Tmpl<double> m;
+    getTransformMatrix(&m, state);
+    m.leftMult(matrix);
+    return paint->projectedBoundsForState(*rect, m, state);
+}
+
+void QVRotoshape::buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params)
+{
+    if (_shape.drawsParticles() && _shape.rendersInScreenSpace())
+        return;
+    QVLockingElement::buildLighting(geode, lights, params);
+}
+
+VxMaterialProperties QVRotoshape::buildMaterials(const QVRenderParams& params, const VxLightSet& lights,
+                                                 VxGeode& geode)
+{
+    VxMaterialProperties properties = QVLockingElement::buildMaterials(params, lights, geode);
+    if (properties.castsShadows)
+        properties.filterCastShadows = params.getRenderQuality() == 6;
+    return properties;
+}
+
+double QVRotoshape::castShadowMaxScale(const QVRenderParams& params)
+{
+    return isPrecomposed(params.getTime()) ? QVLockingElement::castShadowMaxScale(params) : 1.0;
+}
+
+bool QVRotoshape::doesTransformFromLocalToScreenSpace(const QVRenderParams& params)
+{
+    if (shouldPrecompose(params.getRenderState()))
+        return true;
+    if (_shape.drawsOnlyParticles()) {
+        QVElement* emitter = emitterElement(_shape);
+        return emitter && emitter->doesTransformFromLocalToScreenSpace(params);
+    }
+    return QVLockingElement::doesTransformFromLocalToScreenSpace(params);
+}
+
+void QVRotoshape::setGeodeProperties3D(const QVRenderParams& params, const QVRenderGraphState& state, VxGeode& geode)
+{
+    QVLockingElement::setGeodeProperties3D(params, state, geode);
+    QVParticlePaintIF* paint = _shape.getParticlePaint();
+    geode.uniformDepthBlur = paint && paint->rendersInScreenSpace() && paint->depthBlurFlag();
+}
+
+void QVRotoshape::getBorderSize(const QVRenderState& state, double* x, double* y)
+{
+    _shape.getBorderSize(shapeRenderState(state), x, y);
+}
+
+void QVRotoshape::prepareForRender(const QVRenderParams& params)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    _shape.prepareForRender(shapeRenderState(params.getRenderState()));
 }

@@ -346,9 +346,47 @@ public:
 
     // --- Render (any thread) -------------------------------------------------------------
 
-    /// A QVRotoshapeRender for the parameters (the flag is not used).
+    /// A QVRotoshapeRender for the parameters (the flag is not used); a
+    /// shape that precomposes (shouldPrecompose) renders instead a private
+    /// graph of its own: a layer-ordered group named after the node, placed
+    /// by the graph state's transform times the node's own, holding the
+    /// shape's geode (lit by the emitter) and the emitter's graph, the
+    /// particles over the fill when "Shape Type" is non-zero, under it when
+    /// zero, or the emitter's graph alone for a paint-only stroke.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool flag) override;
+    /// The element's graph, with the world partitioned before and after a
+    /// shape that precomposes or paints only particles in screen space (and
+    /// those particles not depth-clipped).
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
+    /// The element's transform T1; a paint-only stroke then asks its
+    /// emitter for its own T2 and takes T1 × T2.
+    void setVantrixTransform(VxSceneObject& object, const QVRenderParams& params) override;
+    /// A paint-only stroke: the emitter's particle bounds through `matrix`
+    /// times the node's transform (empty and false without an emitter).
+    /// Any other shape as an element.
+    bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
+                            const QVRenderState& state) override;
+    /// Particles drawn in screen space are not lit; anything else as an
+    /// element.
+    void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params) override;
+    /// The element's materials; a shadow caster filters its shadow exactly
+    /// at render quality 6.
+    VxMaterialProperties buildMaterials(const QVRenderParams& params, const VxLightSet& lights,
+                                        VxGeode& geode) override;
+    /// The element's while precomposed at the render time, else 1.
+    double castShadowMaxScale(const QVRenderParams& params) override;
+    /// True for a shape that precomposes; a paint-only stroke answers as its
+    /// emitter; anything else as an element.
+    bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params) override;
+    /// The element's, then the geode's uniform depth blur: the emitter's
+    /// flag while it paints in screen space, else off.
+    void setGeodeProperties3D(const QVRenderParams& params, const QVRenderGraphState& state,
+                              VxGeode& geode) override;
+    /// The shape's border for the shape render state.
+    void getBorderSize(const QVRenderState& state, double* x, double* y) override;
+    /// The shape prepares its drawing for the render time (under its lock).
+    void prepareForRender(const QVRenderParams& params) override;
     /// The shape drawn for the agent: its transform maps the shape into
     /// output pixels; null when that transform is singular or nothing is
     /// drawn. The sample factor follows the render quality and scale.

@@ -1,6 +1,7 @@
 #include <Talvex/Shapes/QVImageMaskRender.h>
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVMaskComp.h>
@@ -16,6 +17,8 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxImageTransform.h>
 #include <Vantrix/VxRendererBase.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 
@@ -49,18 +52,24 @@ QVImageMaskRender::QVImageMaskRender(QVImageMask* mask, const QVRenderParams& pa
         _sourceImage = makeImageSource(local);
         _ownSource = true;
     } else {
+        // The owner as a 360-degree group gives its equirectangular image.
+        Render360GroupAsEquirectSentry equirect(source, local);
         _sourceImage = source->makeRenderImageSource(local, graphState, false);
     }
 }
 
 QVImageMaskRender::~QVImageMaskRender() = default;
 
-KWPtr<VxImageSource> QVImageMaskRender::makeImageSource(const QVRenderParams& params)
+KWPtr<VxImageSource> QVImageMaskRender::makeImageSource(const QVRenderParams& sourceParams)
 {
     // Made while the mask is being resolved: the source found before.
     QVImageNode* source = _source;
     if (!source)
         return {};
+    // A 360-degree group source renders its equirectangular image, seen
+    // without the camera's rotation, for the whole of this source.
+    QVRenderParams params(sourceParams);
+    Render360GroupAsEquirectSentry equirect(source, params);
     const bool stencil = _mask->getStencil();
     const int wrap = _mask->getWrapMode();
     VxAASettings settings;
@@ -86,6 +95,18 @@ KWPtr<VxImageSource> QVImageMaskRender::makeImageSource(const QVRenderParams& pa
     if (!rendered)
         return {};
     KWPtr<VxImageSource> image(rendered);
+    if (params.getRenderState().get360()) {
+        // The equirectangular render is carried onto the masked element's
+        // plane when pulled, through the camera the agent then sees with.
+        _stencilImage = rendered;
+        if (_imageSpace == VxImageSource::kImageSpaceObject) {
+            auto* transform = new VxImageTransform();
+            _stencilTransform = KWPtr<VxImageTransform>(transform);
+            transform->setInput(image.get());
+            image = KWPtr<VxImageSource>(transform);
+        }
+        return applyEffects(params, image);
+    }
     rendered->setCamera(params.getCamera());
     KWMatrix44Tmpl<double> back;
     if (dynamic_cast<QVElement*>(_mask->getParent()) && _imageSpace == VxImageSource::kImageSpaceObject &&
@@ -205,6 +226,17 @@ NBRef<NBNode> QVImageMaskRender::getStencilClampNode(VxAgent& agent)
     }
     addOffset(m);
     agent.loadTransform(m);
+    // A 360-degree source: its render looks through a copy of the agent's
+    // camera and is carried back onto the owner's plane from there.
+    if (_stencilTransform && _stencilImage && dynamic_cast<QVTransformNode*>(_mask->getParent())) {
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        if (agent.renderParameters && agent.renderParameters->camera)
+            camera->copy(*agent.renderParameters->camera);
+        _stencilImage->setCamera(KWPtr<VxCamera>(camera));
+        KWMatrix44Tmpl<double> back;
+        if (calculateBackProjection(camera.get(), _params.getRenderState(), back))
+            _stencilTransform->setMatrix(back);
+    }
     return agent.getNimbrel(_sourceImage.get());
 }
 

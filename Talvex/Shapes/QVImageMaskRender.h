@@ -9,6 +9,8 @@
 class QVImageMask;
 class QVRenderState;
 class VxCamera;
+class VxImageTransform;
+class VxRendererBase;
 
 /// The planar inverse of m: the x, y and homogeneous rows and columns
 /// (0, 1, 3) inverted, row and column 2 zero; the identity when that part
@@ -47,7 +49,9 @@ public:
     /// agent's node for the source image.
     NBRef<NBNode> getClampNode(VxAgent& agent);
     /// The source where it sits in the scene: scaled only for a text layer's
-    /// pixel aspect, then moved by the well's offset.
+    /// pixel aspect, then moved by the well's offset. A 360-degree source's
+    /// render takes a copy of the agent's camera and is carried back onto
+    /// the owner's plane through it.
     NBRef<NBNode> getStencilClampNode(VxAgent& agent);
     /// The source repeated or mirrored over the plane (wrap mode 2 mirrors)
     /// through a wrap node; none when the source gives no node.
@@ -57,7 +61,11 @@ public:
     /// place (wrap mode 0, stencil on) is drawn as the scene draws it, seen
     /// through the camera and carried back onto the masked element's plane;
     /// any other source through its makeRender. The mask's effects are then
-    /// applied, except to a stencilled source that is not an element.
+    /// applied, except to a stencilled source that is not an element. A
+    /// 360-degree group source renders its equirectangular image (no camera
+    /// rotation); stencilled, that render becomes the stencil image, in
+    /// object space under a stencil transform that getStencilClampNode
+    /// places.
     KWPtr<VxImageSource> makeImageSource(const QVRenderParams& params);
     /// The matrix from film positions onto the masked element's plane; false
     /// when the owner is not an element or the plane is seen edge on.
@@ -69,6 +77,10 @@ public:
     QVImageMask* getMask() const { return _mask; }
     const KWPtr<VxImageSource>& getSourceImage() const { return _sourceImage; }
     bool hasOwnSource() const { return _ownSource; }
+    /// The 360-degree stencil render and the transform that reads it (both
+    /// null otherwise; the transform also in image space 0).
+    const KWPtr<VxRendererBase>& getStencilImage() const { return _stencilImage; }
+    const KWPtr<VxImageTransform>& getStencilTransform() const { return _stencilTransform; }
     int getImageSpace() const { return _imageSpace; }
 
 private:
@@ -80,6 +92,8 @@ private:
     QVImageNode* _source = nullptr;
     QVMaskComp* _compositor = nullptr;
     KWPtr<VxImageSource> _sourceImage;
+    KWPtr<VxRendererBase> _stencilImage;
+    KWPtr<VxImageTransform> _stencilTransform;
     bool _ownSource = false;
     int _imageSpace = 1;
 };

@@ -13,7 +13,17 @@
 
 #include <Contourkit/QVShapeRenderState.h>
 
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
+#include <Vantrix/VxMaterialProperties.h>
+#include <Vantrix/VxRendererBase.h>
 #include <Vantrix/VxRenderParameters.h>
 
 #include <kernwell/KWBitmap.h>
@@ -46,13 +56,15 @@ public:
 
     void styleDidChange() override { ++calls["styleDidChange"]; }
     void boundsForState(KWRect<double>& rect, const QVRenderState&) override { rect = bounds; }
-    bool projectedBoundsForState(KWRect<double>& rect, const KWMatrix44Tmpl<double>&, const QVRenderState&) override
+    bool projectedBoundsForState(KWRect<double>& rect, const KWMatrix44Tmpl<double>& matrix,
+                                 const QVRenderState&) override
     {
+        projectedThrough = matrix;
         rect = bounds;
         return true;
     }
     bool rendersInScreenSpace() override { return screenSpace; }
-    bool depthBlurFlag() override { return false; }
+    bool depthBlurFlag() override { return depthBlur; }
     bool skipsImageCache(const QVShapeRenderState&) override { return skipCache; }
     void writeHash(KWHashWriteStream& stream, const QVRenderParams&) override { stream.writeValue(hashSeed); }
     void assignFrom(QVSceneNode*) override { ++calls["assignFrom"]; }
@@ -80,6 +92,21 @@ public:
     void pruneTokensExceptAtTime(const CMTime&, const char*) override { count("pruneTokensExceptAtTime"); }
     void pruneAllTokens(const char*) override { count("pruneAllTokens"); }
 
+    // The emitter's part of the renderer's graph: one geode tagged with
+    // kParticleGeodeID, so that tests see where the particles went.
+    static constexpr std::uint32_t kParticleGeodeID = 4242;
+    void buildRenderGraph(const QVRenderParams&, VxGraphBuilder& builder, QVRenderGraphState& state) override
+    {
+        ++calls["buildRenderGraph"];
+        graphDepthClip = state.depthClip;
+        KWPtr<VxGeode> geode(new VxGeode());
+        geode->elementID[0] = kParticleGeodeID;
+        builder.add2d(geode);
+    }
+    void buildLighting(VxGeode&, const VxLightSet&, const QVRenderParams&) override { ++calls["buildLighting"]; }
+    void setVantrixTransform(VxSceneObject& object, const QVRenderParams&) override { object.setTransform(own); }
+    bool doesTransformFromLocalToScreenSpace(const QVRenderParams&) override { return toScreen; }
+
     std::int64_t count(const char* what)
     {
         ++calls[what];
@@ -92,7 +119,12 @@ public:
     bool screenSpace = false;
     bool skipCache = false;
     bool simulation = false;
+    bool depthBlur = false;
+    bool toScreen = false;
+    bool graphDepthClip = false;
     std::uint32_t hashSeed = 1;
+    KWMatrix44Tmpl<double> own;
+    KWMatrix44Tmpl<double> projectedThrough;
 };
 
 class QVRotoshapeParticlesTest : public ElementFixture {
@@ -356,6 +388,240 @@ TEST_F(QVRotoshapeParticlesTest, DescriptionFollowsTheRole)
     shape->setIsMask();
     EXPECT_EQ(shape->description().toUTF8(), "Shape Mask");
     delete shape;
+}
+
+// ---- The shape in the renderer's graph -----------------------------------------------------------
+
+namespace {
+
+KWMatrix44Tmpl<double> translation(double x, double y)
+{
+    KWMatrix44Tmpl<double> m;
+    m(0, 3) = x;
+    m(1, 3) = y;
+    return m;
+}
+
+/// The geodes below `object`, depth first.
+void collectGeodes(const KWPtr<VxSceneObject>& object, std::vector<VxGeode*>& out)
+{
+    if (auto* geode = dynamic_cast<VxGeode*>(object.get()))
+        out.push_back(geode);
+    if (auto* group = dynamic_cast<VxGroup*>(object.get()))
+        for (const KWPtr<VxSceneObject>& child : group->children())
+            collectGeodes(child, out);
+}
+
+VxGroup* findGroup(const KWPtr<VxSceneObject>& object, std::uint32_t id)
+{
+    auto* group = dynamic_cast<VxGroup*>(object.get());
+    if (!group)
+        return nullptr;
+    if (group->elementID[0] == id)
+        return group;
+    for (const KWPtr<VxSceneObject>& child : group->children())
+        if (VxGroup* found = findGroup(child, id))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(QVRotoshapeParticlesTest, APrecomposedStrokeGathersItsFillAndParticlesInAGroupOfItsOwn)
+{
+    struct Case {
+        bool fill;
+        std::int32_t shapeType;
+        const char* order; // 's' the shape's geode, 'p' the particles, bottom first
+        int lit;           // times the emitter lit the shape's geode
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, 1, "sp", 1, "shape type 1: particles over the fill"},
+        {true, 0, "ps", 1, "shape type 0: the fill over the particles"},
+        {false, 1, "p", 0, "paint only: the particles alone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRotoshape* shape = square(40);
+        paint(*shape, c.fill);
+        TestEmitter* emitter = attach(*shape);
+        emitter->screenSpace = !c.fill;
+        auto* type = dynamic_cast<QVChannelEnum*>(shape->getShape().getChannel(QVShape::kShapeTypeID));
+        ASSERT_NE(type, nullptr);
+        type->setValue(kCMTimeZero, c.shapeType);
+        shape->getOpacityChannel().setValue(kCMTimeZero, 0.5);
+        shape->setTranslation(10, 20, kCMTimeZero);
+        ASSERT_TRUE(shape->shouldPrecompose(QVRenderState()));
+
+        QVRenderParams params;
+        QVRenderGraphState state;
+        state.transform = translation(100, 0);
+        state.depthClip = false;
+        KWPtr<VxImageSource> source = shape->makeRenderImageSource(params, state, false);
+        auto* renderer = dynamic_cast<VxRendererBase*>(source.get());
+        ASSERT_NE(renderer, nullptr) << "a private graph's renderer";
+        VxGroup* own = findGroup(renderer->getScene(), shape->getInstanceID());
+        ASSERT_NE(own, nullptr) << "a group named after the node";
+        EXPECT_TRUE(own->layerOrder());
+        // The graph state's transform, then the node's own.
+        EXPECT_DOUBLE_EQ(own->transform(0, 3), 110);
+        EXPECT_DOUBLE_EQ(own->transform(1, 3), 20);
+        EXPECT_TRUE(emitter->graphDepthClip) << "the particles are depth-clipped in the group";
+
+        std::vector<VxGeode*> geodes;
+        collectGeodes(renderer->getScene(), geodes);
+        std::string order;
+        for (VxGeode* geode : geodes) {
+            if (geode->elementID[0] == TestEmitter::kParticleGeodeID)
+                order += 'p';
+            else if (auto* drawn = dynamic_cast<QVRotoshapeRender*>(geode->texture().get())) {
+                EXPECT_EQ(drawn->getShape(), shape);
+                order += 's';
+            }
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(emitter->calls["buildLighting"], c.lit);
+        EXPECT_EQ(emitter->calls["buildRenderGraph"], 1);
+        delete shape;
+    }
+
+    // Nothing precomposes without the conditions or without an emitter.
+    for (bool withEmitter : {true, false}) {
+        QVRotoshape* shape = square(40);
+        paint(*shape, true);
+        if (withEmitter)
+            attach(*shape);
+        else
+            shape->getOpacityChannel().setValue(kCMTimeZero, 0.5);
+        QVRenderGraphState state;
+        KWPtr<VxImageSource> source = shape->makeRenderImageSource(QVRenderParams(), state, false);
+        EXPECT_NE(dynamic_cast<QVRotoshapeRender*>(source.get()), nullptr) << withEmitter;
+        delete shape;
+    }
+}
+
+TEST_F(QVRotoshapeParticlesTest, APaintOnlyStrokeTakesTheEmittersTransformAndBounds)
+{
+    QVRotoshape* shape = square(40);
+    paint(*shape, false);
+    shape->setTranslation(10, 20, kCMTimeZero);
+    const QVRenderParams params;
+    const KWMatrix44Tmpl<double> view = translation(0, 5);
+
+    // Without an emitter: the element's transform, and no bounds at all.
+    VxGroup object;
+    shape->setVantrixTransform(object, params);
+    EXPECT_DOUBLE_EQ(object.transform(0, 3), 10);
+    KWRect<double> rect(1, 2, 3, 4);
+    EXPECT_FALSE(shape->getProjectedBounds(&rect, view, params.getRenderState()));
+    EXPECT_LT(rect.width, 0);
+
+    // With one: T1 × T2, and the emitter's bounds through the view times
+    // the node's transform.
+    TestEmitter* emitter = attach(*shape);
+    KWMatrix44Tmpl<double> t2 = translation(1, 2);
+    t2(0, 0) = 3;
+    emitter->own = t2;
+    shape->setVantrixTransform(object, params);
+    EXPECT_DOUBLE_EQ(object.transform(0, 0), 3);
+    EXPECT_DOUBLE_EQ(object.transform(0, 3), 11);
+    EXPECT_DOUBLE_EQ(object.transform(1, 3), 22);
+    EXPECT_TRUE(shape->getProjectedBounds(&rect, view, params.getRenderState()));
+    EXPECT_DOUBLE_EQ(rect.x, emitter->bounds.x);
+    EXPECT_DOUBLE_EQ(rect.width, emitter->bounds.width);
+    EXPECT_DOUBLE_EQ(emitter->projectedThrough(0, 3), 10);
+    EXPECT_DOUBLE_EQ(emitter->projectedThrough(1, 3), 25);
+
+    // The emitter decides whether the stroke goes to screen space.
+    EXPECT_FALSE(shape->doesTransformFromLocalToScreenSpace(params));
+    emitter->toScreen = true;
+    EXPECT_TRUE(shape->doesTransformFromLocalToScreenSpace(params));
+
+    // A filled stroke is the element's: its own transform and outline.
+    shape->getShape().getFillFolder()->enable(true, false);
+    emitter->toScreen = false;
+    shape->setVantrixTransform(object, params);
+    EXPECT_DOUBLE_EQ(object.transform(0, 0), 1);
+    EXPECT_DOUBLE_EQ(object.transform(0, 3), 10);
+    EXPECT_TRUE(shape->getProjectedBounds(&rect, view, params.getRenderState()));
+    EXPECT_NEAR(rect.width, 40, 6) << "the square with its fringe";
+    EXPECT_FALSE(shape->doesTransformFromLocalToScreenSpace(params));
+    // Precomposed, it is always drawn into screen space.
+    shape->getOpacityChannel().setValue(kCMTimeZero, 0.5);
+    EXPECT_TRUE(shape->doesTransformFromLocalToScreenSpace(params));
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, ParticlesInScreenSpaceAreNeitherLitNorShadowedAsTheShape)
+{
+    VxLightSet lights;
+    VxLight light;
+    light.type = 2;
+    lights.add(light);
+    struct Case {
+        bool emitter, screenSpace, depthBlur;
+        bool lit, uniformBlur;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, false, false, true, false, "no emitter: lit as an element"},
+        {true, false, true, true, false, "particles on the shape's plane: lit, no uniform blur"},
+        {true, true, true, false, true, "screen space: unlit, the emitter's blur"},
+        {true, true, false, false, false, "screen space without the emitter's blur"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRotoshape* shape = square(40);
+        paint(*shape, true);
+        shape->setIsLit(kCMTimeZero, QVElement::kLightingLit);
+        if (c.emitter) {
+            TestEmitter* emitter = attach(*shape);
+            emitter->screenSpace = c.screenSpace;
+            emitter->depthBlur = c.depthBlur;
+        }
+        const QVRenderParams params;
+        VxGeode geode;
+        geode.setLit(false);
+        shape->buildLighting(geode, lights, params);
+        EXPECT_EQ(geode.isLit(), c.lit);
+        geode.uniformDepthBlur = !c.uniformBlur;
+        shape->setGeodeProperties3D(params, QVRenderGraphState(), geode);
+        EXPECT_EQ(geode.uniformDepthBlur, c.uniformBlur);
+        delete shape;
+    }
+}
+
+TEST_F(QVRotoshapeParticlesTest, ShadowScaleAndFilteringFollowPrecompositionAndQuality)
+{
+    VxLightSet lights;
+    VxLight light;
+    light.type = 2;
+    lights.add(light);
+    struct Case {
+        bool precomposed;
+        int quality;
+        double scale;
+        bool filtered;
+    };
+    for (const Case& c : {Case{false, 2, 1.0, false}, Case{false, 6, 1.0, true}, Case{true, 2, 2.0, false},
+                          Case{true, 6, 5.0, true}}) {
+        SCOPED_TRACE(testing::Message() << "precomposed " << c.precomposed << " quality " << c.quality);
+        QVRotoshape* shape = square(40);
+        auto& shadows = dynamic_cast<QVFolderElementShadows&>(shape->getElementShadowsFolder());
+        shadows.cast().setValue(kCMTimeZero, 1, false);
+        if (c.precomposed)
+            shape->getOpacityChannel().setValue(kCMTimeZero, 0.5);
+        ASSERT_EQ(shape->isPrecomposed(kCMTimeZero), c.precomposed);
+        QVRenderParams params;
+        params.setRenderQuality(c.quality);
+        EXPECT_DOUBLE_EQ(shape->castShadowMaxScale(params), c.scale);
+        VxGeode geode;
+        const VxMaterialProperties m = shape->buildMaterials(params, lights, geode);
+        EXPECT_TRUE(m.castsShadows);
+        EXPECT_EQ(m.filterCastShadows, c.filtered);
+        delete shape;
+    }
 }
 
 // ---- Image cache -------------------------------------------------------------------------------

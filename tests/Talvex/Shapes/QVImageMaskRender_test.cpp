@@ -5,6 +5,7 @@
 #include "../CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -24,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 using elementtest::BoxElement;
 
@@ -67,6 +70,21 @@ struct RenderScene {
         scene.addRootNode(source);
         owner->addMaskBefore(mask, nullptr);
     }
+};
+
+/// A group that notes whether each build of it renders its full 360-degree
+/// view and the camera it is seen through.
+class RecordingGroup : public QVGroup {
+public:
+    RecordingGroup() : QVGroup(nullptr, KWString("Group"), 0) {}
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override
+    {
+        seen360.push_back(params.getRenderState().get360());
+        cameras.push_back(params.getCamera().get());
+        QVGroup::buildRenderGraph(params, builder, state);
+    }
+    std::vector<bool> seen360;
+    std::vector<const VxCamera*> cameras;
 };
 
 KWVector3<double> apply(const KWMatrix44Tmpl<double>& m, double x, double y)
@@ -221,4 +239,92 @@ TEST(QVImageMaskRender, TheBackProjectionTakesFilmPositionsOntoTheOwnersPlane)
     QVImageMask loose(nullptr, KWString("Loose"), 0);
     QVImageMaskRender without(&loose, QVRenderParams(), 1);
     EXPECT_FALSE(without.calculateBackProjection(&camera, QVRenderState(), back)) << "no owner element";
+}
+
+TEST(QVImageMaskRender, AStencilFromA360GroupIsCarriedOntoTheOwnerThroughTheAgentsCamera)
+{
+    struct Case {
+        int dimension;
+        int imageSpace;
+        bool stencilTransform;
+        const char* what;
+    };
+    const Case cases[] = {
+        {QVGroup::kDimension360, 1, true, "360 group, object space: placed when pulled"},
+        {QVGroup::kDimension360, 0, false, "360 group, image space 0: the render as it is"},
+        {QVGroup::kDimension2D, 1, false, "a flat group takes the ordinary road"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderScene s;
+        auto* group = new RecordingGroup();
+        group->setFactory(&renderElementFactory());
+        s.scene.addRootNode(group);
+        group->setDimensionType(c.dimension, false);
+        s.mask->getSourceChannel().getImage().setObjectID(group->getInstanceID());
+        s.mask->getStencilChannel().setValue(kCMTimeZero, 1);
+        s.mask->getSourceChannel().getWrapMode().setValue(kCMTimeZero, 0);
+        ASSERT_TRUE(s.mask->getStencil());
+        ASSERT_EQ(s.mask->getMaskSource(), static_cast<QVImageNode*>(group));
+        s.owner->setTranslation(30, -20, kCMTimeZero);
+        s.owner->setScale(2, 0.5, 1, kCMTimeZero);
+
+        QVRenderParams params;
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(720, 480));
+        camera->setRotation(KWQuat<double>(std::cos(0.15), 0, std::sin(0.15), 0));
+        params.setCamera(camera);
+        QVImageMaskRender render(s.mask, params, c.imageSpace);
+        const bool is360 = c.dimension == QVGroup::kDimension360;
+        ASSERT_EQ(group->seen360.size(), 1u);
+        EXPECT_EQ(group->seen360[0], is360) << "the group renders its equirectangular view";
+        // A 360 group is seen through a copy of the camera without its
+        // rotation; the camera itself is never changed.
+        EXPECT_EQ(group->cameras[0] != camera.get(), is360);
+        KWQuat<double> turn;
+        camera->getRotation(&turn);
+        EXPECT_NEAR(turn.w, std::cos(0.15), 1e-12);
+
+        EXPECT_EQ(render.getStencilImage() != nullptr, is360);
+        EXPECT_EQ(render.getStencilTransform() != nullptr, c.stencilTransform);
+        if (!is360) {
+            auto* transform = dynamic_cast<VxImageTransform*>(render.getSourceImage().get());
+            ASSERT_TRUE(transform) << "back-projected at once";
+            auto* renderer = dynamic_cast<VxRendererBase*>(transform->getInput());
+            ASSERT_TRUE(renderer);
+            EXPECT_EQ(renderer->getCamera().get(), camera.get());
+            continue;
+        }
+        VxRendererBase* stencil = render.getStencilImage().get();
+        EXPECT_FALSE(stencil->getCamera()) << "no camera until pulled";
+        if (!c.stencilTransform) {
+            EXPECT_EQ(render.getSourceImage().get(), stencil);
+            continue;
+        }
+        VxImageTransform* transform = render.getStencilTransform().get();
+        EXPECT_EQ(render.getSourceImage().get(), transform);
+        EXPECT_EQ(transform->getInput(), stencil);
+
+        // Pulled: the render looks through a copy of the agent's camera, and
+        // the transform takes film positions back onto the owner's plane.
+        VxSimpleCamera seen;
+        seen.setFilmback(KWVector2<double>(720, 480));
+        seen.setTranslation(KWVector3<double>(10, 0, 0));
+        VxRenderParameters p;
+        p.camera = &seen;
+        VxAgent agent(p, true);
+        render.getStencilClampNode(agent);
+        ASSERT_TRUE(stencil->getCamera());
+        EXPECT_NE(stencil->getCamera().get(), &seen);
+        KWMatrix44Tmpl<double> back;
+        ASSERT_TRUE(render.calculateBackProjection(&seen, QVRenderState(), back));
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(transform->matrix(r, k), back(r, k), 1e-9) << r << ", " << k;
+        const KWMatrix44Tmpl<double> copied = stencil->getCamera()->worldToFilmMatrix();
+        const KWMatrix44Tmpl<double> original = seen.worldToFilmMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(copied(r, k), original(r, k), 1e-9);
+    }
 }
