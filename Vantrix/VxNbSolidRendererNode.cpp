@@ -238,7 +238,13 @@ NBRect VxNbSolidRendererNode::GetROI(NBRenderer*, int input, NBRect)
 void VxNbSolidRendererNode::setScene(const KWPtr<VxSceneObject>& scene, const VxRenderParameters& parameters)
 {
     _scene = scene;
+    // A scene given again starts its inputs afresh.
+    for (std::int32_t i = 0; i < _imageInputCount; ++i)
+        SetInput(i, nullptr);
     _imageInputCount = 0;
+    _textureInfos.clear();
+    _inputMap.clear();
+    _uniqueInputs.clear();
     createNimbrelNodesFromImageSources(scene.get(), parameters);
 }
 

@@ -1371,6 +1371,11 @@ TEST(VxNbSolidRendererNodeInputs, ScaledPullsAndPlainTexturesAreRecorded)
     EXPECT_TRUE(plain.mipmap);
     EXPECT_EQ(NBRectIsInfinite(node->GetROI(nullptr, 0, NBRect{0, 0, 1, 1})), true) << "an input is read whole";
     EXPECT_TRUE(NBRectIsNull(node->GetROI(nullptr, 1, NBRect{0, 0, 1, 1})));
+    // The scene given again builds its inputs afresh, not on top of the old ones.
+    node->setScene(node->scene(), p);
+    EXPECT_EQ(node->imageInputCount(), 1);
+    EXPECT_EQ(node->textureInfos().size(), 2u);
+    EXPECT_EQ(node->uniqueInputs().size(), 1u);
 }
 
 /// Records what the solid renderer node puts into the host's cache.
