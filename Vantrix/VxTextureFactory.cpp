@@ -2,6 +2,7 @@
 
 #include <Vantrix/CubeTextureImpl.h>
 #include <Vantrix/SimpleTextureImpl.h>
+#include <Vantrix/SpecularAngleTextureImpl.h>
 
 #include <kernwell/KWHashWriteStream.h>
 
@@ -62,6 +63,11 @@ VxTextureFactory VxMakeSpecularIntensityTextureFactory(const KWURL& file, const 
 VxTextureFactory VxMakeSpecularShininessTextureFactory(const KWURL& file, const KWColorSpaceHandle& colorSpace)
 {
     return simple(file, KWPixelFormat::kGrayHalf, colorSpace);
+}
+
+VxTextureFactory VxMakeSpecularAngleTextureFactory(const KWURL& file)
+{
+    return VxTextureFactory(std::make_shared<SpecularAngleTextureImpl>(file));
 }
 
 VxTextureFactory VxMakeCubeMapTextureFactory(const VxCubeTextureInfo& info, const KWColorSpaceHandle& colorSpace)

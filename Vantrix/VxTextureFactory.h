@@ -62,6 +62,10 @@ VX_EXPORT VxTextureFactory VxMakeSpecularIntensityTextureFactory(const KWURL& fi
                                                                  const KWColorSpaceHandle& colorSpace);
 VX_EXPORT VxTextureFactory VxMakeSpecularShininessTextureFactory(const KWURL& file,
                                                                  const KWColorSpaceHandle& colorSpace);
+/// The grain angles of an anisotropic highlight: one half-float channel,
+/// no colour conversion, sampled nearest. It shares its key (and token)
+/// with a specular intensity texture of the file without a colour space.
+VX_EXPORT VxTextureFactory VxMakeSpecularAngleTextureFactory(const KWURL& file);
 
 /// A named environment cube map: its name, variant and quality.
 struct VX_EXPORT VxCubeTextureInfo {

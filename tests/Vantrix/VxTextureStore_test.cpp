@@ -84,6 +84,38 @@ TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
     EXPECT_EQ(again.textureCount(), 0u);
 }
 
+TEST_F(VxTextureStoreGL, SpecularAnglesAreOneGrayChannelSampledNearest)
+{
+    const KWURL file = url(redPicture());
+    VxTextureStoreToken angles = VxTextureStore::getToken(VxMakeSpecularAngleTextureFactory(file));
+    EXPECT_EQ(VxMakeSpecularAngleTextureFactory(file).getKey(),
+              getSimpleTextureHash(file, KWPixelFormat::kGrayHalf, KWColorSpaceHandle()));
+    EXPECT_TRUE(angles.sameAs(
+        VxTextureStore::getToken(VxMakeSpecularIntensityTextureFactory(file, KWColorSpaceHandle()))))
+        << "one key with an intensity texture of the file without a colour space";
+    EXPECT_FALSE(angles.sameAs(VxTextureStore::getToken(VxMakeSpecularIntensityTextureFactory(
+        file, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709)))));
+
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle texture = angles.redeem(gl);
+    ASSERT_NE(texture.getName(), 0u);
+    gl.bindTexture(0x0DE1, texture.getName());
+    int mag = 0, min = 0, maxLevel = 0, internal = 0;
+    gl.getTexParameteriv(0x0DE1, 0x2800, &mag);
+    gl.getTexParameteriv(0x0DE1, 0x2801, &min);
+    gl.getTexParameteriv(0x0DE1, 0x813D, &maxLevel);
+    std::vector<float> texels(100 * 80);
+    gl.getTexImage(0x0DE1, 0, 0x1903 /* RED */, 0x1406, texels.data());
+    gl.bindTexture(0x0DE1, 0);
+    EXPECT_EQ(mag, 0x2600) << "nearest";
+    EXPECT_EQ(min, 0x2700) << "nearest level, nearest texel";
+    EXPECT_EQ(maxLevel, 7);
+    // The red picture's gray, unconverted: its red channel's share of the luminance.
+    EXPECT_GT(texels[100 * 40 + 50], 0.0f);
+    EXPECT_EQ(texels[0], texels[100 * 80 - 1]) << "one gray all over";
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
 /// A data folder of its own for the cube-map search, the faces copies of
 /// the red picture.
 class VxCubeMapSearch : public plexa::test::GLContextTest {
