@@ -1,5 +1,6 @@
 #include <Vantrix/VxTextureFactory.h>
 
+#include <Vantrix/BumpTextureImpl.h>
 #include <Vantrix/CubeTextureImpl.h>
 #include <Vantrix/SimpleTextureImpl.h>
 #include <Vantrix/SpecularAngleTextureImpl.h>
@@ -29,6 +30,23 @@ KWHash128 getCubeTextureHash(const VxCubeTextureInfo& info, int face)
     out.writeValue(info.quality);
     out.writeValue(static_cast<std::int32_t>(face));
     return out.getHash();
+}
+
+KWHash128 getBumpTextureHash(const KWURL& file, const VxBumpTextureInfo& info)
+{
+    KWHashWriteStream out;
+    out.writeValue("bump");
+    out.writeValue(file.getPath());
+    out.writeValue(info.kind);
+    out.writeValue(info.invert);
+    out.writeValue(info.heightMap);
+    out.writeValue(info.strength);
+    return out.getHash();
+}
+
+VxTextureFactory VxMakeBumpTextureFactory(const KWURL& file, const VxBumpTextureInfo& info)
+{
+    return VxTextureFactory(std::make_shared<BumpTextureImpl>(file, info));
 }
 
 namespace {
