@@ -105,7 +105,7 @@ TEST_F(VxTextureStoreGL, SpecularAnglesAreOneGrayChannelSampledNearest)
     const Rasterine::TextureHandle texture = angles.redeem(gl);
     ASSERT_NE(texture.getName(), 0u);
     gl.bindTexture(0x0DE1, texture.getName());
-    int mag = 0, min = 0, maxLevel = 0, internal = 0;
+    int mag = 0, min = 0, maxLevel = 0;
     gl.getTexParameteriv(0x0DE1, 0x2800, &mag);
     gl.getTexParameteriv(0x0DE1, 0x2801, &min);
     gl.getTexParameteriv(0x0DE1, 0x813D, &maxLevel);
