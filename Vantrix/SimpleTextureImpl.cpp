@@ -53,6 +53,10 @@ void SimpleTextureImpl::upload(Rasterine::GL& gl, unsigned target, const KWBitma
     gl.pixelStorei(0x0CF5, 4);
 }
 
+int SimpleTextureImpl::magnificationFilter() const { return 0x2601; /* LINEAR */ }
+
+int SimpleTextureImpl::minificationFilter() const { return 0x2703; /* LINEAR_MIPMAP_LINEAR */ }
+
 Rasterine::TextureHandle SimpleTextureImpl::makeTexture(Rasterine::GL& gl)
 {
     const std::shared_ptr<KWBitmap> bitmap = _bitmap.valid() ? _bitmap.get() : nullptr;
@@ -63,8 +67,8 @@ Rasterine::TextureHandle SimpleTextureImpl::makeTexture(Rasterine::GL& gl)
                                           order == KWPixelFormat::kGrayHalf ? 0x822D : 0x881A));
     gl.activeTexture(0x84C0);
     gl.bindTexture(kTexture2D, texture.getName());
-    gl.texParameteri(kTexture2D, 0x2800 /* MAG */, 0x2601 /* LINEAR */);
-    gl.texParameteri(kTexture2D, 0x2801 /* MIN */, 0x2703 /* LINEAR_MIPMAP_LINEAR */);
+    gl.texParameteri(kTexture2D, 0x2800 /* MAG */, magnificationFilter());
+    gl.texParameteri(kTexture2D, 0x2801 /* MIN */, minificationFilter());
     gl.texParameteri(kTexture2D, 0x2802, 0x812F /* CLAMP_TO_EDGE */);
     gl.texParameteri(kTexture2D, 0x2803, 0x812F);
     gl.texParameteri(kTexture2D, 0x813C /* BASE_LEVEL */, 0);

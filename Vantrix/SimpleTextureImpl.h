@@ -26,6 +26,12 @@ public:
     const KWPixelFormat::ChannelOrder order;
     const KWColorSpaceHandle colorSpace;
 
+protected:
+    /// The filters the texture is sampled with: linear, trilinear between
+    /// levels.
+    virtual int magnificationFilter() const;
+    virtual int minificationFilter() const;
+
 private:
     std::shared_future<std::shared_ptr<KWBitmap>> _bitmap;
 };

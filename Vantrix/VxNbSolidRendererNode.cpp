@@ -13,6 +13,12 @@
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightInfo.h>
 #include <Vantrix/VxMaterial.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/VxNodeTextureEvaluator.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxTextureCoordinator.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSolidUtils.h>
@@ -20,6 +26,15 @@
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/core/NBPage.h>
 #include <nimbrel/core/NBTile.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
+
+#include <kernwell/KWColorLuminance.h>
+#include <kernwell/KWRect.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSContext.h>
+#include <kernwell/KWException.h>
+#include <rasterine/TextureMetaData.h>
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
@@ -214,9 +229,264 @@ void VxNbSolidRendererNode::prepareAllLights(VxSceneObject* scene)
     }
 }
 
-NBRect VxNbSolidRendererNode::GetROI(NBRenderer*, int, NBRect)
+NBRect VxNbSolidRendererNode::GetROI(NBRenderer*, int input, NBRect)
 {
-    return NBRectNull();
+    // The graph bounds this by the input's domain: the whole input.
+    return input >= 0 && input < _imageInputCount ? NBRectInfinite() : NBRectNull();
+}
+
+void VxNbSolidRendererNode::setScene(const KWPtr<VxSceneObject>& scene, const VxRenderParameters& parameters)
+{
+    _scene = scene;
+    // A scene given again starts its inputs afresh.
+    for (std::int32_t i = 0; i < _imageInputCount; ++i)
+        SetInput(i, nullptr);
+    _imageInputCount = 0;
+    _textureInfos.clear();
+    _inputMap.clear();
+    _uniqueInputs.clear();
+    createNimbrelNodesFromImageSources(scene.get(), parameters);
+}
+
+void VxNbSolidRendererNode::createNimbrelNodesFromImageSources(VxSceneObject* object,
+                                                               const VxRenderParameters& parameters)
+{
+    if (!object)
+        return;
+    if (auto* group = dynamic_cast<VxGroup*>(object)) {
+        for (int i = 0; i < group->numChildren(); ++i)
+            createNimbrelNodesFromImageSources(group->child(i).get(), parameters);
+        return;
+    }
+    auto* material = dynamic_cast<VxMaterial*>(object);
+    if (!material)
+        return;
+    std::vector<VxMaterialSamplerInfo*> infos;
+    material->getSamplerInfos(infos);
+    for (VxMaterialSamplerInfo* info : infos) {
+        if (!info->source)
+            continue;
+        const SamplerAttributes& a = info->attributes;
+        const KWHash128 key = info->sourceHash + a.getHash();
+        NimbrelImageSourceInputInfo input;
+        input.material = material;
+        input.samplerInfo = info;
+        const auto next = static_cast<std::int32_t>(_textureInfos.size());
+        bool shared = false;
+        for (const UniqueInputInfo& u : _uniqueInputs) {
+            if (u.key != key)
+                continue;
+            const VxMaterialTextureInfo& earlier = _textureInfos[static_cast<std::size_t>(u.textureInfo)];
+            if (!earlier.node)
+                continue;
+            _uniqueInputs.push_back({key, next, u.textureInfo});
+            input.node = earlier.node;
+            input.matrix = earlier.textureMatrix;
+            for (int k = 0; k < 4; ++k)
+                input.rect[k] = earlier.rectangle[k];
+            shared = true;
+            break;
+        }
+        if (!shared) {
+            _uniqueInputs.push_back({key, next, -1});
+            VxAgent agent(parameters, true);
+            if (!info->colorSpace.isNull())
+                agent.setRequestedColorSpace(info->colorSpace);
+            KWRect<double> rect(0, 0, -1, -1);
+            if (!info->source->getBoundary(agent, &rect))
+                rect = KWRect<double>(0, 0, -1, -1);
+            const double s = info->sourceScale;
+            Matrix m;
+            m.rightTranslate(-rect.x, -rect.y, 0);
+            if (s != 1.0) {
+                Matrix scale;
+                scale.rightScale(s, s, s);
+                m = scale * m;
+            }
+            agent.setPixelTransform(m);
+            rect = KWRect<double>(rect.x * s, rect.y * s, rect.width * s, rect.height * s);
+            NBRef<NBNode> node = agent.getNimbrel(info->source.get());
+            if (!node)
+                node = NBRef<NBNode>(new NBNode());
+            const KWRect<int> dod = agent.getDOD();
+            if (!(rect.width > 0) || !(rect.height > 0))
+                rect = KWRect<double>(dod.x, dod.y, dod.width, dod.height);
+            NBRef<NBNode> crop(new NBCrop(0, 0, static_cast<int>(rect.width), static_cast<int>(rect.height)));
+            crop->SetInput(0, node);
+            node = crop;
+            KWRect<double> boundary(0, 0, -1, -1);
+            try {
+                boundary = agent.getBoundary();
+            } catch (const KWException&) {
+                // No boundary of the pull: its domain stands.
+            }
+            if (boundary.width > 0 && boundary.height > 0)
+                rect = boundary;
+            else
+                rect = KWRect<double>(dod.x, dod.y, dod.width, dod.height);
+            const float f = static_cast<float>(std::sqrt(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
+            const KWVector3<double> lc = KWGetColorSpaceLuminanceCoefficients(info->colorSpace);
+            const float weights[3] = {static_cast<float>(lc.x), static_cast<float>(lc.y), static_cast<float>(lc.z)};
+            const int width = static_cast<int>(rect.width), height = static_cast<int>(rect.height);
+            if (a.bumpKind >= 1 && a.bumpKind <= 3) {
+                node = a.bumpIsHeight
+                           ? VxSolidUtils::createBumpMapFromHeightMap(node, width, height, f, a.invert, weights)
+                           : VxSolidUtils::createBumpMapFromNormalMap(node, a.invert);
+                if (a.bumpKind == 2)
+                    node = VxSolidUtils::createLean1MapFromBumpMap(node);
+                else if (a.bumpKind == 3)
+                    node = VxSolidUtils::createLean2MapFromBumpMap(node);
+            }
+            input.node = node;
+            input.matrix = m;
+            input.rect[0] = rect.x;
+            input.rect[1] = rect.y;
+            input.rect[2] = rect.width;
+            input.rect[3] = rect.height;
+        }
+        addNimbrelImageSourceInput(input, !shared);
+    }
+    // Plain GL textures the materials were given.
+    for (VxMaterialSamplerInfo* info : infos) {
+        if (info->texture.isNull() || info->texture.getName() == 0)
+            continue;
+        VxMaterialTextureInfo t;
+        t.material = material;
+        t.mode = static_cast<std::int32_t>(info->attributes.wrapMode);
+        t.wrapMode = info->attributes.wrapMode;
+        t.mipmap = true;
+        t.setTexture(info->texture);
+        _textureInfos.push_back(t);
+    }
+}
+
+void VxNbSolidRendererNode::addNimbrelImageSourceInput(const NimbrelImageSourceInputInfo& input, bool makeGraphInput)
+{
+    if (input.node)
+        input.node->SetFlags(-1, 2);
+    const VxMaterialSamplerInfo* info = input.samplerInfo;
+    if (input.material && info)
+        input.material->setSamplerProperties(
+            info->sampler.get(), input.node,
+            KWRect<double>(input.rect[0], input.rect[1], input.rect[2], input.rect[3]), input.matrix);
+    VxMaterialTextureInfo t;
+    t.material = input.material;
+    t.node = input.node;
+    if (info) {
+        t.imageSource = info->source;
+        t.mode = static_cast<std::int32_t>(info->attributes.wrapMode);
+        t.wrapMode = info->attributes.wrapMode;
+        t.imageHash = info->sourceHash;
+        t.mipmap = info->attributes.mipmap;
+        t.checkTransparency = info->attributes.checkTransparency;
+    }
+    t.textureMatrix = input.matrix;
+    _textureInfos.push_back(t);
+    if (!makeGraphInput)
+        return;
+    const std::int32_t index = _imageInputCount;
+    SetInput(index, input.node);
+    SetFlags(index, 2);
+    if (index > 0)
+        SetFlags(index, 16);
+    _inputMap[index] = static_cast<std::int32_t>(_textureInfos.size()) - 1;
+    ++_imageInputCount;
+}
+
+void VxNbSolidRendererNode::collectInputTextures(Rasterine::GL& gl, NBPage* page)
+{
+    namespace gle = Rasterine::GLenums;
+    constexpr unsigned kTextureRectangle = 0x84F5;
+    for (std::int32_t i = 0; i < _imageInputCount; ++i) {
+        const NBGLTexture* in =
+            page && static_cast<std::size_t>(i) < page->inputs.size() ? page->inputs[static_cast<std::size_t>(i)].get()
+                                                                       : nullptr;
+        const auto found = _inputMap.find(i);
+        if (found == _inputMap.end())
+            continue;
+        VxMaterialTextureInfo& t = _textureInfos[static_cast<std::size_t>(found->second)];
+        int x0 = 0, y0 = 0, w = 0, h = 0;
+        if (in) {
+            x0 = in->rect.x0;
+            y0 = in->rect.y0;
+            w = in->rect.x1 - in->rect.x0;
+            h = in->rect.y1 - in->rect.y0;
+        }
+        Rasterine::TextureHandle copy;
+        if (in && w > 0 && h > 0) {
+            const int sx = x0 + in->offsetX, sy = y0 + in->offsetY;
+            copy = t.mipmap ? VxSolidUtils::copyTextureRectToTexture2DMipmap(gl, in->name, in->target, sx, sy, w, h)
+                            : VxSolidUtils::copyTextureRectToTexture2D(gl, in->name, in->target, sx, sy, w, h);
+        } else {
+            // An empty input: one opaque black texel.
+            unsigned name = 0;
+            gl.genTextures(1, &name);
+            const Rasterine::TextureHandle black = Rasterine::TextureHandle::wrap(
+                name, Rasterine::TextureDescription(kTextureRectangle, 1, 1, gle::kRGBA16F));
+            const float texel[4] = {0, 0, 0, 1};
+            gl.bindTexture(kTextureRectangle, name);
+            gl.texParameteri(kTextureRectangle, gle::kTextureMinFilter, int(gle::kNearest));
+            gl.texParameteri(kTextureRectangle, 0x2800 /* mag filter */, int(gle::kNearest));
+            gl.texParameteri(kTextureRectangle, gle::kTextureWrapS, int(gle::kClampToEdge));
+            gl.texParameteri(kTextureRectangle, gle::kTextureWrapT, int(gle::kClampToEdge));
+            gl.texImage2D(kTextureRectangle, 0, gle::kRGBA16F, 1, 1, 0, gle::kRGBA, gle::kFloat, texel);
+            gl.bindTexture(kTextureRectangle, 0);
+            x0 = y0 = 0;
+            w = h = 1;
+            copy = t.mipmap ? VxSolidUtils::copyTextureRectToTexture2DMipmap(gl, name, kTextureRectangle, 0, 0, 1, 1)
+                            : VxSolidUtils::copyTextureRectToTexture2D(gl, name, kTextureRectangle, 0, 0, 1, 1);
+            gl.deleteTextures(1, &name);
+        }
+        t.setTexture(copy);
+        t.rectangle[0] = x0;
+        t.rectangle[1] = y0;
+        t.rectangle[2] = w;
+        t.rectangle[3] = h;
+        t.rect = KWVector4<float>(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
+                                  static_cast<float>(h));
+        bool transparent = false;
+        if (t.checkTransparency)
+            transparent = VxSolidUtils::hasTransparency(gl, copy);
+        Rasterine::TextureHandle::getMetaDataMap().set<bool>(
+            Rasterine::Private::TextureMetaDataKey(Rasterine::Private::kTextureTagHasTransparency, copy.getImpl()),
+            transparent);
+    }
+    for (const UniqueInputInfo& u : _uniqueInputs) {
+        if (u.sharedIndex < 0)
+            continue;
+        VxMaterialTextureInfo& t = _textureInfos[static_cast<std::size_t>(u.textureInfo)];
+        const VxMaterialTextureInfo& e = _textureInfos[static_cast<std::size_t>(u.sharedIndex)];
+        t.setTexture(e.texture);
+        std::copy(std::begin(e.rectangle), std::end(e.rectangle), std::begin(t.rectangle));
+        t.rect = e.rect;
+    }
+}
+
+void VxNbSolidRendererNode::matchMaterialsWithTextures(VxTextureCoordinator& coordinator, int virtualScreen)
+{
+    for (const VxMaterialTextureInfo& t : _textureInfos) {
+        if (!t.node)
+            continue;
+        coordinator.setTextureForImage(t.imageSource.get(), t);
+        if (t.imageHash.isZero())
+            continue;
+        VxTextureCacheEntry entry;
+        if (VxCachingDelegateGet(virtualScreen, t.imageHash, entry))
+            continue;
+        entry.texture = t.texture;
+        entry.matrix = t.textureMatrix;
+        entry.rect = KWRect<int>(t.rectangle[0], t.rectangle[1], t.rectangle[2], t.rectangle[3]);
+        VxCachingDelegateAdd(entry, virtualScreen, t.imageHash, 1.0);
+    }
+    for (const VxMaterialTextureInfo& t : _textureInfos) {
+        if (!t.material)
+            continue;
+        const VxNodeTextureEvaluator evaluator(&coordinator, t.material);
+        if (!t.material->isOpaque(&evaluator)) {
+            coordinator.setAnyTextureWithTransparency(true);
+            break;
+        }
+    }
 }
 
 NBRect VxNbSolidRendererNode::GetDOD(NBRenderer*, int input, NBRect)
@@ -345,6 +615,10 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
     data.set(VxMaterial::rootMatrix(), objectToWorld);
     data.set(VxMaterial::eyePosH(), eyePosition);
+    // The inputs' textures for this page, and what the materials make of them.
+    collectInputTextures(gl, page);
+    VxTextureCoordinator coordinator;
+    matchMaterialsWithTextures(coordinator, RSContext::getVirtualScreen(gl.context()));
     prepareAllLights(_scene.get());
     CacheLimitsOff limitsOff;
 
@@ -352,7 +626,7 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     ShadowSamplersReset samplersReset(shadowInfos, _scene.get());
     std::optional<MaterialShadowsOff> shadowsOff;
     if (mode == 0 && shouldUseShadows()) {
-        gatherLightsAndShadowMapsForScene(gl, _scene.get(), nullptr, shadowInfos);
+        gatherLightsAndShadowMapsForScene(gl, _scene.get(), &coordinator, shadowInfos);
         // The shadow cameras wrote their matrices: the page's own again.
         Tintwork::UniformData& uniforms = Tintwork::UniformData::getCurrentContextUniformData();
         uniforms.set(VxMaterial::rootMatrix(), objectToWorld);
@@ -365,7 +639,7 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     if (mode == 1 || shadowInfos.empty())
         shadowsOff.emplace(_scene.get());
     renderer.shadowGenerationPass = false;
-    renderer.renderScene(gl, _scene.get(), nullptr, width, height);
+    renderer.renderScene(gl, _scene.get(), &coordinator, width, height);
     _lastStats = renderer.statistics();
     return 0;
 }

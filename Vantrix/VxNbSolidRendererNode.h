@@ -2,6 +2,7 @@
 
 #include <Vantrix/VantrixExport.h>
 #include <Vantrix/VxClipSet.h>
+#include <Vantrix/VxMaterialTextureInfo.h>
 #include <Vantrix/VxSolidRenderer.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -11,11 +12,26 @@
 #include <nimbrel/core/NBNode.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+class VxMaterial;
+class VxMaterialSamplerInfo;
+class VxRenderParameters;
 class VxSceneObject;
 class VxTextureCoordinator;
 struct LightShadowInfo;
+
+/// One image input of the solid renderer node: its node, its pixel
+/// rectangle ((0, 0, −1, −1) until known), the pixel transform it was
+/// pulled under, and the material and sampler info that sample it.
+struct VX_EXPORT NimbrelImageSourceInputInfo {
+    NBRef<NBNode> node;
+    double rect[4] = {0, 0, -1, -1};
+    KWMatrix44Tmpl<double> matrix;
+    VxMaterial* material = nullptr;
+    VxMaterialSamplerInfo* samplerInfo = nullptr;
+};
 
 /// The image-graph node that draws one 3D partition with the solid renderer
 /// when the graph renders. On GL each page is drawn by a solid renderer of
@@ -28,8 +44,42 @@ public:
     ~VxNbSolidRendererNode() override;
     const char* GetClassName() const override { return "VxNbSolidRendererNode"; }
 
+    /// One image input in order of creation: its key (image hash plus
+    /// sampler attributes), its texture info and the texture info whose
+    /// node it shares (−1 when it has its own).
+    struct UniqueInputInfo {
+        KWHash128 key;
+        std::int32_t textureInfo = -1;
+        std::int32_t sharedIndex = -1;
+    };
+
+    /// The scene alone, without image inputs.
     void setScene(const KWPtr<VxSceneObject>& scene) { _scene = scene; }
+    /// The scene, with every image its materials sample pulled for the
+    /// parameters into an input of the node (once per image and sampling).
+    void setScene(const KWPtr<VxSceneObject>& scene, const VxRenderParameters& parameters);
     const KWPtr<VxSceneObject>& scene() const { return _scene; }
+
+    /// Builds the inputs of the images the materials below object sample
+    /// (groups entered, children in order).
+    void createNimbrelNodesFromImageSources(VxSceneObject* object, const VxRenderParameters& parameters);
+    /// Appends a texture info for the input and, when asked, a graph input.
+    void addNimbrelImageSourceInput(const NimbrelImageSourceInputInfo& input, bool makeGraphInput);
+    /// Makes the page's 2-D texture of every image input (an empty input
+    /// gets one opaque black texel) and marks the transparent ones. Every
+    /// input comes with the page (the graph pulls them all).
+    void collectInputTextures(Rasterine::GL& gl, NBPage* page);
+    /// Hands the page's textures to the coordinator and the host's cache
+    /// and sets the coordinator's transparency flag when a material that
+    /// samples them is not opaque.
+    /// @throws KWException "samplerInfo not found for sampler" (from the
+    ///         opacity test)
+    void matchMaterialsWithTextures(VxTextureCoordinator& coordinator, int virtualScreen);
+
+    std::int32_t imageInputCount() const { return _imageInputCount; }
+    const std::vector<VxMaterialTextureInfo>& textureInfos() const { return _textureInfos; }
+    const std::map<std::int32_t, std::int32_t>& inputMap() const { return _inputMap; }
+    const std::vector<UniqueInputInfo>& uniqueInputs() const { return _uniqueInputs; }
 
     /// The pixel transform (image to pixels) with its third row and column
     /// made those of the identity, after dividing by the length of its last
@@ -42,6 +92,7 @@ public:
     /// null without geometry or entirely behind the eye, infinite when a
     /// corner projects to infinity.
     NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
+    /// An image input is read whole; the scene reads nothing else.
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
     /// Fills the tile with the clear colour.
     int RenderTile(NBTile* tile) override;
@@ -98,6 +149,10 @@ public:
 
 private:
     KWPtr<VxSceneObject> _scene;
+    std::int32_t _imageInputCount = 0;
+    std::vector<VxMaterialTextureInfo> _textureInfos;
+    std::map<std::int32_t, std::int32_t> _inputMap;
+    std::vector<UniqueInputInfo> _uniqueInputs;
     KWMatrix44Tmpl<double> _pixel;
     VxSolidRenderer::Statistics _lastStats;
 };

@@ -124,7 +124,7 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     node->objectToWorld = objectToWorld;
     node->eyePosition = view ? view->getLocalEyePosition() : KWVector4<double>(0, 0, 1, 0);
     node->cameraAngleOfView = view ? view->getAngleOfView() : 0.0;
-    node->setScene(scene);
+    node->setScene(scene, parameters);
     for (int i = 0; i < 4; ++i)
         node->clearColor[i] = clearColor[i];
     node->aaType = aaType;

@@ -7,6 +7,13 @@
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSolid.h>
 #include <Vantrix/VxSolidRenderer.h>
+#include <Vantrix/NbSolidRendererBumpMap.h>
+#include <Vantrix/NbcLean1.h>
+#include <Vantrix/NbcLean2.h>
+#include <Vantrix/NbcNormalMapToBumpMap.h>
+
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBTextureWrap.h>
 
 #include <kernwell/KWRandom.h>
 #include <rasterine/Context.h>
@@ -397,6 +404,107 @@ void VxSolidUtils::copyTexture(Rasterine::GL& gl, unsigned source, int width, in
     gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
     gl.disable(Rasterine::GLenums::kTexture2D);
     Rasterine::Framebuffer::unbind(gl);
+}
+
+namespace {
+
+/// Reads the texels of (x, y, width, height) of the source as floats, row 0
+/// first, and makes a new RGBA16F 2-D texture of them: nearest and one
+/// level, or with automatic mipmaps when asked.
+Rasterine::TextureHandle copyRectInto2D(Rasterine::GL& gl, unsigned source, unsigned target, int x, int y, int width,
+                                        int height, bool mipmaps)
+{
+    namespace gle = Rasterine::GLenums;
+    constexpr unsigned kGenerateMipmap = 0x8191, kMaxAnisotropy = 0x84FE, kLinearMipmapLinear = 0x2703;
+    constexpr unsigned kMaxLevel = 0x813D, kMagFilter = 0x2800;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    std::vector<float> texels(std::size_t(width) * std::size_t(height) * 4);
+    {
+        Rasterine::Framebuffer fb(gl);
+        fb.attachTexture(gl, gle::kColorAttachment0,
+                         Rasterine::TextureHandle::wrap(
+                             source, Rasterine::TextureDescription(target, x + width, y + height, gle::kRGBA16F)));
+        fb.bind(gl);
+        gl.readBuffer(gle::kColorAttachment0);
+        gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 4);
+        gl.readPixels(x, y, width, height, gle::kRGBA, gle::kFloat, texels.data());
+        Rasterine::Framebuffer::unbind(gl);
+    }
+    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(gle::kTexture2D, width, height, gle::kRGBA16F, Rasterine::currentContext()));
+    gl.activeTexture(gle::kTexture0);
+    gl.bindTexture(gle::kTexture2D, t.getName());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapS, int(gle::kClampToEdge));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapT, int(gle::kClampToEdge));
+    if (mipmaps) {
+        gl.texParameteri(gle::kTexture2D, kMaxLevel, 7);
+        gl.texParameteri(gle::kTexture2D, kGenerateMipmap, 1);
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(kLinearMipmapLinear));
+        gl.texParameteri(gle::kTexture2D, kMagFilter, int(gle::kLinear));
+        gl.texParameterf(gle::kTexture2D, kMaxAnisotropy, 8.0f);
+    } else {
+        gl.texParameteri(gle::kTexture2D, kMaxLevel, 0);
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+        gl.texParameteri(gle::kTexture2D, kMagFilter, int(gle::kNearest));
+    }
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA16F, width, height, 0, gle::kRGBA, gle::kFloat, texels.data());
+    if (mipmaps)
+        gl.texParameteri(gle::kTexture2D, kGenerateMipmap, 0);
+    gl.bindTexture(gle::kTexture2D, 0);
+    return t;
+}
+
+} // namespace
+
+Rasterine::TextureHandle VxSolidUtils::copyTextureRectToTexture2D(Rasterine::GL& gl, unsigned source, unsigned target,
+                                                                  int x, int y, int width, int height)
+{
+    return copyRectInto2D(gl, source, target, x, y, width, height, false);
+}
+
+Rasterine::TextureHandle VxSolidUtils::copyTextureRectToTexture2DMipmap(Rasterine::GL& gl, unsigned source,
+                                                                        unsigned target, int x, int y, int width,
+                                                                        int height)
+{
+    return copyRectInto2D(gl, source, target, x, y, width, height, true);
+}
+
+NBRef<NBNode> VxSolidUtils::createBumpMapFromHeightMap(const NBRef<NBNode>& heightMap, int width, int height,
+                                                       float strength, bool invert, const float weights[3])
+{
+    NBRef<NBNode> wrap(new NBTextureWrap(NBTextureWrap::kMirror));
+    wrap->SetInput(0, heightMap);
+    NBRef<NBNode> bump(new NbSolidRendererBumpMap());
+    bump->SetInput(0, wrap);
+    bump->SetParameter(0, strength, 0, 0, 0);
+    bump->SetParameter(1, invert ? 1.0f : 0.0f, 0, 0, 0);
+    bump->SetParameter(2, weights[0], weights[1], weights[2], 0);
+    NBRef<NBNode> crop(new NBCrop(0, 0, width, height));
+    crop->SetInput(0, bump);
+    return crop;
+}
+
+NBRef<NBNode> VxSolidUtils::createBumpMapFromNormalMap(const NBRef<NBNode>& normalMap, bool invert)
+{
+    NBRef<NBNode> n(new NbcNormalMapToBumpMap());
+    n->SetInput(0, normalMap);
+    n->SetParameter(0, invert ? 1.0f : 0.0f, 0, 0, 0);
+    return n;
+}
+
+NBRef<NBNode> VxSolidUtils::createLean1MapFromBumpMap(const NBRef<NBNode>& bumpMap)
+{
+    NBRef<NBNode> n(new NbcLean1());
+    n->SetInput(0, bumpMap);
+    return n;
+}
+
+NBRef<NBNode> VxSolidUtils::createLean2MapFromBumpMap(const NBRef<NBNode>& bumpMap)
+{
+    NBRef<NBNode> n(new NbcLean2());
+    n->SetInput(0, bumpMap);
+    return n;
 }
 
 void VxSolidUtils::blur(Rasterine::GL& gl, unsigned texture, int width, int height, int iterations, float step,

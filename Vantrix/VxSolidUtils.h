@@ -4,6 +4,8 @@
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBRef.h>
 #include <rasterine/Program.h>
 #include <rasterine/TextureHandle.h>
 
@@ -110,6 +112,16 @@ public:
                                      unsigned target);
     /// Draws the 2-D texture source over the whole of destination.
     static void copyTexture(Rasterine::GL& gl, unsigned source, int width, int height, unsigned destination);
+    /// A new 2-D texture (RGBA16F, nearest filtering, one level) holding
+    /// the width × height texels from (x, y) of the source texture, whose
+    /// target is 2-D or rectangle.
+    static Rasterine::TextureHandle copyTextureRectToTexture2D(Rasterine::GL& gl, unsigned source, unsigned target,
+                                                               int x, int y, int width, int height);
+    /// The same with a chain of up to eight mipmap levels, filtered
+    /// trilinearly with anisotropy 8.
+    static Rasterine::TextureHandle copyTextureRectToTexture2DMipmap(Rasterine::GL& gl, unsigned source,
+                                                                     unsigned target, int x, int y, int width,
+                                                                     int height);
     /// `iterations` horizontal-then-vertical blur steps of `step` texels on
     /// the 2-D texture (RGBA16F when colour is set, else R32F), in place.
     static void blur(Rasterine::GL& gl, unsigned texture, int width, int height, int iterations, float step,
@@ -125,6 +137,17 @@ public:
     /// and draws nothing.
     static void drawRect(Rasterine::GL& gl, double x, double y, double width, double height, int unit = 0,
                          double du = 0, double dv = 0);
+
+    /// The normals of a height map: the map wrapped by mirroring, the
+    /// weighted luminance's Sobel gradient at the strength (inverted on
+    /// request), cropped to (0, 0, width, height).
+    static NBRef<NBNode> createBumpMapFromHeightMap(const NBRef<NBNode>& heightMap, int width, int height,
+                                                    float strength, bool invert, const float weights[3]);
+    /// The unit normals of an encoded normal map, x and y negated on request.
+    static NBRef<NBNode> createBumpMapFromNormalMap(const NBRef<NBNode>& normalMap, bool invert);
+    /// The first and second LEAN maps of a bump (normal) map.
+    static NBRef<NBNode> createLean1MapFromBumpMap(const NBRef<NBNode>& bumpMap);
+    static NBRef<NBNode> createLean2MapFromBumpMap(const NBRef<NBNode>& bumpMap);
 
     /// The GL name of the jitter texture of the current context's virtual
     /// screen (and share group): 256 × 256 RGBA32F texels, each a random unit direction and a

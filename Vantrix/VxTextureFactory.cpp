@@ -1,7 +1,9 @@
 #include <Vantrix/VxTextureFactory.h>
 
+#include <Vantrix/BumpTextureImpl.h>
 #include <Vantrix/CubeTextureImpl.h>
 #include <Vantrix/SimpleTextureImpl.h>
+#include <Vantrix/SpecularAngleTextureImpl.h>
 
 #include <kernwell/KWHashWriteStream.h>
 
@@ -28,6 +30,23 @@ KWHash128 getCubeTextureHash(const VxCubeTextureInfo& info, int face)
     out.writeValue(info.quality);
     out.writeValue(static_cast<std::int32_t>(face));
     return out.getHash();
+}
+
+KWHash128 getBumpTextureHash(const KWURL& file, const VxBumpTextureInfo& info)
+{
+    KWHashWriteStream out;
+    out.writeValue("bump");
+    out.writeValue(file.getPath());
+    out.writeValue(info.kind);
+    out.writeValue(info.invert);
+    out.writeValue(info.heightMap);
+    out.writeValue(info.strength);
+    return out.getHash();
+}
+
+VxTextureFactory VxMakeBumpTextureFactory(const KWURL& file, const VxBumpTextureInfo& info)
+{
+    return VxTextureFactory(std::make_shared<BumpTextureImpl>(file, info));
 }
 
 namespace {
@@ -62,6 +81,11 @@ VxTextureFactory VxMakeSpecularIntensityTextureFactory(const KWURL& file, const 
 VxTextureFactory VxMakeSpecularShininessTextureFactory(const KWURL& file, const KWColorSpaceHandle& colorSpace)
 {
     return simple(file, KWPixelFormat::kGrayHalf, colorSpace);
+}
+
+VxTextureFactory VxMakeSpecularAngleTextureFactory(const KWURL& file)
+{
+    return VxTextureFactory(std::make_shared<SpecularAngleTextureImpl>(file));
 }
 
 VxTextureFactory VxMakeCubeMapTextureFactory(const VxCubeTextureInfo& info, const KWColorSpaceHandle& colorSpace)

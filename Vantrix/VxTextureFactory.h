@@ -8,12 +8,14 @@
 #include <kernwell/KWURL.h>
 #include <rasterine/TextureHandle.h>
 
+#include <future>
 #include <memory>
 #include <string>
 
 namespace Rasterine {
 class GL;
 }
+class KWBitmap;
 
 /// What a texture of the store is built from. The key names it: factories
 /// of equal keys share one token and its textures.
@@ -62,6 +64,31 @@ VX_EXPORT VxTextureFactory VxMakeSpecularIntensityTextureFactory(const KWURL& fi
                                                                  const KWColorSpaceHandle& colorSpace);
 VX_EXPORT VxTextureFactory VxMakeSpecularShininessTextureFactory(const KWURL& file,
                                                                  const KWColorSpaceHandle& colorSpace);
+/// The grain angles of an anisotropic highlight: one half-float channel,
+/// no colour conversion, sampled nearest. It shares its key (and token)
+/// with a specular intensity texture of the file without a colour space.
+VX_EXPORT VxTextureFactory VxMakeSpecularAngleTextureFactory(const KWURL& file);
+
+/// A bump texture's kind (1 the normals, 2 the first LEAN map, 3 the
+/// second), whether it inverts the bump, whether the file holds heights
+/// (else encoded normals) and the strength of heights.
+struct VX_EXPORT VxBumpTextureInfo {
+    std::int32_t kind = 1;
+    bool invert = false;
+    bool heightMap = true;
+    float strength = 1.0f;
+};
+
+/// The key of a bump texture: "bump", the file's path, kind, invert,
+/// height map and strength.
+VX_EXPORT KWHash128 getBumpTextureHash(const KWURL& file, const VxBumpTextureInfo& info);
+VX_EXPORT VxTextureFactory VxMakeBumpTextureFactory(const KWURL& file, const VxBumpTextureInfo& info);
+/// Computes the bump or LEAN map of the source bitmap on a thread of its
+/// own: taken from the host's bitmap cache when it holds the key, else made
+/// once per key (under the key's load lock) and handed to that cache.
+VX_EXPORT std::future<std::shared_ptr<KWBitmap>>
+VxCreateBumpBitmapAsync(const KWHash128& key, std::shared_future<std::shared_ptr<KWBitmap>> source,
+                        const VxBumpTextureInfo& info);
 
 /// A named environment cube map: its name, variant and quality.
 struct VX_EXPORT VxCubeTextureInfo {

@@ -1136,3 +1136,374 @@ TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheSha
 }
 
 } // namespace vxnbsolidrenderernode_shadow_test
+
+// ---- Image inputs: the textures the materials sample ----
+
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxTextureCoordinator.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+#include <rasterine/RSContext.h>
+#include <rasterine/TextureMetaData.h>
+
+#include <set>
+
+namespace vxnbsolidrenderernode_inputs_test {
+
+using Matrix = KWMatrix44Tmpl<double>;
+using vxnbsolidrenderernode_test::kRadius;
+using vxnbsolidrenderernode_test::kScale;
+using vxnbsolidrenderernode_test::kSize;
+using vxnbsolidrenderernode_test::renderNode;
+
+constexpr int kSide = 8;
+/// The source's four quadrants (x < 4 and y < 4 first, then x ≥ 4, then
+/// the rows y ≥ 4), 8-bit RGBA.
+const std::array<std::array<unsigned char, 4>, 4> kQuadrants{
+    {{{255, 0, 0, 255}}, {{0, 255, 0, 255}}, {{0, 0, 255, 255}}, {{255, 255, 255, 255}}}};
+
+/// An 8 × 8 picture of four coloured quadrants (the last one at the alpha
+/// given) in object space; or, when told, a source that yields no node.
+class QuadrantSource : public VxImageSource {
+public:
+    explicit QuadrantSource(unsigned char lastAlpha = 255, bool yieldsNothing = false) : _nothing(yieldsNothing)
+    {
+        setImageSpace(kImageSpaceObject);
+        _pixels.resize(kSide * kSide * 4);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const int q = (y < kSide / 2 ? 0 : 2) + (x < kSide / 2 ? 0 : 1);
+                for (int k = 0; k < 4; ++k)
+                    _pixels[static_cast<std::size_t>((y * kSide + x) * 4 + k)] =
+                        q == 3 && k == 3 ? lastAlpha : kQuadrants[static_cast<std::size_t>(q)][static_cast<std::size_t>(k)];
+            }
+        _bitmap = NBMakeRef<NBBitmap>(_pixels.data(), kSide * 4, NBRectMake4i(0, 0, kSide, kSide), kNBFormatRGBA8);
+    }
+    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        if (_nothing)
+            return false;
+        *out = KWRect<double>(0, 0, kSide, kSide);
+        return true;
+    }
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        ++pulls;
+        return _nothing ? NBRef<NBNode>() : NBRef<NBNode>(new NBBitmapLoader(_bitmap.get()));
+    }
+    int pulls = 0;
+
+private:
+    bool _nothing;
+    std::vector<unsigned char> _pixels;
+    NBRef<NBBitmap> _bitmap;
+};
+
+struct TexturedMaterial {
+    KWPtr<VxLayeredMaterial> material{new VxLayeredMaterial()};
+    const VxMaterialLayerUniform* uniforms = nullptr;
+    VxMaterialSamplerInfo* info = nullptr;
+};
+
+/// A layered material whose diffuse layer is coloured by the source under
+/// the sampling attributes: mesh x and y from −1 … 1 onto the picture.
+TexturedMaterial texturedMaterial(const KWPtr<VxImageSource>& source, const KWHash128& hash,
+                                  const SamplerAttributes& attributes, double scale = 1.0)
+{
+    TexturedMaterial t;
+    VxLayeredMaterial& m = *t.material;
+    m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(-1));
+    m.appendLayer(diffuse);
+    diffuse->setBlendMode(static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor));
+    t.uniforms = VxMaterialLayerUniform::get(&m, diffuse);
+    m.addUniformValue(t.uniforms->color, 0.0, 0.0, 0.0, 0.0);
+    m.addUniformValue(t.uniforms->diffuseAlpha, 1.0);
+    m.addUniformValue(t.uniforms->diffuseIntensity, 1.0);
+    Matrix placement;
+    placement.rightTranslate(kSide / 2.0, kSide / 2.0, 0);
+    placement.rightScale(kSide / 2.0, kSide / 2.0, 1);
+    m.addUniformValue(t.uniforms->textureMapMatrix, placement);
+    m.setTexture(t.uniforms->textureMap, source, KWColorSpaceHandle(), scale, &hash);
+    t.info = m.obtainSamplerInfo(t.uniforms->textureMap.get());
+    t.info->attributes = attributes;
+    t.info->hasAttributes = true;
+    return t;
+}
+
+SamplerAttributes clampedAttributes()
+{
+    SamplerAttributes a;
+    a.used = true;
+    a.wrapMode = Tintwork::WrapClamp;
+    a.mipmap = false;
+    return a;
+}
+
+KWHash128 hashOf(std::uint64_t n)
+{
+    return KWHash128(static_cast<std::uint32_t>(n), 7, 0, 0);
+}
+
+/// root → an ambient light of intensity 1, the materials, each followed by
+/// its own sphere of kRadius.
+KWPtr<VxGroup> texturedScene(const std::vector<KWPtr<VxLayeredMaterial>>& materials)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(KWPtr<VxSceneObject>(
+        KWMakePtr<VxLight>(vxnbsolidrenderernode_test::makeLight(VxLight::kAmbient, 1.0))));
+    for (const KWPtr<VxLayeredMaterial>& m : materials) {
+        root->addChild(KWPtr<VxSceneObject>(m));
+        KWPtr<VxGroup> sized(new VxGroup());
+        Matrix s;
+        s.rightScale(kRadius, kRadius, kRadius);
+        sized->setTransform(s);
+        sized->addChild(KWPtr<VxSceneObject>(VxPolyMesh::sphere(48, 96, 1.0f)));
+        root->addChild(KWPtr<VxSceneObject>(sized));
+    }
+    return root;
+}
+
+VxRenderParameters parameters()
+{
+    return VxRenderParameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+}
+
+NBRef<VxNbSolidRendererNode> texturedNode(const KWPtr<VxGroup>& scene, const VxRenderParameters& p,
+                                          std::uint32_t samples = 0)
+{
+    NBRef<VxNbSolidRendererNode> node = vxnbsolidrenderernode_test::sphereNode(scene, samples);
+    node->setScene(KWPtr<VxSceneObject>(scene), p);
+    return node;
+}
+
+/// The class names down input 0 from the node.
+std::vector<std::string> chainOf(NBNode* node)
+{
+    std::vector<std::string> out;
+    for (; node && out.size() < 8; node = node->GetNumInputs() > 0 ? node->GetInput(0) : nullptr)
+        out.emplace_back(node->GetClassName());
+    return out;
+}
+
+TEST(VxNbSolidRendererNodeInputs, SamplersOfOneImageShareAnInputUnlessTheirAttributesDiffer)
+{
+    KWPtr<VxImageSource> picture(new QuadrantSource());
+    const KWHash128 hash = hashOf(1);
+    SamplerAttributes bump = clampedAttributes();
+    bump.bumpKind = 1;
+    SamplerAttributes normals = bump;
+    normals.bumpIsHeight = false;
+    SamplerAttributes lean1 = bump, lean2 = bump;
+    lean1.bumpKind = 2;
+    lean2.bumpKind = 3;
+    struct Case {
+        const char* what;
+        SamplerAttributes second;
+        KWHash128 secondHash;
+        int inputs;
+        std::vector<std::string> secondChain; // below the second input's crop, or empty when shared
+    };
+    const Case cases[] = {
+        {"identical attributes share one input", clampedAttributes(), hash, 1, {}},
+        {"another hash is another image", clampedAttributes(), hashOf(2), 2, {"NBCrop", "NBBitmapLoader"}},
+        {"a bump map from heights", bump, hash, 2,
+         {"NBCrop", "NbSolidRendererBumpMap", "NBTextureWrap", "NBCrop", "NBBitmapLoader"}},
+        {"a bump map from normals", normals, hash, 2, {"NbcNormalMapToBumpMap", "NBCrop", "NBBitmapLoader"}},
+        {"the first LEAN map", lean1, hash, 2,
+         {"NbcLean1", "NBCrop", "NbSolidRendererBumpMap", "NBTextureWrap", "NBCrop", "NBBitmapLoader"}},
+        {"the second LEAN map", lean2, hash, 2,
+         {"NbcLean2", "NBCrop", "NbSolidRendererBumpMap", "NBTextureWrap", "NBCrop", "NBBitmapLoader"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TexturedMaterial a = texturedMaterial(picture, hash, clampedAttributes());
+        TexturedMaterial b = texturedMaterial(picture, c.secondHash, c.second);
+        const VxRenderParameters p = parameters();
+        NBRef<VxNbSolidRendererNode> node = texturedNode(texturedScene({a.material, b.material}), p);
+        EXPECT_EQ(node->imageInputCount(), c.inputs);
+        ASSERT_EQ(node->textureInfos().size(), 2u) << "one texture info per sampler";
+        ASSERT_EQ(node->uniqueInputs().size(), 2u);
+        EXPECT_EQ(node->uniqueInputs()[0].sharedIndex, -1);
+        EXPECT_EQ(node->uniqueInputs()[1].textureInfo, 1);
+        EXPECT_EQ(node->uniqueInputs()[1].sharedIndex, c.inputs == 1 ? 0 : -1);
+        EXPECT_EQ(node->uniqueInputs()[0].key, hash + clampedAttributes().getHash());
+        EXPECT_EQ(node->inputMap().at(0), 0);
+        EXPECT_EQ(node->textureInfos()[0].material, a.material.get());
+        EXPECT_EQ(node->textureInfos()[1].material, b.material.get());
+        EXPECT_EQ(node->textureInfos()[1].imageHash, c.secondHash);
+        if (c.inputs == 1) {
+            EXPECT_EQ(node->textureInfos()[1].node.get(), node->textureInfos()[0].node.get());
+            continue;
+        }
+        EXPECT_EQ(node->inputMap().at(1), 1);
+        EXPECT_EQ(node->GetInput(1), node->textureInfos()[1].node.get());
+        EXPECT_EQ(chainOf(node->GetInput(1)), c.secondChain);
+        EXPECT_NE(node->GetFlags(1) & 16u, 0u) << "inputs after the first are marked";
+        EXPECT_NE(node->GetInput(1)->GetFlags(-1) & 2u, 0u);
+    }
+}
+
+TEST(VxNbSolidRendererNodeInputs, ScaledPullsAndPlainTexturesAreRecorded)
+{
+    KWPtr<VxImageSource> picture(new QuadrantSource());
+    TexturedMaterial half = texturedMaterial(picture, hashOf(3), clampedAttributes(), 0.5);
+    // A plain GL texture of a second sampler becomes a texture info of its own.
+    half.material->setTexture(half.uniforms->extraTextureMap, Rasterine::TextureHandle::wrap(41), Matrix());
+    const VxRenderParameters p = parameters();
+    NBRef<VxNbSolidRendererNode> node = texturedNode(texturedScene({half.material}), p);
+    EXPECT_EQ(node->imageInputCount(), 1);
+    ASSERT_EQ(node->textureInfos().size(), 2u);
+    const VxMaterialTextureInfo& pulled = node->textureInfos()[0];
+    EXPECT_EQ(pulled.textureMatrix(0, 0), 0.5);
+    EXPECT_EQ(pulled.textureMatrix(1, 1), 0.5);
+    EXPECT_EQ(pulled.textureMatrix(2, 2), 0.5);
+    EXPECT_EQ(pulled.textureMatrix(3, 3), 1.0);
+    EXPECT_EQ(pulled.imageSource.get(), picture.get());
+    EXPECT_FALSE(pulled.mipmap);
+    EXPECT_EQ(pulled.rectangle[2], -1) << "unknown until a page is drawn";
+    const VxMaterialTextureInfo& plain = node->textureInfos()[1];
+    EXPECT_FALSE(plain.node);
+    EXPECT_EQ(plain.getTextureID(), 41u);
+    EXPECT_TRUE(plain.mipmap);
+    EXPECT_EQ(NBRectIsInfinite(node->GetROI(nullptr, 0, NBRect{0, 0, 1, 1})), true) << "an input is read whole";
+    EXPECT_TRUE(NBRectIsNull(node->GetROI(nullptr, 1, NBRect{0, 0, 1, 1})));
+    // The scene given again builds its inputs afresh, not on top of the old ones.
+    node->setScene(node->scene(), p);
+    EXPECT_EQ(node->imageInputCount(), 1);
+    EXPECT_EQ(node->textureInfos().size(), 2u);
+    EXPECT_EQ(node->uniqueInputs().size(), 1u);
+}
+
+/// Records what the solid renderer node puts into the host's cache.
+class RecordingDelegate : public VxCachingDelegate {
+public:
+    bool addTexture(const VxTextureCacheEntry& entry, int kind, const KWHash128& key, double cost) override
+    {
+        added.push_back({kind, key, entry.rect, cost});
+        keys.insert(key);
+        return true;
+    }
+    bool getTextureForKey(int, const KWHash128& key, VxTextureCacheEntry&) override { return keys.count(key) > 0; }
+    void disableLimits() override {}
+    void enableLimits() override {}
+    void addBitmap(const std::shared_ptr<KWBitmap>&, const KWHash128&, double) override {}
+    std::shared_ptr<KWBitmap> getBitmapForKey(const KWHash128&) override { return nullptr; }
+    struct Added {
+        int kind;
+        KWHash128 key;
+        KWRect<int> rect;
+        double cost;
+    };
+    std::vector<Added> added;
+    std::set<KWHash128> keys;
+};
+
+class VxNbSolidRendererNodeInputsGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxNbSolidRendererNodeInputsGL, ATexturedSphereShowsItsPictureAndTheCacheGetsItOnce)
+{
+    RecordingDelegate delegate;
+    VxSetCachingDelegate(&delegate);
+    KWPtr<VxImageSource> picture(new QuadrantSource());
+    const KWHash128 hash = hashOf(4);
+    TexturedMaterial a = texturedMaterial(picture, hash, clampedAttributes());
+    TexturedMaterial b = texturedMaterial(picture, hash, clampedAttributes());
+    // Two materials of one picture: the second sphere lies behind the first.
+    const VxRenderParameters p = parameters();
+    NBRef<VxNbSolidRendererNode> node = texturedNode(texturedScene({a.material, b.material}), p);
+    ASSERT_EQ(node->imageInputCount(), 1);
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    const std::vector<float> pixels = renderNode(*renderer, node);
+    EXPECT_EQ(static_cast<QuadrantSource*>(picture.get())->pulls, 1) << "the picture is pulled once";
+    ASSERT_EQ(node->textureInfos().size(), 2u);
+    const VxMaterialTextureInfo& first = node->textureInfos()[0];
+    EXPECT_FALSE(first.texture.isNull());
+    EXPECT_EQ(node->textureInfos()[1].texture, first.texture) << "the shared input's texture";
+    EXPECT_EQ(first.rectangle[2], kSide);
+    EXPECT_EQ(first.rectangle[3], kSide);
+    EXPECT_EQ(node->lastPageStatistics().peelLayers, 0);
+    ASSERT_EQ(delegate.added.size(), 1u);
+    EXPECT_EQ(delegate.added[0].key, hash);
+    EXPECT_EQ(delegate.added[0].kind, RSContext::getVirtualScreen(Rasterine::currentContext()));
+    EXPECT_EQ(delegate.added[0].rect.width, kSide);
+    EXPECT_EQ(delegate.added[0].cost, 1.0);
+
+    // Each pixel well inside a quadrant shows that quadrant's colour (lit by
+    // an ambient light of 1): mesh x and y run from −1 … 1 over the picture.
+    int checked = 0;
+    double worst = 0;
+    for (int j = 0; j < kSize; ++j)
+        for (int i = 0; i < kSize; ++i) {
+            const double x = (i + 0.5 - kSize / 2.0) / kScale / kRadius, y = (j + 0.5 - kSize / 2.0) / kScale / kRadius;
+            if (x * x + y * y > 0.8 || std::fabs(x) < 0.3 || std::fabs(y) < 0.3)
+                continue;
+            const int q = (y < 0 ? 0 : 2) + (x < 0 ? 0 : 1);
+            const float* px = &pixels[static_cast<std::size_t>((j * kSize + i) * 4)];
+            for (int k = 0; k < 4; ++k)
+                worst = std::max(worst, std::fabs(px[k] - kQuadrants[static_cast<std::size_t>(q)][static_cast<std::size_t>(k)] / 255.0));
+            ++checked;
+        }
+    EXPECT_GT(checked, 1000);
+    EXPECT_LT(worst, 2.0 / 255);
+    plexa::test::expectGoldenImage(vxnbsolidrenderernode_test::toBitmap(pixels, kSize, kSize),
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-sphere-textured.png",
+                                   "solid-sphere-textured");
+
+    // A second render finds the picture in the cache and adds nothing.
+    renderNode(*renderer, node);
+    EXPECT_EQ(delegate.added.size(), 1u);
+    VxSetCachingDelegate(nullptr);
+}
+
+TEST_F(VxNbSolidRendererNodeInputsGL, TransparentHalfScaledAndEmptyInputs)
+{
+    struct Case {
+        const char* what;
+        unsigned char lastAlpha;
+        bool nothing;
+        double scale;
+        int side;          // of the page texture
+        bool transparent;  // the texture's "trns" mark
+        int peelLayers;    // multisampled at 4
+    };
+    const Case cases[] = {
+        {"opaque", 255, false, 1.0, kSide, false, 0},
+        {"a quarter at alpha 0.5", 128, false, 1.0, kSide, true, 4},
+        {"at half scale", 255, false, 0.5, kSide / 2, false, 0},
+        {"a source without a node", 255, true, 1.0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxImageSource> picture(new QuadrantSource(c.lastAlpha, c.nothing));
+        TexturedMaterial t = texturedMaterial(picture, KWHash128(), clampedAttributes(), c.scale);
+        const VxRenderParameters p = parameters();
+        NBRef<VxNbSolidRendererNode> node = texturedNode(texturedScene({t.material}), p, 4);
+        ASSERT_EQ(node->imageInputCount(), 1);
+        NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+        const std::vector<float> pixels = renderNode(*renderer, node);
+        const VxMaterialTextureInfo& info = node->textureInfos()[0];
+        ASSERT_FALSE(info.texture.isNull());
+        EXPECT_EQ(info.rectangle[2], c.side);
+        EXPECT_EQ(info.rectangle[3], c.side);
+        EXPECT_EQ(info.texture.getWidth(), c.side);
+        bool transparent = !c.transparent;
+        EXPECT_TRUE(Rasterine::TextureHandle::getMetaDataMap().get<bool>(
+            Rasterine::Private::TextureMetaDataKey(Rasterine::Private::kTextureTagHasTransparency,
+                                                   info.texture.getImpl()),
+            transparent));
+        EXPECT_EQ(transparent, c.transparent);
+        EXPECT_EQ(node->lastPageStatistics().peelLayers, c.peelLayers) << "a transparent texture peels";
+        // The centre of the lower-left quadrant: red, or the black texel.
+        const int i = kSize / 2 - static_cast<int>(0.5 * kRadius * kScale);
+        const float* px = &pixels[static_cast<std::size_t>((i * kSize + i) * 4)];
+        EXPECT_NEAR(px[0], c.nothing ? 0.0 : 1.0, 2.0 / 255);
+        EXPECT_NEAR(px[1], 0.0, 2.0 / 255);
+        EXPECT_NEAR(px[3], 1.0, 2.0 / 255);
+    }
+}
+
+} // namespace vxnbsolidrenderernode_inputs_test

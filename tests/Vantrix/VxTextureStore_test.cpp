@@ -7,6 +7,7 @@
 #include "support/GLTestContext.h"
 
 #include <Vantrix/CubeTextureImpl.h>
+#include <Vantrix/VxCachingDelegate.h>
 #include <Vantrix/VxTextureStore.h>
 
 #include <kernwell/KWColorSpaceCache.h>
@@ -18,9 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +87,118 @@ TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
         VxTextureStore::getToken(VxMakeAbsorbTextureFactory(url(redPicture() + "?other"), KWColorSpaceHandle()));
     EXPECT_EQ(VxTextureStore::entryCount(), before + 1);
     EXPECT_EQ(again.textureCount(), 0u);
+}
+
+TEST_F(VxTextureStoreGL, SpecularAnglesAreOneGrayChannelSampledNearest)
+{
+    const KWURL file = url(redPicture());
+    VxTextureStoreToken angles = VxTextureStore::getToken(VxMakeSpecularAngleTextureFactory(file));
+    EXPECT_EQ(VxMakeSpecularAngleTextureFactory(file).getKey(),
+              getSimpleTextureHash(file, KWPixelFormat::kGrayHalf, KWColorSpaceHandle()));
+    EXPECT_TRUE(angles.sameAs(
+        VxTextureStore::getToken(VxMakeSpecularIntensityTextureFactory(file, KWColorSpaceHandle()))))
+        << "one key with an intensity texture of the file without a colour space";
+    EXPECT_FALSE(angles.sameAs(VxTextureStore::getToken(VxMakeSpecularIntensityTextureFactory(
+        file, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709)))));
+
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle texture = angles.redeem(gl);
+    ASSERT_NE(texture.getName(), 0u);
+    gl.bindTexture(0x0DE1, texture.getName());
+    int mag = 0, min = 0, maxLevel = 0;
+    gl.getTexParameteriv(0x0DE1, 0x2800, &mag);
+    gl.getTexParameteriv(0x0DE1, 0x2801, &min);
+    gl.getTexParameteriv(0x0DE1, 0x813D, &maxLevel);
+    std::vector<float> texels(100 * 80);
+    gl.getTexImage(0x0DE1, 0, 0x1903 /* RED */, 0x1406, texels.data());
+    gl.bindTexture(0x0DE1, 0);
+    EXPECT_EQ(mag, 0x2600) << "nearest";
+    EXPECT_EQ(min, 0x2700) << "nearest level, nearest texel";
+    EXPECT_EQ(maxLevel, 7);
+    // The red picture's gray, unconverted: its red channel's share of the luminance.
+    EXPECT_GT(texels[100 * 40 + 50], 0.0f);
+    EXPECT_EQ(texels[0], texels[100 * 80 - 1]) << "one gray all over";
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+/// Records the host's bitmap cache.
+class BitmapRecorder : public VxCachingDelegate {
+public:
+    bool addTexture(const VxTextureCacheEntry&, int, const KWHash128&, double) override { return false; }
+    bool getTextureForKey(int, const KWHash128&, VxTextureCacheEntry&) override { return false; }
+    void disableLimits() override {}
+    void enableLimits() override {}
+    void addBitmap(const std::shared_ptr<KWBitmap>& bitmap, const KWHash128& key, double) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bitmaps[key] = bitmap;
+        ++adds;
+    }
+    std::shared_ptr<KWBitmap> getBitmapForKey(const KWHash128& key) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = bitmaps.find(key);
+        return it == bitmaps.end() ? nullptr : it->second;
+    }
+    std::mutex mutex;
+    std::map<KWHash128, std::shared_ptr<KWBitmap>> bitmaps;
+    int adds = 0;
+};
+
+TEST_F(VxTextureStoreGL, BumpTexturesHoldTheNormalsOrLeanMapsOfTheirFileOncePerKey)
+{
+    // The red picture read as encoded normals: n = (2·1 − 1, 2·0 − 1, 0)
+    // normalised; read as heights it is flat, so its normal is +z and its
+    // slopes are 0.
+    const double h = std::sqrt(0.5);
+    struct Case {
+        const char* what;
+        VxBumpTextureInfo info;
+        std::array<double, 4> texel;
+    };
+    const Case cases[] = {
+        {"normals", {.kind = 1, .invert = false, .heightMap = false, .strength = 1.0f}, {h, -h, 0, 1}},
+        {"normals inverted", {.kind = 1, .invert = true, .heightMap = false, .strength = 1.0f}, {-h, h, 0, 1}},
+        {"heights", {.kind = 1, .invert = false, .heightMap = true, .strength = 2.0f}, {0, 0, 1, 1}},
+        {"first LEAN map of heights", {.kind = 2, .invert = false, .heightMap = true, .strength = 2.0f}, {0, 0, 1, 0}},
+        {"second LEAN map of heights", {.kind = 3, .invert = false, .heightMap = true, .strength = 2.0f},
+         {0, 0, 0, 0}},
+    };
+    BitmapRecorder recorder;
+    VxSetCachingDelegate(&recorder);
+    const KWURL file = url(redPicture());
+    std::set<KWHash128> keys;
+    Rasterine::GL gl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VxTextureFactory factory = VxMakeBumpTextureFactory(file, c.info);
+        EXPECT_EQ(factory.getKey(), getBumpTextureHash(file, c.info));
+        keys.insert(factory.getKey());
+        VxTextureStoreToken token = VxTextureStore::getToken(factory);
+        EXPECT_TRUE(token.sameAs(VxTextureStore::getToken(VxMakeBumpTextureFactory(file, c.info))));
+        const Rasterine::TextureHandle texture = token.redeem(gl);
+        ASSERT_NE(texture.getName(), 0u);
+        std::vector<float> texels(100 * 80 * 4);
+        gl.bindTexture(0x0DE1, texture.getName());
+        gl.getTexImage(0x0DE1, 0, 0x1908, 0x1406, texels.data());
+        gl.bindTexture(0x0DE1, 0);
+        for (std::size_t i : {std::size_t(0), std::size_t(100 * 40 + 50), std::size_t(100 * 80 - 1)})
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(texels[i * 4 + k], c.texel[k], 2e-3) << "texel " << i << " channel " << k;
+        ASSERT_EQ(recorder.bitmaps.count(factory.getKey()), 1u) << "the host's cache keeps the map";
+    }
+    EXPECT_EQ(keys.size(), std::size(cases)) << "kind, invert, heights and strength all take part in the key";
+    const VxBumpTextureInfo weaker{.kind = 1, .invert = false, .heightMap = true, .strength = 1.0f};
+    EXPECT_NE(getBumpTextureHash(file, weaker), getBumpTextureHash(file, cases[2].info));
+    // A key the cache holds is not computed again.
+    const int adds = recorder.adds;
+    {
+        VxTextureStoreToken again = VxTextureStore::getToken(VxMakeBumpTextureFactory(file, cases[0].info));
+        again.redeem(gl);
+    }
+    EXPECT_EQ(recorder.adds, adds);
+    EXPECT_EQ(gl.getError(), 0u);
+    VxSetCachingDelegate(nullptr);
 }
 
 /// A data folder of its own for the cube-map search, the faces copies of

@@ -1,0 +1,120 @@
+#include <Vantrix/BumpTextureImpl.h>
+
+#include <Vantrix/LoadLockCache.h>
+#include <Vantrix/SimpleTextureImpl.h>
+#include <Vantrix/VxAsyncBitmapLoader.h>
+#include <Vantrix/VxCachingDelegate.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
+#include <Vantrix/VxSolidUtils.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorLuminance.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWRect.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <rasterine/GL.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr unsigned kTexture2D = 0x0DE1;
+
+} // namespace
+
+BumpTextureImpl::BumpTextureImpl(const KWURL& f, const VxBumpTextureInfo& i)
+    : VxTextureFactoryImpl(getBumpTextureHash(f, i)), file(f), info(i)
+{
+}
+
+BumpTextureImpl::~BumpTextureImpl() = default;
+
+void BumpTextureImpl::start()
+{
+    // Heights are read as sRGB gray; normals as they are stored.
+    if (info.heightMap) {
+        const KWColorSpaceHandle srgb = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+        _source = VxLoadBitmapAsync(getSimpleTextureHash(file, KWPixelFormat::kGrayHalf, srgb), file,
+                                    KWPixelFormat::kGrayHalf, srgb, true)
+                      .share();
+    } else {
+        _source = VxLoadBitmapAsync(getSimpleTextureHash(file, KWPixelFormat::kRGBAHalf, KWColorSpaceHandle()),
+                                    file, KWPixelFormat::kRGBAHalf, KWColorSpaceHandle(), true)
+                      .share();
+    }
+    _bump = VxCreateBumpBitmapAsync(key, _source, info).share();
+}
+
+std::shared_ptr<KWBitmap> BumpTextureImpl::createBitmap(const std::shared_ptr<KWBitmap>& source,
+                                                        const VxBumpTextureInfo& info)
+{
+    if (!source)
+        return nullptr;
+    if (info.kind < 1 || info.kind > 3)
+        return source;
+    const int width = source->getWidth(), height = source->getHeight();
+    NBRef<NBNode> node = VxNimbrel::createBitmapNode(source, KWVector2<int>(width, height));
+    const KWVector3<double> lc = KWGetColorSpaceLuminanceCoefficients(source->getColorSpace());
+    const float weights[3] = {static_cast<float>(lc.x), static_cast<float>(lc.y), static_cast<float>(lc.z)};
+    node = info.heightMap
+               ? VxSolidUtils::createBumpMapFromHeightMap(node, width, height, info.strength, info.invert, weights)
+               : VxSolidUtils::createBumpMapFromNormalMap(node, info.invert);
+    if (info.kind == 2)
+        node = VxSolidUtils::createLean1MapFromBumpMap(node);
+    else if (info.kind == 3)
+        node = VxSolidUtils::createLean2MapFromBumpMap(node);
+    VxRenderingTechnology technology;
+    technology.setIsCPU(true);
+    NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
+    VxNimbrel::initRenderer(renderer.get(), technology);
+    std::shared_ptr<KWBitmap> out = VxNimbrel::renderNodeToBitmap(
+        renderer.get(), node, KWRect<int>(0, 0, width, height), KWPixelFormat::kRGBAHalf,
+        KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), technology);
+    if (!out)
+        KW_THROW(KWException, "the bump map of a texture could not be rendered");
+    return out;
+}
+
+Rasterine::TextureHandle BumpTextureImpl::makeTexture(Rasterine::GL& gl)
+{
+    const std::shared_ptr<KWBitmap> bitmap = _bump.valid() ? _bump.get() : nullptr;
+    if (!bitmap)
+        return Rasterine::TextureHandle();
+    Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(kTexture2D, bitmap->getWidth(), bitmap->getHeight(), 0x881A));
+    gl.activeTexture(0x84C0);
+    gl.bindTexture(kTexture2D, texture.getName());
+    gl.texParameteri(kTexture2D, 0x2800 /* MAG */, 0x2601 /* LINEAR */);
+    gl.texParameteri(kTexture2D, 0x2801 /* MIN */, 0x2703 /* LINEAR_MIPMAP_LINEAR */);
+    gl.texParameteri(kTexture2D, 0x2802, 0x812F /* CLAMP_TO_EDGE */);
+    gl.texParameteri(kTexture2D, 0x2803, 0x812F);
+    gl.texParameteri(kTexture2D, 0x813C /* BASE_LEVEL */, 0);
+    gl.texParameteri(kTexture2D, 0x813D /* MAX_LEVEL */, 7);
+    gl.texParameteri(kTexture2D, 0x8191 /* GENERATE_MIPMAP */, 1);
+    if (gl.hasExtension("GL_EXT_texture_filter_anisotropic"))
+        gl.texParameterf(kTexture2D, 0x84FE /* MAX_ANISOTROPY */, 8.0f);
+    SimpleTextureImpl::upload(gl, kTexture2D, *bitmap);
+    gl.bindTexture(kTexture2D, 0);
+    return texture;
+}
+
+std::future<std::shared_ptr<KWBitmap>> VxCreateBumpBitmapAsync(const KWHash128& key,
+                                                               std::shared_future<std::shared_ptr<KWBitmap>> source,
+                                                               const VxBumpTextureInfo& info)
+{
+    return std::async(std::launch::async, [key, source, info]() -> std::shared_ptr<KWBitmap> {
+        if (std::shared_ptr<KWBitmap> hit = VxCachingDelegateGetBitmap(key))
+            return hit;
+        auto sentry = LoadLockCache::instance().getLock(key);
+        if (std::shared_ptr<KWBitmap> hit = VxCachingDelegateGetBitmap(key))
+            return hit; // another job made it meanwhile
+        const auto start = std::chrono::steady_clock::now();
+        std::shared_ptr<KWBitmap> bitmap = BumpTextureImpl::createBitmap(source.valid() ? source.get() : nullptr, info);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        if (bitmap)
+            VxCachingDelegateAddBitmap(bitmap, key, seconds.count());
+        return bitmap;
+    });
+}
