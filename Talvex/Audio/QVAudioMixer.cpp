@@ -2,9 +2,9 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
-#include <Talvex/Audio/QVAudioSampleSource.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrackSampleSource.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -43,18 +43,6 @@ std::atomic<QVAudioMixer::Device>& defaultDevice()
 {
     static std::atomic<QVAudioMixer::Device> device{QVAudioMixer::Device::NullManual};
     return device;
-}
-
-std::mutex& sampleSourceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<QVAudioSampleSource>& sampleSourceSlot()
-{
-    static std::shared_ptr<QVAudioSampleSource> source;
-    return source;
 }
 
 /// Whole rate (a timescale) of a sample rate.
@@ -120,58 +108,17 @@ bool trackFlag(QVAudioTrack& track, std::uint32_t id)
     return c && c->getValueAsDouble(kCMTimeZero) != 0.0;
 }
 
-/// The reader of a track's sound. It keeps no pointer to the track: the
-/// process's sample source by the track's object identifier when one is
-/// set, else the footage's clip (the handle taken now), read at the asked
-/// rate.
-QVAudioTrackReader makeReader(QVAudioTrack& track)
+/// The reader of a track's sound: through the track's sample source (the
+/// audio cache, the footage's clip), so it keeps no pointer to the track.
+/// Live, a miss is silence and the blocks ahead are prefetched.
+QVAudioTrackReader makeReader(std::shared_ptr<const QVAudioTrackSampleSource> source)
 {
-    const std::uint32_t id = track.getObjectID();
-    QVFootage* footage = track.getFootage();
-    std::shared_ptr<FLClip> clip = footage ? footage->getClip() : nullptr;
-    const std::uint32_t trackID = track.getTrackID();
-    const std::uint32_t channelID = track.getChannelID();
-    const bool mono = track.getChannelsLayout() == 1;
-    return [id, clip, trackID, channelID, mono](float* dest, std::int64_t start, std::uint32_t count,
-                                                std::uint32_t channels, double rate, bool) -> bool {
-        std::fill_n(dest, std::size_t(count) * channels, 0.0f);
-        std::int64_t skip = 0;
-        if (start < 0) {
-            skip = std::min<std::int64_t>(-start, count);
-            start = 0;
-        }
-        if (skip >= count)
+    return [source = std::move(source)](float* dest, std::int64_t start, std::uint32_t count, std::uint32_t channels,
+                                        double rate, bool live) -> bool {
+        if (!source->read(dest, start, count, channels, rate, live))
             return true;
-        const auto n = static_cast<std::uint32_t>(count - skip);
-        float* out = dest + std::size_t(skip) * channels;
-        if (const std::shared_ptr<QVAudioSampleSource> source = QVAudioMixer::getSampleSource()) {
-            source->addSamples(id, start, n, channels, rate, out);
-            return true;
-        }
-        if (!clip)
-            return true;
-        FLAudioRequest request;
-        request.track = trackID;
-        request.layout = mono ? FLAudioRequest::kSplitAllTracks : FLAudioRequest::kInterleaved;
-        request.sampleRate = rate;
-        std::vector<std::vector<float>> buffers;
-        if (clip->getAudio(static_cast<std::uint64_t>(start), n, request, buffers) != 0 || buffers.empty())
-            return true;
-        if (mono) {
-            if (channelID == 0 || channelID > buffers.size())
-                return true;
-            const std::vector<float>& b = buffers[channelID - 1];
-            for (std::uint32_t i = 0; i < n && i < b.size(); ++i)
-                for (std::uint32_t c = 0; c < channels; ++c)
-                    out[std::size_t(i) * channels + c] = b[i];
-            return true;
-        }
-        const std::uint32_t have = std::max(1u, clip->getAudioChannelCount(trackID));
-        const std::vector<float>& b = buffers[0];
-        const std::size_t frames = std::min<std::size_t>(n, b.size() / have);
-        for (std::size_t i = 0; i < frames; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c)
-                out[i * channels + c] = b[i * have + std::min(c, have - 1)];
+        if (live)
+            (void)source->prefetch(start, channels, rate);
         return true;
     };
 }
@@ -385,18 +332,6 @@ std::int64_t QVAudioMixer::mapTrackPosition(const QVSupplierData& record, std::i
 void QVAudioMixer::setDefaultDevice(Device device) { defaultDevice().store(device); }
 QVAudioMixer::Device QVAudioMixer::getDefaultDevice() { return defaultDevice().load(); }
 
-void QVAudioMixer::setSampleSource(std::shared_ptr<QVAudioSampleSource> source)
-{
-    std::lock_guard<std::mutex> lock(sampleSourceMutex());
-    sampleSourceSlot() = std::move(source);
-}
-
-std::shared_ptr<QVAudioSampleSource> QVAudioMixer::getSampleSource()
-{
-    std::lock_guard<std::mutex> lock(sampleSourceMutex());
-    return sampleSourceSlot();
-}
-
 QVAudioMixer::QVAudioMixer(QVDocument* document, double sampleRate) : _document(document) { construct(sampleRate); }
 
 QVAudioMixer::QVAudioMixer(QVScene* scene, double sampleRate)
@@ -521,7 +456,8 @@ std::shared_ptr<const QVAudioMixerTrackSnapshot> QVAudioMixer::makeSnapshot(QVAu
         return nullptr;
     auto s = std::make_shared<QVAudioMixerTrackSnapshot>();
     s->channels = trackChannelCount(*track);
-    s->reader = makeReader(*track);
+    s->source = track->makeSampleSource();
+    s->reader = makeReader(s->source);
     s->level = curveOf(&track->getLevelChannel());
     s->pan = curveOf(&track->getPanChannel());
     s->mute = curveOf(track->getObjectFolder().getChildWithID(kMuteChannelID));
@@ -1090,8 +1026,18 @@ bool QVAudioMixer::start(const CMTime& from, const CMTime& to, bool rebuild, std
         addMasterLevelObserver();
     if (_loop && _live)
         addEndPlayRangeNotifier(loopEnd(from, to));
-    if (_live)
+    if (_live) {
         openOutputDevice();
+        // What plays first is in the cache before the engine asks.
+        const std::int64_t first = sampleValue(from);
+        for (const auto& record : _records)
+            if (const auto snapshot = record->snapshot.load(); snapshot && snapshot->source) {
+                const std::int64_t p = mapTrackPosition(*record, first);
+                (void)snapshot->source->cacheSampleData(static_cast<std::uint64_t>(std::max<std::int64_t>(p, 0)),
+                                                        QVAudioTrack::kPrefetchFrames, snapshot->channels,
+                                                        _sampleRate);
+            }
+    }
     return QXTransportStart(transport) == kQXNoErr;
 }
 

@@ -18,8 +18,8 @@ class RunLoopTimer;
 }
 
 class QVAudioMasterTrack;
-class QVAudioSampleSource;
 class QVAudioTrack;
+class QVAudioTrackSampleSource;
 class QVDocument;
 class QVScene;
 struct QVCurveData;
@@ -34,6 +34,8 @@ using QVAudioTrackReader = std::function<bool(float* dest, std::int64_t start, s
 /// thread from the track, never changed afterwards.
 struct QVAudioMixerTrackSnapshot {
     std::uint32_t channels = 2;
+    /// What the reader reads through (the audio cache, the footage's clip).
+    std::shared_ptr<const QVAudioTrackSampleSource> source;
     QVAudioTrackReader reader;
     /// Channel curves (null: level 1, pan, mute and solo 0).
     std::shared_ptr<const QVCurveData> level, pan, mute, solo;
@@ -123,10 +125,6 @@ public:
     QVAudioMixer(const QVAudioMixer&) = delete;
     QVAudioMixer& operator=(const QVAudioMixer&) = delete;
 
-    /// The process-wide source tracks read their sound from (null: silence).
-    static void setSampleSource(std::shared_ptr<QVAudioSampleSource> source);
-    static std::shared_ptr<QVAudioSampleSource> getSampleSource();
-
     bool initMixer();
     /// Opens the default device for a live mixer (start does; tests may
     /// call it first to reach the device).
@@ -197,6 +195,8 @@ public:
 
     // --- Transport, looping, scrubbing, offline -----------------------------------------------
 
+    /// Live, every track's first 32768 frames from `from` are cached first
+    /// (playback itself reads only cached blocks and prefetches ahead).
     bool start(const CMTime& from, const CMTime& to, bool rebuild, std::uint32_t flags, QVAudioTrack* track);
     bool restart(const CMTime& from, const CMTime& to, bool rebuild, std::uint32_t flags, QVAudioTrack* track);
     bool stop(bool rebuild, bool quiet);
