@@ -1,5 +1,8 @@
 #include <Talvex/Audio/QVAudioMixer.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
@@ -80,6 +83,14 @@ double curveValue(const std::shared_ptr<const QVCurveData>& curve, const CMTime&
 {
     return curve ? QVCurve::evaluate(*curve, t) : fallback;
 }
+
+double curveValue(const QVAudioMixerCurve& curve, const CMTime& t, double fallback)
+{
+    return curve.value(t, fallback);
+}
+
+/// Frames a sampled channel holds at most (an hour at 290 frames a second).
+constexpr std::int64_t kMaxSampledFrames = std::int64_t(1) << 20;
 
 /// The channels of an audio track as the mixer reads them: 1 in mono
 /// layout; a footage's only track's own count when below 3; else 2.
@@ -327,6 +338,80 @@ std::int64_t QVAudioMixer::mapTrackPosition(const QVSupplierData& record, std::i
     return p;
 }
 
+double QVAudioMixerCurve::value(const CMTime& frameTime, double fallback) const
+{
+    if (frames && !frames->empty()) {
+        const CMTime at = frameScale > 0 && frameTime.timescale != frameScale
+                              ? CMTimeConvertScale(frameTime, frameScale, kCMTimeRoundingMethod_RoundAwayFromZero)
+                              : frameTime;
+        const std::int64_t last = static_cast<std::int64_t>(frames->size()) - 1;
+        const std::int64_t k = CMTIME_IS_NUMERIC(at) ? std::clamp<std::int64_t>(at.value - firstFrame, 0, last) : 0;
+        return (*frames)[static_cast<std::size_t>(k)];
+    }
+    return curve ? QVCurve::evaluate(*curve, frameTime) : fallback;
+}
+
+/// Delivers the document's change notifications to a live mixer.
+class QVAudioMixer::ChangeObserver : public QVCPPObserver {
+public:
+    ChangeObserver(QVAudioMixer& mixer, QVNotificationManager& manager) : _mixer(mixer), _manager(manager)
+    {
+        _manager.addCPPObserver(this, 0);
+    }
+    ~ChangeObserver() override { _manager.removeCPPObserver(this); }
+    void notify(unsigned int flags) override
+    {
+        constexpr std::uint32_t kChanges = kQVNotifyChangeDelta | kQVNotifyChangeDone | kQVNotifySceneChange |
+                                           kQVNotifyObjectChange | kQVNotifyTimingChange |
+                                           kQVNotifySceneSettingsChange | kQVNotifyEnableChange |
+                                           kQVNotifyCurveSetChange | kQVNotifyAudioLinkChange |
+                                           kQVNotifyRecordChange | kQVNotifyChannelReset | kQVNotifyChannelUndo;
+        if ((flags & kChanges) != 0 && !_mixer._records.empty())
+            _mixer.updateSnapshots();
+    }
+
+private:
+    QVAudioMixer& _mixer;
+    QVNotificationManager& _manager;
+};
+
+void QVAudioMixer::observeChanges()
+{
+    if (_changeObserver || !_document)
+        return;
+    if (QVNotificationManager* manager = _document->getNotificationManager())
+        _changeObserver = std::make_unique<ChangeObserver>(*this, *manager);
+}
+
+QVAudioMixerCurve QVAudioMixer::channelCurve(const QVChannelBase* channel, const KWTimeRange& span) const
+{
+    QVAudioMixerCurve out;
+    const auto* c = dynamic_cast<const QVChannel*>(channel);
+    if (!c)
+        return out;
+    if (c->getNumberOfCurveProcessingNodes() == 0) {
+        out.curve = c->getCurve() ? c->getCurve()->snapshot() : nullptr;
+        return out;
+    }
+    // Behaviours act on the channel: its values at every frame of the span,
+    // one frame either side.
+    const CMTimeScale scale = scaleOf(_frameRate);
+    const CMTime first = CMTimeConvertScale(span.start, scale, kCMTimeRoundingMethod_RoundTowardNegativeInfinity);
+    const CMTime last = CMTimeConvertScale(CMTimeAdd(span.start, span.duration), scale,
+                                           kCMTimeRoundingMethod_RoundTowardPositiveInfinity);
+    if (!CMTIME_IS_NUMERIC(first) || !CMTIME_IS_NUMERIC(last))
+        return out;
+    const std::int64_t from = first.value - 1;
+    const std::int64_t count = std::clamp<std::int64_t>(last.value + 1 - from + 1, 1, kMaxSampledFrames);
+    auto values = std::make_shared<std::vector<double>>(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k)
+        (*values)[static_cast<std::size_t>(k)] = c->getValueAsDouble(CMTimeMake(from + k, scale));
+    out.frames = std::move(values);
+    out.firstFrame = from;
+    out.frameScale = scale;
+    return out;
+}
+
 // --- Construction ------------------------------------------------------------------------------
 
 void QVAudioMixer::setDefaultDevice(Device device) { defaultDevice().store(device); }
@@ -354,6 +439,7 @@ void QVAudioMixer::construct(double sampleRate)
 
 QVAudioMixer::~QVAudioMixer()
 {
+    _changeObserver.reset();
     removeTimers();
     if (_engine) {
         QXTransportRef transport = nullptr;
@@ -458,15 +544,21 @@ std::shared_ptr<const QVAudioMixerTrackSnapshot> QVAudioMixer::makeSnapshot(QVAu
     s->channels = trackChannelCount(*track);
     s->source = track->makeSampleSource();
     s->reader = makeReader(s->source);
-    s->level = curveOf(&track->getLevelChannel());
-    s->pan = curveOf(&track->getPanChannel());
+    // The span the ramps ask: the extent on the timeline, or from the time
+    // offset in the track's own time.
+    const KWTimeRange extent = track->getTimeExtent();
+    const CMTime offset = track->getRootChannel()->getTimeOffset();
+    const CMTime spanStart = CMTimeMinimum(extent.start, offset);
+    const CMTime spanEnd = CMTimeMaximum(CMTimeAdd(extent.start, extent.duration), CMTimeAdd(offset, extent.duration));
+    const KWTimeRange span(spanStart, CMTimeSubtract(spanEnd, spanStart));
+    s->level = channelCurve(&track->getLevelChannel(), span);
+    s->pan = channelCurve(&track->getPanChannel(), span);
     s->mute = curveOf(track->getObjectFolder().getChildWithID(kMuteChannelID));
     s->solo = curveOf(track->getObjectFolder().getChildWithID(kSoloChannelID));
     s->muted = trackFlag(*track, kMuteChannelID);
     s->soloed = trackFlag(*track, kSoloChannelID) || track->getSolo();
     // The settings window.
     QVScene* scene = getScene();
-    const KWTimeRange extent = track->getTimeExtent();
     if (_timeline || _extentGate) {
         CMTime enable = extent.start;
         CMTime endTime = CMTimeAdd(extent.start, extent.duration);
@@ -506,8 +598,9 @@ void QVAudioMixer::publishMaster(QVAudioTrack* track)
     }
     auto s = std::make_shared<QVAudioMixerMasterSnapshot>();
     s->objectID = master->getObjectID();
-    s->level = curveOf(&master->getLevelChannel());
-    s->pan = curveOf(&master->getPanChannel());
+    const KWTimeRange extent = master->getTimeExtent();
+    s->level = channelCurve(&master->getLevelChannel(), extent);
+    s->pan = channelCurve(&master->getPanChannel(), extent);
     if (_scrubbing)
         s->end = 0;
     else if (track && !_timeline)
@@ -1027,6 +1120,7 @@ bool QVAudioMixer::start(const CMTime& from, const CMTime& to, bool rebuild, std
     if (_loop && _live)
         addEndPlayRangeNotifier(loopEnd(from, to));
     if (_live) {
+        observeChanges();
         openOutputDevice();
         // What plays first is in the cache before the engine asks.
         const std::int64_t first = sampleValue(from);

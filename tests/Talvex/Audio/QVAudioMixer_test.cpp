@@ -5,7 +5,10 @@
 
 #include "../CompositorObject/QVSceneCommandTestKit.h"
 
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include "../CompositorObject/QVAudioTestClip.h"
@@ -19,6 +22,7 @@
 #include <paramlink/QVChannelDecibel.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveNode.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <runtime/ManualLoop.h>
@@ -43,6 +47,16 @@ std::shared_ptr<qvaudiotest::SoundClip> constantClip(float value, double seconds
         [value](std::uint32_t, std::uint32_t c, std::uint64_t) { return c == 0 ? value : -value; },
         url.c_str());
 }
+
+/// A behaviour's node: scales the incoming value by 0.25 + t / 4 (t in
+/// seconds).
+class RampNode : public QVCurveNode {
+public:
+    double solveNode(const CMTime& t, double, double incoming) override
+    {
+        return incoming * (0.25 + CMTimeGetSeconds(t) / 4.0);
+    }
+};
 
 class QVAudioMixerTest : public SceneCommandTest {
 protected:
@@ -165,6 +179,53 @@ TEST_F(QVAudioMixerTest, AnAnimatedLevelIsFollowedAtEvery32ndSample)
         const double level = a->getLevelChannel().getValueAsDouble(frames);
         ASSERT_NEAR(out[s * 2], 0.5 * level, 1e-6) << s;
     }
+}
+
+TEST_F(QVAudioMixerTest, ABehaviourOnTheLevelIsFollowedFrameByFrame)
+{
+    QVAudioTrack* a = addTrack("A", 0.5f, 4.0);
+    a->getLevelChannel().setValue(kCMTimeZero, 0.8);
+    a->getLevelChannel().appendCurveProcessingNode(new RampNode);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    const auto* record = mixer.getSupplierData(0);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->snapshot.load()->level.isSampled()) << "the node is not run on the engine's thread";
+    const std::vector<float> out = offline(mixer, 0, 2 * 48000);
+    for (std::uint32_t s = 64; s < 2 * 48000; s += 32) {
+        const CMTime frames = CMTimeConvertScale(CMTimeMake(s, 48000), 25, kCMTimeRoundingMethod_RoundAwayFromZero);
+        const double level = a->getLevelChannel().getValueAsDouble(frames);
+        ASSERT_NEAR(out[s * 2], 0.5 * level, 1e-6) << s;
+    }
+    EXPECT_NEAR(out[48000 * 2], 0.5 * 0.8 * 0.5, 1e-6) << "at 1 s: 0.25 + 1/4 of 0.8";
+}
+
+TEST_F(QVAudioMixerTest, APlayingMixerTakesEditsTheDocumentNotifies)
+{
+    QVAudioTrack* a = addTrack("A", 0.5f);
+    scene->setPlayRange(KWTimeRange{kCMTimeZero, CMTimeMake(30, 1)});
+    QVNotificationManager* notes = scene->getDocument() ? scene->getDocument()->getNotificationManager() : nullptr;
+    ASSERT_NE(notes, nullptr);
+    QVAudioMixer mixer(scene.get(), 0.0);
+    const std::uint32_t flags = QVAudioMixer::kPlayTimeline | QVAudioMixer::kPlayExtentGate;
+    ASSERT_TRUE(mixer.start(CMTimeMake(1, 1), CMTimeMake(5, 1), true, flags, nullptr));
+    const auto* record = mixer.getSupplierData(0);
+    ASSERT_NE(record, nullptr);
+    notes->processNotifications(); // what setting up the scene posted
+    const auto before = record->snapshot.load();
+    EXPECT_DOUBLE_EQ(before->level.value(CMTimeMake(30, 25), 1.0), 1.0);
+    notes->postNotification(kQVNotifyCurrentTime);
+    notes->processNotifications();
+    EXPECT_EQ(record->snapshot.load(), before) << "a time change is no edit";
+    a->getLevelChannel().setValue(kCMTimeZero, 0.25);
+    notes->postNotification(kQVNotifyChangeDone);
+    notes->processNotifications();
+    const auto after = record->snapshot.load();
+    ASSERT_NE(after, before);
+    EXPECT_DOUBLE_EQ(after->level.value(CMTimeMake(30, 25), 1.0), 0.25);
+    EXPECT_TRUE(mixer.stop(true, true));
+    loop.runUntilIdle();
 }
 
 TEST_F(QVAudioMixerTest, TwoRangesMixedApartEqualOneMix)
