@@ -79,11 +79,6 @@ std::shared_ptr<const QVCurveData> curveOf(const QVChannelBase* channel)
     return (c && c->getCurve()) ? c->getCurve()->snapshot() : nullptr;
 }
 
-double curveValue(const std::shared_ptr<const QVCurveData>& curve, const CMTime& t, double fallback)
-{
-    return curve ? QVCurve::evaluate(*curve, t) : fallback;
-}
-
 double curveValue(const QVAudioMixerCurve& curve, const CMTime& t, double fallback)
 {
     return curve.value(t, fallback);
