@@ -1,10 +1,13 @@
 #include <Talvex/Audio/QVAudioMixer.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
-#include <Talvex/Audio/QVAudioSampleSource.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrackSampleSource.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -45,18 +48,6 @@ std::atomic<QVAudioMixer::Device>& defaultDevice()
     return device;
 }
 
-std::mutex& sampleSourceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<QVAudioSampleSource>& sampleSourceSlot()
-{
-    static std::shared_ptr<QVAudioSampleSource> source;
-    return source;
-}
-
 /// Whole rate (a timescale) of a sample rate.
 CMTimeScale scaleOf(double rate)
 {
@@ -88,10 +79,13 @@ std::shared_ptr<const QVCurveData> curveOf(const QVChannelBase* channel)
     return (c && c->getCurve()) ? c->getCurve()->snapshot() : nullptr;
 }
 
-double curveValue(const std::shared_ptr<const QVCurveData>& curve, const CMTime& t, double fallback)
+double curveValue(const QVAudioMixerCurve& curve, const CMTime& t, double fallback)
 {
-    return curve ? QVCurve::evaluate(*curve, t) : fallback;
+    return curve.value(t, fallback);
 }
+
+/// Frames a sampled channel holds at most (an hour at 290 frames a second).
+constexpr std::int64_t kMaxSampledFrames = std::int64_t(1) << 20;
 
 /// The channels of an audio track as the mixer reads them: 1 in mono
 /// layout; a footage's only track's own count when below 3; else 2.
@@ -120,58 +114,17 @@ bool trackFlag(QVAudioTrack& track, std::uint32_t id)
     return c && c->getValueAsDouble(kCMTimeZero) != 0.0;
 }
 
-/// The reader of a track's sound. It keeps no pointer to the track: the
-/// process's sample source by the track's object identifier when one is
-/// set, else the footage's clip (the handle taken now), read at the asked
-/// rate.
-QVAudioTrackReader makeReader(QVAudioTrack& track)
+/// The reader of a track's sound: through the track's sample source (the
+/// audio cache, the footage's clip), so it keeps no pointer to the track.
+/// Live, a miss is silence and the blocks ahead are prefetched.
+QVAudioTrackReader makeReader(std::shared_ptr<const QVAudioTrackSampleSource> source)
 {
-    const std::uint32_t id = track.getObjectID();
-    QVFootage* footage = track.getFootage();
-    std::shared_ptr<FLClip> clip = footage ? footage->getClip() : nullptr;
-    const std::uint32_t trackID = track.getTrackID();
-    const std::uint32_t channelID = track.getChannelID();
-    const bool mono = track.getChannelsLayout() == 1;
-    return [id, clip, trackID, channelID, mono](float* dest, std::int64_t start, std::uint32_t count,
-                                                std::uint32_t channels, double rate, bool) -> bool {
-        std::fill_n(dest, std::size_t(count) * channels, 0.0f);
-        std::int64_t skip = 0;
-        if (start < 0) {
-            skip = std::min<std::int64_t>(-start, count);
-            start = 0;
-        }
-        if (skip >= count)
+    return [source = std::move(source)](float* dest, std::int64_t start, std::uint32_t count, std::uint32_t channels,
+                                        double rate, bool live) -> bool {
+        if (!source->read(dest, start, count, channels, rate, live))
             return true;
-        const auto n = static_cast<std::uint32_t>(count - skip);
-        float* out = dest + std::size_t(skip) * channels;
-        if (const std::shared_ptr<QVAudioSampleSource> source = QVAudioMixer::getSampleSource()) {
-            source->addSamples(id, start, n, channels, rate, out);
-            return true;
-        }
-        if (!clip)
-            return true;
-        FLAudioRequest request;
-        request.track = trackID;
-        request.layout = mono ? FLAudioRequest::kSplitAllTracks : FLAudioRequest::kInterleaved;
-        request.sampleRate = rate;
-        std::vector<std::vector<float>> buffers;
-        if (clip->getAudio(static_cast<std::uint64_t>(start), n, request, buffers) != 0 || buffers.empty())
-            return true;
-        if (mono) {
-            if (channelID == 0 || channelID > buffers.size())
-                return true;
-            const std::vector<float>& b = buffers[channelID - 1];
-            for (std::uint32_t i = 0; i < n && i < b.size(); ++i)
-                for (std::uint32_t c = 0; c < channels; ++c)
-                    out[std::size_t(i) * channels + c] = b[i];
-            return true;
-        }
-        const std::uint32_t have = std::max(1u, clip->getAudioChannelCount(trackID));
-        const std::vector<float>& b = buffers[0];
-        const std::size_t frames = std::min<std::size_t>(n, b.size() / have);
-        for (std::size_t i = 0; i < frames; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c)
-                out[i * channels + c] = b[i * have + std::min(c, have - 1)];
+        if (live)
+            (void)source->prefetch(start, channels, rate);
         return true;
     };
 }
@@ -380,22 +333,84 @@ std::int64_t QVAudioMixer::mapTrackPosition(const QVSupplierData& record, std::i
     return p;
 }
 
+double QVAudioMixerCurve::value(const CMTime& frameTime, double fallback) const
+{
+    if (frames && !frames->empty()) {
+        const CMTime at = frameScale > 0 && frameTime.timescale != frameScale
+                              ? CMTimeConvertScale(frameTime, frameScale, kCMTimeRoundingMethod_RoundAwayFromZero)
+                              : frameTime;
+        const std::int64_t last = static_cast<std::int64_t>(frames->size()) - 1;
+        const std::int64_t k = CMTIME_IS_NUMERIC(at) ? std::clamp<std::int64_t>(at.value - firstFrame, 0, last) : 0;
+        return (*frames)[static_cast<std::size_t>(k)];
+    }
+    return curve ? QVCurve::evaluate(*curve, frameTime) : fallback;
+}
+
+/// Delivers the document's change notifications to a live mixer.
+class QVAudioMixer::ChangeObserver : public QVCPPObserver {
+public:
+    ChangeObserver(QVAudioMixer& mixer, QVNotificationManager& manager) : _mixer(mixer), _manager(manager)
+    {
+        _manager.addCPPObserver(this, 0);
+    }
+    ~ChangeObserver() override { _manager.removeCPPObserver(this); }
+    void notify(unsigned int flags) override
+    {
+        constexpr std::uint32_t kChanges = kQVNotifyChangeDelta | kQVNotifyChangeDone | kQVNotifySceneChange |
+                                           kQVNotifyObjectChange | kQVNotifyTimingChange |
+                                           kQVNotifySceneSettingsChange | kQVNotifyEnableChange |
+                                           kQVNotifyCurveSetChange | kQVNotifyAudioLinkChange |
+                                           kQVNotifyRecordChange | kQVNotifyChannelReset | kQVNotifyChannelUndo;
+        if ((flags & kChanges) != 0 && !_mixer._records.empty())
+            _mixer.updateSnapshots();
+    }
+
+private:
+    QVAudioMixer& _mixer;
+    QVNotificationManager& _manager;
+};
+
+void QVAudioMixer::observeChanges()
+{
+    if (_changeObserver || !_document)
+        return;
+    if (QVNotificationManager* manager = _document->getNotificationManager())
+        _changeObserver = std::make_unique<ChangeObserver>(*this, *manager);
+}
+
+QVAudioMixerCurve QVAudioMixer::channelCurve(const QVChannelBase* channel, const KWTimeRange& span) const
+{
+    QVAudioMixerCurve out;
+    const auto* c = dynamic_cast<const QVChannel*>(channel);
+    if (!c)
+        return out;
+    if (c->getNumberOfCurveProcessingNodes() == 0) {
+        out.curve = c->getCurve() ? c->getCurve()->snapshot() : nullptr;
+        return out;
+    }
+    // Behaviours act on the channel: its values at every frame of the span,
+    // one frame either side.
+    const CMTimeScale scale = scaleOf(_frameRate);
+    const CMTime first = CMTimeConvertScale(span.start, scale, kCMTimeRoundingMethod_RoundTowardNegativeInfinity);
+    const CMTime last = CMTimeConvertScale(CMTimeAdd(span.start, span.duration), scale,
+                                           kCMTimeRoundingMethod_RoundTowardPositiveInfinity);
+    if (!CMTIME_IS_NUMERIC(first) || !CMTIME_IS_NUMERIC(last))
+        return out;
+    const std::int64_t from = first.value - 1;
+    const std::int64_t count = std::clamp<std::int64_t>(last.value + 1 - from + 1, 1, kMaxSampledFrames);
+    auto values = std::make_shared<std::vector<double>>(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k)
+        (*values)[static_cast<std::size_t>(k)] = c->getValueAsDouble(CMTimeMake(from + k, scale));
+    out.frames = std::move(values);
+    out.firstFrame = from;
+    out.frameScale = scale;
+    return out;
+}
+
 // --- Construction ------------------------------------------------------------------------------
 
 void QVAudioMixer::setDefaultDevice(Device device) { defaultDevice().store(device); }
 QVAudioMixer::Device QVAudioMixer::getDefaultDevice() { return defaultDevice().load(); }
-
-void QVAudioMixer::setSampleSource(std::shared_ptr<QVAudioSampleSource> source)
-{
-    std::lock_guard<std::mutex> lock(sampleSourceMutex());
-    sampleSourceSlot() = std::move(source);
-}
-
-std::shared_ptr<QVAudioSampleSource> QVAudioMixer::getSampleSource()
-{
-    std::lock_guard<std::mutex> lock(sampleSourceMutex());
-    return sampleSourceSlot();
-}
 
 QVAudioMixer::QVAudioMixer(QVDocument* document, double sampleRate) : _document(document) { construct(sampleRate); }
 
@@ -419,6 +434,7 @@ void QVAudioMixer::construct(double sampleRate)
 
 QVAudioMixer::~QVAudioMixer()
 {
+    _changeObserver.reset();
     removeTimers();
     if (_engine) {
         QXTransportRef transport = nullptr;
@@ -521,16 +537,23 @@ std::shared_ptr<const QVAudioMixerTrackSnapshot> QVAudioMixer::makeSnapshot(QVAu
         return nullptr;
     auto s = std::make_shared<QVAudioMixerTrackSnapshot>();
     s->channels = trackChannelCount(*track);
-    s->reader = makeReader(*track);
-    s->level = curveOf(&track->getLevelChannel());
-    s->pan = curveOf(&track->getPanChannel());
+    s->source = track->makeSampleSource();
+    s->reader = makeReader(s->source);
+    // The span the ramps ask: the extent on the timeline, or from the time
+    // offset in the track's own time.
+    const KWTimeRange extent = track->getTimeExtent();
+    const CMTime offset = track->getRootChannel()->getTimeOffset();
+    const CMTime spanStart = CMTimeMinimum(extent.start, offset);
+    const CMTime spanEnd = CMTimeMaximum(CMTimeAdd(extent.start, extent.duration), CMTimeAdd(offset, extent.duration));
+    const KWTimeRange span(spanStart, CMTimeSubtract(spanEnd, spanStart));
+    s->level = channelCurve(&track->getLevelChannel(), span);
+    s->pan = channelCurve(&track->getPanChannel(), span);
     s->mute = curveOf(track->getObjectFolder().getChildWithID(kMuteChannelID));
     s->solo = curveOf(track->getObjectFolder().getChildWithID(kSoloChannelID));
     s->muted = trackFlag(*track, kMuteChannelID);
     s->soloed = trackFlag(*track, kSoloChannelID) || track->getSolo();
     // The settings window.
     QVScene* scene = getScene();
-    const KWTimeRange extent = track->getTimeExtent();
     if (_timeline || _extentGate) {
         CMTime enable = extent.start;
         CMTime endTime = CMTimeAdd(extent.start, extent.duration);
@@ -570,8 +593,9 @@ void QVAudioMixer::publishMaster(QVAudioTrack* track)
     }
     auto s = std::make_shared<QVAudioMixerMasterSnapshot>();
     s->objectID = master->getObjectID();
-    s->level = curveOf(&master->getLevelChannel());
-    s->pan = curveOf(&master->getPanChannel());
+    const KWTimeRange extent = master->getTimeExtent();
+    s->level = channelCurve(&master->getLevelChannel(), extent);
+    s->pan = channelCurve(&master->getPanChannel(), extent);
     if (_scrubbing)
         s->end = 0;
     else if (track && !_timeline)
@@ -1090,8 +1114,19 @@ bool QVAudioMixer::start(const CMTime& from, const CMTime& to, bool rebuild, std
         addMasterLevelObserver();
     if (_loop && _live)
         addEndPlayRangeNotifier(loopEnd(from, to));
-    if (_live)
+    if (_live) {
+        observeChanges();
         openOutputDevice();
+        // What plays first is in the cache before the engine asks.
+        const std::int64_t first = sampleValue(from);
+        for (const auto& record : _records)
+            if (const auto snapshot = record->snapshot.load(); snapshot && snapshot->source) {
+                const std::int64_t p = mapTrackPosition(*record, first);
+                (void)snapshot->source->cacheSampleData(static_cast<std::uint64_t>(std::max<std::int64_t>(p, 0)),
+                                                        QVAudioTrack::kPrefetchFrames, snapshot->channels,
+                                                        _sampleRate);
+            }
+    }
     return QXTransportStart(transport) == kQXNoErr;
 }
 

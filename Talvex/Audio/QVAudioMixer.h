@@ -18,11 +18,13 @@ class RunLoopTimer;
 }
 
 class QVAudioMasterTrack;
-class QVAudioSampleSource;
 class QVAudioTrack;
+class QVAudioTrackSampleSource;
 class QVDocument;
 class QVScene;
 struct QVCurveData;
+class QVChannelBase;
+class KWTimeRange;
 
 /// Reads a track's sound on any thread: `count` frames of `channels`
 /// interleaved floats from sample `start` at `rate` into `dest` (silence
@@ -30,13 +32,32 @@ struct QVCurveData;
 using QVAudioTrackReader = std::function<bool(float* dest, std::int64_t start, std::uint32_t count,
                                               std::uint32_t channels, double rate, bool live)>;
 
+/// What a value supplier reads of a channel: its curve, or, when behaviours
+/// act on the channel (their nodes read the scene, so no other thread may
+/// run them), its values at every frame of a span, taken on the main thread.
+/// Frames before and after the span read its first and last value.
+struct QV_EXPORT QVAudioMixerCurve {
+    std::shared_ptr<const QVCurveData> curve;
+    std::shared_ptr<const std::vector<double>> frames;
+    /// The first frame of `frames`, at timescale `frameScale`.
+    std::int64_t firstFrame = 0;
+    std::int32_t frameScale = 0;
+    /// The value at a time in frames (QVAudioMixer::toFrames); `fallback`
+    /// without curve and frames.
+    double value(const CMTime& frameTime, double fallback) const;
+    bool isSampled() const { return frames != nullptr; }
+};
+
 /// What the engine's callbacks know of one audio track: made on the main
 /// thread from the track, never changed afterwards.
 struct QVAudioMixerTrackSnapshot {
     std::uint32_t channels = 2;
+    /// What the reader reads through (the audio cache, the footage's clip).
+    std::shared_ptr<const QVAudioTrackSampleSource> source;
     QVAudioTrackReader reader;
-    /// Channel curves (null: level 1, pan, mute and solo 0).
-    std::shared_ptr<const QVCurveData> level, pan, mute, solo;
+    /// Channel curves (none: level 1, pan, mute and solo 0).
+    QVAudioMixerCurve level, pan;
+    std::shared_ptr<const QVCurveData> mute, solo;
     /// The track's settings window (setQXTrackSettings), in samples at the
     /// mix rate; `disableAtZero`: the window starts with a disable at 0.
     bool disableAtZero = false;
@@ -50,7 +71,7 @@ struct QVAudioMixerTrackSnapshot {
 /// What the master's ramps read.
 struct QVAudioMixerMasterSnapshot {
     std::uint32_t objectID = 0;
-    std::shared_ptr<const QVCurveData> level, pan;
+    QVAudioMixerCurve level, pan;
     std::int64_t end = 0;
 };
 
@@ -96,8 +117,10 @@ struct QV_EXPORT QVLevelData {
 /// (and mix), which render threads call on a mixer not live (one at a time
 /// per mixer: it holds the mixer's offline lock). The engine's callbacks
 /// read only the immutable snapshots the main thread publishes (per engine
-/// track, of the master and of the scrub state) and never touch the scene:
-/// call updateSnapshots after editing tracks a playing mixer plays. Restarts
+/// track, of the master and of the scrub state) and never touch the scene.
+/// A live mixer, once started, publishes them again at every change the
+/// document's notifications report (edits, undo, timing, enabling); code
+/// that edits tracks without notifying calls updateSnapshots. Restarts
 /// after a stop run in a one-shot timer on the main loop.
 class QV_EXPORT QVAudioMixer {
 public:
@@ -122,10 +145,6 @@ public:
     virtual ~QVAudioMixer();
     QVAudioMixer(const QVAudioMixer&) = delete;
     QVAudioMixer& operator=(const QVAudioMixer&) = delete;
-
-    /// The process-wide source tracks read their sound from (null: silence).
-    static void setSampleSource(std::shared_ptr<QVAudioSampleSource> source);
-    static std::shared_ptr<QVAudioSampleSource> getSampleSource();
 
     bool initMixer();
     /// Opens the default device for a live mixer (start does; tests may
@@ -197,6 +216,8 @@ public:
 
     // --- Transport, looping, scrubbing, offline -----------------------------------------------
 
+    /// Live, every track's first 32768 frames from `from` are cached first
+    /// (playback itself reads only cached blocks and prefetches ahead).
     bool start(const CMTime& from, const CMTime& to, bool rebuild, std::uint32_t flags, QVAudioTrack* track);
     bool restart(const CMTime& from, const CMTime& to, bool rebuild, std::uint32_t flags, QVAudioTrack* track);
     bool stop(bool rebuild, bool quiet);
@@ -272,6 +293,9 @@ public:
 
 private:
     void construct(double sampleRate);
+    /// Registers the change observer with the document (live, main thread).
+    void observeChanges();
+    QVAudioMixerCurve channelCurve(const QVChannelBase* channel, const KWTimeRange& span) const;
     std::shared_ptr<const QVAudioMixerTrackSnapshot> makeSnapshot(QVAudioTrack* track) const;
     void publishMaster(QVAudioTrack* track);
     bool applyTrackSettings(QXTrackRef engineTrack, std::uint32_t index, bool observeTrack);
@@ -320,6 +344,8 @@ private:
     double _frameRate = 30.0;
     bool _live = true;
     std::mutex _offlineLock;
+    class ChangeObserver;
+    std::unique_ptr<ChangeObserver> _changeObserver;
     mutable std::mutex _clockLock;
     CMTime _clockOverride = kCMTimeInvalid;
 };

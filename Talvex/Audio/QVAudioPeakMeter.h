@@ -2,6 +2,11 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <memory>
+#include <string>
+
+class KWBitmap;
+
 /// The level meter of the audio list: one linear amplitude (1.0 full scale)
 /// shown as a bar lit from the bottom, a peak-hold line and a clip light.
 /// The model of the view: values, detents, the hold and the clip light,
@@ -11,6 +16,32 @@ class QV_EXPORT QVAudioPeakMeter {
 public:
     /// How long the hold line stays after a loud value.
     static constexpr double kPeakHoldTime = 1.0;
+
+    /// With the built-in images of the bar and the clip light.
+    QVAudioPeakMeter();
+
+    // --- Images ---------------------------------------------------------------------------------
+    // The bar unlit (inactive) and lit (active), the clip light off and on;
+    // each image's size is the meter's (or the light's) image size.
+
+    void setMeterImage(std::shared_ptr<const KWBitmap> image, bool active);
+    void setPeakImage(std::shared_ptr<const KWBitmap> image, bool active);
+    const std::shared_ptr<const KWBitmap>& meterImage(bool active) const { return _meterImage[active ? 1 : 0]; }
+    const std::shared_ptr<const KWBitmap>& peakImage(bool active) const { return _peakImage[active ? 1 : 0]; }
+    /// Our artwork under the resource names "M_AudioList_MasterAudioMeter-Off"
+    /// and "-On" (a 12 × 100 bar: dark grey; green rising through yellow to
+    /// red) and "M_AudioList_MasterAudioLevelClipIndicator-Off" and "-On"
+    /// (12 × 8: dark red; red). Null for any other name.
+    static std::shared_ptr<const KWBitmap> builtInImage(const std::string& name);
+    /// Draws the meter over all of `target` (ARGB8, premultiplied, its first
+    /// row the top; y below counts from the bottom): the unlit bar in (1, 2,
+    /// w − 2, h − 1) with h = height − clip light height − 2; the bottom
+    /// display × image height of the lit bar in (1, 2, w − 2, d − 1), d =
+    /// floor(display × h), when d isn't 0; a white line (1, p, w − 2, 1), p =
+    /// floor(hold × h), when p isn't 0; the clip light, on or off, at (0, h +
+    /// 2) in its own size. Images are scaled to nearest pixels and drawn
+    /// source over.
+    void draw(KWBitmap& target) const;
 
     /// The value is held to [min, max] (0 and 2 at first); a value above
     /// the peak-light value (1.0) lights the clip light.
@@ -58,4 +89,6 @@ private:
     double _peakExpirationTime = 0.0;
     double _lastPeakTime = -1.0;
     int _redraws = 0;
+    std::shared_ptr<const KWBitmap> _meterImage[2];
+    std::shared_ptr<const KWBitmap> _peakImage[2];
 };

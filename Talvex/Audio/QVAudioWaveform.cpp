@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVNBAudioJob.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
 
 #include <kernwell/KWAudioBuffer.h>
 #include <nimbrel/core/NBRef.h>
@@ -307,5 +308,33 @@ std::vector<double> QVAudioWaveform::endpointPositions(const std::vector<KWTimeR
         out.push_back(std::floor(start + 0.5 + 1e-7));
         out.push_back(std::floor(last + 0.5 + 1e-7));
     }
+    return out;
+}
+
+std::vector<QVAudioWaveform::MarkerLine> QVAudioWaveform::markerLines(const QVScene* scene)
+{
+    std::vector<MarkerLine> out;
+    const QVTimeMarkerSet* markers = scene ? scene->getRootChannel()->getTimeMarkers() : nullptr;
+    if (!markers)
+        return out;
+    for (const QVTimeMarker& marker : *markers) {
+        const int index = ((marker.color % 9) + 9) % 9;
+        out.push_back({CMTimeGetSeconds(marker.range.start), index});
+    }
+    return out;
+}
+
+std::vector<QVAudioWaveform::Span> QVAudioWaveform::outsidePlayRange(const QVScene* scene, double left, double right)
+{
+    std::vector<Span> out;
+    if (!scene)
+        return out;
+    const KWTimeRange& play = scene->getPlayRange();
+    const double start = CMTimeGetSeconds(play.start);
+    const double end = CMTimeGetSeconds(CMTimeAdd(play.start, play.duration));
+    if (start > left)
+        out.push_back({left, std::min(start, right)});
+    if (end < right)
+        out.push_back({std::max(end, left), right});
     return out;
 }

@@ -122,6 +122,23 @@ public:
     /// rounded to whole numbers), in order.
     static std::vector<double> endpointPositions(const std::vector<KWTimeRange>& extents, const CMTime& frameDuration);
 
+    /// A marker of the scene as a vertical line at its time in seconds, drawn
+    /// in the light variant of its colour: the marker's colour index mod 9.
+    struct MarkerLine {
+        double x;
+        int colorIndex;
+    };
+    static std::vector<MarkerLine> markerLines(const QVScene* scene);
+    /// A band of the picture, over its full height, from x `from` to `to`.
+    struct Span {
+        double from;
+        double to;
+    };
+    /// What lies outside the scene's play range between the view's left and
+    /// right edges (seconds): from the left edge to the range's start and
+    /// from its end to the right edge; a band of no width is left out.
+    static std::vector<Span> outsidePlayRange(const QVScene* scene, double left, double right);
+
     QVAudioMixer* getAudioMixer() const { return _audioMixer.get(); }
     void initAudioMixer();
     void resetAudioMixer();

@@ -5,7 +5,9 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -139,6 +141,50 @@ bool QVAudioMasterTrack::getPan(double* out, const CMTime& time) const
 void QVAudioMasterTrack::setPan(double value, const CMTime& time) { _pan->setValue(time, value); }
 std::int32_t QVAudioMasterTrack::getOutputLayout() const { return _outputLayout->getValueAsInt(kCMTimeZero); }
 void QVAudioMasterTrack::setOutputLayout(std::int32_t layout) { _outputLayout->setValue(kCMTimeZero, layout); }
+
+// --- Render hashes ----------------------------------------------------------------------------------
+
+void QVAudioMasterTrack::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.reset();
+    getRootChannel()->writeHeader(hashStream, false);
+    for (QVChannelBase* channel : {static_cast<QVChannelBase*>(_mute), static_cast<QVChannelBase*>(_level),
+                                   static_cast<QVChannelBase*>(_pan), static_cast<QVChannelBase*>(_outputLayout)}) {
+        channel->writeHeader(hashStream, false);
+        channel->writeBody(hashStream, false, false, false);
+    }
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getScene())
+        for (auto it = scene->begin_t<QVAudioTrack>(); it != scene->end_t<QVAudioTrack>(); ++it)
+            if (QVAudioTrack* track = *it)
+                hash += track->getStaticHash(hashStream, visited);
+    hashStream.setHash(hash);
+}
+
+void QVAudioMasterTrack::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                          QVObjectList& visited, bool)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    const CMTime& time = params.getTime();
+    hashStream.reset();
+    hashStream.startElement(0);
+    hashStream.writeValue(isActiveAtTime(time, true, true, true));
+    hashStream.endElement();
+    hashStream.startElement(0);
+    hashStream.writeValue(static_cast<std::uint32_t>(getFlags() & ~static_cast<std::uint32_t>(kQVSceneNodeWritten)));
+    hashStream.endElement();
+    getRootChannel()->calcHashForStateSelfOnly(hashStream, time);
+    _mute->calcHashForState(hashStream, time);
+    _level->calcHashForState(hashStream, time);
+    _pan->calcHashForState(hashStream, time);
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getScene())
+        for (auto it = scene->begin_t<QVAudioTrack>(); it != scene->end_t<QVAudioTrack>(); ++it)
+            if (QVAudioTrack* track = *it)
+                hash += track->getHashForState(hashStream, params, visited);
+    hashStream.setHash(hash);
+}
 
 // --- Mixed sound ------------------------------------------------------------------------------------
 

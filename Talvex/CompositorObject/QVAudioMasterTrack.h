@@ -65,6 +65,23 @@ public:
     std::int32_t getOutputLayout() const;
     void setOutputLayout(std::int32_t layout);
 
+    // --- Render hashes -----------------------------------------------------------------------
+    // The master's picture and sound depend on every track: its hashes hold
+    // its own root and channels plus every audio track's hashes. A track's
+    // change invalidates the master's stored static hash (QVAudioTrack).
+
+    /// Its root alone and the mute, level, pan and layout channels, plus the
+    /// static hash of every audio track of the scene. Throws std::bad_cast
+    /// for a stream that is not a hash stream.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects) override;
+    using QVAudioTrackBase::calcStaticHash;
+    /// Its activity and flags (without the written bit), the root's own
+    /// state and that of mute, level and pan at the render time, plus the
+    /// state hash of every audio track. Throws std::bad_cast likewise.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    using QVAudioTrackBase::calcHashForState;
+
     // --- Mixed sound ------------------------------------------------------------------------
     // Blocks of 4096 frames of `sampleSize` bytes a sample (4: float,
     // interleaved; other sizes as the mixer writes them) at a rate and

@@ -1,9 +1,13 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrackSampleSource.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -19,6 +23,8 @@
 
 #include <footloom/FLAudioRequest.h>
 #include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <nimbrel/core/NBRef.h>
@@ -38,8 +44,7 @@
 namespace {
 
 constexpr std::uint32_t kLinkedFoldFlag = 0x4000;
-/// The kinds blocks are cached with.
-constexpr std::uint32_t kTrackSampleKind = 2;
+/// The kind peak blocks are cached with (sample blocks: the sample source).
 constexpr std::uint32_t kTrackPeakKind = 1;
 
 /// Whether a mixer is the playing one (misses are silence then). The
@@ -219,6 +224,43 @@ void QVAudioTrack::setFootage(QVFootage* footage, const CMTime& frameDuration)
         QVRetimingUtil::FixLoadedRetimingState(root, frameDuration);
     }
     dirty();
+}
+
+bool QVAudioTrack::replaceFootage(QVFootage* footage, const KWURL& url, const KWString& undoName,
+                                  std::uint32_t addFlags)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    const auto cancelAudioJobs = [] {
+        RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_audioQueueID, false);
+        RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_prefetchQueueID, false);
+    };
+    cancelAudioJobs();
+    if (!footage) {
+        FLMediaManager& media = FLMediaManager::getInstance();
+        std::shared_ptr<FLClip> clip;
+        if (url.isEmpty() || !theApp || !media.findReader(url, true) || media.open(url, clip, nullptr, true) != kFLNoErr ||
+            !clip)
+            return false;
+        footage = dynamic_cast<QVFootage*>(
+            theApp->createSceneNode(qvChanRefClassID::kFootage, url.getFilename(), QVChannelBase::nextID()));
+        if (!footage)
+            return false;
+        footage->setClip(std::move(clip), true, true, false);
+        scene->addNode(footage, undoName.empty() ? KWString(QVLocalizedString("Undo Footage Replace")) : undoName,
+                       addFlags, false, nullptr);
+    }
+    const KWTimeRange extent = getTimeExtent();
+    const CMTime offset = getRootChannel()->getTimeOffset();
+    const CMTime frame = scene->getSettings().getFrameDuration();
+    setFootage(footage, frame);
+    QVRetimingUtil::SetTimeOffsetAndExtent(getRootChannel(), offset, extent, frame);
+    if (QVSceneNode* parent = getParent())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+            root->recomputeTimeRangeFromChildren(true, true, true, true, false);
+    cancelAudioJobs();
+    return true;
 }
 
 QVFootage* QVAudioTrack::getFootage() const { return dynamic_cast<QVFootage*>(_footage->getNode()); }
@@ -473,15 +515,46 @@ NBRef<NBNode> QVAudioTrack::getNimbrelGraph(const QVRenderParams& params, NBRend
 {
     if (params.getRenderState().thumbnail)
         return NBRef<NBNode>();
-    // Missing media, and media without sound, show nothing: the footage
-    // has no placeholder or error graph of its own yet.
     QVFootage* footage = getFootage();
-    if (footage && !footage->getIsFileMissing() && footage->getClip() && footage->getAudioTracks() > 0)
+    if (footage && footage->getIsFileMissing())
+        return footage->getPlaceHolderNimbrelGraph(params, colorSpace, pixelTransform);
+    if (footage && footage->getClip() && footage->getAudioTracks() > 0)
         return getWaveformGraph(params, renderer, colorSpace, pixelTransform);
-    return NBRef<NBNode>();
+    // No footage, no clip or no sound.
+    return QVFootage::getErrorNimbrelGraph(params, colorSpace, pixelTransform);
 }
 
 bool QVAudioTrack::canBeExported() { return false; }
+
+namespace {
+
+void invalidateMasters(QVScene* scene)
+{
+    if (scene)
+        for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
+            if (QVAudioMasterTrack* master = *it)
+                master->invalidateStaticHash();
+}
+
+} // namespace
+
+void QVAudioTrack::invalidateStaticHash()
+{
+    QVAudioTrackBase::invalidateStaticHash();
+    invalidateMasters(getScene());
+}
+
+void QVAudioTrack::didAddToScene(QVScene* scene)
+{
+    QVAudioTrackBase::didAddToScene(scene);
+    invalidateMasters(scene);
+}
+
+void QVAudioTrack::willRemoveFromScene(QVScene* scene)
+{
+    invalidateMasters(scene);
+    QVAudioTrackBase::willRemoveFromScene(scene);
+}
 
 // --- Audio cache ------------------------------------------------------------------------------------
 
@@ -491,21 +564,16 @@ KWHash128 QVAudioTrack::getCacheHashKey(std::uint32_t trackID, std::uint32_t cha
                                         std::uint32_t channels, double rate, bool peaks) const
 {
     KWHashWriteStream stream;
-    if (QVFootage* footage = getFootage()) {
-        stream.writeValue(footage->getURL().getPath());
-        stream.writeValue(static_cast<std::uint32_t>(footage->getModificationDate()));
-    }
+    QVFootage* footage = getFootage();
+    QVAudioTrackSampleSource::writeCacheKey(
+        stream, footage != nullptr, footage ? footage->getURL().getPath() : KWString(),
+        footage ? static_cast<std::uint32_t>(footage->getModificationDate()) : 0u, trackID, channelID, blockStart,
+        channels, rate, peaks);
     const auto element = [&stream](auto value) {
         stream.startElement(0);
         stream.writeValue(value);
         stream.endElement();
     };
-    element(trackID);
-    element(channelID);
-    element(blockStart);
-    element(channels);
-    element(rate);
-    element(peaks);
     QVChannelSceneNode* root = getRootChannel();
     if (peaks && QVRetimingUtil::CanRetimeSimple(root)) {
         element(QVRetimingUtil::GetEffectiveTimeScale(root));
@@ -517,110 +585,40 @@ KWHash128 QVAudioTrack::getCacheHashKey(std::uint32_t trackID, std::uint32_t cha
     return stream.getHash();
 }
 
-namespace {
-
-/// `frames` frames of a media buffer of `sourceChannels` interleaved
-/// channels as a block of `channels` channels: the first channels kept, a
-/// mono source spread over every channel.
-void copyTrackSamplesIntoBlock(const std::vector<float>& source, std::uint32_t sourceChannels, KWAudioBuffer& block)
+std::shared_ptr<const QVAudioTrackSampleSource> QVAudioTrack::makeSampleSource() const
 {
-    float* out = block.getSamples();
-    const std::uint32_t channels = block.getChannelCount();
-    if (!out || sourceChannels == 0)
-        return;
-    const std::size_t frames = std::min<std::size_t>(source.size() / sourceChannels, block.getFrameCount());
-    for (std::size_t f = 0; f < frames; ++f)
-        for (std::uint32_t c = 0; c < channels; ++c)
-            out[f * channels + c] = source[f * sourceChannels + std::min(c, sourceChannels - 1)];
+    QVAudioTrackSampleSource::Description d;
+    d.objectID = getObjectID();
+    d.trackID = getTrackID();
+    d.channelID = getChannelID();
+    d.channels = getChannelCount();
+    if (QVFootage* footage = getFootage()) {
+        d.hasFootage = true;
+        d.path = footage->getURL().getPath();
+        d.modificationDate = static_cast<std::uint32_t>(footage->getModificationDate());
+        d.clip = footage->getClip();
+        d.mono = getChannelsLayout() == kMonoLayout && footage->getAllAudioChannels() >= 2;
+        const std::int32_t tracks = std::max(footage->getAudioTracks(), 0);
+        for (std::int32_t t = 0; t < tracks; ++t)
+            d.trackChannels.push_back(footage->getAudioChannels(static_cast<std::uint32_t>(t)));
+        d.sampleCount = getSampleCount();
+        d.sampleRate = getSampleRate();
+    } else {
+        d.sampleRate = 44100.0;
+    }
+    return std::make_shared<QVAudioTrackSampleSource>(std::move(d));
 }
-
-} // namespace
 
 QVAudioRef QVAudioTrack::getCacheEntry(std::uint64_t start, std::uint32_t count, std::uint32_t channels, double rate,
                                        QVAudioMixer* mixer, bool, std::uint32_t* offset, std::uint32_t* frames)
 {
-    if (offset)
-        *offset = 0;
-    if (frames)
-        *frames = 0;
-    if (channels == 0 || !(rate > 0.0))
-        return nullptr;
-    const std::uint64_t blockStart = trackBlockStart(start);
-    const std::uint32_t trackID = getTrackID();
-    const std::uint32_t channelID = getChannelID();
-    QVCacheManager* cache = QVCacheManager::Instance();
-    QVAudioRef block = cache->getAudioForKey(getCacheHashKey(trackID, channelID, blockStart, channels, rate, false));
-    if (!block) {
-        // During playback nothing is read here: a miss is silence, and the
-        // prefetch ahead fills the cache for the next pass.
-        if (mixer && mixerIsLive(*mixer))
-            return nullptr;
-        QVFootage* footage = getFootage();
-        if (!footage)
-            return nullptr;
-        const bool mono = getChannelsLayout() == kMonoLayout && footage->getAllAudioChannels() >= 2;
-        FLAudioRequest request;
-        request.track = trackID;
-        request.layout = mono ? FLAudioRequest::kSplitAllTracks : FLAudioRequest::kInterleaved;
-        request.sampleRate = rate;
-        std::vector<std::vector<float>> read;
-        // Read outside any lock: two threads may read one block, which only
-        // costs time.
-        if (!footage->getAudio(blockStart, kBlockFrames, request, read) || read.empty())
-            return nullptr;
-        if (mono) {
-            // One buffer per channel of every track, in order; a track that
-            // reports no channels still counts as one.
-            std::size_t next = 0;
-            std::uint32_t running = 0;
-            const std::int32_t tracks = std::max(footage->getAudioTracks(), 0);
-            for (std::int32_t t = 0; t < tracks; ++t) {
-                // The media gives no buffer for a track without channels; its
-                // one channel number holds silence.
-                const std::uint32_t real = footage->getAudioChannels(static_cast<std::uint32_t>(t));
-                const std::uint32_t n = std::max<std::uint32_t>(real, 1);
-                for (std::uint32_t c = 0; c < n; ++c) {
-                    ++running;
-                    auto stored = std::make_shared<KWAudioBuffer>(kBlockFrames, channels, 4, true, rate);
-                    if (c < real && next < read.size())
-                        copyTrackSamplesIntoBlock(read[next++], 1, *stored);
-                    cache->addAudio(stored,
-                                    getCacheHashKey(static_cast<std::uint32_t>(t), running, blockStart, channels,
-                                                    rate, false),
-                                    kTrackSampleKind, blockStart);
-                    if (running == channelID)
-                        block = stored;
-                }
-            }
-        } else {
-            auto stored = std::make_shared<KWAudioBuffer>(kBlockFrames, channels, 4, true, rate);
-            const std::uint32_t sourceChannels = std::max<std::uint32_t>(footage->getAudioChannels(trackID), 1);
-            copyTrackSamplesIntoBlock(read.front(), sourceChannels, *stored);
-            cache->addAudio(stored, getCacheHashKey(trackID, 0, blockStart, channels, rate, false),
-                            kTrackSampleKind, blockStart);
-            if (channelID == 0)
-                block = stored;
-        }
-        if (!block)
-            return nullptr;
-    }
-    if (offset)
-        *offset = static_cast<std::uint32_t>(channels * (start % kBlockFrames));
-    if (frames)
-        *frames = trackFramesInBlock(start, count);
-    return block;
+    return makeSampleSource()->getCacheEntry(start, count, channels, rate, mixer && mixerIsLive(*mixer), offset,
+                                             frames);
 }
 
 bool QVAudioTrack::cacheSampleData(std::uint64_t start, std::uint32_t count, std::uint32_t channels, double rate)
 {
-    if (getEndSample(rate) < start)
-        return false;
-    const std::uint32_t blocks = count / kBlockFrames + (count % kBlockFrames != 0 ? 1 : 0);
-    for (std::uint32_t i = 0; i < blocks; ++i)
-        if (!getCacheEntry(start + std::uint64_t(kBlockFrames) * i, kBlockFrames, channels, rate, nullptr, false,
-                           nullptr, nullptr))
-            return false;
-    return true;
+    return makeSampleSource()->cacheSampleData(start, count, channels, rate);
 }
 
 QVAudioRef QVAudioTrack::getSampleData(std::uint64_t start, std::uint32_t count, std::uint32_t channels, double rate,

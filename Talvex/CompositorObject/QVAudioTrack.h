@@ -10,6 +10,7 @@
 #include <memory>
 
 class KWAudioBuffer;
+class KWURL;
 class QVChanFootageRefWithPicker;
 class QVChannel;
 class QVChannelBool;
@@ -21,6 +22,7 @@ class QVChannelEnum;
 class QVChannelUint32;
 class QVFootage;
 class QVNBAudioPrefetchJob;
+class QVAudioTrackSampleSource;
 
 /// An audio track: plays the sound of one media item, one source track or
 /// one channel of it. Made linked (fold flag 0x4000 on its root), tied to
@@ -62,6 +64,14 @@ public:
     /// other must be an audio track (std::bad_cast otherwise).
     QVSceneNode& operator=(const QVSceneNode& other) override;
 
+    /// The scene node's, and the master track's too: the master's hashes
+    /// hold every track's.
+    void invalidateStaticHash() override;
+    /// The scene node's; the master's stored hashes are invalidated too
+    /// (they hold every track's).
+    void didAddToScene(QVScene* scene) override;
+    void willRemoveFromScene(QVScene* scene) override;
+
     // --- Footage and source ---------------------------------------------------------------
 
     /// Plays the footage's sound: a first footage sets the extent to its
@@ -69,6 +79,13 @@ public:
     /// the start (as the new time offset) and takes its duration.
     void setFootage(QVFootage* footage, const CMTime& frameDuration);
     QVFootage* getFootage() const;
+    /// Plays other media, keeping the track's time offset and extent: the
+    /// given footage, or (null) a footage item made for `url` and added to
+    /// the scene under `undoName` (the localised "Undo Footage Replace" when
+    /// empty) with `addFlags`. The audio and prefetch queues' jobs are
+    /// cancelled before and after. False, with the track unchanged, without
+    /// a scene or when the url gives no clip or no footage item.
+    bool replaceFootage(QVFootage* footage, const KWURL& url, const KWString& undoName, std::uint32_t addFlags);
     /// The identifier of the object the track plays: the one its footage
     /// reference names (0 when it names none). Two tracks with the same
     /// identifier play the same source.
@@ -154,8 +171,9 @@ public:
     /// layout with opened media only), else centred a little above the
     /// middle.
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
-    /// The waveform with opened sound; no graph for thumbnails, missing
-    /// media or media without sound.
+    /// The waveform with opened sound; no graph for thumbnails; the
+    /// footage's placeholder for a missing file; the error pattern without
+    /// footage, clip or sound.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
     bool canBeExported() override;
@@ -187,6 +205,11 @@ public:
     /// ahead of the play head the mixer's prefetch looks.
     static constexpr std::uint32_t kPrefetchFrames = 32768;
 
+    /// What the track reads, for any thread: the footage's clip, the media's
+    /// identity, source track and channel and layout as they are now (main
+    /// thread, or at fixed times like every cache operation here). The
+    /// engine's live reader and the cache operations below go through it.
+    std::shared_ptr<const QVAudioTrackSampleSource> makeSampleSource() const;
     /// The end of the media at `rate`: floor(S × rate / r), S the source
     /// track's frames and r its rate.
     std::uint64_t getEndSample(double rate) const;

@@ -4,15 +4,20 @@
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/CompositorObject/QVAudioNimbrelNode.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/RenderEngine/QVTextureImage.h>
 
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWImageAttributes.h>
+#include <rasterine/RSTexture.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
@@ -275,6 +280,18 @@ NBRef<NBNode> QVAudioTrackBase::getWaveformGraph(const QVRenderParams& params, N
 }
 
 NBRef<NBNode> QVAudioTrackBase::getPreviewGraph(const QVRenderParams&) { return NBRef<NBNode>(); }
+
+std::shared_ptr<KWImage> QVAudioTrackBase::getEmptyImage(const QVRenderParams& params)
+{
+    const int width = std::max(params.getWidth(), 0), height = std::max(params.getHeight(), 0);
+    auto bitmap = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kARGB8, params.getWorkingColorSpace());
+    if (params.getImageType() == KWImageAttributes::kImageTypeBitmap)
+        return bitmap;
+    // 0x85BE: the pool's cached storage, as the footage's 8-bit frames.
+    if (std::shared_ptr<RSTexture> texture = QVFootage::createRectangleTexture(*bitmap, params.getImageContext(), 0x85BE))
+        return std::make_shared<QVTextureImage>(std::move(texture), params.getWorkingColorSpace(), true);
+    return bitmap;
+}
 
 std::shared_ptr<const QVAudioWaveformData> QVAudioTrackBase::getWaveformBuffer() const
 {

@@ -13,6 +13,7 @@
 
 class KWAudioBuffer;
 class KWBitmap;
+class KWImage;
 class QVAudioMixer;
 class QVChannelDecibel;
 class QVChannelDouble;
@@ -132,6 +133,11 @@ public:
                                    KWMatrix44Tmpl<double>& pixelTransform);
     /// None.
     NBRef<NBNode> getPreviewGraph(const QVRenderParams& params);
+    /// A transparent picture of the render's output size in its working
+    /// colour space (ARGB8): the bitmap itself for a bitmap render, else a
+    /// rectangle texture of it in the render's image context (the bitmap
+    /// when no texture can be made).
+    static std::shared_ptr<KWImage> getEmptyImage(const QVRenderParams& params);
 
     /// Folds the node's peaks over its extent (the first 300 frames at
     /// most) into `width` columns and publishes the result. Columns the

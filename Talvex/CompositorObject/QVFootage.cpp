@@ -770,6 +770,42 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
     return getMediaFrameGraph(params, mediaTime, colorSpace, pixelTransform);
 }
 
+namespace {
+
+/// A whole picture as a graph, centred on the origin.
+NBRef<NBNode> centredPictureGraph(const std::shared_ptr<KWBitmap>& pixels, KWColorSpaceHandle& colorSpace,
+                                  KWMatrix44Tmpl<double>& pixelTransform)
+{
+    if (!pixels)
+        return NBRef<NBNode>();
+    NBRef<NBNode> node = RSNimbrel::createBitmapNode(pixels, KWVector2<int>{0, 0}, true);
+    if (!node)
+        return node;
+    const KWColorSpaceHandle space = pixels->getAttributes().colorSpace;
+    colorSpace = space.isNull() ? KWColorSpaceCache::sRGB() : space;
+    pixelTransform.setIdentity();
+    pixelTransform[0][3] = pixels->getWidth() / 2.0;
+    pixelTransform[1][3] = pixels->getHeight() / 2.0;
+    return node;
+}
+
+} // namespace
+
+NBRef<NBNode> QVFootage::getPlaceHolderNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
+                                                    KWMatrix44Tmpl<double>& pixelTransform)
+{
+    if (_dropZoneFileMissing)
+        return NBRef<NBNode>();
+    return centredPictureGraph(getPlaceHolderBitmap(params, params.getWorkingColorSpace()), colorSpace,
+                               pixelTransform);
+}
+
+NBRef<NBNode> QVFootage::getErrorNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
+                                              KWMatrix44Tmpl<double>& pixelTransform)
+{
+    return centredPictureGraph(createErrorBitmap(params, params.getWorkingColorSpace()), colorSpace, pixelTransform);
+}
+
 NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
                                             KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
                                             const FLFrameRequest* seed)

@@ -44,6 +44,9 @@ class KWSerializerWriteStream;
 class KWStreamElement;
 class QVRenderState;
 struct FLFrameRequest;
+namespace Rasterine {
+class Context;
+}
 template <class T> class KWRect;
 
 /// A media item of the project's media list.
@@ -440,6 +443,20 @@ public:
     /// FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
+    /// The missing-media placeholder as a graph in the render's working
+    /// colour space, centred on the origin like a frame (empty for a drop
+    /// zone's missing placeholder media).
+    NBRef<NBNode> getPlaceHolderNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
+                                             KWMatrix44Tmpl<double>& pixelTransform);
+    /// The error pattern over the render size as a graph, centred on the
+    /// origin: what shows for an item that has nothing to show.
+    static NBRef<NBNode> getErrorNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
+                                              KWMatrix44Tmpl<double>& pixelTransform);
+    /// A rectangle texture of `context` (made current meanwhile) holding the
+    /// bitmap, first row the top; null without a context or for an empty
+    /// bitmap. `storageHint` as the texture pool takes it.
+    static std::shared_ptr<RSTexture> createRectangleTexture(const KWBitmap& bitmap, Rasterine::Context* context,
+                                                             int storageHint);
     /// The same for a media time (one getFootageTime already gave). With a
     /// seed, the frame request takes its layer and page (the image element's
     /// choice of them).

@@ -593,6 +593,12 @@ std::shared_ptr<RSTexture> QVFootage::getTexture(const QVRenderParams& params, c
     return texture;
 }
 
+std::shared_ptr<RSTexture> QVFootage::createRectangleTexture(const KWBitmap& bitmap, Rasterine::Context* context,
+                                                             int storageHint)
+{
+    return ffUploadTexture(bitmap, context, storageHint);
+}
+
 std::shared_ptr<RSTexture> QVFootage::getPlaceHolderTexture(const QVRenderParams& params,
                                                             const KWColorSpaceHandle& colorSpace)
 {

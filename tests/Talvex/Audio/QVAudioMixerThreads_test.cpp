@@ -6,11 +6,15 @@
 #include "../CompositorObject/QVSceneCommandTestKit.h"
 
 #include <Talvex/Audio/QVAudioMixer.h>
-#include <Talvex/Audio/QVAudioSampleSource.h>
+#include "../CompositorObject/QVAudioTestClip.h"
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include <paramlink/QVChannelDecibel.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <runtime/ManualLoop.h>
 #include <sonavel/QXDevice.h>
 
@@ -22,16 +26,14 @@ using namespace qvcmdtest;
 
 namespace {
 
-class Half : public QVAudioSampleSource {
-public:
-    bool addSamples(std::uint32_t, std::int64_t, std::uint32_t count, std::uint32_t channels, double,
-                    float* out) override
-    {
-        for (std::size_t i = 0; i < std::size_t(count) * channels; ++i)
-            out[i] += 0.5f;
-        return true;
-    }
-};
+/// A minute of stereo 0.5 at 48 kHz.
+std::shared_ptr<qvaudiotest::SoundClip> halfClip(std::uint32_t id)
+{
+    return std::make_shared<qvaudiotest::SoundClip>(
+        std::vector<std::uint32_t>{2}, 61 * 48000, 48000.0,
+        [](std::uint32_t, std::uint32_t, std::uint64_t) { return 0.5f; },
+        ("/media/half-" + std::to_string(id) + ".wav").c_str());
+}
 
 class QVAudioMixerThreadsTest : public SceneCommandTest {
 protected:
@@ -41,17 +43,22 @@ protected:
         QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
         scene->getSettings().audioSampleRate = 48000.0;
         scene->getSettings().setFrameRate(25.0, false);
-        QVAudioMixer::setSampleSource(std::make_shared<Half>());
+        QVCacheManager::Instance()->clearAudioCache();
         for (const char* name : {"A", "B", "C"}) {
             auto* track = make<QVAudioTrack>(kCmdAudioTrackClass, name);
             scene->addNode(track, KWString(), 0, true, nullptr);
+            auto* footage = new QVFootage(nullptr, "half", 0);
+            scene->addRootNodeBefore(footage, nullptr);
+            footage->setClip(halfClip(track->getObjectID()));
+            track->setFootage(footage, CMTimeMake(1, 25));
             track->getRootChannel()->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMake(60, 1)}, true);
             tracks.push_back(track);
         }
     }
     void TearDown() override
     {
-        QVAudioMixer::setSampleSource(nullptr);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        QVCacheManager::Instance()->clearAudioCache();
         rt::MainLoop::install(nullptr);
     }
 

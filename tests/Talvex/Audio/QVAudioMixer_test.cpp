@@ -5,17 +5,26 @@
 
 #include "../CompositorObject/QVSceneCommandTestKit.h"
 
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
 #include <Talvex/Audio/QVAudioMixer.h>
-#include <Talvex/Audio/QVAudioSampleSource.h>
+#include "../CompositorObject/QVAudioTestClip.h"
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrackSampleSource.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include <paramlink/QVChannelDecibel.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveNode.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <runtime/ManualLoop.h>
 #include <sonavel/QXDevice.h>
 
@@ -30,27 +39,23 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-/// Constant stereo sound per track: (value, −value).
-class ConstantSource : public QVAudioSampleSource {
+/// Constant stereo sound: (value, −value), `seconds` long at 48 kHz.
+std::shared_ptr<qvaudiotest::SoundClip> constantClip(float value, double seconds, const std::string& url)
+{
+    return std::make_shared<qvaudiotest::SoundClip>(
+        std::vector<std::uint32_t>{2}, static_cast<std::uint64_t>(seconds * 48000.0), 48000.0,
+        [value](std::uint32_t, std::uint32_t c, std::uint64_t) { return c == 0 ? value : -value; },
+        url.c_str());
+}
+
+/// A behaviour's node: scales the incoming value by 0.25 + t / 4 (t in
+/// seconds).
+class RampNode : public QVCurveNode {
 public:
-    bool addSamples(std::uint32_t trackID, std::int64_t, std::uint32_t count, std::uint32_t channels, double,
-                    float* out) override
+    double solveNode(const CMTime& t, double, double incoming) override
     {
-        float v;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            auto it = values.find(trackID);
-            if (it == values.end())
-                return false;
-            v = it->second;
-        }
-        for (std::uint32_t i = 0; i < count; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c)
-                out[std::size_t(i) * channels + c] += c == 0 ? v : -v;
-        return true;
+        return incoming * (0.25 + CMTimeGetSeconds(t) / 4.0);
     }
-    std::mutex lock;
-    std::map<std::uint32_t, float> values;
 };
 
 class QVAudioMixerTest : public SceneCommandTest {
@@ -62,14 +67,15 @@ protected:
         scene->getSettings().audioSampleRate = 48000.0;
         scene->getSettings().audioChannels = 2;
         scene->getSettings().setFrameRate(25.0, false);
-        source = std::make_shared<ConstantSource>();
-        QVAudioMixer::setSampleSource(source);
+        QVCacheManager::Instance()->clearAudioCache();
         if (QVPreferenceManager* preferences = QVPreferenceManager::Instance())
             preferences->setAudioScrubLooping(false);
     }
     void TearDown() override
     {
-        QVAudioMixer::setSampleSource(nullptr);
+        // Playback's prefetch jobs end before the next test's cache.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        QVCacheManager::Instance()->clearAudioCache();
         rt::MainLoop::install(nullptr);
     }
 
@@ -77,9 +83,13 @@ protected:
     {
         auto* track = make<QVAudioTrack>(kCmdAudioTrackClass, name);
         scene->addNode(track, KWString(), 0, true, nullptr);
+        // Each track its own media (the key holds the media's path).
+        auto clip = constantClip(value, seconds + 1.0, "/media/constant-" + std::to_string(track->getObjectID()) + ".wav");
+        auto* footage = new QVFootage(nullptr, "constant", 0);
+        scene->addRootNodeBefore(footage, nullptr);
+        footage->setClip(clip);
+        track->setFootage(footage, CMTimeMake(1, 25));
         track->getRootChannel()->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMakeWithSeconds(seconds, 600)}, true);
-        std::lock_guard<std::mutex> guard(source->lock);
-        source->values[track->getObjectID()] = value;
         for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
             master = *it;
         return track;
@@ -93,7 +103,6 @@ protected:
     }
 
     rt::ManualLoop loop;
-    std::shared_ptr<ConstantSource> source;
     QVAudioMasterTrack* master = nullptr;
 };
 
@@ -172,6 +181,53 @@ TEST_F(QVAudioMixerTest, AnAnimatedLevelIsFollowedAtEvery32ndSample)
     }
 }
 
+TEST_F(QVAudioMixerTest, ABehaviourOnTheLevelIsFollowedFrameByFrame)
+{
+    QVAudioTrack* a = addTrack("A", 0.5f, 4.0);
+    a->getLevelChannel().setValue(kCMTimeZero, 0.8);
+    a->getLevelChannel().appendCurveProcessingNode(new RampNode);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    const auto* record = mixer.getSupplierData(0);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->snapshot.load()->level.isSampled()) << "the node is not run on the engine's thread";
+    const std::vector<float> out = offline(mixer, 0, 2 * 48000);
+    for (std::uint32_t s = 64; s < 2 * 48000; s += 32) {
+        const CMTime frames = CMTimeConvertScale(CMTimeMake(s, 48000), 25, kCMTimeRoundingMethod_RoundAwayFromZero);
+        const double level = a->getLevelChannel().getValueAsDouble(frames);
+        ASSERT_NEAR(out[s * 2], 0.5 * level, 1e-6) << s;
+    }
+    EXPECT_NEAR(out[48000 * 2], 0.5 * 0.8 * 0.5, 1e-6) << "at 1 s: 0.25 + 1/4 of 0.8";
+}
+
+TEST_F(QVAudioMixerTest, APlayingMixerTakesEditsTheDocumentNotifies)
+{
+    QVAudioTrack* a = addTrack("A", 0.5f);
+    scene->setPlayRange(KWTimeRange{kCMTimeZero, CMTimeMake(30, 1)});
+    QVNotificationManager* notes = scene->getDocument() ? scene->getDocument()->getNotificationManager() : nullptr;
+    ASSERT_NE(notes, nullptr);
+    QVAudioMixer mixer(scene.get(), 0.0);
+    const std::uint32_t flags = QVAudioMixer::kPlayTimeline | QVAudioMixer::kPlayExtentGate;
+    ASSERT_TRUE(mixer.start(CMTimeMake(1, 1), CMTimeMake(5, 1), true, flags, nullptr));
+    const auto* record = mixer.getSupplierData(0);
+    ASSERT_NE(record, nullptr);
+    notes->processNotifications(); // what setting up the scene posted
+    const auto before = record->snapshot.load();
+    EXPECT_DOUBLE_EQ(before->level.value(CMTimeMake(30, 25), 1.0), 1.0);
+    notes->postNotification(kQVNotifyCurrentTime);
+    notes->processNotifications();
+    EXPECT_EQ(record->snapshot.load(), before) << "a time change is no edit";
+    a->getLevelChannel().setValue(kCMTimeZero, 0.25);
+    notes->postNotification(kQVNotifyChangeDone);
+    notes->processNotifications();
+    const auto after = record->snapshot.load();
+    ASSERT_NE(after, before);
+    EXPECT_DOUBLE_EQ(after->level.value(CMTimeMake(30, 25), 1.0), 0.25);
+    EXPECT_TRUE(mixer.stop(true, true));
+    loop.runUntilIdle();
+}
+
 TEST_F(QVAudioMixerTest, TwoRangesMixedApartEqualOneMix)
 {
     QVAudioTrack* a = addTrack("A", 0.3f);
@@ -241,10 +297,12 @@ TEST_F(QVAudioMixerTest, ScrubPositionsAndPerMixerScrubState)
 
 TEST_F(QVAudioMixerTest, LoopingRestartsAtThePlayRangeAndRaisesTheEpoch)
 {
-    addTrack("A", 0.5f, 60.0);
+    QVAudioTrack* a = addTrack("A", 0.5f, 60.0);
     scene->setPlayRange(KWTimeRange{CMTimeMake(10, 1), CMTimeMake(10, 1)});
     QVAudioMixer mixer(scene.get(), 0.0);
     const double hw = mixer.getHardwareSampleRate();
+    // Playback reads only cached blocks: the play range is cached first.
+    ASSERT_TRUE(a->cacheSampleData(static_cast<std::uint64_t>(10 * hw), static_cast<std::uint32_t>(10 * hw + 4096), 2, hw));
     const std::uint32_t flags = QVAudioMixer::kPlayTimeline | QVAudioMixer::kPlayExtentGate | QVAudioMixer::kPlayLoop;
     ASSERT_TRUE(mixer.start(CMTimeMake(10, 1), kCMTimeZero, true, flags, nullptr));
     QXDeviceRef device = mixer.getOutputDevice();
@@ -289,6 +347,34 @@ TEST_F(QVAudioMixerTest, RestartWhilePlayingResumesAfterTheStopAndAQuietStopEmpt
     EXPECT_FALSE(mixer.isPlaying());
     EXPECT_TRUE(mixer.getStoppedQuietly());
     EXPECT_EQ(mixer.getNumMixerTracks(), 0u);
+}
+
+TEST_F(QVAudioMixerTest, PlaybackReadsTheCacheWhichTheStartFillsAhead)
+{
+    QVAudioTrack* a = addTrack("A", 0.5f);
+    scene->setPlayRange(KWTimeRange{kCMTimeZero, CMTimeMake(30, 1)});
+    QVAudioMixer mixer(scene.get(), 0.0);
+    const double hw = mixer.getHardwareSampleRate();
+    const auto blockCached = [&](std::uint64_t frame) {
+        const std::uint64_t start = frame - frame % QVAudioTrack::kBlockFrames;
+        return QVCacheManager::Instance()->getAudioForKey(
+                   a->getCacheHashKey(a->getTrackID(), a->getChannelID(), start, 2, hw, false)) != nullptr;
+    };
+    const auto first = static_cast<std::uint64_t>(hw);
+    EXPECT_FALSE(blockCached(first));
+    const std::uint32_t flags = QVAudioMixer::kPlayTimeline | QVAudioMixer::kPlayExtentGate;
+    ASSERT_TRUE(mixer.start(CMTimeMake(1, 1), CMTimeMake(5, 1), true, flags, nullptr));
+    // The start cached 32768 frames from 1 s.
+    // Eight blocks from the one holding the first frame.
+    EXPECT_TRUE(blockCached(first));
+    EXPECT_TRUE(blockCached(first + 7 * QVAudioTrack::kBlockFrames));
+    EXPECT_FALSE(blockCached(first + 8 * QVAudioTrack::kBlockFrames));
+    // What plays is the track's sound, read from the cache.
+    QXDeviceAdvance(mixer.getOutputDevice(), 2048);
+    ASSERT_NE(mixer.getMasterLevelData(), nullptr);
+    EXPECT_GT(mixer.getMasterLevelData()->level(0), 0.4f);
+    EXPECT_TRUE(mixer.stop(true, true));
+    loop.runUntilIdle();
 }
 
 TEST_F(QVAudioMixerTest, ATrackThatGoesFallsSilentWhileTheOthersPlay)

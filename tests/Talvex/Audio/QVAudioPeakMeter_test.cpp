@@ -1,9 +1,15 @@
 // The level meter's model: detents at 1 and 2, the value held to its range,
-// the clip light until a click, the hold line for a second.
+// the clip light until a click, the hold line for a second; the drawing of
+// the bar, the hold line and the clip light from the built-in images.
 
 #include <Talvex/Audio/QVAudioPeakMeter.h>
 
 #include <kernwell/KWAudioMath.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <array>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +71,52 @@ TEST(QVAudioPeakMeter, TheHoldStaysASecondThenFallsToTheCurrentValue)
     EXPECT_EQ(layout.barHeight, 90.0);
     EXPECT_EQ(layout.litHeight, std::floor(meter.displayValue() * 90.0) - 1.0);
     EXPECT_EQ(layout.holdY, std::floor(meter.displayValue() * 90.0));
+}
+
+namespace {
+
+/// The ARGB bytes of the pixel at x, y counted from the bottom.
+std::array<unsigned char, 4> pixelAt(const KWBitmap& b, int x, int yFromBottom)
+{
+    const unsigned char* p = b.getRowAddress(b.getHeight() - 1 - yFromBottom) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+} // namespace
+
+TEST(QVAudioPeakMeter, TheDrawingFillsTheBarTheHoldLineAndTheClipLight)
+{
+    QVAudioPeakMeter meter;
+    for (const char* name : {"M_AudioList_MasterAudioMeter-Off", "M_AudioList_MasterAudioMeter-On",
+                             "M_AudioList_MasterAudioLevelClipIndicator-Off",
+                             "M_AudioList_MasterAudioLevelClipIndicator-On"})
+        EXPECT_TRUE(QVAudioPeakMeter::builtInImage(name)) << name;
+    EXPECT_FALSE(QVAudioPeakMeter::builtInImage("M_Other"));
+    ASSERT_EQ(meter.peakImage(true)->getHeight(), 8);
+    // 14 × 110: the bar is 110 − 8 − 2 = 100 high.
+    KWBitmap quiet(14, 110, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    meter.draw(quiet);
+    const std::array<unsigned char, 4> unlit{255, 40, 40, 40}, off{255, 60, 0, 0}, on{255, 255, 40, 40};
+    EXPECT_EQ(pixelAt(quiet, 5, 2), unlit);
+    EXPECT_EQ(pixelAt(quiet, 5, 100), unlit) << "the unlit bar's top row, y 2 + 99 − 1";
+    EXPECT_EQ(pixelAt(quiet, 0, 50)[0], 0) << "the left column stays clear";
+    EXPECT_EQ(pixelAt(quiet, 5, 105), off);
+
+    // Full scale: the display is 60/66; lit up to d − 1 rows, hold line at d.
+    meter.setValue(1.0001, 0.0);
+    ASSERT_TRUE(meter.isClipLit());
+    KWBitmap loud(14, 110, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    meter.draw(loud);
+    const int d = static_cast<int>(std::floor(meter.displayValue() * 100.0));
+    const auto low = pixelAt(loud, 5, 2);
+    EXPECT_GT(low[2], 200) << "green at the bottom";
+    EXPECT_LT(low[1], 20);
+    EXPECT_NE(pixelAt(loud, 5, 2 + d - 2), unlit) << "the lit part's top row";
+    EXPECT_EQ(pixelAt(loud, 5, 2 + d + 1), unlit) << "unlit above it";
+    EXPECT_EQ(pixelAt(loud, 5, d), (std::array<unsigned char, 4>{255, 255, 255, 255})) << "the hold line";
+    EXPECT_EQ(pixelAt(loud, 5, 105), on) << "the clip light";
+    meter.mouseDown();
+    KWBitmap clicked(14, 110, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    meter.draw(clicked);
+    EXPECT_EQ(pixelAt(clicked, 5, 105), off);
 }

@@ -7,6 +7,8 @@
 #include "../CompositorObject/QVAudioTestClip.h"
 #include "../CompositorObject/QVSceneCommandTestKit.h"
 
+#include <Talvex/UI/QVTimeMarkerSet.h>
+
 #include <Talvex/Audio/QVAudioWaveform.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
@@ -233,6 +235,44 @@ TEST(QVAudioWaveformEndpoints, EqualExtentsAreDrawnOnce)
                                               KWTimeRange(CMTimeMake(5, 2), CMTimeMake(1, 1))};
     EXPECT_EQ(QVAudioWaveform::endpointPositions(extents, CMTimeMake(1, 30)),
               (std::vector<double>{1.0, 3.0, 3.0, 3.0}));
+}
+
+TEST_F(QVAudioWaveformTest, MarkersAndTheAreaOutsideThePlayRangeAreDrawnWhereTheSceneHasThem)
+{
+    QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    QVTimeMarker a, b;
+    a.range = KWTimeRange(CMTimeMake(1, 2), kCMTimeZero);
+    a.color = 3;
+    b.range = KWTimeRange(CMTimeMake(3, 1), CMTimeMake(1, 1));
+    b.color = 11;
+    markers->insert(a);
+    markers->insert(b);
+    const auto lines = QVAudioWaveform::markerLines(scene.get());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].x, 0.5);
+    EXPECT_EQ(lines[0].colorIndex, 3);
+    EXPECT_EQ(lines[1].x, 3.0);
+    EXPECT_EQ(lines[1].colorIndex, 2) << "11 mod 9";
+    EXPECT_TRUE(QVAudioWaveform::markerLines(nullptr).empty());
+
+    scene->setPlayRange(KWTimeRange(CMTimeMake(1, 1), CMTimeMake(2, 1)));
+    struct Case {
+        double left, right;
+        std::vector<std::pair<double, double>> spans;
+    };
+    const Case cases[] = {
+        {0.0, 5.0, {{0.0, 1.0}, {3.0, 5.0}}},
+        {1.5, 2.5, {}},
+        {-1.0, 2.0, {{-1.0, 1.0}}},
+        {4.0, 6.0, {{4.0, 6.0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<double, double>> got;
+        for (const auto& span : QVAudioWaveform::outsidePlayRange(scene.get(), c.left, c.right))
+            got.emplace_back(span.from, span.to);
+        EXPECT_EQ(got, c.spans) << c.left << " .. " << c.right;
+    }
 }
 
 } // namespace qvaudiowaveformtest

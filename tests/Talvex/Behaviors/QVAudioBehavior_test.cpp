@@ -1,5 +1,5 @@
 // The audio behaviour in a scene: analysis chains on the render queue over a
-// synthetic sample source (completed, cancelled, restarted, deleted while a
+// synthetic sine clip (completed, cancelled, restarted, deleted while a
 // job runs), the hand-over of measures to the main thread, the derivation of
 // Value, the applying modes, the Graph Range clamps and the reading of old
 // project files.
@@ -7,12 +7,14 @@
 #include "../CompositorObject/QVSceneCommandTestKit.h"
 
 #include <Talvex/Audio/QVAudioMixer.h>
-#include <Talvex/Audio/QVAudioSampleSource.h>
+#include "../CompositorObject/QVAudioTestClip.h"
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Channels/QVChanAudioTrackRefWithPicker.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include <kernwell/KWAudioBuffer.h>
@@ -37,34 +39,17 @@ using namespace qvcmdtest;
 
 namespace {
 
-/// Sines per track ID: frequency and amplitude, the same on every channel.
-class SineSource : public QVAudioSampleSource {
-public:
-    struct Tone {
-        double frequency;
-        double amplitude;
-    };
-    explicit SineSource(std::map<std::uint32_t, Tone> tones) : _tones(std::move(tones)) {}
-    bool addSamples(std::uint32_t trackID, std::int64_t first, std::uint32_t count, std::uint32_t channels,
-                    double rate, float* out) override
-    {
-        auto it = _tones.find(trackID);
-        if (it == _tones.end())
-            return false;
-        calls.fetch_add(1);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const double t = static_cast<double>(first + i) / rate;
-            const auto v = static_cast<float>(it->second.amplitude * std::sin(6.283185307179586 * it->second.frequency * t));
-            for (std::uint32_t c = 0; c < channels; ++c)
-                out[std::size_t(i) * channels + c] += v;
-        }
-        return true;
-    }
-    std::atomic<int> calls{0};
-
-private:
-    std::map<std::uint32_t, Tone> _tones;
-};
+/// A sine of `frequency` and `amplitude` on every channel, `seconds` long
+/// at `rate`.
+std::shared_ptr<qvaudiotest::SoundClip> sineClip(double frequency, double amplitude, double rate, double seconds)
+{
+    return std::make_shared<qvaudiotest::SoundClip>(
+        std::vector<std::uint32_t>{2}, static_cast<std::uint64_t>(seconds * rate), rate,
+        [=](std::uint32_t, std::uint32_t, std::uint64_t f) {
+            return static_cast<float>(amplitude * std::sin(6.283185307179586 * frequency * double(f) / rate));
+        },
+        "/media/sine.wav");
+}
 
 class QVAudioBehaviorTest : public SceneCommandTest {
 protected:
@@ -78,14 +63,17 @@ protected:
         picture = element(layer, "Picture");
         track = make<QVAudioTrack>(kCmdAudioTrackClass, "Sound");
         scene->addNode(track, KWString(), 0, true, nullptr);
+        clip = sineClip(1000.0, 0.5, 48000.0, 4.0);
+        auto* footage = new QVFootage(nullptr, "sine", 0);
+        scene->addRootNodeBefore(footage, nullptr);
+        footage->setClip(clip);
+        track->setFootage(footage, CMTimeMake(1, 30));
         track->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
         for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
             master = *it;
         ASSERT_NE(master, nullptr);
         master->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
-        source = std::make_shared<SineSource>(std::map<std::uint32_t, SineSource::Tone>{
-            {track->getObjectID(), {1000.0, 0.5}}});
-        QVAudioMixer::setSampleSource(source);
+        QVCacheManager::Instance()->clearAudioCache();
     }
     void TearDown() override
     {
@@ -96,7 +84,7 @@ protected:
         }
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         loop.runUntilIdle();
-        QVAudioMixer::setSampleSource(nullptr);
+        QVCacheManager::Instance()->clearAudioCache();
         rt::MainLoop::install(nullptr);
     }
 
@@ -129,7 +117,7 @@ protected:
     QVAudioTrack* track = nullptr;
     QVAudioMasterTrack* master = nullptr;
     QVAudioBehavior* behavior = nullptr;
-    std::shared_ptr<SineSource> source;
+    std::shared_ptr<qvaudiotest::SoundClip> clip;
 };
 
 TEST_F(QVAudioBehaviorTest, FullRangeAnalysisKeysTheTrackAndDerivesValue)

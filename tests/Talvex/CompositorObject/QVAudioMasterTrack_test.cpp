@@ -9,7 +9,12 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannelDecibel.h>
+#include <paramlink/QVCurve.h>
 
 #include <cstring>
 #include <memory>
@@ -79,6 +84,48 @@ TEST_F(QVAudioMasterTrackTest, KeysChangeWithATracksMuteAndWithTheMastersOwnChan
     const KWHash128 withLevel = master->getCacheHashKey(4096, 2, kRate, 4, nullptr, false);
     track->disable(false);
     EXPECT_NE(master->getCacheHashKey(4096, 2, kRate, 4, nullptr, false), withLevel);
+}
+
+TEST_F(QVAudioMasterTrackTest, RenderHashesHoldTheMastersChannelsAndEveryTracks)
+{
+    ASSERT_NE(master, nullptr);
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    const KWHash128 still = master->getStaticHash(stream, visited);
+    EXPECT_EQ(master->getStaticHash(stream, visited), still);
+    // A track's change reaches the master's stored hash.
+    track->setMute(true);
+    const KWHash128 muted = master->getStaticHash(stream, visited);
+    EXPECT_NE(muted, still) << "a track's mute";
+    track->setMute(false);
+    EXPECT_EQ(master->getStaticHash(stream, visited), still);
+    master->setOutputLayout(1);
+    EXPECT_NE(master->getStaticHash(stream, visited), still) << "the output layout";
+    master->setOutputLayout(0);
+    ASSERT_EQ(master->getStaticHash(stream, visited), still);
+    // A second track adds its own.
+    auto* other = make<QVAudioTrack>(kCmdAudioTrackClass, "U");
+    scene->addNode(other, KWString(), 0, true, nullptr);
+    EXPECT_NE(master->getStaticHash(stream, visited), still) << "another track";
+
+    // The state hash follows the master's level and a track's level in time.
+    master->getLevelChannel().getCurve()->setKeyframe(kCMTimeZero, 0.5);
+    master->getLevelChannel().getCurve()->setKeyframe(CMTimeMake(2, 1), 1.5);
+    QVRenderParams at0, at1, at1Again;
+    at0.setTime(kCMTimeZero);
+    at1.setTime(CMTimeMake(1, 1));
+    at1Again.setTime(CMTimeMake(1, 1));
+    const auto stateAt = [&](QVRenderParams& params) {
+        KWHashWriteStream s;
+        master->calcHashForState(s, params, visited, true);
+        return s.getHash();
+    };
+    const KWHash128 first = stateAt(at0);
+    const KWHash128 second = stateAt(at1);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(stateAt(at1Again), second);
+    track->setVolume(0.25, CMTimeMake(1, 1));
+    EXPECT_NE(stateAt(at1), second) << "a track's level";
 }
 
 TEST_F(QVAudioMasterTrackTest, PeaksOf2048FramesAre512FromTheFirstBlock)

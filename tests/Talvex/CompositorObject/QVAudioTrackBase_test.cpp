@@ -1,12 +1,22 @@
 // Audio nodes' peaks and waveform folding: the bytes of sample values, the
 // neutral bytes of unmeasured channels, folding peaks into columns with
-// skipped peaks, and the waveform of a track whose extent is too short to
-// fetch anything.
+// skipped peaks, the waveform of a track whose extent is too short to
+// fetch anything, and the empty picture a track gives a texture render.
 
 #include <Talvex/CompositorObject/QVAudioPeakFold.h>
 #include <Talvex/CompositorObject/QVAudioTrackBase.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVTextureImage.h>
+
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
+#include <rasterine/GL.h>
+#include <rasterine/RSTexture.h>
+
+#include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +144,61 @@ TEST(QVAudioPeakFold, ABlockInsideOneColumnSamplesOnePeakInTwoChannelMode)
     copy.process(closing.data(), 9000, false);
     EXPECT_EQ(copy.data().bytes[0], 7u);
     EXPECT_EQ(copy.data().bytes[1], 250u);
+}
+
+class QVAudioTrackBaseGL : public plexa::test::GLContextTest {};
+
+TEST_F(QVAudioTrackBaseGL, ATextureRenderGetsATransparentRectangleTextureOfTheOutputSize)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        bool texture;
+    } const cases[] = {
+        {"64 x 48", 64, 48, true},
+        {"one texel", 1, 1, true},
+        {"no width: the empty bitmap", 0, 48, false},
+    };
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRenderParams params;
+        params.setWidth(c.width);
+        params.setHeight(c.height);
+        params.setImageType(KWImageAttributes::kImageTypeTexture);
+        params.setWorkingColorSpace(linear);
+        params.setImageContext(&context());
+        const std::shared_ptr<KWImage> image = QVAudioTrackBase::getEmptyImage(params);
+        ASSERT_NE(image, nullptr);
+        auto* textureImage = dynamic_cast<QVTextureImage*>(image.get());
+        ASSERT_EQ(textureImage != nullptr, c.texture);
+        if (!c.texture) {
+            auto* bitmap = dynamic_cast<KWBitmap*>(image.get());
+            ASSERT_NE(bitmap, nullptr);
+            EXPECT_EQ(bitmap->getWidth(), 0);
+            continue;
+        }
+        EXPECT_TRUE(textureImage->isPremultiplied());
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(textureImage->getAttributes().colorSpace, linear));
+        const std::shared_ptr<RSTexture>& texture = textureImage->getTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getTarget(), 0x84F5u) << "a rectangle texture";
+        EXPECT_EQ(texture->getWidth(), c.width);
+        EXPECT_EQ(texture->getHeight(), c.height);
+        EXPECT_EQ(textureImage->getAttributes().textureTarget, 0x84F5u);
+
+        // Every texel reads back as transparent black.
+        Rasterine::GL gl;
+        std::vector<unsigned char> read(static_cast<std::size_t>(c.width * c.height * 4), 0xAB);
+        gl.bindTexture(texture->getTarget(), texture->getID());
+        gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 1);
+        gl.getTexImage(texture->getTarget(), 0, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, read.data());
+        gl.pixelStorei(0x0D05, 4);
+        gl.bindTexture(texture->getTarget(), 0);
+        EXPECT_EQ(gl.getError(), 0u);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            ASSERT_EQ(read[i], 0) << "byte " << i;
+    }
 }
 
 } // namespace qvaudiobasetest

@@ -21,7 +21,10 @@
 
 #include <Vantrix/VxRenderingTechnology.h>
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 #include <pictora/RSNBRenderQueue.h>
@@ -30,7 +33,9 @@
 #include <algorithm>
 #include <paramlink/QVChannelDouble.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace qvcmdtest;
@@ -370,6 +375,113 @@ TEST_F(QVAudioTrackTest, PlaybackPrefetchPostsAJobForTheBlockAhead)
         EXPECT_TRUE(QVCacheManager::Instance()->getAudioForKey(track->getCacheHashKey(0, 0, start, 2, kRate, false)))
             << start;
     EXPECT_FALSE(QVCacheManager::Instance()->getAudioForKey(track->getCacheHashKey(0, 0, 0, 2, kRate, false)));
+}
+
+} // namespace qvaudiotracktest
+
+namespace qvaudiotracktest {
+
+TEST_F(QVAudioTrackTest, WithoutSoundTheTrackShowsTheErrorPatternAndMissingMediaThePlaceholder)
+{
+    QVRenderParams params;
+    params.setWidth(100);
+    params.setHeight(50);
+    struct Case {
+        const char* what;
+        std::function<QVAudioTrack*()> make;
+        double centreX, centreY;
+    };
+    const Case cases[] = {
+        {"no footage: the error pattern over the render size", [&] { return addTrack("None"); }, 50.0, 25.0},
+        {"a clip without sound: the error pattern",
+         [&] {
+             QVAudioTrack* t = addTrack("Mute");
+             giveSound(t, {}, 0);
+             return t;
+         },
+         50.0, 25.0},
+        {"a missing file: the footage's placeholder (256 wide)",
+         [&] {
+             QVAudioTrack* t = addTrack("Missing");
+             auto* footage = new QVFootage(nullptr, "missing", 0);
+             scene->addRootNodeBefore(footage, nullptr);
+             t->setFootage(footage, CMTimeMake(1, 30));
+             return t;
+         },
+         128.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVAudioTrack* track = c.make();
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> matrix;
+        NBRef<NBNode> graph = track->getNimbrelGraph(params, nullptr, space, matrix);
+        ASSERT_TRUE(graph);
+        EXPECT_FALSE(dynamic_cast<QVAudioNimbrelNode*>(graph.get()));
+        EXPECT_EQ(matrix[0][3], c.centreX);
+        if (c.centreY >= 0.0)
+            EXPECT_EQ(matrix[1][3], c.centreY);
+        params.getRenderState().thumbnail = true;
+        EXPECT_FALSE(track->getNimbrelGraph(params, nullptr, space, matrix)) << "thumbnails: nothing";
+        params.getRenderState().thumbnail = false;
+    }
+}
+
+TEST_F(QVAudioTrackTest, TheEmptyImageIsATransparentBitmapOfTheOutputSize)
+{
+    QVRenderParams params;
+    params.setWidth(64);
+    params.setHeight(48);
+    params.setImageType(KWImageAttributes::kImageTypeBitmap);
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+    const std::shared_ptr<KWImage> image = QVAudioTrackBase::getEmptyImage(params);
+    auto* bitmap = dynamic_cast<KWBitmap*>(image.get());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->getWidth(), 64);
+    EXPECT_EQ(bitmap->getHeight(), 48);
+    EXPECT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kARGB8);
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(bitmap->getAttributes().colorSpace, KWColorSpaceCache::linearRec709()));
+    for (int y = 0; y < 48; y += 7)
+        for (int x = 0; x < 64 * 4; ++x)
+            ASSERT_EQ(bitmap->getRowAddress(y)[x], 0) << x << "," << y;
+}
+
+TEST_F(QVAudioTrackTest, ReplacingTheFootageKeepsTheTimingAndAFailedReplaceChangesNothing)
+{
+    QVAudioTrack* track = addTrack("T");
+    giveSound(track, {2}, 96000);
+    const KWTimeRange extent(CMTimeMake(30, 30), CMTimeMake(45, 30));
+    track->setTimeExtent(extent, true);
+    track->getRootChannel()->setTimeOffset(CMTimeMake(12, 30));
+    QVFootage* before = track->getFootage();
+    // Another footage item of the scene.
+    auto other = std::make_shared<qvaudiotest::SoundClip>(std::vector<std::uint32_t>{1}, 480000, kRate, soundValue,
+                                                          "/media/other.wav");
+    auto* footage = new QVFootage(nullptr, "other", 0);
+    scene->addRootNodeBefore(footage, nullptr);
+    footage->setClip(other);
+    ASSERT_TRUE(track->replaceFootage(footage, KWURL(), KWString(), 0));
+    EXPECT_EQ(track->getFootage(), footage);
+    EXPECT_EQ(CMTimeCompare(track->getTimeExtent().start, extent.start), 0);
+    EXPECT_EQ(CMTimeCompare(track->getTimeExtent().duration, extent.duration), 0);
+    EXPECT_EQ(CMTimeCompare(track->getRootChannel()->getTimeOffset(), CMTimeMake(12, 30)), 0);
+    EXPECT_EQ(track->getChannelCount(), 1u);
+    // A file that does not open leaves the track as it was.
+    EXPECT_FALSE(track->replaceFootage(nullptr, KWURL(KWString("/no/such/sound.wav")), KWString(), 0));
+    EXPECT_EQ(track->getFootage(), footage);
+    // Media from a file: a footage item is made and added to the scene.
+    const std::string tone = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/tone.wav";
+    ASSERT_TRUE(track->replaceFootage(nullptr, KWURL(KWString::fromUTF8(tone)), KWString(), 0));
+    QVFootage* made = track->getFootage();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, footage);
+    EXPECT_NE(made, before);
+    EXPECT_EQ(made->getScene(), scene.get());
+    EXPECT_GT(made->getAudioTracks(), 0);
+    EXPECT_EQ(CMTimeCompare(track->getTimeExtent().start, extent.start), 0);
+    // Without a scene nothing happens.
+    QVAudioTrack alone(nullptr, KWString("Alone"), 0);
+    EXPECT_FALSE(alone.replaceFootage(footage, KWURL(), KWString(), 0));
 }
 
 } // namespace qvaudiotracktest

@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrackSampleSource.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
@@ -251,6 +252,55 @@ TEST_F(QVSceneAudioTest, KeysTellTracksBlocksFormatsAndPeaksApart)
     };
     for (const KWHash128& other : others)
         EXPECT_NE(other, base);
+}
+
+TEST_F(QVSceneAudioTest, ASampleSourceReadsThroughTheCacheAndLiveMissesPrefetchAhead)
+{
+    const std::shared_ptr<const QVAudioTrackSampleSource> source = a->makeSampleSource();
+    const std::uint32_t id = a->getObjectID();
+    EXPECT_EQ(source->getCacheHashKey(0, 0, 4096, 2, kRate), a->getCacheHashKey(0, 0, 4096, 2, kRate, false));
+    EXPECT_EQ(source->getEndSample(kRate), a->getEndSample(kRate));
+    EXPECT_EQ(source->getEndSample(44100.0), a->getEndSample(44100.0));
+    // Live, nothing is read: a miss is silence.
+    std::vector<float> out(512 * kChannels, 9.0f);
+    EXPECT_TRUE(source->read(out.data(), 1000, 512, kChannels, kRate, true));
+    EXPECT_EQ(readCount(), 0);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+    // The prefetch caches eight blocks from the block 32768 frames ahead,
+    // posted once however often the engine asks.
+    EXPECT_TRUE(source->prefetch(1000, kChannels, kRate));
+    EXPECT_TRUE(source->prefetch(1512, kChannels, kRate));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    EXPECT_EQ(cachedBlocks(a, 20), blocksFrom(8, 8));
+    const int reads = readCount();
+    EXPECT_TRUE(source->prefetch(2000, kChannels, kRate)) << "cached: nothing posted";
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    EXPECT_EQ(readCount(), reads);
+    EXPECT_FALSE(source->prefetch(480000 - 100, kChannels, kRate)) << "past the end of the media";
+    // A live read of cached blocks has the samples; a block in between
+    // that is missing stays silent while the next one plays.
+    QVCacheManager::Instance()->clearAudioCache();
+    ASSERT_TRUE(source->cacheSampleData(0, 4096, kChannels, kRate));
+    ASSERT_TRUE(source->cacheSampleData(8192, 4096, kChannels, kRate));
+    std::vector<float> span(12288 * kChannels, 9.0f);
+    EXPECT_TRUE(source->read(span.data(), 0, 12288, kChannels, kRate, true));
+    EXPECT_EQ(span[100 * kChannels], expected(id, 100, 0));
+    EXPECT_EQ(span[5000 * kChannels + 1], 0.0f);
+    EXPECT_EQ(span[9000 * kChannels + 1], expected(id, 9000, 1));
+    // Offline it reads what is missing; frames before 0 are silence.
+    std::vector<float> head(64 * kChannels, 9.0f);
+    EXPECT_TRUE(source->read(head.data(), -10, 64, kChannels, kRate, false));
+    EXPECT_EQ(head[9 * kChannels], 0.0f);
+    EXPECT_EQ(head[10 * kChannels], expected(id, 0, 0));
+    EXPECT_EQ(head[63 * kChannels + 1], expected(id, 53, 1));
+    EXPECT_FALSE(source->read(head.data(), 480001, 64, kChannels, kRate, false)) << "start = E + 1";
+    EXPECT_TRUE(source->read(head.data(), 480000, 64, kChannels, kRate, false)) << "start = E";
+    // The source keeps what the track was when it was made.
+    a->setChannelID(1);
+    a->setChannelsLayout(QVAudioTrack::kMonoLayout);
+    QVCacheManager::Instance()->clearAudioCache();
+    EXPECT_TRUE(source->read(head.data(), 0, 64, kChannels, kRate, false));
+    EXPECT_EQ(head[1], expected(id, 0, 1));
 }
 
 /// Holds a queue's only worker until released.

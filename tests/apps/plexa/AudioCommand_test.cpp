@@ -1,11 +1,18 @@
 // plexa audio: mixdowns of constant sources give hand-computed samples
 // (track level and pan, master level, the 16-bit rounding, the 0.99 clamp);
 // two ranges mixed apart and joined equal one mixdown; the null device plays
-// in real time and --loop loops; existing files and bad options are refused.
+// in real time and --loop loops; existing files and bad options are refused;
+// a track at half speed set in the file lasts twice as long; 44.1 kHz sources
+// mixed at 48 kHz equal libswresample's own conversion of them, summed.
 
 #include "PlexaTestRun.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
 
 #include <cmath>
 #include <cstdint>
@@ -58,6 +65,49 @@ std::vector<std::int16_t> readWav16(const std::string& path)
         at += 8 + size + (size & 1);
     }
     return {};
+}
+
+/// The samples of a 32-bit float WAV file's data chunk.
+std::vector<float> readWavFloat(const std::string& path)
+{
+    const std::string bytes = contents(path);
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            std::vector<float> out(std::min<std::size_t>(size, bytes.size() - at - 8) / 4);
+            std::memcpy(out.data(), bytes.data() + at + 8, out.size() * 4);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+/// One channel converted from `inRate` to `outRate` by libswresample
+/// alone, from its first sample, flushed at the end.
+std::vector<float> bareConversion(const std::vector<float>& in, int inRate, int outRate)
+{
+    SwrContext* swr = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    std::vector<float> out;
+    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, outRate, &mono, AV_SAMPLE_FMT_FLT, inRate, 0, nullptr) < 0 ||
+        swr_init(swr) < 0) {
+        swr_free(&swr);
+        return out;
+    }
+    std::vector<float> buffer(in.size() * 2 + 4096);
+    std::uint8_t* outData = reinterpret_cast<std::uint8_t*>(buffer.data());
+    const std::uint8_t* inData = reinterpret_cast<const std::uint8_t*>(in.data());
+    int n = swr_convert(swr, &outData, static_cast<int>(buffer.size()), &inData, static_cast<int>(in.size()));
+    if (n > 0)
+        out.assign(buffer.begin(), buffer.begin() + n);
+    n = swr_convert(swr, &outData, static_cast<int>(buffer.size()), nullptr, 0);
+    if (n > 0)
+        out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+    swr_free(&swr);
+    return out;
 }
 
 void replaceOnce(std::string& text, const std::string& from, const std::string& to)
@@ -169,6 +219,83 @@ TEST_F(AudioCommandTest, RangesMixedApartAndJoinedEqualOneMixdown)
     EXPECT_EQ(std::memcmp(joined.data(), one.data(), one.size() * 2), 0);
     // The range ends with the source: its last frame still sounds.
     EXPECT_NE(one[one.size() - 2], 0);
+}
+
+TEST_F(AudioCommandTest, ATrackAtHalfSpeedLastsTwiceItsLength)
+{
+    // Two seconds of (1000, −1000) at 44.1 kHz; the file gives the track
+    // speed 0.5.
+    const std::string file = project(1000, -1000, 1.0, 0.0, 1.0, 2.0);
+    std::string text = contents(file);
+    const std::string half = _folder + "/half.plxn";
+    replaceOnce(text, "<parameter name=\"Speed\" id=\"111\" flags=\"4259840\" factoryID=\"17\" value=\"1\"",
+                "<parameter name=\"Speed\" id=\"111\" flags=\"4259840\" factoryID=\"17\" value=\"0.5\"");
+    std::ofstream(half, std::ios::binary) << text;
+    struct Case {
+        const char* what;
+        std::string project;
+        std::size_t end;
+    };
+    const Case cases[] = {{"speed 1: two seconds", file, 88200}, {"speed 0.5: four seconds", half, 176400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = _folder + "/speed.wav";
+        ASSERT_EQ(runPlexa("audio " + quoted(c.project) + " -o " + quoted(out) + " --format s16 --seconds 0-6 --overwrite")
+                      .exitCode,
+                  0);
+        const std::vector<std::int16_t> mix = readWav16(out);
+        ASSERT_EQ(mix.size(), std::size_t(6 * 44100 * 2));
+        // Past the fade-in the sound holds until the end and stops there.
+        for (std::size_t k = 100; k + 100 < c.end; k += 97) {
+            ASSERT_EQ(mix[2 * k], 1000) << k;
+            ASSERT_EQ(mix[2 * k + 1], -1000) << k;
+        }
+        for (std::size_t k = c.end + 100; k < mix.size() / 2; k += 89)
+            ASSERT_EQ(mix[2 * k], 0) << k;
+    }
+}
+
+TEST_F(AudioCommandTest, SourcesAt441kHzMixedAt48kHzEqualABareConversionSummed)
+{
+    // Two stereo 44.1 kHz files of different tones, one second each.
+    const auto tone = [](double f, double a, double phase) {
+        std::vector<std::int16_t> s(44100 * 2);
+        for (std::size_t i = 0; i < 44100; ++i) {
+            const double t = double(i) / 44100.0;
+            s[2 * i] = static_cast<std::int16_t>(std::lround(a * 32767 * std::sin(6.283185307179586 * f * t)));
+            s[2 * i + 1] = static_cast<std::int16_t>(std::lround(a * 32767 * std::sin(6.283185307179586 * f * t + phase)));
+        }
+        return s;
+    };
+    const std::vector<std::int16_t> a = tone(440.0, 0.3, 1.0), b = tone(1234.5, 0.25, 2.0);
+    const std::string wa = _folder + "/a.wav", wb = _folder + "/b.wav", file = _folder + "/two.plxn";
+    writeWav(wa, 44100, 2, a);
+    writeWav(wb, 44100, 2, b);
+    ASSERT_EQ(runPlexa("import " + quoted(wa) + " " + quoted(wb) + " -o " + quoted(file) + " --overwrite").exitCode, 0);
+    const std::string out = _folder + "/mix48.wav";
+    ASSERT_EQ(runPlexa("audio " + quoted(file) + " -o " + quoted(out) + " --rate 48000 --format f32 --seconds 0-1")
+                  .exitCode,
+              0);
+    const std::vector<float> mix = readWavFloat(out);
+    ASSERT_EQ(mix.size(), std::size_t(48000 * 2));
+    // The test's own conversion of each channel of each file, summed.
+    std::vector<float> expected(48000 * 2, 0.0f);
+    for (const std::vector<std::int16_t>* source : {&a, &b})
+        for (int c = 0; c < 2; ++c) {
+            std::vector<float> channel(44100);
+            for (std::size_t i = 0; i < 44100; ++i)
+                channel[i] = float((*source)[2 * i + c]) / 32768.0f;
+            const std::vector<float> converted = bareConversion(channel, 44100, 48000);
+            ASSERT_GE(converted.size(), std::size_t(48000));
+            for (std::size_t i = 0; i < 48000; ++i)
+                expected[2 * i + c] += converted[i];
+        }
+    // Past the tracks' 50-sample fade-in, every sample within float
+    // rounding of the sum.
+    double worst = 0.0;
+    for (std::size_t i = 2 * 50; i < mix.size(); ++i)
+        worst = std::max(worst, double(std::fabs(mix[i] - expected[i])));
+    EXPECT_LT(worst, 1e-5);
 }
 
 TEST_F(AudioCommandTest, FilesAreNotReplacedWithoutOverwriteAndOptionsAreChecked)

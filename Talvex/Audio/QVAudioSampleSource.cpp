@@ -1,3 +1,0 @@
-#include <Talvex/Audio/QVAudioSampleSource.h>
-
-QVAudioSampleSource::~QVAudioSampleSource() = default;
