@@ -7,6 +7,7 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -445,6 +446,72 @@ TEST_F(QVCanvasModuleTest, TheMaximiseButtonIsSelectedOnlyWhileTheSidePanesAreHi
     timing->show(nullptr);
     canvas->setFullScreenControlState();
     EXPECT_FALSE(maximise->isSelectedForSegment(0)) << "the timing pane can be collapsed";
+}
+
+TEST_F(QVCanvasModuleTest, AViewerDoesNotRenderPlaybackTimeWhileAnotherViewPlays)
+{
+    canvas->setSubViewLayout(7);
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    QVGLViewer* other = canvas->viewers()[1];
+    ASSERT_NE(other, canvas->activeView());
+    other->setRenderQueueEnabled(false);
+    other->setDocument(doc); // as a window binds it
+    struct Case {
+        const char* what;
+        bool canvasPlays;
+        int renders;
+    };
+    const Case cases[] = {
+        {"a playback time change while the canvas plays in another view", true, 0},
+        {"the same change once the canvas has paused", false, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.canvasPlays)
+            canvas->play(nullptr);
+        else
+            canvas->pause(nullptr);
+        ASSERT_FALSE(other->isPlaying());
+        const int renders = other->postCounts().renders;
+        other->notify(0x1);
+        EXPECT_EQ(other->postCounts().renders - renders, c.renders) << c.what;
+    }
+}
+
+TEST_F(QVCanvasModuleTest, AStructureChangeLeavesACameraThatIsGoneOrNeedsThreeDObjects)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QVViewerState* state = canvas->activeViewerState();
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    doc->addDefaultCamera();
+    QVCamera* camera = *scene->begin_t<QVCamera>();
+    ASSERT_NE(camera, nullptr);
+    const std::uint32_t id = camera->getInstanceID();
+    ASSERT_GE(id, 11u);
+    scene->setHas3DObjectsCache(false);
+    ASSERT_TRUE(scene->has3DObjects(true));
+
+    // Looking through the scene camera; a structure change that keeps it
+    // keeps the view.
+    viewer->selectCamera(static_cast<int>(id), false);
+    ASSERT_EQ(state->getCameraType(), id);
+    viewer->notify(0x10);
+    EXPECT_EQ(state->getCameraType(), id);
+
+    // Deleting the camera looked through falls back to the active camera.
+    scene->deleteNodes({id}, 0, KWString("Delete"), 0, false);
+    ASSERT_EQ(scene->getNode(id), nullptr);
+    viewer->notify(0x10);
+    EXPECT_EQ(state->getCameraType(), 0u);
+
+    // The perspective view needs a 3-D object: with none left it goes back
+    // to the active camera too.
+    viewer->selectCamera(1, false);
+    ASSERT_EQ(state->getCameraType(), 1u);
+    scene->setHas3DObjectsCache(false);
+    ASSERT_FALSE(scene->has3DObjects(true));
+    viewer->notify(0x10);
+    EXPECT_EQ(state->getCameraType(), 0u);
 }
 
 } // namespace qvcanvasmodule_test
