@@ -7,11 +7,13 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
@@ -30,6 +32,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/RSInfo.h>
 #include <reelbase/RBApplication.h>
+#include <runtime/DocumentController.h>
 #include <runtime/MainLoop.h>
 
 #include <nimbrel/core/NBRef.h>
@@ -101,12 +104,19 @@ void QVGLViewer::publishRenderInputs()
     QVScene* scene = getScene();
     in->hasDocument = document != nullptr && scene != nullptr;
     in->hasRenderManager = _pRenderManager != nullptr;
-    in->documentIsCurrent = in->hasDocument;
+    // The window document of this viewer's document is the one the
+    // document controller holds as current (the main window's).
+    in->documentIsCurrent = in->hasDocument && document->getObjCDocument() &&
+                            rt::DocumentController::shared().currentDocument() == document->getObjCDocument();
     in->scene = scene;
     if (QVViewerState* state = getViewerState()) {
         in->state.emplace(*state);
         in->camera = state->getCurrentCamera();
         in->cameraType = state->getCameraType();
+        if (auto* nodeCamera = dynamic_cast<QVNodeCamera*>(in->camera.get())) {
+            in->looksThroughObject = true;
+            in->isolatedElement = dynamic_cast<const QVElement*>(nodeCamera->getNode());
+        }
         const QVViewerState::PanZoom& pz = state->getPanZoomSettings(in->cameraType);
         in->zoom = pz.zoom;
         in->panX = pz.panX;
@@ -251,6 +261,11 @@ bool QVGLViewer::fillRequestParams(QVRenderParams& params, const CMTime& time, b
     const KWRect<int> roi = params.getROI();
     params.setWidth(std::min(roi.width, largest));
     params.setHeight(std::min(roi.height, largest));
+    if (in->looksThroughObject) {
+        QVRenderState state = params.getRenderState();
+        state.ownSpaceNode = in->isolatedElement;
+        params.setState(state);
+    }
     if (isAnimatingCamera() && params.getRenderQuality() > 2) {
         params.setRenderQuality(2);
         params.setTextRenderQuality(2);
