@@ -371,4 +371,57 @@ TEST_F(ViewerTest, ResultsFromRenderThreadsMeetTheMainThreadOnlyThroughTheMailbo
     EXPECT_GE(viewer->displayedFrameCount(), shown);
 }
 
+// A scheduler thread fills request parameters while the main thread edits
+// the live viewer state, publishing a snapshot only after each whole edit
+// of two settings that belong together: every fill sees one published
+// whole (never half of an edit, nor the live state between publications).
+// Under the thread sanitizer this also shows that the fill reads nothing
+// the main thread writes.
+TEST_F(ViewerTest, FillsOnAnotherThreadSeeOnlyWholePublishedEdits)
+{
+    struct Setting {
+        std::uint32_t quality;
+        std::uint32_t resolutionMode;
+        double resolution;
+    };
+    const Setting settings[] = {{0, 0, 1.0}, {6, 1, 0.5}};
+    auto apply = [&](const Setting& s) {
+        state()->setRenderQuality(s.quality);
+        state()->setResolutionMode(s.resolutionMode);
+    };
+    apply(settings[0]);
+    viewer->publishRenderInputs();
+    std::atomic<bool> stop{false};
+    std::atomic<int> fills{0}, torn{0};
+    KWPtr<QVRenderClient> client(viewer->renderClient().get());
+    std::thread scheduler([&] {
+        while (!stop.load() || fills.load() < 100) {
+            QVRenderParams params;
+            if (!client->getRenderRequestRenderParams(&params, kCMTimeZero))
+                continue;
+            ++fills;
+            bool whole = false;
+            for (const Setting& s : settings)
+                whole = whole || (params.getRenderQuality() == static_cast<QVQuality>(s.quality) &&
+                                  params.getResolution().x == s.resolution && params.getResolution().y == s.resolution);
+            if (!whole)
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const Setting& s = settings[i % 2];
+        apply(s);
+        // A live edit that is never published: no fill may see it.
+        state()->setRenderQuality(4);
+        state()->setRenderQuality(s.quality);
+        QVViewPanZoomSettings& pz = state()->getPanZoomSettings(state()->getCameraType());
+        pz.zoom = 1.0 + (i % 3) * 0.5;
+        viewer->publishRenderInputs();
+    }
+    stop.store(true);
+    scheduler.join();
+    EXPECT_GE(fills.load(), 100);
+    EXPECT_EQ(torn.load(), 0);
+}
+
 } // namespace qvglviewer_test
