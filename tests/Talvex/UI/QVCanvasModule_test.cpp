@@ -12,6 +12,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
@@ -22,6 +24,10 @@
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGLViewerRenderClient.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVFactories.h>
@@ -34,11 +40,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace qvcanvasmodule_test {
 
@@ -512,6 +521,54 @@ TEST_F(QVCanvasModuleTest, AStructureChangeLeavesACameraThatIsGoneOrNeedsThreeDO
     ASSERT_FALSE(scene->has3DObjects(true));
     viewer->notify(0x10);
     EXPECT_EQ(state->getCameraType(), 0u);
+}
+
+// Results delivered on render threads to the quad's viewers while the main
+// thread switches layouts (dropping and making viewers), moves the time and
+// drops pending renders. Run under the thread sanitizer this checks the
+// hand-over; here that every result is taken or dropped and the canvas ends
+// whole.
+TEST_F(QVCanvasModuleTest, ResultsFromRenderThreadsMeetLayoutSwitchesOnlyThroughTheMailbox)
+{
+    canvas->setSubViewLayout(7);
+    std::vector<KWPtr<QVRenderClient>> clients;
+    for (QVGLViewer* viewer : canvas->viewers()) {
+        viewer->setRenderQueueEnabled(false);
+        clients.emplace_back(viewer->renderClient().get());
+    }
+    ASSERT_EQ(clients.size(), 4u);
+    constexpr int kResults = 300;
+    std::atomic<int> delivered{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kResults; ++i) {
+                auto r = std::make_shared<QVRenderResult>();
+                r->image = std::make_shared<KWBitmap>(4, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+                r->roi = KWRect<int>(0, 0, 4, 4);
+                r->time = frames(i % 30);
+                clients[static_cast<std::size_t>((i + w) % 4)]->renderNodeFinished(nullptr, &r);
+                ++delivered;
+            }
+        });
+    const int layouts[] = {1, 7, 4, 7, 2};
+    for (int i = 0; delivered.load() < 2 * kResults; ++i) {
+        canvas->setSubViewLayout(layouts[i % 5]);
+        canvas->setCurrentTime(frames(i % 30));
+        if (i % 3 == 0)
+            canvas->invalidatePendingRenders();
+        for (QVGLViewer* viewer : canvas->viewers())
+            viewer->setRenderQueueEnabled(false);
+        loop.runUntilIdle();
+    }
+    for (std::thread& t : workers)
+        t.join();
+    loop.runUntilIdle();
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    EXPECT_EQ(canvas->viewers().size(), 4u);
+    for (QVGLViewer* viewer : canvas->viewers())
+        EXPECT_TRUE(viewer->displayQueueEmpty());
 }
 
 } // namespace qvcanvasmodule_test
