@@ -28,6 +28,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
@@ -44,6 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +322,54 @@ TEST_F(CanvasWindowTest, ScrubbingTheTimeDisplayShowsTheNewFrameInTheCanvas)
     ASSERT_TRUE(waitForFrame(frames(12))) << "the canvas never showed frame 12";
     EXPECT_GT(viewer->displayedFrameCount(), before);
     EXPECT_EQ(CMTimeCompare(viewer->getCurrentTime(), frames(12)), 0);
+}
+
+// The canvas area of the window's grab holds `plexa render` of the frame
+// where the film-to-view transform of the viewer's own zoom and pan puts it,
+// on the canvas grey.
+TEST_F(CanvasWindowTest, TheGrabShowsTheRenderedFrameWhereTheViewersTransformPutsIt)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    for (const int frame : {0, 150}) {
+        SCOPED_TRACE(frame);
+        if (frame != 0) {
+            canvas->setCurrentTime(frames(frame));
+            ASSERT_TRUE(waitForFrame(frames(frame))) << "the canvas never showed frame " << frame;
+        }
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image shown = ui::qt::grabWindow(*window);
+        const ui::Image want = ui::offscreen::readPNG(std::string(PLEXA_UI_TEST_DATA_DIR) +
+                                                      "/../Talvex/Viewer/hello-render-" + std::to_string(frame) + ".png");
+        ASSERT_EQ(want.pixelWidth(), 640);
+        ASSERT_EQ(want.pixelHeight(), 360);
+        // Where the viewer's transform puts the frame's corners, in the
+        // window's pixels (the view's y runs up from its bottom).
+        const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+        const KWVector2<float> low = viewer->filmToViewCoords(KWVector2<float>(-320, -180));
+        const KWVector2<float> high = viewer->filmToViewCoords(KWVector2<float>(320, 180));
+        const int left = static_cast<int>(std::lround(v.minX() + low.x));
+        const int top = static_cast<int>(std::lround(v.minY() + v.height() - high.y));
+        EXPECT_NEAR(high.x - low.x, 640.0f, 1e-3f) << "zoom " << viewer->getZoom();
+        int worst = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(shown.row(top + y)[4 * (left + x) + c] - want.row(y)[4 * x + c]));
+        EXPECT_LE(worst, 2) << "frame at " << left << ", " << top;
+        // Just outside each edge, the canvas grey.
+        auto grey = [&](int x, int y) {
+            const std::uint8_t* p = shown.row(y) + 4 * x;
+            return std::abs(p[0] - 31) <= 1 && std::abs(p[1] - 31) <= 1 && std::abs(p[2] - 31) <= 1;
+        };
+        for (int y = top; y < top + 360; y += 7) {
+            EXPECT_TRUE(grey(left - 1, y)) << y;
+            EXPECT_TRUE(grey(left + 640, y)) << y;
+        }
+        for (int x = left; x < left + 640; x += 7) {
+            EXPECT_TRUE(grey(x, top - 1)) << x;
+            EXPECT_TRUE(grey(x, top + 360)) << x;
+        }
+    }
 }
 
 } // namespace canvaswindow_test
