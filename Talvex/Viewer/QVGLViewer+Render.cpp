@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
+#include <Talvex/CompositorObject/QVOrthoCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -24,6 +25,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <kernwell/KWBitDepth.h>
@@ -41,6 +43,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <typeinfo>
 
 namespace {
 
@@ -86,6 +89,23 @@ KWPtr<VxCamera> cameraAt(const QVGLViewer::RenderInputs& in, const CMTime& time)
     return in.camera;
 }
 
+// A camera of the viewer's own (perspective or orthographic) that a request
+// may keep: the renderer sets switches on the camera it renders through, and
+// the main thread orbits the viewer's camera meanwhile, so each snapshot and
+// each request gets a copy of its own. Cameras that look elsewhere (a scene
+// camera, an object, a transition) are shared as they are.
+KWPtr<VxCamera> ownCopy(const KWPtr<VxCamera>& camera)
+{
+    if (!camera)
+        return camera;
+    const std::type_info& type = typeid(*camera);
+    if (type == typeid(QVOrthoCamera))
+        return KWPtr<VxCamera>(new QVOrthoCamera(static_cast<const QVOrthoCamera&>(*camera)));
+    if (type == typeid(VxSimpleCamera))
+        return KWPtr<VxCamera>(new VxSimpleCamera(static_cast<const VxSimpleCamera&>(*camera)));
+    return camera;
+}
+
 double steadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -111,7 +131,7 @@ void QVGLViewer::publishRenderInputs()
     in->scene = scene;
     if (QVViewerState* state = getViewerState()) {
         in->state.emplace(*state);
-        in->camera = state->getCurrentCamera();
+        in->camera = ownCopy(state->getCurrentCamera());
         in->cameraType = state->getCameraType();
         if (auto* nodeCamera = dynamic_cast<QVNodeCamera*>(in->camera.get())) {
             in->looksThroughObject = true;
@@ -441,7 +461,7 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
     params.setVirtualScreen(in.virtualScreen);
 
     // The renderer camera of a scene camera node; depth of field with it.
-    KWPtr<VxCamera> renderCamera = camera;
+    KWPtr<VxCamera> renderCamera = ownCopy(camera);
     if (auto* sceneCamera = dynamic_cast<QVSceneCamera*>(camera.get()); sceneCamera && in.scene) {
         if (auto* node = dynamic_cast<QVCamera*>(in.scene->getNode(sceneCamera->getNodeID()))) {
             renderCamera = KWPtr<VxCamera>(node->cameraAtTime(time));

@@ -424,4 +424,24 @@ TEST_F(ViewerTest, FillsOnAnotherThreadSeeOnlyWholePublishedEdits)
     EXPECT_EQ(torn.load(), 0);
 }
 
+// The renderer sets switches on the camera a request carries, and the
+// main thread orbits the viewer's own camera: every request renders through
+// a copy of it, with the same settings.
+TEST_F(ViewerTest, EachRequestCarriesACopyOfTheViewersOwnCamera)
+{
+    camera->setAperture(2.5);
+    viewer->publishRenderInputs();
+    QVRenderParams a, b;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(a, kCMTimeZero));
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(b, kCMTimeZero));
+    ASSERT_TRUE(a.getCamera() && b.getCamera());
+    EXPECT_NE(a.getCamera().get(), static_cast<VxCamera*>(camera.get()));
+    EXPECT_NE(a.getCamera().get(), b.getCamera().get());
+    EXPECT_EQ(a.getCamera()->getAperture(), 2.5);
+    EXPECT_EQ(a.getCamera()->worldToFilmMatrix(), camera->worldToFilmMatrix());
+    // A change after the request leaves the request's camera as it was.
+    camera->setAperture(4.0);
+    EXPECT_EQ(a.getCamera()->getAperture(), 2.5);
+}
+
 } // namespace qvglviewer_test
