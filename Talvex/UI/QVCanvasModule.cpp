@@ -287,8 +287,9 @@ void QVCanvasModule::registerCommands(ui::View& view)
         {"setRenderQuality:", &QVCanvasModule::setRenderQuality},
         {"setViewGamut:", &QVCanvasModule::setViewGamut},
     };
-    for (const auto& [name, action] : itemActions) {
-        const std::string command = name;
+    for (const auto& entry : itemActions) {
+        const std::string command = entry.first;
+        const ItemAction action = entry.second;
         view.addCommand(
             command, [this, action](void* sender) { (this->*action)(static_cast<ui::MenuItem*>(sender)); },
             [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
@@ -300,8 +301,10 @@ void QVCanvasModule::registerCommands(ui::View& view)
         {"zoomToOneHundred", &QVCanvasModule::zoomToOneHundred},
         {"zoomToFitInWindow", &QVCanvasModule::zoomToFitInWindow},
     };
-    for (const auto& [name, action] : actions)
-        view.addCommand(name, [this, action](void*) { (this->*action)(); });
+    for (const auto& entry : actions) {
+        const Action action = entry.second;
+        view.addCommand(entry.first, [this, action](void*) { (this->*action)(); });
+    }
 }
 
 void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
