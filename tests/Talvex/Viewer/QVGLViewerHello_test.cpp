@@ -107,14 +107,20 @@ protected:
     CMTime frames(int n) const { return CMTimeMultiply(scene->getFrameDuration(), n); }
 
     /// Runs the render queue and the main loop until every viewer has shown
-    /// a frame (a bounded number of rounds, each finishing what was queued).
+    /// a frame and a whole round shows nothing more (renders asked for by
+    /// what the first frames set off are shown too): a bounded number of
+    /// rounds, each finishing what was queued.
     bool waitForFrames(const std::vector<QVGLViewer*>& viewers, int rounds = 100)
     {
+        std::vector<std::uint64_t> before(viewers.size(), 0);
         for (int i = 0; i < rounds; ++i) {
-            bool all = true;
-            for (QVGLViewer* v : viewers)
-                all = all && v->displayedFrameCount() > 0;
-            if (all)
+            bool settled = true;
+            for (std::size_t k = 0; k < viewers.size(); ++k) {
+                const std::uint64_t shown = viewers[k]->displayedFrameCount();
+                settled = settled && shown > 0 && shown == before[k] && viewers[k]->displayQueueEmpty();
+                before[k] = shown;
+            }
+            if (settled && i > 0)
                 return true;
             RSNBRenderQueue::getQueue()->WaitUntilIdle();
             ui::offscreen::advance(application, 1);
