@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <typeinfo>
 
@@ -189,7 +190,11 @@ void QVGLViewer::postRenderInstructionForViewer()
     getRenderRequestRenderParams(params, time);
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, time, kPrimaryGPU, _pRenderManager->getJobTag(),
                                                  KWPtr<QVRenderClient>(_renderClient.get())));
+    // The result carries the request's serial number (see addRender).
+    job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++_requestSerial));
     ++_postCounts.renders;
+    if (_postedJobHook)
+        _postedJobHook(*job);
     if (_renderQueueEnabled)
         RSNBRenderQueue::EnqueueRenderJob(job.get());
 }

@@ -9,6 +9,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVNBRenderNode.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -106,6 +108,66 @@ TEST_F(ViewerTest, TheMailboxKeepsOnlyTheNewestResultAndOneDisplayShowsIt)
     viewer->invalidatePendingRenders();
     EXPECT_TRUE(viewer->displayQueueEmpty());
     EXPECT_FALSE(viewer->getRenderBitmap());
+}
+
+// Render threads finish out of order: a request made before the view was
+// resized (here: a pane of a fresh quad, shrunk as the layout settles) may
+// finish after the one made for the new size. Its region covers the old
+// view only, so it must neither replace nor follow the newer result.
+TEST_F(ViewerTest, AResultOfAnOlderRequestNeverReplacesANewerOne)
+{
+    camera->setCrop(false); // the region is the view itself, as in the side views
+    std::vector<NBRef<QVNBBuilderJob>> jobs;
+    viewer->setPostedJobHook([&](QVNBBuilderJob& job) { jobs.emplace_back(&job); });
+    viewer->postRenderInstruction();
+    viewer->setFrame(ui::Rect(0, 0, 490, 260));
+    viewer->postRenderInstruction();
+    ASSERT_EQ(jobs.size(), 2u);
+    const QVRenderParams& before = jobs[0]->getParams();
+    const QVRenderParams& after = jobs[1]->getParams();
+    ASSERT_EQ(before.getROI().width, 800);
+    ASSERT_EQ(after.getROI().width, 490);
+    ASSERT_EQ(after.getROI().height, 260);
+
+    auto deliver = [&](const NBRef<QVNBBuilderJob>& job) {
+        const QVRenderParams& params = job->getParams();
+        auto image = std::make_shared<KWBitmap>(params.getROI().width, params.getROI().height, KWPixelFormat::kRGBA8,
+                                                KWColorSpaceCache::sRGB());
+        QVNBRenderNode::sendResultToRenderClient(viewer->renderClient().get(), image, kCMTimeZero, params,
+                                                 KWHash128(), job->userData, false, 25.0);
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> order;   // jobs delivered, -1: display between them
+        std::uint64_t displayed;  // displays that showed something
+    };
+    const Case cases[] = {
+        {"in order, one display", {0, 1, -1}, 1},
+        {"the newer first, one display", {1, 0, -1}, 1},
+        {"the newer shown, then the older arrives", {1, -1, 0, -1}, 1},
+        {"the older shown, then the newer", {0, -1, 1, -1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Fresh requests for the same two sizes each round.
+        jobs.clear();
+        viewer->setFrame(ui::Rect(0, 0, 800, 600));
+        viewer->postRenderInstruction();
+        viewer->setFrame(ui::Rect(0, 0, 490, 260));
+        viewer->postRenderInstruction();
+        ASSERT_EQ(jobs.size(), 2u);
+        const std::uint64_t shown = viewer->displayedFrameCount();
+        for (int step : c.order) {
+            if (step < 0)
+                viewer->updateDisplayFromMainThread();
+            else
+                deliver(jobs[static_cast<std::size_t>(step)]);
+        }
+        EXPECT_EQ(viewer->displayedFrameCount() - shown, c.displayed);
+        EXPECT_TRUE(viewer->displayQueueEmpty());
+        EXPECT_EQ(viewer->roi().width, 490);
+        EXPECT_EQ(viewer->roi().height, 260);
+    }
 }
 
 TEST_F(ViewerTest, APlaybackFrameArrivingWhileNotPlayingIsDropped)
