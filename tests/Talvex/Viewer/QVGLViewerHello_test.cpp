@@ -1,7 +1,7 @@
 // samples/hello in an 800 x 600 canvas viewer of an offscreen window, drawn
 // by GL on the real render queue: frames 0 and 150 at zoom 1 and fitted to
 // the window, against goldens and, independently, against `plexa render`
-// of the same frames.
+// of the same frames; and the split canvas's quad over a 3-D scene.
 
 #include "support/GoldenImage.h"
 
@@ -261,6 +261,70 @@ TEST_F(HelloViewerTest, FittedTheFrameFillsTheWidthLessTheMarginAndScalesTheRend
         EXPECT_GT(compared, 4000);
         EXPECT_LE(worst, 6);
     }
+}
+
+// The quad over samples/render/depth3d.plxn (a red, a green and a blue
+// card at three depths under a frame camera; here each card is turned by
+// 0.5 rad about x and y, so that the side and top views see it as more than
+// an edge): the active camera, right, top and left.
+TEST_F(HelloViewerTest, TheQuadShowsTheActiveCameraAndTheRightTopAndLeftViews)
+{
+    open("render/depth3d.plxn");
+    for (const std::uint32_t id : {10021u, 10023u, 10025u}) {
+        auto* card = dynamic_cast<QVTransformNode*>(scene->getNode(id));
+        ASSERT_NE(card, nullptr) << id;
+        card->setRotation(0.5, 0.5, 0.0, kCMTimeZero);
+    }
+    QVDocument* core = document->getDocument();
+    const std::uint32_t cameras[] = {0, 3, 4, 2};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        core->getViewerState(i)->setCameraType(cameras[i]);
+
+    projectWindow = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 800));
+    ui::Window& window = *projectWindow;
+    controller = std::make_unique<QVProjectWindowController>(document.get());
+    controller->showInWindow(window);
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    canvas->setSubViewLayout(7);
+    const std::vector<QVGLViewer*> viewers = canvas->viewers();
+    ASSERT_EQ(viewers.size(), 4u);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(viewers[i]->getViewerState()->getCameraType(), cameras[i]) << "viewer " << i;
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames(viewers)) << "a viewer of the quad never showed a frame";
+
+    const std::shared_ptr<KWBitmap> whole = bitmapOf(ui::offscreen::renderToImage(window));
+    const ui::Rect area = canvas->canvasView()->convertRectToWindow(canvas->canvasView()->bounds());
+    const int ax = static_cast<int>(area.minX()), ay = static_cast<int>(area.minY());
+    const int aw = static_cast<int>(area.width()), ah = static_cast<int>(area.height());
+    auto got = std::make_shared<KWBitmap>(aw, ah, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    for (int y = 0; y < ah; ++y)
+        std::copy_n(at(*whole, ax, ay + y), 4 * aw, got->getRowAddress(y));
+    plexa::test::expectGoldenImage(got, kData + "depth3d-quad.png");
+
+    // Independently of the golden: each pane shows the three cards (pixels
+    // where one channel clearly leads), and the panes differ.
+    std::vector<std::array<int, 3>> counts;
+    for (QVGLViewer* viewer : viewers) {
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        std::array<int, 3> seen{0, 0, 0};
+        for (int y = static_cast<int>(r.minY()) + 2; y < static_cast<int>(r.maxY()) - 2; ++y)
+            for (int x = static_cast<int>(r.minX()) + 2; x < static_cast<int>(r.maxX()) - 2; ++x) {
+                const std::uint8_t* p = at(*whole, x, y);
+                for (int c = 0; c < 3; ++c)
+                    if (p[c] > 120 && p[(c + 1) % 3] < 60 && p[(c + 2) % 3] < 60)
+                        ++seen[c];
+            }
+        counts.push_back(seen);
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GT(counts[i][c], 20) << "viewer " << i << ", channel " << c;
+    for (std::size_t i = 1; i < counts.size(); ++i)
+        EXPECT_NE(counts[i], counts[0]) << "viewer " << i << " shows what the camera view shows";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::offscreen::renderToImage(window), std::string(dir) + "/depth3d-window.png");
 }
 
 } // namespace qvglviewerhello_test
