@@ -269,7 +269,42 @@ std::shared_ptr<ui::View> QVCanvasModule::makeView()
         if (_canvasView && _moduleView)
             _canvasView->setFrame(ui::Rect(0, 0, _moduleView->frame().width(), _moduleView->frame().height()));
     };
+    registerCommands(*view);
     return view;
+}
+
+void QVCanvasModule::registerCommands(ui::View& view)
+{
+    // The pop-up menus' items and the key commands reach the module along
+    // the responder chain of the viewer that has the keyboard.
+    using ItemAction = void (QVCanvasModule::*)(ui::MenuItem*);
+    const std::pair<const char*, ItemAction> itemActions[] = {
+        {"setZoom:", &QVCanvasModule::setZoom},
+        {"setSubViews:", &QVCanvasModule::setSubViews},
+        {"setViewMode:", &QVCanvasModule::setViewMode},
+        {"setResolution:", &QVCanvasModule::setResolution},
+        {"setDynamicResolution:", &QVCanvasModule::setDynamicResolution},
+        {"setRenderQuality:", &QVCanvasModule::setRenderQuality},
+        {"setViewGamut:", &QVCanvasModule::setViewGamut},
+    };
+    for (const auto& entry : itemActions) {
+        const std::string command = entry.first;
+        const ItemAction action = entry.second;
+        view.addCommand(
+            command, [this, action](void* sender) { (this->*action)(static_cast<ui::MenuItem*>(sender)); },
+            [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
+    }
+    using Action = void (QVCanvasModule::*)();
+    const std::pair<const char*, Action> actions[] = {
+        {"zoomInKeepCentered", &QVCanvasModule::zoomInKeepCentered},
+        {"zoomOutKeepCentered", &QVCanvasModule::zoomOutKeepCentered},
+        {"zoomToOneHundred", &QVCanvasModule::zoomToOneHundred},
+        {"zoomToFitInWindow", &QVCanvasModule::zoomToFitInWindow},
+    };
+    for (const auto& entry : actions) {
+        const Action action = entry.second;
+        view.addCommand(entry.first, [this, action](void*) { (this->*action)(); });
+    }
 }
 
 void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)

@@ -267,6 +267,7 @@ protected:
     std::shared_ptr<ui::View> makeView() override;
 
 private:
+    void registerCommands(ui::View& view);
     QVToolbarModule* mainToolbar() const;
     QVToolbarModule* secondaryToolbar() const;
     QVScene* scene() const;

@@ -17,6 +17,7 @@
 
 #include <runtime/MainLoop.h>
 
+#include <cstdint>
 #include <mutex>
 #include <numeric>
 
@@ -28,12 +29,23 @@ void QVGLViewer::addRender(const std::shared_ptr<QVRenderResult>& result)
     // A mailbox of one: an unshown result is dropped for the newer one. The
     // dropped results are released outside the lock.
     std::deque<std::shared_ptr<QVRenderResult>> dropped;
+    const std::uint64_t serial = result ? requestSerialOf(*result) : 0;
     {
         std::lock_guard<KWMutex> lock(_displayQueueLock);
+        if (serial != 0) {
+            if (serial < _acceptedSerial)
+                return;
+            _acceptedSerial = serial;
+        }
         dropped.swap(_displayQueue);
         _displayQueue.push_back(result);
     }
     _pRenderReady.exchange(true);
+}
+
+std::uint64_t QVGLViewer::requestSerialOf(const QVRenderResult& result)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(result.userData));
 }
 
 bool QVGLViewer::displayQueueEmpty() const

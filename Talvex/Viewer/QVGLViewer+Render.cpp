@@ -7,11 +7,14 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
+#include <Talvex/CompositorObject/QVOrthoCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
@@ -22,6 +25,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <kernwell/KWBitDepth.h>
@@ -30,6 +34,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/RSInfo.h>
 #include <reelbase/RBApplication.h>
+#include <runtime/DocumentController.h>
 #include <runtime/MainLoop.h>
 
 #include <nimbrel/core/NBRef.h>
@@ -37,7 +42,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <typeinfo>
 
 namespace {
 
@@ -83,6 +90,23 @@ KWPtr<VxCamera> cameraAt(const QVGLViewer::RenderInputs& in, const CMTime& time)
     return in.camera;
 }
 
+// A camera of the viewer's own (perspective or orthographic) that a request
+// may keep: the renderer sets switches on the camera it renders through, and
+// the main thread orbits the viewer's camera meanwhile, so each snapshot and
+// each request gets a copy of its own. Cameras that look elsewhere (a scene
+// camera, an object, a transition) are shared as they are.
+KWPtr<VxCamera> ownCopy(const KWPtr<VxCamera>& camera)
+{
+    if (!camera)
+        return camera;
+    const std::type_info& type = typeid(*camera);
+    if (type == typeid(QVOrthoCamera))
+        return KWPtr<VxCamera>(new QVOrthoCamera(static_cast<const QVOrthoCamera&>(*camera)));
+    if (type == typeid(VxSimpleCamera))
+        return KWPtr<VxCamera>(new VxSimpleCamera(static_cast<const VxSimpleCamera&>(*camera)));
+    return camera;
+}
+
 double steadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -101,12 +125,19 @@ void QVGLViewer::publishRenderInputs()
     QVScene* scene = getScene();
     in->hasDocument = document != nullptr && scene != nullptr;
     in->hasRenderManager = _pRenderManager != nullptr;
-    in->documentIsCurrent = in->hasDocument;
+    // The window document of this viewer's document is the one the
+    // document controller holds as current (the main window's).
+    in->documentIsCurrent = in->hasDocument && document->getObjCDocument() &&
+                            rt::DocumentController::shared().currentDocument() == document->getObjCDocument();
     in->scene = scene;
     if (QVViewerState* state = getViewerState()) {
         in->state.emplace(*state);
-        in->camera = state->getCurrentCamera();
+        in->camera = ownCopy(state->getCurrentCamera());
         in->cameraType = state->getCameraType();
+        if (auto* nodeCamera = dynamic_cast<QVNodeCamera*>(in->camera.get())) {
+            in->looksThroughObject = true;
+            in->isolatedElement = dynamic_cast<const QVElement*>(nodeCamera->getNode());
+        }
         const QVViewerState::PanZoom& pz = state->getPanZoomSettings(in->cameraType);
         in->zoom = pz.zoom;
         in->panX = pz.panX;
@@ -159,7 +190,11 @@ void QVGLViewer::postRenderInstructionForViewer()
     getRenderRequestRenderParams(params, time);
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, time, kPrimaryGPU, _pRenderManager->getJobTag(),
                                                  KWPtr<QVRenderClient>(_renderClient.get())));
+    // The result carries the request's serial number (see addRender).
+    job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++_requestSerial));
     ++_postCounts.renders;
+    if (_postedJobHook)
+        _postedJobHook(*job);
     if (_renderQueueEnabled)
         RSNBRenderQueue::EnqueueRenderJob(job.get());
 }
@@ -251,6 +286,11 @@ bool QVGLViewer::fillRequestParams(QVRenderParams& params, const CMTime& time, b
     const KWRect<int> roi = params.getROI();
     params.setWidth(std::min(roi.width, largest));
     params.setHeight(std::min(roi.height, largest));
+    if (in->looksThroughObject) {
+        QVRenderState state = params.getRenderState();
+        state.ownSpaceNode = in->isolatedElement;
+        params.setState(state);
+    }
     if (isAnimatingCamera() && params.getRenderQuality() > 2) {
         params.setRenderQuality(2);
         params.setTextRenderQuality(2);
@@ -426,7 +466,7 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
     params.setVirtualScreen(in.virtualScreen);
 
     // The renderer camera of a scene camera node; depth of field with it.
-    KWPtr<VxCamera> renderCamera = camera;
+    KWPtr<VxCamera> renderCamera = ownCopy(camera);
     if (auto* sceneCamera = dynamic_cast<QVSceneCamera*>(camera.get()); sceneCamera && in.scene) {
         if (auto* node = dynamic_cast<QVCamera*>(in.scene->getNode(sceneCamera->getNodeID()))) {
             renderCamera = KWPtr<VxCamera>(node->cameraAtTime(time));

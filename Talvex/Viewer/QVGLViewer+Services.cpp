@@ -26,6 +26,8 @@
 #include <ui/Event.h>
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 // The services the viewer gives its onscreen controls, tools and overlays.
 
@@ -361,6 +363,13 @@ bool QVGLViewer::updateDisplayAtCurrentFrame()
     result.pixelTransform = params.getPixelTransform();
     result.renderBounds = params.getRenderBounds();
     result.renderGate = params.getRenderGate();
+    std::deque<std::shared_ptr<QVRenderResult>> older;
+    {
+        // Results of requests posted before this render are older than it.
+        std::lock_guard<KWMutex> lock(_displayQueueLock);
+        _acceptedSerial = ++_requestSerial;
+        older.swap(_displayQueue);
+    }
     adoptResult(result);
     _pRenderReady.store(true);
     display();

@@ -34,6 +34,7 @@ class QVFootageScheduler;
 class QVFrameQueue;
 class QVGLViewerRenderClient;
 class QVHMDRender;
+class QVNBBuilderJob;
 class QVNimbrelViewPainter;
 class QVOnScreenControlComponent;
 class QVOverlayComponent;
@@ -178,6 +179,12 @@ public:
     /// Off: posting counts the jobs and enqueues none (the viewer's tests
     /// and a viewer whose document is closing).
     void setRenderQueueEnabled(bool on) { _renderQueueEnabled = on; }
+    /// Called with every builder job the viewer posts, before it is queued
+    /// (tests deliver the jobs' results in an order of their own).
+    void setPostedJobHook(std::function<void(QVNBBuilderJob&)> hook) { _postedJobHook = std::move(hook); }
+    /// The serial number a request's result carries in its user data; 0 for
+    /// a result no request of this viewer made.
+    static std::uint64_t requestSerialOf(const QVRenderResult& result);
     /// The first draw happened (drawGL marks it): the region anticipation
     /// starts after it.
     void layoutOccurred() { _hasLayoutOccurred = true; }
@@ -185,7 +192,10 @@ public:
     const KWPtr<QVGLViewerRenderClient>& renderClient() const { return _renderClient; }
 
     // ---- display queue and display ----
-    /// Any thread: replaces whatever the mailbox holds.
+    /// Any thread: replaces whatever the mailbox holds. A result of a request
+    /// older than the newest one accepted (or displayed synchronously) is
+    /// dropped: render threads finish out of order, and an older request was
+    /// made for a region the view may no longer have.
     void addRender(const std::shared_ptr<QVRenderResult>& result);
     void updateDisplayFromMainThread();
     void updateDisplayFromDisplayLink(QVRenderResult* result) override;
@@ -400,6 +410,11 @@ private:
     bool _VSyncOn = false;
     std::deque<std::shared_ptr<QVRenderResult>> _displayQueue;
     mutable KWMutex _displayQueueLock;
+    /// The newest request posted (main thread) and the newest whose result
+    /// was accepted (under `_displayQueueLock`).
+    std::atomic<std::uint64_t> _requestSerial{0};
+    std::uint64_t _acceptedSerial = 0;
+    std::function<void(QVNBBuilderJob&)> _postedJobHook;
     std::shared_ptr<rt::RunLoopTimer> _pDisplayTimer;
     std::unique_ptr<KWTimer> _pViewerTimer;
     std::atomic<bool> _pNeedsRender{false};

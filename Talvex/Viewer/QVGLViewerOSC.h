@@ -30,6 +30,9 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
     void scrollWheel(const ui::Event& e) override;
+    /// A viewer takes the keyboard when pressed, so that the key commands
+    /// reach the canvas along its responder chain.
+    bool acceptsFirstResponder() const override { return true; }
 
     bool isMouseDown() const { return _isMouseDown; }
     bool isRightMouseDown() const { return _isRightMouseDown; }

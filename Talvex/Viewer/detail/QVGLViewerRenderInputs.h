@@ -14,6 +14,7 @@
 #include <optional>
 
 class QVScene;
+class QVTransformNode;
 
 /// Everything the render-parameter fill reads of the viewer, its state and
 /// the scene settings, copied by the main thread whenever it publishes:
@@ -28,6 +29,11 @@ struct QVGLViewer::RenderInputs {
     std::optional<QVViewerState> state;
     KWPtr<VxCamera> camera;
     std::uint32_t cameraType = 0;
+    /// Whether the viewer looks through a scene object (a node camera), and
+    /// that object when it is an element: requests render it in its own
+    /// space.
+    bool looksThroughObject = false;
+    const QVTransformNode* isolatedElement = nullptr;
     double zoom = 1.0;
     double panX = 0.0;
     double panY = 0.0;

@@ -7,10 +7,13 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
@@ -21,6 +24,10 @@
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGLViewerRenderClient.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVFactories.h>
@@ -33,11 +40,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace qvcanvasmodule_test {
 
@@ -445,6 +455,120 @@ TEST_F(QVCanvasModuleTest, TheMaximiseButtonIsSelectedOnlyWhileTheSidePanesAreHi
     timing->show(nullptr);
     canvas->setFullScreenControlState();
     EXPECT_FALSE(maximise->isSelectedForSegment(0)) << "the timing pane can be collapsed";
+}
+
+TEST_F(QVCanvasModuleTest, AViewerDoesNotRenderPlaybackTimeWhileAnotherViewPlays)
+{
+    canvas->setSubViewLayout(7);
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    QVGLViewer* other = canvas->viewers()[1];
+    ASSERT_NE(other, canvas->activeView());
+    other->setRenderQueueEnabled(false);
+    other->setDocument(doc); // as a window binds it
+    struct Case {
+        const char* what;
+        bool canvasPlays;
+        int renders;
+    };
+    const Case cases[] = {
+        {"a playback time change while the canvas plays in another view", true, 0},
+        {"the same change once the canvas has paused", false, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.canvasPlays)
+            canvas->play(nullptr);
+        else
+            canvas->pause(nullptr);
+        ASSERT_FALSE(other->isPlaying());
+        const int renders = other->postCounts().renders;
+        other->notify(0x1);
+        EXPECT_EQ(other->postCounts().renders - renders, c.renders) << c.what;
+    }
+}
+
+TEST_F(QVCanvasModuleTest, AStructureChangeLeavesACameraThatIsGoneOrNeedsThreeDObjects)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QVViewerState* state = canvas->activeViewerState();
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    doc->addDefaultCamera();
+    QVCamera* camera = *scene->begin_t<QVCamera>();
+    ASSERT_NE(camera, nullptr);
+    const std::uint32_t id = camera->getInstanceID();
+    ASSERT_GE(id, 11u);
+    scene->setHas3DObjectsCache(false);
+    ASSERT_TRUE(scene->has3DObjects(true));
+
+    // Looking through the scene camera; a structure change that keeps it
+    // keeps the view.
+    viewer->selectCamera(static_cast<int>(id), false);
+    ASSERT_EQ(state->getCameraType(), id);
+    viewer->notify(0x10);
+    EXPECT_EQ(state->getCameraType(), id);
+
+    // Deleting the camera looked through falls back to the active camera.
+    scene->deleteNodes({id}, 0, KWString("Delete"), 0, false);
+    ASSERT_EQ(scene->getNode(id), nullptr);
+    viewer->notify(0x10);
+    EXPECT_EQ(state->getCameraType(), 0u);
+
+    // The perspective view needs a 3-D object: with none left it goes back
+    // to the active camera too.
+    viewer->selectCamera(1, false);
+    ASSERT_EQ(state->getCameraType(), 1u);
+    scene->setHas3DObjectsCache(false);
+    ASSERT_FALSE(scene->has3DObjects(true));
+    viewer->notify(0x10);
+    EXPECT_EQ(state->getCameraType(), 0u);
+}
+
+// Results delivered on render threads to the quad's viewers while the main
+// thread switches layouts (dropping and making viewers), moves the time and
+// drops pending renders. Run under the thread sanitizer this checks the
+// hand-over; here that every result is taken or dropped and the canvas ends
+// whole.
+TEST_F(QVCanvasModuleTest, ResultsFromRenderThreadsMeetLayoutSwitchesOnlyThroughTheMailbox)
+{
+    canvas->setSubViewLayout(7);
+    std::vector<KWPtr<QVRenderClient>> clients;
+    for (QVGLViewer* viewer : canvas->viewers()) {
+        viewer->setRenderQueueEnabled(false);
+        clients.emplace_back(viewer->renderClient().get());
+    }
+    ASSERT_EQ(clients.size(), 4u);
+    constexpr int kResults = 300;
+    std::atomic<int> delivered{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kResults; ++i) {
+                auto r = std::make_shared<QVRenderResult>();
+                r->image = std::make_shared<KWBitmap>(4, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+                r->roi = KWRect<int>(0, 0, 4, 4);
+                r->time = frames(i % 30);
+                clients[static_cast<std::size_t>((i + w) % 4)]->renderNodeFinished(nullptr, &r);
+                ++delivered;
+            }
+        });
+    const int layouts[] = {1, 7, 4, 7, 2};
+    for (int i = 0; delivered.load() < 2 * kResults; ++i) {
+        canvas->setSubViewLayout(layouts[i % 5]);
+        canvas->setCurrentTime(frames(i % 30));
+        if (i % 3 == 0)
+            canvas->invalidatePendingRenders();
+        for (QVGLViewer* viewer : canvas->viewers())
+            viewer->setRenderQueueEnabled(false);
+        loop.runUntilIdle();
+    }
+    for (std::thread& t : workers)
+        t.join();
+    loop.runUntilIdle();
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    EXPECT_EQ(canvas->viewers().size(), 4u);
+    for (QVGLViewer* viewer : canvas->viewers())
+        EXPECT_TRUE(viewer->displayQueueEmpty());
 }
 
 } // namespace qvcanvasmodule_test

@@ -7,7 +7,12 @@
 
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/CompositorObject/QVNodeCamera.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/QVViewerState.h>
+
+#include <runtime/DocumentController.h>
 
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <rasterine/Context.h>
@@ -102,6 +107,58 @@ TEST_F(ViewerWindowTest, TheFirstResultIsShownWhereTheFrameLiesOnTheCanvasBackgr
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(image, std::string(dir) + "/viewer-window.png");
     viewer->removeFromSuperview();
+}
+
+// Looking through an object, a request renders that element in its own
+// space; looking through a camera, no element is singled out.
+TEST_F(ViewerWindowTest, ARequestThroughAnObjectRendersItInItsOwnSpace)
+{
+    auto viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 60));
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(document.get());
+    QVViewerState* state = document->getViewerState(0);
+    viewer->setViewerState(state);
+    viewer->updateRenderManager();
+    viewer->selectCamera(0, false);
+    viewer->publishRenderInputs();
+    QVRenderParams params;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(params, kCMTimeZero));
+    EXPECT_EQ(params.getRenderState().ownSpaceNode, nullptr);
+
+    state->setCurrentCamera(KWPtr<VxCamera>(new QVNodeCamera(&scene(), element->getInstanceID(), state)));
+    viewer->publishRenderInputs();
+    QVRenderParams through;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(through, kCMTimeZero));
+    EXPECT_EQ(through.getRenderState().ownSpaceNode, element);
+}
+
+// Requests say whether their document is the main window's: the document
+// controller's current document.
+TEST_F(ViewerWindowTest, RequestsMarkTheMainWindowsDocumentAsCurrent)
+{
+    rt::DocumentController controller;
+    rt::DocumentController::install(&controller);
+    QVObjCDocument* window = static_cast<QVObjCDocument*>(controller.addDocument(std::make_unique<QVObjCDocument>()));
+    QVDocument* core = window->getDocument();
+    setUpScene(*core->getScene());
+    auto viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 60));
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(core);
+    viewer->setViewerState(core->getViewerState(0));
+    viewer->updateRenderManager();
+    viewer->selectCamera(0, false);
+    for (const bool current : {false, true, false}) {
+        controller.setCurrentDocument(current ? window : nullptr);
+        viewer->publishRenderInputs();
+        QVRenderParams params;
+        ASSERT_TRUE(viewer->getRenderRequestRenderParams(params, kCMTimeZero));
+        EXPECT_EQ(params.getIsCurrentDocument(), current);
+    }
+    viewer.reset();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    controller.closeAllDocuments();
+    controller.purgeClosedDocuments();
+    rt::DocumentController::install(nullptr);
 }
 
 } // namespace qvglviewerwindow_test

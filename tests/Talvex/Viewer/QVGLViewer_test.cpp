@@ -9,6 +9,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVNBRenderNode.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -106,6 +108,66 @@ TEST_F(ViewerTest, TheMailboxKeepsOnlyTheNewestResultAndOneDisplayShowsIt)
     viewer->invalidatePendingRenders();
     EXPECT_TRUE(viewer->displayQueueEmpty());
     EXPECT_FALSE(viewer->getRenderBitmap());
+}
+
+// Render threads finish out of order: a request made before the view was
+// resized (here: a pane of a fresh quad, shrunk as the layout settles) may
+// finish after the one made for the new size. Its region covers the old
+// view only, so it must neither replace nor follow the newer result.
+TEST_F(ViewerTest, AResultOfAnOlderRequestNeverReplacesANewerOne)
+{
+    camera->setCrop(false); // the region is the view itself, as in the side views
+    std::vector<NBRef<QVNBBuilderJob>> jobs;
+    viewer->setPostedJobHook([&](QVNBBuilderJob& job) { jobs.emplace_back(&job); });
+    viewer->postRenderInstruction();
+    viewer->setFrame(ui::Rect(0, 0, 490, 260));
+    viewer->postRenderInstruction();
+    ASSERT_EQ(jobs.size(), 2u);
+    const QVRenderParams& before = jobs[0]->getParams();
+    const QVRenderParams& after = jobs[1]->getParams();
+    ASSERT_EQ(before.getROI().width, 800);
+    ASSERT_EQ(after.getROI().width, 490);
+    ASSERT_EQ(after.getROI().height, 260);
+
+    auto deliver = [&](const NBRef<QVNBBuilderJob>& job) {
+        const QVRenderParams& params = job->getParams();
+        auto image = std::make_shared<KWBitmap>(params.getROI().width, params.getROI().height, KWPixelFormat::kRGBA8,
+                                                KWColorSpaceCache::sRGB());
+        QVNBRenderNode::sendResultToRenderClient(viewer->renderClient().get(), image, kCMTimeZero, params,
+                                                 KWHash128(), job->userData, false, 25.0);
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> order;   // jobs delivered, -1: display between them
+        std::uint64_t displayed;  // displays that showed something
+    };
+    const Case cases[] = {
+        {"in order, one display", {0, 1, -1}, 1},
+        {"the newer first, one display", {1, 0, -1}, 1},
+        {"the newer shown, then the older arrives", {1, -1, 0, -1}, 1},
+        {"the older shown, then the newer", {0, -1, 1, -1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Fresh requests for the same two sizes each round.
+        jobs.clear();
+        viewer->setFrame(ui::Rect(0, 0, 800, 600));
+        viewer->postRenderInstruction();
+        viewer->setFrame(ui::Rect(0, 0, 490, 260));
+        viewer->postRenderInstruction();
+        ASSERT_EQ(jobs.size(), 2u);
+        const std::uint64_t shown = viewer->displayedFrameCount();
+        for (int step : c.order) {
+            if (step < 0)
+                viewer->updateDisplayFromMainThread();
+            else
+                deliver(jobs[static_cast<std::size_t>(step)]);
+        }
+        EXPECT_EQ(viewer->displayedFrameCount() - shown, c.displayed);
+        EXPECT_TRUE(viewer->displayQueueEmpty());
+        EXPECT_EQ(viewer->roi().width, 490);
+        EXPECT_EQ(viewer->roi().height, 260);
+    }
 }
 
 TEST_F(ViewerTest, APlaybackFrameArrivingWhileNotPlayingIsDropped)
@@ -369,6 +431,79 @@ TEST_F(ViewerTest, ResultsFromRenderThreadsMeetTheMainThreadOnlyThroughTheMailbo
     EXPECT_TRUE(viewer->displayQueueEmpty());
     EXPECT_LE(viewer->displayedFrameCount(), static_cast<std::uint64_t>(kResults));
     EXPECT_GE(viewer->displayedFrameCount(), shown);
+}
+
+// A scheduler thread fills request parameters while the main thread edits
+// the live viewer state, publishing a snapshot only after each whole edit
+// of two settings that belong together: every fill sees one published
+// whole (never half of an edit, nor the live state between publications).
+// Under the thread sanitizer this also shows that the fill reads nothing
+// the main thread writes.
+TEST_F(ViewerTest, FillsOnAnotherThreadSeeOnlyWholePublishedEdits)
+{
+    struct Setting {
+        std::uint32_t quality;
+        std::uint32_t resolutionMode;
+        double resolution;
+    };
+    const Setting settings[] = {{0, 0, 1.0}, {6, 1, 0.5}};
+    auto apply = [&](const Setting& s) {
+        state()->setRenderQuality(s.quality);
+        state()->setResolutionMode(s.resolutionMode);
+    };
+    apply(settings[0]);
+    viewer->publishRenderInputs();
+    std::atomic<bool> stop{false};
+    std::atomic<int> fills{0}, torn{0};
+    KWPtr<QVRenderClient> client(viewer->renderClient().get());
+    std::thread scheduler([&] {
+        while (!stop.load() || fills.load() < 100) {
+            QVRenderParams params;
+            if (!client->getRenderRequestRenderParams(&params, kCMTimeZero))
+                continue;
+            ++fills;
+            bool whole = false;
+            for (const Setting& s : settings)
+                whole = whole || (params.getRenderQuality() == static_cast<QVQuality>(s.quality) &&
+                                  params.getResolution().x == s.resolution && params.getResolution().y == s.resolution);
+            if (!whole)
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const Setting& s = settings[i % 2];
+        apply(s);
+        // A live edit that is never published: no fill may see it.
+        state()->setRenderQuality(4);
+        state()->setRenderQuality(s.quality);
+        QVViewPanZoomSettings& pz = state()->getPanZoomSettings(state()->getCameraType());
+        pz.zoom = 1.0 + (i % 3) * 0.5;
+        viewer->publishRenderInputs();
+    }
+    stop.store(true);
+    scheduler.join();
+    EXPECT_GE(fills.load(), 100);
+    EXPECT_EQ(torn.load(), 0);
+}
+
+// The renderer sets switches on the camera a request carries, and the
+// main thread orbits the viewer's own camera: every request renders through
+// a copy of it, with the same settings.
+TEST_F(ViewerTest, EachRequestCarriesACopyOfTheViewersOwnCamera)
+{
+    camera->setAperture(2.5);
+    viewer->publishRenderInputs();
+    QVRenderParams a, b;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(a, kCMTimeZero));
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(b, kCMTimeZero));
+    ASSERT_TRUE(a.getCamera() && b.getCamera());
+    EXPECT_NE(a.getCamera().get(), static_cast<VxCamera*>(camera.get()));
+    EXPECT_NE(a.getCamera().get(), b.getCamera().get());
+    EXPECT_EQ(a.getCamera()->getAperture(), 2.5);
+    EXPECT_EQ(a.getCamera()->worldToFilmMatrix(), camera->worldToFilmMatrix());
+    // A change after the request leaves the request's camera as it was.
+    camera->setAperture(4.0);
+    EXPECT_EQ(a.getCamera()->getAperture(), 2.5);
 }
 
 } // namespace qvglviewer_test

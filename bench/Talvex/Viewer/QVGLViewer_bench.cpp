@@ -1,0 +1,153 @@
+// The canvas viewer's way from a time notification to the frame on screen,
+// against the bare way to the same picture in the same program.
+//
+// samples/hello in a 1280 x 720 viewer of an offscreen window, at zoom 1,
+// the image cache inhibited, each iteration on another frame (frames 0 to
+// 299 in a shuffled order, so no cache or predictor learns the sequence):
+//
+// 1. Notification: the scene moves to the frame, the viewer gets the time
+//    notification (0x2), posts its evaluation and render jobs to the render
+//    queue; the result comes back through the mailbox and the main loop's
+//    post and is displayed.
+// 2. Bare: the same frame rendered through the render manager's GLRenderer
+//    on the calling thread and its texture drawn at once
+//    (`updateDisplayAtCurrentFrame`).
+//
+// Goal: (1) within 1.2x of (2).
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <paramlink/QVFactories.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Canvas {
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVGLViewer> viewer;
+    std::vector<int> order;
+    std::size_t next = 0;
+    bool ready = false;
+
+    Canvas()
+    {
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        theApp = &app;
+        const char* source = std::getenv("PLEXA_SOURCE_DIR");
+        const std::string path = std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/hello/hello.plxn";
+        document = std::make_unique<QVObjCDocument>();
+        std::string why;
+        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &why)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), why.c_str());
+            return;
+        }
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 720));
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 1280, 720));
+        QVDocument* core = document->getDocument();
+        viewer->setDocument(core);
+        viewer->setViewerState(core->getViewerState(0));
+        viewer->selectCamera(0, false);
+        window->contentView()->addSubview(viewer);
+        viewer->zoomToOneHundred();
+        window->makeKeyAndOrderFront();
+        if (QVCacheManager* cache = QVCacheManager::Instance())
+            cache->inhibit(true);
+        order.resize(300);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), std::mt19937(5));
+        ready = waitForFrames(1);
+    }
+
+    /// Runs the queue and the main loop until `count` frames were shown.
+    bool waitForFrames(std::uint64_t count)
+    {
+        for (int i = 0; i < 1000 && viewer->displayedFrameCount() < count; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            ui::offscreen::advance(application, 0);
+        }
+        return viewer->displayedFrameCount() >= count;
+    }
+
+    void moveToNextFrame()
+    {
+        QVScene* scene = document->getDocument()->getScene();
+        scene->setCurrentTime(CMTimeMultiply(scene->getFrameDuration(), order[next++ % order.size()]));
+    }
+};
+
+Canvas& canvas()
+{
+    static Canvas* c = new Canvas; // kept to the end: render threads may outlive statics
+    return *c;
+}
+
+void BM_NotificationToFrameDisplayed(benchmark::State& state)
+{
+    Canvas& c = canvas();
+    if (!c.ready) {
+        state.SkipWithError("the canvas never showed its first frame");
+        return;
+    }
+    for (auto _ : state) {
+        const std::uint64_t shown = c.viewer->displayedFrameCount();
+        c.moveToNextFrame();
+        c.viewer->notify(0x2);
+        if (!c.waitForFrames(shown + 1)) {
+            state.SkipWithError("a frame never reached the canvas");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_NotificationToFrameDisplayed)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_BareRenderAndDraw(benchmark::State& state)
+{
+    Canvas& c = canvas();
+    if (!c.ready) {
+        state.SkipWithError("the canvas never showed its first frame");
+        return;
+    }
+    for (auto _ : state) {
+        c.moveToNextFrame();
+        if (!c.viewer->updateDisplayAtCurrentFrame()) {
+            state.SkipWithError("the synchronous render failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_BareRenderAndDraw)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+} // namespace
+

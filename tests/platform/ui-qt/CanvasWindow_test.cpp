@@ -1,0 +1,375 @@
+// The canvas module of samples/hello in a real Qt window (its viewers are
+// QOpenGLWidgets) under an X server of the test's own, rendering on the real
+// render queue: key commands, the zoom and layout pop-ups' items, the scroll
+// wheel and scrubbing the toolbar's time display. Every wait is on the
+// viewer's "frame displayed" hook, run by the main loop's own posts.
+
+#include "support/XvfbServer.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVCanvasView.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <cmtime/CMTime.h>
+#include <paramlink/QVFactories.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace canvaswindow_test {
+
+class CanvasWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        static int argc = 1;
+        static char name[] = "ui-qt_tests";
+        static char* argv[] = {name, nullptr};
+        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
+        ASSERT_FALSE(error) << error.message;
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        QVPreferenceManager::Instance()->setDisplayTimecode(true);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+
+        document = std::make_unique<QVObjCDocument>();
+        std::string why;
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR) + "/../../../samples/hello/hello.plxn",
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        backend = std::make_unique<ui::qt::QtBackend>();
+        application = std::make_unique<ui::Application>(*backend, loop);
+        window = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, 1280, 800));
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        controller->showInWindow(*window);
+        window->makeKeyAndOrderFront();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        widget = QApplication::topLevelWidgets().value(0);
+        ASSERT_NE(widget, nullptr);
+        scene = document->getDocument()->getScene();
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        watch(canvas->activeView());
+        ASSERT_TRUE(waitForFrame(kCMTimeZero)) << "the first frame never reached the canvas";
+    }
+    void TearDown() override
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        if (canvas)
+            for (QVGLViewer* viewer : canvas->viewers())
+                viewer->setFrameDisplayedHook({});
+        if (controller)
+            controller->close();
+        controller.reset();
+        window.reset();
+        document.reset();
+        application.reset();
+        backend.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+
+    CMTime frames(std::int64_t n) const { return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n)); }
+
+    void watch(QVGLViewer* viewer)
+    {
+        ASSERT_NE(viewer, nullptr);
+        viewer->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+    }
+
+    /// Runs the render queue, the main loop's posts and the toolkit's events
+    /// until a watched viewer reports the frame at `t` displayed (a bounded
+    /// number of rounds: every round finishes what was queued).
+    bool waitForFrame(const CMTime& t, int rounds = 100)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            for (const CMTime& s : shown)
+                if (CMTimeCompare(s, t) == 0)
+                    return true;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        return false;
+    }
+
+    /// The viewer's GL widget: the toolkit widget the events go to.
+    QWidget* glWidgetOf(QVGLViewer* viewer) const
+    {
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        for (QWidget* gl : widget->findChildren<QWidget*>())
+            if (gl->inherits("QOpenGLWidget") && gl->isVisible() &&
+                gl->geometry() == QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect())
+                return gl;
+        return nullptr;
+    }
+
+    QPoint centreInWindow(const ui::View& view) const
+    {
+        const ui::Rect r = view.convertRectToWindow(view.bounds());
+        return QPoint(static_cast<int>(r.minX() + r.width() / 2), static_cast<int>(r.minY() + r.height() / 2));
+    }
+
+    /// The film point at the viewer's centre.
+    static KWVector2<float> filmAtCentre(QVGLViewer& viewer)
+    {
+        const KWRect<double> bounds = viewer.getPixelBounds();
+        return viewer.viewToFilmCoords(static_cast<float>(bounds.width * 0.5), static_cast<float>(bounds.height * 0.5));
+    }
+
+    /// Chooses a pop-up menu's item as the pop-up does: its command goes
+    /// along the window's responder chain.
+    bool choose(ui::Menu* menu, long tag)
+    {
+        ui::MenuItem* item = menu ? menu->itemWithTag(tag) : nullptr;
+        if (!item)
+            return false;
+        const bool done = application->sendAction(item->command(), item->target(), item);
+        loop.runUntilIdle();
+        return done;
+    }
+
+    static uitest::XvfbServer* server;
+    rt::ManualLoop loop;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::unique_ptr<ui::qt::QtBackend> backend;
+    std::unique_ptr<ui::Application> application;
+    std::unique_ptr<ui::Window> window;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<QVProjectWindowController> controller;
+    QWidget* widget = nullptr;
+    QVScene* scene = nullptr;
+    QVCanvasModule* canvas = nullptr;
+    std::vector<CMTime> shown;
+};
+uitest::XvfbServer* CanvasWindowTest::server = nullptr;
+
+TEST_F(CanvasWindowTest, TheZoomKeyCommandsZoomAboutTheViewCentre)
+{
+    // The document's key commands: Control-= and Control-- (Command on a
+    // keyboard that has it) send the canvas's keep-centred zooms.
+    auto menu = std::make_shared<ui::Menu>("View");
+    menu->addItem("Zoom In", "zoomInKeepCentered", "=", ui::kCommandKeyMask);
+    menu->addItem("Zoom Out", "zoomOutKeepCentered", "-", ui::kCommandKeyMask);
+    application->setMainMenu(menu);
+
+    QVGLViewer* viewer = canvas->activeView();
+    // A press on the viewer gives it the keyboard.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreInWindow(*viewer));
+    loop.runUntilIdle();
+    ASSERT_EQ(window->firstResponder(), viewer);
+
+    const KWVector2<float> before = filmAtCentre(*viewer);
+    ASSERT_EQ(viewer->getZoom(), 1.0);
+    QTest::keyClick(widget, Qt::Key_Equal, Qt::ControlModifier);
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer->getZoom(), 2.0);
+    KWVector2<float> after = filmAtCentre(*viewer);
+    EXPECT_NEAR(after.x, before.x, 0.5) << "the film point at the centre stays there";
+    EXPECT_NEAR(after.y, before.y, 0.5);
+
+    QTest::keyClick(widget, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Minus, Qt::ControlModifier);
+    loop.runUntilIdle();
+    EXPECT_NEAR(viewer->getZoom(), 2.0 / 3.0, 1e-12) << "out from 2: 1, then 2/3";
+    after = filmAtCentre(*viewer);
+    EXPECT_NEAR(after.x, before.x, 1.0);
+    EXPECT_NEAR(after.y, before.y, 1.0);
+    application->setMainMenu(nullptr);
+}
+
+TEST_F(CanvasWindowTest, TheZoomPopUpsFiftyPercentItemHalvesTheZoom)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreInWindow(*viewer));
+    loop.runUntilIdle();
+    ASSERT_TRUE(choose(canvas->zoomMenu(), 50));
+    EXPECT_EQ(viewer->getZoom(), 0.5);
+    EXPECT_EQ(canvas->getZoom(), 0.5);
+    canvas->updateZoomPopup();
+    ASSERT_NE(canvas->zoomPopUpSelection(), nullptr);
+    EXPECT_EQ(canvas->zoomPopUpSelection()->tag(), 50);
+}
+
+TEST_F(CanvasWindowTest, AWheelEventOnTheViewPansByTheDeltasTimesTheZoom)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QWidget* gl = glWidgetOf(viewer);
+    ASSERT_NE(gl, nullptr) << "the viewer has no GL widget of its size";
+    const double zoom = viewer->getZoom();
+    const double panX = viewer->getPanX();
+    const double panY = viewer->getPanY();
+    // A precise (pixel) scroll of 30 right and 12 up over the view. The
+    // toolkit delivers a real wheel event to the GL widget under the
+    // pointer, which passes it to the window's widget; a synthesised one
+    // goes to its receiver only, so it is sent where the real one ends.
+    const QPointF at = QPointF(gl->geometry().center());
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(30, 12), QPoint(0, 0), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer->getPanX(), panX + 30 * zoom);
+    EXPECT_EQ(viewer->getPanY(), panY - 12 * zoom);
+}
+
+TEST_F(CanvasWindowTest, TheLayoutPopUpSwitchesToTheQuadAndEveryViewerShowsAFrame)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreInWindow(*viewer));
+    loop.runUntilIdle();
+    shown.clear();
+    ASSERT_TRUE(choose(canvas->subviewMenu(), 7));
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    EXPECT_EQ(canvas->getSubViewLayout(), 7);
+    EXPECT_EQ(document->getDocument()->getCanvasState()->getLayout(), 7u);
+    for (QVGLViewer* v : canvas->viewers())
+        if (v != viewer)
+            watch(v);
+    // Each of the four shows the current frame.
+    for (int i = 0; i < 100; ++i) {
+        bool all = true;
+        for (QVGLViewer* v : canvas->viewers())
+            all = all && v->displayedFrameCount() > 0;
+        if (all)
+            break;
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    for (QVGLViewer* v : canvas->viewers()) {
+        EXPECT_GT(v->displayedFrameCount(), 0u);
+        EXPECT_NE(glWidgetOf(v), nullptr) << "each viewer of the quad draws in a GL widget of its own size";
+    }
+}
+
+TEST_F(CanvasWindowTest, ScrubbingTheTimeDisplayShowsTheNewFrameInTheCanvas)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));
+    controller->mainToolbarModule()->setTimeScrubberMaxAndMin();
+    loop.runUntilIdle();
+    const std::uint64_t before = viewer->displayedFrameCount();
+
+    WGSegmentedScrubber* display = controller->mainToolbarModule()->timeScrubber();
+    const ui::Rect r = display->convertRectToWindow(display->bounds());
+    const QPoint from(static_cast<int>(r.minX()) + 20, static_cast<int>(r.minY()) + 10);
+    // Four points a frame: 48 points to frame 12.
+    const QPoint to = from + QPoint(48, 0);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    loop.runUntilIdle();
+    ASSERT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(12)), 0);
+    ASSERT_TRUE(waitForFrame(frames(12))) << "the canvas never showed frame 12";
+    EXPECT_GT(viewer->displayedFrameCount(), before);
+    EXPECT_EQ(CMTimeCompare(viewer->getCurrentTime(), frames(12)), 0);
+}
+
+// The canvas area of the window's grab holds `plexa render` of the frame
+// where the film-to-view transform of the viewer's own zoom and pan puts it,
+// on the canvas grey.
+TEST_F(CanvasWindowTest, TheGrabShowsTheRenderedFrameWhereTheViewersTransformPutsIt)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    for (const int frame : {0, 150}) {
+        SCOPED_TRACE(frame);
+        if (frame != 0) {
+            canvas->setCurrentTime(frames(frame));
+            ASSERT_TRUE(waitForFrame(frames(frame))) << "the canvas never showed frame " << frame;
+        }
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image shown = ui::qt::grabWindow(*window);
+        const ui::Image want = ui::offscreen::readPNG(std::string(PLEXA_UI_TEST_DATA_DIR) +
+                                                      "/../Talvex/Viewer/hello-render-" + std::to_string(frame) + ".png");
+        ASSERT_EQ(want.pixelWidth(), 640);
+        ASSERT_EQ(want.pixelHeight(), 360);
+        // Where the viewer's transform puts the frame's corners, in the
+        // window's pixels (the view's y runs up from its bottom).
+        const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+        const KWVector2<float> low = viewer->filmToViewCoords(KWVector2<float>(-320, -180));
+        const KWVector2<float> high = viewer->filmToViewCoords(KWVector2<float>(320, 180));
+        const int left = static_cast<int>(std::lround(v.minX() + low.x));
+        const int top = static_cast<int>(std::lround(v.minY() + v.height() - high.y));
+        EXPECT_NEAR(high.x - low.x, 640.0f, 1e-3f) << "zoom " << viewer->getZoom();
+        int worst = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(shown.row(top + y)[4 * (left + x) + c] - want.row(y)[4 * x + c]));
+        EXPECT_LE(worst, 2) << "frame at " << left << ", " << top;
+        // Just outside each edge, the canvas grey.
+        auto grey = [&](int x, int y) {
+            const std::uint8_t* p = shown.row(y) + 4 * x;
+            return std::abs(p[0] - 31) <= 1 && std::abs(p[1] - 31) <= 1 && std::abs(p[2] - 31) <= 1;
+        };
+        for (int y = top; y < top + 360; y += 7) {
+            EXPECT_TRUE(grey(left - 1, y)) << y;
+            EXPECT_TRUE(grey(left + 640, y)) << y;
+        }
+        for (int x = left; x < left + 640; x += 7) {
+            EXPECT_TRUE(grey(x, top - 1)) << x;
+            EXPECT_TRUE(grey(x, top + 360)) << x;
+        }
+    }
+}
+
+} // namespace canvaswindow_test
