@@ -42,6 +42,7 @@ class NBNode;
 class NBRenderer;
 class RSTexture;
 class VxAgent;
+class VxRenderParameters;
 class TXFont;
 class VxCachedGaussianBlur;
 class TXTextureDecal;
@@ -54,6 +55,7 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelPercent;
+class QVChannelColorNoAlpha;
 class QVChannelPosition3D;
 class QVObjectManipulator;
 class QVRenderGraphState;
@@ -921,6 +923,9 @@ public:
 
     /// A text generator writes neither style runs nor kernings.
     virtual bool isTextGenerator() const { return false; }
+    /// Whether the layer draws its background rectangle (the timecode
+    /// generator does; a plain text layer does not).
+    virtual bool showBackgroundRect() const { return false; }
 
     /// Completes a layer after creation, copy or load: the paths are
     /// measured again and get Z keys where X has keys.
@@ -986,9 +991,9 @@ public:
     /// builder's add2d.
     void makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state,
                                    bool forPrecompCamera) override;
-    /// The layer as one image: its layer group rendered by a renderer of
-    /// its own (a flattened layer takes the same path until it has an image
-    /// node of its own); null for an empty string.
+    /// The layer as one image: a flattened 2D layer's `TXTextRender` (null
+    /// when no glyph shows), else its layer group rendered by a renderer of
+    /// its own; null for an empty string.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool forPrecompCamera) override;
     /// 0 precomposed flat, 1 precomposed and partitioning the world, 2 into
@@ -1173,6 +1178,40 @@ public:
     /// are the margins less the ticker or pan position.
     static bool isOutsideWindow(bool crawl, const KWRect<double>& b, double gx, double gy, double extra, double px,
                                 double py, double left, double right, double top, double bottom);
+    /// The flattened layer's image for one render: every glyph's four
+    /// attributes in four passes, back to front, joined in one
+    /// `TXNimbrelNode` (on the GPU at text quality 0, or 2 for scroll and
+    /// crawl) or in a multi-blend. Scroll, crawl and cropped paragraph
+    /// layers crop the agent to their paragraph bounds. `objects` is not
+    /// read: the layer's own glyphs are drawn. Runs under the layer's lock.
+    NBRef<NBNode> getNimbrel(QVRenderParams& params, std::vector<std::shared_ptr<TXTextObject>>& objects,
+                             VxAgent& agent);
+    /// One pass of getNimbrel: the attribute of that pass of every glyph
+    /// that shows, added to layerNode as input number counter (the counter
+    /// counts what was added). `objects` is not read.
+    void buildNBNodesForLayer(unsigned pass, QVRenderParams& params, VxAgent& agent, const NBRef<NBNode>& layerNode,
+                              unsigned& counter, std::vector<std::shared_ptr<TXTextObject>>& objects);
+    /// The layer's domain in the agent's image space (also kept as the
+    /// cached domain): the paragraph bounds for scroll and crawl, else the
+    /// union of every attribute of every glyph, clipped by the agent's
+    /// object clip planes. The parameters are not changed. infinite (when
+    /// given) is always false.
+    KWRect<int> getDOD(const QVRenderParams& params, VxAgent& agent, bool* infinite = nullptr);
+    const KWRect<int>& getCachedDOD() const { return _cachedDOD; }
+    /// Whether a glyph colour changes over time: keyframes or behaviours on
+    /// a solid colour (colour source 0) or on the opacity, or a sequence
+    /// behaviour with the colour (for a solid colour), the opacity or the
+    /// glyph opacity sequence channel enabled.
+    bool isColorAnimated(const QVChannelColorNoAlpha& color, const QVChannelPercent& opacity, unsigned colorSource,
+                         unsigned colorSequenceID, unsigned opacitySequenceID) const;
+    /// The identity: the flattened layer's glyphs are placed by the agent.
+    KWMatrix44Tmpl<double> calcObjectToEyeTransform(VxAgent& agent) const;
+    /// The pixel-transform support of the layer's image: 0 when the render
+    /// parameters fix the scale, else 6.
+    int pixelTransformSupport(const VxRenderParameters& parameters) const;
+    /// The scene object of the layer's background rectangle ("Background
+    /// Rect"): the layer's original bounds in "Text Background Color".
+    KWPtr<VxGeode> buildBackgroundGeode(const QVRenderParams& params, const QVRenderGraphState& state);
     /// The styles whose font is not installed.
     int getNumberOfMissingFonts() const;
     /// The n-th missing font's name (counter counts the missing fonts met
@@ -1491,6 +1530,8 @@ private:
     /// count).
     int _buildDepth = 0;
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
+    /// The last answer of getDOD.
+    KWRect<int> _cachedDOD{0, 0, -1, -1};
     /// Pixel rectangles of cached glyph images, and their hashes newest
     /// first (under the layer lock).
     std::map<KWHash128, KWRect<double>> _rectCache;

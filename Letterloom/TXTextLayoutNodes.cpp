@@ -186,6 +186,27 @@ NBRef<NBNode> addNBColor(NBRef<NBNode> node, const KWColor& color, unsigned colo
 
 namespace {
 
+// Whether a and b are equal within the builders' tolerance.
+bool nodeSameMatrix(const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(a(r, c) - b(r, c)) >= kNodeTolerance)
+                return false;
+    return true;
+}
+
+// The record's placement moved by snap (right-multiplied into matrixC).
+void nodeSnapRecord(TXNimbrelGlyph& record, const KWVector2<double>& snap)
+{
+    if (snap.x == 0.0 && snap.y == 0.0)
+        return;
+    KWMatrix44Tmpl<double> move;
+    move(0, 3) = snap.x;
+    move(1, 3) = snap.y;
+    record.matrixC = record.matrixC * move;
+}
+
 // Whether m only moves (its linear part the identity, not projective).
 bool nodeIsTranslation(const KWMatrix44Tmpl<double>& m)
 {
@@ -211,11 +232,14 @@ KWHash128 nodePhaseHash(const KWVector2<double>& phase)
 // P × G × F × own × unscale. When that placement only moves the image, the
 // image is drawn at the fraction of a pixel where it lands (the fraction
 // joins the key) and placed by whole pixels, so its edges are the glyph's
-// own and not resampled.
+// own and not resampled. With a record whose placement is that same
+// product (snapRecord), the image is drawn at its fraction all the same and
+// snap receives the move that brings the record's placement to whole
+// pixels.
 template <class Make>
 NBRef<NBNode> nodeCachedImage(NodeBuild& b, const KWMatrix44Tmpl<double>& G, const KWMatrix44Tmpl<double>& P,
                               const KWMatrix44Tmpl<double>& place, KWMatrix44Tmpl<double>& unscale, bool haveRecord,
-                              KWHash128& hash, Make make)
+                              bool snapRecord, KWVector2<double>& snap, KWHash128& hash, Make make)
 {
     TXTextLayout::CachedGlyphImage image;
     double sx = 1.0, sy = 1.0;
@@ -225,7 +249,7 @@ NBRef<NBNode> nodeCachedImage(NodeBuild& b, const KWMatrix44Tmpl<double>& G, con
     if (nodeNearZero(sx) || nodeNearZero(sy))
         return NBRef<NBNode>();
     const KWMatrix44Tmpl<double> M2 = place * nodeDiagonal(1.0 / sx, 1.0 / sy);
-    const bool moveOnly = !haveRecord && nodeIsTranslation(M2);
+    const bool moveOnly = (!haveRecord || snapRecord) && nodeIsTranslation(M2);
     KWVector2<double> phase(0.0, 0.0);
     if (moveOnly)
         phase = TXTextObjectRender::subpixelPhase(M2);
@@ -247,6 +271,8 @@ NBRef<NBNode> nodeCachedImage(NodeBuild& b, const KWMatrix44Tmpl<double>& G, con
     if (!node)
         return node;
     unscale = nodeDiagonal(1.0 / sx, 1.0 / sy);
+    if (haveRecord && moveOnly)
+        snap = KWVector2<double>(std::round(M2(0, 3) - phase.x) - M2(0, 3), std::round(M2(1, 3) - phase.y) - M2(1, 3));
     if (!haveRecord) {
         // A move by whole pixels (exact in every renderer), or the whole
         // placement.
@@ -327,9 +353,13 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForFace(const std::shared_ptr<TXTextObjec
     b.animated = properties.colorAnimated;
     KWHash128 hash;
     NBRef<NBNode> node;
+    // A record placed by the caller's own pixel transform is snapped to
+    // whole pixels like a placed image.
+    const bool snapRecord = record && nodeSameMatrix(P, agent.getObjectToPixelTransform());
+    KWVector2<double> snap(0.0, 0.0);
     bool animated = b.animated;
     if (useCache) {
-        node = nodeCachedImage(b, G, P, P * G * F, unscale, static_cast<bool>(record), hash,
+        node = nodeCachedImage(b, G, P, P * G * F, unscale, static_cast<bool>(record), snapRecord, snap, hash,
                            [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                bool ok = true;
                                KWPtr<VxImageSource> s =
@@ -348,9 +378,11 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForFace(const std::shared_ptr<TXTextObjec
         return node;
     if (!glyph->getIsEmoji())
         node = addNBColor(node, color, source, animated);
-    if (record)
+    if (record) {
         nodeFillRecord(*record, b, inputIndex, contentHash, hash, useCache, agent.getObjectToPixelTransform() * G, F,
                    unscale, color);
+        nodeSnapRecord(*record, snap);
+    }
     return node;
 }
 
@@ -406,9 +438,13 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForOutline(const std::shared_ptr<TXTextOb
     b.animated = glyph->isColorAnimated(1);
     KWHash128 hash;
     NBRef<NBNode> node;
+    // A record placed by the caller's own pixel transform is snapped to
+    // whole pixels like a placed image.
+    const bool snapRecord = record && nodeSameMatrix(P, agent.getObjectToPixelTransform());
+    KWVector2<double> snap(0.0, 0.0);
     bool animated = b.animated;
     if (useCache) {
-        node = nodeCachedImage(b, G, P, P * G * F, unscale, static_cast<bool>(record), hash,
+        node = nodeCachedImage(b, G, P, P * G * F, unscale, static_cast<bool>(record), snapRecord, snap, hash,
                            [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                return outlineNodeFromTextObject(glyph, b.copy, agent, outlineFlag, width, b.animated,
                                                                 color, &world, &rect);
@@ -421,9 +457,11 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForOutline(const std::shared_ptr<TXTextOb
     if (!node)
         return node;
     node = addNBColor(node, color, source, animated);
-    if (record)
+    if (record) {
         nodeFillRecord(*record, b, inputIndex, contentHash, hash, useCache, agent.getObjectToPixelTransform() * G, F,
                    unscale, color);
+        nodeSnapRecord(*record, snap);
+    }
     return node;
 }
 
@@ -466,8 +504,12 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForGlow(const std::shared_ptr<TXTextObjec
     b.animated = true;
     KWHash128 hash;
     NBRef<NBNode> node;
+    // A record placed by the caller's own pixel transform is snapped to
+    // whole pixels like a placed image.
+    const bool snapRecord = record && nodeSameMatrix(P, agent.getObjectToPixelTransform());
+    KWVector2<double> snap(0.0, 0.0);
     if (useCache) {
-        node = nodeCachedImage(b, G, P, P * G * F * O, unscale, static_cast<bool>(record), hash,
+        node = nodeCachedImage(b, G, P, P * G * F * O, unscale, static_cast<bool>(record), snapRecord, snap, hash,
                            [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                bool ok = true;
                                KWPtr<VxImageSource> s =
@@ -490,9 +532,11 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForGlow(const std::shared_ptr<TXTextObjec
         fade->SetParameter(0, color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
         node = NBRef<NBNode>(fade.get());
     }
-    if (record)
+    if (record) {
         nodeFillRecord(*record, b, inputIndex, contentHash, hash, useCache, agent.getObjectToPixelTransform() * G * F * O,
                    KWMatrix44Tmpl<double>(), unscale, color);
+        nodeSnapRecord(*record, snap);
+    }
     return node;
 }
 
@@ -579,9 +623,17 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForDropShadow(const std::shared_ptr<TXTex
     b.animated = glyph->isColorAnimated(3);
     KWHash128 hash;
     NBRef<NBNode> node;
+    // A record placed by the caller's own pixel transform is snapped to
+    // whole pixels like a placed image.
+    const bool snapRecord = record && nodeSameMatrix(P, agent.getObjectToPixelTransform());
+    KWVector2<double> snap(0.0, 0.0);
     bool animated = b.animated;
     if (useCache) {
-        node = nodeCachedImage(b, G, P, fixed ? P * G * F : P * G * F * T, unscale, static_cast<bool>(record), hash,
+        // A fixed source's record is moved by T in pixels after the
+        // placement: snapped only when that move is by whole pixels.
+        const bool wholeMove = std::round(T(0, 3)) == T(0, 3) && std::round(T(1, 3)) == T(1, 3);
+        node = nodeCachedImage(b, G, P, fixed ? P * G * F : P * G * F * T, unscale, static_cast<bool>(record),
+                               snapRecord && (!fixed || wholeMove), snap, hash,
                            [&](const KWMatrix44Tmpl<double>& world, KWRect<int>& rect) {
                                bool ok = true;
                                KWPtr<VxImageSource> s =
@@ -604,6 +656,7 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForDropShadow(const std::shared_ptr<TXTex
         const KWMatrix44Tmpl<double> pixel = agent.getObjectToPixelTransform();
         nodeFillRecord(*record, b, inputIndex, contentHash, hash, useCache, fixed ? T * pixel * G * F : pixel * G * F * T,
                    KWMatrix44Tmpl<double>(), unscale, color);
+        nodeSnapRecord(*record, snap);
     }
     return node;
 }

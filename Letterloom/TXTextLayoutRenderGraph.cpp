@@ -4,10 +4,12 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXBackgroundRectImageSource.h>
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXGlyphGroup.h>
 #include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextRender.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -21,9 +23,11 @@
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactory.h>
 
@@ -230,15 +234,39 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
         if (type == 1)
             builder.partitionWorld();
     } else if (isFlattened()) {
-        // The flattened layer's own image comes later; until then it draws
-        // through the scene as well.
-        noteNotDrawn("a flattened text layer's own image (it is drawn glyph by glyph)");
-        prepareForRender(params);
-        makeRenderGraphOfElements(params, builder, changed, false);
+        // One image of the whole layer (TXTextRender) in the scene.
+        QVElement::buildRenderGraph(params, builder, changed);
     } else {
         prepareForRender(params);
         makeRenderGraphOfElements(params, builder, changed, false);
     }
+    if (!getString().utf16().empty() && showBackgroundRect()) {
+        if (is3D())
+            if (const KWPtr<VxGroup>& group = builder.getCurrentInsertionGroup())
+                group->setLayerOrder(true);
+        if (KWPtr<VxGeode> background = buildBackgroundGeode(params, state))
+            builder.add2d(KWPtr<VxSceneObject>(background));
+    }
+}
+
+KWPtr<VxGeode> TXTextLayout::buildBackgroundGeode(const QVRenderParams& params, const QVRenderGraphState& state)
+{
+    KWPtr<TXBackgroundRectImageSource> source(new TXBackgroundRectImageSource());
+    getOriginalBounds(source->rect, params.getRenderState());
+    if (auto* channel = dynamic_cast<QVChannelColor*>(getObjectFolder().getChildWithID(kBackgroundColorID)))
+        source->color = channel->getColorInColorSpace(params.getTime(), params.getWorkingColorSpace());
+    KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(source)));
+    geode->elementID[0] = getInstanceID();
+    geode->opacity = 1.0;
+    geode->name = "Background Rect";
+    setGlyphGeodeProperties(params, state, *geode);
+    setVantrixTransform(*geode, params);
+    return geode;
+}
+
+int TXTextLayout::pixelTransformSupport(const VxRenderParameters& parameters) const
+{
+    return parameters.fixedScale ? 0 : 6;
 }
 
 KWPtr<VxImageSource> TXTextLayout::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
@@ -247,7 +275,25 @@ KWPtr<VxImageSource> TXTextLayout::makeRenderImageSource(const QVRenderParams& p
     if (getString().utf16().empty() && !isTextGenerator())
         return KWPtr<VxImageSource>();
     TxLock lock(getGroupMutex());
-    return makeProjectedImageSource(params, state, forPrecompCamera);
+    if (!isFlattened() || is3D())
+        return makeProjectedImageSource(params, state, forPrecompCamera);
+    // A flattened 2D layer is one image, made when some glyph shows.
+    if (_textObjects.empty())
+        return KWPtr<VxImageSource>();
+    const int method = getLayoutMethod();
+    const QVRenderState& renderState = params.getRenderState();
+    for (const auto& glyph : _textObjects) {
+        if (!glyph || !glyph->visible)
+            continue;
+        KWRect<double> b(0, 0, -1, -1);
+        if (method == kLayoutScroll || method == kLayoutCrawl)
+            glyph->getImageBoundsOfAttribute(&b, renderState, 5, true, true, true, 0.0, 0.0, 0.0, 0.0);
+        else
+            glyph->getImageBoundsOfAttribute(&b, renderState, 5, true, true, false, 0.0, 0.0, 1.0, 1.0);
+        if (b.width > 0.0 && b.height > 0.0)
+            return KWPtr<VxImageSource>(new TXTextRender(this, params));
+    }
+    return KWPtr<VxImageSource>();
 }
 
 // --- The layer group ---------------------------------------------------------------------------------

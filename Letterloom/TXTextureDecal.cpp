@@ -1,6 +1,6 @@
 #include <Letterloom/TXTextureDecal.h>
 
-#include <Letterloom/Nodes/NbcTXModulate.h>
+#include <Letterloom/Nodes/HTextureBlend.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageTransform.h>
@@ -13,24 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The texture blend: input 1 cut out by input 0's alpha, defined only where
-// both inputs are (a wrapped texture covers the whole plane).
-class TXTextureBlend : public NbcTXModulate {
-public:
-    const char* GetClassName() const override { return "TXTextureBlend"; }
-    NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override
-    {
-        if (input != 0)
-            return NBRectNull();
-        NBNode* texture = GetInput(1);
-        return renderer && texture ? NBRectIntersection(rect, renderer->GetDOD(texture)) : NBRectNull();
-    }
-};
-
-} // namespace
 
 TXTextureDecal::TXTextureDecal(const KWPtr<VxImageSource>& t) : texture(t) {}
 
@@ -144,7 +126,7 @@ NBRef<NBNode> TXTextureDecal::blend(VxAgent& agent, const NBRef<NBNode>& in)
             wrap->SetCropRect(crop);
     }
     wrap->SetInput(0, tex);
-    NBRef<NBNode> cut(new TXTextureBlend());
+    NBRef<NBNode> cut(new HTextureBlend());
     cut->SetInput(0, in);
     cut->SetInput(1, wrap.get());
     cut->SetParameter(0, 1.0f, 1.0f, 1.0f, 1.0f);

@@ -1,8 +1,33 @@
 // The flattened layer's passes: the attribute each pass draws for every
-// pair of layer orders, and the window culling of crawling and scrolling
-// layers at the margins.
+// pair of layer orders, the window culling of crawling and scrolling
+// layers at the margins, and the layer's node built from them: which
+// glyphs and attributes it holds in which order, its domain, the glyph node
+// on the GPU drawing what the multi-blend draws on the processor, and the
+// colour-animation test.
 
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXNimbrelNode.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+#include <pictora/RSNimbrel.h>
+#include <rasterine/Context.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +90,249 @@ TEST(TXTextLayoutNimbrel, CrawlAndScrollCullGlyphsWhollyOutsideTheWindow)
     // the window to (−30, 70), and a glyph at 75 is out.
     EXPECT_TRUE(TXTextLayout::isOutsideWindow(true, box, 0, 0, 0, 75, 0, -30, 70, 50, 0));
     EXPECT_FALSE(TXTextLayout::isOutsideWindow(true, box, 0, 0, 0, 65, 0, -30, 70, 50, 0));
+}
+
+class TXTextLayoutNimbrelTest : public txtest::TextLayerFixture {
+protected:
+    static QVRenderParams paramsFor(bool cpu, int quality)
+    {
+        QVRenderParams params;
+        params.setTextRenderQuality(quality);
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(cpu);
+        params.setRenderingTechnology(technology);
+        params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+        return params;
+    }
+    static KWMatrix44Tmpl<double> placement(double x, double y, double scale = 1.0)
+    {
+        KWMatrix44Tmpl<double> m;
+        m(0, 0) = scale;
+        m(1, 1) = -scale;
+        m(0, 3) = x;
+        m(1, 3) = y;
+        return m;
+    }
+    static void enableFolder(TXTextLayout& layer, std::uint32_t folderID, bool on)
+    {
+        auto* folder = dynamic_cast<QVChannelFolder*>(
+            layer.getStyleList().front()->getRootChannel()->getChildWithID(folderID));
+        ASSERT_NE(folder, nullptr);
+        folder->enable(on, false);
+    }
+    /// The layer's node for the render: parameters, placement, renderer.
+    struct Built {
+        NBRef<NBNode> node;
+        NBRef<NBRenderer> renderer;
+    };
+    static Built build(TXTextLayout& layer, QVRenderParams& params, const KWMatrix44Tmpl<double>& P, bool cpu)
+    {
+        Built b;
+        b.renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+        VxRenderParameters parameters;
+        parameters.setNimbrelRenderer(b.renderer.get());
+        parameters.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+        VxAgent agent(parameters, &P, true);
+        std::vector<std::shared_ptr<TXTextObject>> unused;
+        b.node = layer.getNimbrel(params, unused, agent);
+        return b;
+    }
+    static std::vector<float> pixelsOf(const Built& b, NBRect rect)
+    {
+        std::vector<float> out;
+        std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
+            b.renderer.get(), b.node.get(), rect, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), 32);
+        EXPECT_TRUE(bitmap);
+        if (!bitmap)
+            return out;
+        for (int y = 0; y < bitmap->getHeight(); ++y) {
+            const float* row = reinterpret_cast<const float*>(bitmap->getRowAddress(y));
+            out.insert(out.end(), row, row + 4 * bitmap->getWidth());
+        }
+        return out;
+    }
+};
+
+TEST_F(TXTextLayoutNimbrelTest, ShadowsComeFirstThenFacesAndBlanksAddNothing)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"A B\nC", "DejaVu Sans", 40.0);
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    QVRenderParams params = paramsFor(true, 2);
+    const Built b = build(*layer, params, placement(20, 100), true);
+    auto* blend = dynamic_cast<NBGLMultiBlend*>(b.node.get());
+    ASSERT_NE(blend, nullptr) << "the processor joins the passes in a multi-blend";
+    const auto& layers = blend->GetLayers();
+    ASSERT_EQ(layers.size(), 6u) << "three glyphs (the space and the line feed add nothing), shadow and face";
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(layers[i].op, i < 3 ? 15 : 9) << "input " << i;
+    EXPECT_FLOAT_EQ(blend->GetGamma(), 1.0f);
+}
+
+TEST_F(TXTextLayoutNimbrelTest, ASquashedPixelTransformGivesAnEmptyNode)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"AB", "DejaVu Sans", 40.0);
+    QVRenderParams params = paramsFor(true, 2);
+    KWMatrix44Tmpl<double> line = placement(20, 100);
+    line(1, 1) = 0.0;
+    const Built b = build(*layer, params, line, true);
+    ASSERT_TRUE(b.node);
+    EXPECT_EQ(b.node->GetNumInputs(), 0);
+}
+
+TEST_F(TXTextLayoutNimbrelTest, TheDomainCoversEveryGlyphAndLeavesTheCallersParametersAlone)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"AB", "DejaVu Sans", 40.0);
+    QVRenderParams params = paramsFor(true, 2);
+    ASSERT_FALSE(params.getRenderState().getLocalOnly());
+    VxRenderParameters parameters;
+    const KWMatrix44Tmpl<double> P = placement(20, 100);
+    VxAgent agent(parameters, &P, true);
+    const KWRect<int> dod = layer->getDOD(params, agent);
+    EXPECT_FALSE(params.getRenderState().getLocalOnly()) << "the transform scope is set on a copy";
+    EXPECT_GT(dod.width, 40);
+    EXPECT_GT(dod.height, 20);
+    EXPECT_EQ(layer->getCachedDOD().width, dod.width);
+    // Every glyph's face lies inside.
+    for (const auto& glyph : layer->getTextObjects()) {
+        KWRect<double> b;
+        glyph->getImageBoundsOfAttribute(&b, params.getRenderState(), 0, true, true, false, 0, 0, 1, 1);
+        const KWVector3<double> at = glyph->getPosition(kCMTimeZero);
+        const double x = 20 + at.x + b.x;
+        EXPECT_GE(x, dod.x - 1);
+        EXPECT_LE(x + b.width, dod.x + dod.width + 1);
+    }
+    std::unique_ptr<TXTextLayout> empty(TXTextLayout::create(KWString("Text"), 0));
+    const KWRect<int> none = empty->getDOD(params, agent);
+    EXPECT_EQ(none.width, -1);
+    EXPECT_EQ(none.height, -1);
+}
+
+TEST_F(TXTextLayoutNimbrelTest, OnTheGPUAtDraftQualityOneGlyphNodeHoldsEveryAttributeInOrder)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context: " << why;
+    Rasterine::PerThreadContextSentry current;
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"AB", "DejaVu Sans", 40.0);
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    QVRenderParams params = paramsFor(false, 0);
+    const Built b = build(*layer, params, placement(20, 100), false);
+    auto* node = dynamic_cast<TXNimbrelNode*>(b.node.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->glyphs.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(node->glyphs[i]->inputIndex, i);
+        EXPECT_EQ(node->glyphs[i]->attribute, i < 2 ? 3u : 0u);
+    }
+    EXPECT_EQ(node->quality, 0);
+    EXPECT_GT(node->dod.x1 - node->dod.x0, 40) << "the domain comes from getDOD";
+}
+
+TEST_F(TXTextLayoutNimbrelTest, ACrawlThroughTheGlyphNodeOnGLEqualsTheMultiBlendOnTheProcessor)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context: " << why;
+    Rasterine::PerThreadContextSentry current;
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Crawl", "DejaVu Sans", 40.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    // A window from 0 to 400 across and -100 to 100 up and down.
+    const std::pair<std::uint32_t, double> margins[] = {{TXTextLayout::kLeftMarginID, 0.0},
+                                                        {TXTextLayout::kRightMarginID, 400.0},
+                                                        {TXTextLayout::kTopMarginID, 100.0},
+                                                        {TXTextLayout::kBottomMarginID, -100.0}};
+    for (const auto& [id, value] : margins) {
+        auto* channel = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(id));
+        ASSERT_NE(channel, nullptr);
+        channel->setValue(kCMTimeZero, value);
+    }
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    enableFolder(*layer, TXTextStyle::kOutlineFolderID, true);
+    // A shadow of a fixed source, moved 6 pixels to the right.
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    TXTextStyle& style = *layer->getStyleList().front();
+    auto* fixed = dynamic_cast<QVChannel*>(dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(
+                                               TXTextStyle::kDropShadowFolderID))
+                                               ->getChildWithID(TXTextStyle::kDropShadowFixedSourceID));
+    ASSERT_NE(fixed, nullptr);
+    fixed->setValue(kCMTimeZero, 1.0);
+    style.getDropShadowDistanceChannel().setInitialValue(6.0);
+    style.getDropShadowAngleChannel().setInitialValue(0.0);
+    const KWMatrix44Tmpl<double> P = placement(20, 80);
+    QVCacheManager::Instance()->clearImageCache();
+    QVCacheManager::Instance()->clearTextureCache();
+    QVRenderParams gpu = paramsFor(false, 2);
+    const Built onGL = build(*layer, gpu, P, false);
+    ASSERT_NE(dynamic_cast<TXNimbrelNode*>(onGL.node.get()), nullptr) << "crawl at quality 2 on GL";
+    layer->clearNodeCache();
+    QVCacheManager::Instance()->clearImageCache();
+    QVRenderParams cpu = paramsFor(true, 2);
+    const Built onCPU = build(*layer, cpu, P, true);
+    ASSERT_NE(dynamic_cast<NBGLMultiBlend*>(onCPU.node.get()), nullptr);
+    // The crawl starts at the right margin: the frame around its domain.
+    const NBRect d = onCPU.renderer->GetDOD(onCPU.node.get());
+    ASSERT_FALSE(NBRectIsNull(d));
+    // Within the glyph node's domain: the crawl's window (the processor's
+    // picture is cut there by the crop the agent makes in a frame).
+    const NBRect rect = NBRectIntersection(NBRect{d.x0 - 10, d.y0 - 10, d.x1 + 10, d.y1 + 10},
+                                           dynamic_cast<TXNimbrelNode*>(onGL.node.get())->dod);
+    const std::vector<float> a = pixelsOf(onGL, rect), c = pixelsOf(onCPU, rect);
+    ASSERT_EQ(a.size(), c.size());
+    double ink = 0.0, worst = 0.0;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ink += i % 4 == 3 ? c[i] : 0.0;
+        const double d = std::abs(a[i] - c[i]);
+        worst = std::max(worst, d);
+        far += d > 2.0 / 255.0;
+    }
+    EXPECT_GT(ink, 300.0) << "the crawl has ink";
+    EXPECT_LE(static_cast<double>(far), 0.002 * static_cast<double>(a.size())) << "worst " << worst;
+    EXPECT_LT(worst, 16.0 / 255.0);
+}
+
+TEST_F(TXTextLayoutNimbrelTest, ACrawlLeavesOutGlyphsPastItsWindowButNeverAFixedShadow)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"AB", "DejaVu Sans", 40.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    auto channel = [&](std::uint32_t id) {
+        auto* c = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(id));
+        EXPECT_NE(c, nullptr) << id;
+        return c;
+    };
+    channel(TXTextLayout::kLeftMarginID)->setValue(kCMTimeZero, 0.0);
+    channel(TXTextLayout::kRightMarginID)->setValue(kCMTimeZero, 400.0);
+    channel(TXTextLayout::kTopMarginID)->setValue(kCMTimeZero, 100.0);
+    channel(TXTextLayout::kBottomMarginID)->setValue(kCMTimeZero, -100.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    auto inputs = [&] {
+        QVRenderParams params = paramsFor(true, 2);
+        return build(*layer, params, placement(20, 100), true).node->GetNumInputs();
+    };
+    EXPECT_EQ(inputs(), 4) << "both glyphs' faces and shadows inside the window";
+    // The window moves by the ticker: at 5,000 every glyph lies left of it.
+    channel(TXTextLayout::kTickerPositionID)->setValue(kCMTimeZero, 5000.0);
+    EXPECT_EQ(inputs(), 0);
+    auto* fixed = dynamic_cast<QVChannel*>(
+        dynamic_cast<QVChannelFolder*>(
+            layer->getStyleList().front()->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID))
+            ->getChildWithID(TXTextStyle::kDropShadowFixedSourceID));
+    ASSERT_NE(fixed, nullptr);
+    fixed->setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(inputs(), 2) << "a shadow of a fixed source is never culled in a crawl";
+}
+
+TEST_F(TXTextLayoutNimbrelTest, ColoursAreAnimatedByKeyframesOnASolidColourOrOnTheOpacity)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"A", "DejaVu Sans", 40.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelColorNoAlpha& color = *style.getColorChannel(0);
+    QVChannelPercent& opacity = style.getOpacityChannel(0);
+    EXPECT_FALSE(layer->isColorAnimated(color, opacity, 0, 1008, 1009));
+    color.getRed().addKeypointAt(kCMTimeZero);
+    EXPECT_TRUE(layer->isColorAnimated(color, opacity, 0, 1008, 1009)) << "a keyframed solid colour";
+    EXPECT_FALSE(layer->isColorAnimated(color, opacity, 1, 1008, 1009)) << "the colour is not the fill";
+    opacity.addKeypointAt(kCMTimeZero);
+    EXPECT_TRUE(layer->isColorAnimated(color, opacity, 1, 1008, 1009)) << "a keyframed opacity";
 }
 
 } // namespace txtextlayoutnimbrel_test

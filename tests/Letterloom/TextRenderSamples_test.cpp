@@ -1,5 +1,7 @@
 // The text render samples (samples/text/hello.plxn, samples/text/hello-styled.plxn,
-// samples/text/hello-gradient.plxn, samples/text/hello-glow.plxn):
+// samples/text/hello-gradient.plxn, samples/text/hello-glow.plxn,
+// samples/text/hello-crawl.plxn, whose crawl layer GL draws through the
+// layer's glyph node and the processor through its multi-blend):
 // made here through the model so they can be made again
 // (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
 // `plexa render` on GL and on the processor, at normal and best quality.
@@ -222,6 +224,9 @@ struct Sample {
     bool styled;
     bool gradient = false;
     bool glow = false;
+    /// A crawl layout (one line, flattened: drawn through the layer's own
+    /// node) over a window the size of the frame.
+    bool crawl = false;
 };
 
 constexpr Sample kSamples[] = {
@@ -229,6 +234,7 @@ constexpr Sample kSamples[] = {
     {"hello-styled", "Hello,\ntext \xF0\x9F\x99\x82", true},
     {"hello-gradient", "Hello,\ntext", false, true},
     {"hello-glow", "Hello,\ntext", false, false, true},
+    {"hello-crawl", "Hello, crawl", false, false, false, true},
 };
 
 // The glow sample: a yellow glow (sRGB 1, 0.8, 0) at half opacity with a
@@ -317,6 +323,19 @@ protected:
                 gradient->getTypeChannel().setValue(kCMTimeZero, 0.0);
                 gradient->getStartChannel().setValue(kCMTimeZero, 0.0, 0.0);
                 gradient->getEndChannel().setValue(kCMTimeZero, 1.0, 0.0);
+            }
+        }
+        if (sample.crawl) {
+            layer.setLayoutMethod(TXTextLayout::kLayoutCrawl);
+            const std::pair<std::uint32_t, double> margins[] = {{TXTextLayout::kLeftMarginID, -kWidth / 2.0},
+                                                                {TXTextLayout::kRightMarginID, kWidth / 2.0},
+                                                                {TXTextLayout::kTopMarginID, kHeight / 2.0},
+                                                                {TXTextLayout::kBottomMarginID, -kHeight / 2.0}};
+            for (const auto& [id, value] : margins) {
+                auto* channel = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(id));
+                EXPECT_NE(channel, nullptr) << id;
+                if (channel)
+                    channel->setInitialValue(value);
             }
         }
         if (sample.glow) {
@@ -655,6 +674,46 @@ TEST_F(TextRenderSamplesTest, APrecomposedLayerIsDrawnWhereItStandsAtItsOpacity)
     std::string errors;
     for (const bool cpu : {false, true})
         EXPECT_TRUE(withinTolerance(render(hello, cpu, "best", &errors, project), expected)) << (cpu ? "CPU" : "GL");
+}
+
+TEST_F(TextRenderSamplesTest, AFlattenedLayerDrawsThroughItsOwnImageAsTheSceneDrawsIt)
+{
+    // The hello sample flattened: one image of the whole layer (its own
+    // node: the glyph node with its atlas on GL at draft quality, the
+    // multi-blend otherwise) instead of glyphs in the scene; the picture is
+    // the same FreeType reference, and GL and the processor agree.
+    const Sample& hello = kSamples[0];
+    QVDocument& document = read(readText(samplePath(hello)));
+    TXTextInput& layer = *textLayers(document).front();
+    auto* flatten = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kFlattenID));
+    ASSERT_NE(flatten, nullptr);
+    flatten->setInitialValue(1.0);
+    ASSERT_TRUE(layer.isFlattened());
+    const std::string project = _folder + "/flat.plxn";
+    std::ofstream(project, std::ios::binary) << save(document);
+    std::string problem;
+    const Picture expected = reference(hello, &problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    for (const char* quality : {"draft", "normal", "best"}) {
+        SCOPED_TRACE(quality);
+        std::string errors;
+        const Picture gl = render(hello, false, quality, &errors, project);
+        const Picture cpu = render(hello, true, quality, &errors, project);
+        EXPECT_TRUE(withinTolerance(gl, cpu)) << "GL against CPU";
+        if (std::string(quality) != "draft") {
+            EXPECT_TRUE(withinTolerance(gl, expected)) << "GL against the reference";
+            EXPECT_TRUE(withinTolerance(cpu, expected)) << "CPU against the reference";
+            continue;
+        }
+        // Draft draws every glyph image at its own scale and resamples it:
+        // edges soften, nothing moves.
+        for (const Picture* p : {&gl, &cpu}) {
+            const Difference d = compare(*p, expected);
+            EXPECT_TRUE(d.sameSize);
+            EXPECT_LE(d.largest, 64) << (p == &gl ? "GL" : "CPU");
+            EXPECT_LE(d.farShare, 0.03) << (p == &gl ? "GL" : "CPU");
+        }
+    }
 }
 
 TEST_F(TextRenderSamplesTest, TheCountersOfTheLettersStayBackground)
