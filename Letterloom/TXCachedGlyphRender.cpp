@@ -287,9 +287,10 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
     if (!layout)
         return drawFromOutline(agent);
     std::lock_guard<QVLockingGroupMutex> lock(layout->getGroupMutex());
-    // Four-corner pinning of glyphs is not built: the matrix is the
-    // identity. The glyph's transform is in the agent's pixel transform.
+    // F pins the attribute by its four corners (the identity when nothing
+    // is pinned); the glyph's transform is in the agent's pixel transform.
     KWMatrix44Tmpl<double> F, G, unscale;
+    textObject->getFourCornerMatrixForAttribute(&F, params.getRenderState(), attribute);
     KWMatrix44Tmpl<double> A = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
     QVRenderParams copy(params);
     VxAgent inner(agent);

@@ -23,6 +23,7 @@ class QVChannelEnum;
 class QVObjectManipulator;
 class QVRenderParams;
 class TXTextLayout;
+class TSAttributedString;
 
 /// One match of a text search: the first and the last (inclusive) matched
 /// character's offset in the layer's string, the layer's locking
@@ -245,6 +246,13 @@ public:
     /// The widest line.
     double getWidth() const { return _width; }
     void setWidth(double width) { _width = width; }
+    /// Each line's width (without trailing white space), in line order.
+    const std::vector<double>& getLineWidths() const { return _lineWidths; }
+    void setLineWidths(std::vector<double> widths) { _lineWidths = std::move(widths); }
+    /// The attributed string the paragraph was last laid out from (null
+    /// before layout and for an empty paragraph).
+    const std::shared_ptr<const TSAttributedString>& getLaidOutString() const { return _laidOutString; }
+    void setLaidOutString(std::shared_ptr<const TSAttributedString> string) { _laidOutString = std::move(string); }
     /// The paragraph's character index of each glyph, in creation order.
     std::vector<std::uint64_t>& getDisplayOrderIndices() { return _displayOrderIndices; }
     const std::vector<std::uint64_t>& getDisplayOrderIndices() const { return _displayOrderIndices; }
@@ -296,6 +304,8 @@ private:
     std::vector<TXLineMetrics> _lineMetrics;
     std::uint32_t _lineCount = 1;
     double _width = 0.0;
+    std::vector<double> _lineWidths;
+    std::shared_ptr<const TSAttributedString> _laidOutString;
     std::vector<std::uint64_t> _displayOrderIndices;
     std::vector<std::vector<std::uint64_t>> _caretMovementMap;
     std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> _caretPositionPairs;

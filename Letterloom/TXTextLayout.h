@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,8 @@ class VxGroup;
 class VxImageSource;
 class QVStyle;
 class TSAttributedString;
+struct TXDocumentAttributes;
+class QVLayeredMaterial;
 class TSLine;
 class TSTypesetter;
 class TXChannelAlignment;
@@ -295,8 +298,8 @@ public:
     /// later; otherwise the whole string.
     KWString getFirstLine() const;
 
-    /// Rebuilds the display string from the string (all caps and sequence
-    /// offsets are applied once styles and sequences carry them).
+    /// Rebuilds the display string from the string: applyAllCaps, then
+    /// applySequenceCharacterOffsets at the time.
     void updateDisplayString(const CMTime& time);
     KWString getDisplayString() const;
     /// updateDisplayString, rebuildParagraphStyles, every paragraph dirty.
@@ -321,6 +324,117 @@ public:
     /// controls other than tab, line feed and carriage return, U+FFFE,
     /// U+FFFF and unpaired surrogates).
     static KWString stripUnsupportedXMLChars(const KWString& text);
+
+    // --- Attributed strings ---------------------------------------------------------------------
+    //
+    // The layer's text with its styles as an attributed string (platform/
+    // typeset's vocabulary, TSTextAttributes.h) and back: rich text read
+    // from files, pasted, or handed over by a host.
+
+    /// The whole text with its character and paragraph attributes and the
+    /// kerning and tracking at the time; with invertWhite, a white face
+    /// colour comes out black. Under the layer's lock.
+    TSAttributedString createAttributedString(const CMTime& time, bool invertWhite);
+    /// The character attributes of the layer's characters [start, start +
+    /// length) into text, whose character 0 is the layer's character start.
+    void applyTextStylesToAttributedString(TSAttributedString& text, const CMTime& time, std::uint32_t start,
+                                           std::uint32_t length, bool invertWhite);
+    /// The paragraph attributes of the same range.
+    void applyParagraphStylesToAttributedString(TSAttributedString& text, const CMTime& time, std::uint32_t start,
+                                                std::uint32_t length);
+    /// The kerning and tracking of the range at the time, over composed
+    /// characters (the layout's rule).
+    void applyKerningAndTrackingToAttributedString(TSAttributedString& text, const CMTime& time, std::uint32_t start,
+                                                   std::uint32_t length) const;
+    /// The display string's all-caps mapping: each all-caps run upper-cased
+    /// (locale-independent, so ß becomes SS), the runs taken from the last to
+    /// the first so that a run that grows leaves the offsets of the runs
+    /// before it true. A run reaching past the end of the text is skipped.
+    void applyAllCaps(std::u16string& text) const;
+    /// The sequence behaviours' character offsets of the display string at
+    /// the time (nothing when none animates the offset).
+    void applySequenceCharacterOffsets(std::u16string& text, const CMTime& time) const;
+
+    /// The layer's text with its styles and paragraphs at the time as RTF
+    /// (the subset the RTF reader knows).
+    std::string createRTF(const CMTime& time);
+
+    /// Replaces the layer's text, style runs, paragraphs and kerning by the
+    /// attributed string's; with documentAttributes, paragraph layout framed
+    /// by the document's view size (viewSize, else 300 by 300) and the
+    /// paragraphs' tail indents. Characters a project file cannot hold are
+    /// removed with their attributes, so every run keeps its style.
+    virtual void setStringFromAttributedString(const TSAttributedString& text, const TXDocumentAttributes* attributes);
+    /// Fills style from the attributes at index and reports the run over
+    /// which none of them changes (within limit).
+    void createTextStyleFromAttributedString(const std::shared_ptr<TXTextStyle>& style, const TSAttributedString& text,
+                                             std::uint32_t index, std::uint32_t limit, std::uint32_t& start,
+                                             std::uint32_t& length);
+    /// A paragraph over [start, end) from the paragraph attributes of
+    /// paragraph (the attributed string of that paragraph alone), appended to
+    /// the paragraph list.
+    void createParagraphStyle(std::uint64_t start, std::uint64_t end, const TSAttributedString& paragraph);
+    /// A new layered material named name, added to the style and registered
+    /// with the scene, with the next free sequence ID and no layers.
+    QVLayeredMaterial* addNewLayeredMaterialToStyle(const std::shared_ptr<TXTextStyle>& style, const KWString& name);
+    /// A new layer of the class ("Substance", "Paint", "Finish", "Distress",
+    /// "Emit"; anything else a substance layer) at the bottom of the
+    /// material; null when the factory makes none. Layer types are not
+    /// modelled on this platform: layerType is not kept.
+    QVChannelFolder* addNewMaterialLayerToStyle(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material,
+                                                const std::string& layerClass, int layerType);
+    /// Deletes every layer of the material.
+    void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
+    /// Unregisters and removes every material of the style.
+    void removeDefaultStyleMaterials(const std::shared_ptr<TXTextStyle>& style);
+    /// The tail indent of the paragraph style at the attributed string's
+    /// character 0 (the layout's style wins), 0 without one.
+    static double tailIndentOfAttributedString(const TSAttributedString& text);
+
+    // --- Paragraph settings at the cursor ----------------------------------------------------------
+    //
+    // lo and hi are the selection's low and high ends; the paragraph at an
+    // offset is the first that covers it, or the last when none does.
+
+    /// The line-spacing, alignment and justification channels of the
+    /// paragraph at lo (null without paragraphs).
+    QVChannelDouble* getLineSpacingChannel();
+    QVChannelEnum* getHorizontalAlignmentChannel();
+    QVChannelEnum* getJustificationChannel();
+    /// The alignment of the paragraph at lo.
+    double getAlignmentAtCursor();
+    /// The index of the paragraph at lo.
+    unsigned getHardLineAtCursor();
+    /// Appends the line-spacing channels of the selected paragraphs (a
+    /// paragraph's own line break does not count towards it).
+    void getLineSpacingChannels(std::vector<QVChannelDouble*>* out);
+    /// Appends the alignment channels of the paragraphs the selection
+    /// touches (a cursor right after a break touches both neighbours).
+    void getHorizontalAlignmentChannels(std::vector<QVChannelEnum*>* out);
+    /// Over every glyph (all) or the selection: whether the alignments of the
+    /// paragraphs from the range's start to its end are the same.
+    bool areAllSelectedAlignmentsEqual(bool all);
+    void getSelectedAlignments(std::vector<int>* out, bool all);
+    /// Sets the alignment (truncated) of every paragraph of the text (all) or
+    /// of the selection, each once; the bounds caches are emptied.
+    void setAlignmentAtCursor(double alignment, bool all);
+
+    // --- Fitting and word analysis --------------------------------------------------------------
+
+    /// Whether every word of every laid-out paragraph fits a line of width.
+    bool wordsFitInParagraphWidth(double width);
+    /// Whether every laid-out line is at most width wide.
+    bool linesFitInParagraphWidth(double width) const;
+    /// Whether a laid-out line starts with a punctuation character.
+    bool isPunctuationSeparatedByLineBreaks();
+    /// Whether the glyph object that begins at offset is an emoji.
+    bool isEmoji(std::uint32_t offset);
+    /// Whether the string is white space only.
+    bool isAllWhitespace();
+    /// Reports glyphs that could not be built, once per (font, character)
+    /// pair for the process: a new pair writes one line to standard error
+    /// and, in an application with an interface, raises the alert.
+    void reportErrorWithGlyphs(const std::vector<std::pair<KWString, char16_t>>& pairs) const;
 
     static bool isDiacriticalMark(char16_t c);
     static bool isHighSurrogatePair(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }

@@ -151,10 +151,12 @@ void TXTextLayout::getOriginalBounds(KWRect<double>& rect, const QVRenderState& 
             case 1:
             case 2: r = metricRect(*this, o, mode, state.time); break;
             case 3:
-                // Four-corner pinning joins here once the styled-text work
-                // pins glyph boxes; until then every method takes the
-                // attribute box of all attributes.
-                o.getImageBoundsOfAttribute(&r, state, 5, true, true, true, 0.0, 0.0, 0.0, 0.0);
+                // Scroll and crawl take the attribute box of all attributes;
+                // the other methods the pinned boxes of the enabled ones.
+                if (method == kLayoutScroll || method == kLayoutCrawl)
+                    o.getImageBoundsOfAttribute(&r, state, 5, true, true, true, 0.0, 0.0, 0.0, 0.0);
+                else
+                    o.getImageBoundsWithFourCornerPinning(state, r, 5);
                 if (o.uniChar == u' ')
                     r.width = o.typographicBounds.width;
                 break;

@@ -1,8 +1,9 @@
 // Reading a text file into the text layer: plain text in the encoding its
-// bytes show, or the text of a rich-text file.
+// bytes show, or a rich-text file with its styles and paragraphs.
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/detail/TXTextFileDecoder.h>
 
@@ -15,6 +16,7 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannelDouble.h>
+#include <typeset/TSAttributedString.h>
 #include <typeset/TSRichTextReader.h>
 
 #include <algorithm>
@@ -99,11 +101,13 @@ bool TXTextLayout::parseRTFFile(const KWURL& url)
     TSRichTextDocument rich;
     if (!TXTextFileDecoder::readFile(url.getPath().toUTF8(), bytes) || !TSRichTextReader::read(bytes, rich))
         return false;
-    setString(stripUnsupportedXMLChars(KWString(std::move(rich.text))), false);
-    followWholeString();
-    resetKernings();
-    // The document's view size, else 300 by 300 points, frames the text.
-    applyParagraphFrameMargins(rich.hasViewSize ? rich.viewWidth : 300.0, rich.hasViewSize ? rich.viewHeight : 300.0);
+    // The text with its fonts, sizes, colours and paragraphs; the document's
+    // view size, else 300 by 300 points, frames it.
+    TXDocumentAttributes document;
+    document.hasViewSize = rich.hasViewSize;
+    document.viewWidth = rich.viewWidth;
+    document.viewHeight = rich.viewHeight;
+    setStringFromAttributedString(TSRichTextReader::attributedString(rich), &document);
     return true;
 }
 

@@ -234,6 +234,8 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         style.setWidth(0.0);
         style.setLineCount(1);
         style.setLineMetrics({TXLineMetrics::emptyParagraph()});
+        style.setLineWidths({0.0});
+        style.setLaidOutString(nullptr);
         style.clearDirectionalRuns();
         style.pushDirectionalRun(static_cast<std::int64_t>(start), 0, true);
         style.setCaretPositionPair(start, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -307,19 +309,8 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
     }
 
     // Kerning and tracking over composed characters.
-    std::map<std::int64_t, double> spacing;
-    getKerningsForRange(static_cast<std::int64_t>(start), static_cast<std::int64_t>(length), spacing);
-    getTrackingForRange(static_cast<std::int64_t>(start), static_cast<std::int64_t>(length), time, spacing);
-    for (const auto& [key, value] : spacing) {
-        if (key < 0 || key >= static_cast<std::int64_t>(length))
-            break;
-        if (std::fabs(value) < 1e-7)
-            continue;
-        const TXComposedCharacter cluster = getComposedCharacter(static_cast<std::uint32_t>(start + key));
-        const std::int64_t clusterLength =
-            cluster.location == static_cast<std::int64_t>(start) + key ? std::max<std::int64_t>(cluster.length, 1) : 1;
-        attributed.setKern({key, clusterLength}, value);
-    }
+    applyKerningAndTrackingToAttributedString(attributed, time, static_cast<std::uint32_t>(start),
+                                              static_cast<std::uint32_t>(length));
 
     const TSTypesetter typesetter(attributed);
     const TSLine whole1 = typesetter.createLine();
@@ -400,6 +391,7 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
 
     std::vector<TXLineMetrics> metrics;
     std::vector<std::uint64_t> breaks;
+    std::vector<double> lineWidths;
     std::vector<std::vector<std::uint64_t>> rows;
     double paragraphWidth = 0.0;
     std::uint64_t glyphs = 0;
@@ -431,6 +423,7 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
                                                      display, typesetter.string(), lineOffset, state));
         const double lineWidth = line.typographicWidth() - line.trailingWhitespaceWidth();
         paragraphWidth = std::max(paragraphWidth, lineWidth);
+        lineWidths.push_back(lineWidth);
         std::vector<std::uint64_t> points;
         addCaretInsertionPoints(line, style, points);
         rows.push_back(std::move(points));
@@ -442,6 +435,8 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
     style.setLineMetrics(std::move(metrics));
     style.setLineBreaks(std::move(breaks));
     style.setWidth(paragraphWidth);
+    style.setLineWidths(std::move(lineWidths));
+    style.setLaidOutString(std::make_shared<const TSAttributedString>(typesetter.string()));
     style.setGlyphRange(glyphBase, glyphs);
 }
 
@@ -470,6 +465,8 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     style.setLineCount(1);
     style.setLineBreaks({});
     style.setWidth(typographic - trailing - trailingKern);
+    style.setLineWidths({typographic - trailing - trailingKern});
+    style.setLaidOutString(std::make_shared<const TSAttributedString>(typesetter.string()));
     style.setGlyphRange(glyphBase, used->glyphCount());
 }
 

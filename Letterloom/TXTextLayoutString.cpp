@@ -118,12 +118,15 @@ KWString TXTextLayout::getFirstLine() const
     return KWString(text.substr(0, at));
 }
 
-void TXTextLayout::updateDisplayString(const CMTime&)
+void TXTextLayout::updateDisplayString(const CMTime& time)
 {
-    // All caps and the sequence behaviours' character offsets apply here
-    // once styles and sequence channels carry them.
+    // The string with its all-caps runs upper-cased and the sequence
+    // behaviours' character offsets.
     TxLock lock(getGroupMutex());
-    _displayString = getString();
+    std::u16string display = getString().utf16();
+    applyAllCaps(display);
+    applySequenceCharacterOffsets(display, time);
+    _displayString = KWString(std::move(display));
 }
 
 KWString TXTextLayout::getDisplayString() const

@@ -32,6 +32,7 @@ class QVRenderState;
 class TXCoreTextGlyph;
 class TXTextureGlyph;
 class VxCamera;
+class QVChannelQuad;
 class VxImagePolygon;
 struct TXTextStyleRun;
 
@@ -193,6 +194,58 @@ public:
     /// attribute's image bounds (a receiver also the world map as its
     /// shadow matrix, a caster filtering at text quality 6).
     void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params, unsigned attribute);
+
+    // --- Four-corner pinning ---------------------------------------------------------------------
+    //
+    // Each attribute (0 face, 1 outline, 2 glow, 3 drop shadow; 4 the
+    // typographic box and higher values take the face's channels) may be
+    // pinned by its four corners (0 bottom left, 1 bottom right, 2 top right,
+    // 3 top left): the style's four-corner channel and, per glyph, the
+    // layer's sequence channel move each corner of the attribute's box, and
+    // the attribute is drawn through the homography that takes the box onto
+    // the moved corners. Canvas handles: 1 top left, 2 top edge, 3 top right,
+    // 4 right edge, 5 bottom right, 6 bottom edge, 7 bottom left, 8 left edge.
+
+    /// Whether the outline, glow or drop shadow follows the face's corners.
+    bool isAttributeLinkedToFace(unsigned attribute) const;
+    /// The pinned corners in glyph space: the attribute's box (image bounds
+    /// of the attribute with the transform flag, no format scale, the
+    /// own-values flag and the four doubles) plus the style's corner offsets
+    /// (scaled by the glow or drop-shadow scale with the transform flag) plus
+    /// the sequence offsets at the glyph's index (with own values).
+    void getFourCornerPointsInObjectSpaceForAttribute(const QVRenderState& state, KWVector2<double> corners[4],
+                                                      unsigned attribute, bool withTransform, bool ownValues,
+                                                      double offsetX = 0.0, double offsetY = 0.0,
+                                                      double scaleX = 0.0, double scaleY = 0.0);
+    /// The pinning matrix of the attribute (the face's for a linked one):
+    /// the identity in scroll and crawl layers and when every offset is 0,
+    /// else the homography of the attribute's box onto its pinned corners.
+    /// False when the corners are degenerate (out is the identity then).
+    bool getFourCornerMatrixForAttribute(KWMatrix44Tmpl<double>* out, const QVRenderState& state, unsigned attribute);
+    /// Attribute 5: rect united with the pinned bounds of each enabled
+    /// attribute 0 to 3; any other attribute: rect becomes that attribute's
+    /// pinned bounds.
+    void getImageBoundsWithFourCornerPinning(const QVRenderState& state, KWRect<double>& rect, unsigned attribute);
+    /// The pinned corners through the glyph transform, at the front face.
+    void getTransformedImageCornersWithFourCornerPinning(const QVRenderParams& params, KWVector3<double> quad[4],
+                                                         unsigned attribute, bool withScrollPositions,
+                                                         double offsetX, double offsetY,
+                                                         const KWMatrix44Tmpl<double>* parent);
+    /// The typographic box pinned by the face's matrix (a line feed is never
+    /// pinned) through the glyph transform.
+    void getTransformedAndFourCornerPinnedTypographicCorners(const QVRenderParams& params, KWVector3<double> quad[4]);
+    /// Drags a corner handle to the pointer: the corner's offset becomes the
+    /// pointer's place on the glyph plane less the box corner.
+    void setFourCornerWarp(const VxCamera* camera, const QVRenderState& state, double x, double y,
+                           unsigned attribute, int handle, QVChannelQuad& quad);
+    /// Moves a corner handle by the pointer's delta on the glyph plane.
+    void offsetFourCornerWarp(const VxCamera* camera, const QVRenderState& state, double x, double y, double dx,
+                              double dy, unsigned attribute, int handle, QVChannelQuad& quad,
+                              const KWMatrix44Tmpl<double>* glyphMatrix = nullptr);
+    /// Moves an edge handle's two corners by the pointer's delta along the
+    /// edge.
+    void setFourCornerShear(const VxCamera* camera, const QVRenderState& state, double x, double y, double dx,
+                            double dy, unsigned attribute, int handle, QVChannelQuad& quad);
 
     // --- Bounds -----------------------------------------------------------------------------------
 

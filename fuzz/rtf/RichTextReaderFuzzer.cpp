@@ -1,6 +1,7 @@
 // Reads any bytes as an RTF document. Runs cover the text in order,
 // paragraphs too, and the text is never longer than the bytes could say.
-// What the writer makes of the document reads back with the same text.
+// What the writer makes of the document reads back with the same text, and
+// the document as an attributed string holds the same text.
 
 #include <typeset/TSRichTextReader.h>
 #include <typeset/TSRichTextWriter.h>
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = paragraph.range.end();
     }
     plexafuzz::check(at == static_cast<std::int64_t>(document.text.size()), "paragraphs cover the text");
+    const TSAttributedString attributed = TSRichTextReader::attributedString(document);
+    plexafuzz::check(attributed.text() == document.text, "the attributed string keeps the text");
     TSRichTextDocument back;
     plexafuzz::check(TSRichTextReader::read(TSRichTextWriter::write(document), back), "the writing reads");
     plexafuzz::check(back.text == document.text, "the writing keeps the text");

@@ -387,3 +387,59 @@ TSFontLookup TSFontCatalog::find(const KWString& name) const
     }
     return lookup;
 }
+
+namespace {
+
+bool tsfcHasWord(const KWString& text, std::u16string_view word)
+{
+    std::u16string lower = text.utf16();
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return lower.find(word) != std::u16string::npos;
+}
+
+// Whether a face has exactly the traits: bold (or heavier: black, heavy) and
+// italic (or oblique).
+bool tsfcHasTraits(const TSFontFace& face, bool bold, bool italic)
+{
+    const KWString& style = face.style;
+    const bool isBold = tsfcHasWord(style, u"bold") || tsfcHasWord(style, u"black") || tsfcHasWord(style, u"heavy");
+    const bool isItalic = tsfcHasWord(style, u"italic") || tsfcHasWord(style, u"oblique");
+    return isBold == bold && isItalic == italic;
+}
+
+} // namespace
+
+KWString TSFontCatalog::nameWithTraits(const KWString& name, bool bold, bool italic) const
+{
+    if (!bold && !italic)
+        return name;
+    const TSFontLookup base = find(name);
+    if (!base)
+        return KWString();
+    std::u16string stem = name.utf16();
+    if (const std::size_t dash = stem.find(u'-'); dash != std::u16string::npos)
+        stem.resize(dash);
+    std::vector<std::u16string> suffixes;
+    if (bold && italic)
+        suffixes = {u"BoldItalic", u"BoldOblique"};
+    else if (bold)
+        suffixes = {u"Bold"};
+    else
+        suffixes = {u"Italic", u"Oblique"};
+    for (const std::u16string& suffix : suffixes) {
+        const KWString candidate(stem + u"-" + suffix);
+        const TSFontLookup found = find(candidate);
+        if (found && tsfcHasTraits(found.face, bold, italic))
+            return candidate;
+    }
+    const std::vector<std::u16string> styles = bold && italic ? std::vector<std::u16string>{u"Bold Italic", u"Bold Oblique"}
+                                               : bold         ? std::vector<std::u16string>{u"Bold"}
+                                                              : std::vector<std::u16string>{u"Italic", u"Oblique"};
+    for (const std::u16string& style : styles)
+        if (const TSFontFace* face = findFamilyAndStyle(base.face.family.utf16(), style))
+            if (tsfcHasTraits(*face, bold, italic))
+                return face->postScriptName;
+    return KWString();
+}

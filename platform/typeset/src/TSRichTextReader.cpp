@@ -1,5 +1,7 @@
 #include <typeset/TSRichTextReader.h>
 
+#include <typeset/TSFontCatalog.h>
+
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -580,4 +583,54 @@ bool TSRichTextReader::read(std::string_view bytes, TSRichTextDocument& document
     }
     TsReader reader(bytes, document);
     return reader.read(reason);
+}
+
+TSAttributedString TSRichTextReader::attributedString(const TSRichTextDocument& document)
+{
+    TSAttributedString text(document.text);
+    const TSFontCatalog& catalog = TSFontCatalog::shared();
+    std::map<std::tuple<std::string, bool, bool>, KWString> names;
+    for (const TSRichTextRun& run : document.runs) {
+        const TSRichTextStyle& style = run.style;
+        if (!style.fontName.empty()) {
+            const auto key = std::make_tuple(style.fontName, style.bold, style.italic);
+            auto found = names.find(key);
+            if (found == names.end()) {
+                // A font table names families ("Times"); the face is the
+                // family's regular one ("Times-Roman") unless the name
+                // answers as it is.
+                KWString plain(style.fontName);
+                if (!catalog.find(plain))
+                    for (const char* suffix : {"-Roman", "-Regular"})
+                        if (const KWString candidate(style.fontName + suffix); catalog.find(candidate)) {
+                            plain = candidate;
+                            break;
+                        }
+                KWString name = catalog.nameWithTraits(plain, style.bold, style.italic);
+                found = names.emplace(key, name.empty() ? plain : name).first;
+            }
+            text.setAttribute(kTSFontAttribute, run.range, TSFontName{found->second.utf16(), style.fontSize});
+        }
+        if (style.hasColor)
+            text.setAttribute(kTSForegroundColorAttribute, run.range,
+                              TSColor{style.color[0], style.color[1], style.color[2], 1.0});
+        if (style.expansion != 0.0)
+            text.setKern(run.range, style.expansion);
+    }
+    for (const TSRichTextParagraph& paragraph : document.paragraphs) {
+        TSParagraphStyle style;
+        style.alignment = static_cast<unsigned>(paragraph.alignment);
+        for (const TSTextTab& tab : paragraph.tabs) {
+            unsigned type = 0;
+            if (tab.columnTerminators.find(u'.') != std::u16string::npos)
+                type = 3;
+            else if (tab.alignment == TSTabAlignment::kRight)
+                type = 1;
+            else if (tab.alignment == TSTabAlignment::kCenter)
+                type = 2;
+            style.tabs.push_back({type, tab.location});
+        }
+        text.setAttribute(kTSParagraphStyleAttribute, paragraph.range, style);
+    }
+    return text;
 }

@@ -1,8 +1,11 @@
 #include <typeset/TSRichTextWriter.h>
 
+#include <typeset/TSFontCatalog.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -106,5 +109,83 @@ std::string TSRichTextWriter::write(const TSRichTextDocument& document)
             out += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + ' ';
     }
     out += "}\n";
+    return out;
+}
+
+namespace {
+
+bool tsrwHasWord(const KWString& text, std::u16string_view word)
+{
+    std::u16string lower = text.utf16();
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return lower.find(word) != std::u16string::npos;
+}
+
+} // namespace
+
+TSRichTextDocument TSRichTextWriter::document(const TSAttributedString& text)
+{
+    TSRichTextDocument out;
+    out.text = text.text();
+    const std::int64_t n = text.length();
+    const TSFontCatalog& catalog = TSFontCatalog::shared();
+    for (std::int64_t at = 0; at < n;) {
+        TSRange font, color;
+        const TSAttributeValue* f = text.attributeAt(kTSFontAttribute, at, &font);
+        const TSAttributeValue* c = text.attributeAt(kTSForegroundColorAttribute, at, &color);
+        std::int64_t end = std::min(font.end(), color.end());
+        const double kern = text.kernAt(at);
+        std::int64_t k = at + 1;
+        while (k < end && text.kernAt(k) == kern)
+            ++k;
+        end = std::max(k, at + 1);
+        TSRichTextRun run;
+        run.range = {at, end - at};
+        if (const auto* name = f ? std::get_if<TSFontName>(f) : nullptr) {
+            run.style.fontName = KWString(name->name).toUTF8();
+            run.style.fontSize = name->size;
+            if (const TSFontLookup found = catalog.find(KWString(name->name))) {
+                const KWString& style = found.face.style;
+                run.style.bold = tsrwHasWord(style, u"bold") || tsrwHasWord(style, u"black") || tsrwHasWord(style, u"heavy");
+                run.style.italic = tsrwHasWord(style, u"italic") || tsrwHasWord(style, u"oblique");
+            }
+        }
+        if (const auto* rgb = c ? std::get_if<TSColor>(c) : nullptr) {
+            run.style.hasColor = true;
+            run.style.color = {rgb->red, rgb->green, rgb->blue};
+        }
+        run.style.expansion = kern;
+        out.runs.push_back(run);
+        at = end;
+    }
+    for (std::int64_t start = 0; start < n || (start == 0 && n == 0);) {
+        if (n == 0)
+            break;
+        std::int64_t end = start;
+        while (end < n && out.text[static_cast<std::size_t>(end)] != u'\n')
+            ++end;
+        end = std::min(end + 1, n);
+        TSRichTextParagraph paragraph;
+        paragraph.range = {start, end - start};
+        if (const TSAttributeValue* value = text.attributeAt(kTSParagraphStyleAttribute, start))
+            if (const auto* style = std::get_if<TSParagraphStyle>(value)) {
+                paragraph.alignment = static_cast<TSRichTextAlignment>(std::min(style->alignment, 3u));
+                for (const TSTabStop& tab : style->tabs) {
+                    TSTextTab t;
+                    t.location = tab.location;
+                    if (tab.type == 1)
+                        t.alignment = TSTabAlignment::kRight;
+                    else if (tab.type == 2)
+                        t.alignment = TSTabAlignment::kCenter;
+                    else if (tab.type == 3)
+                        t.columnTerminators = u".";
+                    paragraph.tabs.push_back(t);
+                }
+            }
+        out.paragraphs.push_back(paragraph);
+        start = end;
+    }
     return out;
 }

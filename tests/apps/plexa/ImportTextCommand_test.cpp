@@ -2,7 +2,12 @@
 
 #include "PlexaTestRun.h"
 
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -65,6 +70,47 @@ TEST_F(ImportTextCommandTest, UnreadableTextFilesAreReported)
     const std::string good = write("good.txt", "fine");
     EXPECT_EQ(plexatest::runPlexa("import " + quoted(good) + " " + quoted(missing) + " -o " + quoted(out)).exitCode, 1);
     EXPECT_NE(contents(out).find(">fine</parameter>"), std::string::npos);
+}
+
+// The styled RTF sample rendered after its import: the red run and the
+// blue ones both show, on the processor and with OpenGL alike.
+TEST_F(ImportTextCommandTest, AnImportedRTFRendersItsColours)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string rtf = std::string(source ? source : ".") + "/samples/text/notes.rtf";
+    const std::string project = _folder + "/notes.plxn";
+    ASSERT_EQ(plexatest::runPlexa("import " + quoted(rtf) + " -o " + quoted(project)).exitCode, 0);
+    struct Counts {
+        long red = 0, blue = 0;
+    };
+    Counts counts[2];
+    const char* renderers[] = {"", " --cpu"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string png = _folder + "/notes" + std::to_string(k) + ".png";
+        const plexatest::PlexaRun run =
+            plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(png) + " --frames 0 --quiet" + renderers[k]);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string bytes = contents(png);
+        const std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(bytes.data(), bytes.size());
+        ASSERT_TRUE(bitmap);
+        const int bytesPerPixel = bitmap->getPixelFormat().getBytesPerPixel();
+        ASSERT_EQ(bytesPerPixel, 4) << "8-bit RGBA";
+        for (int y = 0; y < bitmap->getHeight(); ++y)
+            for (int x = 0; x < bitmap->getWidth(); ++x) {
+                const std::uint8_t* p = bitmap->getRowAddress(y) + bytesPerPixel * x;
+                if (p[0] > 200 && p[1] < 60 && p[2] < 60)
+                    ++counts[k].red;
+                if (p[0] < 60 && p[1] < 60 && p[2] > 200)
+                    ++counts[k].blue;
+            }
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GT(counts[k].red, 300) << renderers[k];
+        EXPECT_GT(counts[k].blue, 300) << renderers[k];
+    }
+    // Edges are smoothed differently: the counts agree within a quarter.
+    EXPECT_NEAR(counts[0].red, counts[1].red, counts[1].red * 0.25);
+    EXPECT_NEAR(counts[0].blue, counts[1].blue, counts[1].blue * 0.25);
 }
 
 } // namespace importtextcommandtest

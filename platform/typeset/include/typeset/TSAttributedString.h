@@ -1,8 +1,11 @@
 #pragma once
 
+#include <typeset/TSTextAttributes.h>
 #include <typeset/TypesetExport.h>
 
 #include <kernwell/KWString.h>
+
+#include <map>
 
 #include <array>
 #include <cstddef>
@@ -111,6 +114,22 @@ public:
     /// The same text and attributes over a copy of [range).
     TSAttributedString substring(TSRange range) const;
 
+    /// Named attributes (TSTextAttributes.h): the value over the range,
+    /// replacing what the range held of that name.
+    void setAttribute(const std::string& name, TSRange range, TSAttributeValue value);
+    /// Removes the name's values over the range.
+    void removeAttribute(const std::string& name, TSRange range);
+    /// The name's value at a code unit (nullptr when none). With effective,
+    /// the longest range around index, within limit, over which the value
+    /// is the same (absent counts as a value).
+    const TSAttributeValue* attributeAt(const std::string& name, std::int64_t index, TSRange* effective = nullptr,
+                                        TSRange limit = {0, INT64_MAX}) const;
+    /// Removes the characters of the range with their attributes; later
+    /// attributes move back with their characters.
+    void deleteCharacters(TSRange range);
+    /// The names with at least one value, in name order.
+    std::vector<std::string> attributeNames() const;
+
 private:
     TSRange clip(TSRange range) const;
 
@@ -123,4 +142,11 @@ private:
     bool _verticalForms = false;
     int _orientation = 0;
     int _ligatures = 1;
+
+    // Per name, the values by range start: non-overlapping, non-empty.
+    struct Span {
+        std::int64_t end = 0;
+        TSAttributeValue value;
+    };
+    std::map<std::string, std::map<std::int64_t, Span>> _attributes;
 };

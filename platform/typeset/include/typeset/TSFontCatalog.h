@@ -85,6 +85,14 @@ public:
     /// "Book", "Roman", "Normal", "Medium"), else its first face.
     const TSFontFace* findFamilyAndStyle(std::u16string_view family, std::u16string_view style) const;
 
+    /// The name of the face of the same family as name with the traits
+    /// asked for (bold, italic), as the platform's font manager converts a
+    /// font to have a trait: first the platform's own naming ("Name-Bold",
+    /// "Name-Italic", "Name-BoldItalic", also "Oblique") when a face with
+    /// those traits answers it, else the PostScript name of the family's
+    /// face of that style. Empty when no face has the traits; name itself
+    /// when neither trait is asked for.
+    KWString nameWithTraits(const KWString& name, bool bold, bool italic) const;
     /// The primary family names of the faces, each once, in name order.
     std::vector<KWString> familyNames() const;
     /// The faces whose primary family is exactly `family`, one per PostScript

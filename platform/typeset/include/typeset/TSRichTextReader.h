@@ -90,4 +90,13 @@ public:
     /// False, with the reason, when the bytes are not an RTF document (they
     /// must start with "{\rtf") or nest groups too deep.
     static bool read(std::string_view bytes, TSRichTextDocument& document, std::string* reason = nullptr);
+
+    /// The document as an attributed string: per run the font (kTSFontAttribute;
+    /// bold and italic through the catalogue's faces of the same family, the
+    /// plain face when the family has none with the traits), the colour
+    /// (kTSForegroundColorAttribute, none for the automatic colour) and the
+    /// expansion as kern; per paragraph its alignment and tab stops
+    /// (kTSParagraphStyleAttribute, the interface's codes).
+    static TSAttributedString attributedString(const TSRichTextDocument& document);
+
 };

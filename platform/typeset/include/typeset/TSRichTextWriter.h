@@ -15,4 +15,10 @@
 class TS_EXPORT TSRichTextWriter {
 public:
     static std::string write(const TSRichTextDocument& document);
+    /// The document of an attributed string, the reverse of
+    /// TSRichTextReader::attributedString: a run wherever the interface font,
+    /// the colour or the kern changes (bold and italic from the face the
+    /// font's name finds), a paragraph per line feed with its alignment and
+    /// tab stops.
+    static TSRichTextDocument document(const TSAttributedString& text);
 };

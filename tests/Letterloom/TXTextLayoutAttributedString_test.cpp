@@ -1,0 +1,526 @@
+// A text layer as an attributed string and back: the alignment tables and
+// exchange keys, the character and paragraph attributes, all caps, and a
+// layer made from an attributed string (runs, fonts, colours, outline,
+// shadow, paragraphs, kerning, document frame).
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXAttributedStringKeys.h>
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+#include <typeset/TSAttributedString.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace txtextlayoutattributedstring_test {
+
+using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+class TXTextLayoutAttributedStringTest : public txtest::TextLayerFixture {
+protected:
+    static std::unique_ptr<TXTextInput> makeLayer(const std::u16string& text)
+    {
+        std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+        layer->setText(kCMTimeZero, KWString(text));
+        return layer;
+    }
+    static Ranges ranges(const TXTextLayout& layer)
+    {
+        Ranges out;
+        for (const auto& run : layer.getStyleRuns())
+            out.emplace_back(run->start, run->length);
+        return out;
+    }
+    static Ranges paragraphs(const TXTextLayout& layer)
+    {
+        Ranges out;
+        for (const auto& p : layer.getParagraphStyles())
+            out.emplace_back(static_cast<std::uint32_t>(p->getStart()), static_cast<std::uint32_t>(p->getLength()));
+        return out;
+    }
+    static KWColor faceColor(const TXTextStyle& style)
+    {
+        return style.getColorChannel(TXTextStyle::kFace)->getColorInColorSpace(kCMTimeZero, KWColorSpaceCache::sRGB());
+    }
+    static void setFaceColor(TXTextStyle& style, float r, float g, float b)
+    {
+        style.getColorChannel(TXTextStyle::kFace)
+            ->setColor(kCMTimeZero, KWColor(r, g, b, 1.0f, KWColorSpaceCache::sRGB()));
+    }
+    static bool enabled(const TXTextStyle& style, int attribute) { return style.getAttributeFolder(attribute)->isEnabled(); }
+    static const TXTextStyle& styleAt(const TXTextLayout& layer, std::size_t run)
+    {
+        return *layer.getStyleRuns().at(run)->getStyle();
+    }
+};
+
+TEST(TXAttributedStringKeys, AlignmentAndTabTables)
+{
+    struct Case {
+        unsigned (*function)(unsigned);
+        std::vector<std::pair<unsigned, unsigned>> map;
+    };
+    const Case cases[] = {
+        {CTToTXAlignment, {{0, 0}, {1, 2}, {2, 1}, {3, 0}, {4, 0}, {99, 0}}},
+        {TXToNSAlignment, {{0, 0}, {1, 2}, {2, 1}, {3, 0}, {7, 0}}},
+        {NSToTXTabAlignment, {{0, 0}, {1, 2}, {2, 1}, {3, 3}, {4, 0}}},
+        {CTToTXTabAlignment, {{0, 0}, {1, 2}, {2, 1}, {3, 0}, {4, 3}, {5, 0}}},
+        {[](unsigned t) { return TXToNSTabAlignment(static_cast<std::uint16_t>(t)); },
+         {{0, 0}, {1, 2}, {2, 1}, {3, 3}, {4, 0}, {0xFFFF, 0}}},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        for (const auto& [in, out] : cases[k].map)
+            EXPECT_EQ(cases[k].function(in), out) << "table " << k << " value " << in;
+}
+
+TEST(TXAttributedStringKeys, TheExchangeKeysHaveTheirStrings)
+{
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {Plexa3DTextExtrusionChannelAttributeName, "Plexa3DTextExtrusionChannelAttribute"},
+        {Plexa3DTextMaterialChannelAttributeName, "Plexa3DTextMaterialChannelAttribute"},
+        {Plexa3DTextExtrusionChannelSetterAttributeName, "Plexa3DTextExtrusionSetterBlockAttribute"},
+        {Plexa3DTextMaterialChannelSetterAttributeName, "Plexa3DTextMaterialChannelSetterAttribute"},
+        {PlexaTextStyleAllCapsAttributeName, "PlexaTextStyleAllCapsAttributeName"},
+        {Plexa3DTextMaterialDictionary_MaterialNameKey, "materialName"},
+        {Plexa3DTextMaterialDictionary_MaterialFlagsKey, "materialFlags"},
+        {Plexa3DTextMaterialDictionary_LayersKey, "layers"},
+        {Plexa3DTextMaterialDictionary_MaterialChannelsKey, "materialChannels"},
+        {Plexa3DTextMaterialDictionary_MaterialChannelSetterKey, "materialChannelSetter"},
+        {Plexa3DTextLayerDictionary_LayerClassKey, "layerClass"},
+        {Plexa3DTextLayerDictionary_LayerTypeKey, "layerType"},
+        {Plexa3DTextLayerDictionary_LayerFlagsKey, "layerFlags"},
+        {Plexa3DTextLayerDictionary_LayerChannelsKey, "layerChannels"},
+        {Plexa3DTextLayerDictionary_LayerChannelSetterKey, "layerChannelSetter"},
+    };
+    for (const auto& [constant, text] : keys)
+        EXPECT_EQ(constant, text);
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, AllCapsRunsApplyFromTheLastSoAGrowingRunLeavesTheOthersTrue)
+{
+    // "ßa" twice, each in its own all-caps run, and a plain run after them.
+    auto layer = makeLayer(u"\u00DFa\u00DFaxy");
+    ASSERT_TRUE(layer->splitStyleRunsInRange({2, 2}));
+    ASSERT_EQ(ranges(*layer), (Ranges{{0, 2}, {2, 2}, {4, 2}}));
+    for (std::size_t run : {0u, 1u})
+        layer->getStyleRuns()[run]->getStyle()->getAllCapsChannel().setValue(kCMTimeZero, 1.0);
+    std::u16string text = u"\u00DFa\u00DFaxy";
+    layer->applyAllCaps(text);
+    EXPECT_EQ(text, u"SSASSAxy");
+    // The display string carries it.
+    layer->updateDisplayString(kCMTimeZero);
+    EXPECT_EQ(layer->getDisplayString().utf16(), u"SSASSAxy");
+    // A run that reaches past the end of the text is skipped.
+    std::u16string shorter = u"\u00DFa\u00DF";
+    layer->applyAllCaps(shorter);
+    EXPECT_EQ(shorter, u"SSA\u00DF");
+}
+
+class OffsetBehavior : public QVBehavior {
+public:
+    OffsetBehavior() : QVBehavior(nullptr, KWString("Sequence"), 0) {}
+    bool isTextSequenceChannelEnabled(std::uint32_t id, std::uint32_t, std::uint32_t) override
+    {
+        return id == TXSequenceChannels::kCharacterOffsetID;
+    }
+};
+
+TEST_F(TXTextLayoutAttributedStringTest, SequenceOffsetsShiftEachCharacterInItsBlockOrPlainly)
+{
+    auto layer = laidOutLayer(u"az b", "DejaVuSans", 24.0);
+    std::u16string text = u"az b";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text, u"az b") << "no behaviour animates the offset";
+    layer->addBehavior(new OffsetBehavior, nullptr);
+    auto* offset = dynamic_cast<QVChannel*>(
+        layer->getSequenceChannels().findChannel(TXSequenceChannels::kCharacterOffsetID, 0, 0));
+    auto* set = dynamic_cast<QVChannel*>(layer->getSequenceChannels().findChannel(TXSequenceChannels::kCharacterSetID, 0, 0));
+    ASSERT_NE(offset, nullptr);
+    ASSERT_NE(set, nullptr);
+    offset->setValue(kCMTimeZero, 1.0);
+    text = u"az b";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text.substr(0, 2), u"ba") << "shifted within the lower-case letters";
+    EXPECT_EQ(text[3], u'c');
+    set->setValue(kCMTimeZero, 1.0);
+    text = u"az b";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text.substr(0, 2), u"b{") << "the next code point";
+    // A sequence of two scalars (e and a combining accent) stays and counts.
+    text = u"e\u0301a";
+    layer->applySequenceCharacterOffsets(text, kCMTimeZero);
+    EXPECT_EQ(text, u"e\u0301b");
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, CharacterAttributesFollowTheRunsRelativeToTheRangeStart)
+{
+    auto layer = makeLayer(u"abcdef");
+    ASSERT_TRUE(layer->splitStyleRunsInRange({3, 3}));
+    TXTextStyle& first = *layer->getStyleRuns()[0]->getStyle();
+    TXTextStyle& second = *layer->getStyleRuns()[1]->getStyle();
+    first.setFont(KWString("Helvetica"));
+    second.setFont(KWString("Helvetica-Bold"));
+    setFaceColor(first, 1.0f, 1.0f, 1.0f);
+    setFaceColor(second, 1.0f, 1.0f, 0.99f);
+    // Outline with the face: negative stroke width; outline alone: positive.
+    first.getAttributeFolder(TXTextStyle::kOutline)->enable(true, false);
+    first.getOutlineWidthChannel().setValue(kCMTimeZero, 2.0);
+    second.getAttributeFolder(TXTextStyle::kOutline)->enable(true, false);
+    second.getOutlineWidthChannel().setValue(kCMTimeZero, 3.0);
+    second.getAttributeFolder(TXTextStyle::kFace)->enable(false, false);
+    // A shadow of distance 10 at a quarter turn.
+    second.getAttributeFolder(TXTextStyle::kDropShadow)->enable(true, false);
+    second.getDropShadowDistanceChannel().setValue(kCMTimeZero, 10.0);
+    second.getDropShadowAngleChannel().setValue(kCMTimeZero, std::numbers::pi / 2.0);
+
+    TSAttributedString text(u"bcdef");
+    layer->applyTextStylesToAttributedString(text, kCMTimeZero, 1, 5, true);
+    TSRange range;
+    const TSAttributeValue* font = text.attributeAt(kTSFontAttribute, 0, &range);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(std::get<TSFontName>(*font).name, u"Helvetica");
+    EXPECT_EQ(range, (TSRange{0, 2}));
+    font = text.attributeAt(kTSFontAttribute, 2, &range);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(std::get<TSFontName>(*font).name, u"Helvetica-Bold");
+    EXPECT_EQ(range, (TSRange{2, 3}));
+    // Inverting white: exactly white becomes black, (1, 1, 0.99) stays.
+    const TSColor white = std::get<TSColor>(*text.attributeAt(kTSForegroundColorAttribute, 0));
+    EXPECT_EQ(std::tie(white.red, white.green, white.blue), std::make_tuple(0.0, 0.0, 0.0));
+    const TSColor yellowish = std::get<TSColor>(*text.attributeAt(kTSForegroundColorAttribute, 3));
+    EXPECT_NEAR(yellowish.blue, 0.99, 1e-6);
+    EXPECT_EQ(std::get<double>(*text.attributeAt(kTSStrokeWidthAttribute, 0)), -2.0);
+    EXPECT_EQ(std::get<double>(*text.attributeAt(kTSStrokeWidthAttribute, 3)), 3.0);
+    EXPECT_EQ(text.attributeAt(kTSShadowAttribute, 0), nullptr);
+    const TSShadow shadow = std::get<TSShadow>(*text.attributeAt(kTSShadowAttribute, 3));
+    EXPECT_NEAR(shadow.offsetX, 0.0, 1e-9);
+    EXPECT_NEAR(shadow.offsetY, 10.0, 1e-9);
+    EXPECT_EQ(std::get<double>(*text.attributeAt(kTSLigatureAttribute, 4)), 0.0);
+    EXPECT_EQ(text.attributeAt(PlexaTextStyleAllCapsAttributeName, 0), nullptr);
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, ParagraphAttributesCarryAlignmentTabsAndLineSpacing)
+{
+    auto layer = makeLayer(u"ab\ncd");
+    ASSERT_EQ(paragraphs(*layer), (Ranges{{0, 3}, {3, 2}}));
+    TXParagraphStyle& first = *layer->getParagraphStyles()[0];
+    TXParagraphStyle& second = *layer->getParagraphStyles()[1];
+    first.setAlignment(4); // a justified kind
+    first.insertTab(100.0, kTXTabRight);
+    first.insertTab(150.0, kTXTabDecimal);
+    second.setAlignment(1);
+    second.getLineSpacingChannel().setValue(kCMTimeZero, 6.0);
+    TSAttributedString text(layer->getString().utf16());
+    layer->applyParagraphStylesToAttributedString(text, kCMTimeZero, 0, 5);
+    TSRange range;
+    const TSParagraphStyle a = std::get<TSParagraphStyle>(*text.attributeAt(kTSParagraphStyleAttribute, 0, &range));
+    EXPECT_EQ(range, (TSRange{0, 3}));
+    EXPECT_EQ(a.alignment, 3u);
+    EXPECT_EQ(a.tabs, (std::vector<TSTabStop>{{1, 100.0}, {3, 150.0}}));
+    const TSParagraphStyle b = std::get<TSParagraphStyle>(*text.attributeAt(kTSParagraphStyleAttribute, 4, &range));
+    EXPECT_EQ(range, (TSRange{3, 2}));
+    EXPECT_EQ(b.alignment, 2u);
+    EXPECT_EQ(b.lineSpacing, 6.0);
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, ALayerRoundTripsThroughAnAttributedString)
+{
+    auto layer = makeLayer(u"Hello big\nworld");
+    ASSERT_TRUE(layer->splitStyleRunsInRange({6, 3}));
+    ASSERT_EQ(ranges(*layer), (Ranges{{0, 6}, {6, 3}, {9, 6}}));
+    TXTextStyle& big = *layer->getStyleRuns()[1]->getStyle();
+    big.setFont(KWString("Times-Bold"));
+    big.setSize(36.0);
+    setFaceColor(big, 0.25f, 0.5f, 0.75f);
+    big.getOpacityChannel(TXTextStyle::kFace).setValue(kCMTimeZero, 0.5);
+    big.getBaselineChannel().setValue(kCMTimeZero, 4.0);
+    setFaceColor(*layer->getStyleRuns()[2]->getStyle(), 1.0f, 0.0f, 0.0f);
+    layer->getParagraphStyles()[0]->setAlignment(1);
+    layer->getParagraphStyles()[1]->setAlignment(2);
+    layer->getParagraphStyles()[1]->insertTab(72.0, kTXTabCenter);
+    layer->setKerning(2, 3.5);
+
+    const TSAttributedString text = layer->createAttributedString(kCMTimeZero, false);
+    auto copy = makeLayer(u"");
+    copy->setStringFromAttributedString(text, nullptr);
+
+    EXPECT_EQ(copy->getString().utf16(), u"Hello big\nworld");
+    EXPECT_EQ(ranges(*copy), ranges(*layer));
+    ASSERT_EQ(copy->getStyleList().size(), 3u);
+    for (std::size_t run = 0; run < 3; ++run) {
+        const TXTextStyle& a = styleAt(*layer, run);
+        const TXTextStyle& b = styleAt(*copy, run);
+        EXPECT_EQ(a.getFontName(), b.getFontName()) << run;
+        EXPECT_EQ(a.getSize(), b.getSize()) << run;
+        const KWColor ca = faceColor(a);
+        const KWColor cb = faceColor(b);
+        EXPECT_NEAR(ca.getRed(), cb.getRed(), 1e-6) << run;
+        EXPECT_NEAR(ca.getGreen(), cb.getGreen(), 1e-6) << run;
+        EXPECT_NEAR(ca.getBlue(), cb.getBlue(), 1e-6) << run;
+        EXPECT_NEAR(a.getOpacityChannel(TXTextStyle::kFace).getValueAsDouble(kCMTimeZero),
+                    b.getOpacityChannel(TXTextStyle::kFace).getValueAsDouble(kCMTimeZero), 1e-6)
+            << run;
+        EXPECT_EQ(a.getBaselineChannel().getValueAsDouble(kCMTimeZero),
+                  b.getBaselineChannel().getValueAsDouble(kCMTimeZero))
+            << run;
+    }
+    EXPECT_EQ(copy->getKernings(), (std::map<std::int64_t, double>{{2, 3.5}}));
+    ASSERT_EQ(paragraphs(*copy), paragraphs(*layer));
+    EXPECT_EQ(copy->getParagraphStyles()[0]->getAlignment(), 1);
+    EXPECT_EQ(copy->getParagraphStyles()[1]->getAlignment(), 2);
+    ASSERT_EQ(copy->getParagraphStyles()[1]->getNumberOfTabs(), 1u);
+    EXPECT_EQ(copy->getParagraphStyles()[1]->getTabAtIndex(0)->getPosition(), 72.0);
+    EXPECT_EQ(copy->getParagraphStyles()[1]->getTabAtIndex(0)->getTypeAsIndex(), kTXTabCenter);
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, ParagraphsEndAtEachBreakAndAnEmptyLastOneTakesThePreviousSettings)
+{
+    struct Case {
+        std::u16string text;
+        Ranges paragraphs;
+    };
+    const Case cases[] = {
+        {u"", {{0, 0}}},
+        {u"a\r\nb", {{0, 2}, {2, 1}, {3, 1}}},
+        {u"ab\n", {{0, 3}, {3, 0}}},
+    };
+    for (const Case& c : cases) {
+        TSAttributedString text(c.text);
+        if (!c.text.empty()) {
+            TSParagraphStyle style;
+            style.alignment = 2; // centre
+            style.tabs = {{1, 40.0}};
+            text.setAttribute(kTSParagraphStyleAttribute, {0, text.length()}, style);
+        }
+        auto layer = makeLayer(u"old text");
+        layer->setStringFromAttributedString(text, nullptr);
+        EXPECT_EQ(paragraphs(*layer), c.paragraphs);
+        EXPECT_EQ(layer->getStyleList().size(), 1u);
+        if (c.text.empty()) {
+            EXPECT_EQ(ranges(*layer), (Ranges{{0, 0}}));
+            EXPECT_EQ(layer->getParagraphStyles()[0]->getAlignment(), 0);
+        } else {
+            const TXParagraphStyle& last = *layer->getParagraphStyles().back();
+            EXPECT_EQ(last.getAlignment(), 1);
+            ASSERT_EQ(last.getNumberOfTabs(), 1u);
+            EXPECT_EQ(last.getTabAtIndex(0)->getTypeAsIndex(), kTXTabRight);
+        }
+    }
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, StylesFromAttributesOutlineShadowColourAndFont)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, TSAttributeValue>> attributes;
+        bool face;
+        bool outline;
+        double width;
+    };
+    const TSColor red{1.0, 0.0, 0.0, 1.0};
+    const Case cases[] = {
+        {"stroke 3 with a colour", {{kTSStrokeWidthAttribute, 3.0}, {kTSStrokeColorAttribute, red}}, false, true, 3.0},
+        {"stroke -2.5 with a colour", {{kTSStrokeWidthAttribute, -2.5}, {kTSStrokeColorAttribute, red}}, true, true, 3.0},
+        {"stroke without a colour", {{kTSStrokeWidthAttribute, -2.0}}, true, false, 0.0},
+        {"the layout's pair wins",
+         {{kTSStrokeWidthAttribute, 3.0},
+          {kTSStrokeColorAttribute, red},
+          {kTSLayoutStrokeWidthAttribute, -0.2},
+          {kTSLayoutStrokeColorAttribute, red}},
+         true, true, 1.0},
+    };
+    for (const Case& c : cases) {
+        TSAttributedString text(u"ab");
+        for (const auto& [name, value] : c.attributes)
+            text.setAttribute(name, {0, 2}, value);
+        auto layer = makeLayer(u"");
+        layer->setStringFromAttributedString(text, nullptr);
+        const TXTextStyle& style = styleAt(*layer, 0);
+        EXPECT_EQ(enabled(style, TXTextStyle::kFace), c.face) << c.what;
+        EXPECT_EQ(enabled(style, TXTextStyle::kOutline), c.outline) << c.what;
+        if (c.outline)
+            EXPECT_EQ(style.getOutlineWidthChannel().getValueAsDouble(kCMTimeZero), c.width) << c.what;
+    }
+
+    struct Shadow {
+        double x, y, angle, distance;
+    };
+    for (const Shadow& s : {Shadow{-4, 0, std::numbers::pi, 4}, Shadow{0, -2, 3 * std::numbers::pi / 2, 2},
+                            Shadow{3, 4, std::atan(4.0 / 3.0), 5}, Shadow{3, -4, 2 * std::numbers::pi - std::atan(4.0 / 3.0), 5}}) {
+        TSAttributedString text(u"a");
+        TSShadow shadow;
+        shadow.offsetX = s.x;
+        shadow.offsetY = s.y;
+        shadow.blurRadius = 6.0;
+        shadow.color = {0.0, 0.0, 0.0, 0.4};
+        text.setAttribute(kTSShadowAttribute, {0, 1}, shadow);
+        auto layer = makeLayer(u"");
+        layer->setStringFromAttributedString(text, nullptr);
+        const TXTextStyle& style = styleAt(*layer, 0);
+        EXPECT_TRUE(enabled(style, TXTextStyle::kDropShadow));
+        EXPECT_NEAR(style.getDropShadowAngleChannel().getValueAsDouble(kCMTimeZero), s.angle, 1e-6) << s.x << "," << s.y;
+        EXPECT_NEAR(style.getDropShadowDistanceChannel().getValueAsDouble(kCMTimeZero), s.distance, 1e-6);
+        EXPECT_EQ(style.getBlurChannel(TXTextStyle::kDropShadow).getX().getValueAsDouble(kCMTimeZero), 3.0);
+        EXPECT_NEAR(style.getOpacityChannel(TXTextStyle::kDropShadow).getValueAsDouble(kCMTimeZero), 0.4, 1e-6);
+        // The shadow's black became white: no invert-black attribute.
+        EXPECT_EQ(style.getColorChannel(TXTextStyle::kDropShadow)->getRed().getValueAsDouble(kCMTimeZero), 1.0);
+    }
+
+    // Black text turns white unless the text says not to invert black.
+    for (const bool invert : {true, false}) {
+        TSAttributedString text(u"a");
+        text.setAttribute(kTSForegroundColorAttribute, {0, 1}, TSColor{0.0, 0.0, 0.0, 1.0});
+        if (!invert)
+            text.setAttribute(kTSInvertBlackAttribute, {0, 1}, false);
+        text.setFont({0, 1}, TSFontAttribute{KWString("Helvetica-Bold"), 24.0});
+        auto layer = makeLayer(u"");
+        layer->setStringFromAttributedString(text, nullptr);
+        const TXTextStyle& style = styleAt(*layer, 0);
+        EXPECT_EQ(faceColor(style).getRed(), invert ? 1.0f : 0.0f);
+        EXPECT_EQ(style.getFontName(), KWString("Helvetica-Bold"));
+        EXPECT_EQ(style.getSize(), 24.0f);
+        EXPECT_FALSE(enabled(style, TXTextStyle::kDropShadow));
+        EXPECT_FALSE(enabled(style, TXTextStyle::kOutline));
+    }
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, RemovedCharactersTakeTheirAttributesAlong)
+{
+    // A control character before the second run: the runs keep their styles.
+    TSAttributedString text(u"ab\x01" u"cd");
+    text.setAttribute(kTSBaselineOffsetAttribute, {0, 2}, 1.0);
+    text.setAttribute(kTSBaselineOffsetAttribute, {2, 3}, 7.0);
+    auto layer = makeLayer(u"");
+    layer->setStringFromAttributedString(text, nullptr);
+    EXPECT_EQ(layer->getString().utf16(), u"abcd");
+    ASSERT_EQ(ranges(*layer), (Ranges{{0, 2}, {2, 2}}));
+    EXPECT_EQ(styleAt(*layer, 0).getBaselineChannel().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(styleAt(*layer, 1).getBaselineChannel().getValueAsDouble(kCMTimeZero), 7.0);
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, DocumentAttributesFrameTheTextWithTheWidestTailIndent)
+{
+    struct Case {
+        TXDocumentAttributes document;
+        double tailIndent;
+        double right;
+        double bottom;
+    };
+    const Case cases[] = {
+        {{}, 0.0, 300.0, -300.0},
+        {{true, 500.0, 200.0}, 0.0, 500.0, -200.0},
+        {{true, 500.0, 200.0}, 640.0, 640.0, -200.0},
+    };
+    for (const Case& c : cases) {
+        TSAttributedString text(u"one\ntwo");
+        TSParagraphStyle style;
+        style.tailIndent = c.tailIndent;
+        text.setAttribute(kTSParagraphStyleAttribute, {0, 4}, style);
+        auto layer = makeLayer(u"");
+        layer->setStringFromAttributedString(text, &c.document);
+        EXPECT_EQ(layer->getLayoutMethod(), TXTextLayout::kLayoutParagraph);
+        EXPECT_EQ(layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero), c.right);
+        EXPECT_EQ(layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero), c.bottom);
+        EXPECT_EQ(layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), 0.0);
+    }
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, FitTestsWhiteSpaceAndGlyphReports)
+{
+    auto layer = laidOutLayer(u"aa wwwwwwww\nbb", "Helvetica", 20.0);
+    double widest = 0.0;
+    for (const auto& p : layer->getParagraphStyles())
+        for (double w : p->getLineWidths())
+            widest = std::max(widest, w);
+    ASSERT_GT(widest, 0.0);
+    EXPECT_TRUE(layer->linesFitInParagraphWidth(widest));
+    EXPECT_FALSE(layer->linesFitInParagraphWidth(widest - 0.5));
+    EXPECT_TRUE(layer->wordsFitInParagraphWidth(widest + 1.0));
+    EXPECT_FALSE(layer->wordsFitInParagraphWidth(40.0)) << "the long word is wider than 40";
+    EXPECT_FALSE(layer->isPunctuationSeparatedByLineBreaks());
+    EXPECT_FALSE(layer->isAllWhitespace());
+    EXPECT_FALSE(layer->isEmoji(0));
+    EXPECT_FALSE(layer->isEmoji(999));
+    EXPECT_TRUE(laidOutLayer(u" \t ", "Helvetica", 20.0)->isAllWhitespace());
+
+    testing::internal::CaptureStderr();
+    layer->reportErrorWithGlyphs({{KWString("ReportFont"), u'x'}});
+    layer->reportErrorWithGlyphs({{KWString("ReportFont"), u'x'}});
+    layer->reportErrorWithGlyphs({{KWString("ReportFont"), u'x'}, {KWString("ReportFont"), u'y'}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "plexa: the 3D text of ReportFont cannot build the character U+0078\n"
+              "plexa: the 3D text of ReportFont cannot build the character U+0079\n");
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, AHostsMaterialDescriptionsAndExtrusionSetterBuildTheStylesMaterials)
+{
+    std::vector<QVChannelBase*> handed;
+    const TXChannelSetter record = [&handed](TXChannelWrapper channel) { handed.push_back(channel); };
+    std::vector<TXMaterialDescription> descriptions(2);
+    descriptions[0].materialName = "Gold";
+    descriptions[0].materialChannelSetter = record;
+    descriptions[0].layers = {{"Emit", -1, record}, {"Unknown", 2, record}};
+    descriptions[1].materialName = "Chrome";
+    TSAttributedString text(u"ab");
+    text.setAttribute(Plexa3DTextMaterialChannelSetterAttributeName, {0, 2}, std::any(descriptions));
+    text.setAttribute(Plexa3DTextExtrusionChannelSetterAttributeName, {0, 2}, std::any(record));
+
+    auto layer = makeLayer(u"");
+    layer->setStringFromAttributedString(text, nullptr);
+    ASSERT_EQ(layer->getStyleList().size(), 1u);
+    TXTextStyle& style = *layer->getStyleList().front();
+    ASSERT_EQ(style.getNumberOfMaterials(), 2u);
+    EXPECT_EQ(style.getMaterials()[0]->getName(), KWString("Gold"));
+    EXPECT_EQ(style.getMaterials()[1]->getName(), KWString("Chrome"));
+    EXPECT_EQ(style.getExtrusionProperties().getAssignmentModeChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_TRUE(style.getExtrusionProperties().isEnabled());
+    const auto* gold = dynamic_cast<QVLayeredMaterial*>(style.getMaterials()[0]);
+    ASSERT_NE(gold, nullptr);
+    ASSERT_EQ(gold->getNumberOfLayers(), 2u);
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(gold->getLayer(0)), nullptr);
+    EXPECT_NE(dynamic_cast<QVMaterialSubstanceLayer*>(gold->getLayer(1)), nullptr) << "unknown classes: substance";
+    EXPECT_EQ(dynamic_cast<QVLayeredMaterial*>(style.getMaterials()[1])->getNumberOfLayers(), 0u);
+    // The setters ran on the material's root, each new layer, then the extrusion folder.
+    ASSERT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed[0], gold->getRootChannel());
+    EXPECT_EQ(handed[1], gold->getLayer(0));
+    EXPECT_EQ(handed[2], gold->getLayer(1));
+    EXPECT_EQ(handed[3], &style.getExtrusionProperties());
+    EXPECT_NE(style.getMaterials()[0]->sequenceIDChannel().getValueAsInt(kCMTimeZero), 0);
+
+    // Without the setter attribute the extrusion is off.
+    TSAttributedString plain(u"ab");
+    layer->setStringFromAttributedString(plain, nullptr);
+    EXPECT_FALSE(layer->getStyleList().front()->getExtrusionProperties().isEnabled());
+}
+
+} // namespace txtextlayoutattributedstring_test

@@ -1,0 +1,212 @@
+// Four-corner pinning of glyphs: the pinned corners, the homography that
+// maps the attribute's box onto them, linked attributes, scroll and crawl,
+// pinned bounds, and the canvas drags of corners and edges.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelQuad.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace txtextobjectfourcorner_test {
+
+class TXTextObjectFourCornerTest : public txtest::TextLayerFixture {
+protected:
+    static bool isIdentity(const KWMatrix44Tmpl<double>& m)
+    {
+        const KWMatrix44Tmpl<double> identity;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (m[r][c] != identity[r][c])
+                    return false;
+        return true;
+    }
+    static KWVector2<double> boxCorner(const KWRect<double>& r, int i)
+    {
+        return {r.x + ((i == 1 || i == 2) ? r.width : 0.0), r.y + (i >= 2 ? r.height : 0.0)};
+    }
+    static void setLink(TXTextStyle& style, std::uint32_t folderID, std::uint32_t linkID, bool on)
+    {
+        auto* folder = dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(folderID));
+        ASSERT_NE(folder, nullptr);
+        auto* link = dynamic_cast<QVChannel*>(folder->getChildWithID(linkID));
+        ASSERT_NE(link, nullptr);
+        link->setValue(kCMTimeZero, on ? 1.0 : 0.0);
+    }
+};
+
+TEST_F(TXTextObjectFourCornerTest, TheHomographyMapsTheBoxOntoThePinnedCornersAndNoPinningIsTheIdentity)
+{
+    auto layer = laidOutLayer(u"AB", "Helvetica", 48.0);
+    ASSERT_GE(layer->getTextObjects().size(), 2u);
+    TXTextObject& glyph = *layer->getTextObjects()[0];
+    TXTextStyle& style = *layer->getStyleList().front();
+    const QVRenderState state(kCMTimeZero);
+
+    KWMatrix44Tmpl<double> m;
+    m[0][3] = 99.0; // overwritten
+    EXPECT_TRUE(glyph.getFourCornerMatrixForAttribute(&m, state, 0));
+    EXPECT_TRUE(isIdentity(m)) << "no offsets";
+
+    struct Case {
+        double offsets[4][2];
+    };
+    const Case cases[] = {
+        {{{-5, -3}, {4, 0}, {10, 12}, {-2, 6}}},
+        {{{0, 0}, {0, 0}, {20, 0}, {0, 0}}},
+        {{{3, 3}, {3, 3}, {3, 3}, {3, 3}}}, // a plain translation
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t i = 0; i < 4; ++i)
+            style.getFourCornerChannel(TXTextStyle::kFace).setCorner(i, kCMTimeZero, c.offsets[i][0], c.offsets[i][1]);
+        KWRect<double> box;
+        glyph.getImageBoundsOfAttribute(&box, state, 0, true, false, true, 0.0, 0.0, 0.0, 0.0);
+        ASSERT_GT(box.width, 0.0);
+        KWVector2<double> pinned[4];
+        glyph.getFourCornerPointsInObjectSpaceForAttribute(state, pinned, 0, true, true);
+        ASSERT_TRUE(glyph.getFourCornerMatrixForAttribute(&m, state, 0));
+        EXPECT_FALSE(isIdentity(m));
+        for (int i = 0; i < 4; ++i) {
+            const KWVector2<double> b = boxCorner(box, i);
+            EXPECT_NEAR(pinned[i].x, b.x + c.offsets[i][0], 1e-9) << i;
+            EXPECT_NEAR(pinned[i].y, b.y + c.offsets[i][1], 1e-9) << i;
+            const KWVector3<double> mapped = m.transform(KWVector3<double>(b.x, b.y, 7.0));
+            EXPECT_NEAR(mapped.x, pinned[i].x, 1e-6) << i;
+            EXPECT_NEAR(mapped.y, pinned[i].y, 1e-6) << i;
+        }
+        // The z row passes z through.
+        EXPECT_EQ(m[2][0], 0.0);
+        EXPECT_EQ(m[2][1], 0.0);
+        EXPECT_EQ(m[2][2], 1.0);
+        EXPECT_EQ(m[2][3], 0.0);
+        // The pinned bounds hold the four corners.
+        KWRect<double> bounds;
+        glyph.getImageBoundsWithFourCornerPinning(state, bounds, 0);
+        for (const KWVector2<double>& p : pinned) {
+            EXPECT_GE(p.x, bounds.x - 1e-9);
+            EXPECT_LE(p.x, bounds.x + bounds.width + 1e-9);
+            EXPECT_GE(p.y, bounds.y - 1e-9);
+            EXPECT_LE(p.y, bounds.y + bounds.height + 1e-9);
+        }
+    }
+    // Degenerate corners (all on one point): no matrix.
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        KWRect<double> box;
+        glyph.getImageBoundsOfAttribute(&box, state, 0, true, false, true, 0.0, 0.0, 0.0, 0.0);
+        const KWVector2<double> b = boxCorner(box, static_cast<int>(i));
+        style.getFourCornerChannel(TXTextStyle::kFace).setCorner(i, kCMTimeZero, box.x - b.x, box.y - b.y);
+    }
+    EXPECT_FALSE(glyph.getFourCornerMatrixForAttribute(&m, state, 0));
+    EXPECT_TRUE(isIdentity(m));
+}
+
+TEST_F(TXTextObjectFourCornerTest, ScrollAndCrawlNeverPinAndALinkedGlowTakesTheFacesMatrix)
+{
+    auto layer = laidOutLayer(u"A\nB", "Helvetica", 48.0);
+    TXTextObject& glyph = *layer->getTextObjects()[0];
+    TXTextStyle& style = *layer->getStyleList().front();
+    const QVRenderState state(kCMTimeZero);
+    style.getFourCornerChannel(TXTextStyle::kFace).setCorner(2, kCMTimeZero, 15.0, 5.0);
+    style.getFourCornerChannel(TXTextStyle::kGlow).setCorner(0, kCMTimeZero, -8.0, 0.0);
+
+    KWMatrix44Tmpl<double> face, glow;
+    ASSERT_TRUE(glyph.getFourCornerMatrixForAttribute(&face, state, 0));
+    ASSERT_TRUE(glyph.getFourCornerMatrixForAttribute(&glow, state, 2));
+    EXPECT_FALSE(isIdentity(glow));
+    setLink(style, TXTextStyle::kGlowFolderID, TXTextStyle::kLinkGlowFourCornerID, true);
+    EXPECT_TRUE(glyph.isAttributeLinkedToFace(2));
+    EXPECT_FALSE(glyph.isAttributeLinkedToFace(0));
+    ASSERT_TRUE(glyph.getFourCornerMatrixForAttribute(&glow, state, 2));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(glow[r][c], face[r][c]);
+    // Its corners still use the glow's own channel.
+    KWVector2<double> glowCorners[4], faceCorners[4];
+    glyph.getFourCornerPointsInObjectSpaceForAttribute(state, glowCorners, 2, true, true);
+    KWRect<double> glowBox;
+    glyph.getImageBoundsOfAttribute(&glowBox, state, 2, true, false, true, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_NEAR(glowCorners[0].x, glowBox.x - 8.0, 1e-9);
+    glyph.getFourCornerPointsInObjectSpaceForAttribute(state, faceCorners, 0, true, true);
+
+    // A line feed's typographic corners are never pinned.
+    const TXTextObject& lineFeed = *layer->getTextObjects()[1];
+    ASSERT_EQ(lineFeed.uniChar, u'\n');
+    const QVRenderParams params(state);
+    KWVector3<double> quad[4];
+    const_cast<TXTextObject&>(lineFeed).getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    KWMatrix44Tmpl<double> M;
+    lineFeed.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    const KWVector3<double> expected = M.transform(KWVector3<double>(lineFeed.getTypographicBounds().x,
+                                                                     lineFeed.getTypographicBounds().y, 0.0));
+    EXPECT_NEAR(quad[0].x, expected.x, 1e-9);
+    EXPECT_NEAR(quad[0].y, expected.y, 1e-9);
+
+    for (int method : {TXTextLayout::kLayoutScroll, TXTextLayout::kLayoutCrawl}) {
+        layer->setLayoutMethod(method);
+        KWMatrix44Tmpl<double> m;
+        EXPECT_TRUE(glyph.getFourCornerMatrixForAttribute(&m, state, 0));
+        EXPECT_TRUE(isIdentity(m)) << method;
+    }
+}
+
+TEST_F(TXTextObjectFourCornerTest, DragsMoveCornersAndEdgesByThePointerOnTheGlyphPlane)
+{
+    auto layer = laidOutLayer(u"A", "Helvetica", 48.0);
+    TXTextObject& glyph = *layer->getTextObjects()[0];
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelQuad& quad = style.getFourCornerChannel(TXTextStyle::kFace);
+    const QVRenderState state(kCMTimeZero);
+    const auto corner = [&](std::uint32_t i) {
+        double x = 0.0, y = 0.0;
+        quad.getCorner(i, kCMTimeZero, x, y);
+        return std::pair<double, double>(x, y);
+    };
+
+    // The top edge dragged by (5, 3): the two top corners move by 5 in x.
+    glyph.setFourCornerShear(nullptr, state, 10.0, 10.0, 5.0, 3.0, 0, 2, quad);
+    EXPECT_NEAR(corner(3).first, 5.0, 1e-9);
+    EXPECT_NEAR(corner(2).first, 5.0, 1e-9);
+    EXPECT_EQ(corner(3).second, 0.0);
+    EXPECT_EQ(corner(0), (std::pair<double, double>(0.0, 0.0)));
+    // The right edge by (5, 3): corners 2 and 1 move by 3 in y.
+    glyph.setFourCornerShear(nullptr, state, 10.0, 10.0, 5.0, 3.0, 0, 4, quad);
+    EXPECT_NEAR(corner(1).second, 3.0, 1e-9);
+    EXPECT_NEAR(corner(2).second, 3.0, 1e-9);
+    EXPECT_NEAR(corner(2).first, 5.0, 1e-9);
+    // A corner handle is not an edge: nothing moves.
+    glyph.setFourCornerShear(nullptr, state, 10.0, 10.0, 5.0, 3.0, 0, 1, quad);
+    EXPECT_NEAR(corner(3).first, 5.0, 1e-9);
+
+    // Relative corner drag of the bottom-left handle.
+    glyph.offsetFourCornerWarp(nullptr, state, 10.0, 10.0, -2.0, 4.0, 0, 7, quad);
+    EXPECT_NEAR(corner(0).first, -2.0, 1e-9);
+    EXPECT_NEAR(corner(0).second, 4.0, 1e-9);
+
+    // Absolute drag: the top-right corner goes under the pointer (glyph space
+    // here: the layer is not moved), the offset from the box corner.
+    KWRect<double> box;
+    glyph.getImageBoundsOfAttribute(&box, state, 0, true, false, true, 0.0, 0.0, 0.0, 0.0);
+    const QVRenderParams params(state);
+    KWMatrix44Tmpl<double> M;
+    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    const KWVector3<double> target = M.transform(KWVector3<double>(box.x + box.width + 6.0, box.y + box.height + 2.0, 0.0));
+    glyph.setFourCornerWarp(nullptr, state, target.x, target.y, 0, 3, quad);
+    EXPECT_NEAR(corner(2).first, 6.0, 1e-6);
+    EXPECT_NEAR(corner(2).second, 2.0, 1e-6);
+}
+
+} // namespace txtextobjectfourcorner_test
