@@ -2,7 +2,8 @@
 // samples/text/hello-gradient.plxn, samples/text/hello-glow.plxn,
 // samples/text/hello-crawl.plxn, whose crawl layer GL draws through the
 // layer's glyph node and the processor through its multi-blend,
-// samples/text/hello-pinned.plxn, whose faces are pinned by their corners):
+// samples/text/hello-pinned.plxn, whose faces are pinned by their corners,
+// samples/text/notes.plxn, samples/text/notes.rtf imported):
 // made here through the model so they can be made again
 // (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
 // `plexa render` on GL and on the processor, at normal and best quality.
@@ -233,6 +234,9 @@ struct Sample {
     bool crawl = false;
     /// The face's four corners pinned (kPinOffsets).
     bool pinned = false;
+    /// Imported from samples/text/notes.rtf instead of the text: fonts,
+    /// sizes, colours, bold, italic and alignment from the file.
+    bool rtf = false;
 };
 
 constexpr Sample kSamples[] = {
@@ -242,6 +246,7 @@ constexpr Sample kSamples[] = {
     {"hello-glow", "Hello,\ntext", false, false, true},
     {"hello-crawl", "Hello, crawl", false, false, false, true},
     {"hello-pinned", "Hello,\ntext", false, false, false, false, true},
+    {"notes", "", false, false, false, false, false, true},
 };
 
 // The pinned sample's face corners, offsets from each glyph's image box
@@ -323,6 +328,14 @@ protected:
         const KWTimeRange second(kCMTimeZero, CMTimeMakeWithSeconds(1.0, 600));
         scene->setTimeRange(second);
         scene->setPlayRange(second);
+        if (sample.rtf) {
+            importInto(document, {repoPath("samples/text/notes.rtf")});
+            // The file's view is 450 points wide and its text starts at the
+            // layer's position: moved left by half of that, it stands in
+            // the middle of the frame.
+            textLayers(document).back()->getPositionChannel().getX().setInitialValue(-225.0);
+            return save(read(save(document)));
+        }
         importInto(document, {writeFile(std::string(sample.name) + ".txt", sample.text)});
         TXTextInput& layer = *textLayers(document).back();
         const std::shared_ptr<TXTextStyle> first = layer.getStyleList().front();
@@ -453,6 +466,20 @@ protected:
                 continue;
             RunLook look;
             look.face = g.face;
+            if (sample.rtf) {
+                // The size and colour of the glyph's style run, as read.
+                const TXTextStyleRun* run = layer.getStyleRunAtCharOffset(g.charIndex);
+                EXPECT_NE(run, nullptr) << "char " << g.charIndex;
+                if (run && run->getStyle()) {
+                    look.size = run->getStyle()->getSize(kCMTimeZero);
+                    const KWColor color = run->getStyle()->getColorChannel(TXTextStyle::kFace)->getColorInColorSpace(
+                        kCMTimeZero, KWColorSpaceCache::linearRec709());
+                    float rgb[3] = {1, 1, 1};
+                    color.getRGB(KWColorSpaceCache::linearRec709(), rgb[0], rgb[1], rgb[2]);
+                    for (int c = 0; c < 3; ++c)
+                        look.color[c] = rgb[c];
+                }
+            }
             if (sample.styled && g.charIndex >= 7 && g.charIndex < 11) {
                 look.color[1] = look.color[2] = 0.0;
                 look.outlineWidth = std::max(1.0, 72.0 * 2.0 * 0.01);
