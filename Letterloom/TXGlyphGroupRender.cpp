@@ -4,6 +4,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxAgent.h>
@@ -108,6 +109,10 @@ NBRef<NBNode> TXGlyphGroupRender::getNimbrel(VxAgent& agent)
     }
     if (!working.isNull())
         agent.setActualColorSpace(copy.getRequestedColorSpace());
+    // A processor tile carries at most 16 inputs: a larger group blends in
+    // a chain of blends that fit.
+    if (params.getRenderingTechnology().getIsCPU())
+        return TXTextLayout::foldBlend(*blend);
     return NBRef<NBNode>(blend.get());
 }
 
@@ -142,6 +147,9 @@ NBRef<NBNode> TXGlyphGroupRender::buildGlyphNode(VxAgent& agent, const TXGlyphRe
     }
     QVRenderParams copy(params);
     KWMatrix44Tmpl<double> P = pixel, G = g.transform, F, unscale;
+    // F pins the attribute by its four corners (the identity when nothing
+    // is pinned).
+    g.textObject->getFourCornerMatrixForAttribute(&F, params.getRenderState(), g.attribute);
     switch (g.attribute) {
     case 0: {
         TXTextObjectRenderProperties properties;

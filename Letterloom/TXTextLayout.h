@@ -39,6 +39,7 @@
 
 class KWURL;
 class KWBitmap;
+class NBGLMultiBlend;
 class NBNode;
 class NBRenderer;
 class RSTexture;
@@ -1292,6 +1293,11 @@ public:
     /// are the margins less the ticker or pan position.
     static bool isOutsideWindow(bool crawl, const KWRect<double>& b, double gx, double gy, double extra, double px,
                                 double py, double left, double right, double top, double bottom);
+    /// A multi-blend as blends of at most the processor's input count (a
+    /// tile carries at most 16 inputs): the first holds the first inputs,
+    /// each further one the one before (over) and the next inputs, so the
+    /// layers blend in the same order. The blend itself when it fits.
+    static NBRef<NBNode> foldBlend(NBGLMultiBlend& blend);
     /// The flattened layer's image for one render: every glyph's four
     /// attributes in four passes, back to front, joined in one
     /// `TXNimbrelNode` (on the GPU at text quality 0, or 2 for scroll and

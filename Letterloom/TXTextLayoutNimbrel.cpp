@@ -125,6 +125,25 @@ KWRect<int> mappedBox(const KWMatrix44Tmpl<double>& m, const KWRect<double>& r)
     return KWRect<int>(ix, iy, static_cast<int>(x1) - ix, static_cast<int>(y1) - iy);
 }
 
+/// The bounds of r's corners mapped by the four-corner matrix f (r itself
+/// when f is the identity).
+KWRect<double> pinnedBox(const KWMatrix44Tmpl<double>& f, const KWRect<double>& r)
+{
+    if (f == KWMatrix44Tmpl<double>())
+        return r;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const double xs[4] = {r.x, r.x + r.width, r.x + r.width, r.x};
+    const double ys[4] = {r.y, r.y, r.y + r.height, r.y + r.height};
+    for (int i = 0; i < 4; ++i) {
+        const KWVector3<double> p = mapPoint(f, xs[i], ys[i]);
+        x0 = i == 0 ? p.x : std::min(x0, p.x);
+        y0 = i == 0 ? p.y : std::min(y0, p.y);
+        x1 = i == 0 ? p.x : std::max(x1, p.x);
+        y1 = i == 0 ? p.y : std::max(y1, p.y);
+    }
+    return KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+}
+
 void unite(KWRect<int>& into, const KWRect<int>& r)
 {
     if (r.width < 0 || r.height < 0)
@@ -195,10 +214,9 @@ KWRect<int> clippedBox(const KWRect<double>& b, const std::vector<KWVector4<doub
     return KWRect<int>(ix, iy, static_cast<int>(x1) - ix, static_cast<int>(y1) - iy);
 }
 
-/// The multi-blend in blends of at most the processor's input count: the
-/// first holds the first inputs, each further one the one before (over)
-/// and the next inputs, so the layers blend in the same order.
-NBRef<NBNode> foldedBlend(NBGLMultiBlend& blend)
+} // namespace
+
+NBRef<NBNode> TXTextLayout::foldBlend(NBGLMultiBlend& blend)
 {
     const std::vector<int> order = blend.GetOrder();
     if (order.size() <= static_cast<std::size_t>(NBTile::kMaxInputs))
@@ -219,8 +237,6 @@ NBRef<NBNode> foldedBlend(NBGLMultiBlend& blend)
     }
     return NBRef<NBNode>(current.get());
 }
-
-} // namespace
 
 KWMatrix44Tmpl<double> TXTextLayout::calcObjectToEyeTransform(VxAgent&) const
 {
@@ -316,7 +332,7 @@ NBRef<NBNode> TXTextLayout::getNimbrel(QVRenderParams& params, std::vector<std::
         buildNBNodesForLayer(pass, params, agent, layerNode, counter, unused);
 
     if (auto* blend = dynamic_cast<NBGLMultiBlend*>(layerNode.get()))
-        layerNode = foldedBlend(*blend);
+        layerNode = foldBlend(*blend);
     if (glyphNode) {
         const KWRect<int> d = getDOD(params, agent);
         glyphNode->SetDOD(NBRectMake4i(d.x, d.y, d.x + d.width, d.y + d.height));
@@ -443,9 +459,10 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
                 continue;
         }
 
-        // Glyphs carry no four-corner pinning of their own yet: F stays the
-        // identity.
+        // F pins the attribute by its four corners (the identity when
+        // nothing is pinned, and always for scroll and crawl).
         KWMatrix44Tmpl<double> F;
+        glyph->getFourCornerMatrixForAttribute(&F, copy.getRenderState(), attribute);
         KWMatrix44Tmpl<double> G;
         if (_glyphTransforms)
             G = (*_glyphTransforms)[glyph->getID()];
@@ -533,6 +550,10 @@ KWRect<int> TXTextLayout::getDOD(const QVRenderParams& params, VxAgent& agent, b
             glyph->getImageBoundsOfAttribute(&b, state, attribute, true, true, false, 0.0, 0.0, 1.0, 1.0);
             if (b.width < 0.0 || b.height < 0.0)
                 continue;
+            // A pinned attribute reaches where its four corners take it.
+            KWMatrix44Tmpl<double> F;
+            glyph->getFourCornerMatrixForAttribute(&F, state, attribute);
+            b = pinnedBox(F, b);
             KWRect<int> r = clippedBox(b, planes, AG);
             if (attribute == 3 && glyph->isDropShadowFixedSource(kCMTimeZero)) {
                 const double d = glyph->getDropShadowDistance(time, true);

@@ -33,12 +33,14 @@
 #include <paramlink/QVFactory.h>
 
 #include <nimbrel/core/NBOptions.h>
+#include <nimbrel/core/NBTile.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 
 #include <pictora/RSNimbrel.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -299,6 +301,96 @@ TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
     const KWRect<double> lit = one.getLightingBounds();
     EXPECT_EQ(lit.x, own.x);
     EXPECT_EQ(lit.width, own.width);
+}
+
+TEST_F(TXGlyphGroupLayerTest, AGroupOfMoreGlyphsThanAProcessorTileTakesDrawsEveryGlyph)
+{
+    // 40 glyphs on a grid of 10 × 4 cells, none overlapping another: the
+    // processor draws every one of them (a tile carries at most 16 inputs,
+    // so one blend of all 40 would lose those past the 16th), exactly as
+    // the glyphs drawn alone and laid over each other in order.
+    const std::u16string text = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    auto layer = makeLayer(text, 24.0);
+    const auto& objects = layer->getTextObjects();
+    ASSERT_EQ(objects.size(), text.size());
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    VxRenderingTechnology technology = params.getRenderingTechnology();
+    technology.setIsCPU(true);
+    params.setRenderingTechnology(technology);
+    TXGlyphGroupRender group(layer.get(), params, objects.size());
+    std::vector<KWMatrix44Tmpl<double>> transforms;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        KWMatrix44Tmpl<double> t;
+        t(0, 3) = 6.0 + 32.0 * static_cast<double>(i % 10);
+        t(1, 3) = 20.0 + 40.0 * static_cast<double>(i / 10);
+        transforms.push_back(t);
+        group.addGlyph(0, objects[i], t);
+    }
+    group.setGroupTransform(transforms[0]);
+    const KWMatrix44Tmpl<double> A = transforms[0];
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(cpu.get());
+    VxAgent agent(parameters, &A, true);
+    NBRef<NBNode> node = group.getNimbrel(agent);
+    ASSERT_TRUE(node);
+    // Every blend of the chain fits a tile.
+    std::vector<NBNode*> pending{node.get()};
+    while (!pending.empty()) {
+        NBNode* n = pending.back();
+        pending.pop_back();
+        auto* blend = dynamic_cast<NBGLMultiBlend*>(n);
+        if (!blend)
+            continue;
+        EXPECT_LE(blend->GetNumInputs(), NBTile::kMaxInputs);
+        for (int i = 0; i < blend->GetNumInputs(); ++i)
+            pending.push_back(blend->GetInput(i));
+    }
+
+    const NBRect rect = NBRectMake4i(0, 0, 340, 200);
+    auto render = [&](NBNode* n) {
+        return RSNimbrel::renderNodeToBitmap(cpu.get(), n, rect, KWPixelFormat::kRGBAFloat,
+                                             KWColorSpaceCache::linearRec709(), 32);
+    };
+    std::shared_ptr<KWBitmap> together = render(node.get());
+    ASSERT_TRUE(together);
+    const KWMatrix44Tmpl<double> identity;
+    std::vector<float> expected(static_cast<std::size_t>(together->getWidth()) * together->getHeight() * 4, 0.0f);
+    std::vector<double> inkOf, drawnInk;
+    unsigned index = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        VxAgent a(parameters, true);
+        NBRef<NBNode> n = group.buildGlyphNode(a, TXGlyphRender{0, objects[i], transforms[i]}, identity, index++);
+        ASSERT_TRUE(n) << i;
+        std::shared_ptr<KWBitmap> alone = render(n.get());
+        ASSERT_TRUE(alone) << i;
+        double ink = 0.0, drawn = 0.0;
+        for (int y = 0; y < alone->getHeight(); ++y)
+            for (int x = 0; x < alone->getWidth(); ++x) {
+                const float* g = reinterpret_cast<const float*>(alone->getRowAddress(y)) + 4 * x;
+                const float* p = reinterpret_cast<const float*>(together->getRowAddress(y)) + 4 * x;
+                float* e = &expected[(static_cast<std::size_t>(y) * alone->getWidth() + x) * 4];
+                for (int c = 0; c < 4; ++c)
+                    e[c] = g[c] + (1.0f - g[3]) * e[c];
+                ink += g[3];
+                drawn += g[3] > 0.0f ? p[3] : 0.0f;
+            }
+        inkOf.push_back(ink);
+        drawnInk.push_back(drawn);
+    }
+    double worst = 0.0;
+    for (int y = 0; y < together->getHeight(); ++y)
+        for (int x = 0; x < together->getWidth(); ++x) {
+            const float* p = reinterpret_cast<const float*>(together->getRowAddress(y)) + 4 * x;
+            const float* e = &expected[(static_cast<std::size_t>(y) * together->getWidth() + x) * 4];
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, static_cast<double>(std::abs(p[c] - e[c])));
+        }
+    EXPECT_LT(worst, 1e-5);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_GT(inkOf[i], 20.0) << "glyph " << i << " alone";
+        EXPECT_GT(drawnInk[i], 0.9 * inkOf[i]) << "glyph " << i << " in the group";
+    }
 }
 
 } // namespace txglyphgroup_test

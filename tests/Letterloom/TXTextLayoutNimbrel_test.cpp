@@ -336,4 +336,77 @@ TEST_F(TXTextLayoutNimbrelTest, ColoursAreAnimatedByKeyframesOnASolidColourOrOnT
     EXPECT_TRUE(layer->isColorAnimated(color, opacity, 1, 1008, 1009)) << "a keyframed opacity";
 }
 
+TEST_F(TXTextLayoutNimbrelTest, APinnedFaceIsDrawnThroughItsHomographyOnBothRoads)
+{
+    // The right corners of "H"'s face pinned 30 points further right: the
+    // flattened layer's face is stretched across its box, on the
+    // processor's multi-blend and in the GL glyph node alike (whose domain
+    // holds the pinned box): the ink grows by the ratio of the box widths.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context: " << why;
+    Rasterine::PerThreadContextSentry current;
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"H", "DejaVu Sans", 40.0);
+    TXTextObject& glyph = *layer->getTextObjects().front();
+    KWRect<double> box;
+    glyph.getImageBoundsOfAttribute(&box, QVRenderState(kCMTimeZero), 0, true, false, true, 0.0, 0.0, 0.0, 0.0);
+    ASSERT_GT(box.width, 10.0);
+    const KWMatrix44Tmpl<double> P = placement(20, 100);
+    struct Ink {
+        double area = 0.0;
+        int left = 1 << 20, right = -1;
+    };
+    auto inkOf = [&](bool cpu, int quality, NBRef<NBNode>* kept = nullptr, NBRef<NBRenderer>* renderer = nullptr) {
+        QVCacheManager::Instance()->clearImageCache();
+        QVCacheManager::Instance()->clearTextureCache();
+        layer->clearNodeCache();
+        QVRenderParams params = paramsFor(cpu, quality);
+        const Built b = build(*layer, params, P, cpu);
+        const NBRect rect = NBRectMake4i(0, 0, 200, 200);
+        const std::vector<float> pixels = pixelsOf(b, rect);
+        Ink ink;
+        for (std::size_t i = 3; i < pixels.size(); i += 4) {
+            ink.area += pixels[i];
+            const int x = static_cast<int>((i / 4) % 200);
+            if (pixels[i] > 0.5f) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        }
+        if (kept)
+            *kept = b.node;
+        if (renderer)
+            *renderer = b.renderer;
+        return ink;
+    };
+    const Ink plainCPU = inkOf(true, 2);
+    ASSERT_GT(plainCPU.area, 100.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    for (std::uint32_t corner : {1u, 2u})
+        style.getFourCornerChannel(TXTextStyle::kFace).setCorner(corner, kCMTimeZero, 30.0, 0.0);
+    const double stretch = (box.width + 30.0) / box.width;
+    NBRef<NBNode> glNode;
+    NBRef<NBRenderer> glRenderer;
+    struct Road {
+        const char* what;
+        bool cpu;
+        int quality;
+    };
+    for (const Road& road : {Road{"the processor's multi-blend", true, 2}, Road{"the GL glyph node", false, 0},
+                             Road{"the processor at draft", true, 0}}) {
+        SCOPED_TRACE(road.what);
+        const Ink pinned = inkOf(road.cpu, road.quality, road.cpu ? nullptr : &glNode);
+        EXPECT_NEAR(pinned.area / plainCPU.area, stretch, 0.04 * stretch);
+        // The box's left edge stays; every point is pushed right by 30 ×
+        // its share of the box's width.
+        const double boxLeft = 20.0 + glyph.getPosition(kCMTimeZero).x + box.x;
+        EXPECT_NEAR(pinned.left - plainCPU.left, 30.0 * (plainCPU.left - boxLeft) / box.width, 1.5);
+        EXPECT_NEAR(pinned.right - plainCPU.right, 30.0 * (plainCPU.right + 1 - boxLeft) / box.width, 1.5);
+    }
+    auto* node = dynamic_cast<TXNimbrelNode*>(glNode.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->glyphs.size(), 1u);
+    const KWVector3<double> corner = node->glyphs[0]->matrixB.transform(KWVector3<double>(box.x + box.width, box.y, 0));
+    EXPECT_NEAR(corner.x, box.x + box.width + 30.0, 1e-6) << "the glyph record carries the homography";
+}
+
 } // namespace txtextlayoutnimbrel_test

@@ -1,7 +1,9 @@
 // The text render samples (samples/text/hello.plxn, samples/text/hello-styled.plxn,
 // samples/text/hello-gradient.plxn, samples/text/hello-glow.plxn,
 // samples/text/hello-crawl.plxn, whose crawl layer GL draws through the
-// layer's glyph node and the processor through its multi-blend):
+// layer's glyph node and the processor through its multi-blend,
+// samples/text/hello-pinned.plxn, whose faces are pinned by their corners,
+// samples/text/notes.plxn, samples/text/notes.rtf imported):
 // made here through the model so they can be made again
 // (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
 // `plexa render` on GL and on the processor, at normal and best quality.
@@ -19,11 +21,13 @@
 #include "TextReferenceSupport.h"
 
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <imageio/KWImageIO.h>
@@ -50,6 +54,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +232,11 @@ struct Sample {
     /// A crawl layout (one line, flattened: drawn through the layer's own
     /// node) over a window the size of the frame.
     bool crawl = false;
+    /// The face's four corners pinned (kPinOffsets).
+    bool pinned = false;
+    /// Imported from samples/text/notes.rtf instead of the text: fonts,
+    /// sizes, colours, bold, italic and alignment from the file.
+    bool rtf = false;
 };
 
 constexpr Sample kSamples[] = {
@@ -235,7 +245,49 @@ constexpr Sample kSamples[] = {
     {"hello-gradient", "Hello,\ntext", false, true},
     {"hello-glow", "Hello,\ntext", false, false, true},
     {"hello-crawl", "Hello, crawl", false, false, false, true},
+    {"hello-pinned", "Hello,\ntext", false, false, false, false, true},
+    {"notes", "", false, false, false, false, false, true},
 };
+
+// The pinned sample's face corners, offsets from each glyph's image box
+// (bottom left, bottom right, top right, top left; points, y up): the
+// right side 20 further right and the top 12 further right again, so every
+// glyph is widened and slanted.
+constexpr double kPinOffsets[4][2] = {{0, 0}, {20, 0}, {32, 0}, {12, 0}};
+
+/// The homography taking the four corners `from` onto `to`, solved here
+/// (u = (a x + b y + c) / (g x + h y + 1), v = (d x + e y + f) / (…)) by
+/// Gaussian elimination with partial pivoting; row-major 3 × 3.
+std::array<double, 9> quadToQuad(const double from[4][2], const double to[4][2])
+{
+    double m[8][9] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double x = from[i][0], y = from[i][1], u = to[i][0], v = to[i][1];
+        const double rowU[9] = {x, y, 1, 0, 0, 0, -u * x, -u * y, u};
+        const double rowV[9] = {0, 0, 0, x, y, 1, -v * x, -v * y, v};
+        std::copy(rowU, rowU + 9, m[2 * i]);
+        std::copy(rowV, rowV + 9, m[2 * i + 1]);
+    }
+    for (int c = 0; c < 8; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 8; ++r)
+            if (std::abs(m[r][c]) > std::abs(m[pivot][c]))
+                pivot = r;
+        std::swap(m[c], m[pivot]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == c)
+                continue;
+            const double f = m[r][c] / m[c][c];
+            for (int k = c; k < 9; ++k)
+                m[r][k] -= f * m[c][k];
+        }
+    }
+    std::array<double, 9> h{};
+    for (int i = 0; i < 8; ++i)
+        h[static_cast<std::size_t>(i)] = m[i][8] / m[i][i];
+    h[8] = 1.0;
+    return h;
+}
 
 // The glow sample: a yellow glow (sRGB 1, 0.8, 0) at half opacity with a
 // blur amount of 1 and a black drop shadow at half opacity, 5 points away
@@ -276,6 +328,14 @@ protected:
         const KWTimeRange second(kCMTimeZero, CMTimeMakeWithSeconds(1.0, 600));
         scene->setTimeRange(second);
         scene->setPlayRange(second);
+        if (sample.rtf) {
+            importInto(document, {repoPath("samples/text/notes.rtf")});
+            // The file's view is 450 points wide and its text starts at the
+            // layer's position: moved left by half of that, it stands in
+            // the middle of the frame.
+            textLayers(document).back()->getPositionChannel().getX().setInitialValue(-225.0);
+            return save(read(save(document)));
+        }
         importInto(document, {writeFile(std::string(sample.name) + ".txt", sample.text)});
         TXTextInput& layer = *textLayers(document).back();
         const std::shared_ptr<TXTextStyle> first = layer.getStyleList().front();
@@ -338,6 +398,10 @@ protected:
                     channel->setInitialValue(value);
             }
         }
+        if (sample.pinned)
+            for (std::uint32_t i = 0; i < 4; ++i)
+                first->getFourCornerChannel(TXTextStyle::kFace)
+                    .setCorner(i, kCMTimeZero, kPinOffsets[i][0], kPinOffsets[i][1]);
         if (sample.glow) {
             TXTextStyle& style = *first;
             style.getAttributeFolder(TXTextStyle::kGlow)->enable(true);
@@ -402,6 +466,20 @@ protected:
                 continue;
             RunLook look;
             look.face = g.face;
+            if (sample.rtf) {
+                // The size and colour of the glyph's style run, as read.
+                const TXTextStyleRun* run = layer.getStyleRunAtCharOffset(g.charIndex);
+                EXPECT_NE(run, nullptr) << "char " << g.charIndex;
+                if (run && run->getStyle()) {
+                    look.size = run->getStyle()->getSize(kCMTimeZero);
+                    const KWColor color = run->getStyle()->getColorChannel(TXTextStyle::kFace)->getColorInColorSpace(
+                        kCMTimeZero, KWColorSpaceCache::linearRec709());
+                    float rgb[3] = {1, 1, 1};
+                    color.getRGB(KWColorSpaceCache::linearRec709(), rgb[0], rgb[1], rgb[2]);
+                    for (int c = 0; c < 3; ++c)
+                        look.color[c] = rgb[c];
+                }
+            }
             if (sample.styled && g.charIndex >= 7 && g.charIndex < 11) {
                 look.color[1] = look.color[2] = 0.0;
                 look.outlineWidth = std::max(1.0, 72.0 * 2.0 * 0.01);
@@ -455,7 +533,9 @@ protected:
                     FT_Done_Glyph(stroked);
                 }
                 FT_Outline_Translate(&face->glyph->outline, dx, dy);
-                if (sample.glow) {
+                if (sample.pinned) {
+                    paintPinned(library, face->glyph->outline, layer, g.charIndex, x, y, linear);
+                } else if (sample.glow) {
                     FT_Glyph copy = nullptr;
                     FT_Get_Glyph(face->glyph, &copy);
                     outlines.push_back(copy);
@@ -496,6 +576,58 @@ protected:
                     picture.rgb[(static_cast<std::size_t>(kHeight - 1 - row) * kWidth + col) * 3 + c] = static_cast<int>(
                         std::lround(255.0 * toSRGB(linear[(static_cast<std::size_t>(row) * kWidth + col) * 3 + c])));
         return picture;
+    }
+
+    /// A pinned glyph: its FreeType coverage over the frame, mapped through
+    /// the homography of the glyph's image box (as the layer reports it)
+    /// onto the pinned corners, solved here from the four corners; each
+    /// pixel centre is taken back through the inverse map and the coverage
+    /// read there bilinearly; painted white over the frame.
+    static void paintPinned(FT_Library library, FT_Outline& outline, TXTextInput& layer, std::uint32_t charIndex,
+                            double originX, double originY, std::vector<double>& linear)
+    {
+        TXTextObject* object = nullptr;
+        for (const auto& o : layer.getTextObjects())
+            if (o && o->charIndex == charIndex)
+                object = o.get();
+        ASSERT_NE(object, nullptr) << "char " << charIndex;
+        KWRect<double> box;
+        object->getImageBoundsOfAttribute(&box, QVRenderState(kCMTimeZero), 0, true, false, true, 0.0, 0.0, 0.0,
+                                          0.0);
+        double from[4][2] = {{box.x, box.y},
+                             {box.x + box.width, box.y},
+                             {box.x + box.width, box.y + box.height},
+                             {box.x, box.y + box.height}};
+        double to[4][2];
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 2; ++k) {
+                from[i][k] += k == 0 ? originX : originY;
+                to[i][k] = from[i][k] + kPinOffsets[i][k];
+            }
+        // The frame's pinned pixels back to the unpinned coverage.
+        const std::array<double, 9> back = quadToQuad(to, from);
+        const std::vector<double> c = coverageOf(library, outline);
+        auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0.0
+                                                                 : c[static_cast<std::size_t>(y) * kWidth + x];
+        };
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px) {
+                const double X = px + 0.5, Y = py + 0.5;
+                const double w = back[6] * X + back[7] * Y + back[8];
+                const double u = (back[0] * X + back[1] * Y + back[2]) / w - 0.5;
+                const double v = (back[3] * X + back[4] * Y + back[5]) / w - 0.5;
+                const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+                const double fu = u - u0, fv = v - v0;
+                const double a = (at(u0, v0) * (1 - fu) + at(u0 + 1, v0) * fu) * (1 - fv) +
+                                 (at(u0, v0 + 1) * (1 - fu) + at(u0 + 1, v0 + 1) * fu) * fv;
+                if (a <= 0.0)
+                    continue;
+                for (int k = 0; k < 3; ++k) {
+                    double& out = linear[(static_cast<std::size_t>(py) * kWidth + px) * 3 + k];
+                    out = a + out * (1.0 - a);
+                }
+            }
     }
 
     /// The glow sample's layer image from its glyph outlines (placed in the
@@ -642,8 +774,20 @@ TEST_F(TextRenderSamplesTest, RendersMatchTheFreeTypeReferenceTheGoldenAndEachOt
             std::string errors;
             const Picture gl = render(sample, false, quality, &errors);
             const Picture cpu = render(sample, true, quality, &errors);
-            EXPECT_TRUE(withinTolerance(gl, expected)) << "GL against the reference";
-            EXPECT_TRUE(withinTolerance(cpu, expected)) << "CPU against the reference";
+            if (sample.pinned) {
+                // Pinned glyph images are resampled through their
+                // homography: edges soften as in a draft render (at most
+                // 64/255, 3 % of the pixels beyond 2/255), nothing moves.
+                for (const Picture* p : {&gl, &cpu}) {
+                    const Difference d = compare(*p, expected);
+                    EXPECT_TRUE(d.sameSize);
+                    EXPECT_LE(d.largest, 64) << (p == &gl ? "GL" : "CPU") << " against the reference";
+                    EXPECT_LE(d.farShare, 0.03) << (p == &gl ? "GL" : "CPU") << " against the reference";
+                }
+            } else {
+                EXPECT_TRUE(withinTolerance(gl, expected)) << "GL against the reference";
+                EXPECT_TRUE(withinTolerance(cpu, expected)) << "CPU against the reference";
+            }
             EXPECT_TRUE(withinTolerance(gl, cpu)) << "GL against CPU";
             const std::string golden = goldenPath(sample, quality);
             if (std::getenv("PLEXA_UPDATE_GOLDENS"))
