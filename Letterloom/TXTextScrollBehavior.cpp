@@ -28,7 +28,6 @@
 namespace {
 
 constexpr std::uint64_t kTsHiddenForNow = 0x400000;
-constexpr std::uint64_t kTsDisabled = 0x8000;
 constexpr std::uint64_t kTsAlwaysSave = 0x100000000;
 
 void tsShow(QVChannelBase* channel, bool show)

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -378,6 +379,40 @@ TEST_F(TXTextScrollBehaviorTest, XAndYNodesEvaluateOnFourThreads)
         t.join();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(wrong[i], 0) << i;
+}
+
+TEST_F(TXTextScrollBehaviorTest, AFileKeepsTheFormatItWasFirstReadWith)
+{
+    attach(0, 250);
+    const std::string xml = save(*window.getDocument());
+    auto scrollOf = [](QVDocument& document) {
+        for (QVSceneNode* node : document.getScene()->getRootNodes())
+            for (QVBehavior* behavior : node->getBehaviors())
+                if (auto* scroll = dynamic_cast<TXTextScrollBehavior*>(behavior))
+                    return scroll;
+        return static_cast<TXTextScrollBehavior*>(nullptr);
+    };
+    auto withVersion = [](const std::string& text, const std::string& version) {
+        return std::regex_replace(text, std::regex("<qvml version=\"[0-9.]+\">"), "<qvml version=\"" + version + "\">");
+    };
+    // A file of format 5.6 as an older writer leaves it: no version channels.
+    const std::string old = withVersion(
+        std::regex_replace(xml, std::regex("[^\n]*id=\"21[89]\"[^\n]*\n"), std::string()), "5.6");
+    QVDocument& first = read(old);
+    TXTextScrollBehavior* b = scrollOf(first);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getMajorVersionChan()->getValueAsDouble(kCMTimeZero), 5.0);
+    EXPECT_EQ(b->getMinorVersionChan()->getValueAsDouble(kCMTimeZero), 6.0);
+    EXPECT_TRUE(b->usesLegacyRules());
+    EXPECT_TRUE(b->getMinorVersionChan()->getFlags() & 0x100000000);
+    // Saved again as the current format, it keeps 5.6.
+    QVDocument& second = read(withVersion(save(first), "5.10"));
+    ASSERT_NE(scrollOf(second), nullptr);
+    EXPECT_TRUE(scrollOf(second)->usesLegacyRules());
+    // A new behaviour's file keeps 5.10.
+    QVDocument& current = read(xml);
+    ASSERT_NE(scrollOf(current), nullptr);
+    EXPECT_FALSE(scrollOf(current)->usesLegacyRules());
 }
 
 } // namespace txtextscrollbehavior_test
