@@ -11,6 +11,8 @@
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
+#include <Letterloom/TXTextScrollBehavior.h>
+#include <Letterloom/TXTextScrollBehavior_Factory.h>
 #include <Letterloom/TXTextLayout_Factory.h>
 #include <Letterloom/TXTextStyle_Factory.h>
 
@@ -200,6 +202,10 @@ void TXRegisterTextFramework(QVFactories& registry)
         TXTextInput_Factory::_instance = new TXTextInput_Factory(TXTextInput::kFactoryID, TXTextLayout::kFactoryID, 0);
     registry.addFactory(TXTextInput_Factory::_instance);
     registry.addFactory(TXTextStyle_Factory::getInstance());
+    if (!TXTextScrollBehavior_Factory::_instance)
+        TXTextScrollBehavior_Factory::_instance = new TXTextScrollBehavior_Factory(
+            TXTextScrollBehavior::kFactoryID, KWUUID{0x819413E9u, 0x917B11D7u, 0x8F660003u, 0x9366FB58u}, 0);
+    registry.addFactory(TXTextScrollBehavior_Factory::_instance);
 
     QVDocumentImportHooks hooks = QVDocument::getImportHooks();
     hooks.createTextInputNode = &txCreateTextInputNode;
