@@ -63,8 +63,9 @@ TEST(QVExtendaImageConverter, HalfFloatsRoundTripAndRoundToNearest)
                  {1e6f, 0x7C00}, {5.9604645e-8f, 0x0001}, {0.333333f, 0x3555}};
     for (const auto& c : cases) {
         EXPECT_EQ(Converter::floatToHalf(c.value), c.half) << c.value;
-        if (c.half != 0x7C00)
+        if (c.half != 0x7C00) {
             EXPECT_NEAR(Converter::halfToFloat(c.half), c.value, std::abs(c.value) * 1e-3f) << c.value;
+        }
     }
 }
 
