@@ -5,6 +5,7 @@
 // in the registry so that a plug-in finds what its generation offers.
 
 #include <Talvex/Effects/FxFilter/QVExtendaAPIObject.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 
 #include <atomic>
 #include <cstdint>
@@ -108,6 +109,11 @@ class QV_EXPORT QVExtendaTemporalImageHandler : public QVExtendaAPIObject, publi
                                                 public FxTemporalImageAPI_v2 {
 public:
     QV_EXTENDA_PROTOCOLS(FxTemporalImageAPI, FxTemporalImageAPI_v2)
+    /// The render contexts of the threads that ask for images.
+    QVExtendaRenderContextManager* contextManager() { return &_threadContextManager; }
+
+private:
+    QVExtendaRenderContextManager _threadContextManager;
 };
 /// The plug-in's own parameter interface talking back: edits between
 /// startAction and endAction make one document update when any value was

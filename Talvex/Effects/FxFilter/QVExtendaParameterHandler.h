@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIObject.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 
 #include <extenda/FxParameterTransactions.h>
 
@@ -396,6 +397,8 @@ public:
     /// Set while the plug-in renders (it may ask for images then).
     void setIsRendering(bool on) { _rendering.store(on, std::memory_order_relaxed); }
     bool isRendering() const { return _rendering.load(std::memory_order_relaxed); }
+    /// The render contexts of the threads that call back into this handler.
+    QVExtendaRenderContextManager* contextManager() { return &_threadContextManager; }
 
     /// After the folder was copied: records the host channels found by ID
     /// in `folder` (children of it) and makes it the current folder. With
@@ -439,6 +442,7 @@ private:
     bool _startActionCalled = false;
     int _numWriteActions = 0;
     QVDocument* _document = nullptr;
+    QVExtendaRenderContextManager _threadContextManager;
 
     /// The channel under `parmId` that a value setter may write, or null
     /// (refused or unknown); counts the write.

@@ -290,6 +290,12 @@ QVExtendaSharedBase::~QVExtendaSharedBase()
     release();
 }
 
+QVExtendaTemporalImageHandler* QVExtendaSharedBase::getTemporalImageHandler() const
+{
+    auto it = _apiObjects.find(static_cast<int>(QVExtendaAPIManager::Role::temporalImage));
+    return it == _apiObjects.end() ? nullptr : dynamic_cast<QVExtendaTemporalImageHandler*>(it->second.get());
+}
+
 bool QVExtendaSharedBase::restartPluginXPCIfNecessary() const
 {
     const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());

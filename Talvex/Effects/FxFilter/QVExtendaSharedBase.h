@@ -22,6 +22,8 @@ class QVEffectPlugInManager;
 class QVRenderState;
 class QVExtendaAPIManager;
 class QVExtendaAPIObject;
+class QVExtendaTemporalImageHandler;
+class QVSceneNode;
 class FxPlugIn;
 struct FxPlugInClassEntry;
 template <class T> class KWRect;
@@ -117,6 +119,11 @@ public:
     RBPlexaEffect* getPlexaEffect() const { return _plexaEffect.get(); }
     QVExtendaParameterHandler& getParameterHandler() { return _handler; }
     const QVExtendaParameterHandler& getParameterHandler() const { return _handler; }
+    /// The instance's temporal image handler; null while missing.
+    QVExtendaTemporalImageHandler* getTemporalImageHandler() const;
+    /// The scene node whose colour settings the plug-in's renders work in:
+    /// the filter's layer or the generator itself; null here.
+    virtual QVSceneNode* getPlugInSceneNode() const { return nullptr; }
 
     // --- What the renderer asks of the plug-in ---------------------------------------------
     // Dynamic properties at a time; a missing plug-in, or one that states

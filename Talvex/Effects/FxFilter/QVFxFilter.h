@@ -87,6 +87,8 @@ public:
     KWPtr<KWBlendOptions> getBlendOptions(const QVRenderParams& params) override;
     /// The filter's bounds.
     void getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The node the filter is applied to.
+    QVSceneNode* getPlugInSceneNode() const override { return getOwner(); }
 
     /// The mix slider's value at `t`; 0 without it.
     double getMixAmount(const CMTime& t) const;

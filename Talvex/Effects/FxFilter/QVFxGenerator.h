@@ -60,6 +60,8 @@ public:
                                                bool flag) override;
     /// The element's bounds.
     void getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The generator itself.
+    QVSceneNode* getPlugInSceneNode() const override { return const_cast<QVFxGenerator*>(this); }
 
     static QVSceneNode* createNodeForElement(QVSceneNodeFactory& factory, KWSerializerReadStream& stream,
                                              const KWStreamElement& element, const KWString& name,

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class FxBitmap;
+class FxImage;
+class FxTexture;
+class KWBitmap;
+class KWImage;
+class QVExtendaFxBitmap;
+class QVExtendaFxTexture;
+class RSTexture;
+template <class T> class KWRect;
+
+/// Turns the engine's images into the images of the plug-in interface and
+/// back. Plug-in bitmaps hold four components per pixel, alpha first, at 8
+/// bits, 16 bits (half float) or 32 bits (float) per component. No state;
+/// the GL functions work in the current context.
+class QV_EXPORT QVExtendaImageConverter {
+public:
+    /// For each output component, the source component it takes.
+    using ChannelMap = std::array<std::uint8_t, 4>;
+    static constexpr ChannelMap inToOutMap{0, 1, 2, 3};
+    /// Red-green-blue-alpha sources to alpha-first order.
+    static constexpr ChannelMap rgbaToArgbMap{3, 0, 1, 2};
+    /// The four components reversed.
+    static constexpr ChannelMap permuteMap{3, 2, 1, 0};
+
+    /// Image kinds asked for.
+    enum Kind : int { kBitmap = 1, kTexture = 2 };
+
+    /// The plug-in image of `region` (in the coordinates of `imageRect`, the
+    /// rectangle the image covers) at `bitsPerChannel` bits; null for a null
+    /// image or one it cannot read.
+    ///
+    /// A bitmap is the region's pixels of a bitmap (with `reorder`, taken
+    /// from red-green-blue-alpha to alpha-first order) or of a texture read
+    /// back (always alpha first); pixels of the region outside the image
+    /// are zero. A texture wanted of a texture wraps it; of a bitmap it is a
+    /// new rectangle texture of the region at the bitmap's own depth.
+    static std::unique_ptr<FxImage> convertImageWithROI(KWImage* image, int kind, double pixelAspectRatio,
+                                                        const KWRect<int>& imageRect, const KWRect<int>& region,
+                                                        int bitsPerChannel, bool reorder);
+
+    /// `convertBitmapDepthWithChannelMap` with `inToOutMap`.
+    static void convertBitmapDepth(const KWBitmap& source, QVExtendaFxBitmap& target);
+    /// Gives `target` new pixels of its info's size and depth, each output
+    /// component k converted from source component map[k] of the pixel at
+    /// the same place (the source's top-left pixels). Between depths the
+    /// value goes through float: 8 bits read as v / 255, half floats as
+    /// their value, floats written to 8 bits as trunc(f × 255) clamped to
+    /// 0..255. Equal depths copy the components unchanged.
+    static void convertBitmapDepthWithChannelMap(const KWBitmap& source, QVExtendaFxBitmap& target,
+                                                 const ChannelMap& map);
+
+    /// A new rectangle texture with the bitmap's pixels at its own depth
+    /// (RGBA 8-bit, half float or float texels); the bitmap is unchanged.
+    /// Null for a bitmap without pixels.
+    static std::unique_ptr<QVExtendaFxTexture> createFxTextureFromFxBitmap(const FxBitmap& bitmap);
+
+    /// The value of a half float, and the nearest half float (ties to even)
+    /// of a float.
+    static float halfToFloat(std::uint16_t half);
+    static std::uint16_t floatToHalf(float value);
+};

@@ -1,0 +1,112 @@
+// The plug-in's depth codes with their log texts, and the 4000-pixel limit
+// on the inputs a plug-in is handed.
+
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <runtime/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace extenda_render_utilities_test {
+
+TEST(QVExtendaRenderUtilities, DepthCodesMapToBitsAndBitCountsGivenAsCodesAreLogged)
+{
+    const struct {
+        unsigned long code;
+        int bits;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {0, 8, {}},
+        {2, 16, {}},
+        {3, 32, {}},
+        {1, 32, {"Extenda requested invalid image depth: 1"}},
+        {16, 16, {"Extenda requested invalid image depth: 16", "Requested 16, did you intend to request kFxDepth_FLOAT16?"}},
+        {32, 32, {"Extenda requested invalid image depth: 32", "Requested 32, did you intend to request kFxDepth_FLOAT32?"}},
+        {8, 8, {"Extenda requested invalid image depth: 8", "Requested 8, did you intend to request kFxDepth_UINT8?"}},
+        {7, 32, {"Extenda requested invalid image depth: 7"}},
+    };
+    for (const auto& c : cases) {
+        rt::LogCapture log;
+        EXPECT_EQ(QVExtenda_DepthFromFxDepth(c.code), c.bits) << c.code;
+        EXPECT_EQ(log.messages(), c.logged) << c.code;
+    }
+    const struct {
+        int bits;
+        unsigned long code;
+        int channelOrder;
+        int pixelFormat;
+    } back[] = {{8, 0, 3, 2}, {16, 2, 13, 0}, {32, 3, 16, 0}, {12, 0, 3, 2}};
+    for (const auto& b : back) {
+        EXPECT_EQ(QVExtenda_FxDepthFromDepth(b.bits), b.code) << b.bits;
+        EXPECT_EQ(QVExtenda_ChannelOrderFromFxDepth(b.code), b.channelOrder) << b.bits;
+        EXPECT_EQ(QVExtenda_PixelFormatFromFxDepth(b.code), b.pixelFormat) << b.bits;
+    }
+    EXPECT_EQ(QVExtenda_ChannelOrderFromFxDepth(1), 3);
+}
+
+TEST(QVExtendaRenderUtilities, InputsAreRestrictedToFourThousandPixels)
+{
+    const struct {
+        const char* what;
+        KWRect<double> size;
+        bool restricted;
+        double factor;
+    } cases[] = {
+        {"wider", {0, 0, 5000, 3000}, true, 0.8},
+        {"taller", {0, 0, 3000, 5000}, true, 0.8},
+        {"both over, the width more", {0, 0, 8000, 6000}, true, 0.5},
+        {"equal excess: the width", {0, 0, 5000, 5000}, true, 0.8},
+        {"at the limit", {0, 0, 4000, 4000}, false, 1.0},
+        {"zero width", {0, 0, 0, 5000}, false, 1.0},
+    };
+    for (const auto& c : cases) {
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, false);
+        KWMatrix44Tmpl<double> start;
+        start(0, 0) = 1.0;
+        start(0, 3) = 10.0;
+        agent.setPixelTransform(start);
+        double scale = -1.0;
+        EXPECT_EQ(QVExtenda_setPixelTransformToRestrictInputSize(agent, c.size, false, &scale), c.restricted)
+            << c.what;
+        EXPECT_DOUBLE_EQ(scale, c.factor) << c.what;
+        const KWMatrix44Tmpl<double>& m = *agent.pixelTransform;
+        EXPECT_DOUBLE_EQ(m(0, 0), c.factor) << c.what;
+        EXPECT_DOUBLE_EQ(m(0, 3), 10.0 * c.factor) << c.what << ": whole rows scale";
+        EXPECT_DOUBLE_EQ(m(3, 3), 1.0) << c.what << ": the last row stays";
+    }
+}
+
+TEST(QVExtendaRenderUtilities, TheAgentsScaleEntersTheLimitWhenAsked)
+{
+    VxRenderParameters parameters;
+    VxAgent agent(parameters, false);
+    KWMatrix44Tmpl<double> half;
+    half(0, 0) = 0.5;
+    half(1, 1) = 0.5;
+    agent.setPixelTransform(half);
+    double x = 0, y = 0;
+    ASSERT_TRUE(QVExtenda_GetScale(agent, &x, &y));
+    EXPECT_DOUBLE_EQ(x, 0.5);
+    EXPECT_DOUBLE_EQ(y, 0.5);
+    double scale = 0;
+    EXPECT_FALSE(QVExtenda_setPixelTransformToRestrictInputSize(agent, {0, 0, 6000, 6000}, true, &scale))
+        << "3000 × 3000 at the agent's scale";
+    EXPECT_TRUE(QVExtenda_setPixelTransformToRestrictInputSize(agent, {0, 0, 6000, 6000}, false, &scale));
+    EXPECT_NEAR(scale, 4000.0 / 6000.0, 1e-12);
+
+    KWMatrix44Tmpl<double> singular;
+    singular(0, 0) = 0.0;
+    agent.setPixelTransform(singular);
+    EXPECT_EQ(QVExtenda_GetScale(agent).x, 0.0) << "no inverse: the zero vector";
+}
+
+} // namespace extenda_render_utilities_test
