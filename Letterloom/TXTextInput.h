@@ -212,6 +212,9 @@ private:
     void applyUndoRule(const KWString& name, const KWString& description);
     /// The end of every move: the scroll target, dirt, the notification.
     void finishMove(std::uint64_t target, bool flag);
+    /// A plain caret move from one offset to another: drawing offset,
+    /// collapsed selection, then finishMove.
+    void moveCaret(std::uint32_t from, std::uint32_t to, bool backward);
     /// The offset one line above or below from.
     std::uint32_t lineAbove(std::uint32_t from);
     std::uint32_t lineBelow(std::uint32_t from);

@@ -22,6 +22,13 @@ void TXTextInput::finishMove(std::uint64_t target, bool flag)
     postTextSelectionNotification();
 }
 
+void TXTextInput::moveCaret(std::uint32_t from, std::uint32_t to, bool backward)
+{
+    setCursorDrawingOffset(from, to);
+    setSelection(to, to);
+    finishMove(to, backward);
+}
+
 void TXTextInput::notImplemented(const char* name) const
 {
     std::fprintf(stderr, "TXTextInput %s NOT IMPLEMENTED\n", name);
@@ -108,9 +115,7 @@ void TXTextInput::moveUp()
 {
     const std::uint32_t from = getSelectionRange().anchor;
     const std::uint32_t to = lineAbove(from);
-    setCursorDrawingOffset(from, to);
-    setSelection(to, to);
-    finishMove(to, true);
+    moveCaret(from, to, true);
 }
 
 void TXTextInput::moveUpAndModifySelection()
@@ -126,9 +131,7 @@ void TXTextInput::moveDown()
 {
     const std::uint32_t from = getSelectionRange().anchor;
     const std::uint32_t to = lineBelow(from);
-    setCursorDrawingOffset(from, to);
-    setSelection(to, to);
-    finishMove(to, false);
+    moveCaret(from, to, false);
 }
 
 void TXTextInput::moveDownAndModifySelection()
@@ -161,36 +164,28 @@ void TXTextInput::moveToBeginningOfLine()
 {
     const std::uint32_t c = getCursor();
     const std::uint32_t to = getPreviousLineOffset(c);
-    setCursorDrawingOffset(c, to);
-    setSelection(to, to);
-    finishMove(to, true);
+    moveCaret(c, to, true);
 }
 
 void TXTextInput::moveToEndOfLine()
 {
     const std::uint32_t c = getCursor();
     const std::uint32_t to = getNextLineOffset(c);
-    setCursorDrawingOffset(c, to);
-    setSelection(to, to);
-    finishMove(to, false);
+    moveCaret(c, to, false);
 }
 
 void TXTextInput::moveWordLeft()
 {
     const std::uint32_t c = getCursor();
     const std::uint32_t to = getPreviousWordOffset(c);
-    setCursorDrawingOffset(c, to);
-    setSelection(to, to);
-    finishMove(to, true);
+    moveCaret(c, to, true);
 }
 
 void TXTextInput::moveWordRight()
 {
     const std::uint32_t c = getCursor();
     const std::uint32_t to = getNextWordOffset(c);
-    setCursorDrawingOffset(c, to);
-    setSelection(to, to);
-    finishMove(to, false);
+    moveCaret(c, to, false);
 }
 
 void TXTextInput::moveWordLeftAndModifySelection()

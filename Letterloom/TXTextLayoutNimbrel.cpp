@@ -30,6 +30,7 @@
 #include <pictora/RSNimbrel.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -104,25 +105,42 @@ KWVector3<double> mapPoint(const KWMatrix44Tmpl<double>& m, double x, double y)
     return m.transform(KWVector3<double>(x, y, 0.0));
 }
 
+/// The extent of n points mapped by m.
+struct MappedExtent {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+MappedExtent mappedExtent(const KWMatrix44Tmpl<double>& m, const KWVector2<double>* points, std::size_t n)
+{
+    MappedExtent e;
+    for (std::size_t i = 0; i < n; ++i) {
+        const KWVector3<double> p = mapPoint(m, points[i].x, points[i].y);
+        e.x0 = i == 0 ? p.x : std::min(e.x0, p.x);
+        e.y0 = i == 0 ? p.y : std::min(e.y0, p.y);
+        e.x1 = i == 0 ? p.x : std::max(e.x1, p.x);
+        e.y1 = i == 0 ? p.y : std::max(e.y1, p.y);
+    }
+    return e;
+}
+
+std::array<KWVector2<double>, 4> cornersOf(const KWRect<double>& r)
+{
+    return {KWVector2<double>(r.x, r.y), KWVector2<double>(r.x + r.width, r.y),
+            KWVector2<double>(r.x + r.width, r.y + r.height), KWVector2<double>(r.x, r.y + r.height)};
+}
+
+/// An extent truncated to integers, each edge on its own.
+KWRect<int> truncatedBox(const MappedExtent& e)
+{
+    const int ix = static_cast<int>(e.x0), iy = static_cast<int>(e.y0);
+    return KWRect<int>(ix, iy, static_cast<int>(e.x1) - ix, static_cast<int>(e.y1) - iy);
+}
+
 /// The bounding box of r's corners mapped by m, truncated to integers.
 KWRect<int> mappedBox(const KWMatrix44Tmpl<double>& m, const KWRect<double>& r)
 {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const double xs[4] = {r.x, r.x + r.width, r.x + r.width, r.x};
-    const double ys[4] = {r.y, r.y, r.y + r.height, r.y + r.height};
-    for (int i = 0; i < 4; ++i) {
-        const KWVector3<double> p = mapPoint(m, xs[i], ys[i]);
-        if (i == 0 || p.x < x0)
-            x0 = p.x;
-        if (i == 0 || p.y < y0)
-            y0 = p.y;
-        if (i == 0 || p.x > x1)
-            x1 = p.x;
-        if (i == 0 || p.y > y1)
-            y1 = p.y;
-    }
-    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-    return KWRect<int>(ix, iy, static_cast<int>(x1) - ix, static_cast<int>(y1) - iy);
+    const auto corners = cornersOf(r);
+    return truncatedBox(mappedExtent(m, corners.data(), corners.size()));
 }
 
 /// The bounds of r's corners mapped by the four-corner matrix f (r itself
@@ -131,17 +149,9 @@ KWRect<double> pinnedBox(const KWMatrix44Tmpl<double>& f, const KWRect<double>& 
 {
     if (f == KWMatrix44Tmpl<double>())
         return r;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const double xs[4] = {r.x, r.x + r.width, r.x + r.width, r.x};
-    const double ys[4] = {r.y, r.y, r.y + r.height, r.y + r.height};
-    for (int i = 0; i < 4; ++i) {
-        const KWVector3<double> p = mapPoint(f, xs[i], ys[i]);
-        x0 = i == 0 ? p.x : std::min(x0, p.x);
-        y0 = i == 0 ? p.y : std::min(y0, p.y);
-        x1 = i == 0 ? p.x : std::max(x1, p.x);
-        y1 = i == 0 ? p.y : std::max(y1, p.y);
-    }
-    return KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+    const auto corners = cornersOf(r);
+    const MappedExtent e = mappedExtent(f, corners.data(), corners.size());
+    return KWRect<double>(e.x0, e.y0, e.x1 - e.x0, e.y1 - e.y0);
 }
 
 void unite(KWRect<int>& into, const KWRect<int>& r)
@@ -198,20 +208,7 @@ KWRect<int> clippedBox(const KWRect<double>& b, const std::vector<KWVector4<doub
         if (poly.empty())
             return KWRect<int>(0, 0, -1, -1);
     }
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        const KWVector3<double> p = mapPoint(m, poly[i].x, poly[i].y);
-        if (i == 0 || p.x < x0)
-            x0 = p.x;
-        if (i == 0 || p.y < y0)
-            y0 = p.y;
-        if (i == 0 || p.x > x1)
-            x1 = p.x;
-        if (i == 0 || p.y > y1)
-            y1 = p.y;
-    }
-    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-    return KWRect<int>(ix, iy, static_cast<int>(x1) - ix, static_cast<int>(y1) - iy);
+    return truncatedBox(mappedExtent(m, poly.data(), poly.size()));
 }
 
 } // namespace

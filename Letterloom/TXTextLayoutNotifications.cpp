@@ -7,7 +7,6 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXChannelFont.h>
 
-#include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>

@@ -88,6 +88,25 @@ bool txfcHitOnPlane(const TXTextObject& glyph, const VxCamera* camera, const QVR
     return KWIntersectRayWithPlane(ray, plane, hit);
 }
 
+// A drag on a fixed-source drop shadow's corner is taken back by the
+// shadow's offset, so the corner lands under the pointer.
+void txfcUndoFixedShadowOffset(const TXTextObject& glyph, unsigned attribute, const QVRenderState& state, double& qx,
+                               double& qy)
+{
+    if (attribute != 3 || !glyph.styleRun || !glyph.styleRun->getStyle())
+        return;
+    auto* folder = dynamic_cast<QVChannelFolder*>(
+        glyph.styleRun->getStyle()->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID));
+    auto* fixed =
+        folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(TXTextStyle::kDropShadowFixedSourceID)) : nullptr;
+    if (!fixed || fixed->getValueAsInt(kCMTimeZero) == 0)
+        return;
+    const double d = glyph.getDropShadowDistance(state.time, true);
+    const double a = glyph.getDropShadowAngle(state.time, true);
+    qx -= d * std::cos(a);
+    qy -= d * std::sin(a);
+}
+
 } // namespace
 
 bool TXTextObject::isAttributeLinkedToFace(unsigned attribute) const
@@ -274,18 +293,7 @@ void TXTextObject::setFourCornerWarp(const VxCamera* camera, const QVRenderState
     KWMatrix44Tmpl<double> M;
     getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
     double qx = x, qy = y;
-    if (attribute == 3 && styleRun && styleRun->getStyle()) {
-        auto* folder = dynamic_cast<QVChannelFolder*>(
-            styleRun->getStyle()->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID));
-        auto* fixed = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(TXTextStyle::kDropShadowFixedSourceID))
-                             : nullptr;
-        if (fixed && fixed->getValueAsInt(kCMTimeZero) != 0) {
-            const double d = getDropShadowDistance(state.time, true);
-            const double a = getDropShadowAngle(state.time, true);
-            qx -= d * std::cos(a);
-            qy -= d * std::sin(a);
-        }
-    }
+    txfcUndoFixedShadowOffset(*this, attribute, state, qx, qy);
     KWVector3<double> hit;
     if (!txfcHitOnPlane(*this, camera, state, M, qx, qy, hit))
         return;
@@ -321,18 +329,7 @@ void TXTextObject::offsetFourCornerWarp(const VxCamera* camera, const QVRenderSt
     else
         getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
     double qx = x, qy = y;
-    if (attribute == 3 && styleRun && styleRun->getStyle()) {
-        auto* folder = dynamic_cast<QVChannelFolder*>(
-            styleRun->getStyle()->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID));
-        auto* fixed = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(TXTextStyle::kDropShadowFixedSourceID))
-                             : nullptr;
-        if (fixed && fixed->getValueAsInt(kCMTimeZero) != 0) {
-            const double d = getDropShadowDistance(state.time, true);
-            const double a = getDropShadowAngle(state.time, true);
-            qx -= d * std::cos(a);
-            qy -= d * std::sin(a);
-        }
-    }
+    txfcUndoFixedShadowOffset(*this, attribute, state, qx, qy);
     KWVector3<double> h1, h0;
     // Without a start point for the delta (the earlier ray misses the
     // plane) the corner stays.
