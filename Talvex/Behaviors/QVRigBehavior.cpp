@@ -7,7 +7,10 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -417,4 +420,21 @@ void QVRigBehavior::getEvalDepChansForRef(const QVChanObjectManipRef* ref, const
         return;
     }
     QVSingleChannelBehavior::getEvalDepChansForRef(ref, object, channels);
+}
+
+void QVRigBehavior::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
+{
+    QVSingleChannelBehavior::calcStaticHash(stream, visited);
+    if (QVRigWidget* widget = getWidget())
+        if (QVChannel* value = widget->getValueChannel())
+            value->writeBody(stream, true, false, true);
+}
+
+void QVRigBehavior::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                     QVObjectList& visited)
+{
+    QVSingleChannelBehavior::calcHashForState(stream, params, visited);
+    if (QVRigWidget* widget = getWidget())
+        if (QVChannel* value = widget->getValueChannel())
+            value->calcHashForState(stream, params.getTime());
 }

@@ -117,6 +117,11 @@ public:
     bool canBake() override { return false; }
     bool canApplyToNonkeyframableChannels() const override { return true; }
     void getEvalDepRefs(QVChanObjectManipRefList& refs) override;
+    /// The behaviour's hashes, then the widget's value channel: what the
+    /// rigged channel shows depends on it.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
     void getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
                                QVConstChannelList& channels) const override;
 

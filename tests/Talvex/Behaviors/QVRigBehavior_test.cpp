@@ -18,6 +18,9 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannel.h>
@@ -224,6 +227,24 @@ TEST_F(RigBehaviorTest, AFrameBuildReadsTheSelectionCachedForIt)
     rig->clearCurrentSnapshotIDCache();
     EXPECT_FALSE(rig->getCurrentSnapshotID(selection));
     EXPECT_EQ(x(), 100.0);
+}
+
+TEST_F(RigBehaviorTest, TheStateHashFollowsTheWidgetsValue)
+{
+    ASSERT_NE(slider, nullptr);
+    QVRigBehavior* rig = rigPosition();
+    ASSERT_NE(rig, nullptr);
+    auto hashAt = [&](double value) {
+        setSlider(value);
+        KWHashWriteStream stream;
+        QVRenderParams params;
+        QVObjectList visited;
+        rig->calcHashForState(stream, params, visited);
+        return stream.getHash();
+    };
+    const auto at0 = hashAt(0.0);
+    EXPECT_NE(hashAt(0.5), at0);
+    EXPECT_EQ(hashAt(0.0), at0);
 }
 
 TEST_F(RigBehaviorTest, ARigRoundTripsThroughASavedProject)
