@@ -3,10 +3,62 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
-/// A rig: the node that holds widgets driving many channels at once.
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class QVChannelFolder;
+class QVRigWidget;
+
+/// A rig: the root-level node that holds widgets driving many channels at
+/// once, and nothing else. Its widgets are its descendants, front first; their
+/// root channels sit in the "Channel Widgets" folder (ID 100) in the same
+/// order. The rig owns its widgets.
 class QV_EXPORT QVRig : public QVSceneNode {
 public:
+    static constexpr std::uint32_t kWidgetsFolderID = 100;
+
     QVRig(QVFactory* factory, const KWString& name, std::uint32_t objectID);
+    /// Copies the widgets too, in order, unless copy flag 1 is set.
     QVRig(const QVRig& source, std::uint32_t copyFlags);
+    /// Takes each widget out (and out of the scene) and deletes it.
     ~QVRig() override;
+
+    bool canHaveEffects() override { return false; }
+    bool canHaveBehaviors() override { return false; }
+    bool canHaveDescendants() const override { return true; }
+    bool canCopy() const override { return false; }
+
+    /// Inserts `widget` at the front.
+    void addWidget(QVRigWidget* widget);
+    QVChannelFolder* getWidgetsFolder() const { return _widgetsFolder; }
+    /// Appends the widgets' root channels in folder order.
+    void getWidgetChannels(std::vector<QVChannelBase*>& channels) const;
+    /// Every widget's rigged object IDs.
+    void getRiggedObjectIDs(std::set<std::uint32_t>& ids) const;
+    bool hasDescendant(const QVSceneNode* node) const;
+
+    // Only rig widgets become descendants.
+    QVObjectManipulator* getDescendantAtIndex(std::uint32_t index) override;
+    /// After `anchor` when it is one of the widgets, else at the front.
+    void addDescendantAfter(QVSceneNode* node, QVSceneNode* anchor) override;
+    /// Before `anchor` when it is one of the widgets, else at the end.
+    void addDescendantBefore(QVSceneNode* node, QVSceneNode* anchor) override;
+    /// Takes a widget out (not deleted); its root channel leaves the folder.
+    void removeDescendant(QVSceneNode* node) override;
+
+    /// The widgets as nested "scenenode" elements (those whose root channel
+    /// is not marked unsaved), then the node's body.
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    /// A "scenenode" element recreates a rig widget at the end; elements of
+    /// other node classes are skipped.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+private:
+    void adoptWidgetsFolder();
+    /// Owner, scene registration and dirtying of a widget just placed.
+    void attachWidget(QVSceneNode* node);
+
+    QVChannelFolder* _widgetsFolder = nullptr; // child of the root channel
 };

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWMath.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -45,3 +46,17 @@ std::uint32_t QVRigSnapshot::getID() const { return _root->getID(); }
 double QVRigSnapshot::getPosition() const { return _position->getValueAsDouble(kCMTimeZero); }
 
 void QVRigSnapshot::setPosition(double position) { _position->setValue(kCMTimeZero, position); }
+
+double QVRigSnapshot::applyInterpolation(double t) const
+{
+    switch (_interpolation->getValueAsInt(kCMTimeZero)) {
+    case 0: return 0.0;
+    case 1: return t;
+    case 2: {
+        double value = t;
+        KWMath::easeInOut(t, 0.5, 0.5, 0.0, 1.0, &value, nullptr);
+        return value;
+    }
+    default: return t;
+    }
+}

@@ -31,6 +31,10 @@ public:
     QVChannelFolder& getRootFolder() const { return *_root; }
     QVChannelDouble& getPositionChannel() const { return *_position; }
     QVChannelEnum& getInterpolationChannel() const { return *_interpolation; }
+    /// Shapes a fraction t of the way to the next snapshot by the
+    /// interpolation kind: hold gives 0, linear t, ease in and out the eased
+    /// t.
+    double applyInterpolation(double t) const;
 
 private:
     void adoptChannels();

@@ -1,6 +1,8 @@
 #include <Talvex/CompositorObject/QVRigWidget.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/CompositorObject/QVRigSnapshot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
@@ -15,6 +17,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,6 +33,8 @@ constexpr std::uint32_t kAffectingElement = 700;
 constexpr std::uint32_t kSnapshotElement = 701;
 
 constexpr double kAspectRatioDefault = 1.7777777777777777;
+const KWUUID kRigBehaviorClass{0xDD0036F9u, 0x6C9E4BFDu, 0xADB82F71u, 0xFBF5C9D8u};
+
 // A value names a snapshot when it is this close to its position.
 constexpr double kSnapshotTolerance = 1e-7;
 
@@ -162,17 +167,156 @@ std::uint32_t QVRigWidget::getActiveSnapshotID() const
     return _activeSnapshotID ? static_cast<std::uint32_t>(_activeSnapshotID->getValueAsDouble(kCMTimeZero)) : 0u;
 }
 
-void QVRigWidget::setActiveSnapshot(std::uint32_t id, bool)
+void QVRigWidget::setActiveSnapshot(std::uint32_t id, bool keepEdits)
 {
+    const std::uint32_t old = getActiveSnapshotID();
     QVRigSnapshot* snapshot = getSnapshotWithID(id);
-    if (!snapshot || getActiveSnapshotID() == id)
+    if (old == id || (id != 0 && !snapshot))
         return;
     _activeSnapshotID->setValue(kCMTimeZero, static_cast<double>(id));
-    if (_valueChannel)
+    if (_valueChannel && snapshot)
         _valueChannel->setValue(kCMTimeZero, snapshot->getPosition());
-    if (QVScene* scene = getScene())
+    if (QVScene* scene = getScene()) {
         scene->abortRenders(true);
+        const std::vector<QVRigBehavior*> behaviors = getRigBehaviors();
+        const bool saveOld = old != 0 && getSnapshotWithID(old) && keepEdits;
+        for (QVRigBehavior* behavior : behaviors) {
+            if (saveOld)
+                behavior->copyTargetToSnapshot(old);
+            if (id != 0)
+                behavior->copySnapshotToTarget(id);
+        }
+        for (QVRigBehavior* behavior : behaviors)
+            if (QVChannelBase* target = behavior->getChanBase())
+                if (QVObjectManipulator* object = target->getObjectManipulator())
+                    if (QVSceneNode* node = object->getSceneNode())
+                        node->behaviorChangedState(behavior);
+    }
     dirty();
+}
+
+bool QVRigWidget::doPassThrough(const CMTime& time) const
+{
+    const std::uint32_t active = getActiveSnapshotID();
+    const QVRigSnapshot* snapshot = active ? getSnapshotWithID(active) : nullptr;
+    return snapshot && _valueChannel && snapshot->getPosition() == _valueChannel->getValueAsDouble(time);
+}
+
+void QVRigWidget::getSnapshotIDsForValue(double x, std::uint32_t& lower, std::uint32_t& upper, double& mix) const
+{
+    lower = upper = 0;
+    mix = 0.0;
+    if (_snapshots.empty())
+        return;
+    switch (_kind) {
+    case kCheckbox: {
+        double whole = 0.0;
+        std::modf(x, &whole);
+        if (whole >= 0.0 && whole < static_cast<double>(_snapshots.size()))
+            lower = _snapshots[static_cast<std::size_t>(whole)]->getID();
+        break;
+    }
+    case kPopUp:
+        for (const auto& snapshot : _snapshots)
+            if (snapshot->getPosition() == x) {
+                lower = snapshot->getID();
+                break;
+            }
+        break;
+    case kSlider: {
+        std::size_t i = 0;
+        while (i < _snapshots.size() && _snapshots[i]->getPosition() < x)
+            ++i;
+        if (i == _snapshots.size()) {
+            lower = _snapshots.back()->getID();
+        } else if (i == 0 || _snapshots[i]->getPosition() == x) {
+            lower = _snapshots[i]->getID();
+        } else {
+            const double a = _snapshots[i - 1]->getPosition();
+            const double b = _snapshots[i]->getPosition();
+            lower = _snapshots[i - 1]->getID();
+            upper = _snapshots[i]->getID();
+            mix = _snapshots[i - 1]->applyInterpolation((x - a) / (b - a));
+        }
+        break;
+    }
+    case kAspectRatio: {
+        if (_snapshots.size() == 1) {
+            lower = _snapshots[0]->getID();
+            break;
+        }
+        std::size_t i = 1;
+        while (i < _snapshots.size() - 1 && _snapshots[i]->getPosition() < x)
+            ++i;
+        if (_snapshots[i]->getPosition() == x) {
+            lower = _snapshots[i]->getID();
+            break;
+        }
+        const double a = _snapshots[i - 1]->getPosition();
+        const double b = _snapshots[i]->getPosition();
+        lower = _snapshots[i - 1]->getID();
+        upper = _snapshots[i]->getID();
+        mix = (x - a) / (b - a);
+        break;
+    }
+    default: break;
+    }
+}
+
+void QVRigWidget::getCurrentSnapshotIDs(const CMTime& time, std::uint32_t& lower, std::uint32_t& upper,
+                                        double& mix) const
+{
+    getSnapshotIDsForValue(_valueChannel ? _valueChannel->getValueAsDouble(time) : 0.0, lower, upper, mix);
+}
+
+QVRigBehavior* QVRigWidget::addChannel(QVChannelBase* channel, const QVChannelBase* previousCopy)
+{
+    if (!channel || !getScene() || !theApp)
+        return nullptr;
+    auto* behavior = dynamic_cast<QVRigBehavior*>(theApp->createBehavior(kRigBehaviorClass));
+    if (!behavior)
+        return nullptr;
+    _rigBehaviorIDs.push_back(behavior->getObjectID());
+    behavior->addToChannel(channel);
+    behavior->setWidget(this);
+    const double value = _valueChannel ? _valueChannel->getValueAsDouble(kCMTimeZero) : 0.0;
+    for (const auto& snapshot : _snapshots)
+        behavior->createDefaultSnapshot(snapshot->getID(),
+                                        std::fabs(snapshot->getPosition() - value) <= kSnapshotTolerance
+                                            ? nullptr
+                                            : previousCopy);
+    return behavior;
+}
+
+void QVRigWidget::registerRigBehavior(const QVRigBehavior* behavior)
+{
+    if (!behavior)
+        return;
+    const std::uint32_t id = behavior->getObjectID();
+    if (std::find(_rigBehaviorIDs.begin(), _rigBehaviorIDs.end(), id) != _rigBehaviorIDs.end())
+        return;
+    _rigBehaviorIDs.insert(std::upper_bound(_rigBehaviorIDs.begin(), _rigBehaviorIDs.end(), id), id);
+}
+
+void QVRigWidget::unregisterRigBehavior(const QVRigBehavior* behavior)
+{
+    if (!behavior)
+        return;
+    auto it = std::find(_rigBehaviorIDs.begin(), _rigBehaviorIDs.end(), behavior->getObjectID());
+    if (it != _rigBehaviorIDs.end())
+        _rigBehaviorIDs.erase(it);
+}
+
+std::vector<QVRigBehavior*> QVRigWidget::getRigBehaviors() const
+{
+    std::vector<QVRigBehavior*> behaviors;
+    QVScene* scene = getScene();
+    if (!scene)
+        return behaviors;
+    for (std::uint32_t id : _rigBehaviorIDs)
+        if (auto* behavior = dynamic_cast<QVRigBehavior*>(scene->getObject(id)))
+            behaviors.push_back(behavior);
+    return behaviors;
 }
 
 void QVRigWidget::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)

@@ -3,6 +3,8 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <cmtime/CMTime.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,6 +12,7 @@
 class QVChannel;
 class QVChannelFolder;
 class QVChannelUint32;
+class QVRigBehavior;
 class QVRigSnapshot;
 
 /// A control of a rig (checkbox, pop-up, slider, or the project's aspect
@@ -18,12 +21,11 @@ class QVRigSnapshot;
 /// (folder 101), of which one is active (the "Hidden" channel, ID 102; 0:
 /// none).
 ///
-/// This is the widget's core: its kinds and channels, snapshots, the
-/// current and active snapshot and its project-file body. The snapshots
-/// folder and the active snapshot are made with the first kind or snapshot.
-/// Rigged channels and their stored states belong to the rig behaviours,
-/// which keep none yet, so making a snapshot active changes the widget
-/// alone.
+/// The channels it drives carry rig behaviours, which keep the stored
+/// state of each snapshot and register with the widget by object ID; making
+/// a snapshot active loads those states into the rigged channels. The
+/// snapshots folder and the active snapshot are made with the first kind or
+/// snapshot.
 class QV_EXPORT QVRigWidget : public QVSceneNode {
 public:
     /// The widget kinds; stored in project files.
@@ -59,10 +61,33 @@ public:
     QVRigSnapshot* getCurrentSnapshot() const;
     /// The active snapshot's ID; 0 for none.
     std::uint32_t getActiveSnapshotID() const;
-    /// Makes snapshot `id` active: the value channel takes its position and
-    /// the scene's running renders stop. Nothing when it already is active
-    /// or when the widget has no such snapshot.
-    void setActiveSnapshot(std::uint32_t id, bool flag);
+    /// Makes snapshot `id` active (0: none): the value channel takes its
+    /// position, the scene's running renders stop, and, in a scene, every
+    /// registered rig behaviour loads that snapshot's stored state into its
+    /// channel; with `keepEdits` the channels' present states are first
+    /// saved into the snapshot that was active. Nothing when it already is
+    /// active or when the widget has no such snapshot.
+    void setActiveSnapshot(std::uint32_t id, bool keepEdits);
+    /// Whether the value at `time` sits on the active snapshot's position
+    /// (the rigged channels then show their own values).
+    bool doPassThrough(const CMTime& time) const;
+    /// The snapshots a value selects and the mix between them, by kind; all
+    /// 0 without snapshots.
+    void getSnapshotIDsForValue(double value, std::uint32_t& lower, std::uint32_t& upper, double& mix) const;
+    /// getSnapshotIDsForValue of the value at `time`.
+    void getCurrentSnapshotIDs(const CMTime& time, std::uint32_t& lower, std::uint32_t& upper, double& mix) const;
+
+    /// Rigs `channel` to the widget: a new rig behaviour on it, registered,
+    /// storing the channel's present state for the snapshot at the widget's
+    /// value and `previousCopy` (the present state when null) for the
+    /// others. The behaviour, or null outside a scene.
+    QVRigBehavior* addChannel(QVChannelBase* channel, const QVChannelBase* previousCopy);
+    /// The registry of rig behaviours by object ID, ascending.
+    void registerRigBehavior(const QVRigBehavior* behavior);
+    void unregisterRigBehavior(const QVRigBehavior* behavior);
+    const std::vector<std::uint32_t>& getRigBehaviorIDs() const { return _rigBehaviorIDs; }
+    /// The registered rig behaviours found in the widget's scene.
+    std::vector<QVRigBehavior*> getRigBehaviors() const;
 
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
@@ -78,5 +103,6 @@ private:
     QVChannelUint32* _activeSnapshotID = nullptr;
     QVChannel* _valueChannel = nullptr;
     std::vector<std::unique_ptr<QVRigSnapshot>> _snapshots;
+    std::vector<std::uint32_t> _rigBehaviorIDs;
     std::uint32_t _kind = kCheckbox;
 };

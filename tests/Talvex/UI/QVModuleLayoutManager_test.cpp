@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVToolbarModule.h>
 
 #include <runtime/DocumentController.h>
 #include <runtime/Json.h>
