@@ -107,6 +107,22 @@ void txfcUndoFixedShadowOffset(const TXTextObject& glyph, unsigned attribute, co
     qy -= d * std::sin(a);
 }
 
+// A drag's delta on a glow or drop shadow corner, taken back by that
+// attribute's own scale (a zero scale leaves the delta as it is).
+void txfcUnscaleDelta(const TXTextObject& glyph, unsigned attribute, const QVRenderState& state, double& ddx,
+                      double& ddy)
+{
+    double sx = 1.0, sy = 1.0;
+    if (attribute == 2)
+        glyph.getGlowScale(state.time, sx, sy, true);
+    else if (attribute == 3)
+        glyph.getDropShadowScale(state.time, sx, sy, true);
+    else
+        return;
+    ddx = sx != 0.0 ? ddx / sx : ddx;
+    ddy = sy != 0.0 ? ddy / sy : ddy;
+}
+
 } // namespace
 
 bool TXTextObject::isAttributeLinkedToFace(unsigned attribute) const
@@ -337,15 +353,7 @@ void TXTextObject::offsetFourCornerWarp(const VxCamera* camera, const QVRenderSt
         !txfcHitOnPlane(*this, camera, state, M, qx - dx, qy - dy, h0) || corner < 0)
         return;
     double ddx = h1.x - h0.x, ddy = h1.y - h0.y;
-    double sx = 1.0, sy = 1.0;
-    if (attribute == 2)
-        getGlowScale(state.time, sx, sy, true);
-    else if (attribute == 3)
-        getDropShadowScale(state.time, sx, sy, true);
-    if (attribute == 2 || attribute == 3) {
-        ddx = sx != 0.0 ? ddx / sx : ddx;
-        ddy = sy != 0.0 ? ddy / sy : ddy;
-    }
+    txfcUnscaleDelta(*this, attribute, state, ddx, ddy);
     double cx = 0.0, cy = 0.0;
     quad.getCorner(static_cast<std::uint32_t>(corner), state.time, cx, cy);
     quad.getCorner(static_cast<std::uint32_t>(corner)).setValue(state.time, cx + ddx, cy + ddy, false);
@@ -363,15 +371,7 @@ void TXTextObject::setFourCornerShear(const VxCamera* camera, const QVRenderStat
     if (!txfcHitOnPlane(*this, camera, state, M, x, y, h1) || !txfcHitOnPlane(*this, camera, state, M, x - dx, y - dy, h0))
         return;
     double ddx = h1.x - h0.x, ddy = h1.y - h0.y;
-    double sx = 1.0, sy = 1.0;
-    if (attribute == 2)
-        getGlowScale(state.time, sx, sy, true);
-    else if (attribute == 3)
-        getDropShadowScale(state.time, sx, sy, true);
-    if (attribute == 2 || attribute == 3) {
-        ddx = sx != 0.0 ? ddx / sx : ddx;
-        ddy = sy != 0.0 ? ddy / sy : ddy;
-    }
+    txfcUnscaleDelta(*this, attribute, state, ddx, ddy);
     const auto move = [&](std::uint32_t c, double mx, double my) {
         double cx = 0.0, cy = 0.0;
         quad.getCorner(c, state.time, cx, cy);
