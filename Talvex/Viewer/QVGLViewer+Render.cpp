@@ -304,6 +304,10 @@ bool QVGLViewer::fillRequestParams(QVRenderParams& params, const CMTime& time, b
         params.setDo3DIntersectionAntialiasingDynamic(false);
     }
     params.setVirtualScreen(in->virtualScreen);
+    // The canvas keeps its frames bottom row first, as GL textures hold
+    // them; a frame delivered as a bitmap is rendered so too.
+    if (params.getImageType() == KWImageAttributes::kImageTypeBitmap)
+        params.setFlipVertically(true);
     return true;
 }
 

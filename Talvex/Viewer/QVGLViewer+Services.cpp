@@ -351,9 +351,16 @@ bool QVGLViewer::updateDisplayAtCurrentFrame()
     if (!renderer)
         return false;
     setCurrentTime(scene->getCurrentTime());
-    const bool cpu = QVPreferenceManager::Instance()->getRenderingTechnology().getIsCPU();
+    // The parameters a queued request of this view would carry (the texture
+    // cap, the object's own space, the quality cap while the camera moves);
+    // the direct render always answers a bitmap, so one is asked for.
+    setupRenderableArea();
+    publishRenderInputs();
     QVRenderParams params;
-    getRenderParams(params, !cpu, getCurrentTime(), false, true, false);
+    if (!fillRequestParams(params, getCurrentTime(), false))
+        return false;
+    params.setImageType(KWImageAttributes::kImageTypeBitmap);
+    params.setFlipVertically(true);
     if (renderer->render(scene, params) != GLRenderer::kSucceeded)
         return false;
     QVRenderResult result;

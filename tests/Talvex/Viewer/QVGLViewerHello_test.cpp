@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -325,6 +326,71 @@ TEST_F(HelloViewerTest, TheQuadShowsTheActiveCameraAndTheRightTopAndLeftViews)
         EXPECT_NE(counts[i], counts[0]) << "viewer " << i << " shows what the camera view shows";
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(ui::offscreen::renderToImage(window), std::string(dir) + "/depth3d-window.png");
+}
+
+// The quad shows the same panes whichever road draws them: the queued
+// render on the processor, and a redraw at the current frame without the
+// render queue on GL and on the processor (the canvas keeps bitmaps bottom
+// row first; each road hands it its frame so). Each is held to the GL
+// queued road's golden, within the same tolerance.
+TEST_F(HelloViewerTest, EveryRoadShowsTheQuadAsTheQueuedGLRenderDoes)
+{
+    struct Road {
+        const char* name;
+        bool cpu;
+        bool redraw;
+    };
+    const Road roads[] = {{"redraw on GL", false, true}, {"queued on the processor", true, false},
+                          {"redraw on the processor", true, true}};
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const VxRenderingTechnology saved = preferences->getRenderingTechnology();
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        VxRenderingTechnology technology = saved;
+        technology.setIsCPU(road.cpu);
+        preferences->setRenderingTechnology(technology);
+        open("render/depth3d.plxn");
+        for (const std::uint32_t id : {10021u, 10023u, 10025u}) {
+            auto* card = dynamic_cast<QVTransformNode*>(scene->getNode(id));
+            ASSERT_NE(card, nullptr) << id;
+            card->setRotation(0.5, 0.5, 0.0, kCMTimeZero);
+        }
+        QVDocument* core = document->getDocument();
+        const std::uint32_t cameras[] = {0, 3, 4, 2};
+        for (std::uint32_t i = 0; i < 4; ++i)
+            core->getViewerState(i)->setCameraType(cameras[i]);
+
+        projectWindow = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 800));
+        ui::Window& window = *projectWindow;
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        controller->showInWindow(window);
+        QVCanvasModule* canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        canvas->setSubViewLayout(7);
+        const std::vector<QVGLViewer*> viewers = canvas->viewers();
+        ASSERT_EQ(viewers.size(), 4u);
+        window.makeKeyAndOrderFront();
+        ASSERT_TRUE(waitForFrames(viewers)) << "a viewer of the quad never showed a frame";
+        if (road.redraw)
+            for (QVGLViewer* viewer : viewers)
+                ASSERT_TRUE(viewer->updateDisplayAtCurrentFrame());
+
+        const std::shared_ptr<KWBitmap> whole = bitmapOf(ui::offscreen::renderToImage(window));
+        const ui::Rect area = canvas->canvasView()->convertRectToWindow(canvas->canvasView()->bounds());
+        const int ax = static_cast<int>(area.minX()), ay = static_cast<int>(area.minY());
+        const int aw = static_cast<int>(area.width()), ah = static_cast<int>(area.height());
+        auto got = std::make_shared<KWBitmap>(aw, ah, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+        for (int y = 0; y < ah; ++y)
+            std::copy_n(at(*whole, ax, ay + y), 4 * aw, got->getRowAddress(y));
+        plexa::test::expectGoldenImage(got, kData + "depth3d-quad.png", road.name);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        controller->close();
+        controller.reset();
+        projectWindow.reset();
+        loop.runUntilIdle();
+    }
+    preferences->setRenderingTechnology(saved);
 }
 
 } // namespace qvglviewerhello_test
