@@ -60,6 +60,8 @@ public:
 
     /// How the frames' PNG files are compressed (fast unless set).
     void setCompression(RenderOutput::Compression compression);
+    /// The frames' file format, depth and compression (8-bit PNG unless set).
+    void setEncoding(const RenderOutput::Encoding& encoding);
     ~RenderJobs();
     RenderJobs(const RenderJobs&) = delete;
     RenderJobs& operator=(const RenderJobs&) = delete;

@@ -7,10 +7,12 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWMD5.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,11 +106,10 @@ TEST(RenderOutput, ConvertsLinearLightAndReadsEveryDepth)
     EXPECT_THROW(RenderOutput::encodeFrame(empty, RenderOutput::kRGBA), KWIllegalArgumentException);
 }
 
-TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
+/// A frame of smooth gradients under seeded noise, premultiplied, at 16
+/// bits per channel, as the renderer hands them out.
+std::shared_ptr<KWBitmap> gradientFrame(int width, int height)
 {
-    // A frame of smooth gradients under seeded noise, premultiplied, at 16
-    // bits per channel, as the renderer hands them out.
-    const int width = 301, height = 97;
     auto frame = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kRGBA16, KWColorSpaceCache::sRGB(), true);
     std::uint32_t state = 12345u;
     for (int y = 0; y < height; ++y) {
@@ -121,6 +122,13 @@ TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
             row[4 * x + 3] = alpha;
         }
     }
+    return frame;
+}
+
+TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
+{
+    const int width = 301, height = 97;
+    const std::shared_ptr<KWBitmap> frame = gradientFrame(width, height);
     for (const unsigned mode : {RenderOutput::kRGBA, RenderOutput::kOpaqueRGB, RenderOutput::kAlphaAsGray}) {
         const std::vector<unsigned char> fast = RenderOutput::encodeFrame(*frame, mode);
         const std::vector<unsigned char> small = RenderOutput::encodeFrame(*frame, mode, RenderOutput::Compression::small);
@@ -138,6 +146,38 @@ TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
         for (int y = 0; y < height; ++y)
             ASSERT_EQ(std::memcmp(a->getRowAddress(y), b->getRowAddress(y), rowBytes), 0) << "row " << y << " mode " << mode;
     }
+}
+
+std::string md5Of(const std::vector<unsigned char>& bytes)
+{
+    std::string text;
+    for (const std::uint8_t b : KWMD5::of(bytes.data(), bytes.size())) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        text += digits;
+    }
+    return text;
+}
+
+TEST(RenderOutput, EightBitPNGFilesKeepTheirBytes)
+{
+    // The digests of the files this writer made before it wrote other
+    // formats and depths: 8-bit PNG output is byte for byte what it was.
+    const std::shared_ptr<KWBitmap> frame = gradientFrame(301, 97);
+    struct Case {
+        unsigned mode;
+        RenderOutput::Compression compression;
+        const char* md5;
+    };
+    const Case cases[] = {
+        {RenderOutput::kRGBA, RenderOutput::Compression::fast, "f88b9870fbd53588e3188fc3365e3c36"},
+        {RenderOutput::kRGBA, RenderOutput::Compression::small, "db8e5048b7f073868ea365ff8e3b2c45"},
+        {RenderOutput::kOpaqueRGB, RenderOutput::Compression::fast, "565be7f9dc2f8557686239eb13cf3e1d"},
+        {RenderOutput::kAlphaAsGray, RenderOutput::Compression::fast, "462900f51852c1326df15540fd91d0ff"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(md5Of(RenderOutput::encodeFrame(*frame, c.mode, c.compression)), c.md5) << c.mode;
+    EXPECT_EQ(md5Of(RenderOutput::encodeFrame(*halfBitmap(), RenderOutput::kRGBA)), "1105bfd40bc5dd68b2bdb1b1eac536b4");
 }
 
 TEST(RenderOutput, WritesAtomicallyAndLeavesNothingOnFailure)
