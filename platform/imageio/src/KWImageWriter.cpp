@@ -15,6 +15,7 @@
 #include <Imath/half.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -177,6 +178,20 @@ Conversion conversionFor(const KWBitmap& bitmap, bool linearFile)
     return conversion;
 }
 
+/// The ICC profile of a space as a file embeds it: its creation date and
+/// profile ID zeroed (an ID of zero means none was computed), so that equal
+/// pictures give equal files whenever the profile was built.
+std::vector<unsigned char> embeddedProfile(const KWColorSpaceHandle& space)
+{
+    std::vector<unsigned char> profile = space.getICCProfile();
+    constexpr std::size_t kDate = 24, kDateBytes = 12, kID = 84, kIDBytes = 16;
+    if (profile.size() >= 128) {
+        std::fill_n(profile.begin() + kDate, kDateBytes, 0);
+        std::fill_n(profile.begin() + kID, kIDBytes, 0);
+    }
+    return profile;
+}
+
 bool isLinearFile(KWImageFormat format) { return format == KWImageFormat::kOpenEXR; }
 
 /// The samples of the bitmap in the file's encoding, into storage (or
@@ -309,8 +324,8 @@ std::vector<unsigned char> KWImageWriter::encode(const KWBitmap& bitmap, const O
     case KWImageFormat::kPNG:
         return kwwriter::encodePNG(samples, options.compression);
     case KWImageFormat::kTIFF:
-        return kwwriter::encodeTIFF(samples, samples.channels == 1 ? KWColorSpaceCache::linearGray().getICCProfile()
-                                                                   : KWColorSpaceCache::sRGB().getICCProfile());
+        return kwwriter::encodeTIFF(samples, embeddedProfile(samples.channels == 1 ? KWColorSpaceCache::linearGray()
+                                                                                   : KWColorSpaceCache::sRGB()));
     default: {
         const bool rec2020 = conversionFor(bitmap, true).rec2020;
         return kwwriter::encodeEXR(samples, rec2020);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -141,6 +142,45 @@ TEST_F(RenderStillsTest, EachFormatAndDepthHoldsTheHandComputedGrey)
     // The default PNG is the 8-bit file it always was.
     ASSERT_EQ(render(_folder + "/h.png", "--cpu --output-bits 8").exitCode, 0);
     EXPECT_EQ(bytesOf(_folder + "/h.png"), bytesOf(_folder + "/c-a.png"));
+}
+
+TEST_F(RenderStillsTest, WholeFramesInFlightTogetherWriteEveryFormat)
+{
+    // Whole frames go through the frames-in-flight road; any number of jobs
+    // writes the same bytes, and frames render as deep as their files need.
+    struct Case {
+        const char* pattern;
+        const char* bits;
+        KWPixelFormat::ChannelOrder order;
+        const char* depth; // of the render, in the JSON report
+    };
+    const Case cases[] = {
+        {"h%d.exr", "16", KWPixelFormat::kRGBAHalf, "\"depth\": 16,"},
+        {"t%02d.tif", "16", KWPixelFormat::kRGBA16, "\"depth\": 32,"},
+        {"p%d.png", "16", KWPixelFormat::kRGBA16, "\"depth\": 32,"},
+        {"f%d.tiff", "32", KWPixelFormat::kRGBAFloat, "\"depth\": 32,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string files[2][2];
+        for (const int jobs : {1, 2}) {
+            const std::string folder = _folder + "/jobs" + std::to_string(jobs);
+            const plexatest::PlexaRun run = plexatest::runPlexa(
+                "render " + quoted(_project) + " -o " + quoted(folder + "/" + c.pattern) + " --frames 0-1 --cpu --jobs " +
+                std::to_string(jobs) + " --output-bits " + c.bits + " --json --quiet");
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.output.find(c.depth), std::string::npos) << run.output;
+            for (int frame = 0; frame < 2; ++frame) {
+                char name[64];
+                std::snprintf(name, sizeof name, c.pattern, frame);
+                files[jobs - 1][frame] = folder + "/" + name;
+                const std::shared_ptr<KWBitmap> picture = read(files[jobs - 1][frame]);
+                EXPECT_EQ(picture->getChannelOrder(), c.order);
+            }
+        }
+        for (int frame = 0; frame < 2; ++frame)
+            EXPECT_EQ(bytesOf(files[0][frame]), bytesOf(files[1][frame])) << "frame " << frame;
+    }
 }
 
 TEST_F(RenderStillsTest, DepthsAFormatDoesNotTakeAreRefused)

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <Imath/half.h>
+#include <tiffio.h>
 #include <ImfChromaticities.h>
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfStandardAttributes.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -309,6 +311,59 @@ TEST(KWImageWriter, ChannelsRowOrderAndRec2020Primaries)
     EXPECT_TRUE(samePixels(*readBack(wideEXR), wide));
 }
 
+class KWImageWriterFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _dir = std::filesystem::temp_directory_path() / ("plexa-imagewriter-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(_dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::permissions(_dir, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(_dir);
+    }
+    bool folderIsEmpty() const { return std::filesystem::is_empty(_dir); }
+
+    std::filesystem::path _dir;
+};
+
+TEST_F(KWImageWriterFileTest, TIFFIsDeflatedWithAnEmbeddedProfileOfNoDate)
+{
+    // Read by libtiff itself: the tags our reader does not look at too.
+    const std::unique_ptr<KWBitmap> picture = fixture(KWPixelFormat::kRGBAFloat, KWColorSpaceCache::sRGB(), false);
+    for (const int bits : {8, 16, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string file = (_dir / ("f" + std::to_string(bits) + ".tif")).string();
+        KWImageWriter::write(*picture, file, options(KWImageFormat::kTIFF, bits));
+        TIFF* tif = TIFFOpen(file.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        std::uint16_t compression = 0, format = 0, extraCount = 0, depth = 0;
+        std::uint16_t* extra = nullptr;
+        std::uint32_t length = 0;
+        void* profile = nullptr;
+        EXPECT_TRUE(TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression));
+        EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+        EXPECT_EQ(format, bits == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &depth);
+        EXPECT_EQ(depth, bits);
+        ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra));
+        ASSERT_EQ(extraCount, 1);
+        EXPECT_EQ(extra[0], EXTRASAMPLE_UNASSALPHA);
+        ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_ICCPROFILE, &length, &profile));
+        ASSERT_GE(length, 128u);
+        const auto* bytes = static_cast<const unsigned char*>(profile);
+        // Equal pictures give equal files whenever the profile was made:
+        // no creation date, no profile ID.
+        EXPECT_TRUE(std::all_of(bytes + 24, bytes + 36, [](unsigned char b) { return b == 0; }));
+        EXPECT_TRUE(std::all_of(bytes + 84, bytes + 100, [](unsigned char b) { return b == 0; }));
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(KWColorSpaceHandle::createFromICCProfile(bytes, length),
+                                                         KWColorSpaceCache::sRGB()));
+        TIFFClose(tif);
+    }
+}
+
 TEST(KWImageWriter, FormatsByNameAndTheDepthsEachTakes)
 {
     struct Case {
@@ -349,23 +404,6 @@ TEST(KWImageWriter, FormatsByNameAndTheDepthsEachTakes)
     }
     EXPECT_EQ(KWImageWriter::checkDepth(KWImageFormat::kPNG, 32), "PNG is written at 8 or 16 bits, not 32");
 }
-
-class KWImageWriterFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        _dir = std::filesystem::temp_directory_path() / ("plexa-imagewriter-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(_dir);
-    }
-    void TearDown() override
-    {
-        std::filesystem::permissions(_dir, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(_dir);
-    }
-    bool folderIsEmpty() const { return std::filesystem::is_empty(_dir); }
-
-    std::filesystem::path _dir;
-};
 
 TEST_F(KWImageWriterFileTest, WritesWholeFilesAndLeavesNothingWhenAWriteFails)
 {
