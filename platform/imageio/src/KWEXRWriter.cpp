@@ -19,14 +19,19 @@ namespace {
 /// An OpenEXR output stream into memory.
 class EXRMemoryOutput : public Imf::OStream {
 public:
-    EXRMemoryOutput() : Imf::OStream("memory") {}
+    explicit EXRMemoryOutput(std::size_t expected) : Imf::OStream("memory") { _bytes.reserve(expected); }
 
     void write(const char c[], int n) override
     {
         const std::size_t count = static_cast<std::size_t>(n);
-        if (_pos + count > _bytes.size())
-            _bytes.resize(_pos + count);
-        std::memcpy(_bytes.data() + _pos, c, count);
+        if (_pos == _bytes.size()) {
+            // Appending (the usual case): no zero fill first.
+            _bytes.insert(_bytes.end(), c, c + count);
+        } else {
+            if (_pos + count > _bytes.size())
+                _bytes.resize(_pos + count);
+            std::memcpy(_bytes.data() + _pos, c, count);
+        }
         _pos += count;
     }
     std::uint64_t tellp() override { return _pos; }
@@ -69,7 +74,9 @@ std::vector<unsigned char> encodeEXR(const Samples& samples, bool rec2020)
             frame.insert(names[c], Imf::Slice(type, const_cast<char*>(reinterpret_cast<const char*>(samples.top)) +
                                                         static_cast<std::size_t>(c) * component,
                                               xStride, static_cast<std::size_t>(samples.rowStep)));
-        EXRMemoryOutput stream;
+        // About what ZIP makes of rendered frames, so that the output grows
+        // rarely.
+        EXRMemoryOutput stream(samples.rowBytes() * static_cast<std::size_t>(samples.height) / 2 + 4096);
         {
             Imf::OutputFile file(stream, header);
             file.setFrameBuffer(frame);
