@@ -1,7 +1,7 @@
 #pragma once
 
 // `plexa render --jobs N`: N frames in flight at once as builder jobs on the
-// render queue, each finished frame written as a PNG on the worker that
+// render queue, each finished frame written as a still file on the worker that
 // rendered it and followed by the next frame.
 
 #include "RenderOutput.h"
