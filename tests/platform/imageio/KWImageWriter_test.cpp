@@ -299,6 +299,22 @@ TEST(KWImageWriter, ChannelsRowOrderAndRec2020Primaries)
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(sample<std::uint16_t>(*flippedEXR, 4, y, 1), sample<std::uint16_t>(halfPicture, 4, 2 - y, 1));
 
+    // Alpha alone in OpenEXR: a Y channel.
+    const std::shared_ptr<KWBitmap> alphaEXR =
+        readBack(KWImageWriter::encode(halfPicture, options(KWImageFormat::kOpenEXR, 16, Channels::kAlphaAsGray)));
+    ASSERT_EQ(alphaEXR->getChannelOrder(), KWPixelFormat::kGrayHalf);
+    EXPECT_EQ(sample<std::uint16_t>(*alphaEXR, 3, 1, 0), sample<std::uint16_t>(halfPicture, 3, 1, 3));
+
+    // Float TIFF keeps values above 1: linear 2 is sRGB 1.055 * 2^(1 / 2.4)
+    // - 0.055 = 1.3532; integer files clamp it to their maximum.
+    KWBitmap bright(1, 1, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), false);
+    const float two[4] = {2.0f, 0.5f, 0.0f, 1.0f};
+    std::memcpy(bright.getRowAddress(0), two, sizeof two);
+    EXPECT_NEAR(sample<float>(*readBack(KWImageWriter::encode(bright, options(KWImageFormat::kTIFF, 32))), 0, 0, 0),
+                1.3532f, 1e-4f);
+    EXPECT_EQ(sample<std::uint16_t>(*readBack(KWImageWriter::encode(bright, options(KWImageFormat::kTIFF, 16))), 0, 0, 0),
+              65535);
+
     // Linear Rec. 2020 keeps its primaries in OpenEXR.
     const std::unique_ptr<KWBitmap> wideBitmap =
         fixture(KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec2020(), true);
