@@ -1,4 +1,5 @@
-// plexa render FILE -o PATTERN: renders frames of a project into PNG files.
+// plexa render FILE -o PATTERN: renders frames of a project into still files
+// (PNG, TIFF, OpenEXR by the name's extension).
 //
 // Every machine renders alike: the engine starts without its interface and
 // with the preference store's registered defaults only (the user's settings
@@ -100,6 +101,7 @@ struct Options {
     double scale = 1.0;
     std::optional<int> quality; // the QVXRenderQuality value
     std::optional<int> depth;   // bits per channel
+    std::optional<int> outputBits; // --output-bits: bits per sample of the files
     bool cpu = false;
     bool quiet = false;
     bool json = false;
@@ -179,6 +181,14 @@ int readOptions(int argc, char** argv, Options& o)
                 o.depth = std::atoi(text);
             else
                 return usageError(std::string("--depth wants 8, 16 or 32, not \"") + text + "\"");
+        } else if (std::strcmp(a, "--output-bits") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (std::strcmp(text, "8") == 0 || std::strcmp(text, "16") == 0 || std::strcmp(text, "32") == 0)
+                o.outputBits = std::atoi(text);
+            else
+                return usageError(std::string("--output-bits wants 8, 16 or 32, not \"") + text + "\"");
         } else if (std::strcmp(a, "--cpu") == 0) {
             o.cpu = true;
         } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
@@ -471,6 +481,8 @@ struct FrameReport {
 /// How a run ended besides its frames.
 struct RunReport {
     int depth = 0;
+    const char* format = "png"; // the files' format and bits per sample
+    int bits = 8;
     int threads = 0;
     int interruptedBy = 0; // the signal that stopped the run, or 0
     std::vector<std::string> removedTemporaries;
@@ -521,8 +533,8 @@ void printStats(const std::vector<FrameReport>& reports, const RunReport& run)
 
 void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, const char* file, const char* node = nullptr)
 {
-    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n  \"threads\": %d,\n", jsonText(file).c_str(), run.depth,
-                run.threads);
+    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n  \"format\": \"%s\",\n  \"bits\": %d,\n  \"threads\": %d,\n",
+                jsonText(file).c_str(), run.depth, run.format, run.bits, run.threads);
     std::printf("  \"interrupted\": %s,\n",
                 run.interruptedBy ? jsonText(RenderInterruption::nameOf(run.interruptedBy)).c_str() : "null");
     if (run.stats)
@@ -627,11 +639,12 @@ void renderUsage()
     std::printf(
         "Usage: plexa render FILE -o PATTERN [options]\n"
         "\n"
-        "Renders frames of a project into 8-bit sRGB PNG files. PATTERN ends in\n"
-        "\".png\" and holds one frame number, \"%%d\" or \"%%0Nd\" (padded to N digits;\n"
-        "\"%%%%\" writes \"%%\"); without one it names a single frame. Frames are the\n"
-        "project's own numbers from 0. The engine uses the registered default\n"
-        "preferences only, so every machine renders the same bytes.\n"
+        "Renders frames of a project into still files. PATTERN ends in \".png\",\n"
+        "\".tif\", \".tiff\" or \".exr\" and holds one frame number, \"%%d\" or \"%%0Nd\"\n"
+        "(padded to N digits; \"%%%%\" writes \"%%\"); without one it names a single\n"
+        "frame. Frames are the project's own numbers from 0. The engine uses the\n"
+        "registered default preferences only, so every machine renders the same\n"
+        "bytes.\n"
         "\n"
         "Options:\n"
         "  -o PATTERN          the output files\n"
@@ -645,6 +658,13 @@ void renderUsage()
         "  --quality Q         draft, normal or best; default the export settings\n"
         "  --depth 8|16|32     bits per channel while rendering; default the render\n"
         "                      settings (16, or PLEXA_BITDEPTH)\n"
+        "                      (unless given, at least 32 for 16-bit PNG or TIFF\n"
+        "                      and any 32-bit file, 16 for half OpenEXR)\n"
+        "  --output-bits N     bits per sample of the files: PNG 8 (default) or 16;\n"
+        "                      TIFF 8 (default), 16 or 32 (float); OpenEXR 16\n"
+        "                      (half, default) or 32 (float). PNG and TIFF hold\n"
+        "                      sRGB with straight alpha, OpenEXR linear light,\n"
+        "                      premultiplied\n"
         "  --cpu               render on the processor instead of with OpenGL\n"
         "  --threads N         worker threads of the engine (1 to 1024); default\n"
         "                      PLEXA_THREADS, else the processors this process may\n"
@@ -712,6 +732,14 @@ int renderCommand(int argc, char** argv)
         o.pattern ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
     if (o.pattern && !pattern)
         return usageError(why);
+    std::optional<RenderOutput::Encoding> fileEncoding;
+    if (o.pattern && !(fileEncoding = RenderOutput::encodingFor(o.pattern, o.outputBits, &why)))
+        return usageError(why);
+    if (fileEncoding) {
+        fileEncoding->compression = o.compression;
+        if (o.thumbnail > 0.0 && (fileEncoding->format != KWImageFormat::kPNG || fileEncoding->bits != 8))
+            return usageError("--thumbnail writes 8-bit PNG only");
+    }
     std::optional<FrameSelection::Range> range;
     if (o.frames && !(range = FrameSelection::parseRange(o.frames, &why)))
         return usageError(why);
@@ -810,7 +838,20 @@ int renderCommand(int argc, char** argv)
     if (o.depth)
         technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
     technology.setIsCPU(o.cpu);
+    // Unless --depth says, frames render deep enough for the files: 16-bit
+    // integer samples need float (half carries 11 bits), half files half.
+    if (!o.depth && fileEncoding) {
+        const int needed = fileEncoding->bits == 8 ? 8
+                           : fileEncoding->bits == 16 && fileEncoding->format == KWImageFormat::kOpenEXR ? 16
+                                                                                                  : 32;
+        if (needed > technology.getBitsPerChannel())
+            technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
+    }
     run.depth = technology.getBitsPerChannel();
+    if (fileEncoding) {
+        run.format = RenderOutput::formatName(fileEncoding->format);
+        run.bits = fileEncoding->bits;
+    }
     run.threads = technology.getNumberOfCoresToUse();
 
     // From here a stop request ends the run between frames or around a
@@ -833,7 +874,7 @@ int renderCommand(int argc, char** argv)
                               o.jobs ? o.jobs
                                      : o.cpu ? RenderJobs::defaultJobCount()
                                              : RenderJobs::defaultGLJobCount());
-        renderJobs.setCompression(o.compression);
+        renderJobs.setEncoding(*fileEncoding);
         std::vector<JobFrame> jobFrames;
         for (const FrameReport& r : reports) {
             JobFrame f;
@@ -900,7 +941,7 @@ int renderCommand(int argc, char** argv)
                     image = renderViewed(document, image, *o.view, technology, &r.error);
                 const KWFramePhases::Scope encoding(KWFramePhases::kEncode);
                 if (image)
-                    png = RenderOutput::encodeFrame(*image, colorMode, o.compression);
+                    png = RenderOutput::encodeFrame(*image, colorMode, *fileEncoding);
                 else if (png.empty() && r.error.empty())
                     r.error = "nothing was rendered";
             } catch (const std::exception& error) {

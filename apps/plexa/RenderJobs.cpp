@@ -58,7 +58,7 @@ struct RenderJobs::State {
     double scale = 1.0;
     std::optional<int> quality;
     unsigned colorMode = 0;
-    RenderOutput::Compression compression = RenderOutput::Compression::fast;
+    RenderOutput::Encoding encoding; // 8-bit PNG unless set
     int jobs = 1;
     int tileThreads = 1;
 
@@ -129,7 +129,7 @@ public:
                 std::vector<unsigned char> png;
                 {
                     const KWFramePhases::Scope encoding(KWFramePhases::kEncode);
-                    png = RenderOutput::encodeFrame(*bitmap, _state->colorMode, _state->compression);
+                    png = RenderOutput::encodeFrame(*bitmap, _state->colorMode, _state->encoding);
                 }
                 try {
                     const KWFramePhases::Scope writing(KWFramePhases::kWrite);
@@ -239,7 +239,12 @@ RenderJobs::~RenderJobs() = default;
 
 void RenderJobs::setCompression(RenderOutput::Compression compression)
 {
-    _state->compression = compression;
+    _state->encoding.compression = compression;
+}
+
+void RenderJobs::setEncoding(const RenderOutput::Encoding& encoding)
+{
+    _state->encoding = encoding;
 }
 
 int RenderJobs::getTileThreads() const

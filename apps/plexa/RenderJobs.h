@@ -1,7 +1,7 @@
 #pragma once
 
 // `plexa render --jobs N`: N frames in flight at once as builder jobs on the
-// render queue, each finished frame written as a PNG on the worker that
+// render queue, each finished frame written as a still file on the worker that
 // rendered it and followed by the next frame.
 
 #include "RenderOutput.h"
@@ -60,6 +60,8 @@ public:
 
     /// How the frames' PNG files are compressed (fast unless set).
     void setCompression(RenderOutput::Compression compression);
+    /// The frames' file format, depth and compression (8-bit PNG unless set).
+    void setEncoding(const RenderOutput::Encoding& encoding);
     ~RenderJobs();
     RenderJobs(const RenderJobs&) = delete;
     RenderJobs& operator=(const RenderJobs&) = delete;

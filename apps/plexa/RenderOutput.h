@@ -1,9 +1,13 @@
 #pragma once
 
-// What `plexa render` writes: 8-bit sRGB PNG files, by the project's export
-// colour mode, each appearing whole or not at all.
+// What `plexa render` writes: still files by the name's extension (PNG,
+// TIFF, OpenEXR) by the project's export colour mode, each appearing whole
+// or not at all.
+
+#include <imageio/KWImageHeader.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,7 @@ class KWBitmap;
 
 namespace plexa {
 
-/// The PNG files of rendered frames.
+/// The still files of rendered frames.
 class RenderOutput {
 public:
     /// The export colour modes.
@@ -26,6 +30,31 @@ public:
         fast,  ///< quick to write, somewhat larger files (the default)
         small, ///< the smallest files this writer makes, several times slower
     };
+
+    /// The file format, depth and PNG compression of a run's frames.
+    struct Encoding {
+        KWImageFormat format = KWImageFormat::kPNG;
+        int bits = 8;
+        Compression compression = Compression::fast;
+    };
+
+    /// The encoding of files named like name: the format by its extension
+    /// (".png", ".tif", ".tiff", ".exr"), at bits or the format's default
+    /// (16-bit half for OpenEXR, else 8). Nothing, with the reason in why,
+    /// for another extension or a depth the format is not written at.
+    static std::optional<Encoding> encodingFor(const std::string& name, std::optional<int> bits, std::string* why);
+    /// "png", "tiff" or "exr": the format's name in reports.
+    static const char* formatName(KWImageFormat format);
+
+    /// A rendered frame in the encoding (KWImageWriter): PNG and TIFF in sRGB
+    /// with straight alpha, OpenEXR in linear light, premultiplied; by the
+    /// colour mode colour over black (kOpaqueRGB), the alpha alone
+    /// (kAlphaAsGray) or colour and alpha (other modes). 8-bit PNG is the
+    /// file the overload below writes.
+    /// @throws as the overload below; KWIllegalArgumentException for a depth
+    ///         the format is not written at.
+    static std::vector<unsigned char> encodeFrame(const KWBitmap& rendered, unsigned colorMode,
+                                                  const Encoding& encoding);
 
     /// The PNG file of a rendered frame: 8 bits per channel with the sRGB
     /// chunk, colour unpremultiplied (kRGBA), over black (kOpaqueRGB) or the

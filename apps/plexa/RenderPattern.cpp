@@ -23,8 +23,8 @@ std::optional<RenderPattern> RenderPattern::parse(const std::string& text, std::
             *why = reason;
         return std::nullopt;
     };
-    if (!endsWith(text, ".png"))
-        return fail("the output name must end in \".png\"");
+    if (!endsWith(text, ".png") && !endsWith(text, ".tif") && !endsWith(text, ".tiff") && !endsWith(text, ".exr"))
+        return fail("the output name must end in \".png\", \".tif\", \".tiff\" or \".exr\"");
 
     RenderPattern pattern;
     std::string* out = &pattern._prefix;

@@ -8,7 +8,8 @@
 
 namespace plexa {
 
-/// An output-name pattern: text ending in ".png" with at most one frame
+/// An output-name pattern: text ending in ".png", ".tif", ".tiff" or ".exr"
+/// (the still formats, exactly so) with at most one frame
 /// number written "%d" or "%0Nd" (N digits: the number is padded with zeros
 /// to that width). "%%" stands for one "%"; any other "%" is an error.
 /// Without a number the pattern names one file, so it fits one frame only.

@@ -8,10 +8,49 @@
 #include <kernwell/KWException.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include <sys/stat.h>
+
+namespace {
+
+/// The colour chunk a PNG file states before its pixels, named as the
+/// decoder takes them: "ICC profile" over "sRGB" over "gamma G" (G the
+/// display gamma, two decimals); empty when there is none.
+std::string pngColourTag(const unsigned char* data, std::size_t size)
+{
+    bool icc = false, srgb = false;
+    std::uint32_t gamma = 0;
+    for (std::size_t pos = 8; pos + 12 <= size;) {
+        const std::uint32_t length = std::uint32_t(data[pos]) << 24 | std::uint32_t(data[pos + 1]) << 16 |
+                                     std::uint32_t(data[pos + 2]) << 8 | data[pos + 3];
+        const unsigned char* type = data + pos + 4;
+        if (length > size - pos - 12 || std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            break;
+        icc = icc || std::memcmp(type, "iCCP", 4) == 0;
+        srgb = srgb || std::memcmp(type, "sRGB", 4) == 0;
+        if (std::memcmp(type, "gAMA", 4) == 0 && length == 4) {
+            const unsigned char* v = type + 4;
+            gamma = std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 | std::uint32_t(v[2]) << 8 | v[3];
+        }
+        pos += std::size_t(length) + 12;
+    }
+    if (icc)
+        return "ICC profile";
+    if (srgb)
+        return "sRGB";
+    if (gamma) {
+        char text[32];
+        std::snprintf(text, sizeof text, "gamma %.2f", 100000.0 / gamma);
+        return text;
+    }
+    return {};
+}
+
+} // namespace
 
 KWImageFormat KWImageReader::detect(const void* data, std::size_t size)
 {
@@ -59,6 +98,7 @@ KWImageHeader KWImageReader::probe(const void* data, std::size_t size)
         header.alpha = png.alpha;
         header.channels = (png.colour ? 3u : 1u) + (png.alpha ? 1u : 0u);
         header.bitsPerComponent = static_cast<std::uint32_t>(png.bitDepth);
+        header.colourTag = pngColourTag(bytes, size);
         return header;
     }
     case KWImageFormat::kJPEG: return kwcodec::probeJPEG(bytes, size);

@@ -4,16 +4,20 @@
 #include "RenderOutput.h"
 
 #include <imageio/KWImageIO.h>
+#include <imageio/KWImageReader.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWMD5.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,11 +108,10 @@ TEST(RenderOutput, ConvertsLinearLightAndReadsEveryDepth)
     EXPECT_THROW(RenderOutput::encodeFrame(empty, RenderOutput::kRGBA), KWIllegalArgumentException);
 }
 
-TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
+/// A frame of smooth gradients under seeded noise, premultiplied, at 16
+/// bits per channel, as the renderer hands them out.
+std::shared_ptr<KWBitmap> gradientFrame(int width, int height)
 {
-    // A frame of smooth gradients under seeded noise, premultiplied, at 16
-    // bits per channel, as the renderer hands them out.
-    const int width = 301, height = 97;
     auto frame = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kRGBA16, KWColorSpaceCache::sRGB(), true);
     std::uint32_t state = 12345u;
     for (int y = 0; y < height; ++y) {
@@ -121,6 +124,13 @@ TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
             row[4 * x + 3] = alpha;
         }
     }
+    return frame;
+}
+
+TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
+{
+    const int width = 301, height = 97;
+    const std::shared_ptr<KWBitmap> frame = gradientFrame(width, height);
     for (const unsigned mode : {RenderOutput::kRGBA, RenderOutput::kOpaqueRGB, RenderOutput::kAlphaAsGray}) {
         const std::vector<unsigned char> fast = RenderOutput::encodeFrame(*frame, mode);
         const std::vector<unsigned char> small = RenderOutput::encodeFrame(*frame, mode, RenderOutput::Compression::small);
@@ -138,6 +148,108 @@ TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
         for (int y = 0; y < height; ++y)
             ASSERT_EQ(std::memcmp(a->getRowAddress(y), b->getRowAddress(y), rowBytes), 0) << "row " << y << " mode " << mode;
     }
+}
+
+std::string md5Of(const std::vector<unsigned char>& bytes)
+{
+    std::string text;
+    for (const std::uint8_t b : KWMD5::of(bytes.data(), bytes.size())) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        text += digits;
+    }
+    return text;
+}
+
+TEST(RenderOutput, EightBitPNGFilesKeepTheirBytes)
+{
+    // The digests of the files this writer made before it wrote other
+    // formats and depths: 8-bit PNG output is byte for byte what it was.
+    const std::shared_ptr<KWBitmap> frame = gradientFrame(301, 97);
+    struct Case {
+        unsigned mode;
+        RenderOutput::Compression compression;
+        const char* md5;
+    };
+    const Case cases[] = {
+        {RenderOutput::kRGBA, RenderOutput::Compression::fast, "f88b9870fbd53588e3188fc3365e3c36"},
+        {RenderOutput::kRGBA, RenderOutput::Compression::small, "db8e5048b7f073868ea365ff8e3b2c45"},
+        {RenderOutput::kOpaqueRGB, RenderOutput::Compression::fast, "565be7f9dc2f8557686239eb13cf3e1d"},
+        {RenderOutput::kAlphaAsGray, RenderOutput::Compression::fast, "462900f51852c1326df15540fd91d0ff"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(md5Of(RenderOutput::encodeFrame(*frame, c.mode, c.compression)), c.md5) << c.mode;
+    EXPECT_EQ(md5Of(RenderOutput::encodeFrame(*halfBitmap(), RenderOutput::kRGBA)), "1105bfd40bc5dd68b2bdb1b1eac536b4");
+}
+
+TEST(RenderOutput, TheNameAndTheBitsChooseTheEncoding)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> bits;
+        KWImageFormat format; // kUnknown: refused
+        int fileBits;
+    };
+    const Case cases[] = {
+        {"f%04d.png", std::nullopt, KWImageFormat::kPNG, 8},
+        {"f.png", 16, KWImageFormat::kPNG, 16},
+        {"f.png", 32, KWImageFormat::kUnknown, 0},
+        {"f.tif", std::nullopt, KWImageFormat::kTIFF, 8},
+        {"f.tiff", 32, KWImageFormat::kTIFF, 32},
+        {"f.exr", std::nullopt, KWImageFormat::kOpenEXR, 16},
+        {"f.exr", 32, KWImageFormat::kOpenEXR, 32},
+        {"f.exr", 8, KWImageFormat::kUnknown, 0},
+        {"f.jpg", std::nullopt, KWImageFormat::kUnknown, 0},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const std::optional<RenderOutput::Encoding> encoding = RenderOutput::encodingFor(c.name, c.bits, &why);
+        if (c.format == KWImageFormat::kUnknown) {
+            EXPECT_FALSE(encoding) << c.name;
+            EXPECT_FALSE(why.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(encoding) << c.name << ": " << why;
+        EXPECT_EQ(encoding->format, c.format) << c.name;
+        EXPECT_EQ(encoding->bits, c.fileBits) << c.name;
+    }
+}
+
+TEST(RenderOutput, RenderedFramesTurnOverIntoEveryFormat)
+{
+    // A rendered frame: bottom row first, premultiplied, sRGB-encoded at
+    // half float. The bottom row holds sRGB 0.5 at alpha 0.5, the top row
+    // is transparent.
+    auto frame = std::make_shared<KWBitmap>(1, 2, KWPixelFormat::kRGBAHalf, KWColorSpaceCache::sRGB(), true);
+    const std::array<std::uint16_t, 8> pixels{half(0.25f), half(0.25f), half(0.25f), half(0.5f), 0, 0, 0, 0};
+    std::memcpy(frame->getRowAddress(0), pixels.data(), 8);
+    std::memcpy(frame->getRowAddress(1), pixels.data() + 4, 8);
+    auto encode = [&](KWImageFormat format, int bits) {
+        RenderOutput::Encoding encoding;
+        encoding.format = format;
+        encoding.bits = bits;
+        const std::vector<unsigned char> bytes = RenderOutput::encodeFrame(*frame, RenderOutput::kRGBA, encoding);
+        return KWImageReader::decode(bytes.data(), bytes.size());
+    };
+    auto at16 = [](const KWBitmap& b, int y, int c) {
+        std::uint16_t v;
+        std::memcpy(&v, b.getRowAddress(y) + 2 * c, 2);
+        return v;
+    };
+    for (const KWImageFormat format : {KWImageFormat::kPNG, KWImageFormat::kTIFF}) {
+        const std::shared_ptr<KWBitmap> file = encode(format, 16);
+        ASSERT_EQ(file->getChannelOrder(), KWPixelFormat::kRGBA16);
+        EXPECT_EQ(at16(*file, 0, 3), 0);       // the top row first
+        EXPECT_EQ(at16(*file, 1, 0), 32768);   // straight 0.5 of 65535, rounded to nearest
+        EXPECT_EQ(at16(*file, 1, 3), 32768);
+    }
+    // OpenEXR: linear and premultiplied. sRGB 0.5 is linear 0.21404114,
+    // times alpha 0.5: 0.10702057, the nearest half 0x2ED9 (0.10699463).
+    const std::shared_ptr<KWBitmap> exr = encode(KWImageFormat::kOpenEXR, 16);
+    ASSERT_EQ(exr->getChannelOrder(), KWPixelFormat::kRGBAHalf);
+    EXPECT_EQ(at16(*exr, 0, 3), 0);
+    EXPECT_EQ(at16(*exr, 1, 0), 0x2ED9);
+    EXPECT_EQ(at16(*exr, 1, 3), 0x3800);
 }
 
 TEST(RenderOutput, WritesAtomicallyAndLeavesNothingOnFailure)

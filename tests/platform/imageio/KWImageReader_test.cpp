@@ -1,3 +1,4 @@
+#include <imageio/KWImageIO.h>
 #include <imageio/KWImageReader.h>
 #include <imageio/KWLoadBitmap.h>
 
@@ -13,7 +14,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,22 @@ TEST_F(KWImageReaderTest, PNGColourChunksTagTheBitmap)
         ASSERT_TRUE(space);
         EXPECT_NEAR(redCurveAt(space, 0.5), c.curveAtHalf, 2e-3) << c.fileGamma;
     }
+
+    // The probe names the chunk the decoder takes.
+    auto probedTag = [&](const std::string& name) {
+        std::ifstream in(path(name), std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return KWImageReader::probe(bytes.data(), bytes.size()).colourTag;
+    };
+    EXPECT_EQ(probedTag("srgb.png"), "sRGB");
+    writePNG8Tagged(path("g.png"), 4, 4, 1.0 / 2.2, rec709, false);
+    EXPECT_EQ(probedTag("g.png"), "gamma 2.20");
+    writePNG16(path("plain.png"), 3, 2, 3);
+    EXPECT_EQ(probedTag("plain.png"), "");
+    KWBitmap tagged(2, 2, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    std::memset(tagged.getData(), 128, tagged.getBytesPerRow() * 2);
+    writeAll(path("icc.png"), KWImageIO::encodePNGWithProfile(tagged, KWColorSpaceCache::rec2020().getICCProfile()));
+    EXPECT_EQ(probedTag("icc.png"), "ICC profile");
 }
 
 TEST_F(KWImageReaderTest, JPEGDecodesWithinCodingErrorAndTakesItsProfile)

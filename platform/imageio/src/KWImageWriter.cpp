@@ -1,0 +1,451 @@
+#include <imageio/KWImageWriter.h>
+
+#include "KWWriters.h"
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorConform.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWFileWriteStream.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
+
+#include <Imath/half.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace {
+
+float halfToFloat(std::uint16_t h)
+{
+    Imath::half value;
+    value.setBits(h);
+    return static_cast<float>(value);
+}
+
+/// One channel of a pixel as a float (integers scaled to 0..1).
+float channelValue(const unsigned char* pixel, int index, int bits, bool isFloat)
+{
+    if (bits == 8)
+        return pixel[index] / 255.0f;
+    if (bits == 16) {
+        std::uint16_t v;
+        std::memcpy(&v, pixel + 2 * index, 2);
+        return isFloat ? halfToFloat(v) : v / 65535.0f;
+    }
+    float f;
+    std::memcpy(&f, pixel + 4 * index, 4);
+    return f;
+}
+
+/// Red, green, blue, alpha of a pixel whatever the channel order (grey
+/// copied into the three colours, alpha 1 when there is none).
+void readPixel(const unsigned char* pixel, KWPixelFormat::ChannelOrder order, float rgba[4])
+{
+    const int bits = KWPixelFormat::bitsPerChannel(order);
+    const bool isFloat = KWPixelFormat::isFloat(order);
+    auto at = [&](int i) { return channelValue(pixel, i, bits, isFloat); };
+    switch (order) {
+    case KWPixelFormat::kGray8: case KWPixelFormat::kGray16: case KWPixelFormat::kGrayHalf:
+    case KWPixelFormat::kGrayFloat:
+        rgba[0] = rgba[1] = rgba[2] = at(0);
+        rgba[3] = 1.0f;
+        return;
+    case KWPixelFormat::kGrayAlpha8: case KWPixelFormat::kGrayAlpha16: case KWPixelFormat::kGrayAlphaHalf:
+    case KWPixelFormat::kGrayAlphaFloat:
+        rgba[0] = rgba[1] = rgba[2] = at(0);
+        rgba[3] = at(1);
+        return;
+    case KWPixelFormat::kRGB16:
+        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = 1.0f;
+        return;
+    case KWPixelFormat::kARGB8: case KWPixelFormat::kARGBHalf: case KWPixelFormat::kARGBFloat:
+        rgba[3] = at(0), rgba[0] = at(1), rgba[1] = at(2), rgba[2] = at(3);
+        return;
+    case KWPixelFormat::kABGR8:
+        rgba[3] = at(0), rgba[2] = at(1), rgba[1] = at(2), rgba[0] = at(3);
+        return;
+    case KWPixelFormat::kBGRA8:
+        rgba[2] = at(0), rgba[1] = at(1), rgba[0] = at(2), rgba[3] = at(3);
+        return;
+    default: // the RGBA orders
+        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = at(3);
+        return;
+    }
+}
+
+/// A value of 0..1 as an integer sample of `maximum` (255 or 65535),
+/// rounded to nearest; below 0 (and NaN) gives 0, above 1 the maximum.
+unsigned toInteger(float v, float maximum)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 1.0f)
+        return static_cast<unsigned>(maximum);
+    return static_cast<unsigned>(std::lround(v * maximum));
+}
+
+float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
+
+/// Stores one sample of the output type.
+class SampleSink {
+public:
+    SampleSink(int bits, bool floatingPoint) : _bits(bits), _float(floatingPoint) {}
+    unsigned char* put(unsigned char* out, float v) const
+    {
+        if (_bits == 8) {
+            *out = static_cast<unsigned char>(toInteger(v, 255.0f));
+            return out + 1;
+        }
+        if (_bits == 16) {
+            const std::uint16_t s =
+                _float ? Imath::half(v).bits() : static_cast<std::uint16_t>(toInteger(v, 65535.0f));
+            std::memcpy(out, &s, 2);
+            return out + 2;
+        }
+        std::memcpy(out, &v, 4);
+        return out + 4;
+    }
+
+private:
+    int _bits;
+    bool _float;
+};
+
+/// How colour goes from the bitmap's space to the file's.
+struct Conversion {
+    bool encodeSRGB = false;               // linear light to the sRGB curve
+    bool decodeSRGB = false;               // the sRGB curve to linear light
+    std::optional<KWColorConform> conform; // any other built-in conversion
+    bool rec2020 = false;                  // OpenEXR: the file's primaries
+    bool none() const { return !encodeSRGB && !decodeSRGB && !conform; }
+    void apply(float c[3]) const
+    {
+        constexpr int kSRGBTransfer = 13;
+        if (encodeSRGB)
+            for (int i = 0; i < 3; ++i)
+                c[i] = static_cast<float>(KWColorConform::encode(kSRGBTransfer, c[i]));
+        else if (decodeSRGB)
+            for (int i = 0; i < 3; ++i)
+                c[i] = static_cast<float>(KWColorConform::decode(kSRGBTransfer, c[i]));
+        else if (conform)
+            conform->apply(c[0], c[1], c[2]);
+    }
+};
+
+Conversion conversionFor(const KWBitmap& bitmap, bool linearFile)
+{
+    Conversion conversion;
+    const KWColorSpaceHandle space = bitmap.getAttributes().colorSpace;
+    const int id = space.isNull() ? static_cast<int>(KWColorSpaceCache::kSRGB)
+                                  : static_cast<int>(KWColorSpaceCache::identifyColorSpace(space));
+    if (!linearFile) {
+        // Linear Rec. 709 shares sRGB's primaries: only the curve changes.
+        if (id == KWColorSpaceCache::kLinearRec709)
+            conversion.encodeSRGB = true;
+        else if (id != KWColorSpaceCache::kSRGB && !space.isNull())
+            conversion.conform = KWColorConform::find(space, KWColorSpaceCache::sRGB());
+        return conversion;
+    }
+    switch (id) {
+    case KWColorSpaceCache::kLinearRec709:
+        break;
+    case KWColorSpaceCache::kLinearRec2020:
+        conversion.rec2020 = true;
+        break;
+    case KWColorSpaceCache::kRec2020:
+        conversion.rec2020 = true;
+        conversion.conform = KWColorConform::find(space, KWColorSpaceCache::linearRec2020());
+        break;
+    case KWColorSpaceCache::kSRGB:
+        conversion.decodeSRGB = true;
+        break;
+    default:
+        conversion.conform = KWColorConform::find(space, KWColorSpaceCache::linearRec709());
+        if (!conversion.conform)
+            conversion.decodeSRGB = true;
+        break;
+    }
+    return conversion;
+}
+
+/// The ICC profile of a space as a file embeds it: its creation date and
+/// profile ID zeroed (an ID of zero means none was computed), so that equal
+/// pictures give equal files whenever the profile was built.
+std::vector<unsigned char> embeddedProfile(const KWColorSpaceHandle& space)
+{
+    std::vector<unsigned char> profile = space.getICCProfile();
+    constexpr std::size_t kDate = 24, kDateBytes = 12, kID = 84, kIDBytes = 16;
+    if (profile.size() >= 128) {
+        std::fill_n(profile.begin() + kDate, kDateBytes, 0);
+        std::fill_n(profile.begin() + kID, kIDBytes, 0);
+    }
+    return profile;
+}
+
+bool isLinearFile(KWImageFormat format) { return format == KWImageFormat::kOpenEXR; }
+
+/// The samples of the bitmap in the file's encoding, into storage (or
+/// straight from the bitmap's rows when they already are).
+kwwriter::Samples samplesOf(const KWBitmap& bitmap, const KWImageWriter::Options& options,
+                            std::vector<unsigned char>& storage)
+{
+    const int width = bitmap.getWidth(), height = bitmap.getHeight();
+    const KWPixelFormat::ChannelOrder order = bitmap.getChannelOrder();
+    const bool hasAlpha = KWPixelFormat::hasAlpha(order);
+    const bool premultiplied = bitmap.isPremultiplied() && hasAlpha;
+    const bool linearFile = isLinearFile(options.format);
+    const Conversion conversion = conversionFor(bitmap, linearFile);
+
+    kwwriter::Samples samples;
+    samples.width = width;
+    samples.height = height;
+    samples.channels = options.channels == KWImageWriter::Channels::kRGB           ? 3
+                       : options.channels == KWImageWriter::Channels::kAlphaAsGray ? 1
+                                                                                   : 4;
+    samples.bits = options.bits;
+    samples.floatingPoint = options.format == KWImageFormat::kOpenEXR || options.bits == 32;
+    auto sourceRow = [&](int y) { return bitmap.getRowAddress(options.bottomRowFirst ? height - 1 - y : y); };
+
+    // OpenEXR of a bitmap already in its encoding: its rows as they stand.
+    const KWPixelFormat::ChannelOrder exact = options.bits == 16 ? KWPixelFormat::kRGBAHalf : KWPixelFormat::kRGBAFloat;
+    if (linearFile && samples.channels == 4 && order == exact && (premultiplied || !hasAlpha) && conversion.none()) {
+        if (!options.bottomRowFirst) {
+            samples.top = bitmap.getRowAddress(0);
+            samples.rowStep = static_cast<std::ptrdiff_t>(bitmap.getBytesPerRow());
+            return samples;
+        }
+        // Rows turned over: a copy, so that no stride runs backwards.
+        storage.resize(samples.rowBytes() * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(storage.data() + samples.rowBytes() * static_cast<std::size_t>(y), sourceRow(y),
+                        samples.rowBytes());
+        samples.top = storage.data();
+        samples.rowStep = static_cast<std::ptrdiff_t>(samples.rowBytes());
+        return samples;
+    }
+
+    const int pixelBytes = KWPixelFormat::numChannels(order) * KWPixelFormat::bitsPerChannel(order) / 8;
+    storage.resize(samples.rowBytes() * static_cast<std::size_t>(height));
+    const SampleSink sink(samples.bits, samples.floatingPoint);
+    const bool keepRange = samples.floatingPoint;
+    unsigned char* out = storage.data();
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = sourceRow(y);
+        for (int x = 0; x < width; ++x) {
+            float p[4];
+            readPixel(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes), order, p);
+            const float alpha = clamp01(p[3]);
+            if (options.channels == KWImageWriter::Channels::kAlphaAsGray) {
+                out = sink.put(out, alpha);
+                continue;
+            }
+            float c[3] = {p[0], p[1], p[2]};
+            if (linearFile && conversion.none() && premultiplied) {
+                // Premultiplied linear colour is what the file holds.
+            } else {
+                // Straight colour; conversions work on straight colour too.
+                if (premultiplied)
+                    for (float& v : c)
+                        v = alpha > 0.0f ? v / alpha : 0.0f;
+                conversion.apply(c);
+                if (linearFile)
+                    for (float& v : c)
+                        v *= alpha;
+                else if (options.channels == KWImageWriter::Channels::kRGB)
+                    for (float& v : c)
+                        v = (keepRange ? v : clamp01(v)) * alpha;
+            }
+            for (const float v : c)
+                out = sink.put(out, v);
+            if (samples.channels == 4)
+                out = sink.put(out, alpha);
+        }
+    }
+    samples.top = storage.data();
+    samples.rowStep = static_cast<std::ptrdiff_t>(samples.rowBytes());
+    return samples;
+}
+
+} // namespace
+
+KWImageFormat KWImageWriter::formatForName(const std::string& name)
+{
+    auto endsWith = [&](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    if (endsWith(".png"))
+        return KWImageFormat::kPNG;
+    if (endsWith(".tif") || endsWith(".tiff"))
+        return KWImageFormat::kTIFF;
+    if (endsWith(".exr"))
+        return KWImageFormat::kOpenEXR;
+    return KWImageFormat::kUnknown;
+}
+
+int KWImageWriter::defaultBits(KWImageFormat format) { return format == KWImageFormat::kOpenEXR ? 16 : 8; }
+
+std::string KWImageWriter::checkDepth(KWImageFormat format, int bits)
+{
+    switch (format) {
+    case KWImageFormat::kPNG:
+        return bits == 8 || bits == 16 ? std::string() : "PNG is written at 8 or 16 bits, not " + std::to_string(bits);
+    case KWImageFormat::kTIFF:
+        return bits == 8 || bits == 16 || bits == 32 ? std::string()
+                                                     : "TIFF is written at 8, 16 or 32 bits, not " + std::to_string(bits);
+    case KWImageFormat::kOpenEXR:
+        return bits == 16 || bits == 32
+                   ? std::string()
+                   : "OpenEXR is written at 16 (half) or 32 (float) bits, not " + std::to_string(bits);
+    default:
+        return "no still format is written with that name";
+    }
+}
+
+std::vector<unsigned char> KWImageWriter::encode(const KWBitmap& bitmap, const Options& options)
+{
+    if (bitmap.getWidth() <= 0 || bitmap.getHeight() <= 0)
+        KW_THROW(KWIllegalArgumentException, "a picture without pixels cannot be written");
+    if (const std::string refused = checkDepth(options.format, options.bits); !refused.empty())
+        KW_THROW(KWIllegalArgumentException, KWString::fromUTF8(refused));
+    std::vector<unsigned char> storage;
+    const kwwriter::Samples samples = samplesOf(bitmap, options, storage);
+    switch (options.format) {
+    case KWImageFormat::kPNG:
+        return kwwriter::encodePNG(samples, options.compression);
+    case KWImageFormat::kTIFF:
+        return kwwriter::encodeTIFF(samples, embeddedProfile(samples.channels == 1 ? KWColorSpaceCache::linearGray()
+                                                                                   : KWColorSpaceCache::sRGB()));
+    default: {
+        const bool rec2020 = conversionFor(bitmap, true).rec2020;
+        return kwwriter::encodeEXR(samples, rec2020);
+    }
+    }
+}
+
+bool KWImageWriter::writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                                    const std::function<bool()>& keepGoing)
+{
+    KWFileWriteStream stream{KWURL(KWString(path))};
+    stream.write(bytes.data(), bytes.size());
+    if (keepGoing && !keepGoing())
+        return false; // the stream removes its temporary file
+    stream.close();
+    return true;
+}
+
+void KWImageWriter::write(const KWBitmap& bitmap, const std::string& path, const Options& options)
+{
+    writeAtomically(path, encode(bitmap, options));
+}
+
+// PNG -----------------------------------------------------------------------
+
+namespace {
+
+/// Where libpng's output and its first error go.
+struct PNGSink {
+    std::vector<unsigned char>* bytes = nullptr;
+    char error[192] = {};
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<PNGSink*>(png_get_io_ptr(png));
+    try {
+        sink->bytes->insert(sink->bytes->end(), data, data + length);
+    } catch (const std::exception&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flushNothing(png_structp) {}
+
+void keepError(png_structp png, png_const_charp message)
+{
+    auto* sink = static_cast<PNGSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->error, sizeof sink->error, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+/// Fast: zlib's quickest level with the up filter, whose rows of rendered
+/// pictures compress about as well as adaptive filtering at a fraction of
+/// the time; small: the strongest level and adaptive filtering.
+bool compressPNG(const kwwriter::Samples& samples, KWImageWriter::Compression compression,
+                 std::vector<unsigned char>& bytes, std::string& error)
+{
+    PNGSink sink;
+    sink.bytes = &bytes;
+    bytes.clear();
+    // About what the quick level makes of rendered frames, so that the
+    // output grows rarely.
+    bytes.reserve(samples.rowBytes() * static_cast<std::size_t>(samples.height) / 2 + 1024);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, keepError, ignoreWarning);
+    if (!png) {
+        error = "libpng could not start";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "libpng could not start";
+        return false;
+    }
+    // Nothing with a destructor lives from here to the end: an error jumps back.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = sink.error[0] ? sink.error : "unknown error";
+        return false;
+    }
+    png_set_write_fn(png, &sink, appendBytes, flushNothing);
+    const bool small = compression == KWImageWriter::Compression::kSmall;
+    png_set_compression_level(png, small ? 9 : 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, small ? PNG_ALL_FILTERS : PNG_FILTER_UP);
+    const int channels = samples.channels;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(samples.width), static_cast<png_uint_32>(samples.height),
+                 samples.bits,
+                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    // PNG stores 16-bit samples most significant byte first.
+    if (samples.bits == 16) {
+        const std::uint16_t probe = 1;
+        unsigned char first;
+        std::memcpy(&first, &probe, 1);
+        if (first == 1)
+            png_set_swap(png);
+    }
+    for (int y = 0; y < samples.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(samples.row(y)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+namespace kwwriter {
+
+std::vector<unsigned char> encodePNG(const Samples& samples, KWImageWriter::Compression compression)
+{
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!compressPNG(samples, compression, bytes, error))
+        KW_THROW(KWIOException, KWString::ssprintf("PNG encoding failed: %s", error.c_str()));
+    return bytes;
+}
+
+} // namespace kwwriter
