@@ -29,7 +29,7 @@ using rt::test::TempFolder;
 
 namespace {
 
-std::string quoted(const std::string& s)
+std::string shellQuoted(const std::string& s)
 {
     return "'" + s + "'";
 }
@@ -54,7 +54,7 @@ std::map<std::string, std::string> probe(const std::string& file, const std::str
 {
     std::map<std::string, std::string> facts;
     std::istringstream in(run("ffprobe -v error -count_frames -select_streams " + stream +
-                              " -show_streams -of default=noprint_wrappers=1 " + quoted(file)));
+                              " -show_streams -of default=noprint_wrappers=1 " + shellQuoted(file)));
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t eq = line.find('=');
@@ -68,7 +68,7 @@ std::map<std::string, std::string> probe(const std::string& file, const std::str
 /// the BT.709 matrix from limited range, as the streams are tagged).
 std::string decodedRGBA(const std::string& file)
 {
-    return run("ffmpeg -v error -i " + quoted(file) +
+    return run("ffmpeg -v error -i " + shellQuoted(file) +
                " -map 0:v:0 -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int"
                " -f rawvideo -pix_fmt rgba -");
 }
@@ -390,7 +390,7 @@ TEST(FLMovieWriter, SoundIsTwentyFourBitPCMInMovAndAACInMp4)
         if (mp4)
             EXPECT_NEAR(std::atof(a["bit_rate"].c_str()), 256000.0, 40000.0);
         const std::string pcm =
-            run("ffmpeg -v error -i " + quoted(path) + " -map 0:a:0 -f " + (mp4 ? "f32le" : "s32le") + " -");
+            run("ffmpeg -v error -i " + shellQuoted(path) + " -map 0:a:0 -f " + (mp4 ? "f32le" : "s32le") + " -");
         // The stream lasts exactly the samples written (for AAC: its edit
         // list does; the decoder gives the last frame whole).
         EXPECT_EQ(a["duration_ts"], std::to_string(kSamples));
