@@ -185,6 +185,7 @@ struct FLMovieWriter::Impl {
     AVPacket* packet = nullptr;
     AVPacket* heldSound = nullptr;
     SwsContext* sws = nullptr;
+    SwsContext* directSws = nullptr; // straight 8-bit RGBA frames, read in place
     AVPixelFormat sourceFormat = AV_PIX_FMT_RGBA64LE;
     int paddedWidth = 0, paddedHeight = 0;
     std::vector<std::uint8_t> source; // one frame, converted, padded, top row first
@@ -201,6 +202,8 @@ struct FLMovieWriter::Impl {
     {
         sws_freeContext(sws);
         sws = nullptr;
+        sws_freeContext(directSws);
+        directSws = nullptr;
         av_frame_free(&picture);
         av_frame_free(&sound);
         av_packet_free(&packet);
@@ -295,6 +298,21 @@ struct FLMovieWriter::Impl {
         if (r < 0)
             return movieFail(error, "sound encoding failed: " + movieAVError(r));
         return drain(audio, audioStream, error);
+    }
+
+    /// Whether the converter can read the frame as it is: straight (or
+    /// opaque) 8-bit RGBA in the stream's space, of the stream's size, where
+    /// the alpha is kept or there is none to fold over black.
+    bool isDirect(const KWBitmap& bitmap)
+    {
+        if (bitmap.getChannelOrder() != KWPixelFormat::kRGBA8 || bitmap.isPremultiplied() ||
+            paddedWidth != settings.width || paddedHeight != settings.height ||
+            !(settings.alpha && movieCarriesAlpha(settings.codec)))
+            return false;
+        const KWColorSpaceHandle space = bitmap.getAttributes().colorSpace;
+        return space.isNull() || settings.colorSpace.isNull() ||
+               KWColorSpaceCache::identifyColorSpace(space) ==
+                   KWColorSpaceCache::identifyColorSpace(settings.colorSpace);
     }
 
     /// The frame's pixels as the converter's source, padded.
@@ -685,21 +703,42 @@ bool FLMovieWriter::writeFrame(const KWBitmap& frame, std::string* error)
         return movieFail(error, "the frame is " + std::to_string(frame.getWidth()) + "x" +
                                std::to_string(frame.getHeight()) + ", the movie " +
                                std::to_string(w.settings.width) + "x" + std::to_string(w.settings.height));
-    w.convertPixels(frame);
     int r = av_frame_make_writable(w.picture);
     if (r < 0)
         return movieFail(error, "no picture buffer: " + movieAVError(r));
-    const int channels = w.sourceFormat == AV_PIX_FMT_RGB24 || w.sourceFormat == AV_PIX_FMT_RGB48BE ? 3 : 4;
-    const int sampleBytes = w.sourceFormat == AV_PIX_FMT_RGBA || w.sourceFormat == AV_PIX_FMT_RGB24 ? 1 : 2;
-    const int rowBytes = w.paddedWidth * channels * sampleBytes;
-    if (w.sws) {
-        const std::uint8_t* planes[1] = {w.source.data()};
-        const int strides[1] = {rowBytes};
-        sws_scale(w.sws, planes, strides, 0, w.paddedHeight, w.picture->data, w.picture->linesize);
+    if (w.sws && w.isDirect(frame)) {
+        // Straight 8-bit RGBA in the stream's space, nothing to pad: the
+        // converter reads the bitmap itself (bottom row first through a
+        // negative stride).
+        if (!w.directSws) {
+            w.directSws = sws_getContext(w.paddedWidth, w.paddedHeight, AV_PIX_FMT_RGBA, w.paddedWidth,
+                                         w.paddedHeight, w.video->pix_fmt,
+                                         SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT, nullptr,
+                                         nullptr, nullptr);
+            if (!w.directSws)
+                return movieFail(error, "no pixel converter into the codec's format");
+            const int* coefficients = sws_getCoefficients(movieSwsMatrixOf(w.video->colorspace));
+            sws_setColorspaceDetails(w.directSws, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+        }
+        const int stride = static_cast<int>(frame.getBytesPerRow());
+        const std::uint8_t* planes[1] = {
+            frame.getRowAddress(w.settings.bottomRowFirst ? w.settings.height - 1 : 0)};
+        const int strides[1] = {w.settings.bottomRowFirst ? -stride : stride};
+        sws_scale(w.directSws, planes, strides, 0, w.paddedHeight, w.picture->data, w.picture->linesize);
     } else {
-        for (int y = 0; y < w.paddedHeight; ++y)
-            std::memcpy(w.picture->data[0] + std::size_t(y) * w.picture->linesize[0],
-                        w.source.data() + std::size_t(y) * rowBytes, std::size_t(rowBytes));
+        w.convertPixels(frame);
+        const int channels = w.sourceFormat == AV_PIX_FMT_RGB24 || w.sourceFormat == AV_PIX_FMT_RGB48BE ? 3 : 4;
+        const int sampleBytes = w.sourceFormat == AV_PIX_FMT_RGBA || w.sourceFormat == AV_PIX_FMT_RGB24 ? 1 : 2;
+        const int rowBytes = w.paddedWidth * channels * sampleBytes;
+        if (w.sws) {
+            const std::uint8_t* planes[1] = {w.source.data()};
+            const int strides[1] = {rowBytes};
+            sws_scale(w.sws, planes, strides, 0, w.paddedHeight, w.picture->data, w.picture->linesize);
+        } else {
+            for (int y = 0; y < w.paddedHeight; ++y)
+                std::memcpy(w.picture->data[0] + std::size_t(y) * w.picture->linesize[0],
+                            w.source.data() + std::size_t(y) * rowBytes, std::size_t(rowBytes));
+        }
     }
     w.picture->pts = w.frames;
     w.picture->color_primaries = w.video->color_primaries;
