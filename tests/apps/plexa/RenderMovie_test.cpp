@@ -137,6 +137,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "plexa-render-movie-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         _folder = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfig = old;
         setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
         ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i \"nullsrc=size=40x30:rate=30000/1001:duration=3.2,format=rgba,"
                                "geq=r='128+90*sin((X+2*N)/6)':g='128+90*cos((Y+N)/5)':b='128+90*sin((X+Y+3*N)/9)':"
@@ -189,7 +191,10 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        unsetenv("XDG_CONFIG_HOME");
+        if (_oldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
         std::filesystem::remove_all(_folder);
     }
 
@@ -202,10 +207,11 @@ protected:
                         false, environment);
     }
 
-    static std::string _folder, _project, _frames;
+    static std::string _folder, _project, _frames, _oldConfig;
 };
 
-std::string RenderMovieTest::_folder, RenderMovieTest::_project, RenderMovieTest::_frames;
+std::string RenderMovieTest::_folder, RenderMovieTest::_project, RenderMovieTest::_frames,
+    RenderMovieTest::_oldConfig;
 
 TEST_F(RenderMovieTest, LosslessMovieDecodesToThePNGFramesWithTheAskedTimingAndSound)
 {
