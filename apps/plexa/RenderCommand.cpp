@@ -10,6 +10,7 @@
 #include "FrameSelection.h"
 #include "RenderFrame.h"
 #include "RenderJobs.h"
+#include "RenderMovie.h"
 #include "OutputFolder.h"
 #include "RenderGraph.h"
 #include "RenderInterruption.h"
@@ -116,6 +117,8 @@ struct Options {
     std::vector<std::string> sets;  // --set NAME=VALUE, in order
     std::optional<double> duration; // --duration: seconds
     std::vector<std::string> dropZones; // --drop-zone INDEX=MEDIA, in order
+    const char* codec = nullptr; // --codec: a movie's
+    bool noAudio = false;        // --no-audio: a movie without its sound
 };
 
 int usageError(const std::string& message)
@@ -153,6 +156,11 @@ int readOptions(int argc, char** argv, Options& o)
             o.overwrite = true;
         } else if (std::strcmp(a, "--skip-existing") == 0) {
             o.skipExisting = true;
+        } else if (std::strcmp(a, "--codec") == 0) {
+            if (!(o.codec = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--no-audio") == 0) {
+            o.noAudio = true;
         } else if (std::strcmp(a, "--scale") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -645,6 +653,9 @@ void renderUsage()
         "frame. Frames are the project's own numbers from 0. The engine uses the\n"
         "registered default preferences only, so every machine renders the same\n"
         "bytes.\n"
+        "A PATTERN ending in \".mov\" or \".mp4\" names one movie of the frames (no\n"
+        "frame number), encoded in the export settings' colour space, with the\n"
+        "project's sound when it has audio tracks.\n"
         "\n"
         "Options:\n"
         "  -o PATTERN          the output files\n"
@@ -652,6 +663,10 @@ void renderUsage()
         "                      project's play range\n"
         "  --chunk I/N         only the I-th (from 0) of N contiguous slices of the\n"
         "                      frames (for job arrays: the slices cover them once)\n"
+        "  --codec C           a movie's codec: prores4444 (.mov default),\n"
+        "                      prores422hq, prores422, png (lossless, with alpha)\n"
+        "                      or h264 (.mp4 default; .mp4 holds H.264 only)\n"
+        "  --no-audio          a movie without the project's sound\n"
         "  --overwrite         replace existing files\n"
         "  --skip-existing     leave frames whose file exists (not with --overwrite)\n"
         "  --scale S           render at S times the project's size\n"
@@ -723,14 +738,22 @@ int renderCommand(int argc, char** argv)
     Options o;
     if (const int code = readOptions(argc, argv, o); code >= 0)
         return code;
+    FLMovieWriter::Codec movieCodec = FLMovieWriter::Codec::ProRes4444;
+    if (const int code = checkMovieOptions(o.pattern, o.codec, o.chunk, o.skipExisting, o.node,
+                                           o.view || o.thumbnail > 0.0, o.graph, movieCodec);
+        code >= 0)
+        return code;
+    if (o.noAudio && !isMovieOutput(o.pattern))
+        return usageError("--no-audio goes with a .mov or .mp4 movie");
     // Before the engine starts any pool.
     if (o.threads)
         KWInfo::setWorkerCount(o.threads);
 
     std::string why;
+    const bool movie = isMovieOutput(o.pattern);
     const std::optional<RenderPattern> pattern =
-        o.pattern ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
-    if (o.pattern && !pattern)
+        o.pattern && !movie ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
+    if (o.pattern && !movie && !pattern)
         return usageError(why);
     std::optional<RenderOutput::Encoding> fileEncoding;
     if (o.pattern && !(fileEncoding = RenderOutput::encodingFor(o.pattern, o.outputBits, &why)))
@@ -789,6 +812,30 @@ int renderCommand(int argc, char** argv)
     const bool fontsMissing = reportMissingFonts(o.file, *scene);
     if (o.graph)
         return renderGraphCommand(o, document, *scene, chosen);
+    if (movie) {
+        if (range->step != 1)
+            return usageError("a movie takes every frame of its range: --frames A-B without a step");
+        MovieOptions movie;
+        movie.file = o.file;
+        movie.output = o.pattern;
+        movie.codec = movieCodec;
+        movie.noAudio = o.noAudio;
+        movie.overwrite = o.overwrite;
+        movie.json = o.json;
+        movie.quiet = o.quiet;
+        movie.scale = o.scale;
+        movie.quality = o.quality;
+        movie.technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+        if (o.depth)
+            movie.technology.setBitDepth(*o.depth == 8    ? KWBitDepth::k8Bit
+                                         : *o.depth == 16 ? KWBitDepth::k16Bit
+                                                          : KWBitDepth::k32Bit);
+        movie.technology.setIsCPU(o.cpu);
+        movie.first = range->first;
+        movie.last = range->last;
+        const int code = renderMovie(movie, document);
+        return code == 0 && fontsMissing ? 1 : code;
+    }
     if (!pattern->hasNumber() && chosen.size() > 1)
         return usageError(std::string("\"") + o.pattern + "\" has no frame number (%d), so it can name one frame, not " +
                           std::to_string(chosen.size()));

@@ -1,0 +1,167 @@
+#include "RenderMovie.h"
+
+#include "Commands.h"
+#include "OutputFolder.h"
+#include "RenderCacheBudget.h"
+#include "RenderInterruption.h"
+#include "RenderOutput.h"
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Transcode/QVMovieExporter.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWBitmap.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plexa {
+
+namespace {
+
+int movieUsageError(const std::string& message)
+{
+    std::fprintf(stderr, "plexa: render: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'plexa render --help'.\n");
+    return 2;
+}
+
+} // namespace
+
+bool isMovieOutput(const char* output)
+{
+    return output && FLMovieWriter::containerForPath(output).has_value();
+}
+
+int checkMovieOptions(const char* output, const char* codecName, bool chunk, bool skipExisting, bool node, bool view,
+                      bool graph, FLMovieWriter::Codec& codec)
+{
+    if (!isMovieOutput(output)) {
+        if (codecName)
+            return movieUsageError("--codec goes with a .mov or .mp4 movie");
+        return -1;
+    }
+    const FLMovieWriter::Container container = *FLMovieWriter::containerForPath(output);
+    codec = container == FLMovieWriter::Container::MOV ? FLMovieWriter::Codec::ProRes4444 : FLMovieWriter::Codec::H264;
+    if (codecName) {
+        const std::optional<FLMovieWriter::Codec> named = FLMovieWriter::codecForName(codecName);
+        if (!named)
+            return movieUsageError(std::string("--codec wants prores4444, prores422hq, prores422, h264 or png, not \"") +
+                                   codecName + "\"");
+        codec = *named;
+    }
+    if (!FLMovieWriter::containerHolds(container, codec))
+        return movieUsageError(std::string("an .mp4 movie holds H.264, not ") + FLMovieWriter::nameOfCodec(codec) +
+                               " (use .mov)");
+    if (std::strchr(output, '%') || std::strchr(output, '#'))
+        return movieUsageError(std::string("\"") + output + "\" is one movie: its name takes no frame number");
+    if (chunk)
+        return movieUsageError("a movie is made whole: --chunk goes with numbered frames");
+    if (skipExisting)
+        return movieUsageError("a movie is made whole: --skip-existing goes with numbered frames");
+    if (node || view || graph)
+        return movieUsageError("--node, --view, --thumbnail and --graph go with pictures, not movies");
+    return -1;
+}
+
+int renderMovie(const MovieOptions& o, QVDocument& document)
+{
+    QVScene* scene = document.getScene();
+    if (!scene)
+        return 3;
+    const std::string& out = o.output;
+    struct stat info{};
+    if (::lstat(out.c_str(), &info) == 0 && (!o.overwrite || S_ISDIR(info.st_mode))) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(),
+                     S_ISDIR(info.st_mode) ? "is a folder" : "exists (use --overwrite)");
+        return 4;
+    }
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    for (const std::string& removed : RenderOutput::removeStaleTemporaries({out}))
+        std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", removed.c_str());
+
+    RenderCacheBudget::applyTo(document, !o.technology.getIsCPU());
+    RenderInterruption interruption;
+    const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
+    QVMovieExporter exporter(document);
+    exporter.setAbortTest(&RenderInterruption::abortTest);
+    exporter.setProgress([&](long long done, long long total) {
+        if (progress)
+            std::fprintf(stderr, "\rplexa: rendered frame %lld of %lld", done, total);
+        interruption.testPoint(o.first + done - 1, RenderInterruption::Stage::written);
+        return RenderInterruption::requested() == 0;
+    });
+    QVMovieExportRequest request;
+    request.path = out;
+    request.codec = o.codec;
+    request.firstFrame = o.first;
+    request.lastFrame = o.last;
+    request.noSound = o.noAudio;
+    request.technology = o.technology;
+    request.scale = o.scale;
+    request.quality = o.quality;
+    QVMovieExporter::FrameRenderer frames =
+        QVMovieExporter::sceneFrameRenderer(document, request, &RenderInterruption::abortTest);
+    // A test asks frame K to fail (PLEXA_TEST_MOVIE_FAILING_FRAME=K).
+    if (const char* failing = std::getenv("PLEXA_TEST_MOVIE_FAILING_FRAME")) {
+        const long long k = std::atoll(failing);
+        frames = [frames, k](long long frame, const CMTime& time, std::string* why) -> std::shared_ptr<KWBitmap> {
+            if (frame == k) {
+                *why = "failed on request (PLEXA_TEST_MOVIE_FAILING_FRAME)";
+                return nullptr;
+            }
+            return frames(frame, time, why);
+        };
+    }
+    exporter.setFrameRenderer(frames);
+    const QVMovieExportResult result = exporter.exportMovie(request);
+    if (progress)
+        std::fputc('\n', stderr);
+    if (result.status == QVMovieExportResult::Status::cancelled) {
+        const int signal = RenderInterruption::requested();
+        std::fprintf(stderr, "plexa: render: stopped by %s: no movie written\n",
+                     signal ? RenderInterruption::nameOf(signal) : "a request");
+        return signal ? RenderInterruption::exitCodeFor(signal) : 1;
+    }
+    if (result.status == QVMovieExportResult::Status::failed) {
+        if (result.failedFrame >= 0) {
+            std::fprintf(stderr, "plexa: frame %lld: not rendered: %s; no movie written\n", result.failedFrame,
+                         result.error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), result.error.c_str());
+        return 4;
+    }
+    const double seconds = double(result.frames) * CMTimeGetSeconds(result.frameDuration);
+    // The rate as the movie keeps it: frames per second, a reduced fraction.
+    const long long divisor = std::gcd(static_cast<long long>(result.frameDuration.value),
+                                       static_cast<long long>(result.frameDuration.timescale));
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%lld/%lld", result.frameDuration.timescale / divisor,
+                  static_cast<long long>(result.frameDuration.value) / divisor);
+    if (o.json) {
+        std::printf("{\n  \"file\": %s,\n  \"codec\": %s,\n  \"width\": %d,\n  \"height\": %d,\n"
+                    "  \"frames\": %lld,\n  \"rate\": %s,\n  \"duration\": %s,\n",
+                    jsonText(out).c_str(), jsonText(FLMovieWriter::nameOfCodec(o.codec)).c_str(), result.width,
+                    result.height, result.frames, jsonText(rate).c_str(), jsonExactNumber(seconds).c_str());
+        if (result.soundChannels)
+            std::printf("  \"sound\": {\"samples\": %lld, \"rate\": %u, \"channels\": %u}\n}\n",
+                        static_cast<long long>(result.soundSamples), result.soundRate, result.soundChannels);
+        else
+            std::printf("  \"sound\": null\n}\n");
+    } else if (!o.quiet) {
+        std::fprintf(stderr, "plexa: %s: %lld frames, %s, %s%s\n", out.c_str(), result.frames,
+                     FLMovieWriter::nameOfCodec(o.codec), rate,
+                     result.soundChannels ? ", with sound" : "");
+    }
+    return 0;
+}
+
+} // namespace plexa

@@ -1,0 +1,46 @@
+#pragma once
+
+// `plexa render` into one movie (".mov", ".mp4"): the options a movie takes
+// and refuses, and the run itself through the movie exporter.
+
+#include <footloom/FLMovieWriter.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <optional>
+#include <string>
+
+class QVDocument;
+
+namespace plexa {
+
+/// What `plexa render` asks of a movie.
+struct MovieOptions {
+    std::string file;   ///< the project
+    std::string output; ///< the movie
+    FLMovieWriter::Codec codec = FLMovieWriter::Codec::ProRes4444;
+    bool noAudio = false;
+    bool overwrite = false;
+    bool json = false;
+    bool quiet = false;
+    double scale = 1.0;
+    std::optional<int> quality;
+    VxRenderingTechnology technology;
+    long long first = 0, last = 0; ///< frames, both included
+};
+
+/// Whether the output names a movie (by its extension).
+bool isMovieOutput(const char* output);
+
+/// Checks the movie options of `plexa render` before the project opens and
+/// fills the codec: -1 to go on, else the exit code (2, reported). codecName
+/// is --codec or null; the flags say which options for stills were given.
+int checkMovieOptions(const char* output, const char* codecName, bool chunk, bool skipExisting, bool node,
+                      bool view, bool graph, FLMovieWriter::Codec& codec);
+
+/// Renders the frames into the movie: the exit code (0 done; 1 a frame
+/// failed, no movie; 4 the movie exists or cannot be written; 130/143 by a
+/// signal, no movie).
+int renderMovie(const MovieOptions& options, QVDocument& document);
+
+} // namespace plexa

@@ -1,0 +1,463 @@
+// FLMovieWriter: movies checked by FFmpeg's own tools (ffprobe for codec,
+// tag, size, rate, frame and sample counts, colour tags and timecode; ffmpeg
+// decoding to RGBA and PCM), so that the writer is not judged by a reader of
+// ours. Pictures: a lossless PNG movie decodes to the exact bytes written,
+// ProRes 4444 within 2/255 with its alpha, the 4:2:x codecs within their
+// tolerance (H.264 at 40 dB or better); odd sizes are padded by one column
+// (row); 24-bit PCM decodes to the coded samples; abandoned movies leave no
+// file.
+
+#include <footloom/FLMovieWriter.h>
+
+#include "platform/runtime/fixtures/TempFolder.h"
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using rt::test::TempFolder;
+
+namespace {
+
+std::string shellQuoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+/// What a command prints on standard output.
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+/// ffprobe's facts about one stream ("v:0", "a:0", "d:0"), as key → value.
+std::map<std::string, std::string> probe(const std::string& file, const std::string& stream)
+{
+    std::map<std::string, std::string> facts;
+    std::istringstream in(run("ffprobe -v error -count_frames -select_streams " + stream +
+                              " -show_streams -of default=noprint_wrappers=1 " + shellQuoted(file)));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            facts[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return facts;
+}
+
+/// Every frame of the movie decoded by ffmpeg to RGBA, 8 bits (YUV through
+/// the BT.709 matrix from limited range, as the streams are tagged).
+std::string decodedRGBA(const std::string& file)
+{
+    return run("ffmpeg -v error -i " + shellQuoted(file) +
+               " -map 0:v:0 -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int"
+               " -f rawvideo -pix_fmt rgba -");
+}
+
+/// A test picture: smooth colour ramps over x and y, changing with the frame,
+/// alpha falling from 1 to 1/4 across (premultiplied when asked), first row
+/// the top.
+std::shared_ptr<KWBitmap> picture(int width, int height, int frame, KWPixelFormat::ChannelOrder order,
+                                  bool withAlpha = true)
+{
+    auto bitmap = KWCreateBitmap(width, height, order, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = bitmap->getRowAddress(y);
+        for (int x = 0; x < width; ++x) {
+            const float r = float(x) / float(width - 1);
+            const float g = float(y) / float(height - 1);
+            const float b = 0.5f * float(x + y) / float(width + height - 2) + 0.05f * float(frame % 10);
+            const float a = withAlpha ? 1.0f - 0.75f * float(x) / float(width - 1) : 1.0f;
+            const float rgba[4] = {r, g, b, a};
+            for (int c = 0; c < 4; ++c) {
+                if (order == KWPixelFormat::kRGBA8)
+                    row[4 * x + c] = static_cast<unsigned char>(std::lround(rgba[c] * 255.0f));
+                else if (order == KWPixelFormat::kRGBA16) {
+                    const auto v = static_cast<std::uint16_t>(std::lround(rgba[c] * 65535.0f));
+                    std::memcpy(row + 8 * x + 2 * c, &v, 2);
+                } else {
+                    std::memcpy(row + 16 * x + 4 * c, &rgba[c], 4);
+                }
+            }
+        }
+    }
+    return bitmap;
+}
+
+/// The straight RGBA8 the writer is expected to store for a picture.
+std::string expectedRGBA(int width, int height, int frame)
+{
+    auto bitmap = picture(width, height, frame, KWPixelFormat::kRGBA8);
+    std::string out;
+    for (int y = 0; y < height; ++y)
+        out.append(reinterpret_cast<const char*>(bitmap->getRowAddress(y)), std::size_t(width) * 4);
+    return out;
+}
+
+FLMovieWriter::Settings settingsFor(FLMovieWriter::Codec codec, int width, int height)
+{
+    FLMovieWriter::Settings s;
+    s.codec = codec;
+    s.width = width;
+    s.height = height;
+    s.frameDurationValue = 1001;
+    s.frameDurationScale = 30000;
+    s.colorSpace = KWColorSpaceCache::sRGB();
+    return s;
+}
+
+bool writeMovie(const std::string& path, const FLMovieWriter::Settings& s, int frames,
+                KWPixelFormat::ChannelOrder order = KWPixelFormat::kRGBA8, std::string* why = nullptr)
+{
+    FLMovieWriter writer;
+    std::string error;
+    if (!writer.open(path, s, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    for (int f = 0; f < frames; ++f)
+        if (!writer.writeFrame(*picture(s.width, s.height, f, order), &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+    const bool closed = writer.close(&error);
+    if (why)
+        *why = error;
+    EXPECT_TRUE(closed) << error;
+    return closed;
+}
+
+double psnr(const std::string& a, const std::string& b, bool colourOnly)
+{
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (colourOnly && i % 4 == 3)
+            continue;
+        const double d = double(std::uint8_t(a[i])) - double(std::uint8_t(b[i]));
+        sum += d * d;
+        ++n;
+    }
+    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / double(n)));
+}
+
+int largestDifference(const std::string& a, const std::string& b, int channel)
+{
+    int worst = 0;
+    for (std::size_t i = std::size_t(channel); i < a.size() && i < b.size(); i += 4)
+        worst = std::max(worst, std::abs(int(std::uint8_t(a[i])) - int(std::uint8_t(b[i]))));
+    return worst;
+}
+
+/// The picture over black, alpha opaque: what the codecs without alpha keep.
+std::string overBlack(const std::string& rgba)
+{
+    std::string out = rgba;
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+        const float a = std::uint8_t(out[i + 3]) / 255.0f;
+        for (int c = 0; c < 3; ++c)
+            out[i + c] = char(std::lround(std::uint8_t(out[i + c]) / 255.0f * a * 255.0f));
+        out[i + 3] = char(255);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(FLMovieWriter, CodecsAsFFmpegSeesThem)
+{
+    TempFolder temp;
+    constexpr int kWidth = 64, kHeight = 48, kFrames = 6;
+    struct Case {
+        const char* file;
+        FLMovieWriter::Codec codec;
+        const char* codecName, *tag, *pixelFormat;
+        bool alpha;
+        int colourTolerance; // largest difference, 8-bit steps (-1: by PSNR)
+    };
+    const Case cases[] = {
+        {"png.mov", FLMovieWriter::Codec::PNG, "png", "png ", "rgba", true, 0},
+        {"4444.mov", FLMovieWriter::Codec::ProRes4444, "prores", "ap4h", "yuva444p12le", true, 2},
+        {"422hq.mov", FLMovieWriter::Codec::ProRes422HQ, "prores", "apch", "yuv422p10le", false, -1},
+        {"422.mov", FLMovieWriter::Codec::ProRes422, "prores", "apcn", "yuv422p10le", false, -1},
+        {"h264.mov", FLMovieWriter::Codec::H264, "h264", "avc1", "yuv420p", false, -1},
+        {"h264.mp4", FLMovieWriter::Codec::H264, "h264", "avc1", "yuv420p", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = temp.path() + "/" + c.file;
+        ASSERT_TRUE(writeMovie(path, settingsFor(c.codec, kWidth, kHeight), kFrames));
+        auto v = probe(path, "v:0");
+        EXPECT_EQ(v["codec_name"], c.codecName);
+        EXPECT_EQ(v["codec_tag_string"], c.tag);
+        EXPECT_EQ(v["pix_fmt"], c.pixelFormat);
+        EXPECT_EQ(v["width"], std::to_string(kWidth));
+        EXPECT_EQ(v["height"], std::to_string(kHeight));
+        EXPECT_EQ(v["r_frame_rate"], "30000/1001");
+        EXPECT_EQ(v["avg_frame_rate"], "30000/1001");
+        EXPECT_EQ(v["nb_read_frames"], std::to_string(kFrames));
+        EXPECT_EQ(v["time_base"], "1/30000");
+        EXPECT_EQ(v["duration_ts"], std::to_string(kFrames * 1001));
+        EXPECT_EQ(v["color_primaries"], "bt709");
+        EXPECT_EQ(v["color_transfer"], "iec61966-2-1");
+        if (c.codec != FLMovieWriter::Codec::PNG) {
+            EXPECT_EQ(v["color_space"], "bt709");
+            EXPECT_EQ(v["color_range"], "tv");
+        }
+
+        const std::string decoded = decodedRGBA(path);
+        std::string expected;
+        for (int f = 0; f < kFrames; ++f)
+            expected += c.alpha ? expectedRGBA(kWidth, kHeight, f) : overBlack(expectedRGBA(kWidth, kHeight, f));
+        ASSERT_EQ(decoded.size(), expected.size());
+        if (c.colourTolerance == 0) {
+            EXPECT_TRUE(decoded == expected) << "a lossless movie decodes to other bytes";
+        } else if (c.colourTolerance > 0) {
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_LE(largestDifference(decoded, expected, ch), c.colourTolerance) << "channel " << ch;
+        } else {
+            EXPECT_GE(psnr(decoded, expected, true), 40.0);
+            EXPECT_EQ(largestDifference(decoded, expected, 3), 0) << "opaque";
+        }
+    }
+}
+
+TEST(FLMovieWriter, DeepAndPremultipliedFramesGiveTheSamePicture)
+{
+    TempFolder temp;
+    // 16-bit and float frames, straight or premultiplied, into a 16-bit PNG
+    // movie; decoded to 8 bits they equal the 8-bit picture within a step.
+    const KWPixelFormat::ChannelOrder orders[] = {KWPixelFormat::kRGBA16, KWPixelFormat::kRGBAFloat};
+    for (const auto order : orders) {
+        SCOPED_TRACE(order);
+        auto s = settingsFor(FLMovieWriter::Codec::PNG, 32, 16);
+        s.pngBits = 16;
+        const std::string path = temp.path() + "/deep.mov";
+        ASSERT_TRUE(writeMovie(path, s, 2, order));
+        EXPECT_EQ(probe(path, "v:0")["pix_fmt"], "rgba64be");
+        const std::string decoded = decodedRGBA(path);
+        const std::string expected = expectedRGBA(32, 16, 0) + expectedRGBA(32, 16, 1);
+        ASSERT_EQ(decoded.size(), expected.size());
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_LE(largestDifference(decoded, expected, ch), 1);
+    }
+    // A premultiplied frame gives the straight colour back.
+    auto premultiplied = KWCreateBitmap(2, 2, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            unsigned char* p = premultiplied->getRowAddress(y) + 4 * x;
+            p[0] = 100, p[1] = 50, p[2] = 0, p[3] = 200;
+        }
+    FLMovieWriter writer;
+    std::string error;
+    const std::string path = temp.path() + "/premultiplied.mov";
+    ASSERT_TRUE(writer.open(path, settingsFor(FLMovieWriter::Codec::PNG, 2, 2), &error)) << error;
+    ASSERT_TRUE(writer.writeFrame(*premultiplied, &error)) << error;
+    ASSERT_TRUE(writer.close(&error)) << error;
+    const std::string decoded = decodedRGBA(path);
+    ASSERT_EQ(decoded.size(), 16u);
+    // 100/200 → 0.5 → 128; 50/200 → 64.
+    EXPECT_EQ(std::uint8_t(decoded[0]), 128);
+    EXPECT_EQ(std::uint8_t(decoded[1]), 64);
+    EXPECT_EQ(std::uint8_t(decoded[3]), 200);
+}
+
+TEST(FLMovieWriter, OddSizesArePaddedForTheSubsampledCodecsOnly)
+{
+    TempFolder temp;
+    struct Case {
+        FLMovieWriter::Codec codec;
+        int width, height;
+    };
+    const Case cases[] = {
+        {FLMovieWriter::Codec::H264, 64, 48},       {FLMovieWriter::Codec::ProRes422, 64, 47},
+        {FLMovieWriter::Codec::ProRes4444, 63, 47}, {FLMovieWriter::Codec::PNG, 63, 47},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FLMovieWriter::nameOfCodec(c.codec));
+        const std::string path = temp.path() + "/odd.mov";
+        ASSERT_TRUE(writeMovie(path, settingsFor(c.codec, 63, 47), 2));
+        auto v = probe(path, "v:0");
+        EXPECT_EQ(v["width"], std::to_string(c.width));
+        EXPECT_EQ(v["height"], std::to_string(c.height));
+        if (c.codec != FLMovieWriter::Codec::H264)
+            continue;
+        // The padding column and row repeat the picture's last ones.
+        const std::string decoded = decodedRGBA(path);
+        ASSERT_EQ(decoded.size(), std::size_t(2 * 64 * 48 * 4));
+        const std::string expected = overBlack(expectedRGBA(63, 47, 0));
+        std::string inside;
+        for (int y = 0; y < 47; ++y)
+            inside.append(decoded, std::size_t(y) * 64 * 4, 63 * 4);
+        EXPECT_GE(psnr(inside, expected, true), 40.0);
+        for (int y = 0; y < 47; ++y)
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(std::uint8_t(decoded[(std::size_t(y) * 64 + 63) * 4 + ch]),
+                            std::uint8_t(decoded[(std::size_t(y) * 64 + 62) * 4 + ch]), 6)
+                    << "row " << y;
+    }
+}
+
+TEST(FLMovieWriter, TimecodeTrackStartsAtTheGivenFrame)
+{
+    TempFolder temp;
+    struct Case {
+        std::int64_t value;
+        std::int32_t scale;
+        bool drop;
+        std::int64_t start;
+        const char* timecode;
+    };
+    const Case cases[] = {
+        // 29.97 drop-frame: frame 1800 is the first of minute 1, whose
+        // labels 0 and 1 are dropped.
+        {1001, 30000, true, 1800, "00:01:00;02"},
+        {1001, 30000, true, 107892, "01:00:00;00"},
+        {1001, 60000, true, 3600, "00:01:00;04"},
+        // Asked for drop-frame at a rate that has none: non-drop.
+        {1, 25, true, 90000, "01:00:00:00"},
+        {1001, 30000, false, 1800, "00:01:00:00"},
+        {1, 24, false, 0, "00:00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timecode);
+        auto s = settingsFor(FLMovieWriter::Codec::PNG, 16, 16);
+        s.frameDurationValue = c.value;
+        s.frameDurationScale = c.scale;
+        s.timecodeStart = c.start;
+        s.dropFrame = c.drop;
+        const std::string path = temp.path() + "/tc.mov";
+        ASSERT_TRUE(writeMovie(path, s, 3));
+        auto d = probe(path, "d:0");
+        EXPECT_EQ(d["codec_tag_string"], "tmcd");
+        EXPECT_EQ(d["TAG:timecode"], c.timecode);
+    }
+}
+
+TEST(FLMovieWriter, SoundIsTwentyFourBitPCMInMovAndAACInMp4)
+{
+    TempFolder temp;
+    constexpr int kFrames = 9; // 9 × 1001/30000 s × 48000 = 14414.4 → the caller's count
+    constexpr std::uint32_t kSamples = 14414;
+    std::vector<float> sound(std::size_t(kSamples) * 2);
+    for (std::uint32_t i = 0; i < kSamples; ++i) {
+        sound[2 * i] = 0.5f * std::sin(2.0 * M_PI * 440.0 * i / 48000.0);
+        sound[2 * i + 1] = 0.25f * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0);
+    }
+    for (const char* name : {"sound.mov", "sound.mp4"}) {
+        SCOPED_TRACE(name);
+        const bool mp4 = std::strstr(name, ".mp4") != nullptr;
+        auto s = settingsFor(FLMovieWriter::Codec::H264, 32, 32);
+        s.audioChannels = 2;
+        s.audioRate = 48000;
+        const std::string path = temp.path() + "/" + name;
+        FLMovieWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(path, s, &error)) << error;
+        // Sound in uneven pieces between the frames.
+        std::uint32_t at = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            ASSERT_TRUE(writer.writeFrame(*picture(32, 32, f, KWPixelFormat::kRGBA8), &error)) << error;
+            const std::uint32_t until = f + 1 == kFrames ? kSamples : (f + 1) * 1601;
+            ASSERT_TRUE(writer.writeAudio(sound.data() + 2 * at, until - at, &error)) << error;
+            at = until;
+        }
+        EXPECT_EQ(writer.samplesWritten(), kSamples);
+        ASSERT_TRUE(writer.close(&error)) << error;
+        auto a = probe(path, "a:0");
+        EXPECT_EQ(a["codec_name"], mp4 ? "aac" : "pcm_s24le");
+        EXPECT_EQ(a["sample_rate"], "48000");
+        EXPECT_EQ(a["channels"], "2");
+        if (mp4)
+            EXPECT_NEAR(std::atof(a["bit_rate"].c_str()), 256000.0, 40000.0);
+        const std::string pcm =
+            run("ffmpeg -v error -i " + shellQuoted(path) + " -map 0:a:0 -f " + (mp4 ? "f32le" : "s32le") + " -");
+        // The stream lasts exactly the samples written (for AAC: its edit
+        // list does; the decoder gives the last frame whole).
+        EXPECT_EQ(a["duration_ts"], std::to_string(kSamples));
+        if (mp4)
+            ASSERT_GE(pcm.size(), std::size_t(kSamples) * 2 * 4);
+        else
+            ASSERT_EQ(pcm.size(), std::size_t(kSamples) * 2 * 4) << "sample frames decoded";
+        if (!mp4) {
+            for (std::uint32_t i = 0; i < kSamples * 2; ++i) {
+                std::int32_t v;
+                std::memcpy(&v, pcm.data() + 4 * i, 4);
+                const double want = std::nearbyint(double(sound[i]) * 8388608.0);
+                ASSERT_EQ(v >> 8, static_cast<std::int32_t>(want)) << "sample " << i;
+            }
+        } else {
+            // Level: the decoded sound's RMS, channel by channel, within 0.2 dB.
+            for (int ch = 0; ch < 2; ++ch) {
+                double want = 0, got = 0;
+                for (std::uint32_t i = 2048; i + 2048 < kSamples; ++i) {
+                    float v;
+                    std::memcpy(&v, pcm.data() + 4 * (2 * i + ch), 4);
+                    got += double(v) * v;
+                    want += double(sound[2 * i + ch]) * sound[2 * i + ch];
+                }
+                EXPECT_NEAR(10.0 * std::log10(got / want), 0.0, 0.2) << "channel " << ch;
+            }
+        }
+    }
+}
+
+TEST(FLMovieWriter, AbandonedAndRefusedMoviesLeaveNoFile)
+{
+    TempFolder temp;
+    const std::string path = temp.path() + "/gone.mov";
+    std::string error;
+    {
+        FLMovieWriter writer;
+        ASSERT_TRUE(writer.open(path, settingsFor(FLMovieWriter::Codec::ProRes4444, 16, 16), &error)) << error;
+        ASSERT_TRUE(writer.writeFrame(*picture(16, 16, 0, KWPixelFormat::kRGBA8), &error)) << error;
+        EXPECT_TRUE(std::filesystem::exists(writer.temporaryPath()));
+        writer.abandon();
+    }
+    {
+        FLMovieWriter writer; // destroyed before close()
+        ASSERT_TRUE(writer.open(path, settingsFor(FLMovieWriter::Codec::PNG, 16, 16), &error)) << error;
+        ASSERT_TRUE(writer.writeFrame(*picture(16, 16, 0, KWPixelFormat::kRGBA8), &error)) << error;
+        // A frame of the wrong size is refused.
+        EXPECT_FALSE(writer.writeFrame(*picture(8, 16, 0, KWPixelFormat::kRGBA8), &error));
+    }
+    {
+        FLMovieWriter writer;
+        EXPECT_FALSE(writer.open(temp.path() + "/p.mp4", settingsFor(FLMovieWriter::Codec::ProRes4444, 16, 16), &error));
+        EXPECT_FALSE(writer.open(temp.path() + "/p.avi", settingsFor(FLMovieWriter::Codec::H264, 16, 16), &error));
+        EXPECT_FALSE(writer.open(temp.path() + "/no/folder.mov", settingsFor(FLMovieWriter::Codec::H264, 16, 16), &error));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+TEST(FLMovieWriter, NamesAndCodes)
+{
+    EXPECT_EQ(FLMovieWriter::fourCharCodeOf(FLMovieWriter::Codec::ProRes4444), 0x61703468u); // 'ap4h'
+    EXPECT_EQ(FLMovieWriter::fourCharCodeOf(FLMovieWriter::Codec::PNG), 0x706E6720u);        // 'png '
+    for (const char* name : {"prores4444", "prores422hq", "prores422", "h264", "png"})
+        EXPECT_STREQ(FLMovieWriter::nameOfCodec(*FLMovieWriter::codecForName(name)), name);
+    EXPECT_FALSE(FLMovieWriter::codecForName("ProRes"));
+    EXPECT_EQ(FLMovieWriter::containerForPath("a/B.MOV"), FLMovieWriter::Container::MOV);
+    EXPECT_FALSE(FLMovieWriter::containerForPath("a.mov/b"));
+    EXPECT_TRUE(FLMovieWriter::containerHolds(FLMovieWriter::Container::MOV, FLMovieWriter::Codec::PNG));
+    EXPECT_FALSE(FLMovieWriter::containerHolds(FLMovieWriter::Container::MP4, FLMovieWriter::Codec::ProRes422));
+}
