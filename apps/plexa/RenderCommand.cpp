@@ -755,8 +755,10 @@ int renderCommand(int argc, char** argv)
         o.pattern && !movie ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
     if (o.pattern && !movie && !pattern)
         return usageError(why);
+    if (movie && o.outputBits)
+        return usageError("--output-bits goes with still files; a movie's samples are its codec's");
     std::optional<RenderOutput::Encoding> fileEncoding;
-    if (o.pattern && !(fileEncoding = RenderOutput::encodingFor(o.pattern, o.outputBits, &why)))
+    if (o.pattern && !movie && !(fileEncoding = RenderOutput::encodingFor(o.pattern, o.outputBits, &why)))
         return usageError(why);
     if (fileEncoding) {
         fileEncoding->compression = o.compression;

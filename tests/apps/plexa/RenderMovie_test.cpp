@@ -359,6 +359,7 @@ TEST_F(RenderMovieTest, RefusedOptions)
         {"m.%d.mov", "", 2},
         {"m.png", "--codec h264", 2},
         {"m.png", "--no-audio", 2},
+        {"m.mov", "--output-bits 16", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.output) + " " + c.options);
