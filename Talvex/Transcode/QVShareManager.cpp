@@ -327,12 +327,16 @@ std::optional<std::string> QVShareManager::createTmpProject(QVObjCDocument* docu
     const bool savePreviewMovie = s ? s->getSettings().savePreviewMovie : false;
     if (s)
         s->getSettings().savePreviewMovie = false;
-    const std::vector<std::string> types = document->writableTypesForSaveOperation(rt::SaveOperation::saveAs);
+    std::vector<std::string> types = document->writableTypesForSaveOperation(rt::SaveOperation::saveAs);
+    if (types.empty()) // no document controller (headless): the project's own type
+        types.push_back(QVObjCDocument::typeIdentifierForDocumentType(document->getType()));
     std::string error;
     const bool written = !types.empty() && document->writeToURL(path, types.front(), &error);
     if (s)
         s->getSettings().savePreviewMovie = savePreviewMovie;
     if (!written) {
+        rt::Log::error("QVShareManager: " + path + ": the temporary project was not written: " +
+                       (types.empty() ? std::string("no type to write") : error));
         rt::Alert alert;
         alert.title = text("Export Alert Title");
         alert.message = format("Error saving project for Encodra", {path});
