@@ -20,6 +20,7 @@
 #include <reelbase/RBBackgroundTask.h>
 #include <reelbase/RBQTMovieExporter.h>
 #include <runtime/Interaction.h>
+#include <runtime/Json.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
