@@ -130,6 +130,8 @@ struct QV_EXPORT QVSharePreviewRequest {
 ///
 /// Main thread only, apart from the background task and the operation's
 /// delegate calls, which touch only the condition, the error and the task.
+/// A manager lives in a shared pointer (shareManagerWithDocument): a panel
+/// and a queued share keep it alive until they are done with it.
 class QV_EXPORT QVShareManager : public RBBackgroundTaskTarget,
                                  public QVTranscodingOperationDelegate,
                                  public std::enable_shared_from_this<QVShareManager> {
