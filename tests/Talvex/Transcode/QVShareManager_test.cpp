@@ -5,7 +5,10 @@
 #include "ShareTestSupport.h"
 
 #include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/UI/QVColorSpaceKeys.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
 
 #include <reelbase/RBShareStatus.h>
 
@@ -230,6 +233,24 @@ TEST_F(QVShareManagerTest, SourceCarriesCurrentFrameInAndOutPoints)
         EXPECT_EQ(source->outPoint->text(), c.out);
         EXPECT_EQ(source->outPoint->signedVideoFrames() - source->inPoint->signedVideoFrames(), c.duration - 1);
     }
+}
+
+TEST_F(QVShareManagerTest, PosterFrameIsTheFirstPosterMarker)
+{
+    makeManager();
+    EXPECT_FALSE(manager->ckSource()->posterFrame); // no markers
+    auto* markers = new QVTimeMarkerSet;
+    const CMTime frame = scene->getFrameDuration();
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMultiply(frame, 4), kCMTimeZero), KWString("a"), KWString(), 0,
+                                 kQVMarkerStandard));
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMultiply(frame, 12), kCMTimeZero), KWString("poster"), KWString(),
+                                 0, kQVMarkerPosterFrame));
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMultiply(frame, 20), kCMTimeZero), KWString("later"), KWString(),
+                                 0, kQVMarkerPosterFrame));
+    scene->getRootChannel()->setTimeMarkers(markers);
+    const std::optional<QVShareSource> source = manager->ckSource();
+    ASSERT_TRUE(source && source->posterFrame);
+    EXPECT_EQ(source->posterFrame->signedVideoFrames(), 12);
 }
 
 TEST_F(QVShareManagerTest, TimecodeModesFollowTheRateAndTheNTSCFlag)
