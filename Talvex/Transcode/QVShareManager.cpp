@@ -607,10 +607,8 @@ void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window,
 void QVShareManager::panelDidEnd(int response)
 {
     QVDocument* previous = theApp ? theApp->getCurrentDoc() : nullptr;
-    QVDocument* core = _objCDoc ? _objCDoc->getDocument() : nullptr;
-    if (!_panel) {
+    if (!_panel)
         return;
-    }
     switch (response) {
     case 0:
         _panel->setAutosavesConfiguration(false);
@@ -686,7 +684,6 @@ void QVShareManager::panelDidEnd(int response)
     default:
         break;
     }
-    (void)core;
     if (theApp)
         theApp->setCurrentDoc(previous);
     _panel.reset();
@@ -921,6 +918,8 @@ QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t)
     case 2: r.resolution = 0.25; break;
     default: r.resolution = 1.0; break; // 3: the active viewer's, 1 without one
     }
+    r.imageWidth = settings.width;
+    r.imageHeight = settings.height;
     r.width = static_cast<std::int32_t>(double(settings.width) * r.resolution);
     r.height = static_cast<std::int32_t>(double(settings.height) * r.resolution);
     // Modes 0 on, 2 as the active viewer (off without one), otherwise off.

@@ -99,6 +99,9 @@ struct QV_EXPORT QVSharePreviewLayer {
 struct QV_EXPORT QVSharePreviewRequest {
     CMTime time = kCMTimeZero;
     double resolution = 1.0;
+    /// The image asked for: an RGBA bitmap of the project's size.
+    std::int32_t imageWidth = 0;
+    std::int32_t imageHeight = 0;
     std::int32_t width = 0;  ///< project width × resolution, truncated
     std::int32_t height = 0; ///< project height × resolution, truncated
     bool fields = false;

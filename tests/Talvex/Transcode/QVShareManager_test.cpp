@@ -321,6 +321,35 @@ TEST_F(QVShareManagerTest, MovieRoadWithoutASecondTemporaryProjectEndsWithTheErr
     EXPECT_EQ(interaction.alerts().back().style, rt::Alert::Style::critical);
 }
 
+TEST_F(QVShareManagerTest, OtherPanelsQueueTheirBatchAndEndTheModalExport)
+{
+    makeManager();
+    QVShareBatch batch = movieBatch(sequenceSetting(), folder + "/frames");
+    panelsAnswer(batch);
+    manager->exportImageSequenceModalForWindow(&sheet);
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(scene->getExportSettingsRef().getLocationMode(), 0u);
+    completion(1);
+    EXPECT_FALSE(inModalExport());
+    EXPECT_EQ(manager->document(), nullptr);
+    waitForNotices();
+    ASSERT_EQ(sequences.requests.size(), 1u);
+    EXPECT_EQ(sequences.requests[0].startFrame, 10);
+    EXPECT_EQ(sequences.requests[0].endFrame, 19);
+    EXPECT_TRUE(movies.requests.empty());
+
+    // Handed to the encoding application by the panel: nothing runs here.
+    makeManager();
+    completion = nullptr;
+    manager->publishYouTubeModalForWindow(&sheet);
+    ASSERT_TRUE(completion);
+    EXPECT_FALSE(configuration.accessoryController->allowsWideGamut());
+    completion(1000);
+    EXPECT_FALSE(inModalExport());
+    waitForNotices();
+    EXPECT_EQ(sequences.requests.size(), 1u);
+}
+
 TEST_F(QVShareManagerTest, CancellingThePanelRestoresTheSettings)
 {
     scene->getExportSettingsRef().setColorSpace(0);
@@ -562,6 +591,8 @@ TEST_F(QVShareManagerTest, PreviewTimesAndResolutions)
         EXPECT_EQ(r.time, CMTimeMultiply(scene->getFrameDuration(), int32_t(c.frame))) << c.t;
         EXPECT_EQ(r.width, c.width) << c.t;
         EXPECT_EQ(r.height, c.height) << c.t;
+        EXPECT_EQ(r.imageWidth, 1920) << c.t;
+        EXPECT_EQ(r.imageHeight, 1080) << c.t;
     }
     const std::pair<std::uint32_t, KWColorSpaceCache::ID> spaces[] = {
         {0, KWColorSpaceCache::kRec709}, {1, KWColorSpaceCache::kRec2020}, {2, KWColorSpaceCache::kSRGB},

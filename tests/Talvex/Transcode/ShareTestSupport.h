@@ -130,7 +130,7 @@ protected:
         _runtime.emplace("XDG_RUNTIME_DIR", folder + "/run");
         _cache.emplace("XDG_CACHE_HOME", folder + "/cache");
         _home.emplace("HOME", folder + "/home");
-        rt::Log::setSink([](rt::LogLevel, const std::string& m) { if (std::getenv("SHARE_TEST_LOG")) fprintf(stderr, "LOG %s\n", m.c_str()); });
+        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&interaction);
         _app.noUI = true;
         _app.factories = &QVFactories::getInstance();
