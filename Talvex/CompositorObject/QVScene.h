@@ -354,6 +354,9 @@ public:
 
     void getExportSettings(QVExportSettings& out) const;
     void setExportSettings(const QVExportSettings* in);
+    /// The scene's own export settings, for editors that change them in place
+    /// (the share's render-settings tab).
+    QVExportSettings& getExportSettingsRef() { return *_exportSettings; }
     void copyExportSettings(QVExportSettings& to, const QVExportSettings* from) const;
     void publishChannel(const QVChannelBase* channel, bool publish);
     bool isChannelPublished(const QVChannelBase* channel) const;

@@ -42,6 +42,7 @@ const Command kCommands[] = {
      &pluginsUsage},
     {"text", "list the text layers a host may edit, or replace one's text and write a new project", &textCommand,
      &textUsage},
+    {"share", "export a project with a share setting: image sequence, sound or movie", &shareCommand, &shareUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

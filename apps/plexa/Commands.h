@@ -86,6 +86,8 @@ int audioCommand(int argc, char** argv);
 void audioUsage();
 int textCommand(int argc, char** argv);
 void textUsage();
+int shareCommand(int argc, char** argv);
+void shareUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

@@ -1,0 +1,146 @@
+#pragma once
+
+// The values a share hands around: export settings, timecodes, sources,
+// targets, jobs and batches. They stand in for the encoding application's
+// kit, which does not exist here: the settings are files of our own in the
+// framework's resources, the rest are plain values.
+
+#include <Talvex/TalvexExport.h>
+
+#include <cmtime/CMTime.h>
+#include <runtime/PropertyList.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt {
+class Json;
+}
+
+/// A colour specification of an export setting: 3 Rec. 709, 6 Rec. 2020,
+/// 7 sRGB, -100 the project's own colour space.
+using QVShareColorSpec = std::int32_t;
+
+/// One colour space an export setting can write.
+struct QV_EXPORT QVShareColorSpace {
+    QVShareColorSpec colorSpec = 3;
+    bool isWideColorGamut = false;
+};
+
+/// An export setting: what a share writes, how, and in which colour spaces.
+///
+/// The settings files ("ExportSettings/NAME.json" in the framework's
+/// resources) are JSON objects: "name", "kind" ("movie", "imageSequence",
+/// "audio"), "codec" (four characters; empty for sound only), "container",
+/// "extension" (without dot), "colorSpaces" (an array of {"spec": N,
+/// "wide": bool}; absent: the codec rule decides), "audio" (whether it
+/// carries sound).
+struct QV_EXPORT QVShareSetting {
+    enum class Kind { movie, imageSequence, audio };
+
+    std::string name;
+    Kind kind = Kind::movie;
+    /// The video codec type, four characters ("ap4h", "avc1", "png ").
+    std::string videoCodecType;
+    std::string container;
+    std::string extension;
+    /// Present when the setting has video encoder settings of its own.
+    std::optional<std::vector<QVShareColorSpace>> supportedColorSpaces;
+    bool supportsAudio = false;
+    bool usesAllSourceProperties = false;
+    /// No setting here runs a post-processing action; kept for the flags.
+    bool performsPostProcessing = false;
+    /// The encoder settings a setting is made of (empty: the setting alone),
+    /// and which of them are enabled (indexes; empty: all).
+    std::vector<QVShareSetting> stompSettings;
+    std::vector<std::size_t> enabledStompSettingIndexes;
+
+    static const char* kindName(Kind kind);
+
+    /// The setting a settings file describes; none (error filled) for a
+    /// file that cannot be read or is not a setting.
+    static std::optional<QVShareSetting> settingWithContentsOfFile(const std::string& path, std::string* error);
+    static std::optional<QVShareSetting> fromJson(const rt::Json& json, std::string* error);
+};
+
+/// The settings the framework offers, read once from its resources.
+class QV_EXPORT QVShareSettings {
+public:
+    /// Every setting of the "ExportSettings" resource folder, by name.
+    static const std::vector<QVShareSetting>& all();
+    /// The setting called name, or null.
+    static const QVShareSetting* named(const std::string& name);
+};
+
+/// A timecode of a share source: a time at a frame rate, with the drop-frame
+/// choice and the project's sound rate.
+struct QV_EXPORT QVShareTimecode {
+    CMTime time = kCMTimeZero;
+    CMTime frameDuration = CMTimeMake(1, 30);
+    bool dropFrame = false;
+    /// The kit's timecode mode, when made from seconds (0: none given).
+    int timecodeMode = 0;
+    std::uint32_t audioFrameRate = 0;
+
+    static QVShareTimecode withTime(const CMTime& time, const CMTime& frameDuration, bool dropFrame,
+                                    std::uint32_t audioFrameRate = 0);
+    /// From seconds at the rate of a timecode mode (see QVShareManager's
+    /// getTimecodeMode): 1 23.976, 2 24, 3 25, 5 and 6 29.97, 7 30, 8 50, 10
+    /// and 11 59.94, 12 60; any other mode the rate given.
+    static QVShareTimecode withSeconds(double seconds, double rate, int timecodeMode, std::uint32_t audioFrameRate);
+
+    double seconds() const;
+    /// The frame the time falls in, counted from 0, rounded to nearest.
+    std::int64_t signedVideoFrames() const;
+    /// "HH:MM:SS:FF", or "HH:MM:SS;FF" counted drop-frame at the NTSC rates
+    /// 29.97 and 59.94 when dropFrame is set.
+    std::string text() const;
+};
+
+/// The project a share exports, described for the kit.
+struct QV_EXPORT QVShareSource {
+    std::string url;
+    std::string fingerPrint;
+    std::optional<QVShareTimecode> currentFrame;
+    std::optional<QVShareTimecode> inPoint;
+    std::optional<QVShareTimecode> outPoint;
+    std::optional<QVShareTimecode> posterFrame;
+    /// The project's length in frames (what the kit reads from the project).
+    std::int64_t durationFrames = 0;
+    /// A media-server source's attributes (empty for a file source).
+    rt::PropertyList::Dictionary mediaServerAttributes;
+
+    static QVShareSource sourceWithURL(const std::string& url);
+};
+
+/// Where one setting's output goes, with the render settings it carries.
+struct QV_EXPORT QVShareTarget {
+    QVShareSetting setting;
+    std::string explicitDestinationURL;
+    rt::PropertyList::Dictionary userInfo;
+    std::string userInfoDescription;
+
+    /// The file written: the destination with the setting's extension added
+    /// when it has not got it; for an image sequence the name of its frames
+    /// is made from it (QVShareTarget::frameFile).
+    std::string outputURL() const;
+    /// Frame n of an image sequence: the destination without the setting's
+    /// extension, a dot, n in at least four digits, the extension.
+    std::string frameFile(std::int64_t frame) const;
+};
+
+struct QV_EXPORT QVShareJob {
+    QVShareSource source;
+    std::vector<QVShareTarget> targets;
+};
+
+/// What a transcoding operation exports: jobs of a source and their targets.
+struct QV_EXPORT QVShareBatch {
+    std::string name;
+    std::vector<QVShareJob> jobs;
+    bool writeStatusToPlistFile = false;
+    /// The share history folder the status goes to.
+    std::string projectHistoryID;
+};

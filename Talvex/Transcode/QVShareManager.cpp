@@ -1,0 +1,1218 @@
+#include <Talvex/Transcode/QVShareManager.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/UI/QVColorSpaceKeys.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWColorGamut.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWBitmap.h>
+#include <reelbase/RBQTMovieExporter.h>
+#include <reelbase/RBRenderFormat.h>
+#include <reelbase/RBShareStatus.h>
+#include <runtime/Bundle.h>
+#include <runtime/Interaction.h>
+#include <runtime/Locations.h>
+#include <runtime/Log.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex gHooksMutex;
+QVSharePanelFactory gPanelFactory;
+std::function<void(const QVShareNotice&)> gNoticeObserver;
+QVShareManager::PreviewRenderer gPreviewRenderer;
+
+constexpr const char* kMainBundleIdentifier = "com.orvane.plexaapp";
+
+std::string text(const char* key)
+{
+    return QVLocalizedString(KWString(key)).toUTF8();
+}
+
+/// The localised text of key with each "%@" replaced by the next argument.
+std::string format(const char* key, std::initializer_list<std::string> args)
+{
+    std::string out = text(key);
+    for (const std::string& arg : args) {
+        const std::size_t at = out.find("%@");
+        if (at == std::string::npos) {
+            out += " " + arg;
+            continue;
+        }
+        out.replace(at, 2, arg);
+    }
+    return out;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+struct PanelRow {
+    QVSharePanelKind kind;
+    const char* usageName; // null: none
+};
+
+constexpr PanelRow kPanelRows[] = {
+    {QVSharePanelKind::movie, "Export Movie"},
+    {QVSharePanelKind::stillFrame, "Save Current Frame"},
+    {QVSharePanelKind::tunevault, "Orvane Devices"},
+    {QVSharePanelKind::dvd, "DVD"},
+    {QVSharePanelKind::bluray, "Blu-ray"},
+    {QVSharePanelKind::email, "Email"},
+    {QVSharePanelKind::youTube, "YouTube"},
+    {QVSharePanelKind::vimeo, "Vimeo"},
+    {QVSharePanelKind::imageSequence, "Export Image Sequence"},
+    {QVSharePanelKind::audio, "Export Audio"},
+    {QVSharePanelKind::httpLiveStreaming, "Export for HTTP Live Streaming"},
+    {QVSharePanelKind::mediaBrowser, nullptr},
+    {QVSharePanelKind::otherSetting, "Export using Encodra Settings"},
+};
+
+} // namespace
+
+QVSharePanel::~QVSharePanel() = default;
+void QVSharePanel::configure(const Configuration&) {}
+void QVSharePanel::setAutosavesConfiguration(bool) {}
+void QVSharePanel::orderOut() {}
+
+// --- Class operations -----------------------------------------------------------------------
+
+std::shared_ptr<QVShareManager> QVShareManager::shareManagerWithDocument(QVObjCDocument* document)
+{
+    return std::make_shared<QVShareManager>(document);
+}
+
+std::shared_ptr<QVShareManager> QVShareManager::sharedInstance()
+{
+    static const std::shared_ptr<QVShareManager> instance = std::make_shared<QVShareManager>();
+    return instance;
+}
+
+bool QVShareManager::isEncodraKitLoaded()
+{
+    return !QVShareSettings::all().empty();
+}
+
+std::string QVShareManager::sharePathWithDocument(const QVObjCDocument* document)
+{
+    if (document && !document->fileURL().empty())
+        return std::filesystem::path(document->fileURL()).parent_path().string();
+    return rt::Locations::homeFolder();
+}
+
+std::string QVShareManager::shareHistoryDirectoryPath()
+{
+    const std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle();
+    const std::string identifier = main && !main->identifier().empty() ? main->identifier() : kMainBundleIdentifier;
+    return (std::filesystem::path(rt::Locations::cacheHome()) / identifier).string();
+}
+
+std::optional<QVShareSetting> QVShareManager::TemplatePreviewSetting()
+{
+    std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(kMainBundleIdentifier);
+    std::string path = bundle ? bundle->pathForResource("Template Preview", "setting") : std::string();
+    if (path.empty())
+        if ((bundle = QVTalvexBundle()))
+            path = bundle->pathForResource("Template Preview", "setting");
+    if (path.empty())
+        return std::nullopt;
+    std::string why;
+    std::optional<QVShareSetting> setting = QVShareSetting::settingWithContentsOfFile(path, &why);
+    if (!setting)
+        rt::Log::error("QVShareManager: " + why);
+    return setting;
+}
+
+void QVShareManager::setPanelFactory(QVSharePanelFactory factory)
+{
+    std::lock_guard lock(gHooksMutex);
+    gPanelFactory = std::move(factory);
+}
+
+void QVShareManager::setNoticeObserver(std::function<void(const QVShareNotice&)> observer)
+{
+    std::lock_guard lock(gHooksMutex);
+    gNoticeObserver = std::move(observer);
+}
+
+void QVShareManager::setPreviewRenderer(PreviewRenderer renderer)
+{
+    std::lock_guard lock(gHooksMutex);
+    gPreviewRenderer = std::move(renderer);
+}
+
+// --- Making and keeping -----------------------------------------------------------------------
+
+QVShareManager::QVShareManager() = default;
+
+QVShareManager::QVShareManager(QVObjCDocument* document)
+{
+    setDocument(document);
+    saveSettings();
+}
+
+QVShareManager::~QVShareManager()
+{
+    if (_transcodingOperation)
+        _transcodingOperation->setDelegate(nullptr);
+    removePrivateFolder();
+}
+
+void QVShareManager::setDocument(QVObjCDocument* document)
+{
+    _objCDoc = document;
+}
+
+QVScene* QVShareManager::scene() const
+{
+    return _objCDoc && _objCDoc->getDocument() ? _objCDoc->getDocument()->getScene() : nullptr;
+}
+
+void QVShareManager::saveSettings()
+{
+    _tmpSettings = std::make_unique<QVExportSettings>();
+    if (QVScene* s = scene())
+        s->getExportSettings(*_tmpSettings);
+}
+
+void QVShareManager::restoreSettings()
+{
+    if (QVScene* s = scene(); s && _tmpSettings)
+        s->setExportSettings(_tmpSettings.get());
+}
+
+void QVShareManager::cleanupRender()
+{
+    _tmpSettings.reset();
+}
+
+void QVShareManager::endModalExport()
+{
+    if (_objCDoc && _objCDoc->getDocument())
+        _objCDoc->getDocument()->modalExportEnd();
+}
+
+// --- The private folder -------------------------------------------------------------------------
+
+std::string QVShareManager::privateFolder()
+{
+    if (!_privateFolder.empty() && std::filesystem::is_directory(_privateFolder))
+        return _privateFolder;
+    const std::string base = rt::Locations::temporaryFolder();
+    if (base.empty())
+        return {};
+    std::string pattern = (std::filesystem::path(base) / "share-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        rt::Log::error("QVShareManager: no private folder for the export under " + base);
+        return {};
+    }
+    ::chmod(pattern.c_str(), 0700);
+    _privateFolder = pattern;
+    return _privateFolder;
+}
+
+void QVShareManager::removePrivateFolder()
+{
+    if (_privateFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(_privateFolder, ignored);
+    _privateFolder.clear();
+}
+
+// --- Temporary projects -------------------------------------------------------------------------
+
+std::string QVShareManager::destinationURL(QVSharePanelKind kind) const
+{
+    switch (kind) {
+    case QVSharePanelKind::movie: return sharePathWithDocument(_objCDoc);
+    case QVSharePanelKind::tunevault: return (std::filesystem::path(rt::Locations::homeFolder()) / "Desktop").string();
+    default: break;
+    }
+    const std::string temporary = rt::Locations::temporaryFolder();
+    return temporary.empty() ? std::filesystem::temp_directory_path().string() : temporary;
+}
+
+std::string QVShareManager::createUniqueName(const std::string& path)
+{
+    if (!exists(path))
+        return path;
+    const std::filesystem::path p(path);
+    const std::string stem = p.stem().string();
+    const std::string extension = p.extension().string();
+    for (unsigned long n = 1;; ++n) {
+        const std::string candidate = (p.parent_path() / (stem + " " + std::to_string(n) + extension)).string();
+        if (!exists(candidate))
+            return candidate;
+    }
+}
+
+std::string QVShareManager::createUniquePath(const std::string& folder, const std::string& name)
+{
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    if (!exists(path))
+        return path;
+    for (unsigned long n = 1;; ++n) {
+        const std::string candidate = path + " " + std::to_string(n);
+        if (!exists(candidate))
+            return candidate;
+    }
+}
+
+bool QVShareManager::alertNotWritable(const std::string& path)
+{
+    rt::Alert alert;
+    alert.title = text("Export Alert Title");
+    if (exists(path)) {
+        if (::access(path.c_str(), W_OK) == 0)
+            return false;
+        alert.message = format("Can't export file permission", {path});
+    } else {
+        const std::filesystem::path p(path);
+        const std::string folder = p.parent_path().string();
+        if (!std::filesystem::is_directory(folder) || ::access(folder.c_str(), W_OK) == 0)
+            return false;
+        alert.message = format("Can't export directory permission", {p.filename().string(), folder});
+    }
+    rt::Interaction::current().runAlert(alert);
+    return true;
+}
+
+bool QVShareManager::alertOverwrite(const std::string& path)
+{
+    rt::Alert alert;
+    alert.style = rt::Alert::Style::warning;
+    alert.message = format("Export Overwrite Existing File", {std::filesystem::path(path).filename().string()});
+    alert.buttons = {text("Export Overwrite Existing File Replace"), text("Export Overwrite Existing File Cancel")};
+    return rt::Interaction::current().runAlert(alert) == rt::kAlertFirstButton;
+}
+
+std::optional<std::string> QVShareManager::createTmpProject(QVObjCDocument* document, const std::string& folder)
+{
+    if (!document || folder.empty())
+        return std::nullopt;
+    std::string name = std::filesystem::path(document->fileURL()).filename().string();
+    if (document->fileURL().empty() || name.empty())
+        name = document->displayName() + ".plxn";
+    if (!exists(folder))
+        ::mkdir(folder.c_str(), 0700);
+    const std::string path = createUniqueName((std::filesystem::path(folder) / name).string());
+    if (alertNotWritable(path))
+        return std::nullopt;
+    rt::Log::info("QVShareManager: createTmpProject - useRealPlexaDocument = yes\n");
+    QVScene* s = document->getDocument() ? document->getDocument()->getScene() : nullptr;
+    const bool savePreviewMovie = s ? s->getSettings().savePreviewMovie : false;
+    if (s)
+        s->getSettings().savePreviewMovie = false;
+    std::vector<std::string> types = document->writableTypesForSaveOperation(rt::SaveOperation::saveAs);
+    if (types.empty()) // no document controller (headless): the project's own type
+        types.push_back(QVObjCDocument::typeIdentifierForDocumentType(document->getType()));
+    std::string error;
+    const bool written = !types.empty() && document->writeToURL(path, types.front(), &error);
+    if (s)
+        s->getSettings().savePreviewMovie = savePreviewMovie;
+    if (!written) {
+        rt::Log::error("QVShareManager: " + path + ": the temporary project was not written: " +
+                       (types.empty() ? std::string("no type to write") : error));
+        rt::Alert alert;
+        alert.title = text("Export Alert Title");
+        alert.message = format("Error saving project for Encodra", {path});
+        rt::Interaction::current().runAlert(alert);
+        return std::nullopt;
+    }
+    return path;
+}
+
+QVSceneNode* QVShareManager::firstSelectedExportable() const
+{
+    QVScene* s = scene();
+    if (!s)
+        return nullptr;
+    for (auto it = s->begin_all_sel(); it != s->end_all_sel(); ++it)
+        if (auto* node = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)))
+            if (node->canBeExported())
+                return node;
+    return nullptr;
+}
+
+std::vector<std::string> QVShareManager::selection()
+{
+    std::vector<std::string> urls;
+    const std::string folder = privateFolder();
+    if (folder.empty())
+        return urls;
+    if (!scene() || !_renderingSelected) {
+        if (std::optional<std::string> path = createTmpProject(_objCDoc, folder))
+            urls.push_back(*path);
+        return urls;
+    }
+    if (QVSceneNode* node = firstSelectedExportable()) {
+        storeSoloState();
+        exclusivelySoloNode(node);
+        if (std::optional<std::string> path = createTmpProject(_objCDoc, folder))
+            urls.push_back(*path);
+        restoreSoloState();
+    }
+    return urls;
+}
+
+// --- Solo -------------------------------------------------------------------------------------
+
+void QVShareManager::storeSoloState()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    for (auto it = s->begin(); it != s->end(); ++it)
+        if (QVSceneNode* node = *it; node && node->getSolo())
+            _soloedNodeIDs.push_back(node->getInstanceID());
+}
+
+void QVShareManager::exclusivelySoloNode(QVSceneNode* node)
+{
+    QVScene* s = scene();
+    if (!s || !node)
+        return;
+    s->clearSolos();
+    node->getRootChannel()->solo(true);
+    _resetSoloFlag = true;
+    s->updateSoloFlag();
+}
+
+void QVShareManager::restoreSoloState()
+{
+    QVScene* s = scene();
+    if (!_resetSoloFlag || !s)
+        return;
+    s->clearSolos();
+    for (const std::uint32_t id : _soloedNodeIDs)
+        if (QVSceneNode* node = s->getNode(id))
+            node->setSolo(true);
+    _soloedNodeIDs.clear();
+    _resetSoloFlag = false;
+    s->updateSoloFlag();
+}
+
+// --- The source ---------------------------------------------------------------------------------
+
+std::optional<QVShareSource> QVShareManager::ckSource()
+{
+    const std::vector<std::string> urls = selection();
+    if (urls.empty())
+        return std::nullopt;
+    QVShareSource source = QVShareSource::sourceWithURL(urls.front());
+    QVScene* s = scene();
+    if (!s)
+        return std::nullopt;
+    KWHashWriteStream stream;
+    KWHash128 staticHash{};
+    if (_renderingSelected) {
+        if (QVSceneNode* node = firstSelectedExportable()) {
+            storeSoloState();
+            exclusivelySoloNode(node);
+            staticHash = s->getStaticHash(stream);
+            restoreSoloState();
+        }
+    } else {
+        staticHash = s->getStaticHash(stream);
+    }
+    stream.reset();
+    stream.writeValue(staticHash.getUTF8String().c_str());
+    s->getExportSettingsRef().writeToHashStream(stream);
+    const std::string file = _objCDoc->getDocument()->getFilename().toUTF8();
+    source.fingerPrint = (file.empty() ? std::string() : QVObjCDocument::fileURLStringForPath(file)) + "-" +
+                         stream.getHash().getUTF8String();
+    const CMTime frame = s->getFrameDuration();
+    const auto audioRate = static_cast<std::uint32_t>(s->getSettings().audioSampleRate);
+    source.currentFrame = QVShareTimecode::withTime(s->getCurrentTime(), frame, true);
+    const KWTimeRange& play = s->getPlayRange();
+    if (CMTimeCompare(play.duration, kCMTimeZero) != 0) {
+        source.inPoint = QVShareTimecode::withTime(play.start, frame, true, audioRate);
+        source.outPoint = QVShareTimecode::withTime(
+            KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(play.start, play.duration), frame), frame, true, audioRate);
+    }
+    if (const QVTimeMarkerSet* markers = s->getRootChannel()->getTimeMarkers())
+        for (const QVTimeMarker& marker : *markers)
+            if (marker.type == kQVMarkerPosterFrame) {
+                source.posterFrame = QVShareTimecode::withTime(marker.range.start, frame, true);
+                break;
+            }
+    source.durationFrames = static_cast<std::int64_t>(s->getSettings().duration);
+    return source;
+}
+
+bool QVShareManager::exportSource(const std::function<void(const QVShareSource&)>& handler)
+{
+    std::optional<QVShareSource> source = ckSource();
+    if (!source)
+        return false;
+    if (handler)
+        handler(*source);
+    return true;
+}
+
+// --- Destinations -------------------------------------------------------------------------------
+
+void QVShareManager::exportMovieModalForWindow(const void* w) { exportUsingPanel(QVSharePanelKind::movie, w, true); }
+void QVShareManager::exportCurrentFrameModalForWindow(const void* w)
+{
+    exportUsingPanel(QVSharePanelKind::stillFrame, w, true);
+}
+void QVShareManager::exportTunevaultModalForWindow(const void* w)
+{
+    exportUsingPanel(QVSharePanelKind::tunevault, w, true);
+}
+void QVShareManager::burnDVDModalForWindow(const void* w) { exportUsingPanel(QVSharePanelKind::dvd, w, true); }
+void QVShareManager::burnBlurayModalForWindow(const void* w) { exportUsingPanel(QVSharePanelKind::bluray, w, true); }
+void QVShareManager::sendEmailModalForWindow(const void* w) { exportUsingPanel(QVSharePanelKind::email, w, true); }
+void QVShareManager::publishYouTubeModalForWindow(const void* w)
+{
+    exportUsingPanel(QVSharePanelKind::youTube, w, true);
+}
+void QVShareManager::publishVimeoModalForWindow(const void* w) { exportUsingPanel(QVSharePanelKind::vimeo, w, true); }
+void QVShareManager::exportImageSequenceModalForWindow(const void* w)
+{
+    exportUsingPanel(QVSharePanelKind::imageSequence, w, true);
+}
+void QVShareManager::exportAudioModalForWindow(const void* w) { exportUsingPanel(QVSharePanelKind::audio, w, false); }
+void QVShareManager::exportHTTPLiveStreamingModalForWindow(const void* w)
+{
+    exportUsingPanel(QVSharePanelKind::httpLiveStreaming, w, true);
+}
+void QVShareManager::exportMediaBrowserModalForWindow(const void* w)
+{
+    exportUsingPanel(QVSharePanelKind::mediaBrowser, w, true);
+}
+
+void QVShareManager::exportSelectionMovieModalForWindow(const void* w)
+{
+    QVScene* s = scene();
+    if (!s || s->begin_all_sel() == s->end_all_sel())
+        return;
+    _renderingSelected = true;
+    exportUsingPanel(QVSharePanelKind::movie, w, true);
+}
+
+void QVShareManager::exportUsingEncodraSettingsModalForWindow(const void* w)
+{
+    if (!QVShareSettings::all().empty()) {
+        exportUsingPanel(QVSharePanelKind::otherSetting, w, true);
+        return;
+    }
+    // The encoding application's required-application alert; its store page
+    // is not opened here.
+    rt::Alert alert;
+    alert.message = text("Encodra Required Alert Message");
+    rt::Interaction::current().runAlert(alert);
+}
+
+void QVShareManager::logShareDestination(QVSharePanelKind kind)
+{
+    for (const PanelRow& row : kPanelRows)
+        if (row.kind == kind) {
+            const char* name = row.usageName;
+            if (kind == QVSharePanelKind::movie && _renderingSelected)
+                name = "Export Selection To Movie";
+            QVMsgTracerLogShareDestination(name);
+            return;
+        }
+}
+
+void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window, bool addRenderTab)
+{
+    if (!window) {
+        rt::Log::error("QVShareManager: exportUsingPanel: no window given");
+        return;
+    }
+    const std::string folder = destinationURL(kind);
+    if (!exists(folder)) {
+        std::error_code error;
+        if (!std::filesystem::create_directory(folder, error)) {
+            rt::Log::error("-[QVShareManager exportUsingPanelClass:window:addRenderTab:]: failed" +
+                           (error ? ": with error: " + error.message() : std::string()));
+            return;
+        }
+    }
+    QVDocument* core = _objCDoc ? _objCDoc->getDocument() : nullptr;
+    if (!core || !core->getScene())
+        return;
+    core->modalExportBegin();
+    core->getScene()->getExportSettingsRef().setLocationMode(kind == QVSharePanelKind::movie ? 2 : 0);
+    _panelKind = kind;
+    const bool shown = exportSource([&](const QVShareSource& source) {
+        if (addRenderTab) {
+            _controller = std::make_unique<QVShareController>(_objCDoc);
+            if (kind == QVSharePanelKind::youTube || kind == QVSharePanelKind::vimeo)
+                _controller->disallowWideGamut();
+        }
+        QVSharePanelFactory factory;
+        {
+            std::lock_guard lock(gHooksMutex);
+            factory = gPanelFactory;
+        }
+        std::string error = "The export panels are not available here.";
+        _panel = factory ? factory(kind, source, &error) : nullptr;
+        if (!_panel) {
+            _controller.reset();
+            rt::Alert alert;
+            alert.style = rt::Alert::Style::critical;
+            alert.message = error;
+            rt::Interaction::current().runAlert(alert);
+            endModalExport();
+            removePrivateFolder();
+            return;
+        }
+        QVSharePanel::Configuration configuration;
+        configuration.exportMode = 1;
+        configuration.destinationURL = folder;
+        configuration.allowsExportSelection = true;
+        configuration.showsAdvancedOptions = false;
+        configuration.entireSequenceLabel = text("Share Entire Project Label");
+        configuration.inOutPointsLabel = text("Share Use Play Range Label");
+        configuration.accessoryController = _controller.get();
+        _panel->configure(configuration);
+        // The panel keeps the manager alive until it has answered.
+        std::shared_ptr<QVShareManager> self = shared_from_this();
+        _panel->beginSheet(window, [self](int response) { self->panelDidEnd(response); });
+    });
+    if (!shown) {
+        endModalExport();
+        removePrivateFolder();
+    }
+}
+
+void QVShareManager::panelDidEnd(int response)
+{
+    QVDocument* previous = theApp ? theApp->getCurrentDoc() : nullptr;
+    if (!_panel)
+        return;
+    switch (response) {
+    case 0:
+        _panel->setAutosavesConfiguration(false);
+        restoreSettings();
+        endModalExport();
+        removePrivateFolder();
+        setDocument(nullptr);
+        break;
+    case 1: {
+        _panel->orderOut();
+        const QVShareBatch batch = _panel->batch();
+        const QVShareTarget* target =
+            !batch.jobs.empty() && !batch.jobs.front().targets.empty() ? &batch.jobs.front().targets.front() : nullptr;
+        if (_panelKind == QVSharePanelKind::movie && target) {
+            const QVShareSetting& setting = target->setting;
+            const std::vector<std::string> urls = selection();
+            if (urls.empty()) {
+                // The second temporary project could not be written: there is
+                // nothing to export, and the modal export ends here.
+                rt::Alert alert;
+                alert.style = rt::Alert::Style::critical;
+                alert.title = text("Export Alert Title");
+                alert.message = text("Share Nothing To Export");
+                rt::Interaction::current().runAlert(alert);
+                endModalExport();
+                removePrivateFolder();
+                setDocument(nullptr);
+                break;
+            }
+            RBQTMovieExporter::Request request;
+            request.asset = RBAsset(urls.front());
+            request.outputPath = target->outputURL();
+            const std::uint32_t code = RBRenderFormat::codeForText(setting.videoCodecType);
+            request.format = code ? RBRenderFormat::formatForCodecType(code)
+                                  : RBRenderFormat::formatForName(RBRenderFormatProRes4444);
+            request.flags = (setting.performsPostProcessing ? RBQTMovieExporter::kFlagPostProcess : 0u) |
+                            (setting.supportsAudio ? 0u : RBQTMovieExporter::kFlagNoSound);
+            request.customData = target->userInfo;
+            const QVShareSource& source = batch.jobs.front().source;
+            request.startFrame = source.inPoint ? source.inPoint->signedVideoFrames() : 0;
+            request.endFrame = source.outPoint ? source.outPoint->signedVideoFrames()
+                                               : std::max<std::int64_t>(source.durationFrames, 1) - 1;
+            if (_objCDoc) {
+                _objCDoc->watchProgressRBQTMovieExporter();
+                _objCDoc->exportWillStart(static_cast<std::uint64_t>(request.endFrame - request.startFrame));
+            }
+            const RBQTMovieExporter::Outcome outcome = RBQTMovieExporter::modalExport(request);
+            logShareDestination(_panelKind);
+            if (outcome.status == RBQTMovieExporter::Outcome::Status::failed) {
+                rt::Alert alert;
+                alert.style = rt::Alert::Style::critical;
+                alert.title = text("Export Alert Title");
+                alert.message = outcome.error;
+                rt::Interaction::current().runAlert(alert);
+            }
+            // The window document ended the modal export on the exporter's
+            // finished notification; the export's temporary project goes.
+            removePrivateFolder();
+            break;
+        }
+        queueShareOperationsForBatches({batch});
+        logShareDestination(_panelKind);
+        endModalExport();
+        setDocument(nullptr);
+        break;
+    }
+    case 1000:
+        QVMsgTracerLogShareDestination("Send to Encodra");
+        endModalExport();
+        removePrivateFolder();
+        setDocument(nullptr);
+        break;
+    default:
+        break;
+    }
+    if (theApp)
+        theApp->setCurrentDoc(previous);
+    _panel.reset();
+    _controller.reset();
+}
+
+// --- Background transcoding ---------------------------------------------------------------------
+
+void QVShareManager::queueShareOperationsForBatches(const std::vector<QVShareBatch>& batches)
+{
+    if (batches.empty())
+        return;
+    std::shared_ptr<RBBackgroundTask> task;
+    {
+        std::lock_guard lock(_taskMutex);
+        bool first = true;
+        for (QVShareBatch batch : batches) {
+            batch.writeStatusToPlistFile = true;
+            batch.projectHistoryID = shareHistoryDirectoryPath();
+            Pending pending{std::move(batch), {}};
+            if (first) {
+                // The export's temporary projects go with its first batch.
+                pending.privateFolder = _privateFolder;
+                _privateFolder.clear();
+                first = false;
+            }
+            _pending.push_back(std::move(pending));
+        }
+        if (!_backgroundTask) {
+            std::shared_ptr<QVShareManager> self = shared_from_this();
+            _backgroundTask = std::make_shared<RBBackgroundTask>(
+                this, [self](RBBackgroundTask& t) { self->performShareOperation(t); }, 0, _pending.front().batch.name,
+                RBBackgroundTask::kTypeShare, std::string(), 3, "sharing");
+            task = _backgroundTask;
+        }
+    }
+    if (task)
+        RBBackgroundTaskQueue::sharedInstance().addOperation(task);
+    RBBackgroundTaskQueue::sharedInstance().refresh();
+}
+
+void QVShareManager::performShareOperation(RBBackgroundTask& task)
+{
+    for (;;) {
+        Pending pending;
+        std::shared_ptr<QVTranscodingOperation> operation;
+        {
+            std::lock_guard lock(_taskMutex);
+            if (_pending.empty() || task.isCancelled()) {
+                for (const Pending& dropped : _pending) {
+                    std::error_code ignored;
+                    if (!dropped.privateFolder.empty())
+                        std::filesystem::remove_all(dropped.privateFolder, ignored);
+                }
+                _pending.clear();
+                _backgroundTask.reset();
+                return;
+            }
+            pending = std::move(_pending.front());
+            _pending.pop_front();
+            operation = std::make_shared<QVTranscodingOperation>(pending.batch);
+            operation->setDelegate(this);
+            _transcodingOperation = operation;
+            _transcodingError.reset();
+            _transcodingCancelled = false;
+            _condition = 0;
+        }
+        task.setDisplayName(pending.batch.name);
+        operation->start();
+        std::optional<std::string> error;
+        bool cancelled = false;
+        {
+            std::unique_lock lock(_taskMutex);
+            _taskCondition.wait(lock, [this] { return _condition == 1; });
+            _condition = 0;
+            error = _transcodingError;
+            cancelled = _transcodingCancelled;
+            operation->setDelegate(nullptr);
+            _transcodingOperation.reset();
+        }
+        if (!pending.privateFolder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(pending.privateFolder, ignored);
+        }
+        if (std::optional<QVShareNotice> notice = noticeFor(error, cancelled, pending.batch.projectHistoryID)) {
+            // The batch's name goes into the informative text.
+            notice->informativeText = [&] {
+                std::string out = notice->informativeText;
+                if (const std::size_t at = out.find("%@"); at != std::string::npos)
+                    out.replace(at, 2, pending.batch.name);
+                return out;
+            }();
+            post(*notice);
+        }
+        RBBackgroundTaskQueue::sharedInstance().refresh();
+    }
+}
+
+std::optional<QVShareNotice> QVShareManager::noticeFor(const std::optional<std::string>& error, bool cancelled,
+                                                       const std::string& historyFolder)
+{
+    if (cancelled)
+        return std::nullopt;
+    QVShareNotice notice;
+    if (error) {
+        notice.title = text("Share Notification Failed Title");
+        notice.informativeText = text("Share Notification Failed Informative Text");
+        notice.actionButtonTitle = text("Share Notification Details Button Title");
+        notice.userInfo[kTranscodingErrorKey] = rt::PropertyList(format("Share Notification General Error", {*error}));
+        return notice;
+    }
+    notice.title = text("Share Notification Succeeded Title");
+    notice.informativeText = text("Share Notification Succeeded Informative Text");
+    const std::string last = historyFolder.empty() ? std::string() : RBShareStatus(historyFolder).fetchLastVideoPath();
+    if (!last.empty()) {
+        notice.actionButtonTitle = text(RBShareStatus::isVideoPathLocal(last) ? "Share Notification Show Button Title"
+                                                                               : "Share Notification Visit Button Title");
+        notice.userInfo[kDestinationFilePathKey] = rt::PropertyList(last);
+    }
+    return notice;
+}
+
+void QVShareManager::post(const QVShareNotice& notice)
+{
+    {
+        std::lock_guard lock(_taskMutex);
+        _notices.push_back(notice);
+    }
+    std::function<void(const QVShareNotice&)> observer;
+    {
+        std::lock_guard lock(gHooksMutex);
+        observer = gNoticeObserver;
+    }
+    if (observer)
+        observer(notice);
+    rt::Alert alert;
+    alert.style = rt::Alert::Style::informational;
+    alert.title = notice.title;
+    alert.message = notice.informativeText;
+    if (!notice.actionButtonTitle.empty())
+        alert.buttons = {notice.actionButtonTitle};
+    rt::Interaction::postAlert(std::move(alert));
+}
+
+std::vector<QVShareNotice> QVShareManager::notices() const
+{
+    std::lock_guard lock(_taskMutex);
+    return _notices;
+}
+
+std::shared_ptr<RBBackgroundTask> QVShareManager::backgroundTask() const
+{
+    std::lock_guard lock(_taskMutex);
+    return _backgroundTask;
+}
+
+void QVShareManager::canceledTask(RBBackgroundTask& task)
+{
+    std::shared_ptr<QVTranscodingOperation> operation;
+    {
+        std::lock_guard lock(_taskMutex);
+        if (&task != _backgroundTask.get())
+            return;
+        operation = _transcodingOperation;
+    }
+    if (operation)
+        operation->cancel();
+}
+
+void QVShareManager::operationStatusChanged(QVTranscodingOperation& operation, double percentComplete)
+{
+    std::shared_ptr<RBBackgroundTask> task = backgroundTask();
+    if (!task)
+        return;
+    task->setProgress(static_cast<float>(percentComplete / 100.0));
+    task->setDisplayName(operation.statusMessage());
+    RBBackgroundTaskQueue::sharedInstance().refresh();
+}
+
+void QVShareManager::operationDidFailWithError(QVTranscodingOperation&, const std::string& error, bool cancelled)
+{
+    {
+        std::lock_guard lock(_taskMutex);
+        _transcodingError = error;
+        _transcodingCancelled = cancelled;
+        _condition = 1;
+    }
+    _taskCondition.notify_all();
+}
+
+void QVShareManager::operationDidFinish(QVTranscodingOperation&)
+{
+    {
+        std::lock_guard lock(_taskMutex);
+        _condition = 1;
+    }
+    _taskCondition.notify_all();
+}
+
+// --- Preview ------------------------------------------------------------------------------------
+
+QVSharePreviewLayer& QVShareManager::previewLayer()
+{
+    if (!_panelLayer) {
+        _panelLayer = std::make_unique<QVSharePreviewLayer>();
+        if (QVScene* s = scene()) {
+            const QVSceneSettings& settings = s->getSettings();
+            _panelLayer->width = double(settings.width) * settings.pixelAspectRatio;
+            _panelLayer->height = double(settings.height);
+        }
+    }
+    return *_panelLayer;
+}
+
+QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t)
+{
+    QVSharePreviewRequest r;
+    const QVSceneSettings& settings = scene.getSettings();
+    const QVExportSettings& exportSettings = scene.getExportSettingsRef();
+    // The frame at t, held to the last frame (t = 1 would name the frame just
+    // past the end).
+    const auto frames = static_cast<std::int64_t>(settings.duration);
+    auto frame = static_cast<std::int64_t>(static_cast<std::int32_t>(double(frames) * t));
+    if (frame > frames - 1)
+        frame = frames - 1;
+    if (frame < 0)
+        frame = 0;
+    const CMTime duration = scene.getFrameDuration();
+    r.time = CMTimeMake(duration.value * frame, duration.timescale);
+    switch (exportSettings.getResolutionMode()) {
+    case 1: r.resolution = 0.5; break;
+    case 2: r.resolution = 0.25; break;
+    default: r.resolution = 1.0; break; // 3: the active viewer's, 1 without one
+    }
+    r.imageWidth = settings.width;
+    r.imageHeight = settings.height;
+    r.width = static_cast<std::int32_t>(double(settings.width) * r.resolution);
+    r.height = static_cast<std::int32_t>(double(settings.height) * r.resolution);
+    // Modes 0 on, 2 as the active viewer (off without one), otherwise off.
+    auto on = [](std::uint32_t mode) { return mode == 0; };
+    r.fields = on(exportSettings.getFieldRenderingMode());
+    if (r.fields)
+        r.fieldOrder = settings.fieldRenderingMode;
+    switch (exportSettings.getColorSpace()) {
+    case 1: r.outputColorSpace = KWColorSpaceCache::kRec2020; break;
+    case 2: r.outputColorSpace = KWColorSpaceCache::kSRGB; break;
+    case 3:
+        r.outputColorSpace = KWColorSpaceCache::identifyColorSpace(KWGetGamutColorSpace(scene.getSanitizedViewGamut()));
+        break;
+    default: r.outputColorSpace = KWColorSpaceCache::kRec709; break;
+    }
+    const QVExportQuality q = exportSettings.getRenderQuality();
+    switch (q) {
+    case 0: break;
+    case 2:
+        r.textQuality = 2;
+        r.shapeAntialiasing = true;
+        break;
+    case 6:
+        r.textQuality = 6;
+        r.highQualityResampling = r.shapeAntialiasing = r.intersectionAntialiasing = true;
+        break;
+    case 10: // the active viewer's: its defaults without one
+        r.textQuality = 6;
+        r.highQualityResampling = r.shapeAntialiasing = r.intersectionAntialiasing = true;
+        break;
+    default:
+        r.textQuality = exportSettings.getTextRenderQuality();
+        r.highQualityResampling = exportSettings.getUseHighQualityResampling();
+        r.shapeAntialiasing = exportSettings.getUseShapeAntialiasing();
+        r.intersectionAntialiasing = exportSettings.getUse3DIntersectionAntialiasing();
+        break;
+    }
+    if (q == 6) {
+        r.motionBlur = on(exportSettings.getMotionBlurMode());
+        r.frameBlending = on(exportSettings.getFrameBlendingMode());
+    }
+    r.lighting = on(exportSettings.getLightingMode());
+    r.reflections = on(exportSettings.getReflectionsMode());
+    r.depthOfField = scene.isDepthOfFieldSupported() && on(exportSettings.getDepthOfFieldMode());
+    r.shadows = false;
+    r.renderQuality = q < 3 ? q : 2;
+    r.camera = exportSettings.getCamera();
+    return r;
+}
+
+bool QVShareManager::setPreviewTime(double t)
+{
+    QVScene* s = scene();
+    if (!_objCDoc || !s || t == _previewTime)
+        return false;
+    _previewTime = t;
+    QVSceneNode* soloed = _renderingSelected ? firstSelectedExportable() : nullptr;
+    if (soloed) {
+        storeSoloState();
+        exclusivelySoloNode(soloed);
+    }
+    const QVSharePreviewRequest request = previewRequest(*s, t);
+    PreviewRenderer renderer;
+    {
+        std::lock_guard lock(gHooksMutex);
+        renderer = gPreviewRenderer;
+    }
+    std::string why = "no preview renderer";
+    std::shared_ptr<KWBitmap> image = renderer ? renderer(*_objCDoc->getDocument(), request, &why) : nullptr;
+    if (!image) {
+        rt::Log::error("Export panel delegate: failed to render a frame!");
+        image = QVFootage::createPlaceHolderBitmap(request.width, request.height, request.resolution, request.resolution,
+                                                   KWColorSpaceCache::rec709());
+    }
+    previewLayer().contents = image;
+    if (soloed)
+        restoreSoloState();
+    return true;
+}
+
+// --- Hand-off and exports without a panel ------------------------------------------------------
+
+void QVShareManager::openInEncodra()
+{
+    if (!scene())
+        return;
+    // No encoding application is installed here: its required-application
+    // alert, and the store page is not opened.
+    rt::Alert alert;
+    alert.message = text("Encodra Required Alert Message");
+    rt::Interaction::current().runAlert(alert);
+}
+
+int QVShareManager::getTimecodeMode(double r, bool ntsc)
+{
+    const double n = std::floor(r + 0.5 + 1e-7);
+    const bool whole = std::fabs(n - r) < 1e-7;
+    if (r == 24.0 && ntsc)
+        return 1;
+    if (n == 24 && !whole)
+        return 1;
+    if (r == 30.0 && ntsc)
+        return 6;
+    if (n == 30 && !whole)
+        return 5;
+    if (r == 60.0 && ntsc)
+        return 11;
+    if (n == 60 && !whole)
+        return 10;
+    if (n == 60)
+        return 12;
+    if (n == 24)
+        return 2;
+    if (n == 25)
+        return 3;
+    if (n == 30)
+        return 7;
+    if (n == 50)
+        return 8;
+    return 16;
+}
+
+std::optional<QVShareBatch> QVShareManager::newExportBatch(const std::string& destination,
+                                                           const QVShareSetting& setting, const KWTimeRange& range)
+{
+    const std::vector<std::string> urls = selection();
+    if (urls.empty()) {
+        // No temporary project: nothing to export.
+        rt::Log::error("QVShareManager: nothing to export: the temporary project could not be written");
+        return std::nullopt;
+    }
+    QVShareBatch batch;
+    batch.name = std::filesystem::path(destination).filename().string();
+    QVShareSource source = QVShareSource::sourceWithURL(urls.front());
+    QVScene* s = scene();
+    if (s) {
+        source.durationFrames = static_cast<std::int64_t>(s->getSettings().duration);
+        if (CMTimeCompare(range.duration, kCMTimeZero) != 0) {
+            const double d = CMTimeGetSeconds(s->getFrameDuration());
+            const double f = s->getSettings().getDisplayFrameRate();
+            const double inSeconds = (CMTimeGetSeconds(range.start) / d) / f;
+            const CMTime end = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), s->getFrameDuration());
+            const double outSeconds = (CMTimeGetSeconds(end) / d) / f;
+            const int mode = getTimecodeMode(f, s->getSettings().ntsc);
+            const auto audioRate = static_cast<std::uint32_t>(s->getSettings().audioSampleRate);
+            source.inPoint = QVShareTimecode::withSeconds(inSeconds, f, mode, audioRate);
+            source.outPoint = QVShareTimecode::withSeconds(outSeconds, f, mode, audioRate);
+        }
+    }
+    QVShareJob job;
+    job.source = source;
+    QVShareTarget target;
+    target.setting = setting;
+    target.explicitDestinationURL = destination;
+    QVAddOutputColorSpaceKeys(target.userInfo, s ? s->getSanitizedViewGamut() : 0);
+    QVAddWorkingColorSpaceKeys(target.userInfo, s ? s->getWorkingGamut() : 0);
+    job.targets.push_back(std::move(target));
+    batch.jobs.push_back(std::move(job));
+    return batch;
+}
+
+bool QVShareManager::exportMovie(const std::string& destination, const QVShareSetting& setting,
+                                 const KWTimeRange& range, const std::string&, bool)
+{
+    if (destination.empty())
+        return false;
+    std::optional<QVShareBatch> batch = newExportBatch(destination, setting, range);
+    if (!batch) {
+        removePrivateFolder();
+        return false;
+    }
+    queueShareOperationsForBatches({*batch});
+    return true;
+}
+
+bool QVShareManager::exportImage(const std::string& destination, const QVShareSetting& setting, const CMTime& time)
+{
+    const CMTime frame = scene() ? scene()->getFrameDuration() : CMTimeMake(1, 30);
+    return exportMovie(destination, setting, KWTimeRange(time, frame), {}, true);
+}
+
+bool QVShareManager::exportSequence(const std::string& destination, const QVShareSetting& setting,
+                                    const CMTime& inTime, const CMTime& outTime)
+{
+    const CMTime frame = scene() ? scene()->getFrameDuration() : CMTimeMake(1, 30);
+    const CMTime duration = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(outTime, inTime), frame);
+    return exportMovie(destination, setting, KWTimeRange(inTime, duration), {}, false);
+}
+
+void QVShareManager::submitBatch(const QVShareBatch& batch, const std::string& cluster, bool, const void*)
+{
+    QVTranscodingOperation operation(batch);
+    operation.setCluster(cluster);
+    struct Ending final : QVTranscodingOperationDelegate {
+        std::optional<std::string> error;
+        bool cancelled = false;
+        void operationStatusChanged(QVTranscodingOperation&, double) override {}
+        void operationDidFailWithError(QVTranscodingOperation&, const std::string& why, bool wasCancelled) override
+        {
+            error = why;
+            cancelled = wasCancelled;
+        }
+        void operationDidFinish(QVTranscodingOperation&) override {}
+    } ending;
+    operation.setDelegate(&ending);
+    QVDocument* core = _objCDoc ? _objCDoc->getDocument() : nullptr;
+    if (!cluster.empty()) {
+        operation.start();
+    } else {
+        if (core)
+            core->modalExportBegin();
+        operation.start();
+        if (ending.error && !ending.cancelled) {
+            rt::Alert alert;
+            alert.style = rt::Alert::Style::critical;
+            alert.message = *ending.error;
+            rt::Interaction::current().runAlert(alert);
+        }
+        if (core)
+            core->modalExportEnd();
+    }
+    operation.setDelegate(nullptr);
+}
+
+bool QVShareManager::exportPreview(const std::string& destination)
+{
+    QVScene* s = scene();
+    if (!s)
+        return false;
+    QVDocument* core = _objCDoc->getDocument();
+    core->modalExportBegin();
+    saveSettings();
+    QVExportSettings settings = s->getExportSettingsRef();
+    settings.setLocationMode(2);
+    settings.setResolutionMode(0);
+    settings.setColorMode(2);
+    settings.setPremultiplyAlpha(true);
+    settings.setRenderQuality(6);
+    settings.setTextRenderQuality(6);
+    settings.setUseHighQualityResampling(true);
+    settings.setUseShapeAntialiasing(true);
+    settings.setUse3DIntersectionAntialiasing(true);
+    settings.setFieldRenderingMode(1);
+    settings.setMotionBlurMode(1);
+    settings.setFrameBlendingMode(0);
+    settings.setCamera(0);
+    settings.setLightingMode(0);
+    settings.setShadowsMode(0);
+    settings.setReflectionsMode(0);
+    settings.setDepthOfFieldMode(1);
+    // Every system here counts as 10.12 or later: the view gamut's colour space.
+    settings.setColorSpace(3);
+    s->setExportSettings(&settings);
+    bool queued = false;
+    if (std::optional<QVShareSetting> setting = TemplatePreviewSetting())
+        queued = exportMovie(destination, *setting, s->getTimeRange());
+    else
+        rt::Log::error("QVShareManager: no template preview setting");
+    restoreSettings();
+    core->modalExportEnd();
+    return queued;
+}
+
+std::optional<QVShareSource> QVShareManager::currentAppProjectMediaServerSourceWithURL(const std::string& url)
+{
+    // The media server is not built here: the source carries its attributes
+    // only.
+    const std::vector<std::string> urls = selection();
+    QVScene* s = scene();
+    if (urls.empty() || !s)
+        return std::nullopt;
+    const QVSceneSettings& settings = s->getSettings();
+    rt::PropertyList::Dictionary a;
+    const std::filesystem::path p(url);
+    a["path"] = rt::PropertyList(p.string());
+    a["item"] = rt::PropertyList("CURRENT_PLEXA_DOC");
+    a["display-name"] = rt::PropertyList(p.stem().string());
+    a["server-process"] = rt::PropertyList(kMainBundleIdentifier);
+    a["width"] = rt::PropertyList(static_cast<std::int64_t>(settings.width));
+    a["height"] = rt::PropertyList(static_cast<std::int64_t>(settings.height));
+    a["frame-rate"] = rt::PropertyList(settings.getDisplayFrameRate());
+    a["frame-duration"] = rt::PropertyList(static_cast<std::int64_t>(settings.duration));
+    a["pixel-aspect"] = rt::PropertyList(settings.pixelAspectRatio != 0.0 ? 1.0 / settings.pixelAspectRatio : 1.0);
+    a["field-order"] = rt::PropertyList(settings.fieldRenderingMode == 1   ? "top"
+                                        : settings.fieldRenderingMode == 2 ? "bottom"
+                                                                           : "progressive");
+    a["codec-type"] = rt::PropertyList("reelbase");
+    a["codec-mfr"] = rt::PropertyList("orvn");
+    a["audio-sample-rate"] = rt::PropertyList(settings.audioSampleRate);
+    a["audio-channel-layout"] = rt::PropertyList(static_cast<std::int64_t>(
+        settings.audioChannels == 1 ? 6553601 : settings.audioChannels == 6 ? 7929862 : 6619138));
+    QVShareSource source;
+    source.url = urls.front();
+    source.mediaServerAttributes = std::move(a);
+    return source;
+}

@@ -1,0 +1,400 @@
+// plexa share FILE --setting NAME -o OUT: the share manager's road without
+// its panels. The project is written to a temporary project, described as a
+// source, and its batch (the setting, the frames) runs on the background
+// queue through the transcoding operation: image sequences render here, the
+// sound goes through the offline mix, movies through the movie exporter.
+// plexa share --list: the settings a share offers.
+
+#include "Commands.h"
+#include "FrameSelection.h"
+#include "HeadlessSession.h"
+#include "RenderFrame.h"
+#include "RenderOutput.h"
+#include "ScratchPreferences.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Transcode/QVShareKit.h>
+#include <Talvex/Transcode/QVShareManager.h>
+#include <Talvex/Transcode/QVTranscodingOperation.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWBitmap.h>
+#include <reelbase/RBBackgroundTask.h>
+#include <reelbase/RBQTMovieExporter.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+struct Options {
+    const char* file = nullptr;
+    const char* setting = nullptr;
+    const char* output = nullptr;
+    const char* frames = nullptr;
+    bool list = false;
+    bool json = false;
+    bool overwrite = false;
+};
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "plexa: share: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'plexa share --help'.\n");
+    return 2;
+}
+
+int readOptions(int argc, char** argv, Options& o)
+{
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            shareUsage();
+            return 0;
+        } else if (std::strcmp(a, "--setting") == 0) {
+            if (!value(o.setting))
+                return usageError("--setting needs a name");
+        } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
+            if (!value(o.output))
+                return usageError(std::string(a) + " needs a value");
+        } else if (std::strcmp(a, "--frames") == 0) {
+            if (!value(o.frames))
+                return usageError("--frames needs A-B");
+        } else if (std::strcmp(a, "--list") == 0) {
+            o.list = true;
+        } else if (std::strcmp(a, "--json") == 0) {
+            o.json = true;
+        } else if (std::strcmp(a, "--overwrite") == 0) {
+            o.overwrite = true;
+        } else if (a[0] == '-' && a[1]) {
+            return usageError(std::string("unknown option '") + a + "'");
+        } else if (o.file) {
+            return usageError(std::string("unexpected argument '") + a + "'");
+        } else {
+            o.file = a;
+        }
+    }
+    if (o.list) {
+        if (o.file || o.setting || o.output || o.frames || o.overwrite)
+            return usageError("--list takes no project, setting or output");
+        return -1;
+    }
+    if (!o.file)
+        return usageError("no project file given");
+    if (!o.setting)
+        return usageError("no setting given (--setting NAME; 'plexa share --list' names them)");
+    if (!o.output)
+        return usageError("no output given (-o OUT)");
+    return -1;
+}
+
+int listSettings(bool json)
+{
+    const std::vector<QVShareSetting>& settings = QVShareSettings::all();
+    if (json) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            const QVShareSetting& s = settings[i];
+            out += std::string(i ? ", " : "") + "{\"name\": " + jsonText(s.name) +
+                   ", \"kind\": " + jsonText(QVShareSetting::kindName(s.kind)) +
+                   ", \"codec\": " + jsonText(s.videoCodecType) + ", \"extension\": " + jsonText(s.extension) +
+                   ", \"sound\": " + (s.supportsAudio ? "true" : "false") + "}";
+        }
+        std::printf("%s]\n", out.c_str());
+        return 0;
+    }
+    for (const QVShareSetting& s : settings)
+        std::printf("%-18s %-14s %-5s .%-4s %s\n", s.name.c_str(), QVShareSetting::kindName(s.kind),
+                    s.videoCodecType.empty() ? "-" : s.videoCodecType.c_str(), s.extension.c_str(),
+                    s.supportsAudio ? "sound" : "no sound");
+    return 0;
+}
+
+/// The one place that says which still formats a sequence can be written
+/// in: today's 8-bit PNG writer.
+bool stillFormatWritten(const std::string& extension)
+{
+    return extension == "png";
+}
+
+/// Runs the export work of the share on this (the main) thread: the
+/// background task hands it over and waits, the main thread runs it.
+class MainThreadWork {
+public:
+    /// Given to the transcoding operation: called on the task's thread.
+    void run(const std::function<void()>& work)
+    {
+        std::unique_lock lock(_mutex);
+        _work = &work;
+        _changed.notify_all();
+        _changed.wait(lock, [this] { return _work == nullptr; });
+    }
+    /// The main thread: runs what arrives until finish is called.
+    void serve()
+    {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _changed.wait(lock, [this] { return _work != nullptr || _finished; });
+            if (_work) {
+                const std::function<void()>* work = _work;
+                lock.unlock();
+                (*work)();
+                lock.lock();
+                _work = nullptr;
+                _changed.notify_all();
+                continue;
+            }
+            return;
+        }
+    }
+    void finish()
+    {
+        std::lock_guard lock(_mutex);
+        _finished = true;
+        _changed.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    const std::function<void()>* _work = nullptr;
+    bool _finished = false;
+};
+
+/// Image sequences of `plexa share`: the frames rendered as `plexa render`
+/// renders them (the export's render parameters, the project's export
+/// colour mode), each file written whole.
+class CommandSequenceExporter final : public QVShareSequenceExporter {
+public:
+    RBQTMovieExporter::Outcome exportSequence(const Request& request, RBQTMovieExporter::Progress& progress) override
+    {
+        using Outcome = RBQTMovieExporter::Outcome;
+        if (!stillFormatWritten(request.target.setting.extension))
+            return Outcome::failed("\"" + request.target.setting.name + "\" is not available yet");
+        QVDocument document(false);
+        QVScene* scene = openProjectScene(request.asset.path().c_str(), document);
+        if (!scene)
+            return Outcome::failed(request.asset.path() + ": the temporary project cannot be read");
+        VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+        technology.setIsCPU(false);
+        RenderFrame renderer(document, technology, 1.0, std::nullopt);
+        QVExportSettings exportSettings;
+        scene->getExportSettings(exportSettings);
+        const unsigned colorMode = exportSettings.getColorMode();
+        const std::int64_t count = request.endFrame - request.startFrame + 1;
+        for (std::int64_t frame = request.startFrame; frame <= request.endFrame; ++frame) {
+            if (progress.isCancelled())
+                return Outcome::cancelled();
+            std::string why;
+            std::shared_ptr<KWBitmap> image = renderer.render(scene->getTimeForFrame(double(frame)), &why);
+            if (!image)
+                return Outcome::failed("frame " + std::to_string(frame) + ": not rendered: " + why);
+            try {
+                RenderOutput::writeAtomically(request.target.frameFile(frame),
+                                              RenderOutput::encodeFrame(*image, colorMode));
+            } catch (const std::exception& error) {
+                return Outcome::failed(request.target.frameFile(frame) + ": " + error.what());
+            }
+            written.push_back(request.target.frameFile(frame));
+            progress.setFraction(double(frame - request.startFrame + 1) / double(count));
+        }
+        return Outcome::finished();
+    }
+
+    std::vector<std::string> written;
+};
+
+long long frameAt(const QVScene& scene, const CMTime& time)
+{
+    const double duration = CMTimeGetSeconds(scene.getFrameDuration());
+    if (!(duration > 0.0))
+        return 0;
+    return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
+}
+
+} // namespace
+
+void shareUsage()
+{
+    std::printf("usage: plexa share FILE --setting NAME -o OUT [--frames A-B] [--overwrite] [--json]\n"
+                "       plexa share --list [--json]\n"
+                "\n"
+                "Exports a project the way the Share commands do: the project is written to a\n"
+                "temporary project, and the setting's export runs on the background queue.\n"
+                "Movies and sound go to OUT (the setting's extension is added when missing);\n"
+                "an image sequence writes OUT.NNNN.EXT, one file per frame.\n"
+                "\n"
+                "  --setting NAME  the export setting ('plexa share --list' names them)\n"
+                "  -o OUT          where the export goes\n"
+                "  --frames A-B    project frames A to B (default: the play range)\n"
+                "  --overwrite     replace files that exist\n"
+                "  --json          report the files written as JSON\n"
+                "  --list          list the settings: name, kind, codec, extension, sound\n"
+                "\n"
+                "Exit codes: 0 exported; 1 the export failed or the setting is not available\n"
+                "yet; 2 usage error; 3 the project cannot be read; 4 an output exists.\n");
+}
+
+int shareCommand(int argc, char** argv)
+{
+    Options o;
+    if (const int code = readOptions(argc, argv, o); code >= 0)
+        return code;
+    if (o.list)
+        return listSettings(o.json);
+
+    const QVShareSetting* setting = QVShareSettings::named(o.setting);
+    if (!setting) {
+        std::string names;
+        for (const QVShareSetting& s : QVShareSettings::all())
+            names += (names.empty() ? "\"" : ", \"") + s.name + "\"";
+        return usageError(std::string("no setting \"") + o.setting + "\"; the settings are " + names);
+    }
+    std::optional<FrameSelection::Range> range;
+    std::string why;
+    if (o.frames) {
+        if (!(range = FrameSelection::parseRange(o.frames, &why)))
+            return usageError(why);
+        if (range->step != 1)
+            return usageError("--frames wants A-B without a step");
+    }
+    // What cannot be exported yet is said before anything is opened.
+    if (setting->kind == QVShareSetting::Kind::movie && !RBQTMovieExporter::shared()) {
+        std::fprintf(stderr, "plexa: share: \"%s\": movie export is not available yet\n", setting->name.c_str());
+        return 1;
+    }
+    if (setting->kind == QVShareSetting::Kind::imageSequence && !stillFormatWritten(setting->extension)) {
+        std::fprintf(stderr, "plexa: share: \"%s\": .%s sequences are not available yet\n", setting->name.c_str(),
+                     setting->extension.c_str());
+        return 1;
+    }
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    auto core = std::make_unique<QVDocument>(false);
+    QVScene* scene = openProjectScene(o.file, *core);
+    if (!scene)
+        return 3;
+    QVObjCDocument window(std::move(core));
+    window.setFileURL(std::filesystem::absolute(o.file).lexically_normal().string());
+
+    // The frames: the given ones, else the play range.
+    long long first = 0, last = 0;
+    if (range) {
+        first = range->first;
+        last = range->last;
+    } else {
+        const KWTimeRange& play = scene->getPlayRange();
+        first = frameAt(*scene, play.start);
+        last = frameAt(*scene, CMTimeAdd(play.start, play.duration)) - 1;
+        if (last < first)
+            last = first;
+    }
+    QVShareTarget target;
+    target.setting = *setting;
+    target.explicitDestinationURL = o.output;
+    std::vector<std::string> outputs;
+    if (setting->kind == QVShareSetting::Kind::imageSequence)
+        for (long long frame = first; frame <= last; ++frame)
+            outputs.push_back(target.frameFile(frame));
+    else
+        outputs.push_back(target.outputURL());
+    for (const std::string& file : outputs) {
+        std::error_code error;
+        if (std::filesystem::is_directory(file, error)) {
+            std::fprintf(stderr, "plexa: %s: is a folder\n", file.c_str());
+            return 4;
+        }
+        if (!o.overwrite && std::filesystem::exists(file, error)) {
+            std::fprintf(stderr, "plexa: %s: exists (use --overwrite)\n", file.c_str());
+            return 4;
+        }
+    }
+    const std::filesystem::path folder = std::filesystem::path(outputs.front()).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+        std::fprintf(stderr, "plexa: %s: no such folder\n", folder.string().c_str());
+        return 4;
+    }
+
+    // The export work runs here on the main thread; the background task
+    // waits for it.
+    MainThreadWork mainThread;
+    CommandSequenceExporter sequences;
+    QVShareSequenceExporter::setShared(&sequences);
+    QVTranscodingOperation::setWorkRunner([&](const std::function<void()>& work) { mainThread.run(work); });
+    std::optional<QVShareNotice> outcome;
+    QVShareManager::setNoticeObserver([&](const QVShareNotice& notice) { outcome = notice; });
+
+    std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(&window);
+    const CMTime inTime = scene->getTimeForFrame(double(first));
+    const CMTime outTime = scene->getTimeForFrame(double(last));
+    int code = 0;
+    if (!manager->exportSequence(o.output, *setting, inTime, outTime)) {
+        std::fprintf(stderr, "plexa: share: %s: nothing was exported: the temporary project could not be written\n",
+                     o.file);
+        code = 1;
+    } else {
+        std::shared_ptr<RBBackgroundTask> task = manager->backgroundTask();
+        std::thread watcher([&] {
+            if (task)
+                task->waitUntilFinished();
+            RBBackgroundTaskQueue::sharedInstance().waitUntilAllTasksAreFinished();
+            mainThread.finish();
+        });
+        mainThread.serve();
+        watcher.join();
+        const auto error = outcome ? outcome->userInfo.find(QVShareManager::kTranscodingErrorKey)
+                                   : rt::PropertyList::Dictionary::const_iterator();
+        if (!outcome) {
+            std::fprintf(stderr, "plexa: share: the export was cancelled\n");
+            code = 1;
+        } else if (error != outcome->userInfo.end()) {
+            std::fprintf(stderr, "plexa: share: %s\n", error->second.string().c_str());
+            code = 1;
+        }
+    }
+    QVShareManager::setNoticeObserver({});
+    QVTranscodingOperation::setWorkRunner({});
+    QVShareSequenceExporter::setShared(nullptr);
+    if (code != 0)
+        return code;
+    if (o.json) {
+        std::string files;
+        for (const std::string& file : outputs)
+            files += (files.empty() ? "" : ", ") + jsonText(file);
+        std::printf("{\"setting\": %s, \"kind\": %s, \"frames\": {\"first\": %lld, \"last\": %lld}, \"files\": [%s]}\n",
+                    jsonText(setting->name).c_str(), jsonText(QVShareSetting::kindName(setting->kind)).c_str(), first,
+                    last, files.c_str());
+    } else {
+        std::printf("%s: %zu file%s written (frames %lld-%lld)\n", setting->name.c_str(), outputs.size(),
+                    outputs.size() == 1 ? "" : "s", first, last);
+    }
+    return 0;
+}
+
+} // namespace plexa

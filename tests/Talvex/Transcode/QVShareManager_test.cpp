@@ -1,0 +1,645 @@
+// The share manager without its panels: temporary projects, sources, solo,
+// destinations, the movie road, batches on the background queue and the
+// notices, the preview and the exports without a panel.
+
+#include "ShareTestSupport.h"
+
+#include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/UI/QVColorSpaceKeys.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+
+#include <reelbase/RBShareStatus.h>
+
+#include <gtest/gtest.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
+#include <reelbase/RBRenderFormat.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace sharetest;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+/// Makes writes past `bytes` into any file fail while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_previous);
+        rlimit limit = _previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_previous);
+        std::signal(SIGXFSZ, _previousHandler);
+    }
+
+private:
+    rlimit _previous{};
+    void (*_previousHandler)(int) = SIG_DFL;
+};
+
+/// A panel that keeps its completion for the test to answer.
+struct HeldPanel : QVSharePanel {
+    QVShareBatch answerBatch;
+    std::function<void(int)>* completion = nullptr;
+    Configuration* configuration = nullptr;
+    void configure(const Configuration& c) override
+    {
+        if (configuration)
+            *configuration = c;
+    }
+    void beginSheet(const void*, std::function<void(int)> done) override { *completion = std::move(done); }
+    QVShareBatch batch() const override { return answerBatch; }
+};
+
+class QVShareManagerTest : public ShareTest {
+protected:
+    /// Installs a panel factory whose panels answer batch; the completion
+    /// of the panel shown is kept in `completion`.
+    void panelsAnswer(QVShareBatch batch)
+    {
+        QVShareManager::setPanelFactory(
+            [this, batch](QVSharePanelKind kind, const QVShareSource& source, std::string*) {
+                shownKinds.push_back(kind);
+                shownSources.push_back(source);
+                auto panel = std::make_unique<HeldPanel>();
+                panel->answerBatch = batch;
+                panel->completion = &completion;
+                panel->configuration = &configuration;
+                return std::unique_ptr<QVSharePanel>(std::move(panel));
+            });
+    }
+    QVShareBatch movieBatch(const QVShareSetting& setting, const std::string& destination)
+    {
+        QVShareBatch batch;
+        batch.name = "movie";
+        QVShareJob job;
+        job.source.inPoint = QVShareTimecode::withTime(CMTimeMake(10, 30), CMTimeMake(1, 30), true);
+        job.source.outPoint = QVShareTimecode::withTime(CMTimeMake(19, 30), CMTimeMake(1, 30), true);
+        QVShareTarget target;
+        target.setting = setting;
+        target.explicitDestinationURL = destination;
+        target.userInfo[QVColorSpaceKey] = rt::PropertyList(2u);
+        job.targets.push_back(target);
+        batch.jobs.push_back(job);
+        return batch;
+    }
+
+    std::vector<QVSharePanelKind> shownKinds;
+    std::vector<QVShareSource> shownSources;
+    std::function<void(int)> completion;
+    QVSharePanel::Configuration configuration;
+    const int sheet = 0; // the window the sheets go on
+};
+
+TEST_F(QVShareManagerTest, UniqueNamesNumberTheBaseNameOrTheWholeName)
+{
+    const std::string dir = folder + "/names";
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(QVShareManager::createUniqueName(dir + "/p.plxn"), dir + "/p.plxn");
+    std::ofstream(dir + "/p.plxn") << "x";
+    EXPECT_EQ(QVShareManager::createUniqueName(dir + "/p.plxn"), dir + "/p 1.plxn");
+    std::ofstream(dir + "/p 1.plxn") << "x";
+    EXPECT_EQ(QVShareManager::createUniqueName(dir + "/p.plxn"), dir + "/p 2.plxn");
+    // A dangling link counts as taken (it would redirect the write).
+    std::filesystem::create_symlink(dir + "/nowhere", dir + "/p 2.plxn");
+    EXPECT_EQ(QVShareManager::createUniqueName(dir + "/p.plxn"), dir + "/p 3.plxn");
+    // The path form appends to the whole name.
+    EXPECT_EQ(QVShareManager::createUniquePath(dir, "p.plxn"), dir + "/p.plxn 1");
+    EXPECT_EQ(QVShareManager::createUniquePath(dir, "q.plxn"), dir + "/q.plxn");
+}
+
+TEST_F(QVShareManagerTest, TemporaryProjectsGoIntoAPrivateFolderThatTheExportRemoves)
+{
+    makeManager();
+    const std::vector<std::string> first = manager->selection();
+    const std::vector<std::string> second = manager->selection();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    const std::filesystem::path a(first.front()), b(second.front());
+    // An unsaved project is named after its display name, with "plxn"; the
+    // second share finds that file taken.
+    EXPECT_EQ(a.filename().string(), window->displayName() + ".plxn");
+    EXPECT_EQ(b.filename().string(), window->displayName() + " 1.plxn");
+    const std::string privateFolder = a.parent_path().string();
+    EXPECT_EQ(b.parent_path().string(), privateFolder);
+    EXPECT_EQ(modeOf(privateFolder), 0700u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(a));
+    EXPECT_EQ(std::filesystem::path(privateFolder).parent_path().string(), folder + "/run/plexa");
+
+    // An export that runs to its end takes the folder with it.
+    ASSERT_TRUE(manager->exportMovie(folder + "/out", movieSetting("ProRes 4444", "ap4h"),
+                                     KWTimeRange(kCMTimeZero, CMTimeMake(30, 30))));
+    waitForNotices();
+    ASSERT_EQ(movies.requests.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(movies.requests[0].asset.path()).parent_path().string(), privateFolder);
+    EXPECT_FALSE(std::filesystem::exists(privateFolder));
+}
+
+TEST_F(QVShareManagerTest, FingerprintFollowsTheProjectAndItsExportSettings)
+{
+    makeManager();
+    const std::optional<QVShareSource> first = manager->ckSource();
+    const std::optional<QVShareSource> again = manager->ckSource();
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(first->fingerPrint, again->fingerPrint);
+    EXPECT_EQ(first->fingerPrint.front(), '-'); // no file: an empty address before the hash
+    scene->getExportSettingsRef().setResolutionMode(1);
+    const std::optional<QVShareSource> changed = manager->ckSource();
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed->fingerPrint, first->fingerPrint);
+    scene->getExportSettingsRef().setResolutionMode(3);
+    EXPECT_EQ(manager->ckSource()->fingerPrint, first->fingerPrint);
+}
+
+TEST_F(QVShareManagerTest, SoloIsStoredAndRestored)
+{
+    makeManager();
+    layers[1]->setSolo(true);
+    scene->updateSoloFlag();
+    manager->storeSoloState();
+    EXPECT_EQ(manager->soloedNodeIDs(), std::vector<std::uint32_t>{layers[1]->getInstanceID()});
+    manager->exclusivelySoloNode(layers[2]);
+    EXPECT_FALSE(layers[1]->getSolo());
+    EXPECT_TRUE(layers[2]->getSolo());
+    manager->restoreSoloState();
+    EXPECT_FALSE(layers[0]->getSolo());
+    EXPECT_TRUE(layers[1]->getSolo());
+    EXPECT_FALSE(layers[2]->getSolo());
+    EXPECT_TRUE(manager->soloedNodeIDs().empty());
+    // Nothing to restore a second time.
+    layers[0]->setSolo(true);
+    manager->restoreSoloState();
+    EXPECT_TRUE(layers[0]->getSolo());
+}
+
+TEST_F(QVShareManagerTest, SourceCarriesCurrentFrameInAndOutPoints)
+{
+    makeManager();
+    struct Case {
+        double rate;
+        bool ntsc;
+        std::int64_t start, duration; // frames of the play range
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {30.0, false, 30, 30, "00:00:01:00", "00:00:01:29"},
+        {25.0, false, 0, 50, "00:00:00:00", "00:00:01:24"},
+        // 29.97 counts drop-frame: the out point is frame 1799 + 1 = 1800.
+        {30.0, true, 1799, 2, "00:00:59;29", "00:01:00;02"},
+        {60.0, true, 0, 35964, "00:00:00;00", "00:09:59;59"}, // ten minutes of 59.94 drop-frame
+        {30.0, false, 5, 0, nullptr, nullptr}, // a play range of zero duration: no points
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in ? c.in : "none");
+        scene->getSettings().setFrameRate(c.rate, c.ntsc);
+        const CMTime frame = scene->getFrameDuration();
+        scene->getSettings().duration = 40000;
+        scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMultiply(frame, 40000)));
+        scene->setPlayRange(KWTimeRange(CMTimeMultiply(frame, int32_t(c.start)), CMTimeMultiply(frame, int32_t(c.duration))));
+        scene->setCurrentTime(CMTimeMultiply(frame, 3));
+        const std::optional<QVShareSource> source = manager->ckSource();
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(source->currentFrame);
+        EXPECT_EQ(source->currentFrame->signedVideoFrames(), 3);
+        if (!c.in) {
+            EXPECT_FALSE(source->inPoint);
+            EXPECT_FALSE(source->outPoint);
+            continue;
+        }
+        ASSERT_TRUE(source->inPoint && source->outPoint);
+        EXPECT_EQ(source->inPoint->text(), c.in);
+        EXPECT_EQ(source->outPoint->text(), c.out);
+        EXPECT_EQ(source->outPoint->signedVideoFrames() - source->inPoint->signedVideoFrames(), c.duration - 1);
+    }
+}
+
+TEST_F(QVShareManagerTest, PosterFrameIsTheFirstPosterMarker)
+{
+    makeManager();
+    EXPECT_FALSE(manager->ckSource()->posterFrame); // no markers
+    auto* markers = new QVTimeMarkerSet;
+    const CMTime frame = scene->getFrameDuration();
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMultiply(frame, 4), kCMTimeZero), KWString("a"), KWString(), 0,
+                                 kQVMarkerStandard));
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMultiply(frame, 12), kCMTimeZero), KWString("poster"), KWString(),
+                                 0, kQVMarkerPosterFrame));
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMultiply(frame, 20), kCMTimeZero), KWString("later"), KWString(),
+                                 0, kQVMarkerPosterFrame));
+    scene->getRootChannel()->setTimeMarkers(markers);
+    const std::optional<QVShareSource> source = manager->ckSource();
+    ASSERT_TRUE(source && source->posterFrame);
+    EXPECT_EQ(source->posterFrame->signedVideoFrames(), 12);
+}
+
+TEST_F(QVShareManagerTest, TimecodeModesFollowTheRateAndTheNTSCFlag)
+{
+    struct Case {
+        double rate;
+        bool ntsc;
+        int mode;
+    };
+    const Case cases[] = {
+        {29.97, false, 5}, {30.0, true, 6},  {25.0, false, 3},  {12.0, false, 16}, {59.94, false, 10},
+        {60.0, false, 12}, {24.0, true, 1},  {23.976, false, 1}, {24.0, false, 2},  {30.0, false, 7},
+        {50.0, false, 8},  {60.0, true, 11}, {25.0, true, 3},   {48.0, false, 16}, {29.99999999, false, 7}, {29.9999, false, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVShareManager::getTimecodeMode(c.rate, c.ntsc), c.mode) << c.rate << (c.ntsc ? " NTSC" : "");
+}
+
+TEST_F(QVShareManagerTest, DestinationsOfThePanels)
+{
+    makeManager();
+    EXPECT_EQ(manager->destinationURL(QVSharePanelKind::movie), folder + "/home"); // unsaved: home
+    EXPECT_EQ(manager->destinationURL(QVSharePanelKind::tunevault), folder + "/home/Desktop");
+    EXPECT_EQ(manager->destinationURL(QVSharePanelKind::email), folder + "/run/plexa");
+    window->setFileURL(folder + "/projects/p.plxn");
+    EXPECT_EQ(manager->destinationURL(QVSharePanelKind::movie), folder + "/projects");
+}
+
+TEST_F(QVShareManagerTest, MoviePanelExportsInProcessWithTheTargetsSettings)
+{
+    makeManager();
+    panelsAnswer(movieBatch(movieSetting("ProRes 422 HQ", "apch", false), folder + "/out"));
+    manager->exportMovieModalForWindow(&sheet);
+    ASSERT_EQ(shownKinds, std::vector<QVSharePanelKind>{QVSharePanelKind::movie});
+    EXPECT_TRUE(inModalExport());
+    EXPECT_EQ(scene->getExportSettingsRef().getLocationMode(), 2u);
+    EXPECT_EQ(configuration.exportMode, 1);
+    EXPECT_NE(configuration.accessoryController, nullptr);
+    ASSERT_TRUE(completion);
+    completion(1);
+    ASSERT_EQ(movies.requests.size(), 1u);
+    const RBQTMovieExporter::Request& request = movies.requests.front();
+    EXPECT_EQ(request.format->name(), RBRenderFormatProRes422HQ);
+    EXPECT_EQ(request.flags, RBQTMovieExporter::kFlagNoSound);
+    EXPECT_EQ(request.outputPath, folder + "/out.mov");
+    EXPECT_EQ(request.startFrame, 10);
+    EXPECT_EQ(request.endFrame, 19);
+    EXPECT_EQ(request.customData.at(QVColorSpaceKey).integerValue(), 2);
+    // The window document ended the modal export on the finished notice.
+    EXPECT_FALSE(inModalExport());
+}
+
+TEST_F(QVShareManagerTest, MovieRoadWithoutASecondTemporaryProjectEndsWithTheErrorAlert)
+{
+    makeManager();
+    panelsAnswer(movieBatch(movieSetting("ProRes 4444", "ap4h"), folder + "/out"));
+    manager->exportMovieModalForWindow(&sheet);
+    ASSERT_TRUE(completion);
+    EXPECT_TRUE(inModalExport());
+    const std::size_t alertsBefore = interaction.alerts().size();
+    {
+        const FileSizeLimit limit(16); // the second temporary project cannot be written
+        completion(1);
+    }
+    EXPECT_TRUE(movies.requests.empty());
+    EXPECT_FALSE(inModalExport());
+    ASSERT_GE(interaction.alerts().size(), alertsBefore + 1);
+    EXPECT_EQ(interaction.alerts().back().style, rt::Alert::Style::critical);
+}
+
+TEST_F(QVShareManagerTest, OtherPanelsQueueTheirBatchAndEndTheModalExport)
+{
+    makeManager();
+    QVShareBatch batch = movieBatch(sequenceSetting(), folder + "/frames");
+    panelsAnswer(batch);
+    manager->exportImageSequenceModalForWindow(&sheet);
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(scene->getExportSettingsRef().getLocationMode(), 0u);
+    completion(1);
+    EXPECT_FALSE(inModalExport());
+    EXPECT_EQ(manager->document(), nullptr);
+    waitForNotices();
+    ASSERT_EQ(sequences.requests.size(), 1u);
+    EXPECT_EQ(sequences.requests[0].startFrame, 10);
+    EXPECT_EQ(sequences.requests[0].endFrame, 19);
+    EXPECT_TRUE(movies.requests.empty());
+
+    // Handed to the encoding application by the panel: nothing runs here.
+    makeManager();
+    completion = nullptr;
+    manager->publishYouTubeModalForWindow(&sheet);
+    ASSERT_TRUE(completion);
+    EXPECT_FALSE(configuration.accessoryController->allowsWideGamut());
+    completion(1000);
+    EXPECT_FALSE(inModalExport());
+    waitForNotices();
+    EXPECT_EQ(sequences.requests.size(), 1u);
+}
+
+TEST_F(QVShareManagerTest, CancellingThePanelRestoresTheSettings)
+{
+    scene->getExportSettingsRef().setColorSpace(0);
+    makeManager();
+    panelsAnswer({});
+    manager->exportCurrentFrameModalForWindow(&sheet);
+    ASSERT_TRUE(completion);
+    scene->getExportSettingsRef().setColorSpace(2); // the render-settings tab changed it
+    completion(0);
+    EXPECT_EQ(scene->getExportSettingsRef().getColorSpace(), 0u);
+    EXPECT_EQ(scene->getExportSettingsRef().getLocationMode(), 0u);
+    EXPECT_FALSE(inModalExport());
+    EXPECT_EQ(manager->document(), nullptr);
+}
+
+TEST_F(QVShareManagerTest, WithoutAPanelTheCommandStopsWithAnAlert)
+{
+    makeManager();
+    manager->exportMovieModalForWindow(&sheet); // no panel factory installed
+    EXPECT_FALSE(inModalExport());
+    ASSERT_FALSE(interaction.alerts().empty());
+    EXPECT_EQ(interaction.alerts().back().style, rt::Alert::Style::critical);
+    // And without a window nothing happens at all.
+    const std::size_t alerts = interaction.alerts().size();
+    manager->exportMovieModalForWindow(nullptr);
+    EXPECT_EQ(interaction.alerts().size(), alerts);
+}
+
+TEST_F(QVShareManagerTest, SelectionExportWithNothingExportableShowsNoPanel)
+{
+    makeManager();
+    panelsAnswer({});
+    manager->exportSelectionMovieModalForWindow(&sheet); // nothing selected
+    EXPECT_TRUE(shownKinds.empty());
+    EXPECT_FALSE(inModalExport());
+    scene->selectObject(layers[1], false, true);
+    manager->exportSelectionMovieModalForWindow(&sheet);
+    EXPECT_EQ(shownKinds.size(), 1u);
+    EXPECT_TRUE(manager->isRenderingSelected());
+}
+
+TEST_F(QVShareManagerTest, BatchesRunOneAfterAnother)
+{
+    makeManager();
+    QVShareBatch first = movieBatch(movieSetting("ProRes 4444", "ap4h"), folder + "/first");
+    first.name = "first";
+    QVShareBatch second = movieBatch(movieSetting("H.264", "avc1"), folder + "/second");
+    second.name = "second";
+    manager->queueShareOperationsForBatches({first, second});
+    const std::vector<QVShareNotice> notices = waitForNotices();
+    ASSERT_EQ(movies.requests.size(), 2u);
+    EXPECT_EQ(movies.requests[0].outputPath, folder + "/first.mov");
+    EXPECT_EQ(movies.requests[1].outputPath, folder + "/second.mov");
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(manager->backgroundTask(), nullptr);
+}
+
+TEST_F(QVShareManagerTest, NoticesTellFailureAndSuccessAndNothingOnCancel)
+{
+    makeManager();
+    const std::string history = QVShareManager::shareHistoryDirectoryPath();
+    EXPECT_EQ(history, folder + "/cache/com.orvane.plexaapp");
+
+    // Success: the operation records the file, the notice offers to show it.
+    manager->queueShareOperationsForBatches({movieBatch(movieSetting("ProRes 4444", "ap4h"), folder + "/ok")});
+    std::vector<QVShareNotice> notices = waitForNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].actionButtonTitle, "Show");
+    EXPECT_EQ(notices[0].userInfo.at(QVShareManager::kDestinationFilePathKey).string(), folder + "/ok.mov");
+    EXPECT_EQ(notices[0].informativeText, "\"movie\" has been exported.");
+
+    // Failure: the details button and the error's text.
+    movies.answer = RBQTMovieExporter::Outcome::failed("the disk is full");
+    manager->queueShareOperationsForBatches({movieBatch(movieSetting("ProRes 4444", "ap4h"), folder + "/bad")});
+    notices = waitForNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].title, "Share failed");
+    EXPECT_EQ(notices[1].actionButtonTitle, "Details");
+    EXPECT_NE(notices[1].userInfo.at(QVShareManager::kTranscodingErrorKey).string().find("the disk is full"),
+              std::string::npos);
+
+    // Cancelled: nothing.
+    movies.answer = RBQTMovieExporter::Outcome::cancelled();
+    manager->queueShareOperationsForBatches({movieBatch(movieSetting("ProRes 4444", "ap4h"), folder + "/gone")});
+    EXPECT_EQ(waitForNotices().size(), 2u);
+}
+
+TEST_F(QVShareManagerTest, SuccessNoticeDependsOnTheShareHistory)
+{
+    const std::string history = folder + "/history";
+    struct Case {
+        const char* last; // null: no history
+        const char* button;
+    };
+    const Case cases[] = {
+        {"/videos/a.mov", "Show"}, {"https://video.example/a", "Visit"}, {nullptr, ""}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(history);
+        if (c.last)
+            RBShareStatus(history).recordVideoPath(c.last);
+        const std::optional<QVShareNotice> notice = QVShareManager::noticeFor(std::nullopt, false, history);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->title, "Share succeeded");
+        EXPECT_EQ(notice->actionButtonTitle, c.button);
+        EXPECT_EQ(notice->userInfo.count(QVShareManager::kDestinationFilePathKey), c.last ? 1u : 0u);
+    }
+    EXPECT_FALSE(QVShareManager::noticeFor(std::string("stopped"), true, history));
+}
+
+TEST_F(QVShareManagerTest, ProgressFromTheOperationShowsOnTheTask)
+{
+    makeManager();
+    std::optional<float> seen;
+    movies.body = [&](const RBQTMovieExporter::Request&, RBQTMovieExporter::Progress& progress) {
+        progress.setFraction(0.5);
+        seen = manager->backgroundTask()->progress();
+        return RBQTMovieExporter::Outcome::finished();
+    };
+    manager->queueShareOperationsForBatches({movieBatch(movieSetting("ProRes 4444", "ap4h"), folder + "/p")});
+    waitForNotices();
+    ASSERT_TRUE(seen);
+    EXPECT_FLOAT_EQ(*seen, 0.5f);
+}
+
+TEST_F(QVShareManagerTest, RangeFrameAndSequenceExports)
+{
+    makeManager();
+    const QVShareSetting setting = sequenceSetting();
+    struct Case {
+        double rate;
+        const char* what;
+        std::function<bool()> run;
+        std::int64_t first, last;
+    };
+    const Case cases[] = {
+        {25.0, "a frame at 1 s lasts 0.04 s", [&] { return manager->exportImage(folder + "/f", setting, CMTimeMake(1, 1)); },
+         25, 25},
+        {30.0, "1 s to 2 s, both included",
+         [&] { return manager->exportSequence(folder + "/s", setting, CMTimeMake(1, 1), CMTimeMake(2, 1)); }, 30, 60},
+        {30.0, "a range", [&] {
+             return manager->exportMovie(folder + "/r", setting, KWTimeRange(CMTimeMake(3, 30), CMTimeMake(4, 30)));
+         },
+         3, 6},
+        {30.0, "an empty range exports the whole project",
+         [&] { return manager->exportMovie(folder + "/e", setting, KWTimeRange(kCMTimeZero, kCMTimeZero)); }, 0, 89},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->getSettings().setFrameRate(c.rate, false);
+        sequences.requests.clear();
+        ASSERT_TRUE(c.run());
+        waitForNotices();
+        ASSERT_EQ(sequences.requests.size(), 1u);
+        EXPECT_EQ(sequences.requests[0].startFrame, c.first);
+        EXPECT_EQ(sequences.requests[0].endFrame, c.last);
+    }
+    // The target carries the output and working colour keys.
+    const std::optional<QVShareBatch> batch =
+        manager->newExportBatch(folder + "/k", setting, KWTimeRange(kCMTimeZero, CMTimeMake(1, 30)));
+    ASSERT_TRUE(batch);
+    rt::PropertyList::Dictionary expected;
+    QVAddOutputColorSpaceKeys(expected, scene->getSanitizedViewGamut());
+    QVAddWorkingColorSpaceKeys(expected, scene->getWorkingGamut());
+    EXPECT_EQ(batch->jobs.at(0).targets.at(0).userInfo, expected);
+    EXPECT_EQ(batch->jobs.at(0).targets.at(0).explicitDestinationURL, folder + "/k");
+}
+
+TEST_F(QVShareManagerTest, WithoutATemporaryProjectThereIsNoBatchAndNothingIsQueued)
+{
+    manager = std::make_shared<QVShareManager>(); // no document: no temporary project
+    EXPECT_FALSE(manager->newExportBatch(folder + "/x", sequenceSetting(), KWTimeRange()));
+    EXPECT_FALSE(manager->exportMovie(folder + "/x", sequenceSetting(), KWTimeRange()));
+    EXPECT_FALSE(manager->exportSequence(folder + "/x", sequenceSetting(), kCMTimeZero, CMTimeMake(1, 1)));
+    EXPECT_EQ(manager->backgroundTask(), nullptr);
+    EXPECT_TRUE(sequences.requests.empty());
+}
+
+TEST_F(QVShareManagerTest, TemplatePreviewRendersWithFixedSettingsAndPutsThemBack)
+{
+    scene->getExportSettingsRef().setColorSpace(0);
+    scene->getExportSettingsRef().setRenderQuality(2);
+    const QVExportSettings before = scene->getExportSettingsRef();
+    makeManager();
+    // The exporter keeps a copy of the project it was given (the export's
+    // folder goes when it ends).
+    const std::string kept = folder + "/kept.plxn";
+    movies.body = [&](const RBQTMovieExporter::Request& request, RBQTMovieExporter::Progress&) {
+        std::filesystem::copy_file(request.asset.path(), kept);
+        return RBQTMovieExporter::Outcome::finished();
+    };
+    ASSERT_TRUE(QVShareManager::TemplatePreviewSetting());
+    ASSERT_TRUE(manager->exportPreview(folder + "/preview"));
+    EXPECT_TRUE(scene->getExportSettingsRef() == before);
+    EXPECT_FALSE(inModalExport());
+    waitForNotices();
+    ASSERT_EQ(movies.requests.size(), 1u);
+    EXPECT_EQ(movies.requests[0].outputPath, folder + "/preview.mov");
+    EXPECT_EQ(movies.requests[0].flags, RBQTMovieExporter::kFlagNoSound);
+
+    QVDocument written(false);
+    ASSERT_TRUE(written.open(KWURL(KWString(kept))));
+    QVExportSettings used;
+    written.getScene()->getExportSettings(used);
+    EXPECT_EQ(used.getColorSpace(), 3u); // the view gamut's: every system counts as recent
+    EXPECT_EQ(used.getRenderQuality(), 6);
+    EXPECT_EQ(used.getResolutionMode(), 0u);
+    EXPECT_EQ(used.getFieldRenderingMode(), 1u);
+    EXPECT_EQ(used.getMotionBlurMode(), 1u);
+    EXPECT_EQ(used.getFrameBlendingMode(), 0u);
+    EXPECT_EQ(used.getDepthOfFieldMode(), 1u);
+    EXPECT_EQ(used.getLocationMode(), 2u);
+}
+
+TEST_F(QVShareManagerTest, OpenInEncodraTakesTheNotInstalledRoad)
+{
+    makeManager();
+    manager->openInEncodra();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message, QVLocalizedString("Encodra Required Alert Message").toUTF8());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/run/plexa") &&
+                 !std::filesystem::is_empty(folder + "/run/plexa"));
+}
+
+TEST_F(QVShareManagerTest, PreviewTimesAndResolutions)
+{
+    struct Case {
+        double t;
+        std::uint32_t resolutionMode;
+        std::int64_t frame;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {0.0, 0, 0, 1920, 1080}, {0.5, 1, 45, 960, 540}, {0.999, 2, 89, 480, 270},
+        {1.0, 3, 89, 1920, 1080}, // held to the last frame
+    };
+    for (const Case& c : cases) {
+        scene->getExportSettingsRef().setResolutionMode(c.resolutionMode);
+        const QVSharePreviewRequest r = QVShareManager::previewRequest(*scene, c.t);
+        EXPECT_EQ(r.time, CMTimeMultiply(scene->getFrameDuration(), int32_t(c.frame))) << c.t;
+        EXPECT_EQ(r.width, c.width) << c.t;
+        EXPECT_EQ(r.height, c.height) << c.t;
+        EXPECT_EQ(r.imageWidth, 1920) << c.t;
+        EXPECT_EQ(r.imageHeight, 1080) << c.t;
+    }
+    const std::pair<std::uint32_t, KWColorSpaceCache::ID> spaces[] = {
+        {0, KWColorSpaceCache::kRec709}, {1, KWColorSpaceCache::kRec2020}, {2, KWColorSpaceCache::kSRGB},
+        {7, KWColorSpaceCache::kRec709}};
+    for (const auto& [space, id] : spaces) {
+        scene->getExportSettingsRef().setColorSpace(space);
+        EXPECT_EQ(QVShareManager::previewRequest(*scene, 0.0).outputColorSpace, id) << space;
+    }
+    scene->setViewGamut(3);
+    scene->getExportSettingsRef().setColorSpace(3);
+    EXPECT_EQ(QVShareManager::previewRequest(*scene, 0.0).outputColorSpace, KWColorSpaceCache::kRec2020);
+
+    // Motion blur only at quality 6; shadows never.
+    QVExportSettings& s = scene->getExportSettingsRef();
+    s.setMotionBlurMode(0);
+    s.setShadowsMode(0);
+    s.setRenderQuality(2);
+    EXPECT_FALSE(QVShareManager::previewRequest(*scene, 0.0).motionBlur);
+    s.setRenderQuality(6);
+    const QVSharePreviewRequest best = QVShareManager::previewRequest(*scene, 0.0);
+    EXPECT_TRUE(best.motionBlur);
+    EXPECT_FALSE(best.shadows);
+    EXPECT_EQ(best.renderQuality, 2);
+}
+
+TEST_F(QVShareManagerTest, PreviewRendersOncePerPositionUntilRedrawn)
+{
+    scene->getSettings().pixelAspectRatio = 2.0;
+    makeManager();
+    int renders = 0;
+    QVShareManager::setPreviewRenderer([&](QVDocument&, const QVSharePreviewRequest& r, std::string*) {
+        ++renders;
+        return std::make_shared<KWBitmap>(r.width, r.height, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    });
+    EXPECT_DOUBLE_EQ(manager->previewLayer().width, 3840.0);
+    EXPECT_TRUE(manager->setPreviewTime(0.25));
+    EXPECT_FALSE(manager->setPreviewTime(0.25));
+    EXPECT_EQ(renders, 1);
+    manager->redrawPreview();
+    EXPECT_TRUE(manager->setPreviewTime(0.25));
+    EXPECT_EQ(renders, 2);
+    ASSERT_NE(manager->previewLayer().contents, nullptr);
+
+    // A renderer that fails leaves the placeholder.
+    QVShareManager::setPreviewRenderer({});
+    EXPECT_TRUE(manager->setPreviewTime(0.5));
+    ASSERT_NE(manager->previewLayer().contents, nullptr);
+}
+
+} // namespace
