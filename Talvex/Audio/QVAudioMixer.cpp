@@ -134,16 +134,6 @@ QVAudioTrack* findTrack(QVScene* scene, std::uint32_t id)
     return (scene && id != 0) ? dynamic_cast<QVAudioTrack*>(scene->getNode(id)) : nullptr;
 }
 
-QVAudioMasterTrack* firstMaster(QVScene* scene)
-{
-    if (!scene)
-        return nullptr;
-    for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
-        if (*it)
-            return *it;
-    return nullptr;
-}
-
 // --- Engine callbacks ------------------------------------------------------------------------------
 
 QXStatus TrackExtractData(void* ref, double sampleTime, std::uint32_t channels, std::uint32_t frames, float* buffer)
@@ -586,7 +576,7 @@ void QVAudioMixer::updateSnapshots()
 
 void QVAudioMixer::publishMaster(QVAudioTrack* track)
 {
-    QVAudioMasterTrack* master = firstMaster(getScene());
+    QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(getScene());
     if (!master) {
         _master.store(nullptr);
         return;

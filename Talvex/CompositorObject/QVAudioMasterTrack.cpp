@@ -347,3 +347,13 @@ QVAudioRef QVAudioMasterTrack::getPeakData(std::uint64_t start, std::uint32_t co
     }
     return out;
 }
+
+QVAudioMasterTrack* QVAudioMasterTrack::findInScene(QVScene* scene)
+{
+    if (!scene)
+        return nullptr;
+    for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}

@@ -13,6 +13,7 @@ class QVAudioMixer;
 class QVChannelBool;
 class QVChannelDecibel;
 class QVChannelDouble;
+class QVScene;
 class QVChannelEnum;
 
 /// The master track through which a scene's audio is mixed: the master mute,
@@ -28,6 +29,9 @@ public:
         kPanID = 102,
         kOutputLayoutID = 103,
     };
+
+    /// The scene's first master track, or null (also for a null scene).
+    static QVAudioMasterTrack* findInScene(QVScene* scene);
     static constexpr std::uint32_t kBlockFrames = 4096;
 
     QVAudioMasterTrack(QVFactory* factory, const KWString& name, std::uint32_t objectID);

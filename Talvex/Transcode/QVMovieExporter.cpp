@@ -34,14 +34,6 @@ int depthCode(int bitsPerChannel)
     return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2;
 }
 
-QVAudioMasterTrack* masterOf(QVScene& scene)
-{
-    for (auto it = scene.begin_t<QVAudioMasterTrack>(); it != scene.end_t<QVAudioMasterTrack>(); ++it)
-        if (*it)
-            return *it;
-    return nullptr;
-}
-
 } // namespace
 
 struct QVMovieExporter::State {
@@ -90,7 +82,7 @@ KWColorSpaceHandle QVMovieExporter::outputColorSpace(const QVScene& scene)
 
 bool QVMovieExporter::hasSound(QVScene& scene)
 {
-    return masterOf(scene) != nullptr;
+    return QVAudioMasterTrack::findInScene(&scene) != nullptr;
 }
 
 std::int64_t QVMovieExporter::sampleOfFrame(long long frame, const CMTime& frameDuration, double rate)
@@ -164,7 +156,7 @@ QVMovieExportResult QVMovieExporter::exportMovie(const QVMovieExportRequest& req
                                             : sceneFrameRenderer(document, request, _state->abortTest);
 
     // The sound: the master track's mix of the frames' span.
-    QVAudioMasterTrack* master = request.noSound ? nullptr : masterOf(*scene);
+    QVAudioMasterTrack* master = request.noSound ? nullptr : QVAudioMasterTrack::findInScene(scene);
     const double rate = sceneSettings.audioSampleRate;
     std::unique_ptr<QVAudioMixer> mixer;
     std::uint32_t channels = 0;

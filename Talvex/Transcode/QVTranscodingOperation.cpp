@@ -68,14 +68,6 @@ std::string temporaryBeside(const std::string& path)
     return pattern;
 }
 
-QVAudioMasterTrack* masterOf(QVScene& scene)
-{
-    for (auto it = scene.begin_t<QVAudioMasterTrack>(); it != scene.end_t<QVAudioMasterTrack>(); ++it)
-        if (*it)
-            return *it;
-    return nullptr;
-}
-
 } // namespace
 
 QVTranscodingOperationDelegate::~QVTranscodingOperationDelegate() = default;
@@ -276,7 +268,7 @@ RBQTMovieExporter::Outcome QVShareExportAudio(const std::string& projectPath, co
         return Outcome::failed("the range to mix is empty");
     const std::uint64_t total = endSample - firstSample;
 
-    QVAudioMasterTrack* master = masterOf(scene);
+    QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(&scene);
     QVAudioMixer mixer(&scene, rate);
     mixer.setLive(false);
     mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, channels);

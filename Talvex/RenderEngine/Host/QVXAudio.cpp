@@ -29,15 +29,6 @@ static_assert(offsetof(_QVXDocInfo, frameRate) % 8 == 0 && offsetof(_QVXDocInfo,
 
 namespace {
 
-/// The first audio master track of the scene, or null.
-QVAudioMasterTrack* findMasterTrack(QVScene& scene)
-{
-    for (auto it = scene.begin_t<QVAudioMasterTrack>(); it != scene.end_t<QVAudioMasterTrack>(); ++it)
-        if (*it)
-            return *it;
-    return nullptr;
-}
-
 /// An audio record sharing ownership of buffer.
 _QVXAudioBuffer* audioRecord(const std::shared_ptr<KWAudioBuffer>& buffer, double sampleRate)
 {
@@ -66,7 +57,7 @@ int QVXGetAudio2(QVXDocumentRef* doc, std::uint64_t startSample, std::uint32_t f
     try {
         QVDocument& document = *doc->document;
         QVScene& scene = *document.getScene();
-        QVAudioMasterTrack* master = findMasterTrack(scene);
+        QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(&scene);
         if (!master && !document.isEncodraDoc())
             return 10;
         qvx::EngineLock lock;
