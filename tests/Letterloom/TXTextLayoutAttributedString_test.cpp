@@ -574,4 +574,14 @@ TEST_F(TXTextLayoutAttributedStringTest, FontsComeFromTheCacheAndAllCapsShrinksT
     EXPECT_EQ(plain.fontAt(3), nullptr);
 }
 
+TEST_F(TXTextLayoutAttributedStringTest, WithoutACanvasTheGlyphControlIsNeverOn)
+{
+    // Headless there is no canvas whose onscreen control could be the glyph
+    // control: the answer is false until an interface says otherwise.
+    auto layer = makeLayer(u"abc");
+    EXPECT_FALSE(layer->isGlyphOSCOn());
+    layer->setGlyphOSCOn(true);
+    EXPECT_TRUE(layer->isGlyphOSCOn());
+}
+
 } // namespace txtextlayoutattributedstring_test
