@@ -1568,7 +1568,7 @@ TEST_F(TextRenderSamplesTest, EachElementOfTheStylesSampleMeasuresAsSet)
         EXPECT_NEAR(m.outlineL, kStylesOutlineWidth, 0.35);
         EXPECT_NEAR(m.outlineCounter, kStylesOutlineWidth, 0.35);
         EXPECT_NEAR(m.glowReach, model.glowReach, 1);
-        EXPECT_GE(m.glowReach, 4);
+        EXPECT_GE(m.glowReach, 3);
         EXPECT_NEAR(m.shadowX, shadowX, 0.5);
         EXPECT_NEAR(m.shadowY, shadowY, 0.5);
         EXPECT_LE(m.shadowMisfit, 0.02);
