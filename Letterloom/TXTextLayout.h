@@ -71,6 +71,7 @@ class VxGroup;
 class VxImageSource;
 class QVStyle;
 class TSAttributedString;
+struct TSRange;
 struct TXDocumentAttributes;
 class QVLayeredMaterial;
 class TSLine;
@@ -355,6 +356,20 @@ public:
     /// The sequence behaviours' character offsets of the display string at
     /// the time (nothing when none animates the offset).
     void applySequenceCharacterOffsets(std::u16string& text, const CMTime& time) const;
+    /// Sets the font of text's range to the style's font at its size at the
+    /// time, fixed-advance when its monospace is on, through the process's
+    /// font cache (TXFontCache); its matrix takes the style's scale times the
+    /// layer's margin scales when the layer's scale affects layout, and further
+    /// the style's all-caps size when allCapsSize is set.
+    void applyFontToAttributedString(TSAttributedString& text, const std::shared_ptr<TXTextStyle>& style,
+                                     TSRange range, const CMTime& time, bool allCapsSize) const;
+    /// The fonts of an all-caps run: the characters of the range that are
+    /// lower-case letters in string (the layer's text as laid out, index 0
+    /// at text's index 0) get the font scaled by the all-caps size, the rest
+    /// the full-size font.
+    void applyAllCapsSizeToAttributedString(TSAttributedString& text, const std::u16string& string,
+                                            const std::shared_ptr<TXTextStyle>& style, TSRange range,
+                                            const CMTime& time) const;
 
     /// The layer's text with its styles and paragraphs at the time as RTF
     /// (the subset the RTF reader knows).

@@ -7,6 +7,7 @@
 
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXCharacterSet.h>
+#include <Letterloom/TXFontCache.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
@@ -42,6 +43,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelScale3D.h>
 #include <paramlink/QVChannelUint32.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSFont.h>
@@ -296,6 +298,63 @@ void TXTextLayout::applyAllCaps(std::u16string& text) const
         if (run.length == 0 || text.size() < static_cast<std::size_t>(run.start) + run.length)
             continue;
         text.replace(run.start, run.length, txasUpperCase(text.substr(run.start, run.length)));
+    }
+}
+
+namespace {
+
+double fontScaleComponent(QVChannelBase& folder, std::size_t index, const CMTime& time)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(&folder);
+    auto* c = f ? dynamic_cast<QVChannel*>(f->getChild(index)) : nullptr;
+    return c ? c->getValueAsDouble(time) : 1.0;
+}
+
+} // namespace
+
+void TXTextLayout::applyFontToAttributedString(TSAttributedString& text, const std::shared_ptr<TXTextStyle>& style,
+                                               TSRange range, const CMTime& time, bool allCapsSize) const
+{
+    if (!style || range.length <= 0)
+        return;
+    TXFontTransform transform;
+    double sx = fontScaleComponent(style->getScaleChannel(), 0, time);
+    double sy = fontScaleComponent(style->getScaleChannel(), 1, time);
+    if (layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0) {
+        // The margin scales along the text's own axes: the inline scale
+        // runs along a line, the block scale across lines.
+        const bool vertical = _direction && _direction->getValueAsInt(kCMTimeZero) != 0;
+        sx *= vertical ? _blockMarginScale : _inlineMarginScale;
+        sy *= vertical ? _inlineMarginScale : _blockMarginScale;
+    }
+    if (allCapsSize) {
+        const double s = style->getAllCapsSizeChannel().getValueAsDouble(time);
+        sx *= s;
+        sy *= s;
+    }
+    transform.a = sx;
+    transform.d = sy;
+    const bool fixedAdvance = style->getMonospaceChannel().getValueAsDouble(kCMTimeZero) != 0.0;
+    const std::shared_ptr<const TXLayoutFont> font = TXFontCache::shared().lookup(
+        style->getFontName(), static_cast<double>(style->getSize(time)), fixedAdvance, transform);
+    if (font)
+        text.setFont(range, font->attribute());
+}
+
+void TXTextLayout::applyAllCapsSizeToAttributedString(TSAttributedString& text, const std::u16string& string,
+                                                      const std::shared_ptr<TXTextStyle>& style, TSRange range,
+                                                      const CMTime& time) const
+{
+    // Stretches of lower-case letters get the smaller font, every other
+    // stretch the full-size one.
+    const std::int64_t end = std::min<std::int64_t>(range.end(), static_cast<std::int64_t>(string.size()));
+    for (std::int64_t c = range.location; c < end;) {
+        const bool lower = TXCharacterSetIsLowercase(string[static_cast<std::size_t>(c)]);
+        std::int64_t e = c + 1;
+        while (e < end && TXCharacterSetIsLowercase(string[static_cast<std::size_t>(e)]) == lower)
+            ++e;
+        applyFontToAttributedString(text, style, {c, e - c}, time, lower);
+        c = e;
     }
 }
 

@@ -269,8 +269,7 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
     }
     attributed.setLigatureLevel(0);
 
-    // Fonts by style run.
-    const bool scaleAffectsLayout = layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0;
+    // Fonts by style run, through the process's font cache.
     for (std::uint64_t offset = start; offset < start + length;) {
         TXTextStyleRun* run = getStyleRunAtCharOffset(static_cast<std::uint32_t>(offset));
         if (!run)
@@ -279,31 +278,12 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         std::uint64_t to = std::min<std::uint64_t>(start + length, run->end());
         if (to <= from)
             to = start + length; // the last run answers for what no run holds
-        if (const TXTextStyle* s = run->getStyle().get()) {
-            TSFontAttribute font;
-            font.name = s->getFontName();
-            font.size = static_cast<double>(s->getSize(time));
-            font.monospace = s->getMonospaceChannel().getValueAsDouble(kCMTimeZero) != 0.0;
-            double sx = childValue(s->getScaleChannel(), 0, time, 1.0);
-            double sy = childValue(s->getScaleChannel(), 1, time, 1.0);
-            if (scaleAffectsLayout) {
-                sx *= vertical ? _blockMarginScale : _inlineMarginScale;
-                sy *= vertical ? _inlineMarginScale : _blockMarginScale;
-            }
-            font.matrix = {sx, 0.0, 0.0, sy};
-            const bool allCaps = s->getAllCapsChannel().getValueAsDouble(kCMTimeZero) != 0.0;
-            const double capsSize = s->getAllCapsSizeChannel().getValueAsDouble(time);
-            for (std::uint64_t c = from; c < to;) {
-                std::uint64_t e = c + 1;
-                const bool lower = allCaps && TXCharacterSetIsLowercase(text[c - start]);
-                while (e < to && (allCaps && TXCharacterSetIsLowercase(text[e - start])) == lower)
-                    ++e;
-                TSFontAttribute piece = font;
-                if (lower)
-                    piece.matrix = {sx * capsSize, 0.0, 0.0, sy * capsSize};
-                attributed.setFont({static_cast<std::int64_t>(c - start), static_cast<std::int64_t>(e - c)}, piece);
-                c = e;
-            }
+        if (const std::shared_ptr<TXTextStyle>& s = run->getStyle()) {
+            const TSRange covered{static_cast<std::int64_t>(from - start), static_cast<std::int64_t>(to - from)};
+            if (s->getAllCapsChannel().getValueAsDouble(kCMTimeZero) != 0.0)
+                applyAllCapsSizeToAttributedString(attributed, text, s, covered, time);
+            else
+                applyFontToAttributedString(attributed, s, covered, time, false);
         }
         offset = to;
     }

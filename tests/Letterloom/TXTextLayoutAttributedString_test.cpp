@@ -6,6 +6,7 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXAttributedStringKeys.h>
+#include <Letterloom/TXFontCache.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
@@ -29,6 +30,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelScale3D.h>
 #include <typeset/TSAttributedString.h>
 
 #include <gtest/gtest.h>
@@ -521,6 +523,65 @@ TEST_F(TXTextLayoutAttributedStringTest, AHostsMaterialDescriptionsAndExtrusionS
     TSAttributedString plain(u"ab");
     layer->setStringFromAttributedString(plain, nullptr);
     EXPECT_FALSE(layer->getStyleList().front()->getExtrusionProperties().isEnabled());
+}
+
+} // namespace txtextlayoutattributedstring_test
+
+namespace txtextlayoutattributedstring_test {
+
+TEST_F(TXTextLayoutAttributedStringTest, FontsComeFromTheCacheAndAllCapsShrinksTheLowerCaseLetters)
+{
+    // "aB1c" in an all-caps run at "All Caps Size" 0.8 with a scale of
+    // (1.5, 1): the lower-case letters get the font scaled by 0.8 as well,
+    // every other character the unscaled one; a plain run gets one font.
+    auto layer = makeLayer(u"aB1c");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleRuns().front()->getStyle();
+    style->setFont(KWString("DejaVuSans"));
+    style->setSize(30.0);
+    style->getAllCapsSizeChannel().setValue(kCMTimeZero, 0.8);
+    auto* scaleX = dynamic_cast<QVChannel*>(style->getScaleChannel().getChild(0));
+    ASSERT_NE(scaleX, nullptr);
+    scaleX->setInitialValue(1.5);
+
+    TSAttributedString text(u"ABC1");
+    layer->applyAllCapsSizeToAttributedString(text, u"aB1c", style, {0, 4}, kCMTimeZero);
+    const std::array<double, 4> small{1.5 * 0.8, 0.0, 0.0, 0.8}, full{1.5, 0.0, 0.0, 1.0};
+    const std::array<double, 4> expected[4] = {small, full, full, small};
+    for (std::int64_t i = 0; i < 4; ++i) {
+        const TSFontAttribute* font = text.fontAt(i);
+        ASSERT_NE(font, nullptr) << i;
+        EXPECT_EQ(font->name, KWString("DejaVuSans")) << i;
+        EXPECT_DOUBLE_EQ(font->size, 30.0) << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(font->matrix[k], expected[i][k], 1e-6) << i << " " << k;
+    }
+    // The fonts set are the cache's: asking it again gives the same font.
+    TXFontTransform transform;
+    transform.a = text.fontAt(1)->matrix[0];
+    transform.d = text.fontAt(1)->matrix[3];
+    const auto cached = TXFontCache::shared().lookup(KWString("DejaVuSans"), 30.0, false, transform);
+    EXPECT_EQ(TXFontCache::shared().lookup(KWString("DejaVuSans"), 30.0, false, transform), cached);
+    EXPECT_EQ(cached->attribute(), *text.fontAt(1));
+
+    // Without all caps, and monospaced: one fixed-advance font over the range.
+    style->getMonospaceChannel().setValue(kCMTimeZero, 1.0);
+    TSAttributedString plain(u"aB1c");
+    layer->applyFontToAttributedString(plain, style, {1, 2}, kCMTimeZero, false);
+    EXPECT_EQ(plain.fontAt(0), nullptr);
+    ASSERT_NE(plain.fontAt(1), nullptr);
+    EXPECT_TRUE(plain.fontAt(1)->monospace);
+    EXPECT_EQ(*plain.fontAt(1), *plain.fontAt(2));
+    EXPECT_EQ(plain.fontAt(3), nullptr);
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, WithoutACanvasTheGlyphControlIsNeverOn)
+{
+    // Headless there is no canvas whose onscreen control could be the glyph
+    // control: the answer is false until an interface says otherwise.
+    auto layer = makeLayer(u"abc");
+    EXPECT_FALSE(layer->isGlyphOSCOn());
+    layer->setGlyphOSCOn(true);
+    EXPECT_TRUE(layer->isGlyphOSCOn());
 }
 
 } // namespace txtextlayoutattributedstring_test

@@ -6,6 +6,7 @@
 #include "TextLayerFixture.h"
 #include "../platform/typeset/ShapingReference.h"
 
+#include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>

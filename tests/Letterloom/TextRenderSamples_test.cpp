@@ -3,7 +3,9 @@
 // samples/text/hello-crawl.plxn, whose crawl layer GL draws through the
 // layer's glyph node and the processor through its multi-blend,
 // samples/text/hello-pinned.plxn, whose faces are pinned by their corners,
-// samples/text/notes.plxn, samples/text/notes.rtf imported):
+// samples/text/notes.plxn, samples/text/notes.rtf imported,
+// samples/text/styles.plxn, one style element a word, each also measured on
+// its own):
 // made here through the model so they can be made again
 // (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
 // `plexa render` on GL and on the processor, at normal and best quality.
@@ -237,6 +239,8 @@ struct Sample {
     /// Imported from samples/text/notes.rtf instead of the text: fonts,
     /// sizes, colours, bold, italic and alignment from the file.
     bool rtf = false;
+    /// One style element a word (kStyleWords), each measured on its own.
+    bool styles = false;
 };
 
 constexpr Sample kSamples[] = {
@@ -247,7 +251,47 @@ constexpr Sample kSamples[] = {
     {"hello-crawl", "Hello, crawl", false, false, false, true},
     {"hello-pinned", "Hello,\ntext", false, false, false, false, true},
     {"notes", "", false, false, false, false, false, true},
+    {"styles", "Glow Outline\nGradient Blur\nShadow", false, false, false, false, false, false, true},
 };
+
+// The styles sample: DejaVu Sans 56, one element a word so that each can be
+// measured apart from the others: a glow of radius 5 (strength 1.5) and blur
+// amount 1 in orange, an outline of width 3 in blue drawn by the filter
+// (the maximum minus the minimum of the face's coverage), a face filled by
+// the gradient sample's gradient, a face blurred by 0.5, and a black drop
+// shadow at 0.75 opacity, 8 points away at 45 degrees (up and to the right),
+// blurred by 0.5.
+enum class Element { kPlain, kGlow, kOutline, kGradient, kBlur, kShadow };
+struct StyleWord {
+    std::uint32_t start;
+    std::uint32_t length;
+    Element element;
+};
+constexpr StyleWord kStyleWords[] = {{0, 4, Element::kGlow},
+                                     {5, 7, Element::kOutline},
+                                     {13, 8, Element::kGradient},
+                                     {22, 4, Element::kBlur},
+                                     {27, 6, Element::kShadow}};
+constexpr double kStylesSize = 56.0;
+constexpr double kStylesX = -230.0;
+constexpr double kStylesY = 85.0;
+constexpr double kStylesGlowColor[3] = {1.0, 0.6, 0.0}; // sRGB
+constexpr double kStylesGlowRadius = 5.0;
+constexpr double kStylesGlowBlur = 1.0;
+constexpr double kStylesOutlineWidth = 3.0;
+constexpr double kStylesFaceBlur = 0.5;
+constexpr double kStylesShadowOpacity = 0.75;
+constexpr double kStylesShadowDistance = 8.0;
+constexpr double kStylesShadowAngle = M_PI / 4.0;
+constexpr double kStylesShadowBlur = 0.5;
+
+Element elementAt(std::uint32_t charIndex)
+{
+    for (const StyleWord& w : kStyleWords)
+        if (charIndex >= w.start && charIndex < w.start + w.length)
+            return w.element;
+    return Element::kPlain;
+}
 
 // The pinned sample's face corners, offsets from each glyph's image box
 // (bottom left, bottom right, top right, top left; points, y up): the
@@ -343,6 +387,10 @@ protected:
         first->setSize(72.0);
         layer.getPositionChannel().getX().setInitialValue(-240.0);
         layer.getPositionChannel().getY().setInitialValue(40.0);
+        if (sample.styles) {
+            makeStyles(layer, first);
+            return save(read(save(document)));
+        }
         if (sample.styled) {
             // "text" in a second style: Nimbus Sans Bold, red, with an
             // unblurred stroked outline of width 2 in blue.
@@ -423,6 +471,82 @@ protected:
         return save(read(save(document)));
     }
 
+    /// The styles sample's words, each in a style of its own made from the
+    /// plain one; spaces and line feeds stay plain.
+    static void makeStyles(TXTextInput& layer, const std::shared_ptr<TXTextStyle>& plain)
+    {
+        plain->setSize(kStylesSize);
+        layer.getPositionChannel().getX().setInitialValue(kStylesX);
+        layer.getPositionChannel().getY().setInitialValue(kStylesY);
+        const auto srgb = [](double r, double g, double b) {
+            return KWColor(float(r), float(g), float(b), 1.0f, KWColorSpaceCache::sRGB());
+        };
+        layer.clearStyleRunsWithoutAbort();
+        layer.addStyle(plain, false);
+        std::uint32_t at = 0;
+        for (const StyleWord& word : kStyleWords) {
+            auto style = std::make_shared<TXTextStyle>(*plain);
+            TXTextStyle& s = *style;
+            switch (word.element) {
+            case Element::kGlow:
+                s.getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+                s.getColorChannel(TXTextStyle::kGlow)
+                    ->setColor(kCMTimeZero, srgb(kStylesGlowColor[0], kStylesGlowColor[1], kStylesGlowColor[2]));
+                setAttributeValue(s, TXTextStyle::kGlow, TXTextStyle::kGlowOpacityID, 1.0);
+                setAttributeValue(s, TXTextStyle::kGlow, TXTextStyle::kGlowRadiusID, kStylesGlowRadius);
+                s.getBlurChannel(TXTextStyle::kGlow).getX().setInitialValue(kStylesGlowBlur);
+                s.getBlurChannel(TXTextStyle::kGlow).getY().setInitialValue(kStylesGlowBlur);
+                break;
+            case Element::kOutline:
+                s.getAttributeFolder(TXTextStyle::kOutline)->enable(true);
+                s.getColorChannel(TXTextStyle::kOutline)->setColor(kCMTimeZero, srgb(0, 0, 1));
+                setAttributeValue(s, TXTextStyle::kOutline, TXTextStyle::kOutlineWidthID, kStylesOutlineWidth);
+                setAttributeValue(s, TXTextStyle::kOutline, TXTextStyle::kOutlineOpacityID, 1.0);
+                setAttributeValue(s, TXTextStyle::kOutline, TXTextStyle::kOutlineMethodID, 0.0);
+                s.getBlurChannel(TXTextStyle::kOutline).getX().setInitialValue(0.0);
+                s.getBlurChannel(TXTextStyle::kOutline).getY().setInitialValue(0.0);
+                break;
+            case Element::kGradient: {
+                s.getColorSourceChannel(TXTextStyle::kFace).setValue(kCMTimeZero, TXTextStyle::kFillGradient);
+                QVChannelGradientPositioned* gradient = s.getGradientChannel(TXTextStyle::kFace);
+                EXPECT_NE(gradient, nullptr);
+                if (gradient) {
+                    gradient->setColorStops(
+                        {{0.0, float(kGradientFrom[0]), float(kGradientFrom[1]), float(kGradientFrom[2])},
+                         {1.0, float(kGradientTo[0]), float(kGradientTo[1]), float(kGradientTo[2])}});
+                    gradient->setOpacityStops({{0.0, 1.0}, {1.0, 1.0}});
+                    gradient->getTypeChannel().setValue(kCMTimeZero, 0.0);
+                    gradient->getStartChannel().setValue(kCMTimeZero, 0.0, 0.0);
+                    gradient->getEndChannel().setValue(kCMTimeZero, 1.0, 0.0);
+                }
+                break;
+            }
+            case Element::kBlur:
+                s.getBlurChannel(TXTextStyle::kFace).getX().setInitialValue(kStylesFaceBlur);
+                s.getBlurChannel(TXTextStyle::kFace).getY().setInitialValue(kStylesFaceBlur);
+                break;
+            case Element::kShadow:
+                s.getAttributeFolder(TXTextStyle::kDropShadow)->enable(true);
+                s.getColorChannel(TXTextStyle::kDropShadow)->setColor(kCMTimeZero, srgb(0, 0, 0));
+                setAttributeValue(s, TXTextStyle::kDropShadow, TXTextStyle::kDropShadowOpacityID,
+                                  kStylesShadowOpacity);
+                s.getBlurChannel(TXTextStyle::kDropShadow).getX().setInitialValue(kStylesShadowBlur);
+                s.getBlurChannel(TXTextStyle::kDropShadow).getY().setInitialValue(kStylesShadowBlur);
+                s.getDropShadowDistanceChannel().setInitialValue(kStylesShadowDistance);
+                s.getDropShadowAngleChannel().setInitialValue(kStylesShadowAngle);
+                break;
+            case Element::kPlain: break;
+            }
+            layer.addStyle(style, true);
+            if (word.start > at)
+                layer.appendStyleRun(std::make_unique<TXTextStyleRun>(plain, at, word.start - at));
+            layer.appendStyleRun(std::make_unique<TXTextStyleRun>(style, word.start, word.length));
+            at = word.start + word.length;
+        }
+        if (layer.getLength() > at)
+            layer.appendStyleRun(std::make_unique<TXTextStyleRun>(plain, at, layer.getLength() - at));
+    }
+
     static void setAttributeValue(TXTextStyle& style, int attribute, std::uint32_t id, double value)
     {
         auto* channel = dynamic_cast<QVChannel*>(style.getAttributeFolder(attribute)->getChildWithID(id));
@@ -430,10 +554,530 @@ protected:
         channel->setInitialValue(value);
     }
 
+    /// One glyph of the styles sample: its element and its FreeType coverage
+    /// over the frame (y up) where the layout places it, its origin and its
+    /// unhinted advance (pixels of the frame).
+    struct StyledGlyph {
+        std::uint32_t charIndex = 0;
+        Element element = Element::kPlain;
+        std::vector<double> coverage;
+        /// The coverage with the origin moved down to whole pixels (the
+        /// outline filter works on the glyph in its own space, which the
+        /// frame then moves by the rest).
+        std::vector<double> wholePixelCoverage;
+        double x = 0.0, y = 0.0, advance = 0.0;
+    };
+
+    /// The styles sample's glyphs, shaped and rasterised without the text
+    /// renderer; empty, with a reason, when the sample cannot be read.
+    std::vector<StyledGlyph> stylesGlyphs(const Sample& sample, std::string* problem)
+    {
+        std::vector<StyledGlyph> glyphs;
+        QVDocument& document = read(readText(samplePath(sample)));
+        const std::vector<TXTextInput*> layers = textLayers(document);
+        if (layers.size() != 1) {
+            *problem = "the sample has no single text layer";
+            return glyphs;
+        }
+        TXTextInput& layer = *layers[0];
+        QVTextLayoutDescription layout;
+        const QVTextLayoutDescriber describe = QVGetTextLayoutDescriber();
+        if (!describe || !describe(layer, 0.0, true, layout)) {
+            *problem = "no layout";
+            return glyphs;
+        }
+        const double originX = kWidth / 2.0 + layer.getPositionChannel().getX().getValueAsDouble(kCMTimeZero);
+        const double originY = kHeight / 2.0 + layer.getPositionChannel().getY().getValueAsDouble(kCMTimeZero);
+        const std::u16string text = layer.getString().utf16();
+        FT_Library library = nullptr;
+        EXPECT_EQ(FT_Init_FreeType(&library), 0);
+        for (const QVTextLayoutDescription::Glyph& g : layout.glyphs) {
+            const char16_t c = g.charIndex < text.size() ? text[g.charIndex] : u' ';
+            if (c == u' ' || c == u'\n')
+                continue;
+            const auto [file, index] = fontFile(g.face);
+            FT_Face face = nullptr;
+            if (file.empty() || FT_New_Face(library, file.c_str(), index, &face) != 0) {
+                *problem = "no font file for " + g.face;
+                break;
+            }
+            hb_font_t* font = hb_ft_font_create_referenced(face);
+            hb_buffer_t* buffer = hb_buffer_create();
+            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                                static_cast<int>(text.size()), g.charIndex, static_cast<int>(g.charCount));
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(font, buffer, nullptr, 0);
+            unsigned count = 0;
+            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+            EXPECT_EQ(count, 1u) << "char " << g.charIndex;
+            if (count >= 1)
+                EXPECT_EQ(infos[0].codepoint, g.glyphID) << "char " << g.charIndex << " of " << g.face;
+            hb_buffer_destroy(buffer);
+            hb_font_destroy(font);
+            EXPECT_EQ(FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(kStylesSize * 64)), 72, 72), 0);
+            EXPECT_EQ(FT_Load_Glyph(face, g.glyphID, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            StyledGlyph glyph;
+            glyph.charIndex = g.charIndex;
+            glyph.element = elementAt(g.charIndex);
+            glyph.x = originX + g.x;
+            glyph.y = originY + g.y;
+            glyph.advance = face->glyph->linearHoriAdvance / 65536.0;
+            const FT_Pos dx = std::lround(glyph.x * 64), dy = std::lround(glyph.y * 64);
+            FT_Outline_Translate(&face->glyph->outline, dx & ~FT_Pos(63), dy & ~FT_Pos(63));
+            glyph.wholePixelCoverage = coverageOf(library, face->glyph->outline);
+            FT_Outline_Translate(&face->glyph->outline, dx & 63, dy & 63);
+            glyph.coverage = coverageOf(library, face->glyph->outline);
+            glyphs.push_back(std::move(glyph));
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+        return glyphs;
+    }
+
+    /// A coverage moved by (dx, dy) pixels (y up), read bilinearly; nothing
+    /// comes from outside the frame.
+    static std::vector<double> shifted(const std::vector<double>& c, double dx, double dy)
+    {
+        std::vector<double> out(c.size(), 0.0);
+        const int ix = static_cast<int>(std::floor(dx)), iy = static_cast<int>(std::floor(dy));
+        const double fx = dx - ix, fy = dy - iy;
+        auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0.0
+                                                                 : c[static_cast<std::size_t>(y) * kWidth + x];
+        };
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int sx = x - ix, sy = y - iy;
+                out[static_cast<std::size_t>(y) * kWidth + x] =
+                    (at(sx, sy) * (1 - fx) + at(sx - 1, sy) * fx) * (1 - fy) +
+                    (at(sx, sy - 1) * (1 - fx) + at(sx - 1, sy - 1) * fx) * fy;
+            }
+        return out;
+    }
+
+    /// The maximum (grow) or minimum of a coverage over a box reaching r
+    /// pixels each way; outside the frame counts as empty.
+    static std::vector<double> boxExtreme(const std::vector<double>& c, int r, bool maximum)
+    {
+        auto pass = [&](const std::vector<double>& in, bool horizontal) {
+            std::vector<double> out(in.size(), 0.0);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    double v = maximum ? 0.0 : 1.0;
+                    for (int k = -r; k <= r; ++k) {
+                        const int sx = horizontal ? x + k : x, sy = horizontal ? y : y + k;
+                        const double s = sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight
+                                             ? 0.0
+                                             : in[static_cast<std::size_t>(sy) * kWidth + sx];
+                        v = maximum ? std::max(v, s) : std::min(v, s);
+                    }
+                    out[static_cast<std::size_t>(y) * kWidth + x] = v;
+                }
+            return out;
+        };
+        return pass(pass(c, true), false);
+    }
+
+    /// The shadow offset of the styles sample (pixels, y up).
+    static std::pair<double, double> stylesShadowOffset()
+    {
+        return {kStylesShadowDistance * std::cos(kStylesShadowAngle),
+                kStylesShadowDistance * std::sin(kStylesShadowAngle)};
+    }
+
+    /// How the styles sample's reference draws its elements: as they are
+    /// meant, or with one of them drawn in a way the measurements must tell
+    /// from it.
+    enum class Variant { kAsMeant, kOutlineAsScaledFace, kGlowAsOffsetCopy, kUnblurredShadow };
+
+    /// A coverage scaled by s about (cx, cy) (pixels, y up), read bilinearly.
+    static std::vector<double> scaledAbout(const std::vector<double>& c, double cx, double cy, double s)
+    {
+        std::vector<double> out(c.size(), 0.0);
+        auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0.0
+                                                                 : c[static_cast<std::size_t>(y) * kWidth + x];
+        };
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const double u = (x + 0.5 - cx) / s + cx - 0.5, v = (y + 0.5 - cy) / s + cy - 0.5;
+                const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+                const double fu = u - u0, fv = v - v0;
+                out[static_cast<std::size_t>(y) * kWidth + x] =
+                    (at(u0, v0) * (1 - fu) + at(u0 + 1, v0) * fu) * (1 - fv) +
+                    (at(u0, v0 + 1) * (1 - fu) + at(u0 + 1, v0 + 1) * fu) * fv;
+            }
+        return out;
+    }
+
+    /// The ink box of a coverage (pixels, y up): x0, y0, x1, y1 inclusive;
+    /// x1 < x0 when empty.
+    static std::array<int, 4> inkBox(const std::vector<double>& c, double threshold = 0.0)
+    {
+        std::array<int, 4> box{kWidth, kHeight, -1, -1};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (c[static_cast<std::size_t>(y) * kWidth + x] > threshold) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x);
+                    box[3] = std::max(box[3], y);
+                }
+        return box;
+    }
+
+    /// The styles sample's layer image (premultiplied linear RGBA, y up),
+    /// back to front as the renderer stacks the passes: every shadow, every
+    /// outline, every glow, every face.
+    static std::vector<double> composeStyles(const std::vector<StyledGlyph>& glyphs,
+                                             Variant variant = Variant::kAsMeant)
+    {
+        const double shadowSigma = variant == Variant::kUnblurredShadow ? 0.0 : blurSigma(kStylesShadowBlur);
+        std::vector<double> layer(static_cast<std::size_t>(kWidth) * kHeight * 4, 0.0);
+        const double glow[3] = {toLinear(kStylesGlowColor[0]), toLinear(kStylesGlowColor[1]),
+                                toLinear(kStylesGlowColor[2])};
+        const double strength = 1.0 + 0.1 * kStylesGlowRadius;
+        const auto [shadowX, shadowY] = stylesShadowOffset();
+        auto over = [&](std::size_t i, const double rgb[3], double a) {
+            double* px = &layer[i * 4];
+            for (int c = 0; c < 3; ++c)
+                px[c] = rgb[c] * a + px[c] * (1.0 - a);
+            px[3] = a + px[3] * (1.0 - a);
+        };
+        for (int pass = 0; pass < 4; ++pass)
+            for (const StyledGlyph& g : glyphs) {
+                if (pass == 0 && g.element == Element::kShadow) {
+                    std::vector<double> c = shifted(g.coverage, shadowX, shadowY);
+                    if (shadowSigma > 0.0)
+                        blurCoverage(c, shadowSigma);
+                    const double black[3] = {0, 0, 0};
+                    for (std::size_t i = 0; i < c.size(); ++i)
+                        if (c[i] > 0.0)
+                            over(i, black, c[i] * kStylesShadowOpacity);
+                } else if (pass == 1 && g.element == Element::kOutline) {
+                    // The band of the glyph at whole pixels, moved by the
+                    // rest of its offset (read bilinearly).
+                    const int r = static_cast<int>(std::lround(kStylesOutlineWidth));
+                    const double fx = std::lround(g.x * 64) % 64 / 64.0, fy = std::lround(g.y * 64) % 64 / 64.0;
+                    std::vector<double> grown = shifted(boxExtreme(g.wholePixelCoverage, r, true), fx, fy);
+                    std::vector<double> shrunk = shifted(boxExtreme(g.wholePixelCoverage, r, false), fx, fy);
+                    if (variant == Variant::kOutlineAsScaledFace) {
+                        // The face scaled about its ink box's middle until
+                        // that box is 2 r wider.
+                        const std::array<int, 4> b = inkBox(g.coverage);
+                        const double w = b[2] - b[0] + 1.0;
+                        grown = scaledAbout(g.coverage, (b[0] + b[2] + 1) / 2.0, (b[1] + b[3] + 1) / 2.0,
+                                            (w + 2.0 * r) / w);
+                        std::fill(shrunk.begin(), shrunk.end(), 0.0);
+                    }
+                    const double blue[3] = {0, 0, 1};
+                    for (std::size_t i = 0; i < grown.size(); ++i)
+                        if (grown[i] - shrunk[i] > 0.0)
+                            over(i, blue, grown[i] - shrunk[i]);
+                } else if (pass == 2 && g.element == Element::kGlow) {
+                    // The glow mix: k = clamp(strength × coverage), the
+                    // colour times k squared, added.
+                    std::vector<double> c = g.coverage;
+                    if (variant == Variant::kGlowAsOffsetCopy)
+                        c = shifted(c, 3.0, -3.0);
+                    else
+                        blurCoverage(c, blurSigma(kStylesGlowBlur));
+                    for (std::size_t i = 0; i < c.size(); ++i) {
+                        const double k = std::clamp(c[i] * strength, 0.0, 1.0);
+                        for (int ch = 0; ch < 3; ++ch)
+                            layer[i * 4 + ch] += glow[ch] * k * k;
+                        layer[i * 4 + 3] += k * k;
+                    }
+                } else if (pass == 3) {
+                    std::vector<double> c = g.coverage;
+                    if (g.element == Element::kBlur)
+                        blurCoverage(c, blurSigma(kStylesFaceBlur));
+                    for (std::size_t i = 0; i < c.size(); ++i) {
+                        if (c[i] <= 0.0)
+                            continue;
+                        double rgb[3] = {1, 1, 1};
+                        if (g.element == Element::kGradient) {
+                            const double px = static_cast<double>(i % kWidth) + 0.5;
+                            const double t = std::clamp((px - g.x) / g.advance, 0.0, 1.0);
+                            for (int ch = 0; ch < 3; ++ch)
+                                rgb[ch] = kGradientFrom[ch] * (1.0 - t) + kGradientTo[ch] * t;
+                        }
+                        over(i, rgb, c[i]);
+                    }
+                }
+            }
+        return layer;
+    }
+
+    /// A layer image (premultiplied linear, y up) over the grey, as a picture.
+    static Picture overGrey(const std::vector<double>& layer)
+    {
+        Picture picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.rgb.resize(static_cast<std::size_t>(kWidth) * kHeight * 3);
+        const double grey = toLinear(kGrey);
+        for (int row = 0; row < kHeight; ++row)
+            for (int col = 0; col < kWidth; ++col) {
+                const double* px = &layer[(static_cast<std::size_t>(row) * kWidth + col) * 4];
+                for (int c = 0; c < 3; ++c)
+                    picture.rgb[(static_cast<std::size_t>(kHeight - 1 - row) * kWidth + col) * 3 + c] =
+                        static_cast<int>(std::lround(255.0 * toSRGB(std::clamp(px[c] + grey * (1.0 - px[3]), 0.0, 1.0))));
+            }
+        return picture;
+    }
+
+    /// What the styles sample's elements measure in a frame.
+    struct StyleMeasures {
+        /// The visible outline's width (pixels) outside the "O"'s leftmost
+        /// point, the "e"'s rightmost point and the right side of the "l"'s
+        /// stem: the blue in excess of the red summed across it.
+        double outlineO = 0.0, outlineE = 0.0, outlineL = 0.0;
+        /// The same inside the "O"'s counter, from the inner edge of its left
+        /// side (the ring follows the outline into the counter).
+        double outlineCounter = 0.0;
+        /// How far (pixels) above the "l" of "Glow" the glow still adds at
+        /// least 2/255 to the red.
+        int glowReach = 0;
+        /// The drop shadow's offset fitted (pixels, y up), and the RMS misfit
+        /// of the blurred and of the unblurred model there.
+        double shadowX = 0.0, shadowY = 0.0, shadowMisfit = 1.0, unblurredMisfit = 0.0;
+        /// The face blur's deviation along x and y (pixels) from the growth
+        /// of the ink's variance, and the ink kept (blurred over unblurred).
+        double blurX = 0.0, blurY = 0.0, blurInk = 0.0;
+        /// The largest difference (linear light) of a fully covered pixel of
+        /// "Gradient" from the gradient at that pixel, and how many.
+        double gradientWorst = 1.0;
+        int gradientPixels = 0;
+    };
+
+    static StyleMeasures measureStyles(const Picture& p, const std::vector<StyledGlyph>& glyphs)
+    {
+        StyleMeasures m;
+        // The background as the 8-bit frame holds it.
+        const double grey = toLinear(std::lround(kGrey * 255.0) / 255.0);
+        auto lin = [&](int x, int y, int c) {
+            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+                return grey;
+            return toLinear(p.at(x, kHeight - 1 - y, c) / 255.0);
+        };
+        auto cov = [](const StyledGlyph& g, int x, int y) {
+            return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0.0
+                                                                 : g.coverage[static_cast<std::size_t>(y) * kWidth + x];
+        };
+        auto glyphAt = [&](std::uint32_t charIndex) -> const StyledGlyph* {
+            for (const StyledGlyph& g : glyphs)
+                if (g.charIndex == charIndex)
+                    return &g;
+            return nullptr;
+        };
+        // The ring's width outward from a row's first fully covered pixel.
+        auto ring = [&](int y, int xInside, int step, int reach) {
+            double width = 0.0;
+            for (int k = 0; k <= reach; ++k)
+                width += lin(xInside + step * k, y, 2) - lin(xInside + step * k, y, 0);
+            return width;
+        };
+        // The row of a glyph's leftmost (step -1) or rightmost ink and its
+        // first fully covered pixel inward from there.
+        auto extreme = [&](const StyledGlyph& g, int step, int& row, int& inside) {
+            const std::array<int, 4> b = inkBox(g.coverage, 0.5);
+            const int edge = step < 0 ? b[0] : b[2];
+            std::vector<int> rows;
+            for (int y = b[1]; y <= b[3]; ++y)
+                if (cov(g, edge, y) > 0.5)
+                    rows.push_back(y);
+            row = rows.empty() ? b[1] : rows[rows.size() / 2];
+            inside = edge;
+            while (cov(g, inside, row) < 0.99 && std::abs(inside - edge) < 10)
+                inside -= step;
+        };
+        if (const StyledGlyph* o = glyphAt(5)) { // "O"
+            int row = 0, inside = 0;
+            extreme(*o, -1, row, inside);
+            m.outlineO = ring(row, inside, -1, 10);
+            int inner = inside;
+            while (cov(*o, inner + 1, row) >= 0.99 && inner - inside < 20)
+                ++inner;
+            m.outlineCounter = ring(row, inner, 1, 6);
+        }
+        if (const StyledGlyph* e = glyphAt(11)) { // "e"
+            int row = 0, inside = 0;
+            extreme(*e, 1, row, inside);
+            m.outlineE = ring(row, inside, 1, 10);
+        }
+        if (const StyledGlyph* l = glyphAt(8)) { // the "l" of "Outline", halfway up
+            const std::array<int, 4> b = inkBox(l->coverage, 0.5);
+            const int row = (b[1] + b[3]) / 2;
+            int inside = b[2];
+            while (cov(*l, inside, row) < 0.99 && inside > b[0])
+                --inside;
+            m.outlineL = ring(row, inside, 1, 5);
+        }
+        if (const StyledGlyph* l = glyphAt(1)) { // the "l" of "Glow"
+            const std::array<int, 4> b = inkBox(l->coverage);
+            const int column = (b[0] + b[2]) / 2;
+            int top = b[3];
+            while (top > b[1] && cov(*l, column, top) < 0.5)
+                --top;
+            for (int d = 1; d < 40; ++d)
+                if (top + d < kHeight && p.at(column, kHeight - 1 - (top + d), 0) - 128 >= 2)
+                    m.glowReach = d;
+        }
+
+        // The shadow: its opacity where no face covers, fitted by the
+        // model's shadow moved.
+        {
+            std::vector<double> faces(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
+            for (const StyledGlyph& g : glyphs)
+                for (std::size_t i = 0; i < faces.size(); ++i)
+                    faces[i] += g.coverage[i];
+            std::array<int, 4> box{kWidth, kHeight, -1, -1};
+            std::vector<double> blurred(faces.size(), 1.0), sharp(faces.size(), 1.0);
+            for (const StyledGlyph& g : glyphs) {
+                if (g.element != Element::kShadow)
+                    continue;
+                const std::array<int, 4> b = inkBox(g.coverage);
+                box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
+                std::vector<double> c = g.coverage;
+                for (std::size_t i = 0; i < c.size(); ++i)
+                    sharp[i] *= 1.0 - kStylesShadowOpacity * c[i];
+                blurCoverage(c, blurSigma(kStylesShadowBlur));
+                for (std::size_t i = 0; i < c.size(); ++i)
+                    blurred[i] *= 1.0 - kStylesShadowOpacity * c[i];
+            }
+            for (std::size_t i = 0; i < blurred.size(); ++i) {
+                blurred[i] = 1.0 - blurred[i];
+                sharp[i] = 1.0 - sharp[i];
+            }
+            struct Seen {
+                int x, y;
+                double opacity;
+            };
+            std::vector<Seen> seen;
+            for (int y = std::max(0, box[1] - 20); y <= std::min(kHeight - 1, box[3] + 20); ++y)
+                for (int x = std::max(0, box[0] - 20); x <= std::min(kWidth - 1, box[2] + 20); ++x)
+                    if (faces[static_cast<std::size_t>(y) * kWidth + x] < 0.01) {
+                        const double l = (lin(x, y, 0) + lin(x, y, 1) + lin(x, y, 2)) / 3.0;
+                        seen.push_back({x, y, 1.0 - l / grey});
+                    }
+            auto misfit = [&](const std::vector<double>& model, double dx, double dy) {
+                const int ix = static_cast<int>(std::floor(dx)), iy = static_cast<int>(std::floor(dy));
+                const double fx = dx - ix, fy = dy - iy;
+                auto at = [&](int x, int y) {
+                    return x < 0 || y < 0 || x >= kWidth || y >= kHeight
+                               ? 0.0
+                               : model[static_cast<std::size_t>(y) * kWidth + x];
+                };
+                double sum = 0.0;
+                for (const Seen& s : seen) {
+                    const int sx = s.x - ix, sy = s.y - iy;
+                    const double v = (at(sx, sy) * (1 - fx) + at(sx - 1, sy) * fx) * (1 - fy) +
+                                     (at(sx, sy - 1) * (1 - fx) + at(sx - 1, sy - 1) * fx) * fy;
+                    sum += (s.opacity - v) * (s.opacity - v);
+                }
+                return seen.empty() ? 1.0 : std::sqrt(sum / seen.size());
+            };
+            auto fit = [&](const std::vector<double>& model, double& bestX, double& bestY) {
+                double best = 1e9;
+                for (int dy = -12; dy <= 12; ++dy)
+                    for (int dx = -12; dx <= 12; ++dx)
+                        if (const double e = misfit(model, dx, dy); e < best) {
+                            best = e;
+                            bestX = dx;
+                            bestY = dy;
+                        }
+                const double cx = bestX, cy = bestY;
+                for (int j = -8; j <= 8; ++j)
+                    for (int i = -8; i <= 8; ++i)
+                        if (const double e = misfit(model, cx + i / 8.0, cy + j / 8.0); e < best) {
+                            best = e;
+                            bestX = cx + i / 8.0;
+                            bestY = cy + j / 8.0;
+                        }
+                return best;
+            };
+            m.shadowMisfit = fit(blurred, m.shadowX, m.shadowY);
+            double ux = 0.0, uy = 0.0;
+            m.unblurredMisfit = fit(sharp, ux, uy);
+        }
+
+        // The face blur: a Gaussian of deviation s adds s squared to the
+        // variance of the ink along each axis and keeps the ink.
+        {
+            std::vector<double> face(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
+            std::vector<double> others(face.size(), 0.0);
+            for (const StyledGlyph& g : glyphs)
+                for (std::size_t i = 0; i < face.size(); ++i)
+                    (g.element == Element::kBlur ? face : others)[i] += g.coverage[i];
+            // Pixels the other words' faces and outlines reach stay out.
+            others = boxExtreme(others, 6, true);
+            const std::array<int, 4> b = inkBox(face);
+            auto moments = [&](const std::function<double(int, int)>& ink, double out[5]) {
+                std::fill(out, out + 5, 0.0);
+                for (int y = std::max(0, b[1] - 14); y <= std::min(kHeight - 1, b[3] + 14); ++y)
+                    for (int x = std::max(0, b[0] - 14); x <= std::min(kWidth - 1, b[2] + 14); ++x) {
+                        if (others[static_cast<std::size_t>(y) * kWidth + x] > 0.0)
+                            continue;
+                        const double w = ink(x, y);
+                        out[0] += w;
+                        out[1] += w * x;
+                        out[2] += w * y;
+                        out[3] += w * x * x;
+                        out[4] += w * y * y;
+                    }
+            };
+            double sharpMoments[5], blurMoments[5];
+            moments([&](int x, int y) { return face[static_cast<std::size_t>(y) * kWidth + x]; }, sharpMoments);
+            moments(
+                [&](int x, int y) {
+                    const double l = (lin(x, y, 0) + lin(x, y, 1) + lin(x, y, 2)) / 3.0;
+                    return std::clamp((l - grey) / (1.0 - grey), 0.0, 1.0);
+                },
+                blurMoments);
+            auto variance = [](const double v[5], int axis) {
+                const double mean = v[1 + axis] / v[0];
+                return v[3 + axis] / v[0] - mean * mean;
+            };
+            if (sharpMoments[0] > 0.0 && blurMoments[0] > 0.0) {
+                m.blurInk = blurMoments[0] / sharpMoments[0];
+                m.blurX = std::sqrt(std::max(0.0, variance(blurMoments, 0) - variance(sharpMoments, 0)));
+                m.blurY = std::sqrt(std::max(0.0, variance(blurMoments, 1) - variance(sharpMoments, 1)));
+            }
+        }
+
+        // The gradient: every pixel a glyph covers fully, its neighbours too,
+        // has the gradient's colour at its centre.
+        m.gradientWorst = 0.0;
+        for (const StyledGlyph& g : glyphs) {
+            if (g.element != Element::kGradient)
+                continue;
+            for (int y = 1; y < kHeight - 1; ++y)
+                for (int x = 1; x < kWidth - 1; ++x) {
+                    bool full = true;
+                    for (int j = -1; j <= 1 && full; ++j)
+                        for (int i = -1; i <= 1 && full; ++i)
+                            full = cov(g, x + i, y + j) >= 0.999;
+                    if (!full)
+                        continue;
+                    const double t = std::clamp((x + 0.5 - g.x) / g.advance, 0.0, 1.0);
+                    for (int c = 0; c < 3; ++c)
+                        m.gradientWorst = std::max(
+                            m.gradientWorst, std::abs(lin(x, y, c) - (kGradientFrom[c] * (1.0 - t) + kGradientTo[c] * t)));
+                    ++m.gradientPixels;
+                }
+        }
+        return m;
+    }
+
     /// The reference frame of a committed sample, drawn as the file comment
     /// says; empty when the sample cannot be read.
     Picture reference(const Sample& sample, std::string* problem, double opacity = 1.0)
     {
+        if (sample.styles) {
+            const std::vector<StyledGlyph> glyphs = stylesGlyphs(sample, problem);
+            return problem->empty() ? overGrey(composeStyles(glyphs)) : Picture();
+        }
         QVDocument& document = read(readText(samplePath(sample)));
         const std::vector<TXTextInput*> layers = textLayers(document);
         if (layers.size() != 1) {
@@ -889,6 +1533,63 @@ TEST_F(TextRenderSamplesTest, TheCountersOfTheLettersStayBackground)
         }
         EXPECT_EQ(checked, 3); // the "e" and "o" of "Hello", the "e" of "text"
     }
+}
+
+TEST_F(TextRenderSamplesTest, EachElementOfTheStylesSampleMeasuresAsSet)
+{
+    // Each element of the styles sample measured on its own, on GL and on
+    // the processor, against what the style asks for: the outline 3 pixels
+    // wide outside the face wherever it is measured (the counter of the "O"
+    // too), the glow reaching as
+    // far above the "l" as the Gaussian of its blur amount (within a pixel),
+    // the shadow 8 pixels away at 45 degrees (within half a pixel) and
+    // blurred, the face blur's deviation that of its amount (within 10 %)
+    // with the ink kept, the gradient's colour at every fully covered pixel
+    // (within 0.03 in linear light). The reference drawn with one element
+    // wrong (an outline as a scaled-up face, a glow as a plain offset copy,
+    // an unblurred shadow) fails the measure of that element.
+    const Sample* styles = nullptr;
+    for (const Sample& s : kSamples)
+        if (s.styles)
+            styles = &s;
+    ASSERT_NE(styles, nullptr);
+    std::string problem;
+    const std::vector<StyledGlyph> glyphs = stylesGlyphs(*styles, &problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    const double shadowX = kStylesShadowDistance * std::cos(kStylesShadowAngle);
+    const double shadowY = kStylesShadowDistance * std::sin(kStylesShadowAngle);
+    const double faceSigma = blurSigma(kStylesFaceBlur);
+    const StyleMeasures model = measureStyles(overGrey(composeStyles(glyphs)), glyphs);
+
+    auto check = [&](const StyleMeasures& m, const std::string& what) {
+        SCOPED_TRACE(what);
+        EXPECT_NEAR(m.outlineO, kStylesOutlineWidth, 0.35);
+        EXPECT_NEAR(m.outlineE, kStylesOutlineWidth, 0.35);
+        EXPECT_NEAR(m.outlineL, kStylesOutlineWidth, 0.35);
+        EXPECT_NEAR(m.outlineCounter, kStylesOutlineWidth, 0.35);
+        EXPECT_NEAR(m.glowReach, model.glowReach, 1);
+        EXPECT_GE(m.glowReach, 3);
+        EXPECT_NEAR(m.shadowX, shadowX, 0.5);
+        EXPECT_NEAR(m.shadowY, shadowY, 0.5);
+        EXPECT_LE(m.shadowMisfit, 0.02);
+        EXPECT_GE(m.unblurredMisfit, 2.5 * m.shadowMisfit);
+        EXPECT_NEAR(m.blurX, faceSigma, 0.1 * faceSigma);
+        EXPECT_NEAR(m.blurY, faceSigma, 0.1 * faceSigma);
+        EXPECT_NEAR(m.blurInk, 1.0, 0.03);
+        EXPECT_GE(m.gradientPixels, 100);
+        EXPECT_LE(m.gradientWorst, 0.03);
+    };
+    check(model, "the reference");
+    std::string errors;
+    for (const bool cpu : {false, true})
+        check(measureStyles(render(*styles, cpu, "normal", &errors), glyphs), cpu ? "CPU" : "GL");
+
+    const StyleMeasures scaled = measureStyles(overGrey(composeStyles(glyphs, Variant::kOutlineAsScaledFace)), glyphs);
+    EXPECT_GT(std::abs(scaled.outlineCounter - kStylesOutlineWidth), 0.35) << "an outline as a scaled-up face";
+    const StyleMeasures offset = measureStyles(overGrey(composeStyles(glyphs, Variant::kGlowAsOffsetCopy)), glyphs);
+    EXPECT_GT(std::abs(offset.glowReach - model.glowReach), 1) << "a glow as an offset copy";
+    const StyleMeasures sharp = measureStyles(overGrey(composeStyles(glyphs, Variant::kUnblurredShadow)), glyphs);
+    EXPECT_GT(sharp.shadowMisfit, 0.02) << "an unblurred shadow";
 }
 
 } // namespace textrendersamples_test
