@@ -403,3 +403,26 @@ std::unique_ptr<QVExtendaFxTexture> QVExtendaImageConverter::createFxTextureFrom
     texture->setBounds(bitmap.bounds());
     return texture;
 }
+
+bool QVExtendaImageConverter::allocateBitmap(QVExtendaFxBitmap& bitmap)
+{
+    return QVExtendaImageConverterDetail::allocatePixels(bitmap);
+}
+
+std::shared_ptr<KWBitmap> QVExtendaImageConverter::createKWBitmapFromFxBitmap(const FxBitmap& bitmap)
+{
+    using namespace QVExtendaImageConverterDetail;
+    const FxImageInfo& info = bitmap.info();
+    if (!bitmap.data || info.width < 1 || info.height < 1)
+        return nullptr;
+    const int depth = validDepth(info.depth);
+    const KWPixelFormat::ChannelOrder order = depth == 32   ? KWPixelFormat::kARGBFloat
+                                              : depth == 16 ? KWPixelFormat::kRGBAHalf
+                                                            : KWPixelFormat::kARGB8;
+    auto result = std::make_shared<KWBitmap>(info.width, info.height, order, KWColorSpaceHandle(), info.premultiplied);
+    const Encoding encoding = encodingOf(depth, true);
+    copyPixels(static_cast<const std::uint8_t*>(bitmap.data), bitmap.rowBytes, info.width, info.height, encoding, 0,
+               0, static_cast<std::uint8_t*>(result->getData()), std::int64_t(result->getBytesPerRow()), info.width,
+               info.height, encoding, inToOutMap);
+    return result;
+}

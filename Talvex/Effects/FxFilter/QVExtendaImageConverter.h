@@ -62,6 +62,16 @@ public:
     /// Null for a bitmap without pixels.
     static std::unique_ptr<QVExtendaFxTexture> createFxTextureFromFxBitmap(const FxBitmap& bitmap);
 
+    /// Gives `bitmap` zeroed pixels of its info's size and depth, rows packed;
+    /// sizes are computed in 64 bits. False, with nothing given, for a
+    /// negative size or pixels over the bitmap limit (2 GiB).
+    static bool allocateBitmap(QVExtendaFxBitmap& bitmap);
+    /// A host bitmap of a plug-in bitmap's pixels at the bitmap's depth:
+    /// 8-bit or float ARGB, half-float RGBA (the image graph has no
+    /// alpha-first half floats), premultiplied as the info says. Null for a
+    /// bitmap without pixels.
+    static std::shared_ptr<KWBitmap> createKWBitmapFromFxBitmap(const FxBitmap& bitmap);
+
     /// The value of a half float, and the nearest half float (ties to even)
     /// of a float.
     static float halfToFloat(std::uint16_t half);

@@ -231,10 +231,11 @@ void QVExtendaRenderContextManager::setIsRendering(bool on)
     getCurrentTemporalContext()->rendering = on;
 }
 
-bool QVExtendaRenderContextManager::isRendering()
+bool QVExtendaRenderContextManager::isRendering() const
 {
     std::lock_guard<std::mutex> hold(_lock);
-    return getCurrentTemporalContext()->rendering;
+    auto found = _stacks.find(std::this_thread::get_id());
+    return found != _stacks.end() && !found->second.empty() && found->second.back()->rendering;
 }
 
 void QVExtendaRenderContextManager::pushContext()

@@ -63,7 +63,9 @@ public:
     bool getHandlingOSCEvent();
     std::vector<std::shared_ptr<KWImage>>* getImageList();
     void setIsRendering(bool on);
-    bool isRendering();
+    /// The calling thread's top context's rendering flag; false on a thread
+    /// without contexts (none is made for asking).
+    bool isRendering() const;
 
     /// Pushes a fresh context in the manager's colour space and gamma.
     void pushContext();

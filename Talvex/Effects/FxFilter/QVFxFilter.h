@@ -4,9 +4,14 @@
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/QVEffect.h>
 
+#include <extenda/FxTypes.h>
+
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class KWBlendOptions;
+class QVExtendaFxBitmap;
 
 /// A filter whose image an effects plug-in computes. The plug-in is named by
 /// the string the filter is made with (a plug-in UUID or class name), which
@@ -99,10 +104,42 @@ public:
     /// the output pixels.
     NBRef<NBNode> mix(VxAgent& agent, const KWRect<int>& outputPixels, const CMTime& time,
                       const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output);
-    /// The failed-render image: `pixels` filled with opaque red.
-    static NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels);
+    /// The failed-render picture over `pixels` (opaque red with the
+    /// failed-render text naming the plug-in).
+    NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels) const;
+
+    /// The plug-in's output size for an input of that many pixels at `t`:
+    /// the plug-in object's answer for bundle plug-ins (when it answers the
+    /// output-size call), else the record's. False: the input's size.
+    bool plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height);
+    /// The plug-in's time of `t`: a frame number, or a pointer to `storage`
+    /// (set to `t`) for plug-ins on rational time.
+    FxTime plugInTime(const CMTime& t, CMTime& storage) const;
+    /// The render request: quality 1 (2 with the scene's high-quality
+    /// resampling, 0 without a scene), the field of the field-rendering
+    /// mode, the scale, the current GL context and the depth code of
+    /// `depth` bits.
+    FxRenderInfo calculateRenderInfo(const FxTime& time, double scaleX, double scaleY, int depth,
+                                     std::uint32_t fieldType) const;
+    /// The lock that plug-ins which cannot render thread-safely render
+    /// under, one for the process (recursive: a render nested in another
+    /// on the same thread takes it again).
+    static std::recursive_mutex& serialRenderLock();
 
 private:
+    /// The plug-in object's render on processor bitmaps: the input node's
+    /// pixels over `inputPixels` as an alpha-first float bitmap, an output
+    /// bitmap of `outputPixels`, the frame set-up, render and clean-up
+    /// calls; the output becomes a node over `outputPixels`. False when the
+    /// render failed (or its output cannot be made).
+    bool renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNode, const KWRect<int>& inputPixels,
+                            const KWRect<int>& outputPixels, const CMTime& time, const QVRenderParams& params,
+                            NBRef<NBNode>& output);
+    /// A zeroed output bitmap of the pixels at `depth` bits (sizes in 64
+    /// bits); null past the bitmap limit.
+    std::unique_ptr<QVExtendaFxBitmap> createOutputFxBitmap(const KWRect<int>& outputPixels, const CMTime& t,
+                                                            int depth) const;
+
     /// Gives `channel` the ID `newID`, enters it under it and drops the
     /// entry under `storedID`, which becomes `newID`.
     void updateParameterID(QVChannelBase* channel, std::uint32_t& storedID, std::uint32_t newID);
