@@ -226,16 +226,10 @@ inline bool bothBitmaps(const FxImage* output, const FxImage* input)
 }
 
 /// Inverts its input's colours (premultiplied: each colour becomes alpha
-/// minus itself), keeping alpha. Thread-safe; "Strength" (1, 0..1) mixes
-/// the inverted colour with the original by itself when the test asks.
+/// minus itself), keeping alpha. Thread-safe; no parameters of its own.
 class TestInvertFilter : public FxFilter {
 public:
     using FxFilter::FxFilter;
-    bool addParameters() override
-    {
-        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
-        return creation && creation->addFloatSlider("Strength", 1, 1.0, 0.0, 1.0, 0.0, 1.0, 0.1, 0);
-    }
     bool properties(FxPropertySink& sink) const override
     {
         sink.setBool("PixelIndependent", true);

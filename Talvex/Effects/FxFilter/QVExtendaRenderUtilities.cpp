@@ -391,7 +391,8 @@ void QVExtenda_GenerateFailedRenderNode(const QVExtendaSharedBase* base, int wid
     *out = NBRef<NBNode>();
     std::shared_ptr<KWBitmap> bitmap = QVExtenda_GenerateFailedRenderBitmap(base, width, height, 8, space);
     if (bitmap)
-        *out = RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(originX, originY), false);
+        // The picture's rows run top first; the graph's run up from y.
+        *out = RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(originX, originY), true);
 }
 
 int QVExtenda_FieldFromFieldOrder(std::int64_t fieldOrder, double frame)

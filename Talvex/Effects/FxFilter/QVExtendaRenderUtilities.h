@@ -117,8 +117,8 @@ QV_EXPORT int QVExtenda_FailedRenderTextSize(int height);
 QV_EXPORT std::shared_ptr<KWBitmap> QVExtenda_GenerateFailedRenderBitmap(const QVExtendaSharedBase* base, int width,
                                                                          int height, int depth,
                                                                          const KWColorSpaceHandle& space);
-/// The 8-bit picture as an image-graph node with its top-left pixel at
-/// `origin` (the Part's (0, 0) unless given); empty for an empty size.
+/// The 8-bit picture as an image-graph node over the rectangle of its size
+/// at `origin` ((0, 0) unless given), upright; empty for an empty size.
 QV_EXPORT void QVExtenda_GenerateFailedRenderNode(const QVExtendaSharedBase* base, int width, int height,
                                                   const KWColorSpaceHandle& space, NBRef<NBNode>* out, int originX = 0,
                                                   int originY = 0);

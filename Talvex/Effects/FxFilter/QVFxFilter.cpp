@@ -10,6 +10,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -279,7 +280,14 @@ int QVFxFilter::process(const QVRenderParams&) { return 0; }
 KWPtr<QVVxFilter> QVFxFilter::createNewVantrixNode(const QVRenderParams& params)
 {
     const CMTime& t = params.getTime();
-    if (!isActiveAtTime(t, false, true, true) || !getPlugIn() || !(getMixAmount(t) > 0.0))
+    if (!isActiveAtTime(t, false, true, true))
+        return {};
+    if (!getPlugIn()) {
+        // A missing plug-in draws nothing of its own: the input shows.
+        QVExtendaRenderReport::note(t, QVExtendaRenderReport::kSkipped, getStoredPluginName().toUTF8());
+        return {};
+    }
+    if (!(getMixAmount(t) > 0.0))
         return {};
     return KWPtr<QVVxFilter>(new QVVxNbFilter(this, params, false));
 }
@@ -556,6 +564,9 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     if (plugIn->rendersThroughPlugInObject()) {
         NBRef<NBNode> output;
         const bool succeeded = renderPlugInObject(agent, inputNode, inputPixels, outputPixels, time, params, output);
+        if (!succeeded)
+            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
+                                        getStoredPluginName().toUTF8());
         return mix(agent, outputPixels, time, inputNode, succeeded, output);
     }
 
@@ -570,5 +581,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     request.outputPixels = outputPixels;
     request.colorSpace = params.getWorkingColorSpace();
     const bool succeeded = plugIn->render(request);
+    if (!succeeded || !request.output)
+        QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
     return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
 }

@@ -268,7 +268,8 @@ TEST_F(BundleRenderTest, AFailedRenderShowsTheRedPictureNamingThePlugIn)
         ASSERT_TRUE(node);
         const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
         for (int y = 0; y < 24; ++y) {
-            const auto* p = reinterpret_cast<const float*>(picture->getRowAddress(y));
+            // The picture's rows run from the top, the node's from the bottom.
+            const auto* p = reinterpret_cast<const float*>(picture->getRowAddress(23 - y));
             for (int x = 0; x < 64; ++x) {
                 const float m = float(mix);
                 const NBVec4f in = inputColor(x, y);
