@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVProgressTimeFormatter.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
@@ -14,6 +15,8 @@
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWUUID.h>
+#include <paramlink/QVFactory.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
@@ -403,4 +406,67 @@ int QVExtenda_FieldFromFieldOrder(std::int64_t fieldOrder, double frame)
     if (fieldOrder == 2)
         return 2 - int(std::trunc(2.0 * f));
     return 0;
+}
+
+// --- Layer kinds ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr KWUUID kTextLayerFactory(0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au);
+constexpr KWUUID kTextGeneratorFactory(0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u);
+constexpr KWUUID kLayerFactory(0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu);
+constexpr KWUUID kEmitterFactory(0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u);
+constexpr KWUUID kReplicatorFactory(0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au);
+constexpr KWUUID kShapeFactory(0x712462A4u, 0x323911D7u, 0x8F840003u, 0x9389B702u);
+
+bool factoryIs(const QVSceneNode* node, const KWUUID& id)
+{
+    const QVFactory* factory = node ? node->getFactory() : nullptr;
+    return factory && factory->getClassID() == id;
+}
+
+bool parentFactoryIs(const QVSceneNode* node, const KWUUID& id)
+{
+    const QVFactory* factory = node ? node->getFactory() : nullptr;
+    return factory && factory->getParentID() == id;
+}
+
+bool isPlainText(const QVSceneNode* node)
+{
+    return factoryIs(node, kTextLayerFactory) || parentFactoryIs(node, kTextGeneratorFactory);
+}
+
+} // namespace
+
+bool QVExtenda_IsCloneTextSceneNode(const QVSceneNode* node)
+{
+    const auto* clone = dynamic_cast<const QVCloneGenerator*>(node);
+    return clone && isPlainText(clone->getSourceNode());
+}
+
+bool QVExtenda_IsTextLayer(const QVSceneNode* node) { return isPlainText(node) || QVExtenda_IsCloneTextSceneNode(node); }
+
+bool QVExtenda_IsEmitter(const QVSceneNode* node) { return factoryIs(node, kEmitterFactory); }
+
+bool QVExtenda_IsReplicator(const QVSceneNode* node) { return factoryIs(node, kReplicatorFactory); }
+
+bool QVExtenda_IsShape(const QVSceneNode* node) { return factoryIs(node, kShapeFactory); }
+
+bool QVExtenda_IsSpecialLayer(const QVSceneNode* node)
+{
+    return QVExtenda_IsTextLayer(node) || factoryIs(node, kLayerFactory) || QVExtenda_IsEmitter(node) ||
+           QVExtenda_IsReplicator(node) || QVExtenda_IsShape(node);
+}
+
+bool QVExtenda_InputWillBeScaledBasedOnChannel(const QVSceneNode* node)
+{
+    return QVExtenda_IsSpecialLayer(node) && !QVExtenda_IsTextLayer(node);
+}
+
+KWRect<int> QVExtenda_PixelCover(const KWRect<double>& r, double margin)
+{
+    const double x0 = std::floor(r.x + margin + 1e-7);
+    const double y0 = std::floor(r.y + margin + 1e-7);
+    return KWRect<int>(int(x0), int(y0), int(std::ceil(r.x + r.width - margin) - x0),
+                       int(std::ceil(r.y + r.height - margin) - y0));
 }

@@ -128,3 +128,24 @@ QV_EXPORT void QVExtenda_GenerateFailedRenderNode(const QVExtendaSharedBase* bas
 /// number, f its fractional part: upper first gives trunc(2f + 1), lower
 /// first 2 − trunc(2f) (2 for a frame's first half, 1 for its second).
 QV_EXPORT int QVExtenda_FieldFromFieldOrder(std::int64_t fieldOrder, double frame);
+
+// --- Layer kinds that need special treatment --------------------------------------------------
+
+/// A text layer, a node of a text generator, or a clone of either.
+QV_EXPORT bool QVExtenda_IsTextLayer(const QVSceneNode* node);
+/// A clone layer whose source is a text layer or a text generator.
+QV_EXPORT bool QVExtenda_IsCloneTextSceneNode(const QVSceneNode* node);
+/// A text layer (as above), a layer, a particle emitter, a replicator or a
+/// shape.
+QV_EXPORT bool QVExtenda_IsSpecialLayer(const QVSceneNode* node);
+QV_EXPORT bool QVExtenda_IsEmitter(const QVSceneNode* node);
+QV_EXPORT bool QVExtenda_IsReplicator(const QVSceneNode* node);
+QV_EXPORT bool QVExtenda_IsShape(const QVSceneNode* node);
+/// A special layer that is no text layer: its input keeps the resolution
+/// its channels give it.
+QV_EXPORT bool QVExtenda_InputWillBeScaledBasedOnChannel(const QVSceneNode* node);
+
+/// The pixel cover of a rectangle: x0 = floor(x + margin + 1e-7), width =
+/// ceil(x + width − margin) − x0, likewise in y. Margin 0 is the plain cover;
+/// the filter's output pixels take 1e-6 (as a 32-bit float).
+QV_EXPORT KWRect<int> QVExtenda_PixelCover(const KWRect<double>& rect, double margin = 0.0);

@@ -1,6 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -16,6 +17,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
+#include <Talvex/UI/QVShowTooLargeDialog.h>
 
 #include <Vantrix/VxAgent.h>
 
@@ -24,6 +26,9 @@
 #include <kernwell/KWBitmap.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <runtime/MainLoop.h>
 #include <runtime/Log.h>
 #include <kernwell/KWBlendOptions.h>
 #include <kernwell/KWException.h>
@@ -176,14 +181,6 @@ void QVFxFilter::updateParameterID(QVChannelBase* channel, std::uint32_t& stored
 
 namespace {
 
-/// Whole pixels around a rectangle: floor(x + 1e-7) to ceil(x + width).
-KWRect<int> fxPixelCover(const KWRect<double>& r)
-{
-    const double x0 = std::floor(r.x + 1e-7);
-    const double y0 = std::floor(r.y + 1e-7);
-    return KWRect<int>(int(x0), int(y0), int(std::ceil(r.x + r.width) - x0), int(std::ceil(r.y + r.height) - y0));
-}
-
 /// Sets the rendering flag of the calling thread's context on the two
 /// managers of an instance (the second may be null) for a scope.
 class FxRenderingScope {
@@ -217,36 +214,130 @@ double QVFxFilter::getMixAmount(const CMTime& t) const
     return amount;
 }
 
+void QVFxFilter::FilterBounds::setAll(const KWRect<double>& r)
+{
+    inputImage = outputImage = r;
+    inputPixels = outputPixels = KWRect<int>(int(r.x), int(r.y), int(r.width), int(r.height));
+}
+
+int QVFxFilter::maxTextureSize()
+{
+    if (Rasterine::currentContext()) {
+        Rasterine::GL gl;
+        int value = 0;
+        gl.getIntegerv(Rasterine::GLenums::kMaxTextureSize, &value);
+        if (value > 0)
+            return value;
+    }
+    return 4096;
+}
+
 void QVFxFilter::getBounds(KWRect<double>* rect, const QVRenderState& state)
 {
     QVImageNode* node = getInput();
     if (!node || !rect)
         return;
-    KWRect<double> in(0.0, 0.0, -1.0, -1.0);
-    node->getImageBounds(&in, state);
-    *rect = in;
+    FilterBounds bounds;
+    node->getImageBounds(&bounds.inputImage, state);
+    getBoundsWithInput(state, bounds, maxTextureSize());
+    *rect = bounds.outputImage;
+}
+
+void QVFxFilter::getBoundsWithInput(const QVRenderState& state, FilterBounds& bounds, int maxSize)
+{
     const CMTime& t = state.time;
+    KWRect<double>& in = bounds.inputImage;
     if (!isActiveAtTime(t, false, true, true) || !getPlugIn() || getMixAmount(t) == 0.0 || !(in.width > 0.0) ||
-        !(in.height > 0.0))
+        !(in.height > 0.0)) {
+        bounds.outputImage = in;
         return;
-    const KWRect<int> pixels = fxPixelCover(in);
-    int width = 0;
-    int height = 0;
+    }
+    QVImageNode* node = getInput();
+    const bool screenSpace = node && node->areEffectsAppliedInScreenSpace();
+    const double rx = state.getResolution().x > 0.0 ? state.getResolution().x : 1.0;
+    const double ry = state.getResolution().y > 0.0 ? state.getResolution().y : 1.0;
+    // Only images the plug-in is handed in memory or textures are limited.
+    const bool clamps = getPlugIn()->rendersThroughPlugInObject() && !doesSupportNimbrelRendering(t) && !screenSpace;
+    bool tooBig = false;
+    if (clamps) {
+        if (in.width * rx > maxSize) {
+            const int d = int(in.width * rx - maxSize);
+            in.x = double(float(d / 2) + float(in.x));
+            in.width = maxSize / rx;
+            tooBig = true;
+        }
+        if (in.height * ry > maxSize) {
+            const int d = int(in.height * ry - maxSize);
+            in.y = double(float(d / 2) + float(in.y));
+            in.height = maxSize / ry;
+            tooBig = true;
+        }
+    }
+    bounds.inputPixels = QVExtenda_PixelCover(in);
+    const KWRect<int>& pixels = bounds.inputPixels;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    double shift = 0.0;
     if (QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(t)) {
         const QVScene* scene = getOwnerScene();
         width = scene ? scene->getSettings().width : 0;
         height = scene ? scene->getSettings().height : 0;
-    } else if (!plugInOutputSize(pixels.width, pixels.height, t, width, height)) {
-        return;
+        if (QVExtenda_IsTextLayer(getOwner()))
+            shift = -0.5 * in.height;
+    } else {
+        int w = 0;
+        int h = 0;
+        if (!plugInOutputSize(pixels.width, pixels.height, t, w, h)) {
+            bounds.outputImage = in;
+            if (tooBig)
+                reportTooBig(maxSize);
+            return;
+        }
+        width = w;
+        height = h;
+    }
+    double outWidth = double(width);
+    double outHeight = double(height);
+    if (clamps) {
+        if (outWidth * rx > maxSize) {
+            outWidth = maxSize / rx;
+            tooBig = true;
+        }
+        if (outHeight * ry > maxSize) {
+            outHeight = maxSize / ry;
+            tooBig = true;
+        }
     }
     if (width <= 0 || height <= 0) {
-        rect->width = -1.0;
-        rect->height = -1.0;
-        return;
+        bounds.outputImage.width = -1.0;
+        bounds.outputImage.height = -1.0;
+    } else {
+        const std::int64_t dx = (width - pixels.width) / 2;
+        const std::int64_t dy = (height - pixels.height) / 2;
+        bounds.outputImage = KWRect<double>(in.x - double(dx), shift + in.y - double(dy), outWidth, outHeight);
     }
-    const std::int64_t dx = (std::int64_t(width) - pixels.width) / 2;
-    const std::int64_t dy = (std::int64_t(height) - pixels.height) / 2;
-    *rect = KWRect<double>(in.x - double(dx), in.y - double(dy), width, height);
+    if (tooBig)
+        reportTooBig(maxSize);
+}
+
+void QVFxFilter::reportTooBig(int maxSize)
+{
+    ++_tooBigReports;
+    const KWString title = getName();
+    const QVScene* scene = getOwnerScene();
+    const int depth = scene ? scene->getSettings().getBitDepth() : 0;
+    rt::Log::writef(rt::LogLevel::Warning, "Extenda: the image of %s is larger than %d pixels and was reduced",
+                    title.toUTF8().c_str(), maxSize);
+    if (theApp && theApp->noUI)
+        return;
+    // Bounds are asked on render threads: the alert belongs to the main loop.
+    auto show = [title, depth, maxSize] {
+        QVShowTooLargeDialog(title, QVLocalizedString("Filter is too big message"), true, depth, maxSize);
+    };
+    if (rt::MainLoop* loop = rt::MainLoop::main(); loop && !rt::MainLoop::isMainThread())
+        loop->post(show);
+    else
+        show();
 }
 
 void QVFxFilter::getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) { getBounds(&rect, state); }

@@ -5,13 +5,16 @@
 #include <Talvex/Effects/QVEffect.h>
 
 #include <extenda/FxTypes.h>
+#include <kernwell/KWRect.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 class KWBlendOptions;
 class QVExtendaFxBitmap;
+class QVRenderState;
 
 /// A filter whose image an effects plug-in computes. The plug-in is named by
 /// the string the filter is made with (a plug-in UUID or class name), which
@@ -56,10 +59,36 @@ public:
 
     // --- Rendering ---------------------------------------------------------------------------
 
+    /// The rectangles of one render: the input's pixels and image bounds,
+    /// the output's. Empty: origin (0, 0), sizes −1.
+    struct FilterBounds {
+        KWRect<int> inputPixels{0, 0, -1, -1};
+        KWRect<double> inputImage{0.0, 0.0, -1.0, -1.0};
+        KWRect<int> outputPixels{0, 0, -1, -1};
+        KWRect<double> outputImage{0.0, 0.0, -1.0, -1.0};
+        /// Both image rectangles `r`, both pixel rectangles its components
+        /// truncated.
+        void setAll(const KWRect<double>& r);
+    };
+
     /// The input's bounds grown or shrunk to the plug-in's output size
     /// (centred on the input); the input's bounds while the effect is
     /// inactive, the plug-in missing or the mix 0. Nothing without input.
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// The output image rectangle of `bounds`' input image rectangle (which
+    /// the caller sets): the plug-in's output size centred on the input
+    /// pixels (64-bit differences halved towards zero); the scene's size for
+    /// plug-ins in screen space (a text layer's moved down by half its
+    /// height). Images a bundle plug-in is handed in memory are limited to
+    /// `maxSize` pixels a side at the render's resolution: a wider input is
+    /// narrowed about its middle (x moves by half the excess), a larger
+    /// output shrunk, and the too-large alert is posted to the main loop
+    /// (only logged without interface). An output of no size gives −1 × −1.
+    void getBoundsWithInput(const QVRenderState& state, FilterBounds& bounds, int maxSize);
+    /// The largest texture of the current GL context; 4096 without one.
+    static int maxTextureSize();
+    /// How often the too-large alert was asked for (tests).
+    int tooBigReports() const { return _tooBigReports.load(); }
     /// While the plug-in asks for images during its own render, the image
     /// node's default; otherwise makeRenderImageSource with a copy of the
     /// parameters.
@@ -144,5 +173,9 @@ private:
     /// entry under `storedID`, which becomes `newID`.
     void updateParameterID(QVChannelBase* channel, std::uint32_t& storedID, std::uint32_t newID);
 
+    /// Logs and posts the too-large alert.
+    void reportTooBig(int maxSize);
+
     std::uint32_t _mixChannelID = QVExtendaParameterHandler::kMixID;
+    std::atomic<int> _tooBigReports{0};
 };

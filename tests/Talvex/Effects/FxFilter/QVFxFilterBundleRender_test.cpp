@@ -7,6 +7,9 @@
 #include "../../RenderEngine/FilterSourceTestKit.h"
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVShowErrorDialog.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -25,6 +28,7 @@
 #include <paramlink/QVChannel.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
+#include <runtime/ManualLoop.h>
 
 #include <support/GLTestContext.h>
 
@@ -350,6 +354,43 @@ TEST_F(BundleRenderTest, NotThreadSafePlugInsShareOneProcessWideLockThatNestedRe
     EXPECT_FALSE(locked.load());
     EXPECT_TRUE(QVFxFilter::serialRenderLock().try_lock()) << "the holding thread takes it again";
     QVFxFilter::serialRenderLock().unlock();
+}
+
+TEST_F(BundleRenderTest, InputsWiderThanTheLargestTextureAreNarrowedAboutTheirMiddleAndTheAlertWaitsForTheMainLoop)
+{
+    QVFxFilter* filter = attach(kInvertUUID);
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    const struct {
+        const char* what;
+        KWRect<double> input;
+        KWRect<double> expected;
+        int reports;
+    } cases[] = {
+        {"5000 pixels wide: 4096, x + 452", {0, 0, 5000, 100}, {452, 0, 4096, 100}, 1},
+        {"within the limit", {-20, 0, 4096, 4096}, {-20, 0, 4096, 4096}, 0},
+        {"both ways", {10, 20, 4100, 6000}, {12, 972, 4096, 4096}, 1},
+    };
+    for (const auto& c : cases) {
+        const int before = filter->tooBigReports();
+        QVFxFilter::FilterBounds bounds;
+        bounds.inputImage = c.input;
+        // Bounds are asked on render threads.
+        std::thread worker([&] { filter->getBoundsWithInput(QVRenderParams().getRenderState(), bounds, 4096); });
+        worker.join();
+        const KWRect<double>& r = bounds.outputImage;
+        EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}),
+                  std::vector<double>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.what;
+        EXPECT_EQ(filter->tooBigReports() - before, c.reports) << c.what;
+    }
+    const KWString title = filter->getName();
+    const KWString message = QVLocalizedString("Filter is too big message");
+    EXPECT_EQ(QVErrorDialogRequestCount(title, message), 0u) << "nothing shown on the render thread";
+    loop.runOnePass();
+    EXPECT_EQ(QVErrorDialogRequestCount(title, message), theApp && theApp->noUI ? 0u : 2u)
+        << "asked for on the main loop";
+    rt::MainLoop::install(nullptr);
 }
 
 TEST(QVExtendaOutputBitmap, SizesAreComputedIn64BitsAndPastTheLimitNoPixelsAreMade)
