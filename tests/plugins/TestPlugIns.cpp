@@ -236,7 +236,7 @@ public:
         sink.setBool("IsThreadSafe", true);
         return true;
     }
-    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo&) override
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& request) override
     {
         if (!bothBitmaps(output, input))
             return false;
@@ -244,6 +244,9 @@ public:
         const auto* in = static_cast<const FxBitmap*>(input);
         const FxImageInfo& info = out->info();
         if (info.width != in->info().width || info.height != in->info().height)
+            return false;
+        // Processor bitmaps come as floats, and the request says so by its code.
+        if (info.depth != FxImageInfo::kDepth32Float || request.depth != kFxDepth_FLOAT32)
             return false;
         for (std::int32_t y = 0; y < info.height; ++y)
             for (std::int32_t x = 0; x < info.width; ++x) {
@@ -329,6 +332,44 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
 };
 
+/// Shows its input one frame earlier: the host's temporal image API hands
+/// it the input at the previous frame, copied into the output where both
+/// have pixels (transparent elsewhere).
+class TestEchoFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("IsThreadSafe", true);
+        sink.setBool("MayRemapTime", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        if (!bothBitmaps(output, input))
+            return false;
+        auto* temporal = fxAPI<FxTemporalImageAPI>(apiManager());
+        if (!temporal)
+            return false;
+        FxTime earlier = info.time;
+        earlier.frame -= 1.0;
+        FxBitmap* previous = nullptr;
+        if (!temporal->getInputBitmap(&previous, info, earlier) || !previous ||
+            previous->info().depth != output->info().depth)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const std::int32_t w = out->info().width, h = out->info().height;
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    setComponent(*out, x, y, c,
+                                 x < previous->info().width && y < previous->info().height
+                                     ? component(*previous, x, y, c)
+                                     : 0.0f);
+        return true;
+    }
+};
+
 /// The inversion of TestInvertFilter from a plug-in that says nothing of
 /// threads: the host renders it one render at a time.
 class TestSerialInvertFilter : public TestInvertFilter {
@@ -354,6 +395,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestGrowBlurFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestFailingFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestSerialInvertFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestEchoFilter, kFxProtocol_Filter),
 };
 #elif defined(EXTENDA_TEST_BUNDLE_OSC)
 static const FxPlugInClassEntry kClasses[] = {

@@ -225,6 +225,12 @@ std::vector<std::shared_ptr<KWImage>>* QVExtendaRenderContextManager::getImageLi
     return &getCurrentTemporalContext()->imageList;
 }
 
+void QVExtendaRenderContextManager::keepImage(std::shared_ptr<FxImage> image)
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    getCurrentTemporalContext()->fxImages.push_back(std::move(image));
+}
+
 void QVExtendaRenderContextManager::setIsRendering(bool on)
 {
     std::lock_guard<std::mutex> hold(_lock);

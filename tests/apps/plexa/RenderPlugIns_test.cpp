@@ -31,6 +31,7 @@ namespace renderpluginstest {
 constexpr const char* kInvertUUID = "2D61F3DD-555F-48BC-BE7E-A4A28837B3E0";
 constexpr const char* kGrowBlurUUID = "1BC131DE-78C3-4EEB-B14B-E7F7833D5426";
 constexpr const char* kFailingUUID = "B6A3968B-922D-40EC-AB05-3045D122B69C";
+constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
 
 const std::string kPlugIns = std::string("--plugins '") + PLEXA_EXTENDA_TEST_PLUGINS + "' ";
 // An empty data home: only the framework's and the named folders count.
@@ -88,15 +89,21 @@ protected:
     {
         ScratchFolderTest::SetUp();
         std::filesystem::copy_file(sourceFile("samples/media/layers.psd"), _folder + "/layers.psd");
+        for (int n = 1; n <= 8; ++n) {
+            const std::string still = "count_000" + std::to_string(n) + ".png";
+            std::filesystem::copy_file(sourceFile("samples/media/" + still), _folder + "/" + still);
+        }
     }
 
-    /// layers.plxn with a filter of `uuid` on its group, written again by
-    /// plexa convert (so that the filter's channels are in the file); then
-    /// each (pattern, replacement) of `edits` applied once.
+    /// The sample (layers.plxn unless named) with a filter of `uuid` on its
+    /// group, written again by plexa convert (so that the filter's channels
+    /// are in the file); then each (pattern, replacement) of `edits` applied
+    /// once.
     std::string project(const std::string& name, const char* uuid,
-                        const std::vector<std::pair<std::string, std::string>>& edits = {})
+                        const std::vector<std::pair<std::string, std::string>>& edits = {},
+                        const std::string& sample = "samples/media/layers.plxn")
     {
-        std::string text = plexatest::contents(sourceFile("samples/media/layers.plxn"));
+        std::string text = plexatest::contents(sourceFile(sample));
         int factory = 0;
         const std::regex id("<factory id=\"([0-9]+)\"");
         for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it)
@@ -129,16 +136,17 @@ protected:
         return path;
     }
 
-    /// Frame 0 of the project, on GL or the processor, as read back; the
-    /// --json report in `json` when given.
+    /// A frame (0 unless given) of the project, on GL or the processor, as
+    /// read back; the --json report in `json` when given.
     std::shared_ptr<KWBitmap> render(const std::string& path, bool cpu, bool plugIns = true,
-                                     rt::Json* json = nullptr)
+                                     rt::Json* json = nullptr, int frame = 0)
     {
-        const std::string out = path.substr(0, path.size() - 5) + (cpu ? "-cpu" : "-gl") + ".png";
-        const auto run =
-            plexatest::runPlexa("render " + (plugIns ? kPlugIns : std::string()) + quoted(path) + " -o " +
-                                    quoted(out) + " --frames 0 --overwrite --json" + (cpu ? " --cpu" : ""),
-                                false, kEnvironment);
+        const std::string out = path.substr(0, path.size() - 5) + (cpu ? "-cpu" : "-gl") + "-" +
+                                std::to_string(frame) + ".png";
+        const auto run = plexatest::runPlexa("render " + (plugIns ? kPlugIns : std::string()) + quoted(path) +
+                                                 " -o " + quoted(out) + " --frames " + std::to_string(frame) +
+                                                 " --overwrite --json" + (cpu ? " --cpu" : ""),
+                                             false, kEnvironment);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         if (json) {
             std::string error;
@@ -279,4 +287,33 @@ TEST_F(RenderPlugInsTest, WithoutItsPlugInTheFilterIsSkippedAndListed)
             ASSERT_EQ(at(*got, x, y), at(*base, x, y)) << "the layer as it is";
     EXPECT_EQ(frameList(json, "skippedPlugins"), std::vector<std::string>{kInvertUUID});
     EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{});
+}
+
+TEST_F(RenderPlugInsTest, TheEchoFilterShowsTheSequenceOneFrameEarlier)
+{
+    // The stills at 25 a second, one a frame; frame n shows n + 1 in binary.
+    const std::string path = project("echo", kEchoUUID, {}, "samples/media/sequence.plxn");
+    const std::string plainPath = _folder + "/sequence.plxn";
+    std::filesystem::copy_file(sourceFile("samples/media/sequence.plxn"), plainPath);
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        rt::Json json;
+        const auto got = render(path, cpu, true, &json, 3);
+        expectGolden(got, "plugin-echo", cpu);
+        const auto earlier = render(plainPath, cpu, false, nullptr, 2);
+        const auto same = render(plainPath, cpu, false, nullptr, 3);
+        ASSERT_TRUE(got && earlier && same);
+        int worst = 0;
+        int differs = 0;
+        for (int y = 0; y < got->getHeight(); ++y)
+            for (int x = 0; x < got->getWidth(); ++x) {
+                const Pixel g = at(*got, x, y), e = at(*earlier, x, y), s = at(*same, x, y);
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(g[c] - e[c]));
+                differs += g != s;
+            }
+        EXPECT_LE(worst, 2) << "frame 3 with the echo is frame 2 without it";
+        EXPECT_GT(differs, 0) << "and not frame 3";
+        EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{});
+    }
 }

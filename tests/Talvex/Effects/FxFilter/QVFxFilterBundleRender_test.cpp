@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
@@ -21,6 +22,9 @@
 
 #include <cmtime/KWTimeRange.h>
 #include <extenda/ADNAddonry.h>
+#include <extenda/FxAPI.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -45,6 +49,7 @@ constexpr const char* kInvertUUID = "2D61F3DD-555F-48BC-BE7E-A4A28837B3E0";
 constexpr const char* kGrowBlurUUID = "1BC131DE-78C3-4EEB-B14B-E7F7833D5426";
 constexpr const char* kFailingUUID = "B6A3968B-922D-40EC-AB05-3045D122B69C";
 constexpr const char* kSerialInvertUUID = "98913B92-08FA-4EE1-AF88-1950CD279698";
+constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
 
 /// The colour of pixel (x, y) of the test input: premultiplied, alpha
 /// varying by row, colours by column.
@@ -391,6 +396,62 @@ TEST_F(BundleRenderTest, InputsWiderThanTheLargestTextureAreNarrowedAboutTheirMi
     EXPECT_EQ(QVErrorDialogRequestCount(title, message), theApp && theApp->noUI ? 0u : 2u)
         << "asked for on the main loop";
     rt::MainLoop::install(nullptr);
+}
+
+/// A box whose grey level is its time's frame number (at 25 a second) / 10.
+class ClockSource : public VxImageSource {
+public:
+    explicit ClockSource(CMTime time) : time(time) {}
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        *out = KWRect<double>(0, 0, 6, 4);
+        return true;
+    }
+    bool filteredEdges() override { return false; }
+    using VxImageSource::filteredEdges;
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        const float level = float(CMTimeGetSeconds(time) * 25.0 / 10.0);
+        NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(level, level, level, 1.0f);
+        NBRef<NBNode> crop = NBMakeRef<NBCrop>(0, 0, 6, 4);
+        crop->SetInput(0, solid);
+        return crop;
+    }
+    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool, const QVRenderParams&) override
+    {
+        asked.push_back(t);
+        return KWPtr<VxImageSource>(new ClockSource(t));
+    }
+    CMTime time;
+    std::vector<CMTime> asked;
+};
+
+TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemporalImageAPI)
+{
+    QVFxFilter* filter = attach(kEchoUUID);
+    filtertest::CPUParameters cpu;
+    KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
+    QVRenderParams params;
+    params.setTime(CMTimeMake(5, 25));
+    KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, params, false));
+    node->setInput(source.get());
+    VxAgent agent(cpu.p, true);
+    NBRef<NBNode> result = agent.getNimbrel(node.get());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(source->asked.size(), 1u) << "asked for one other time";
+    EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(4, 25)), 0) << "frame 4";
+    const NBRect rect{0, 0, 6, 4};
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), result.get(), rect);
+    for (const NBVec4f& p : px)
+        expectNear(p, NBVec4f{0.4f, 0.4f, 0.4f, 1.0f}, 1e-5f, "frame 4's grey, not frame 5's");
+
+    // Outside a render the API gives nothing.
+    auto* temporal = fxAPI<FxTemporalImageAPI>(filter->getAPIManager());
+    ASSERT_NE(temporal, nullptr);
+    FxBitmap* image = reinterpret_cast<FxBitmap*>(1);
+    EXPECT_FALSE(temporal->getInputBitmap(&image, FxRenderInfo{}, FxTime{1.0}));
+    EXPECT_EQ(image, nullptr);
 }
 
 TEST(QVExtendaOutputBitmap, SizesAreComputedIn64BitsAndPastTheLimitNoPixelsAreMade)
