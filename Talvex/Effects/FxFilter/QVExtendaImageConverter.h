@@ -72,6 +72,11 @@ public:
     /// bitmap without pixels.
     static std::shared_ptr<KWBitmap> createKWBitmapFromFxBitmap(const FxBitmap& bitmap);
 
+    /// A host bitmap over the pixels of a plug-in bitmap the host made,
+    /// which it keeps alive: 8-bit or float ARGB (half floats are copied, as
+    /// createKWBitmapFromFxBitmap does). Null for a bitmap without pixels.
+    static std::shared_ptr<KWBitmap> adoptFxBitmap(std::unique_ptr<QVExtendaFxBitmap> bitmap);
+
     /// The value of a half float, and the nearest half float (ties to even)
     /// of a float.
     static float halfToFloat(std::uint16_t half);

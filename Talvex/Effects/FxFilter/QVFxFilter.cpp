@@ -552,26 +552,22 @@ bool QVFxFilter::renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNo
         }
     } cleanup{*object};
 
-    // The input's pixels, alpha first.
+    // The input's pixels, alpha first, rendered straight into the bitmap
+    // the plug-in reads.
     std::shared_ptr<KWBitmap> rendered;
     if (inputNode)
         rendered = RSNimbrel::renderNodeToBitmap(renderer, inputNode.get(),
                                                  NBRect{inputPixels.x, inputPixels.y, inputPixels.x + inputPixels.width,
                                                         inputPixels.y + inputPixels.height},
-                                                 KWPixelFormat::kRGBAFloat, params.getWorkingColorSpace(), depth);
-    std::unique_ptr<FxImage> input;
-    if (rendered) {
-        rendered->setColorSpace(params.getWorkingColorSpace());
-        input = QVExtendaImageConverter::convertImageWithROI(rendered.get(), QVExtendaImageConverter::kBitmap,
-                                                             inputInfo.pixelAspect, inputPixels, inputPixels, depth,
-                                                             true);
-    } else {
-        auto empty = std::make_unique<QVExtendaFxBitmap>(inputInfo);
-        if (QVExtendaImageConverter::allocateBitmap(*empty))
-            input = std::move(empty);
-    }
-    if (!input)
+                                                 KWPixelFormat::kARGBFloat, params.getWorkingColorSpace(), depth);
+    std::unique_ptr<QVExtendaFxBitmap> input = std::make_unique<QVExtendaFxBitmap>(inputInfo);
+    if (rendered && rendered->getWidth() == inputPixels.width && rendered->getHeight() == inputPixels.height) {
+        input->data = rendered->getData();
+        input->rowBytes = std::int64_t(rendered->getBytesPerRow());
+    } else if (!QVExtendaImageConverter::allocateBitmap(*input)) {
         return false;
+    }
+    input->setBounds(FxRect{0, 0, inputPixels.width, inputPixels.height});
     FxImageInfo stamped = input->info();
     stamped.field = QVExtenda_FieldFromFieldOrder(params.getFieldRenderingMode(), fxTime.frame);
     if (getParameterHandler().usesRationalTime())
@@ -586,7 +582,8 @@ bool QVFxFilter::renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNo
     }
     if (!QVExtenda_CallRender(*object, out.get(), input.get(), info))
         return false;
-    std::shared_ptr<KWBitmap> result = QVExtendaImageConverter::createKWBitmapFromFxBitmap(*out);
+    // The output's own memory becomes the node's pixels.
+    std::shared_ptr<KWBitmap> result = QVExtendaImageConverter::adoptFxBitmap(std::move(out));
     if (!result)
         return false;
     result->setColorSpace(params.getWorkingColorSpace());
