@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -332,6 +335,83 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
 };
 
+/// The GL entry points the texture invert uses, from the process's GL
+/// library (the host has loaded it; the plug-in links nothing).
+struct TestGL {
+    using BindTexture = void (*)(unsigned, unsigned);
+    using PixelStorei = void (*)(unsigned, int);
+    using GetTexImage = void (*)(unsigned, int, unsigned, unsigned, void*);
+    using TexSubImage2D = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    BindTexture bindTexture = nullptr;
+    PixelStorei pixelStorei = nullptr;
+    GetTexImage getTexImage = nullptr;
+    TexSubImage2D texSubImage2D = nullptr;
+
+    static const TestGL& get()
+    {
+        static const TestGL gl = [] {
+            TestGL t;
+            void* library = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_NOLOAD);
+            if (!library)
+                library = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+            if (!library)
+                return t;
+            t.bindTexture = reinterpret_cast<BindTexture>(dlsym(library, "glBindTexture"));
+            t.pixelStorei = reinterpret_cast<PixelStorei>(dlsym(library, "glPixelStorei"));
+            t.getTexImage = reinterpret_cast<GetTexImage>(dlsym(library, "glGetTexImage"));
+            t.texSubImage2D = reinterpret_cast<TexSubImage2D>(dlsym(library, "glTexSubImage2D"));
+            return t;
+        }();
+        return gl;
+    }
+    bool usable() const { return bindTexture && pixelStorei && getTexImage && texSubImage2D; }
+};
+
+/// The invert on either road: asks for the hardware and takes the software
+/// too; with textures it reads its input's texels and writes its output's
+/// through GL (RGBA float texels), with bitmaps it inverts them as
+/// TestInvertFilter does.
+class TestTextureInvertFilter : public TestInvertFilter {
+public:
+    using TestInvertFilter::TestInvertFilter;
+    bool frameSetup(const FxRenderInfo&, const FxImageInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = TestGL::get().usable();
+        *software = true;
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& request) override
+    {
+        if (!output || !input || output->kind() != input->kind())
+            return false;
+        if (output->kind() == FxImage::kBitmap)
+            return TestInvertFilter::renderOutput(output, input, request);
+        if (output->kind() != FxImage::kTexture || !TestGL::get().usable())
+            return false;
+        const TestGL& gl = TestGL::get();
+        const auto* in = static_cast<const FxTexture*>(input);
+        const auto* out = static_cast<const FxTexture*>(output);
+        const std::int32_t w = out->info().width, h = out->info().height;
+        if (in->info().width != w || in->info().height != h)
+            return false;
+        constexpr unsigned kRGBA = 0x1908, kFloat = 0x1406, kPackAlignment = 0x0D05, kUnpackAlignment = 0x0CF5;
+        std::vector<float> texels(std::size_t(w) * std::size_t(h) * 4);
+        gl.pixelStorei(kPackAlignment, 1);
+        gl.bindTexture(in->target, in->textureID);
+        gl.getTexImage(in->target, 0, kRGBA, kFloat, texels.data());
+        for (std::size_t i = 0; i < texels.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                texels[i + c] = texels[i + 3] - texels[i + c];
+        gl.pixelStorei(kUnpackAlignment, 1);
+        gl.bindTexture(out->target, out->textureID);
+        gl.texSubImage2D(out->target, 0, 0, 0, w, h, kRGBA, kFloat, texels.data());
+        gl.bindTexture(out->target, 0);
+        gl.pixelStorei(kPackAlignment, 4);
+        gl.pixelStorei(kUnpackAlignment, 4);
+        return true;
+    }
+};
+
 /// Shows its input one frame earlier: the host's temporal image API hands
 /// it the input at the previous frame, copied into the output where both
 /// have pixels (transparent elsewhere).
@@ -396,6 +476,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestFailingFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestSerialInvertFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestEchoFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestTextureInvertFilter, kFxProtocol_Filter),
 };
 #elif defined(EXTENDA_TEST_BUNDLE_OSC)
 static const FxPlugInClassEntry kClasses[] = {

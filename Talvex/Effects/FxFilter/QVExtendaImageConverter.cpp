@@ -473,3 +473,28 @@ std::shared_ptr<KWBitmap> QVExtendaImageConverter::adoptFxBitmap(std::unique_ptr
                                       KWColorSpaceHandle(), std::make_unique<FxBitmapStorage>(std::move(bitmap)),
                                       rowBytes, info.premultiplied);
 }
+
+std::shared_ptr<KWBitmap> QVExtendaImageConverter::createKWBitmapFromFxTexture(const FxTexture& texture)
+{
+    using namespace QVExtendaImageConverterDetail;
+    const FxImageInfo& info = texture.info();
+    if (!texture.textureID || info.width <= 0 || info.height <= 0)
+        return nullptr;
+    const std::int64_t rowBytes = std::int64_t(info.width) * 16;
+    if (rowBytes * info.height > std::int64_t(KWBitmap::kMaxVMAllocSize))
+        return nullptr;
+    std::vector<std::uint8_t> texels(std::size_t(rowBytes * info.height));
+    Rasterine::GL gl;
+    const unsigned target = texture.target ? texture.target : gle::kTextureRectangle;
+    gl.bindTexture(target, texture.textureID);
+    gl.pixelStorei(kGLPackAlignment, 1);
+    gl.getTexImage(target, 0, gle::kRGBA, gle::kFloat, texels.data());
+    gl.pixelStorei(kGLPackAlignment, 4);
+    gl.bindTexture(target, 0);
+    auto result = std::make_shared<KWBitmap>(info.width, info.height, KWPixelFormat::kARGBFloat, KWColorSpaceHandle(),
+                                             info.premultiplied);
+    copyPixels(texels.data(), rowBytes, info.width, info.height, Encoding::float32, 0, 0,
+               static_cast<std::uint8_t*>(result->getData()), std::int64_t(result->getBytesPerRow()), info.width,
+               info.height, Encoding::float32, rgbaToArgbMap);
+    return result;
+}

@@ -72,6 +72,10 @@ public:
     /// bitmap without pixels.
     static std::shared_ptr<KWBitmap> createKWBitmapFromFxBitmap(const FxBitmap& bitmap);
 
+    /// The pixels of a plug-in texture read back in the current context as
+    /// float alpha-first pixels (a host bitmap of its info's size). Null
+    /// for a texture without a name or size.
+    static std::shared_ptr<KWBitmap> createKWBitmapFromFxTexture(const FxTexture& texture);
     /// A host bitmap over the pixels of a plug-in bitmap the host made,
     /// which it keeps alive: 8-bit or float ARGB (half floats are copied, as
     /// createKWBitmapFromFxBitmap does). Null for a bitmap without pixels.

@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
@@ -40,6 +41,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelScope.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
@@ -580,10 +582,27 @@ bool QVFxFilter::renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNo
                         getStoredPluginName().toUTF8().c_str(), outputPixels.width, outputPixels.height);
         return false;
     }
-    if (!QVExtenda_CallRender(*object, out.get(), input.get(), info))
+    // The GPU road: textures of the current context, when the plug-in asks
+    // for the hardware and the render runs on GL (else its bitmaps, when it
+    // takes them too).
+    const bool gpu = hardware && dynamic_cast<NBGLRenderer*>(renderer) && Rasterine::currentContext();
+    if (!gpu && !software)
         return false;
-    // The output's own memory becomes the node's pixels.
-    std::shared_ptr<KWBitmap> result = QVExtendaImageConverter::adoptFxBitmap(std::move(out));
+    std::shared_ptr<KWBitmap> result;
+    if (gpu) {
+        std::unique_ptr<QVExtendaFxTexture> inputTexture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*input);
+        std::unique_ptr<QVExtendaFxTexture> outputTexture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*out);
+        if (!inputTexture || !outputTexture)
+            return false;
+        if (!QVExtenda_CallRender(*object, outputTexture.get(), inputTexture.get(), info))
+            return false;
+        result = QVExtendaImageConverter::createKWBitmapFromFxTexture(*outputTexture);
+    } else {
+        if (!QVExtenda_CallRender(*object, out.get(), input.get(), info))
+            return false;
+        // The output's own memory becomes the node's pixels.
+        result = QVExtendaImageConverter::adoptFxBitmap(std::move(out));
+    }
     if (!result)
         return false;
     result->setColorSpace(params.getWorkingColorSpace());

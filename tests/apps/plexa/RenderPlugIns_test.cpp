@@ -32,6 +32,7 @@ constexpr const char* kInvertUUID = "2D61F3DD-555F-48BC-BE7E-A4A28837B3E0";
 constexpr const char* kGrowBlurUUID = "1BC131DE-78C3-4EEB-B14B-E7F7833D5426";
 constexpr const char* kFailingUUID = "B6A3968B-922D-40EC-AB05-3045D122B69C";
 constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
+constexpr const char* kTextureInvertUUID = "E2702241-026A-46C7-907C-723E1AC7E9D5";
 
 const std::string kPlugIns = std::string("--plugins '") + PLEXA_EXTENDA_TEST_PLUGINS + "' ";
 // An empty data home: only the framework's and the named folders count.
@@ -179,24 +180,29 @@ using namespace renderpluginstest;
 
 TEST_F(RenderPlugInsTest, TheInvertFilterInvertsTheLayersColours)
 {
-    const std::string path = project("invert", kInvertUUID);
-    for (bool cpu : {false, true}) {
-        SCOPED_TRACE(cpu ? "processor" : "GL");
-        const auto got = render(path, cpu);
-        const auto base = plain(cpu);
-        expectGolden(got, "plugin-invert", cpu);
-        ASSERT_TRUE(got && base);
-        ASSERT_EQ(got->getWidth(), base->getWidth());
-        int worst = 0;
-        for (int y = 0; y < got->getHeight(); ++y)
-            for (int x = 0; x < got->getWidth(); ++x) {
-                const Pixel g = at(*got, x, y), b = at(*base, x, y);
-                // Opaque pictures: each colour is one minus itself in linear light.
-                ASSERT_EQ(g[3], 255);
-                for (int c = 0; c < 3; ++c)
-                    worst = std::max(worst, int(std::abs(g[c] - fromLinear(1.0 - toLinear(b[c]))) + 0.5));
-            }
-        EXPECT_LE(worst, 2);
+    // The texture invert renders GL textures under GL and bitmaps on the
+    // processor: the same picture either way.
+    for (const char* uuid : {kInvertUUID, kTextureInvertUUID}) {
+        const std::string path = project(std::string("invert-") + uuid, uuid);
+        for (bool cpu : {false, true}) {
+            SCOPED_TRACE(std::string(uuid) + (cpu ? " processor" : " GL"));
+            const auto got = render(path, cpu);
+            const auto base = plain(cpu);
+            if (uuid == kInvertUUID || !plexa::test::updatingGoldenImages())
+                expectGolden(got, "plugin-invert", cpu);
+            ASSERT_TRUE(got && base);
+            ASSERT_EQ(got->getWidth(), base->getWidth());
+            int worst = 0;
+            for (int y = 0; y < got->getHeight(); ++y)
+                for (int x = 0; x < got->getWidth(); ++x) {
+                    const Pixel g = at(*got, x, y), b = at(*base, x, y);
+                    // Opaque pictures: each colour is one minus itself in linear light.
+                    ASSERT_EQ(g[3], 255);
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, int(std::abs(g[c] - fromLinear(1.0 - toLinear(b[c]))) + 0.5));
+                }
+            EXPECT_LE(worst, 2);
+        }
     }
 }
 

@@ -32,6 +32,7 @@
 #include <paramlink/QVChannel.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
 #include <runtime/ManualLoop.h>
 
 #include <support/GLTestContext.h>
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <barrier>
 #include <thread>
 #include <vector>
@@ -50,6 +52,7 @@ constexpr const char* kGrowBlurUUID = "1BC131DE-78C3-4EEB-B14B-E7F7833D5426";
 constexpr const char* kFailingUUID = "B6A3968B-922D-40EC-AB05-3045D122B69C";
 constexpr const char* kSerialInvertUUID = "98913B92-08FA-4EE1-AF88-1950CD279698";
 constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
+constexpr const char* kTextureInvertUUID = "E2702241-026A-46C7-907C-723E1AC7E9D5";
 
 /// The colour of pixel (x, y) of the test input: premultiplied, alpha
 /// varying by row, colours by column.
@@ -183,14 +186,28 @@ TEST_F(BundleRenderTest, TheInvertFilterInvertsEveryPixelInPlaceAndMixes)
     }
 }
 
-TEST_F(BundleRenderTest, TheInvertFilterRendersTheSameOnGL)
+/// Texture read-backs made through the engine's GL calls.
+std::atomic<int> gTextureReadBacks{0};
+Rasterine::GL::Dispatch gDefaultGL;
+
+TEST_F(BundleRenderTest, TheInvertFiltersRenderTheSameOnGLThroughBitmapsAndThroughTextures)
 {
+    gDefaultGL = Rasterine::GL::defaultDispatch();
+    Rasterine::GL::Dispatch counting = gDefaultGL;
+    counting.getTexImage = [](unsigned target, int level, unsigned format, unsigned type, void* pixels) {
+        ++gTextureReadBacks;
+        gDefaultGL.getTexImage(target, level, format, type, pixels);
+    };
+    Rasterine::GL::DispatchOverride countReadBacks(counting);
+    std::map<std::string, int> readBacks;
     std::string why;
     ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
     Rasterine::ContextPtr context = Rasterine::makeSharedContext();
     ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
-    QVFxFilter* filter = attach(kInvertUUID);
-    {
+    for (const char* uuid : {kInvertUUID, kTextureInvertUUID}) {
+        SCOPED_TRACE(uuid);
+        QVFxFilter* filter = attach(uuid);
+        const int before = gTextureReadBacks.load();
         filtertest::CPUParameters gpu;
         NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
         gpu.renderer = gl;
@@ -204,7 +221,10 @@ TEST_F(BundleRenderTest, TheInvertFilterRendersTheSameOnGL)
             for (int x = 0; x < 16; ++x)
                 expectNear(at(px, rect, x, y), inverted(inputColor(x, y)), 2e-3f,
                            "pixel " + std::to_string(x) + ", " + std::to_string(y));
+        readBacks[uuid] = gTextureReadBacks.load() - before;
     }
+    EXPECT_GT(readBacks[kTextureInvertUUID], readBacks[kInvertUUID])
+        << "the texture invert's output came back from its texture";
     Rasterine::Context::clearCurrent();
 }
 
