@@ -543,16 +543,17 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     for (const FrameReport& r : reports) {
         if (r.skipped || r.notRendered || !r.error.empty())
             continue;
-        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"seconds\": %.6f", first ? "" : ",",
-                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), r.seconds);
-        if (run.stats)
-            std::printf(", \"phases\": %s", phasesJSON(r.phases).c_str());
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s", first ? "" : ",", r.frame,
+                    timeJSON(r.time).c_str(), jsonText(r.file).c_str());
         for (const auto* list : {&r.failedPlugins, &r.skippedPlugins}) {
             std::printf(", \"%s\": [", list == &r.failedPlugins ? "failedPlugins" : "skippedPlugins");
             for (std::size_t i = 0; i < list->size(); ++i)
                 std::printf("%s%s", i ? ", " : "", jsonText((*list)[i]).c_str());
             std::printf("]");
         }
+        std::printf(", \"seconds\": %.6f", r.seconds);
+        if (run.stats)
+            std::printf(", \"phases\": %s", phasesJSON(r.phases).c_str());
         std::printf("}");
         first = false;
     }
