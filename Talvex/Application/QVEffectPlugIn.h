@@ -78,4 +78,8 @@ public:
                             int& width, int& height) const;
     /// Renders `request.output`; false when the render failed (here).
     virtual bool render(QVEffectPlugInRender& request) const;
+    /// Whether each instance's plug-in object renders (its frame set-up and
+    /// render calls, with plug-in images the host makes) instead of render
+    /// above. False here; effects bundles' plug-ins do.
+    virtual bool rendersThroughPlugInObject() const { return false; }
 };

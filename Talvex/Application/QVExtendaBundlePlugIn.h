@@ -19,6 +19,7 @@ public:
     std::string uuid() const override { return _record->uuid; }
     std::string className() const override { return _record->className; }
     std::string versionProperty() const override { return _record->version; }
+    bool rendersThroughPlugInObject() const override { return true; }
 
 private:
     std::shared_ptr<const ADNPlugIn> _record;

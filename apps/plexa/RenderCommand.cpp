@@ -28,6 +28,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
@@ -484,6 +485,10 @@ struct FrameReport {
     bool skipped = false;
     bool notRendered = false; // the run stopped before writing it
     KWFramePhases phases;
+    // Plug-ins whose render failed (their failed-render picture is in the
+    // frame), and those the frame was drawn without.
+    std::vector<std::string> failedPlugins;
+    std::vector<std::string> skippedPlugins;
 };
 
 /// How a run ended besides its frames.
@@ -558,8 +563,15 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     for (const FrameReport& r : reports) {
         if (r.skipped || r.notRendered || !r.error.empty())
             continue;
-        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"seconds\": %.6f", first ? "" : ",",
-                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), r.seconds);
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s", first ? "" : ",", r.frame,
+                    timeJSON(r.time).c_str(), jsonText(r.file).c_str());
+        for (const auto* list : {&r.failedPlugins, &r.skippedPlugins}) {
+            std::printf(", \"%s\": [", list == &r.failedPlugins ? "failedPlugins" : "skippedPlugins");
+            for (std::size_t i = 0; i < list->size(); ++i)
+                std::printf("%s%s", i ? ", " : "", jsonText((*list)[i]).c_str());
+            std::printf("]");
+        }
+        std::printf(", \"seconds\": %.6f", r.seconds);
         if (run.stats)
             std::printf(", \"phases\": %s", phasesJSON(r.phases).c_str());
         std::printf("}");
@@ -913,6 +925,7 @@ int renderCommand(int argc, char** argv)
     const unsigned colorMode = exportSettings.getColorMode();
 
     const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
+    QVExtendaRenderReport::setCollecting(true);
     std::size_t done = 0, failed = 0;
     const std::size_t toRender = static_cast<std::size_t>(
         std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return !r.skipped; }));
@@ -1045,6 +1058,16 @@ int renderCommand(int argc, char** argv)
         std::fprintf(stderr, "\rplexa: %zu frames rendered%s\n", done - failed,
                      failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
     }
+    // What each frame's plug-ins did: notes at the frame's times up to the next frame.
+    const CMTime frameDuration = scene->getFrameDuration();
+    for (FrameReport& r : reports) {
+        if (r.skipped)
+            continue;
+        const CMTime end = CMTimeAdd(r.time, frameDuration);
+        r.failedPlugins = QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kFailed);
+        r.skippedPlugins = QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped);
+    }
+    QVExtendaRenderReport::setCollecting(false);
     if (o.json)
         printJSON(reports, run, o.file, node ? o.node : nullptr);
     else if (o.stats)

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -99,10 +102,11 @@ public:
         for (std::int32_t y = 0; y < info.height; ++y) {
             const auto* src = static_cast<const std::uint8_t*>(in->data) + y * in->rowBytes;
             auto* dst = static_cast<std::uint8_t*>(out->data) + y * out->rowBytes;
+            // Alpha first: each colour becomes alpha minus itself.
             for (std::int32_t x = 0; x < info.width; ++x) {
-                for (int c = 0; c < 3; ++c)
-                    dst[4 * x + c] = static_cast<std::uint8_t>(src[4 * x + 3] - src[4 * x + c]);
-                dst[4 * x + 3] = src[4 * x + 3];
+                dst[4 * x] = src[4 * x];
+                for (int c = 1; c < 4; ++c)
+                    dst[4 * x + c] = static_cast<std::uint8_t>(src[4 * x] - src[4 * x + c]);
             }
         }
         return true;
@@ -189,12 +193,290 @@ public:
     }
 };
 
+
+// --- Filters the render tests draw with ---------------------------------------------------------
+
+/// Component c of pixel x of row y of a bitmap, as a float (8-bit
+/// components read as v / 255, 32-bit ones as they are; half floats are not
+/// read by these filters).
+inline float component(const FxBitmap& bitmap, std::int32_t x, std::int32_t y, int c)
+{
+    const auto* row = static_cast<const std::uint8_t*>(bitmap.data) + y * bitmap.rowBytes;
+    if (bitmap.info().depth == FxImageInfo::kDepth32Float) {
+        float v;
+        std::memcpy(&v, row + (4 * x + c) * 4, 4);
+        return v;
+    }
+    return row[4 * x + c] / 255.0f;
+}
+
+inline void setComponent(FxBitmap& bitmap, std::int32_t x, std::int32_t y, int c, float v)
+{
+    auto* row = static_cast<std::uint8_t*>(bitmap.data) + y * bitmap.rowBytes;
+    if (bitmap.info().depth == FxImageInfo::kDepth32Float) {
+        std::memcpy(row + (4 * x + c) * 4, &v, 4);
+        return;
+    }
+    const float scaled = v * 255.0f + 0.5f;
+    row[4 * x + c] = static_cast<std::uint8_t>(scaled < 0.0f ? 0.0f : scaled > 255.0f ? 255.0f : scaled);
+}
+
+inline bool bothBitmaps(const FxImage* output, const FxImage* input)
+{
+    return output && input && output->kind() == FxImage::kBitmap && input->kind() == FxImage::kBitmap &&
+           (output->info().depth == FxImageInfo::kDepth8 || output->info().depth == FxImageInfo::kDepth32Float) &&
+           input->info().depth == output->info().depth;
+}
+
+/// Inverts its input's colours (premultiplied: each colour becomes alpha
+/// minus itself), keeping alpha. Thread-safe; no parameters of its own.
+class TestInvertFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        sink.setBool("IsThreadSafe", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& request) override
+    {
+        if (!bothBitmaps(output, input))
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const auto* in = static_cast<const FxBitmap*>(input);
+        const FxImageInfo& info = out->info();
+        if (info.width != in->info().width || info.height != in->info().height)
+            return false;
+        // Processor bitmaps come as floats, and the request says so by its code.
+        if (info.depth != FxImageInfo::kDepth32Float || request.depth != kFxDepth_FLOAT32)
+            return false;
+        for (std::int32_t y = 0; y < info.height; ++y)
+            for (std::int32_t x = 0; x < info.width; ++x) {
+                const float alpha = component(*in, x, y, 0);
+                setComponent(*out, x, y, 0, alpha);
+                for (int c = 1; c < 4; ++c)
+                    setComponent(*out, x, y, c, alpha - component(*in, x, y, c));
+            }
+        return true;
+    }
+};
+
+/// A box blur that grows its image: the output is 2 × "Radius" (10) pixels
+/// wider and higher than the input, centred on it; each output pixel is the
+/// mean of the (2r + 1)² input pixels around it (transparent outside).
+class TestGrowBlurFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    std::uint64_t capabilities() const override { return kFxCapability_OutputSize; }
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addIntSlider("Radius", 1, 10, 0, 50, 0, 50, 1, 0);
+    }
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("IsThreadSafe", true);
+        return true;
+    }
+    std::int32_t radius(const FxRenderInfo& info) const
+    {
+        std::int32_t r = 10;
+        if (auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager()))
+            retrieval->getIntValue(&r, 1, info.time);
+        return r < 0 ? 0 : r;
+    }
+    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                       const FxRenderInfo& info) override
+    {
+        if (!input)
+            return false;
+        const std::int32_t r = radius(info);
+        *width = std::uint32_t(input->info().width + 2 * r);
+        *height = std::uint32_t(input->info().height + 2 * r);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        if (!bothBitmaps(output, input))
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const auto* in = static_cast<const FxBitmap*>(input);
+        const std::int32_t w = in->info().width, h = in->info().height;
+        const std::int32_t ow = out->info().width, oh = out->info().height;
+        const std::int32_t r = radius(info);
+        const std::int32_t dx = (ow - w) / 2, dy = (oh - h) / 2;
+        const float n = float((2 * r + 1) * (2 * r + 1));
+        for (std::int32_t y = 0; y < oh; ++y)
+            for (std::int32_t x = 0; x < ow; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    float sum = 0.0f;
+                    for (std::int32_t j = -r; j <= r; ++j)
+                        for (std::int32_t i = -r; i <= r; ++i) {
+                            const std::int32_t sx = x - dx + i, sy = y - dy + j;
+                            if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                                sum += component(*in, sx, sy, c);
+                        }
+                    setComponent(*out, x, y, c, sum / n);
+                }
+        return true;
+    }
+};
+
+/// Always fails its render: the host shows its failed-render picture.
+class TestFailingFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("IsThreadSafe", true);
+        return true;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+};
+
+/// The GL entry points the texture invert uses, from the process's GL
+/// library (the host has loaded it; the plug-in links nothing).
+struct TestGL {
+    using BindTexture = void (*)(unsigned, unsigned);
+    using PixelStorei = void (*)(unsigned, int);
+    using GetTexImage = void (*)(unsigned, int, unsigned, unsigned, void*);
+    using TexSubImage2D = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    BindTexture bindTexture = nullptr;
+    PixelStorei pixelStorei = nullptr;
+    GetTexImage getTexImage = nullptr;
+    TexSubImage2D texSubImage2D = nullptr;
+
+    static const TestGL& get()
+    {
+        static const TestGL gl = [] {
+            TestGL t;
+            void* library = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_NOLOAD);
+            if (!library)
+                library = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+            if (!library)
+                return t;
+            t.bindTexture = reinterpret_cast<BindTexture>(dlsym(library, "glBindTexture"));
+            t.pixelStorei = reinterpret_cast<PixelStorei>(dlsym(library, "glPixelStorei"));
+            t.getTexImage = reinterpret_cast<GetTexImage>(dlsym(library, "glGetTexImage"));
+            t.texSubImage2D = reinterpret_cast<TexSubImage2D>(dlsym(library, "glTexSubImage2D"));
+            return t;
+        }();
+        return gl;
+    }
+    bool usable() const { return bindTexture && pixelStorei && getTexImage && texSubImage2D; }
+};
+
+/// The invert on either road: asks for the hardware and takes the software
+/// too; with textures it reads its input's texels and writes its output's
+/// through GL (RGBA float texels), with bitmaps it inverts them as
+/// TestInvertFilter does.
+class TestTextureInvertFilter : public TestInvertFilter {
+public:
+    using TestInvertFilter::TestInvertFilter;
+    bool frameSetup(const FxRenderInfo&, const FxImageInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = TestGL::get().usable();
+        *software = true;
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& request) override
+    {
+        if (!output || !input || output->kind() != input->kind())
+            return false;
+        if (output->kind() == FxImage::kBitmap)
+            return TestInvertFilter::renderOutput(output, input, request);
+        if (output->kind() != FxImage::kTexture || !TestGL::get().usable())
+            return false;
+        const TestGL& gl = TestGL::get();
+        const auto* in = static_cast<const FxTexture*>(input);
+        const auto* out = static_cast<const FxTexture*>(output);
+        const std::int32_t w = out->info().width, h = out->info().height;
+        if (in->info().width != w || in->info().height != h)
+            return false;
+        constexpr unsigned kRGBA = 0x1908, kFloat = 0x1406, kPackAlignment = 0x0D05, kUnpackAlignment = 0x0CF5;
+        std::vector<float> texels(std::size_t(w) * std::size_t(h) * 4);
+        gl.pixelStorei(kPackAlignment, 1);
+        gl.bindTexture(in->target, in->textureID);
+        gl.getTexImage(in->target, 0, kRGBA, kFloat, texels.data());
+        for (std::size_t i = 0; i < texels.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                texels[i + c] = texels[i + 3] - texels[i + c];
+        gl.pixelStorei(kUnpackAlignment, 1);
+        gl.bindTexture(out->target, out->textureID);
+        gl.texSubImage2D(out->target, 0, 0, 0, w, h, kRGBA, kFloat, texels.data());
+        gl.bindTexture(out->target, 0);
+        gl.pixelStorei(kPackAlignment, 4);
+        gl.pixelStorei(kUnpackAlignment, 4);
+        return true;
+    }
+};
+
+/// Shows its input one frame earlier: the host's temporal image API hands
+/// it the input at the previous frame, copied into the output where both
+/// have pixels (transparent elsewhere).
+class TestEchoFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("IsThreadSafe", true);
+        sink.setBool("MayRemapTime", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        if (!bothBitmaps(output, input))
+            return false;
+        auto* temporal = fxAPI<FxTemporalImageAPI>(apiManager());
+        if (!temporal)
+            return false;
+        FxTime earlier = info.time;
+        earlier.frame -= 1.0;
+        FxBitmap* previous = nullptr;
+        if (!temporal->getInputBitmap(&previous, info, earlier) || !previous ||
+            previous->info().depth != output->info().depth)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const std::int32_t w = out->info().width, h = out->info().height;
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    setComponent(*out, x, y, c,
+                                 x < previous->info().width && y < previous->info().height
+                                     ? component(*previous, x, y, c)
+                                     : 0.0f);
+        return true;
+    }
+};
+
+/// The inversion of TestInvertFilter from a plug-in that says nothing of
+/// threads: the host renders it one render at a time.
+class TestSerialInvertFilter : public TestInvertFilter {
+public:
+    using TestInvertFilter::TestInvertFilter;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        return true;
+    }
+};
+
 } // namespace
 
 #if defined(EXTENDA_TEST_BUNDLE_FILTERS)
 static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestParameterFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestDynamicFilter, kFxProtocol_Filter),
+};
+#elif defined(EXTENDA_TEST_BUNDLE_RENDER)
+static const FxPlugInClassEntry kClasses[] = {
+    EXTENDA_PLUGIN_CLASS(TestInvertFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestGrowBlurFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestFailingFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestSerialInvertFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestEchoFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestTextureInvertFilter, kFxProtocol_Filter),
 };
 #elif defined(EXTENDA_TEST_BUNDLE_OSC)
 static const FxPlugInClassEntry kClasses[] = {

@@ -7,7 +7,16 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxImageSource.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWPixelFormat.h>
+#include <pictora/RSNimbrel.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <cmtime/CMTime.h>
 #include <kernwell/KWRenderModel.h>
@@ -282,4 +291,45 @@ void QVExtendaCustomParameterActionAPI::currentFxTime(FxTime* time)
         return;
     }
     time->frame = h ? h->mediaTimeToFrame(now) : 0.0;
+}
+
+bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
+{
+    if (!bitmap)
+        return false;
+    *bitmap = nullptr;
+    if (!_plugin || !_threadContextManager.isRendering())
+        return false;
+    VxAgent* agent = _threadContextManager.getAgent(*_plugin);
+    QVRenderParams* params = _threadContextManager.getRenderParams(*_plugin);
+    KWPtr<VxImageSource> input = _threadContextManager.getVantrixInput(*_plugin);
+    NBRenderer* renderer = agent ? agent->getNimbrelRenderer() : nullptr;
+    if (!agent || !params || !input || !renderer)
+        return false;
+    const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
+    QVRenderParams at(*params);
+    at.setTime(t);
+    KWPtr<VxImageSource> source = input->getSourceAtTime(t, false, at);
+    if (!source)
+        return false;
+    VxAgent pull(*agent);
+    const NBRef<NBNode> node = pull.getNimbrel(source.get());
+    bool infinite = false;
+    const KWRect<int> rect = pull.getDOD(&infinite);
+    if (!node || infinite || rect.width < 1 || rect.height < 1)
+        return false;
+    const std::shared_ptr<KWBitmap> rendered = RSNimbrel::renderNodeToBitmap(
+        renderer, node.get(), NBRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
+        KWPixelFormat::kRGBAFloat, params->getWorkingColorSpace(), 32);
+    if (!rendered)
+        return false;
+    std::shared_ptr<FxImage> image(QVExtendaImageConverter::convertImageWithROI(
+        rendered.get(), QVExtendaImageConverter::kBitmap, 1.0, rect, rect,
+        QVExtenda_DepthFromFxDepth(static_cast<unsigned long>(info.depth)), true));
+    auto* result = dynamic_cast<FxBitmap*>(image.get());
+    if (!result)
+        return false;
+    _threadContextManager.keepImage(std::move(image));
+    *bitmap = result;
+    return true;
 }

@@ -109,10 +109,17 @@ class QV_EXPORT QVExtendaTemporalImageHandler : public QVExtendaAPIObject, publi
                                                 public FxTemporalImageAPI_v2 {
 public:
     QV_EXTENDA_PROTOCOLS(FxTemporalImageAPI, FxTemporalImageAPI_v2)
+    explicit QVExtendaTemporalImageHandler(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
+    /// While the plug-in renders on this thread: its input source at the
+    /// time pulled by a copy of the render's agent, rendered over its domain
+    /// and handed over alpha first at the request's depth. The image lives
+    /// until the render's context goes.
+    bool getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time) override;
     /// The render contexts of the threads that ask for images.
     QVExtendaRenderContextManager* contextManager() { return &_threadContextManager; }
 
 private:
+    QVExtendaSharedBase* _plugin;
     QVExtendaRenderContextManager _threadContextManager;
 };
 /// The plug-in's own parameter interface talking back: edits between

@@ -106,6 +106,22 @@ void copyPixels(const std::uint8_t* src, std::int64_t srcRowBytes, int srcWidth,
     const int inBytes = bytesOf(from);
     const int outBytes = bytesOf(to);
     const bool raw = from == to;
+    if (raw && from == Encoding::float32 && sx >= 0 && sy >= 0 && sx + width <= srcWidth && sy + height <= srcHeight) {
+        // Floats to floats, the block inside the source: one shuffle a pixel.
+        const bool identity = map[0] == 0 && map[1] == 1 && map[2] == 2 && map[3] == 3;
+        for (int y = 0; y < height; ++y) {
+            const auto* in = reinterpret_cast<const float*>(src + std::int64_t(sy + y) * srcRowBytes) + 4 * sx;
+            auto* out = reinterpret_cast<float*>(dst + std::int64_t(y) * dstRowBytes);
+            if (identity) {
+                std::memcpy(out, in, std::size_t(width) * 16);
+                continue;
+            }
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < 4; ++k)
+                    out[4 * x + k] = in[4 * x + map[k]];
+        }
+        return;
+    }
     for (int y = 0; y < height; ++y) {
         const int srcY = sy + y;
         if (srcY < 0 || srcY >= srcHeight)
@@ -402,4 +418,83 @@ std::unique_ptr<QVExtendaFxTexture> QVExtendaImageConverter::createFxTextureFrom
         std::make_unique<QVExtendaFxTexture>(textureInfo, uploadRGBA(info.width, info.height, depth, texels.data()));
     texture->setBounds(bitmap.bounds());
     return texture;
+}
+
+bool QVExtendaImageConverter::allocateBitmap(QVExtendaFxBitmap& bitmap)
+{
+    return QVExtendaImageConverterDetail::allocatePixels(bitmap);
+}
+
+std::shared_ptr<KWBitmap> QVExtendaImageConverter::createKWBitmapFromFxBitmap(const FxBitmap& bitmap)
+{
+    using namespace QVExtendaImageConverterDetail;
+    const FxImageInfo& info = bitmap.info();
+    if (!bitmap.data || info.width < 1 || info.height < 1)
+        return nullptr;
+    const int depth = validDepth(info.depth);
+    const KWPixelFormat::ChannelOrder order = depth == 32   ? KWPixelFormat::kARGBFloat
+                                              : depth == 16 ? KWPixelFormat::kRGBAHalf
+                                                            : KWPixelFormat::kARGB8;
+    auto result = std::make_shared<KWBitmap>(info.width, info.height, order, KWColorSpaceHandle(), info.premultiplied);
+    const Encoding encoding = encodingOf(depth, true);
+    copyPixels(static_cast<const std::uint8_t*>(bitmap.data), bitmap.rowBytes, info.width, info.height, encoding, 0,
+               0, static_cast<std::uint8_t*>(result->getData()), std::int64_t(result->getBytesPerRow()), info.width,
+               info.height, encoding, inToOutMap);
+    return result;
+}
+
+namespace {
+
+/// A host bitmap's memory that is a plug-in bitmap's.
+class FxBitmapStorage : public KWBitmap::Storage {
+public:
+    explicit FxBitmapStorage(std::unique_ptr<QVExtendaFxBitmap> bitmap) : _bitmap(std::move(bitmap)) {}
+    void* getData() override { return _bitmap->data; }
+    std::size_t getSize() const override { return std::size_t(_bitmap->rowBytes) * std::size_t(_bitmap->info().height); }
+
+private:
+    std::unique_ptr<QVExtendaFxBitmap> _bitmap;
+};
+
+} // namespace
+
+std::shared_ptr<KWBitmap> QVExtendaImageConverter::adoptFxBitmap(std::unique_ptr<QVExtendaFxBitmap> bitmap)
+{
+    if (!bitmap || !bitmap->data)
+        return nullptr;
+    const FxImageInfo info = bitmap->info();
+    if (info.width < 1 || info.height < 1)
+        return nullptr;
+    if (info.depth != 8 && info.depth != 32)
+        return createKWBitmapFromFxBitmap(*bitmap);
+    const std::size_t rowBytes = std::size_t(bitmap->rowBytes);
+    return std::make_shared<KWBitmap>(info.width, info.height,
+                                      info.depth == 32 ? KWPixelFormat::kARGBFloat : KWPixelFormat::kARGB8,
+                                      KWColorSpaceHandle(), std::make_unique<FxBitmapStorage>(std::move(bitmap)),
+                                      rowBytes, info.premultiplied);
+}
+
+std::shared_ptr<KWBitmap> QVExtendaImageConverter::createKWBitmapFromFxTexture(const FxTexture& texture)
+{
+    using namespace QVExtendaImageConverterDetail;
+    const FxImageInfo& info = texture.info();
+    if (!texture.textureID || info.width <= 0 || info.height <= 0)
+        return nullptr;
+    const std::int64_t rowBytes = std::int64_t(info.width) * 16;
+    if (rowBytes * info.height > std::int64_t(KWBitmap::kMaxVMAllocSize))
+        return nullptr;
+    std::vector<std::uint8_t> texels(std::size_t(rowBytes * info.height));
+    Rasterine::GL gl;
+    const unsigned target = texture.target ? texture.target : gle::kTextureRectangle;
+    gl.bindTexture(target, texture.textureID);
+    gl.pixelStorei(kGLPackAlignment, 1);
+    gl.getTexImage(target, 0, gle::kRGBA, gle::kFloat, texels.data());
+    gl.pixelStorei(kGLPackAlignment, 4);
+    gl.bindTexture(target, 0);
+    auto result = std::make_shared<KWBitmap>(info.width, info.height, KWPixelFormat::kARGBFloat, KWColorSpaceHandle(),
+                                             info.premultiplied);
+    copyPixels(texels.data(), rowBytes, info.width, info.height, Encoding::float32, 0, 0,
+               static_cast<std::uint8_t*>(result->getData()), std::int64_t(result->getBytesPerRow()), info.width,
+               info.height, Encoding::float32, rgbaToArgbMap);
+    return result;
 }

@@ -62,6 +62,25 @@ public:
     /// Null for a bitmap without pixels.
     static std::unique_ptr<QVExtendaFxTexture> createFxTextureFromFxBitmap(const FxBitmap& bitmap);
 
+    /// Gives `bitmap` zeroed pixels of its info's size and depth, rows packed;
+    /// sizes are computed in 64 bits. False, with nothing given, for a
+    /// negative size or pixels over the bitmap limit (2 GiB).
+    static bool allocateBitmap(QVExtendaFxBitmap& bitmap);
+    /// A host bitmap of a plug-in bitmap's pixels at the bitmap's depth:
+    /// 8-bit or float ARGB, half-float RGBA (the image graph has no
+    /// alpha-first half floats), premultiplied as the info says. Null for a
+    /// bitmap without pixels.
+    static std::shared_ptr<KWBitmap> createKWBitmapFromFxBitmap(const FxBitmap& bitmap);
+
+    /// The pixels of a plug-in texture read back in the current context as
+    /// float alpha-first pixels (a host bitmap of its info's size). Null
+    /// for a texture without a name or size.
+    static std::shared_ptr<KWBitmap> createKWBitmapFromFxTexture(const FxTexture& texture);
+    /// A host bitmap over the pixels of a plug-in bitmap the host made,
+    /// which it keeps alive: 8-bit or float ARGB (half floats are copied, as
+    /// createKWBitmapFromFxBitmap does). Null for a bitmap without pixels.
+    static std::shared_ptr<KWBitmap> adoptFxBitmap(std::unique_ptr<QVExtendaFxBitmap> bitmap);
+
     /// The value of a half float, and the nearest half float (ties to even)
     /// of a float.
     static float halfToFloat(std::uint16_t half);

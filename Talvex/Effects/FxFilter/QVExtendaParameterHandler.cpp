@@ -1329,13 +1329,26 @@ CMTime QVExtendaParameterHandler::fxTimeToMediaTime(FxTime time) const
 {
     if (_rationalTime)
         return time.time ? *time.time : kCMTimeZero;
-    // Frame numbers at 30 frames a second, to a hundredth of a frame.
-    return CMTimeMake(static_cast<CMTimeValue>(std::llround(time.frame * 100.0)), 3000);
+    // Frame numbers at the scene's frame duration (30 frames a second
+    // without a scene), to a hundredth of a frame.
+    const QVScene* owner = scene();
+    const CMTime frame = owner ? owner->getFrameDuration() : CMTimeMake(1, 30);
+    if (frame.value <= 0 || frame.timescale <= 0)
+        return CMTimeMake(static_cast<CMTimeValue>(std::llround(time.frame * 100.0)), 3000);
+    if (frame.timescale > kCMTimeMaxTimescale / 100)
+        return CMTimeMake(static_cast<CMTimeValue>(std::llround(time.frame * CMTimeGetSeconds(frame) * 1e6)), 1000000);
+    return CMTimeMake(static_cast<CMTimeValue>(std::llround(time.frame * 100.0)) * frame.value,
+                      frame.timescale * 100);
 }
 
 double QVExtendaParameterHandler::mediaTimeToFrame(const CMTime& t) const
 {
-    return std::round(CMTimeGetSeconds(t) * 3000.0) / 100.0;
+    const QVScene* owner = scene();
+    const CMTime frame = owner ? owner->getFrameDuration() : CMTimeMake(1, 30);
+    const double seconds = CMTimeGetSeconds(frame);
+    if (!(seconds > 0.0))
+        return std::round(CMTimeGetSeconds(t) * 3000.0) / 100.0;
+    return std::round(CMTimeGetSeconds(t) / seconds * 100.0) / 100.0;
 }
 
 QVScene* QVExtendaParameterHandler::scene() const

@@ -394,9 +394,11 @@ public:
     /// The warning logged for a refused setter, once per handler.
     static const char* parameterSettingWarning();
 
-    /// Set while the plug-in renders (it may ask for images then).
-    void setIsRendering(bool on) { _rendering.store(on, std::memory_order_relaxed); }
-    bool isRendering() const { return _rendering.load(std::memory_order_relaxed); }
+    /// Set while the plug-in renders on the calling thread (it may ask for
+    /// images then): kept in the thread's top render context, so renders on
+    /// other threads do not see it.
+    void setIsRendering(bool on) { _threadContextManager.setIsRendering(on); }
+    bool isRendering() const { return _threadContextManager.isRendering(); }
     /// The render contexts of the threads that call back into this handler.
     QVExtendaRenderContextManager* contextManager() { return &_threadContextManager; }
 
@@ -431,7 +433,6 @@ private:
     std::map<std::uint32_t, std::uint64_t> _flagMap;
     std::map<std::uint32_t, std::pair<std::uint32_t, bool>> _gradientModes;
     QVExtendaSharedBase* _base = nullptr;
-    std::atomic<bool> _rendering{false};
     bool _postAddParameters = false;
     bool _hasPointParam = false;
     bool _hasPathParameters = false;

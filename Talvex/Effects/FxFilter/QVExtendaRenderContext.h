@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class FxImage;
 class KWImage;
 class NBRenderer;
 class QVRenderParams;
@@ -56,6 +57,8 @@ public:
     NBRef<NBRenderer> renderer;
     /// Images handed to the plug-in, alive until the handler clears the list.
     std::vector<std::shared_ptr<KWImage>> imageList;
+    /// The plug-in images handed out during the render, alive with the context.
+    std::vector<std::shared_ptr<FxImage>> fxImages;
     bool rendering = false;
     /// Set while this thread builds the temporal set-up of the context, so
     /// that a lookup made by the build itself does not start another one.

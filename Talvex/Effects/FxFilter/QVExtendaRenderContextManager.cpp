@@ -225,16 +225,23 @@ std::vector<std::shared_ptr<KWImage>>* QVExtendaRenderContextManager::getImageLi
     return &getCurrentTemporalContext()->imageList;
 }
 
+void QVExtendaRenderContextManager::keepImage(std::shared_ptr<FxImage> image)
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    getCurrentTemporalContext()->fxImages.push_back(std::move(image));
+}
+
 void QVExtendaRenderContextManager::setIsRendering(bool on)
 {
     std::lock_guard<std::mutex> hold(_lock);
     getCurrentTemporalContext()->rendering = on;
 }
 
-bool QVExtendaRenderContextManager::isRendering()
+bool QVExtendaRenderContextManager::isRendering() const
 {
     std::lock_guard<std::mutex> hold(_lock);
-    return getCurrentTemporalContext()->rendering;
+    auto found = _stacks.find(std::this_thread::get_id());
+    return found != _stacks.end() && !found->second.empty() && found->second.back()->rendering;
 }
 
 void QVExtendaRenderContextManager::pushContext()

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+class FxImage;
 class KWImage;
 class QVExtendaRenderContext;
 class QVExtendaSharedBase;
@@ -62,8 +63,13 @@ public:
     void setHandlingOSCEvent(bool on);
     bool getHandlingOSCEvent();
     std::vector<std::shared_ptr<KWImage>>* getImageList();
+    /// Keeps a plug-in image handed out on this thread alive with the
+    /// thread's top context (pushing one on an empty stack).
+    void keepImage(std::shared_ptr<FxImage> image);
     void setIsRendering(bool on);
-    bool isRendering();
+    /// The calling thread's top context's rendering flag; false on a thread
+    /// without contexts (none is made for asking).
+    bool isRendering() const;
 
     /// Pushes a fresh context in the manager's colour space and gamma.
     void pushContext();

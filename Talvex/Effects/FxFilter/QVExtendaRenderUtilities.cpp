@@ -1,6 +1,29 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVProgressTimeFormatter.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
+
 #include <Vantrix/VxAgent.h>
+
+#include <cmtime/CMTime.h>
+#include <extenda/FxPlugIn.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWUUID.h>
+#include <paramlink/QVFactory.h>
+#include <pictora/RSNimbrel.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <typeset/TSFontCatalog.h>
+#include <typeset/TSFontData.h>
+#include <typeset/TSGlyphRaster.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -10,6 +33,11 @@
 #include <runtime/Log.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
 
 int QVExtenda_DepthFromFxDepth(unsigned long depth)
 {
@@ -131,4 +159,314 @@ bool QVExtenda_setPixelTransformToRestrictInputSize(VxAgent& agent, const KWRect
     if (scale)
         *scale = factor;
     return true;
+}
+
+// --- Rendering a plug-in -------------------------------------------------------------------
+
+FxImageInfo QVExtenda_CalculateImageInfo(const QVExtendaSharedBase* base, const QVSceneNode* node, int width,
+                                         int height, int depth, bool, const CMTime& t)
+{
+    FxImageInfo info;
+    info.width = std::max(width, 0);
+    info.height = std::max(height, 0);
+    info.depth = depth;
+    info.field = FxImageInfo::kFieldNone;
+    info.premultiplied = true;
+    double aspect = 1.0;
+    if (base && node && base->doesTransformFromLocalToScreenSpace(t)) {
+        if (const QVScene* scene = node->getScene())
+            aspect = scene->getSettings().pixelAspectRatio;
+    }
+    info.pixelAspect = aspect == 0.0 ? 1.0 : aspect;
+    return info;
+}
+
+bool QVExtenda_CallFrameSetup(FxFilter& plugIn, const FxRenderInfo& info, const FxImageInfo* inputInfo,
+                              bool* hardware, bool* software)
+{
+    bool ok = false;
+    try {
+        const FxImageInfo copy = inputInfo ? *inputInfo : FxImageInfo{};
+        ok = plugIn.frameSetup(info, copy, hardware, software);
+    } catch (const std::exception& e) {
+        rt::Log::writef(rt::LogLevel::Error, "Extenda: frame set-up threw: %s", e.what());
+    }
+    if (!ok)
+        *hardware = *software = false;
+    return ok;
+}
+
+bool QVExtenda_CallFrameSetup(FxGenerator& plugIn, const FxRenderInfo& info, bool* hardware, bool* software)
+{
+    bool ok = false;
+    try {
+        ok = plugIn.frameSetup(info, hardware, software);
+    } catch (const std::exception& e) {
+        rt::Log::writef(rt::LogLevel::Error, "Extenda: frame set-up threw: %s", e.what());
+    }
+    if (!ok)
+        *hardware = *software = false;
+    return ok;
+}
+
+bool QVExtenda_CallRender(FxFilter& plugIn, FxImage* output, const FxImage* input, const FxRenderInfo& info)
+{
+    try {
+        return plugIn.renderOutput(output, input, info);
+    } catch (const std::exception& e) {
+        rt::Log::writef(rt::LogLevel::Error, "Extenda: render threw: %s", e.what());
+    }
+    return false;
+}
+
+bool QVExtenda_CallRender(FxGenerator& plugIn, FxImage* output, const FxRenderInfo& info)
+{
+    try {
+        return plugIn.renderOutput(output, info);
+    } catch (const std::exception& e) {
+        rt::Log::writef(rt::LogLevel::Error, "Extenda: render threw: %s", e.what());
+    }
+    return false;
+}
+
+KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect, int maxSize)
+{
+    KWRect<double> r = rect;
+    if (r.width > maxSize) {
+        const double e = std::ceil((r.width - maxSize) / 2.0);
+        r.width -= 2.0 * e;
+        r.x += e;
+    }
+    if (r.height > maxSize) {
+        const double e = std::ceil((r.height - maxSize) / 2.0);
+        r.height -= 2.0 * e;
+        r.y += e;
+    }
+    return r;
+}
+
+KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect)
+{
+    int maxSize = 4096;
+    if (Rasterine::currentContext()) {
+        Rasterine::GL gl;
+        int value = 0;
+        gl.getIntegerv(Rasterine::GLenums::kMaxTextureSize, &value);
+        if (value > 0)
+            maxSize = value;
+    }
+    return QVExtenda_ClampRectToMaxTextureSize(rect, maxSize);
+}
+
+KWRect<int> QVExtenda_OutputNodeRect(int width, int height, double tx, double ty)
+{
+    const int x0 = int(std::floor(tx)) - width / 2;
+    const int y0 = int(std::floor(ty)) - height / 2;
+    return KWRect<int>(x0, y0, width, height);
+}
+
+KWString QVExtenda_FailedRenderText(const QVExtendaSharedBase* base)
+{
+    std::string name;
+    if (dynamic_cast<const QVFxFilter*>(base) || dynamic_cast<const QVFxGenerator*>(base))
+        name = base->getStoredPluginName().toUTF8();
+    return KWString::fromUTF8(QVProgressTimeFormatter::fill(QVLocalizedString("Quellix Failed").toUTF8(), {name}));
+}
+
+int QVExtenda_FailedRenderTextSize(int height) { return height < 240 ? 12 : height / 20; }
+
+namespace {
+
+/// The face of the failed-render text, found once.
+std::shared_ptr<TSFontData> failedRenderFace()
+{
+    static std::once_flag once;
+    static std::shared_ptr<TSFontData> face;
+    std::call_once(once, [] {
+        const TSFontLookup lookup = TSFontCatalog::shared().find(KWString::fromUTF8("Times-Bold"));
+        if (lookup)
+            face = TSFontData::forFace(lookup.face);
+        if (!face || !face->isAvailable())
+            rt::Log::error("Extenda: no bold serif face for the failed-render picture");
+    });
+    return face;
+}
+
+/// Coverage (0..1) of the failed-render text over a width × height picture,
+/// rows top first.
+std::vector<float> failedRenderCoverage(const KWString& text, int width, int height)
+{
+    std::vector<float> coverage(std::size_t(width) * std::size_t(height), 0.0f);
+    const std::shared_ptr<TSFontData> face = failedRenderFace();
+    if (!face || !face->isAvailable())
+        return coverage;
+    const double size = QVExtenda_FailedRenderTextSize(height);
+    std::u32string characters;
+    {
+        const std::string utf8 = text.toUTF8();
+        for (std::size_t i = 0; i < utf8.size();) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i]);
+            char32_t cp = c;
+            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+            if (extra)
+                cp = c & (0x3F >> extra);
+            ++i;
+            for (; extra > 0 && i < utf8.size(); --extra, ++i)
+                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+            characters.push_back(cp);
+        }
+    }
+    double advance = 0.0;
+    for (char32_t c : characters)
+        advance += face->advance(face->glyphForCharacter(c), size);
+    // Pen position in y-up pixels: the baseline at half the height from the top.
+    double penX = double(width / 2 - int(advance) / 2);
+    const double baselineUp = double(height) - double(height / 2);
+    for (char32_t c : characters) {
+        const std::uint16_t glyph = face->glyphForCharacter(c);
+        TSRasterRequest request;
+        request.emSize = size;
+        request.tx = penX;
+        request.ty = baselineUp;
+        const TSGlyphImage image = face->rasterize(glyph, request);
+        for (int gy = 0; gy < image.height; ++gy) {
+            const int upY = image.y + gy;       // y up from the bottom row
+            const int row = height - 1 - upY;   // rows top first
+            if (row < 0 || row >= height)
+                continue;
+            for (int gx = 0; gx < image.width; ++gx) {
+                const int x = image.x + gx;
+                if (x < 0 || x >= width)
+                    continue;
+                const std::size_t at = std::size_t(gy) * std::size_t(image.width) + std::size_t(gx);
+                const float a = image.color ? image.pixels[at * 4 + 3] / 255.0f : image.pixels[at] / 255.0f;
+                float& cov = coverage[std::size_t(row) * std::size_t(width) + std::size_t(x)];
+                cov = std::min(1.0f, cov + a);
+            }
+        }
+        penX += face->advance(glyph, size);
+    }
+    return coverage;
+}
+
+} // namespace
+
+std::shared_ptr<KWBitmap> QVExtenda_GenerateFailedRenderBitmap(const QVExtendaSharedBase* base, int width, int height,
+                                                               int depth, const KWColorSpaceHandle& space)
+{
+    if (width < 1 || height < 1)
+        return nullptr;
+    const KWPixelFormat::ChannelOrder order = depth == 32   ? KWPixelFormat::kRGBAFloat
+                                              : depth == 16 ? KWPixelFormat::kRGBAHalf
+                                                            : KWPixelFormat::kARGB8;
+    std::shared_ptr<KWBitmap> bitmap = KWCreateBitmap(width, height, order, space, true);
+    const std::vector<float> coverage = failedRenderCoverage(QVExtenda_FailedRenderText(base), width, height);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = bitmap->getRowAddress(y);
+        for (int x = 0; x < width; ++x) {
+            // White text over opaque red: green and blue are the coverage.
+            const float c = coverage[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            const float rgba[4] = {1.0f, c, c, 1.0f};
+            if (depth == 32) {
+                std::memcpy(row + std::size_t(x) * 16, rgba, 16);
+            } else if (depth == 16) {
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint16_t h = QVExtendaImageConverter::floatToHalf(rgba[k]);
+                    std::memcpy(row + std::size_t(x) * 8 + std::size_t(k) * 2, &h, 2);
+                }
+            } else {
+                unsigned char* p = row + std::size_t(x) * 4;
+                p[0] = 255;
+                p[1] = 255;
+                p[2] = static_cast<unsigned char>(std::lround(c * 255.0f));
+                p[3] = p[2];
+            }
+        }
+    }
+    return bitmap;
+}
+
+void QVExtenda_GenerateFailedRenderNode(const QVExtendaSharedBase* base, int width, int height,
+                                        const KWColorSpaceHandle& space, NBRef<NBNode>* out, int originX, int originY)
+{
+    if (!out)
+        return;
+    *out = NBRef<NBNode>();
+    std::shared_ptr<KWBitmap> bitmap = QVExtenda_GenerateFailedRenderBitmap(base, width, height, 8, space);
+    if (bitmap)
+        // The picture's rows run top first; the graph's run up from y.
+        *out = RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(originX, originY), true);
+}
+
+int QVExtenda_FieldFromFieldOrder(std::int64_t fieldOrder, double frame)
+{
+    const double f = frame - std::trunc(frame);
+    if (fieldOrder == 1)
+        return int(std::trunc(2.0 * f + 1.0));
+    if (fieldOrder == 2)
+        return 2 - int(std::trunc(2.0 * f));
+    return 0;
+}
+
+// --- Layer kinds ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr KWUUID kTextLayerFactory(0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au);
+constexpr KWUUID kTextGeneratorFactory(0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u);
+constexpr KWUUID kLayerFactory(0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu);
+constexpr KWUUID kEmitterFactory(0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u);
+constexpr KWUUID kReplicatorFactory(0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au);
+constexpr KWUUID kShapeFactory(0x712462A4u, 0x323911D7u, 0x8F840003u, 0x9389B702u);
+
+bool factoryIs(const QVSceneNode* node, const KWUUID& id)
+{
+    const QVFactory* factory = node ? node->getFactory() : nullptr;
+    return factory && factory->getClassID() == id;
+}
+
+bool parentFactoryIs(const QVSceneNode* node, const KWUUID& id)
+{
+    const QVFactory* factory = node ? node->getFactory() : nullptr;
+    return factory && factory->getParentID() == id;
+}
+
+bool isPlainText(const QVSceneNode* node)
+{
+    return factoryIs(node, kTextLayerFactory) || parentFactoryIs(node, kTextGeneratorFactory);
+}
+
+} // namespace
+
+bool QVExtenda_IsCloneTextSceneNode(const QVSceneNode* node)
+{
+    const auto* clone = dynamic_cast<const QVCloneGenerator*>(node);
+    return clone && isPlainText(clone->getSourceNode());
+}
+
+bool QVExtenda_IsTextLayer(const QVSceneNode* node) { return isPlainText(node) || QVExtenda_IsCloneTextSceneNode(node); }
+
+bool QVExtenda_IsEmitter(const QVSceneNode* node) { return factoryIs(node, kEmitterFactory); }
+
+bool QVExtenda_IsReplicator(const QVSceneNode* node) { return factoryIs(node, kReplicatorFactory); }
+
+bool QVExtenda_IsShape(const QVSceneNode* node) { return factoryIs(node, kShapeFactory); }
+
+bool QVExtenda_IsSpecialLayer(const QVSceneNode* node)
+{
+    return QVExtenda_IsTextLayer(node) || factoryIs(node, kLayerFactory) || QVExtenda_IsEmitter(node) ||
+           QVExtenda_IsReplicator(node) || QVExtenda_IsShape(node);
+}
+
+bool QVExtenda_InputWillBeScaledBasedOnChannel(const QVSceneNode* node)
+{
+    return QVExtenda_IsSpecialLayer(node) && !QVExtenda_IsTextLayer(node);
+}
+
+KWRect<int> QVExtenda_PixelCover(const KWRect<double>& r, double margin)
+{
+    const double x0 = std::floor(r.x + margin + 1e-7);
+    const double y0 = std::floor(r.y + margin + 1e-7);
+    return KWRect<int>(int(x0), int(y0), int(std::ceil(r.x + r.width - margin) - x0),
+                       int(std::ceil(r.y + r.height - margin) - y0));
 }

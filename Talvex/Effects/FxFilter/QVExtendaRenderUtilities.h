@@ -6,16 +6,25 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <extenda/FxTypes.h>
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWString.h>
 #include <kernwell/KWVector3.h>
+#include <nimbrel/core/NBRef.h>
+
+#include <cstdint>
+#include <memory>
 
 class VxAgent;
 template <class T> class KWRect;
 
-/// The plug-in interface's depth codes.
+/// The plug-in interface's depth codes (those of FxRenderInfo::depth).
+/// Images describe their depth in bits; QVExtenda_DepthFromFxDepth and
+/// QVExtenda_FxDepthFromDepth are the one place the two meet.
 enum QVExtendaFxDepth : unsigned long {
-    kQVExtendaFxDepth_UINT8 = 0,
-    kQVExtendaFxDepth_FLOAT16 = 2,
-    kQVExtendaFxDepth_FLOAT32 = 3,
+    kQVExtendaFxDepth_UINT8 = kFxDepth_UINT8,
+    kQVExtendaFxDepth_FLOAT16 = kFxDepth_FLOAT16,
+    kQVExtendaFxDepth_FLOAT32 = kFxDepth_FLOAT32,
 };
 
 /// The largest width or height, in pixels, of an input handed to a plug-in.
@@ -51,3 +60,92 @@ QV_EXPORT KWVector3<double> QVExtenda_GetScale(const VxAgent& agent);
 /// for a zero width or height or an input that fits.
 QV_EXPORT bool QVExtenda_setPixelTransformToRestrictInputSize(VxAgent& agent, const KWRect<double>& size,
                                                               bool useScale, double* scale);
+
+// --- Rendering a plug-in ---------------------------------------------------------------------
+
+class FxFilter;
+class FxGenerator;
+class KWBitmap;
+class NBNode;
+class QVExtendaSharedBase;
+class QVSceneNode;
+struct CMTime;
+
+/// The description of an image handed to a plug-in: its size, `depth` in
+/// bits, premultiplied, and the pixel aspect ratio: the scene's when the
+/// plug-in works in screen space at `t`, else 1 (0 never). `gpu`: a
+/// texture is described (it tells nothing else here).
+QV_EXPORT FxImageInfo QVExtenda_CalculateImageInfo(const QVExtendaSharedBase* base, const QVSceneNode* node,
+                                                   int width, int height, int depth, bool gpu, const CMTime& t);
+
+/// The filter's frame set-up: with input info, the filter form; both flags
+/// false when the plug-in answers false.
+QV_EXPORT bool QVExtenda_CallFrameSetup(FxFilter& plugIn, const FxRenderInfo& info, const FxImageInfo* inputInfo,
+                                        bool* hardware, bool* software);
+QV_EXPORT bool QVExtenda_CallFrameSetup(FxGenerator& plugIn, const FxRenderInfo& info, bool* hardware,
+                                        bool* software);
+/// The render call; false when the plug-in fails or throws.
+QV_EXPORT bool QVExtenda_CallRender(FxFilter& plugIn, FxImage* output, const FxImage* input,
+                                    const FxRenderInfo& info);
+QV_EXPORT bool QVExtenda_CallRender(FxGenerator& plugIn, FxImage* output, const FxRenderInfo& info);
+
+/// `rect` shrunk to `maxSize` in each dimension, centred: a width above it
+/// loses 2e pixels and moves right by e, e = ceil((width − max) / 2); the
+/// height likewise.
+QV_EXPORT KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect, int maxSize);
+/// The same with the largest texture of the current GL context (4096 when
+/// there is none).
+QV_EXPORT KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect);
+
+/// The pixels of an output image of `width` × `height` whose centre lies at
+/// (`tx`, `ty`) of the pixel space: x0 = floor(tx) − ⌊width / 2⌋ to x0 +
+/// width, likewise in y. Odd sizes keep every column and row.
+QV_EXPORT KWRect<int> QVExtenda_OutputNodeRect(int width, int height, double tx, double ty);
+
+/// The text of the failed-render picture: the localised "Quellix Failed"
+/// with the plug-in's internal name (empty for anything but a plug-in
+/// filter or generator).
+QV_EXPORT KWString QVExtenda_FailedRenderText(const QVExtendaSharedBase* base);
+/// The size of the failed-render picture's text for a picture `height`
+/// pixels high: 12 below 240 pixels, else height / 20.
+QV_EXPORT int QVExtenda_FailedRenderTextSize(int height);
+/// The failed-render picture: opaque red, the failed-render text in white,
+/// a bold serif face (the one fontconfig gives "Times-Bold"), centred on
+/// its advance at half the height (the baseline there, rows top first). At
+/// `depth` 8 (ARGB bytes), 16 (RGBA half floats) or 32 (RGBA floats);
+/// null for a size under 1 pixel.
+QV_EXPORT std::shared_ptr<KWBitmap> QVExtenda_GenerateFailedRenderBitmap(const QVExtendaSharedBase* base, int width,
+                                                                         int height, int depth,
+                                                                         const KWColorSpaceHandle& space);
+/// The 8-bit picture as an image-graph node over the rectangle of its size
+/// at `origin` ((0, 0) unless given), upright; empty for an empty size.
+QV_EXPORT void QVExtenda_GenerateFailedRenderNode(const QVExtendaSharedBase* base, int width, int height,
+                                                  const KWColorSpaceHandle& space, NBRef<NBNode>* out, int originX = 0,
+                                                  int originY = 0);
+
+/// The plug-in's field of a time for a field order: 1 (upper first) or 2
+/// (lower first); 0 for any other order. `frame` is the plug-in's frame
+/// number, f its fractional part: upper first gives trunc(2f + 1), lower
+/// first 2 − trunc(2f) (2 for a frame's first half, 1 for its second).
+QV_EXPORT int QVExtenda_FieldFromFieldOrder(std::int64_t fieldOrder, double frame);
+
+// --- Layer kinds that need special treatment --------------------------------------------------
+
+/// A text layer, a node of a text generator, or a clone of either.
+QV_EXPORT bool QVExtenda_IsTextLayer(const QVSceneNode* node);
+/// A clone layer whose source is a text layer or a text generator.
+QV_EXPORT bool QVExtenda_IsCloneTextSceneNode(const QVSceneNode* node);
+/// A text layer (as above), a layer, a particle emitter, a replicator or a
+/// shape.
+QV_EXPORT bool QVExtenda_IsSpecialLayer(const QVSceneNode* node);
+QV_EXPORT bool QVExtenda_IsEmitter(const QVSceneNode* node);
+QV_EXPORT bool QVExtenda_IsReplicator(const QVSceneNode* node);
+QV_EXPORT bool QVExtenda_IsShape(const QVSceneNode* node);
+/// A special layer that is no text layer: its input keeps the resolution
+/// its channels give it.
+QV_EXPORT bool QVExtenda_InputWillBeScaledBasedOnChannel(const QVSceneNode* node);
+
+/// The pixel cover of a rectangle: x0 = floor(x + margin + 1e-7), width =
+/// ceil(x + width − margin) − x0, likewise in y. Margin 0 is the plain cover;
+/// the filter's output pixels take 1e-6 (as a 32-bit float).
+QV_EXPORT KWRect<int> QVExtenda_PixelCover(const KWRect<double>& rect, double margin = 0.0);

@@ -255,7 +255,7 @@ void QVExtendaSharedBase::registerRows(bool remaining)
             case Role::pixelTransforms: slot = std::make_unique<QVFxPixelTransformsHandler>(); break;
             case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(this); break;
             case Role::colorGamut: slot = std::make_unique<QVExtendaColorGamutHandler>(); break;
-            case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(); break;
+            case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(this); break;
             case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(this); break;
             case Role::lighting: slot = std::make_unique<QVFxLightingAPIHandler>(); break;
             case Role::path: slot = std::make_unique<QVExtendaPathHandler>(); break;

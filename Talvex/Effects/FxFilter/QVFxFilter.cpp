@@ -1,16 +1,36 @@
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
+#include <Talvex/UI/QVShowTooLargeDialog.h>
 
 #include <Vantrix/VxAgent.h>
 
 #include <cmtime/CMTime.h>
+#include <extenda/FxPlugIn.h>
+#include <kernwell/KWBitmap.h>
+#include <pictora/RSNimbrel.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <runtime/MainLoop.h>
+#include <runtime/Log.h>
 #include <kernwell/KWBlendOptions.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -21,12 +41,14 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelScope.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -161,24 +183,28 @@ void QVFxFilter::updateParameterID(QVChannelBase* channel, std::uint32_t& stored
 
 namespace {
 
-/// Whole pixels around a rectangle: floor(x + 1e-7) to ceil(x + width).
-KWRect<int> fxPixelCover(const KWRect<double>& r)
-{
-    const double x0 = std::floor(r.x + 1e-7);
-    const double y0 = std::floor(r.y + 1e-7);
-    return KWRect<int>(int(x0), int(y0), int(std::ceil(r.x + r.width) - x0), int(std::ceil(r.y + r.height) - y0));
-}
-
-/// Sets a handler's rendering flag for a scope.
+/// Sets the rendering flag of the calling thread's context on the two
+/// managers of an instance (the second may be null) for a scope.
 class FxRenderingScope {
 public:
-    explicit FxRenderingScope(QVExtendaParameterHandler& handler) : _handler(handler) { _handler.setIsRendering(true); }
+    FxRenderingScope(QVExtendaRenderContextManager* parameters, QVExtendaRenderContextManager* temporal)
+        : _managers{parameters, temporal}
+    {
+        for (QVExtendaRenderContextManager* manager : _managers)
+            if (manager)
+                manager->setIsRendering(true);
+    }
     FxRenderingScope(const FxRenderingScope&) = delete;
     FxRenderingScope& operator=(const FxRenderingScope&) = delete;
-    ~FxRenderingScope() { _handler.setIsRendering(false); }
+    ~FxRenderingScope()
+    {
+        for (QVExtendaRenderContextManager* manager : _managers)
+            if (manager)
+                manager->setIsRendering(false);
+    }
 
 private:
-    QVExtendaParameterHandler& _handler;
+    QVExtendaRenderContextManager* _managers[2];
 };
 
 } // namespace
@@ -190,36 +216,130 @@ double QVFxFilter::getMixAmount(const CMTime& t) const
     return amount;
 }
 
+void QVFxFilter::FilterBounds::setAll(const KWRect<double>& r)
+{
+    inputImage = outputImage = r;
+    inputPixels = outputPixels = KWRect<int>(int(r.x), int(r.y), int(r.width), int(r.height));
+}
+
+int QVFxFilter::maxTextureSize()
+{
+    if (Rasterine::currentContext()) {
+        Rasterine::GL gl;
+        int value = 0;
+        gl.getIntegerv(Rasterine::GLenums::kMaxTextureSize, &value);
+        if (value > 0)
+            return value;
+    }
+    return 4096;
+}
+
 void QVFxFilter::getBounds(KWRect<double>* rect, const QVRenderState& state)
 {
     QVImageNode* node = getInput();
     if (!node || !rect)
         return;
-    KWRect<double> in(0.0, 0.0, -1.0, -1.0);
-    node->getImageBounds(&in, state);
-    *rect = in;
+    FilterBounds bounds;
+    node->getImageBounds(&bounds.inputImage, state);
+    getBoundsWithInput(state, bounds, maxTextureSize());
+    *rect = bounds.outputImage;
+}
+
+void QVFxFilter::getBoundsWithInput(const QVRenderState& state, FilterBounds& bounds, int maxSize)
+{
     const CMTime& t = state.time;
+    KWRect<double>& in = bounds.inputImage;
     if (!isActiveAtTime(t, false, true, true) || !getPlugIn() || getMixAmount(t) == 0.0 || !(in.width > 0.0) ||
-        !(in.height > 0.0))
+        !(in.height > 0.0)) {
+        bounds.outputImage = in;
         return;
-    const KWRect<int> pixels = fxPixelCover(in);
-    int width = 0;
-    int height = 0;
+    }
+    QVImageNode* node = getInput();
+    const bool screenSpace = node && node->areEffectsAppliedInScreenSpace();
+    const double rx = state.getResolution().x > 0.0 ? state.getResolution().x : 1.0;
+    const double ry = state.getResolution().y > 0.0 ? state.getResolution().y : 1.0;
+    // Only images the plug-in is handed in memory or textures are limited.
+    const bool clamps = getPlugIn()->rendersThroughPlugInObject() && !doesSupportNimbrelRendering(t) && !screenSpace;
+    bool tooBig = false;
+    if (clamps) {
+        if (in.width * rx > maxSize) {
+            const int d = int(in.width * rx - maxSize);
+            in.x = double(float(d / 2) + float(in.x));
+            in.width = maxSize / rx;
+            tooBig = true;
+        }
+        if (in.height * ry > maxSize) {
+            const int d = int(in.height * ry - maxSize);
+            in.y = double(float(d / 2) + float(in.y));
+            in.height = maxSize / ry;
+            tooBig = true;
+        }
+    }
+    bounds.inputPixels = QVExtenda_PixelCover(in);
+    const KWRect<int>& pixels = bounds.inputPixels;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    double shift = 0.0;
     if (QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(t)) {
         const QVScene* scene = getOwnerScene();
         width = scene ? scene->getSettings().width : 0;
         height = scene ? scene->getSettings().height : 0;
-    } else if (!getPlugIn()->outputSize(pixels.width, pixels.height, t, *this, width, height)) {
-        return;
+        if (QVExtenda_IsTextLayer(getOwner()))
+            shift = -0.5 * in.height;
+    } else {
+        int w = 0;
+        int h = 0;
+        if (!plugInOutputSize(pixels.width, pixels.height, t, w, h)) {
+            bounds.outputImage = in;
+            if (tooBig)
+                reportTooBig(maxSize);
+            return;
+        }
+        width = w;
+        height = h;
+    }
+    double outWidth = double(width);
+    double outHeight = double(height);
+    if (clamps) {
+        if (outWidth * rx > maxSize) {
+            outWidth = maxSize / rx;
+            tooBig = true;
+        }
+        if (outHeight * ry > maxSize) {
+            outHeight = maxSize / ry;
+            tooBig = true;
+        }
     }
     if (width <= 0 || height <= 0) {
-        rect->width = -1.0;
-        rect->height = -1.0;
-        return;
+        bounds.outputImage.width = -1.0;
+        bounds.outputImage.height = -1.0;
+    } else {
+        const std::int64_t dx = (width - pixels.width) / 2;
+        const std::int64_t dy = (height - pixels.height) / 2;
+        bounds.outputImage = KWRect<double>(in.x - double(dx), shift + in.y - double(dy), outWidth, outHeight);
     }
-    const std::int64_t dx = (std::int64_t(width) - pixels.width) / 2;
-    const std::int64_t dy = (std::int64_t(height) - pixels.height) / 2;
-    *rect = KWRect<double>(in.x - double(dx), in.y - double(dy), width, height);
+    if (tooBig)
+        reportTooBig(maxSize);
+}
+
+void QVFxFilter::reportTooBig(int maxSize)
+{
+    ++_tooBigReports;
+    const KWString title = getName();
+    const QVScene* scene = getOwnerScene();
+    const int depth = scene ? scene->getSettings().getBitDepth() : 0;
+    rt::Log::writef(rt::LogLevel::Warning, "Extenda: the image of %s is larger than %d pixels and was reduced",
+                    title.toUTF8().c_str(), maxSize);
+    if (theApp && theApp->noUI)
+        return;
+    // Bounds are asked on render threads: the alert belongs to the main loop.
+    auto show = [title, depth, maxSize] {
+        QVShowTooLargeDialog(title, QVLocalizedString("Filter is too big message"), true, depth, maxSize);
+    };
+    if (rt::MainLoop* loop = rt::MainLoop::main(); loop && !rt::MainLoop::isMainThread())
+        loop->post(show);
+    else
+        show();
 }
 
 void QVFxFilter::getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) { getBounds(&rect, state); }
@@ -253,7 +373,14 @@ int QVFxFilter::process(const QVRenderParams&) { return 0; }
 KWPtr<QVVxFilter> QVFxFilter::createNewVantrixNode(const QVRenderParams& params)
 {
     const CMTime& t = params.getTime();
-    if (!isActiveAtTime(t, false, true, true) || !getPlugIn() || !(getMixAmount(t) > 0.0))
+    if (!isActiveAtTime(t, false, true, true))
+        return {};
+    if (!getPlugIn()) {
+        // A missing plug-in draws nothing of its own: the input shows.
+        QVExtendaRenderReport::note(t, QVExtendaRenderReport::kSkipped, getStoredPluginName().toUTF8());
+        return {};
+    }
+    if (!(getMixAmount(t) > 0.0))
         return {};
     return KWPtr<QVVxFilter>(new QVVxNbFilter(this, params, false));
 }
@@ -282,13 +409,12 @@ KWPtr<KWBlendOptions> QVFxFilter::getBlendOptions(const QVRenderParams& params)
     return getPlugIn()->blendOptions(t, *this);
 }
 
-NBRef<NBNode> QVFxFilter::failedRenderNode(const KWRect<int>& pixels)
+NBRef<NBNode> QVFxFilter::failedRenderNode(const KWRect<int>& pixels) const
 {
-    NBRef<NBNode> red = NBMakeRef<NBSolidColor>(1.0f, 0.0f, 0.0f, 1.0f);
-    NBRef<NBNode> crop = NBMakeRef<NBCrop>(pixels.x, pixels.y, pixels.x + std::max(pixels.width, 0),
-                                           pixels.y + std::max(pixels.height, 0));
-    crop->SetInput(0, red);
-    return crop;
+    NBRef<NBNode> node;
+    QVExtenda_GenerateFailedRenderNode(this, pixels.width, pixels.height, getWorkingColorSpace(), &node, pixels.x,
+                                       pixels.y);
+    return node;
 }
 
 NBRef<NBNode> QVFxFilter::mix(VxAgent& agent, const KWRect<int>& outputPixels, const CMTime& time,
@@ -313,16 +439,198 @@ NBRef<NBNode> QVFxFilter::mix(VxAgent& agent, const KWRect<int>& outputPixels, c
     return result;
 }
 
+std::recursive_mutex& QVFxFilter::serialRenderLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+FxTime QVFxFilter::plugInTime(const CMTime& t, CMTime& storage) const
+{
+    FxTime time{};
+    const QVExtendaParameterHandler& handler = getParameterHandler();
+    if (handler.usesRationalTime()) {
+        storage = t;
+        time.time = &storage;
+    } else {
+        time.frame = handler.mediaTimeToFrame(t);
+    }
+    return time;
+}
+
+FxRenderInfo QVFxFilter::calculateRenderInfo(const FxTime& time, double scaleX, double scaleY, int depth,
+                                             std::uint32_t fieldType) const
+{
+    FxRenderInfo info;
+    info.time = time;
+    info.qualityLevel = 0;
+    if (const QVScene* scene = getOwnerScene()) {
+        QVExportSettings settings;
+        scene->getExportSettings(settings);
+        info.qualityLevel = settings.getUseHighQualityResampling() ? 2 : 1;
+    }
+    info.field = fieldType == 2 ? 2 : fieldType == 1 ? 1 : 0;
+    info.scaleX = scaleX;
+    info.scaleY = scaleY;
+    info.sharedContext = Rasterine::currentContext();
+    info.depth = std::int32_t(QVExtenda_FxDepthFromDepth(depth));
+    return info;
+}
+
+bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height)
+{
+    const std::shared_ptr<const QVEffectPlugIn>& plugIn = getPlugIn();
+    if (!plugIn)
+        return false;
+    if (!plugIn->rendersThroughPlugInObject())
+        return plugIn->outputSize(inputWidth, inputHeight, t, *this, width, height);
+    auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
+    if (!object || !(object->capabilities() & kFxCapability_OutputSize) || !restartPluginXPCIfNecessary())
+        return false;
+    CMTime storage;
+    const FxTime time = plugInTime(t, storage);
+    QVExtendaFxBitmap input(QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t));
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    if (!object->getOutputSize(&w, &h, &input, calculateRenderInfo(time, 1.0, 1.0, 32, 0)))
+        return false;
+    // Sizes past the largest int are no size at all.
+    width = w > std::uint32_t(std::numeric_limits<int>::max()) ? 0 : int(w);
+    height = h > std::uint32_t(std::numeric_limits<int>::max()) ? 0 : int(h);
+    return true;
+}
+
+std::unique_ptr<QVExtendaFxBitmap> QVFxFilter::createOutputFxBitmap(const KWRect<int>& outputPixels, const CMTime& t,
+                                                                    int depth) const
+{
+    auto output = std::make_unique<QVExtendaFxBitmap>(
+        QVExtenda_CalculateImageInfo(this, getOwner(), outputPixels.width, outputPixels.height, depth, false, t));
+    FxImageInfo info = output->info();
+    if (info.pixelAspect == 0.0)
+        info.pixelAspect = 1.0;
+    output->setInfo(info);
+    if (!QVExtendaImageConverter::allocateBitmap(*output))
+        return nullptr;
+    // The domain of the output, centred on the origin.
+    const int w = outputPixels.width;
+    const int h = outputPixels.height;
+    output->setBounds(FxRect{-(w / 2), -(h / 2), w - w / 2, h - h / 2});
+    return output;
+}
+
+bool QVFxFilter::renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNode, const KWRect<int>& inputPixels,
+                                    const KWRect<int>& outputPixels, const CMTime& time, const QVRenderParams& params,
+                                    NBRef<NBNode>& output)
+{
+    auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
+    if (!object || !restartPluginXPCIfNecessary())
+        return false;
+    NBRenderer* renderer = agent.getNimbrelRenderer();
+    if (!renderer)
+        return false;
+    // Processor bitmaps hand the plug-in floats, whatever the renderer's depth.
+    const int depth = 32;
+    CMTime storage;
+    const FxTime fxTime = plugInTime(time, storage);
+    const KWVector2<double>& resolution = params.getResolution();
+    KWVector3<double> scale(resolution.x, resolution.y, 1.0);
+    if (agent.useSourcePixelSpace)
+        QVExtenda_GetScale(agent, &scale);
+    const FxRenderInfo info = calculateRenderInfo(fxTime, scale.x, scale.y, depth, params.getFieldRenderingMode());
+    const FxImageInfo inputInfo =
+        QVExtenda_CalculateImageInfo(this, getOwner(), inputPixels.width, inputPixels.height, depth, false, time);
+
+    bool hardware = false;
+    bool software = true;
+    QVExtenda_CallFrameSetup(*object, info, &inputInfo, &hardware, &software);
+    struct FrameCleanup {
+        FxFilter& object;
+        ~FrameCleanup()
+        {
+            try {
+                object.frameCleanup();
+            } catch (...) {
+            }
+        }
+    } cleanup{*object};
+
+    // The input's pixels, alpha first, rendered straight into the bitmap
+    // the plug-in reads.
+    std::shared_ptr<KWBitmap> rendered;
+    if (inputNode)
+        rendered = RSNimbrel::renderNodeToBitmap(renderer, inputNode.get(),
+                                                 NBRect{inputPixels.x, inputPixels.y, inputPixels.x + inputPixels.width,
+                                                        inputPixels.y + inputPixels.height},
+                                                 KWPixelFormat::kARGBFloat, params.getWorkingColorSpace(), depth);
+    std::unique_ptr<QVExtendaFxBitmap> input = std::make_unique<QVExtendaFxBitmap>(inputInfo);
+    if (rendered && rendered->getWidth() == inputPixels.width && rendered->getHeight() == inputPixels.height) {
+        input->data = rendered->getData();
+        input->rowBytes = std::int64_t(rendered->getBytesPerRow());
+    } else if (!QVExtendaImageConverter::allocateBitmap(*input)) {
+        return false;
+    }
+    input->setBounds(FxRect{0, 0, inputPixels.width, inputPixels.height});
+    FxImageInfo stamped = input->info();
+    stamped.field = QVExtenda_FieldFromFieldOrder(params.getFieldRenderingMode(), fxTime.frame);
+    if (getParameterHandler().usesRationalTime())
+        stamped.field = 0;
+    input->setInfo(stamped);
+
+    std::unique_ptr<QVExtendaFxBitmap> out = createOutputFxBitmap(outputPixels, time, depth);
+    if (!out) {
+        rt::Log::writef(rt::LogLevel::Error, "Extenda: the output of %s (%d x %d) is too large to render",
+                        getStoredPluginName().toUTF8().c_str(), outputPixels.width, outputPixels.height);
+        return false;
+    }
+    // The GPU road: textures of the current context, when the plug-in asks
+    // for the hardware and the render runs on GL (else its bitmaps, when it
+    // takes them too).
+    const bool gpu = hardware && dynamic_cast<NBGLRenderer*>(renderer) && Rasterine::currentContext();
+    if (!gpu && !software)
+        return false;
+    std::shared_ptr<KWBitmap> result;
+    if (gpu) {
+        std::unique_ptr<QVExtendaFxTexture> inputTexture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*input);
+        std::unique_ptr<QVExtendaFxTexture> outputTexture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*out);
+        if (!inputTexture || !outputTexture)
+            return false;
+        if (!QVExtenda_CallRender(*object, outputTexture.get(), inputTexture.get(), info))
+            return false;
+        result = QVExtendaImageConverter::createKWBitmapFromFxTexture(*outputTexture);
+    } else {
+        if (!QVExtenda_CallRender(*object, out.get(), input.get(), info))
+            return false;
+        // The output's own memory becomes the node's pixels.
+        result = QVExtendaImageConverter::adoptFxBitmap(std::move(out));
+    }
+    if (!result)
+        return false;
+    result->setColorSpace(params.getWorkingColorSpace());
+    output = RSNimbrel::createBitmapNode(result, KWVector2<int>(outputPixels.x, outputPixels.y), false);
+    return bool(output);
+}
+
 NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input, const CMTime& time,
                                      QVRenderParams& params)
 {
     const std::shared_ptr<const QVEffectPlugIn>& plugIn = getPlugIn();
     if (!plugIn)
         return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
-    std::unique_lock<std::mutex> lock(getInstanceLock(), std::defer_lock);
+    // Plug-ins that cannot render thread-safely render one at a time in the
+    // whole process: one lock, which a nested render on the same thread
+    // takes again, so two such filters whose renders pull each other cannot
+    // deadlock.
+    std::unique_lock<std::recursive_mutex> lock(serialRenderLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
-    FxRenderingScope rendering(getParameterHandler());
+    QVExtendaRenderContextSentinel context(*this, params);
+    QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
+    QVExtendaRenderContextManager* managers[] = {getParameterHandler().contextManager(),
+                                                 temporal ? temporal->contextManager() : nullptr};
+    for (QVExtendaRenderContextManager* manager : managers)
+        if (manager)
+            manager->setThreadInfo(input, &agent, &params);
+    FxRenderingScope rendering(managers[0], managers[1]);
 
     // The plug-in works in the colour space of the render.
     VxAgentRequestedColorSpaceSentry colorSpace(agent, params.getWorkingColorSpace());
@@ -344,11 +652,11 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     if (!isPixelIndependent(time)) {
         int width = 0;
         int height = 0;
-        if (plugIn->outputSize(inputPixels.width, inputPixels.height, time, *this, width, height)) {
+        if (plugInOutputSize(inputPixels.width, inputPixels.height, time, width, height)) {
             if (width <= 0 || height <= 0)
                 return inputNode;
-            outputPixels = KWRect<int>(inputPixels.x - (width - inputPixels.width) / 2,
-                                       inputPixels.y - (height - inputPixels.height) / 2, width, height);
+            outputPixels = QVExtenda_OutputNodeRect(width, height, inputPixels.x + inputPixels.width / 2.0,
+                                                    inputPixels.y + inputPixels.height / 2.0);
         }
     }
 
@@ -358,6 +666,15 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         setFilteredEdges(input->filteredEdges());
     } else {
         setFilteredEdges(false);
+    }
+
+    if (plugIn->rendersThroughPlugInObject()) {
+        NBRef<NBNode> output;
+        const bool succeeded = renderPlugInObject(agent, inputNode, inputPixels, outputPixels, time, params, output);
+        if (!succeeded)
+            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
+                                        getStoredPluginName().toUTF8());
+        return mix(agent, outputPixels, time, inputNode, succeeded, output);
     }
 
     QVEffectPlugInRender request;
@@ -371,5 +688,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     request.outputPixels = outputPixels;
     request.colorSpace = params.getWorkingColorSpace();
     const bool succeeded = plugIn->render(request);
+    if (!succeeded || !request.output)
+        QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
     return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
 }

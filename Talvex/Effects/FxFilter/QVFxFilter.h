@@ -4,9 +4,17 @@
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/QVEffect.h>
 
+#include <extenda/FxTypes.h>
+#include <kernwell/KWRect.h>
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class KWBlendOptions;
+class QVExtendaFxBitmap;
+class QVRenderState;
 
 /// A filter whose image an effects plug-in computes. The plug-in is named by
 /// the string the filter is made with (a plug-in UUID or class name), which
@@ -51,10 +59,36 @@ public:
 
     // --- Rendering ---------------------------------------------------------------------------
 
+    /// The rectangles of one render: the input's pixels and image bounds,
+    /// the output's. Empty: origin (0, 0), sizes −1.
+    struct FilterBounds {
+        KWRect<int> inputPixels{0, 0, -1, -1};
+        KWRect<double> inputImage{0.0, 0.0, -1.0, -1.0};
+        KWRect<int> outputPixels{0, 0, -1, -1};
+        KWRect<double> outputImage{0.0, 0.0, -1.0, -1.0};
+        /// Both image rectangles `r`, both pixel rectangles its components
+        /// truncated.
+        void setAll(const KWRect<double>& r);
+    };
+
     /// The input's bounds grown or shrunk to the plug-in's output size
     /// (centred on the input); the input's bounds while the effect is
     /// inactive, the plug-in missing or the mix 0. Nothing without input.
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// The output image rectangle of `bounds`' input image rectangle (which
+    /// the caller sets): the plug-in's output size centred on the input
+    /// pixels (64-bit differences halved towards zero); the scene's size for
+    /// plug-ins in screen space (a text layer's moved down by half its
+    /// height). Images a bundle plug-in is handed in memory are limited to
+    /// `maxSize` pixels a side at the render's resolution: a wider input is
+    /// narrowed about its middle (x moves by half the excess), a larger
+    /// output shrunk, and the too-large alert is posted to the main loop
+    /// (only logged without interface). An output of no size gives −1 × −1.
+    void getBoundsWithInput(const QVRenderState& state, FilterBounds& bounds, int maxSize);
+    /// The largest texture of the current GL context; 4096 without one.
+    static int maxTextureSize();
+    /// How often the too-large alert was asked for (tests).
+    int tooBigReports() const { return _tooBigReports.load(); }
     /// While the plug-in asks for images during its own render, the image
     /// node's default; otherwise makeRenderImageSource with a copy of the
     /// parameters.
@@ -99,13 +133,49 @@ public:
     /// the output pixels.
     NBRef<NBNode> mix(VxAgent& agent, const KWRect<int>& outputPixels, const CMTime& time,
                       const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output);
-    /// The failed-render image: `pixels` filled with opaque red.
-    static NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels);
+    /// The failed-render picture over `pixels` (opaque red with the
+    /// failed-render text naming the plug-in).
+    NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels) const;
+
+    /// The plug-in's output size for an input of that many pixels at `t`:
+    /// the plug-in object's answer for bundle plug-ins (when it answers the
+    /// output-size call), else the record's. False: the input's size.
+    bool plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height);
+    /// The plug-in's time of `t`: a frame number, or a pointer to `storage`
+    /// (set to `t`) for plug-ins on rational time.
+    FxTime plugInTime(const CMTime& t, CMTime& storage) const;
+    /// The render request: quality 1 (2 with the scene's high-quality
+    /// resampling, 0 without a scene), the field of the field-rendering
+    /// mode, the scale, the current GL context and the depth code of
+    /// `depth` bits.
+    FxRenderInfo calculateRenderInfo(const FxTime& time, double scaleX, double scaleY, int depth,
+                                     std::uint32_t fieldType) const;
+    /// The lock that plug-ins which cannot render thread-safely render
+    /// under, one for the process (recursive: a render nested in another
+    /// on the same thread takes it again).
+    static std::recursive_mutex& serialRenderLock();
 
 private:
+    /// The plug-in object's render on processor bitmaps: the input node's
+    /// pixels over `inputPixels` as an alpha-first float bitmap, an output
+    /// bitmap of `outputPixels`, the frame set-up, render and clean-up
+    /// calls; the output becomes a node over `outputPixels`. False when the
+    /// render failed (or its output cannot be made).
+    bool renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNode, const KWRect<int>& inputPixels,
+                            const KWRect<int>& outputPixels, const CMTime& time, const QVRenderParams& params,
+                            NBRef<NBNode>& output);
+    /// A zeroed output bitmap of the pixels at `depth` bits (sizes in 64
+    /// bits); null past the bitmap limit.
+    std::unique_ptr<QVExtendaFxBitmap> createOutputFxBitmap(const KWRect<int>& outputPixels, const CMTime& t,
+                                                            int depth) const;
+
     /// Gives `channel` the ID `newID`, enters it under it and drops the
     /// entry under `storedID`, which becomes `newID`.
     void updateParameterID(QVChannelBase* channel, std::uint32_t& storedID, std::uint32_t newID);
 
+    /// Logs and posts the too-large alert.
+    void reportTooBig(int maxSize);
+
     std::uint32_t _mixChannelID = QVExtendaParameterHandler::kMixID;
+    std::atomic<int> _tooBigReports{0};
 };

@@ -1,5 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+
 #include <Talvex/Application/Factories/QVCIPluginGenerator_Factory.h>
 #include <Talvex/Application/Factories/QVCrystineReplacementGenerator_Factory.h>
 #include <Talvex/CompositorObject/QVCrystineReplacementGenerator.h>
@@ -170,8 +172,12 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     request.scaleY = std::hypot(pixel[0][1], pixel[1][1]);
     request.outputPixels = pixels;
     request.colorSpace = params.getWorkingColorSpace();
-    if (!plugIn->render(request) || !request.output)
-        return QVFxFilter::failedRenderNode(pixels);
+    if (!plugIn->render(request) || !request.output) {
+        NBRef<NBNode> failed;
+        QVExtenda_GenerateFailedRenderNode(this, pixels.width, pixels.height, getWorkingColorSpace(), &failed, pixels.x,
+                                           pixels.y);
+        return failed;
+    }
     return request.output;
 }
 

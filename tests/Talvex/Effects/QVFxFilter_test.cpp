@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVCIPluginEffect.h>
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
@@ -22,6 +23,7 @@
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlendOptions.h>
 #include <nimbrel/nodes/NBBlend.h>
 #include <paramlink/QVChannel.h>
@@ -431,10 +433,21 @@ TEST_F(QVFxFilterRenderTest, PullMixesThePlugInsImageWithItsInput)
         EXPECT_EQ(filtertest::find<NBBlend>(node.get()) != nullptr, c.blended);
         EXPECT_TRUE(_served.plugIn->lastHadInput);
         const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), NBRect{3, 2, 4, 3});
-        EXPECT_NEAR(px[0].x, c.expected.x, 1e-6f);
-        EXPECT_NEAR(px[0].y, c.expected.y, 1e-6f);
-        EXPECT_NEAR(px[0].z, c.expected.z, 1e-6f);
-        EXPECT_NEAR(px[0].w, c.expected.w, 1e-6f);
+        NBVec4f expected = c.expected;
+        if (c.fails) {
+            // The failed-render picture's pixel there (its text is white
+            // over the red; its rows run from the top, the node's up).
+            std::shared_ptr<KWBitmap> picture =
+                QVExtenda_GenerateFailedRenderBitmap(_filter, 8, 4, 8, KWColorSpaceHandle());
+            const unsigned char* p = picture->getRowAddress(4 - 1 - 2) + 4 * 3;
+            const float m = float(c.mix);
+            expected = NBVec4f{m + (1 - m) * green.x, m * p[2] / 255.0f + (1 - m) * green.y,
+                               m * p[3] / 255.0f + (1 - m) * green.z, 1.0f};
+        }
+        EXPECT_NEAR(px[0].x, expected.x, 1e-6f);
+        EXPECT_NEAR(px[0].y, expected.y, 1e-6f);
+        EXPECT_NEAR(px[0].z, expected.z, 1e-6f);
+        EXPECT_NEAR(px[0].w, expected.w, 1e-6f);
         EXPECT_FALSE(_filter->getParameterHandler().isRendering());
     }
 }

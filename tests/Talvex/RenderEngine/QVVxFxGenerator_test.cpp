@@ -124,7 +124,8 @@ TEST_F(QVVxFxGeneratorTest, PullDrawsThePlugInsImageOverTheGeneratorsPixels)
     KWPtr<QVVxFxGenerator> failing = source(3);
     VxAgent agent(cpu.p, true);
     NBRef<NBNode> node = agent.getNimbrel(failing.get());
-    const std::vector<NBVec4f> px = pixelsOf(cpu.renderer.get(), node.get(), NBRect{0, 0, 1, 1});
+    // A corner of the picture, away from its text.
+    const std::vector<NBVec4f> px = pixelsOf(cpu.renderer.get(), node.get(), NBRect{-100, -50, -99, -49});
     EXPECT_EQ(px[0].x, 1.0f) << "a failed render shows the failed-render image";
     EXPECT_EQ(px[0].z, 0.0f);
 }

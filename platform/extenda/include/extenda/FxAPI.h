@@ -391,7 +391,27 @@ EXTENDA_MARKER_PROTOCOL(FxHostResourcesAPI)
 EXTENDA_MARKER_PROTOCOL(FxColorGamutAPI)
 EXTENDA_MARKER_PROTOCOL(FxPathAPI)
 EXTENDA_MARKER_PROTOCOL(FxPathAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxTemporalImageAPI)
+/// The filter's input at other times than the one rendered, asked during
+/// a render call. The host keeps the images it hands out until that call
+/// returns.
+class FxTemporalImageAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxTemporalImageAPI, 1)
+    /// The filter's input at `time` as a bitmap (alpha first) at the bits
+    /// of the request's depth code, over the input's own pixels; false, with
+    /// null, when there is none to give (outside a render, no input). A
+    /// host without the call answers false.
+    virtual bool getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
+    {
+        (void)info, (void)time;
+        if (bitmap)
+            *bitmap = nullptr;
+        return false;
+    }
+
+protected:
+    ~FxTemporalImageAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxTemporalImageAPI_v2)
 EXTENDA_MARKER_PROTOCOL(FxWindowAPI)
 /// What a plug-in's own parameter interface tells the host: its edits are

@@ -61,7 +61,17 @@ struct FxLightInfo {
     double softEdge = 0.0;
 };
 
-/// Pixel layout of an image handed to a plug-in.
+/// The depth codes of render requests (FxRenderInfo::depth): the component
+/// type of the images of the render. Image descriptions (FxImageInfo::depth)
+/// give bits per component instead; the host maps one to the other.
+enum FxDepth : std::int32_t {
+    kFxDepth_UINT8 = 0,   ///< 8-bit unsigned integer components
+    kFxDepth_FLOAT16 = 2, ///< 16-bit float components
+    kFxDepth_FLOAT32 = 3, ///< 32-bit float components
+};
+
+/// Pixel layout of an image handed to a plug-in. `depth` is in bits per
+/// component (8 integer, 16 half float, 32 float).
 struct FxImageInfo {
     enum Depth : std::int32_t { kDepth8 = 8, kDepth16 = 16, kDepth32Float = 32 };
     enum Field : std::int32_t { kFieldNone = 0, kFieldLower = 1, kFieldUpper = 2 };
@@ -83,7 +93,8 @@ struct FxRenderInfo {
     double scaleX = 1.0;
     double scaleY = 1.0;
     void* sharedContext = nullptr;
-    std::int32_t depth = FxImageInfo::kDepth8;
+    /// A depth code (FxDepth), not a bit count.
+    std::int32_t depth = kFxDepth_UINT8;
 };
 
 /// An image a plug-in reads or fills. The subclass tells where the pixels
@@ -104,7 +115,9 @@ private:
     FxRect _bounds;
 };
 
-/// Pixels in processor memory, rows `rowBytes` apart, RGBA interleaved.
+/// Pixels in processor memory, rows `rowBytes` apart: four components a
+/// pixel, alpha first (alpha, red, green, blue), premultiplied, at the
+/// info's depth.
 class FxBitmap : public FxImage {
 public:
     Kind kind() const override { return kBitmap; }

@@ -86,8 +86,9 @@ TEST_F(RenderContextTest, LookupsOnAThreadThatNeverRenderedLeaveOneFreshContext)
     EXPECT_EQ(fresh.getBlendingGamma(), KWRenderModel::getDefaultBlendingGamma());
     EXPECT_EQ(fresh.depthForCurrentThread(), 0u);
     EXPECT_FALSE(fresh.isRendering());
-    EXPECT_EQ(fresh.depthForCurrentThread(), 1u);
+    EXPECT_EQ(fresh.depthForCurrentThread(), 0u) << "asking whether the thread renders makes no context";
     ASSERT_NE(fresh.getImageList(), nullptr);
+    EXPECT_EQ(fresh.depthForCurrentThread(), 1u);
     EXPECT_TRUE(fresh.getImageList()->empty());
     EXPECT_FALSE(fresh.getHandlingOSCEvent());
     EXPECT_EQ(fresh.depthForCurrentThread(), 1u) << "every lookup finds the same context";

@@ -109,4 +109,106 @@ TEST(QVExtendaRenderUtilities, TheAgentsScaleEntersTheLimitWhenAsked)
     EXPECT_EQ(QVExtenda_GetScale(agent).x, 0.0) << "no inverse: the zero vector";
 }
 
+TEST(QVExtendaRenderUtilities, TheSDKsDepthCodesAreTheUtilitiesOnesAndRendersAskByCode)
+{
+    EXPECT_EQ(kQVExtendaFxDepth_UINT8, static_cast<unsigned long>(kFxDepth_UINT8));
+    EXPECT_EQ(kQVExtendaFxDepth_FLOAT16, static_cast<unsigned long>(kFxDepth_FLOAT16));
+    EXPECT_EQ(kQVExtendaFxDepth_FLOAT32, static_cast<unsigned long>(kFxDepth_FLOAT32));
+    const struct {
+        int bits;
+        unsigned long code;
+    } cases[] = {{32, 3}, {16, 2}, {8, 0}, {12, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(QVExtenda_FxDepthFromDepth(c.bits), c.code) << c.bits;
+        if (c.bits != 12)
+            EXPECT_EQ(QVExtenda_DepthFromFxDepth(c.code), c.bits) << "and back";
+    }
+    EXPECT_EQ(FxRenderInfo{}.depth, kFxDepth_UINT8) << "a render request carries a code";
+    EXPECT_EQ(FxImageInfo{}.depth, 8) << "an image description carries bits";
+}
+
+TEST(QVExtendaRenderUtilities, FieldsOfFrameNumbersByFieldOrder)
+{
+    // Lower field first: 2 for a frame's first half, 1 for its second
+    // (frame 10.0 is field 2, 10.5 field 1); upper first the other way.
+    const struct {
+        std::int64_t order;
+        double frame;
+        int field;
+    } cases[] = {
+        {2, 10.0, 2}, {2, 10.25, 2}, {2, 10.5, 1}, {2, 10.75, 1}, {1, 10.0, 1}, {1, 10.25, 1},
+        {1, 10.5, 2}, {1, 10.75, 2}, {0, 10.5, 0}, {3, 10.5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVExtenda_FieldFromFieldOrder(c.order, c.frame), c.field) << c.order << " at " << c.frame;
+}
+
+TEST(QVExtendaRenderUtilities, OutputNodesKeepEveryColumnOfOddSizesAndCentreOnTheFlooredCentre)
+{
+    const struct {
+        int width, height;
+        double tx, ty;
+        KWRect<int> expected;
+    } cases[] = {
+        {5, 3, 0.0, 0.0, KWRect<int>(-2, -1, 5, 3)},      // odd: from −⌊w/2⌋, all w columns
+        {4, 4, 0.0, 0.0, KWRect<int>(-2, -2, 4, 4)},      // even sizes as before
+        {5, 5, 10.7, -3.2, KWRect<int>(8, -6, 5, 5)},     // floor(t) − ⌊w/2⌋
+        {120, 120, 50.0, 50.0, KWRect<int>(-10, -10, 120, 120)},
+    };
+    for (const auto& c : cases) {
+        const KWRect<int> r = QVExtenda_OutputNodeRect(c.width, c.height, c.tx, c.ty);
+        EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}),
+                  std::vector<int>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.width << " x " << c.height << " at " << c.tx << ", " << c.ty;
+    }
+}
+
+TEST(QVExtendaRenderUtilities, RectanglesAreShrunkToTheLargestTextureAboutTheirMiddle)
+{
+    const struct {
+        KWRect<double> in;
+        int max;
+        KWRect<double> expected;
+    } cases[] = {
+        {{0, 0, 4099, 100}, 4096, {2, 0, 4095, 100}}, // 3 wider: 4 narrower, 2 to the right
+        {{0, 0, 5000, 5000}, 4096, {452, 452, 4096, 4096}},
+        {{-7, 3, 4096, 10}, 4096, {-7, 3, 4096, 10}},
+    };
+    for (const auto& c : cases) {
+        const KWRect<double> r = QVExtenda_ClampRectToMaxTextureSize(c.in, c.max);
+        EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}),
+                  std::vector<double>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}));
+    }
+}
+
+TEST(QVExtendaRenderUtilities, PixelCoversWithAndWithoutTheMargin)
+{
+    const struct {
+        KWRect<double> in;
+        double margin;
+        KWRect<int> expected;
+    } cases[] = {
+        {{0.0000005, 0, 10, 10}, double(1e-6f), {0, 0, 10, 10}},
+        {{0.0000005, 0, 10, 10}, 0.0, {0, 0, 11, 10}},
+        {{0.4, 0, 10, 10}, double(1e-6f), {0, 0, 11, 10}},
+        {{2.99999995, 0, 1, 1}, 0.0, {3, 0, 1, 1}},
+        {{2.999, 0, 1, 1}, 0.0, {2, 0, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        const KWRect<int> r = QVExtenda_PixelCover(c.in, c.margin);
+        EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}),
+                  std::vector<int>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.in.x << " margin " << c.margin;
+    }
+}
+
+TEST(QVExtendaRenderUtilities, TheFailedRenderTextSize)
+{
+    EXPECT_EQ(QVExtenda_FailedRenderTextSize(100), 12);
+    EXPECT_EQ(QVExtenda_FailedRenderTextSize(239), 12);
+    EXPECT_EQ(QVExtenda_FailedRenderTextSize(240), 12);
+    EXPECT_EQ(QVExtenda_FailedRenderTextSize(1080), 54);
+    EXPECT_EQ(QVExtenda_FailedRenderText(nullptr).toUTF8(), " failed to render") << "no filter: no name";
+}
+
 } // namespace extenda_render_utilities_test

@@ -1,0 +1,500 @@
+// Bundle plug-in filters rendered through the road: the test render bundle's
+// invert, growing blur, failing and not-thread-safe filters pulled through
+// the filter's image source on the processor and on GL, their pixels
+// checked against pixels the test computes itself.
+
+#include "../EffectTestKit.h"
+#include "../../RenderEngine/FilterSourceTestKit.h"
+
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVShowErrorDialog.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/QVVxNbFilter.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <extenda/ADNAddonry.h>
+#include <extenda/FxAPI.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBBlend.h>
+#include <paramlink/QVChannel.h>
+#include <pictora/RSNimbrel.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <runtime/ManualLoop.h>
+
+#include <support/GLTestContext.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <barrier>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kInvertUUID = "2D61F3DD-555F-48BC-BE7E-A4A28837B3E0";
+constexpr const char* kGrowBlurUUID = "1BC131DE-78C3-4EEB-B14B-E7F7833D5426";
+constexpr const char* kFailingUUID = "B6A3968B-922D-40EC-AB05-3045D122B69C";
+constexpr const char* kSerialInvertUUID = "98913B92-08FA-4EE1-AF88-1950CD279698";
+constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
+constexpr const char* kTextureInvertUUID = "E2702241-026A-46C7-907C-723E1AC7E9D5";
+
+/// The colour of pixel (x, y) of the test input: premultiplied, alpha
+/// varying by row, colours by column.
+NBVec4f inputColor(int x, int y)
+{
+    const float a = 0.5f + 0.5f * float(y % 4) / 3.0f;
+    return NBVec4f{a * float(x % 8) / 7.0f, a * float(y % 5) / 4.0f, a * 0.25f, a};
+}
+
+/// A bounded source of the test input's pixels over `box`.
+class PatternSource : public VxImageSource {
+public:
+    explicit PatternSource(const KWRect<int>& box) : box(box) {}
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        *out = KWRect<double>(box.x, box.y, box.width, box.height);
+        return true;
+    }
+    bool filteredEdges() override { return false; }
+    using VxImageSource::filteredEdges;
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        auto bitmap = std::make_shared<KWBitmap>(box.width, box.height, KWPixelFormat::kRGBAFloat,
+                                                 KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+        for (int row = 0; row < box.height; ++row) {
+            auto* p = reinterpret_cast<float*>(bitmap->getRowAddress(row));
+            for (int x = 0; x < box.width; ++x) {
+                // Row 0 of the bitmap is the rectangle's first row (y = box.y).
+                const NBVec4f c = inputColor(box.x + x, box.y + row);
+                p[4 * x] = c.x, p[4 * x + 1] = c.y, p[4 * x + 2] = c.z, p[4 * x + 3] = c.w;
+            }
+        }
+        return RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(box.x, box.y), false);
+    }
+    KWPtr<VxImageSource> getSourceAtTime(CMTime, bool, const QVRenderParams&) override
+    {
+        return KWPtr<VxImageSource>(this);
+    }
+    KWRect<int> box;
+};
+
+/// The pixel of row-by-row pixels over `rect` at (x, y).
+NBVec4f at(const std::vector<NBVec4f>& px, const NBRect& rect, int x, int y)
+{
+    return px[std::size_t((y - rect.y0) * rect.Width() + (x - rect.x0))];
+}
+
+void expectNear(const NBVec4f& actual, const NBVec4f& expected, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+    EXPECT_NEAR(actual.w, expected.w, tolerance) << what;
+}
+
+NBVec4f inverted(const NBVec4f& c) { return NBVec4f{c.w - c.x, c.w - c.y, c.w - c.z, c.w}; }
+
+class BundleRenderTest : public fxtest::EffectTest {
+protected:
+    BundleRenderTest()
+    {
+        ADNAddonry::sharedAddonry().reset();
+        ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+        _scene = _document.getScene();
+        _scene->getSettings().setFrameRate(25, false);
+        _layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        _scene->addRootNodeBefore(_layer, nullptr);
+    }
+    ~BundleRenderTest() override { ADNAddonry::sharedAddonry().reset(); }
+
+    QVFxFilter* attach(const char* plugIn)
+    {
+        auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+        EXPECT_NE(factory, nullptr);
+        auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(plugIn), 0, 0, false));
+        EXPECT_NE(filter, nullptr);
+        _layer->addEffect(filter, nullptr);
+        filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+        EXPECT_NE(filter->getPlugInObject(), nullptr) << plugIn << ": the bundle's object";
+        return filter;
+    }
+
+    static void setValue(QVFxFilter* filter, std::uint32_t id, double value)
+    {
+        auto* channel = dynamic_cast<QVChannel*>(filter->getParameterHandler().channelWithID(id));
+        ASSERT_NE(channel, nullptr) << id;
+        channel->setValue(kCMTimeZero, value);
+    }
+
+    /// The filter pulled over the pattern of `box` by a root agent of `parameters`.
+    static NBRef<NBNode> pull(QVFxFilter* filter, const KWRect<int>& box, filtertest::CPUParameters& parameters)
+    {
+        KWPtr<PatternSource> source(new PatternSource(box));
+        KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, QVRenderParams(), false));
+        node->setInput(source.get());
+        VxAgent agent(parameters.p, true);
+        return agent.getNimbrel(node.get());
+    }
+
+    QVDocument _document{false};
+    QVScene* _scene = nullptr;
+    QVSceneNode* _layer = nullptr;
+};
+
+TEST_F(BundleRenderTest, TheInvertFilterInvertsEveryPixelInPlaceAndMixes)
+{
+    QVFxFilter* filter = attach(kInvertUUID);
+    const KWRect<int> box(-3, 2, 13, 7);
+    const NBRect rect{-3, 2, 10, 9};
+    for (double mix : {1.0, 0.5, 0.0}) {
+        SCOPED_TRACE(mix);
+        setValue(filter, QVExtendaParameterHandler::kMixID, mix);
+        filtertest::CPUParameters cpu;
+        NBRef<NBNode> node = pull(filter, box, cpu);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(filtertest::find<NBBlend>(node.get()) != nullptr, mix < 1.0) << "blended only below mix 1";
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+        for (int y = rect.y0; y < rect.y1; ++y)
+            for (int x = rect.x0; x < rect.x1; ++x) {
+                const NBVec4f in = inputColor(x, y);
+                const NBVec4f inv = inverted(in);
+                const float m = float(mix);
+                const NBVec4f expected{m * inv.x + (1 - m) * in.x, m * inv.y + (1 - m) * in.y,
+                                       m * inv.z + (1 - m) * in.z, in.w};
+                expectNear(at(px, rect, x, y), expected, 1e-5f,
+                           "pixel " + std::to_string(x) + ", " + std::to_string(y));
+            }
+        EXPECT_FALSE(filter->getParameterHandler().isRendering()) << "only while it renders";
+    }
+}
+
+/// Texture read-backs made through the engine's GL calls.
+std::atomic<int> gTextureReadBacks{0};
+Rasterine::GL::Dispatch gDefaultGL;
+
+TEST_F(BundleRenderTest, TheInvertFiltersRenderTheSameOnGLThroughBitmapsAndThroughTextures)
+{
+    gDefaultGL = Rasterine::GL::defaultDispatch();
+    Rasterine::GL::Dispatch counting = gDefaultGL;
+    counting.getTexImage = [](unsigned target, int level, unsigned format, unsigned type, void* pixels) {
+        ++gTextureReadBacks;
+        gDefaultGL.getTexImage(target, level, format, type, pixels);
+    };
+    Rasterine::GL::DispatchOverride countReadBacks(counting);
+    std::map<std::string, int> readBacks;
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    for (const char* uuid : {kInvertUUID, kTextureInvertUUID}) {
+        SCOPED_TRACE(uuid);
+        QVFxFilter* filter = attach(uuid);
+        const int before = gTextureReadBacks.load();
+        filtertest::CPUParameters gpu;
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        gpu.renderer = gl;
+        gpu.p.setNimbrelRenderer(gl.get());
+        const KWRect<int> box(0, 0, 16, 8);
+        const NBRect rect{0, 0, 16, 8};
+        NBRef<NBNode> node = pull(filter, box, gpu);
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), rect);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                expectNear(at(px, rect, x, y), inverted(inputColor(x, y)), 2e-3f,
+                           "pixel " + std::to_string(x) + ", " + std::to_string(y));
+        readBacks[uuid] = gTextureReadBacks.load() - before;
+    }
+    EXPECT_GT(readBacks[kTextureInvertUUID], readBacks[kInvertUUID])
+        << "the texture invert's output came back from its texture";
+    Rasterine::Context::clearCurrent();
+}
+
+TEST_F(BundleRenderTest, TheGrowingBlurWritesItsLargerOutputAroundTheInput)
+{
+    QVFxFilter* filter = attach(kGrowBlurUUID);
+    setValue(filter, 1, 2); // radius 2: 4 more pixels each way
+    filtertest::CPUParameters cpu;
+    const KWRect<int> box(0, 0, 6, 5);
+    NBRef<NBNode> node = pull(filter, box, cpu);
+    ASSERT_TRUE(node);
+    const NBRect rect{-3, -3, 9, 8};
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+    for (int y = rect.y0; y < rect.y1; ++y)
+        for (int x = rect.x0; x < rect.x1; ++x) {
+            // The output covers (−2, −2) to (8, 7); the mean of the 5 × 5
+            // input pixels around each of its pixels.
+            NBVec4f sum{0, 0, 0, 0};
+            if (x >= -2 && x < 8 && y >= -2 && y < 7)
+                for (int j = -2; j <= 2; ++j)
+                    for (int i = -2; i <= 2; ++i)
+                        if (x + i >= 0 && x + i < 6 && y + j >= 0 && y + j < 5) {
+                            const NBVec4f c = inputColor(x + i, y + j);
+                            sum = NBVec4f{sum.x + c.x / 25, sum.y + c.y / 25, sum.z + c.z / 25, sum.w + c.w / 25};
+                        }
+            expectNear(at(px, rect, x, y), sum, 1e-5f, "pixel " + std::to_string(x) + ", " + std::to_string(y));
+        }
+
+    // The filter's bounds grow the same way: 100 × 100 to 120 × 120 at (−10, −10).
+    class Bounded : public QVImageNode {
+    public:
+        void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(0, 0, 100, 100); }
+        KWColorSpaceHandle getWorkingColorSpace() const override { return KWColorSpaceHandle(); }
+        double getBlendingGamma() const override { return 1.0; }
+    } input;
+    setValue(filter, 1, 10);
+    filter->setInput(&input);
+    KWRect<double> bounds;
+    filter->getBounds(&bounds, QVRenderParams().getRenderState());
+    EXPECT_EQ(std::vector<double>({bounds.x, bounds.y, bounds.width, bounds.height}),
+              std::vector<double>({-10, -10, 120, 120}));
+    filter->setInput(nullptr);
+}
+
+TEST_F(BundleRenderTest, AFailedRenderShowsTheRedPictureNamingThePlugIn)
+{
+    QVFxFilter* filter = attach(kFailingUUID);
+    const KWRect<int> box(0, 0, 64, 24);
+    const NBRect rect{0, 0, 64, 24};
+    std::shared_ptr<KWBitmap> picture = QVExtenda_GenerateFailedRenderBitmap(filter, 64, 24, 32, KWColorSpaceHandle());
+    ASSERT_NE(picture, nullptr);
+    int white = 0;
+    for (int y = 0; y < 24; ++y) {
+        const auto* p = reinterpret_cast<const float*>(picture->getRowAddress(y));
+        for (int x = 0; x < 64; ++x) {
+            EXPECT_EQ(p[4 * x], 1.0f);
+            EXPECT_EQ(p[4 * x + 3], 1.0f) << "opaque";
+            EXPECT_EQ(p[4 * x + 1], p[4 * x + 2]) << "white over red";
+            white += p[4 * x + 1] > 0.5f;
+        }
+    }
+    EXPECT_GT(white, 20) << "the text is drawn";
+    EXPECT_EQ(QVExtenda_FailedRenderText(filter).toUTF8(), "TestFailingFilter failed to render");
+
+    for (double mix : {1.0, 0.5}) {
+        SCOPED_TRACE(mix);
+        setValue(filter, QVExtendaParameterHandler::kMixID, mix);
+        filtertest::CPUParameters cpu;
+        NBRef<NBNode> node = pull(filter, box, cpu);
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+        for (int y = 0; y < 24; ++y) {
+            // The picture's rows run from the top, the node's from the bottom.
+            const auto* p = reinterpret_cast<const float*>(picture->getRowAddress(23 - y));
+            for (int x = 0; x < 64; ++x) {
+                const float m = float(mix);
+                const NBVec4f in = inputColor(x, y);
+                // The picture's 8-bit pixels.
+                const NBVec4f red{1.0f, std::round(p[4 * x + 1] * 255) / 255, std::round(p[4 * x + 2] * 255) / 255,
+                                  1.0f};
+                const NBVec4f expected{m * red.x + (1 - m) * in.x, m * red.y + (1 - m) * in.y,
+                                       m * red.z + (1 - m) * in.z, m + (1 - m) * in.w};
+                expectNear(at(px, rect, x, y), expected, 1.5f / 255,
+                           "pixel " + std::to_string(x) + ", " + std::to_string(y));
+            }
+        }
+    }
+}
+
+TEST_F(BundleRenderTest, ThreadSafePlugInsRenderOnFourThreadsAtOnce)
+{
+    QVFxFilter* filter = attach(kInvertUUID);
+    ASSERT_TRUE(filter->canRenderThreadSafely());
+    std::barrier start(4);
+    std::atomic<int> good{0};
+    auto render = [&](int n) {
+        filtertest::CPUParameters cpu;
+        const KWRect<int> box(n * 4, 0, 8, 4);
+        start.arrive_and_wait();
+        NBRef<NBNode> node = pull(filter, box, cpu);
+        const NBRect rect{n * 4, 0, n * 4 + 8, 4};
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+        bool same = true;
+        for (int y = 0; y < 4; ++y)
+            for (int x = n * 4; x < n * 4 + 8; ++x) {
+                const NBVec4f e = inverted(inputColor(x, y));
+                const NBVec4f a = at(px, rect, x, y);
+                same = same && std::abs(a.x - e.x) < 1e-5f && std::abs(a.y - e.y) < 1e-5f &&
+                       std::abs(a.z - e.z) < 1e-5f && std::abs(a.w - e.w) < 1e-5f;
+            }
+        good += same;
+    };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 4; ++n)
+        threads.emplace_back(render, n);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(good.load(), 4);
+}
+
+TEST_F(BundleRenderTest, NotThreadSafePlugInsShareOneProcessWideLockThatNestedRendersTakeAgain)
+{
+    QVFxFilter* first = attach(kSerialInvertUUID);
+    QVFxFilter* second = attach(kSerialInvertUUID);
+    ASSERT_FALSE(first->canRenderThreadSafely());
+    // The second filter filters the first: its render pulls the first's
+    // on the same thread while it holds the lock.
+    KWPtr<PatternSource> source(new PatternSource(KWRect<int>(0, 0, 8, 4)));
+    auto render = [&] {
+        filtertest::CPUParameters cpu;
+        KWPtr<QVVxNbFilter> inner(new QVVxNbFilter(first, QVRenderParams(), false));
+        inner->setInput(source.get());
+        KWPtr<QVVxNbFilter> outer(new QVVxNbFilter(second, QVRenderParams(), false));
+        outer->setInput(inner.get());
+        VxAgent agent(cpu.p, true);
+        NBRef<NBNode> node = agent.getNimbrel(outer.get());
+        const NBRect rect{0, 0, 8, 4};
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                expectNear(at(px, rect, x, y), inputColor(x, y), 1e-5f, "inverted twice");
+    };
+    std::thread a(render);
+    std::thread b(render);
+    a.join();
+    b.join();
+    // While a thread holds the lock, another waits for it.
+    std::unique_lock<std::recursive_mutex> held(QVFxFilter::serialRenderLock());
+    std::atomic<bool> locked{false};
+    std::thread other([&] { locked = QVFxFilter::serialRenderLock().try_lock(); });
+    other.join();
+    EXPECT_FALSE(locked.load());
+    EXPECT_TRUE(QVFxFilter::serialRenderLock().try_lock()) << "the holding thread takes it again";
+    QVFxFilter::serialRenderLock().unlock();
+}
+
+TEST_F(BundleRenderTest, InputsWiderThanTheLargestTextureAreNarrowedAboutTheirMiddleAndTheAlertWaitsForTheMainLoop)
+{
+    QVFxFilter* filter = attach(kInvertUUID);
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    const struct {
+        const char* what;
+        KWRect<double> input;
+        KWRect<double> expected;
+        int reports;
+    } cases[] = {
+        {"5000 pixels wide: 4096, x + 452", {0, 0, 5000, 100}, {452, 0, 4096, 100}, 1},
+        {"within the limit", {-20, 0, 4096, 4096}, {-20, 0, 4096, 4096}, 0},
+        {"both ways", {10, 20, 4100, 6000}, {12, 972, 4096, 4096}, 1},
+    };
+    for (const auto& c : cases) {
+        const int before = filter->tooBigReports();
+        QVFxFilter::FilterBounds bounds;
+        bounds.inputImage = c.input;
+        // Bounds are asked on render threads.
+        std::thread worker([&] { filter->getBoundsWithInput(QVRenderParams().getRenderState(), bounds, 4096); });
+        worker.join();
+        const KWRect<double>& r = bounds.outputImage;
+        EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}),
+                  std::vector<double>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.what;
+        EXPECT_EQ(filter->tooBigReports() - before, c.reports) << c.what;
+    }
+    const KWString title = filter->getName();
+    const KWString message = QVLocalizedString("Filter is too big message");
+    EXPECT_EQ(QVErrorDialogRequestCount(title, message), 0u) << "nothing shown on the render thread";
+    loop.runOnePass();
+    EXPECT_EQ(QVErrorDialogRequestCount(title, message), theApp && theApp->noUI ? 0u : 2u)
+        << "asked for on the main loop";
+    rt::MainLoop::install(nullptr);
+}
+
+/// A box whose grey level is its time's frame number (at 25 a second) / 10.
+class ClockSource : public VxImageSource {
+public:
+    explicit ClockSource(CMTime time) : time(time) {}
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        *out = KWRect<double>(0, 0, 6, 4);
+        return true;
+    }
+    bool filteredEdges() override { return false; }
+    using VxImageSource::filteredEdges;
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        const float level = float(CMTimeGetSeconds(time) * 25.0 / 10.0);
+        NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(level, level, level, 1.0f);
+        NBRef<NBNode> crop = NBMakeRef<NBCrop>(0, 0, 6, 4);
+        crop->SetInput(0, solid);
+        return crop;
+    }
+    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool, const QVRenderParams&) override
+    {
+        asked.push_back(t);
+        return KWPtr<VxImageSource>(new ClockSource(t));
+    }
+    CMTime time;
+    std::vector<CMTime> asked;
+};
+
+TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemporalImageAPI)
+{
+    QVFxFilter* filter = attach(kEchoUUID);
+    filtertest::CPUParameters cpu;
+    KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
+    QVRenderParams params;
+    params.setTime(CMTimeMake(5, 25));
+    KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, params, false));
+    node->setInput(source.get());
+    VxAgent agent(cpu.p, true);
+    NBRef<NBNode> result = agent.getNimbrel(node.get());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(source->asked.size(), 1u) << "asked for one other time";
+    EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(4, 25)), 0) << "frame 4";
+    const NBRect rect{0, 0, 6, 4};
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), result.get(), rect);
+    for (const NBVec4f& p : px)
+        expectNear(p, NBVec4f{0.4f, 0.4f, 0.4f, 1.0f}, 1e-5f, "frame 4's grey, not frame 5's");
+
+    // Outside a render the API gives nothing.
+    auto* temporal = fxAPI<FxTemporalImageAPI>(filter->getAPIManager());
+    ASSERT_NE(temporal, nullptr);
+    FxBitmap* image = reinterpret_cast<FxBitmap*>(1);
+    EXPECT_FALSE(temporal->getInputBitmap(&image, FxRenderInfo{}, FxTime{1.0}));
+    EXPECT_EQ(image, nullptr);
+}
+
+TEST(QVExtendaOutputBitmap, SizesAreComputedIn64BitsAndPastTheLimitNoPixelsAreMade)
+{
+    const struct {
+        const char* what;
+        int width, height, depth;
+        bool made;
+    } cases[] = {
+        {"small", 16, 8, 32, true},
+        {"one past 4 GiB in 32 bits wraps to a small size", 32768, 32769, 32, false},
+        {"one row past 2 GiB", 16384, 8193, 32, false},
+        {"negative", -1, 8, 8, false},
+    };
+    for (const auto& c : cases) {
+        FxImageInfo info;
+        info.width = c.width;
+        info.height = c.height;
+        info.depth = c.depth;
+        QVExtendaFxBitmap bitmap(info);
+        EXPECT_EQ(QVExtendaImageConverter::allocateBitmap(bitmap), c.made) << c.what;
+        EXPECT_EQ(bitmap.data != nullptr, c.made) << c.what;
+    }
+}
+
+} // namespace
