@@ -10,6 +10,7 @@
 #include <atomic>
 #include <latch>
 
+namespace qvsharebackgroundthreads_test {
 using namespace sharetest;
 
 namespace {
@@ -63,3 +64,5 @@ TEST_F(QVShareBackgroundThreadsTest, MainThreadCancelsTheExportRunningOnTheQueue
 }
 
 } // namespace
+
+} // namespace qvsharebackgroundthreads_test

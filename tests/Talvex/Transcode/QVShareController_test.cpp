@@ -12,6 +12,7 @@
 
 #include <set>
 
+namespace qvsharecontroller_test {
 using namespace sharetest;
 
 namespace {
@@ -251,3 +252,5 @@ TEST_F(QVShareControllerTest, TargetsNameTheirFiles)
 }
 
 } // namespace
+
+} // namespace qvsharecontroller_test

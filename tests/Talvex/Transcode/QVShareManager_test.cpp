@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+namespace qvsharemanager_test {
 using namespace sharetest;
 
 namespace {
@@ -643,3 +644,5 @@ TEST_F(QVShareManagerTest, PreviewRendersOncePerPositionUntilRedrawn)
 }
 
 } // namespace
+
+} // namespace qvsharemanager_test
