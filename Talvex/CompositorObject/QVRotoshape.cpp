@@ -439,15 +439,37 @@ NBRef<NBNode> QVRotoshape::getNimbrel(const QVRenderState& renderState, VxAgent&
     }
     state.roundnessQuality = factor;
     agent.setActualColorSpace(params.getWorkingColorSpace());
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
     return _shape.getCachedNimbrel(state, a, b, antialias, params, agent);
 }
 
 void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& renderState)
 {
-    const QVShapeRenderState state = shapeRenderState(renderState);
-    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
-    _shape.getShapeBounds(&rect, state, &_shape.getCurrentRenderParams(state));
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    _shape.getOriginalBounds(rect, shapeRenderState(renderState));
 }
+
+void QVRotoshape::getUIBounds(KWRect<double>* rect, const QVRenderState& renderState)
+{
+    if (rect)
+        _shape.getUIBounds(*rect, shapeRenderState(renderState));
+}
+
+void QVRotoshape::getOriginalBoundsNoLock(KWRect<double>& rect, const QVRenderState& renderState,
+                                          QVShapeRenderParams& shapeParams)
+{
+    _shape.getShapeBounds(&rect, shapeRenderState(renderState), &shapeParams);
+}
+
+void QVRotoshape::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                   QVObjectList& visited, bool withEffects)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.writeValue(static_cast<std::int32_t>(params.getImageAttr().bitsPerChannel));
+    QVLockingElement::calcHashForState(hashStream, params, visited, withEffects);
+}
+
+void QVRotoshape::reloadResources(RSContext*) { _shape.reloadResources(); }
 
 void QVRotoshape::calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params)
 {
@@ -653,27 +675,39 @@ std::int64_t QVRotoshape::setRate(const QVRenderParams& params, FLFrameRequest& 
     return own != 0 ? own : paint;
 }
 
+QVTokenRequestList QVRotoshape::remapTokenRequests(const QVTokenRequestList& requests)
+{
+    // Each entry's own time stays; the times it needs are the node's.
+    QVTokenRequestList copy = requests;
+    for (QVTokenRequest& entry : copy)
+        remapTokens(entry.second);
+    return copy;
+}
+
 std::int64_t QVRotoshape::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
                                          FLFrameRequest& request, QVScheduleTokenList* tokens)
 {
-    const std::int64_t own = QVLockingElement::scheduleTokens(params, requests, request, tokens);
-    const std::int64_t paint = _shape.scheduleTokens(params, requests, request, tokens);
+    const QVTokenRequestList remapped = remapTokenRequests(requests);
+    const std::int64_t own = QVLockingElement::scheduleTokens(params, remapped, request, tokens);
+    const std::int64_t paint = _shape.scheduleTokens(params, remapped, request, tokens);
     return own != 0 ? own : paint;
 }
 
 std::int64_t QVRotoshape::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
                                               FLFrameRequest& request)
 {
-    const std::int64_t own = QVLockingElement::hintTokensWillImage(params, requests, request);
-    const std::int64_t paint = _shape.hintTokensWillImage(params, requests, request);
+    const QVTokenRequestList remapped = remapTokenRequests(requests);
+    const std::int64_t own = QVLockingElement::hintTokensWillImage(params, remapped, request);
+    const std::int64_t paint = _shape.hintTokensWillImage(params, remapped, request);
     return own != 0 ? own : paint;
 }
 
 std::int64_t QVRotoshape::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
                                          FLFrameRequest& request)
 {
-    const std::int64_t own = QVLockingElement::getTokensImage(params, requests, request);
-    const std::int64_t paint = _shape.getTokensImage(params, requests, request);
+    const QVTokenRequestList remapped = remapTokenRequests(requests);
+    const std::int64_t own = QVLockingElement::getTokensImage(params, remapped, request);
+    const std::int64_t paint = _shape.getTokensImage(params, remapped, request);
     return own != 0 ? own : paint;
 }
 
@@ -1404,6 +1438,6 @@ void QVRotoshape::getBorderSize(const QVRenderState& state, double* x, double* y
 
 void QVRotoshape::prepareForRender(const QVRenderParams& params)
 {
-    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
     _shape.prepareForRender(shapeRenderState(params.getRenderState()));
 }

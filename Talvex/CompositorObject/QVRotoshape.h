@@ -385,15 +385,30 @@ public:
                               VxGeode& geode) override;
     /// The shape's border for the shape render state.
     void getBorderSize(const QVRenderState& state, double* x, double* y) override;
-    /// The shape prepares its drawing for the render time (under its lock).
+    /// The shape prepares its drawing for the render time (under the
+    /// element's lock, its locking group, which holds the shape's lock).
     void prepareForRender(const QVRenderParams& params) override;
     /// The shape drawn for the agent: its transform maps the shape into
     /// output pixels; null when that transform is singular or nothing is
-    /// drawn. The sample factor follows the render quality and scale.
+    /// drawn. The sample factor follows the render quality and scale. The
+    /// shape draws under the element's lock.
     NBRef<NBNode> getNimbrel(const QVRenderState& state, VxAgent& agent, bool antialias, const QVRenderParams& params);
     /// The outline's samples at the state's time grown by what the outline,
-    /// the soft edge and the anti-aliasing fringe reach beyond them.
+    /// the soft edge and the anti-aliasing fringe reach beyond them, under
+    /// the element's lock; a stroke drawn only by particles as far as its
+    /// emitter's particles (empty without one).
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The same bounds for the interface, without the element's lock.
+    void getUIBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// The shape's bounds for the given shape parameters, without the
+    /// element's lock (the caller holds what it needs).
+    void getOriginalBoundsNoLock(KWRect<double>& rect, const QVRenderState& state, QVShapeRenderParams& shapeParams);
+    /// The image depth of the parameters, then the node's state.
+    using QVLockingElement::calcHashForState;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    /// The shape lets go of its cached image, outlines and gradient shader.
+    void reloadResources(RSContext* context) override;
     /// The shape render state of a render state: its time and scale factors,
     /// sample factor 1.
     static QVShapeRenderState shapeRenderState(const QVRenderState& state);
@@ -470,6 +485,10 @@ public:
     void pruneTokensAtTime(const CMTime& time, const char* reason) override;
     void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
     void pruneAllTokens(const char* reason) override;
+    /// A copy of the requests with the times each entry needs remapped by
+    /// the node's remapTokens (the entries' own times stay): what the node
+    /// and its emitter are asked for.
+    QVTokenRequestList remapTokenRequests(const QVTokenRequestList& requests);
 
     /// The shape's snap lines in film space for the camera; vertex lines
     /// only from a selected node.
