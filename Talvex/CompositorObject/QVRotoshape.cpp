@@ -1118,10 +1118,16 @@ void QVRotoshape::completeLoading()
     const CMTime t = scene ? scene->getCurrentTime() : kCMTimeZero;
     const QVShapeRenderState state(t);
     std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
-    // The outline, its completion, its vertex order and the channels shown
-    // are kept as the file has them: a file read and written again is
-    // written as it was read.
+    // The outline, its completion and its vertex order are kept as the file
+    // has them: a file read and written again is written as it was read.
     _shape.syncCurveClosed();
+    // The channels shown follow the role read and the features the node
+    // has where it now stands (files may come from before either).
+    if (isMask())
+        setIsMask();
+    else
+        clearIsMask();
+    updateHiddenChannels(true);
     _shape.validateChannels(state, _shape.getCurrentRenderParams(state), false, true);
 }
 

@@ -331,8 +331,10 @@ public:
     /// finds nothing is tried again with the channels moved there for the
     /// lookup.
     QVChannelBase* getChannelFromRefAndVersion(QVChannelRef* ref, double version) override;
-    /// After the scene has been read: the curve completed and wound, the
-    /// role's hidden channels, the emitter placed and registered.
+    /// After the scene has been read: the emitter placed and registered,
+    /// the curve's closed state as "Shape Closed" says, the role given
+    /// again and the channels shown as the role and the node's features
+    /// want (updateHiddenChannels).
     void didFinishLoadingIntoScene() override;
     /// The version of the file last read (0 before any).
     std::uint32_t getLoadedVersion() const { return _loadedVersion; }

@@ -4,6 +4,7 @@
 
 #include "ElementTestSupport.h"
 
+#include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -176,6 +177,65 @@ TEST_F(QVShapeFileTest, everyKindComesBackByteForByte)
         EXPECT_EQ(folders, 1u);
         EXPECT_EQ(node->getShape().getParticleFolder()->getParent(), node->getRootChannel());
     }
+}
+
+namespace {
+
+/// `text` with the flags of the channel named `name` (its first
+/// occurrence at or after `from`, before `to`) set to `flags`.
+std::string withFlags(std::string text, std::size_t from, std::size_t to, const std::string& name,
+                      const std::string& flags)
+{
+    const std::size_t at = text.find("name=\"" + name + "\"", from);
+    EXPECT_LT(at, to) << name;
+    if (at >= to)
+        return text;
+    const std::size_t begin = text.find("flags=\"", at) + 7;
+    const std::size_t end = text.find('"', begin);
+    return text.replace(begin, end - begin, flags);
+}
+
+} // namespace
+
+TEST_F(QVShapeFileTest, TheChannelsShownAfterReadingFollowTheRoleAndTheFeatures)
+{
+    setUpScene();
+    QVRotoshape* layer = addShape("Layer", QVShape::kRectangle);
+    auto* mask = make<QVRotoMask>("QVRotoMask_Factory", "Mask");
+    mask->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+    layer->addMaskBefore(mask, nullptr);
+    ASSERT_TRUE(mask->getBlendModeChannel().testFlag(kQVChannelFlagHidden));
+    ASSERT_TRUE(mask->getReflectionFolder().testFlag(kQVChannelFlagHidden));
+    ASSERT_TRUE(mask->getCropChannel().testFlag(kQVChannelFlagHidden));
+    ASSERT_FALSE(layer->getBlendModeChannel().testFlag(kQVChannelFlagHidden));
+    const std::string written = save(*document);
+
+    // An older file: the mask's role and features shown, the layer's blend
+    // mode hidden as if it had been a mask.
+    const std::size_t maskAt = written.find("<mask ");
+    const std::size_t maskEnd = written.find("</mask>", maskAt);
+    ASSERT_NE(maskAt, std::string::npos);
+    ASSERT_NE(maskEnd, std::string::npos);
+    std::string old = withFlags(written, maskAt, maskEnd, "Blend Mode", "0");
+    old = withFlags(old, maskAt, maskEnd, "Reflection", "36864");
+    old = withFlags(old, maskAt, maskEnd, "Crop", "36864");
+    old = withFlags(old, maskEnd, old.size(), "Blend Mode", "2");
+    ASSERT_NE(old, written);
+
+    QVDocument& read = this->read(old);
+    QVRotoshape* readLayer = named(read, "Layer");
+    ASSERT_NE(readLayer, nullptr);
+    std::vector<QVSceneNode*> masks;
+    readLayer->getMasks(masks);
+    ASSERT_EQ(masks.size(), 1u);
+    auto* readMask = dynamic_cast<QVRotoshape*>(masks[0]);
+    ASSERT_NE(readMask, nullptr);
+    EXPECT_TRUE(readMask->getBlendModeChannel().testFlag(kQVChannelFlagHidden)) << "the mask role's channels";
+    EXPECT_TRUE(readMask->getReflectionFolder().testFlag(kQVChannelFlagHidden)) << "a mask does not reflect";
+    EXPECT_TRUE(readMask->getCropChannel().testFlag(kQVChannelFlagHidden)) << "a mask is not cropped";
+    EXPECT_FALSE(readLayer->getBlendModeChannel().testFlag(kQVChannelFlagHidden)) << "a shape shows its blend mode";
+    // Written again, the file is the one the model writes.
+    EXPECT_EQ(save(read), written);
 }
 
 TEST_F(QVShapeFileTest, theParticleFolderOfNewAndCopiedShapes)
