@@ -4,6 +4,7 @@
 
 #include "ElementTestSupport.h"
 
+#include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -367,6 +368,63 @@ TEST_F(QVShapeFileTest, AnEmitterWhosePlugInIsMissingIsKeptAndWrittenBack)
     // Read and written again: the same bytes.
     QVDocument& second = read(written);
     EXPECT_EQ(save(second), written);
+}
+
+TEST_F(QVShapeFileTest, EveryKindOfShapeMasksAndAKeptEmitterComeBackByteForByte)
+{
+    setUpScene();
+    for (std::int32_t kind : {0, 1, 2, 3, 4, 5}) {
+        const std::string name = "Shape " + std::to_string(kind);
+        QVRotoshape* shape = addShape(name.c_str(), kind);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {50.0, 80.0}})
+            shape->addVertex(shape->getNumberOfVertices(), x, y);
+        shape->getClosedChannel().setValue(kCMTimeZero, 1);
+    }
+    QVRotoshape* layer = named(*document, "Shape 5");
+    QVRotoshape* source = named(*document, "Shape 0");
+    auto* circle = make<QVRotoMask>("QVRotoMask_Factory", "Circle");
+    circle->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+    layer->addMaskBefore(circle, nullptr);
+    circle->getShape().getMaskBlendModeChannel()->setValue(kCMTimeZero, 1);
+    circle->getShape().getInvertMaskChannel()->setValue(kCMTimeZero, 1);
+    auto* picture = make<QVImageMask>("QVImageMask_Factory", "Picture");
+    layer->addMaskBefore(picture, nullptr);
+    picture->getSourceChannel().getImage().setObjectID(source->getInstanceID());
+    picture->updateSource();
+    picture->getColorChannelChannel().setValue(kCMTimeZero, 4);
+    const std::string plain = save(*document);
+
+    // "Shape 1" paints with an emitter whose plug-in is not here.
+    std::string with = replaced(plain, "\n\t<factory id=\"1\" ",
+                                "\n\t<factory id=\"90\" uuid=\"CAF198BD-B7C3-4DCC-B8AF-6EBB4F382AE3\"/>\n\t<factory id=\"1\" ");
+    const std::size_t at = with.find('\n', with.find("<scenenode name=\"Shape 1\""));
+    ASSERT_NE(at, std::string::npos);
+    with.insert(at + 1, "\t\t\t<scenenode name=\"Emitter\" id=\"20001\" factoryID=\"90\" version=\"5\">\n"
+                        "\t\t\t\t<flags>0</flags>\n"
+                        "\t\t\t</scenenode>\n");
+    const std::string first = save(read(with));
+    QVDocument& again = read(first);
+    EXPECT_EQ(save(again), first) << "written, read and written again";
+
+    EXPECT_NE(first.find("name=\"Emitter\" id=\"20001\""), std::string::npos);
+    EXPECT_TRUE(named(again, "Shape 1")->hasKeptEmitter());
+    for (std::int32_t kind : {0, 1, 2, 3, 4, 5}) {
+        const std::string name = "Shape " + std::to_string(kind);
+        QVRotoshape* shape = named(again, name.c_str());
+        ASSERT_NE(shape, nullptr) << name;
+        EXPECT_EQ(shape->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), kind) << name;
+    }
+    std::vector<QVSceneNode*> masks;
+    named(again, "Shape 5")->getMasks(masks);
+    ASSERT_EQ(masks.size(), 2u);
+    auto* readCircle = dynamic_cast<QVRotoshape*>(masks[0]);
+    auto* readPicture = dynamic_cast<QVImageMask*>(masks[1]);
+    ASSERT_NE(readCircle, nullptr);
+    ASSERT_NE(readPicture, nullptr);
+    EXPECT_EQ(readCircle->getShape().getMaskBlendModeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(readCircle->getShape().getInvertMaskChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(readPicture->getSourceChannel().getImage().getObjectID(), named(again, "Shape 0")->getInstanceID());
+    EXPECT_EQ(readPicture->getColorChannelChannel().getValueAsInt(kCMTimeZero), 4);
 }
 
 TEST_F(QVShapeFileTest, OldFilesAreReadInTheOldLayoutAndMended)
