@@ -2,7 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVLockingElement.h>
-#include <Talvex/CompositorObject/QVYtShape.h>
+#include <Talvex/Shapes/QVYtShape.h>
 #include <Contourkit/QVChannelShape.h>
 
 #include <paramlink/QVChannelBool.h>

@@ -1,4 +1,4 @@
-#include <Talvex/CompositorObject/QVYtShape.h>
+#include <Talvex/Shapes/QVYtShape.h>
 
 #include <Vantrix/VxEdgeTexture.h>
 #include <nimbrel/core/NBNode.h>
