@@ -476,8 +476,10 @@ void QVRotoshape::calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRe
     const CMTime& t = params.getRenderState().time;
     getScaleChannel().calcHashForState(stream, t);
     getBlendingFolder().calcHashForState(stream, t);
+    getStylesFolder().calcHashForState(stream, t);
     stream.writeValue(static_cast<std::uint32_t>(getObjectFolder().getFlags() & 0x8000));
     _shape.calcHashForState(stream, t);
+    stream.setHash(stream.getHash());
 }
 
 bool QVRotoshape::areEffectsAppliedInScreenSpace() { return _shape.rendersInScreenSpace(); }

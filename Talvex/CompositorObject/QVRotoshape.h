@@ -416,8 +416,8 @@ public:
     static QVShapeRenderState shapeRenderState(const QVRenderState& state);
 
     /// The shape's own part of its image-cache key at the parameters' time:
-    /// the scale, the blending folder, the object folder's disabled bit and
-    /// the shape's drawing state.
+    /// the scale, the blending and styles folders, the object folder's
+    /// disabled bit and the shape's drawing state.
     void calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params);
     /// The emitter is in screen space.
     bool areEffectsAppliedInScreenSpace();

@@ -47,11 +47,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <cstring>
 #include <thread>
 #include <map>
 #include <string>
+#include <vector>
 
 using elementtest::ElementFixture;
 
@@ -913,6 +915,40 @@ TEST_F(QVRotoshapeParticlesTest, TheStateHashTakesTheImageDepthThenTheNodesState
     QVObjectList visited;
     EXPECT_THROW(shape->calcHashForState(xml, eight, visited, true), std::bad_cast);
     delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheShapesOwnHashFollowsWhatChangesItsImageButNotWhereItStands)
+{
+    const auto selfHash = [](QVRotoshape& shape) {
+        KWHashWriteStream stream;
+        shape.calcHashForStateSelfOnly(stream, QVRenderParams());
+        return stream.getHash();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QVRotoshape&)> change;
+        bool changesHash;
+    };
+    const std::vector<Case> cases = {
+        {"scale", [](QVRotoshape& s) { s.getScaleChannel().setValue(kCMTimeZero, 2, 2, 1); }, true},
+        {"opacity", [](QVRotoshape& s) { s.getOpacityChannel().setValue(kCMTimeZero, 0.5); }, true},
+        {"object folder switched off", [](QVRotoshape& s) { s.getObjectFolder().setFlag(0x8000); }, true},
+        {"fill colour",
+         [](QVRotoshape& s) {
+             s.getShape().getFillColorChannel()->setColor(kCMTimeZero, KWColor(1, 0, 0, KWColorSpaceHandle()));
+         },
+         true},
+        {"position", [](QVRotoshape& s) { s.getPositionChannel().setPosition(kCMTimeZero, 30, 40, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRotoshape* shape = square(40);
+        const KWHash128 before = selfHash(*shape);
+        EXPECT_TRUE(selfHash(*shape) == before) << "the same state, the same hash";
+        c.change(*shape);
+        EXPECT_EQ(!(selfHash(*shape) == before), c.changesHash);
+        delete shape;
+    }
 }
 
 TEST_F(QVRotoshapeCacheTest, ReloadingResourcesLetsGoOfTheCachedImageOutlinesAndGradient)
