@@ -48,6 +48,8 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelVertexFolder.h>
 
+#include <runtime/Interaction.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -573,6 +575,35 @@ bool QVRotoshape::updateHiddenChannels(bool announce)
 }
 
 bool QVRotoshape::acceptsShapeMasks() { return QVElement::acceptsShapeMasks() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::restrictImageMaskToStencil() { return _shape.rendersInScreenSpace(); }
+
+void QVRotoshape::displayMaskAlert()
+{
+    rt::Alert alert;
+    alert.style = rt::Alert::Style::warning;
+    alert.message = QVLocalizedString("Disabled masks title").toUTF8();
+    alert.informativeText = QVLocalizedString("Disabled paint masks information").toUTF8();
+    alert.buttons = {QVLocalizedString("Disabled masks OK").toUTF8()};
+    rt::Interaction::current().runAlert(alert);
+}
+
+bool QVRotoshape::shouldDrawGradientOSC() const
+{
+    return _shape.getFillModeChannel() && _shape.getFillModeChannel()->getValueAsInt(kCMTimeZero) == 1;
+}
+
+bool QVRotoshape::pointInShape(const QVRenderState& state, double x, double y)
+{
+    return _shape.pointInShape(shapeRenderState(state), x, y);
+}
+
+bool QVRotoshape::pointOnStroke(const QVRenderState& state, double x, double y)
+{
+    return _shape.pointOnStroke(shapeRenderState(state), x, y);
+}
+
+bool QVRotoshape::prepareForDragOperation(QVPasteList*, QVChannelBase*, std::uint32_t, std::uint32_t) { return true; }
 
 bool QVRotoshape::isSimulationGroup()
 {

@@ -455,6 +455,23 @@ public:
     /// are gathered first, then each is removed by value.
     void filterEditTools(std::vector<KWUUID>& components) const;
     bool acceptsShapeMasks() override;
+    /// Image masks of a shape painting in screen space keep their source's
+    /// stencil placement.
+    bool restrictImageMaskToStencil() override;
+    /// The element's alert about masks switched off, saying why for a paint
+    /// stroke.
+    void displayMaskAlert() override;
+    /// Whether the canvas draws the gradient's control: the fill is a
+    /// gradient ("Shape Fill Mode" 1 at time zero).
+    bool shouldDrawGradientOSC() const;
+    /// The shape's answers for the shape render state of a render state:
+    /// the point (in the element's plane) lies inside the fill, or on the
+    /// outline.
+    bool pointInShape(const QVRenderState& state, double x, double y);
+    bool pointOnStroke(const QVRenderState& state, double x, double y);
+    /// Nothing to prepare: true.
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a,
+                                 std::uint32_t b) override;
     /// The stroke folder on, an emitter, stroke mode 1 or 2 and the
     /// emitter's own answer.
     bool isSimulationGroup() override;

@@ -5,6 +5,7 @@
 
 #include "Talvex/CompositorObject/ElementTestSupport.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -34,6 +35,7 @@
 #include <kernwell/KWXMLWriteStream.h>
 #include <footloom/FLFrameRequest.h>
 #include <pictora/RSNimbrel.h>
+#include <support/GLTestContext.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
@@ -949,6 +951,56 @@ TEST_F(QVRotoshapeParticlesTest, TheShapesOwnHashFollowsWhatChangesItsImageButNo
         EXPECT_EQ(!(selfHash(*shape) == before), c.changesHash);
         delete shape;
     }
+}
+
+TEST_F(QVRotoshapeParticlesTest, PaintInScreenSpaceKeepsImageMasksStencilledAndSaysWhyMasksAreOff)
+{
+    QVRotoshape* shape = square(40);
+    EXPECT_FALSE(shape->restrictImageMaskToStencil()) << "no emitter";
+    TestEmitter* emitter = attach(*shape);
+    paint(*shape, false);
+    EXPECT_FALSE(shape->restrictImageMaskToStencil()) << "particles in object space";
+    emitter->screenSpace = true;
+    EXPECT_TRUE(shape->restrictImageMaskToStencil());
+    EXPECT_FALSE(shape->acceptsShapeMasks());
+    shape->displayMaskAlert();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].informativeText,
+              QVLocalizedString("Disabled paint masks information").toUTF8());
+    EXPECT_NE(interaction.alerts()[0].informativeText, "Disabled paint masks information") << "a text of its own";
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheCanvasAsksWhereAPointFallsAndWhetherToDrawTheGradient)
+{
+    QVRotoshape* shape = square(40);
+    EXPECT_FALSE(shape->shouldDrawGradientOSC());
+    shape->getShape().getFillModeChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_TRUE(shape->shouldDrawGradientOSC()) << "a gradient fill";
+    // The fill covers the square; the outline, 6 wide, its edge.
+    shape->getShape().getStrokeFolder()->enable(true, false);
+    shape->getShape().getStrokeModeChannel()->setValue(kCMTimeZero, 0);
+    shape->getShape().getStrokeWidthChannel()->setValue(kCMTimeZero, 6);
+    // The shape answers by drawing, in a context of the test's own.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    {
+        // The canvas's viewport, which picking works in.
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget canvas(gl, 64, 64);
+        canvas.bind(gl);
+        const QVRenderState state;
+        EXPECT_TRUE(shape->pointInShape(state, 5, 5));
+        EXPECT_FALSE(shape->pointInShape(state, 30, 5));
+        EXPECT_TRUE(shape->pointOnStroke(state, 20, 5));
+        EXPECT_FALSE(shape->pointOnStroke(state, 5, 5));
+        Rasterine::Framebuffer::unbind(gl);
+    }
+    Rasterine::Context::clearCurrent();
+    EXPECT_TRUE(shape->prepareForDragOperation(nullptr, nullptr, 0, 0));
+    delete shape;
 }
 
 TEST_F(QVRotoshapeCacheTest, ReloadingResourcesLetsGoOfTheCachedImageOutlinesAndGradient)
