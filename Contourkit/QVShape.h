@@ -582,6 +582,13 @@ public:
     virtual void getBorderSize(const QVShapeRenderState& state, double* x, double* y);
     /// Validates the channels into the state's parameter set, under the lock.
     virtual void prepareForRender(const QVShapeRenderState& state);
+    /// Lets go of what the shape keeps for drawing, to be made again on the
+    /// next draw: the sampled outlines and the gradient shader, both
+    /// parameter sets marked for rebuilding. Called when the renderer frees
+    /// memory; takes the lock.
+    virtual void reloadResources();
+    /// Whether the gradient shader has been made (tests, memory accounting).
+    bool hasGradientShader() const;
     /// Writes the state of the channels that change the drawing at `time`.
     virtual void calcHashForState(KWSerializerWriteStream& stream, const CMTime& time);
     /// Grows `rect` by the outline's corner points at curve parameter u for

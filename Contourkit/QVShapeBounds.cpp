@@ -2,6 +2,7 @@
 // renderer allows for it, and the hash of its drawn state.
 #include <Contourkit/QVShape.h>
 #include <Contourkit/QVChannelShape.h>
+#include <Contourkit/QVGradientGroupShader.h>
 
 #include <kernwell/KWSerializerWriteStream.h>
 
@@ -203,6 +204,20 @@ void QVShape::prepareForRender(const QVShapeRenderState& state)
 {
     std::lock_guard<KWRecursiveMutex> lock(_lock);
     validateChannels(state, getCurrentRenderParams(state), false, true);
+}
+
+void QVShape::reloadResources()
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    clearCaches();
+    _gradientShader.reset();
+    setDirty(true, false);
+}
+
+bool QVShape::hasGradientShader() const
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    return _gradientShader != nullptr;
 }
 
 void QVShape::calcHashForState(KWSerializerWriteStream& stream, const CMTime& time)

@@ -48,6 +48,8 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelVertexFolder.h>
 
+#include <runtime/Interaction.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -439,23 +441,47 @@ NBRef<NBNode> QVRotoshape::getNimbrel(const QVRenderState& renderState, VxAgent&
     }
     state.roundnessQuality = factor;
     agent.setActualColorSpace(params.getWorkingColorSpace());
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
     return _shape.getCachedNimbrel(state, a, b, antialias, params, agent);
 }
 
 void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& renderState)
 {
-    const QVShapeRenderState state = shapeRenderState(renderState);
-    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
-    _shape.getShapeBounds(&rect, state, &_shape.getCurrentRenderParams(state));
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    _shape.getOriginalBounds(rect, shapeRenderState(renderState));
 }
+
+void QVRotoshape::getUIBounds(KWRect<double>* rect, const QVRenderState& renderState)
+{
+    if (rect)
+        _shape.getUIBounds(*rect, shapeRenderState(renderState));
+}
+
+void QVRotoshape::getOriginalBoundsNoLock(KWRect<double>& rect, const QVRenderState& renderState,
+                                          QVShapeRenderParams& shapeParams)
+{
+    _shape.getShapeBounds(&rect, shapeRenderState(renderState), &shapeParams);
+}
+
+void QVRotoshape::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                   QVObjectList& visited, bool withEffects)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.writeValue(static_cast<std::int32_t>(params.getImageAttr().bitsPerChannel));
+    QVLockingElement::calcHashForState(hashStream, params, visited, withEffects);
+}
+
+void QVRotoshape::reloadResources(RSContext*) { _shape.reloadResources(); }
 
 void QVRotoshape::calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params)
 {
     const CMTime& t = params.getRenderState().time;
     getScaleChannel().calcHashForState(stream, t);
     getBlendingFolder().calcHashForState(stream, t);
+    getStylesFolder().calcHashForState(stream, t);
     stream.writeValue(static_cast<std::uint32_t>(getObjectFolder().getFlags() & 0x8000));
     _shape.calcHashForState(stream, t);
+    stream.setHash(stream.getHash());
 }
 
 bool QVRotoshape::areEffectsAppliedInScreenSpace() { return _shape.rendersInScreenSpace(); }
@@ -549,6 +575,35 @@ bool QVRotoshape::updateHiddenChannels(bool announce)
 }
 
 bool QVRotoshape::acceptsShapeMasks() { return QVElement::acceptsShapeMasks() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::restrictImageMaskToStencil() { return _shape.rendersInScreenSpace(); }
+
+void QVRotoshape::displayMaskAlert()
+{
+    rt::Alert alert;
+    alert.style = rt::Alert::Style::warning;
+    alert.message = QVLocalizedString("Disabled masks title").toUTF8();
+    alert.informativeText = QVLocalizedString("Disabled paint masks information").toUTF8();
+    alert.buttons = {QVLocalizedString("Disabled masks OK").toUTF8()};
+    rt::Interaction::current().runAlert(alert);
+}
+
+bool QVRotoshape::shouldDrawGradientOSC() const
+{
+    return _shape.getFillModeChannel() && _shape.getFillModeChannel()->getValueAsInt(kCMTimeZero) == 1;
+}
+
+bool QVRotoshape::pointInShape(const QVRenderState& state, double x, double y)
+{
+    return _shape.pointInShape(shapeRenderState(state), x, y);
+}
+
+bool QVRotoshape::pointOnStroke(const QVRenderState& state, double x, double y)
+{
+    return _shape.pointOnStroke(shapeRenderState(state), x, y);
+}
+
+bool QVRotoshape::prepareForDragOperation(QVPasteList*, QVChannelBase*, std::uint32_t, std::uint32_t) { return true; }
 
 bool QVRotoshape::isSimulationGroup()
 {
@@ -653,27 +708,39 @@ std::int64_t QVRotoshape::setRate(const QVRenderParams& params, FLFrameRequest& 
     return own != 0 ? own : paint;
 }
 
+QVTokenRequestList QVRotoshape::remapTokenRequests(const QVTokenRequestList& requests)
+{
+    // Each entry's own time stays; the times it needs are the node's.
+    QVTokenRequestList copy = requests;
+    for (QVTokenRequest& entry : copy)
+        remapTokens(entry.second);
+    return copy;
+}
+
 std::int64_t QVRotoshape::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
                                          FLFrameRequest& request, QVScheduleTokenList* tokens)
 {
-    const std::int64_t own = QVLockingElement::scheduleTokens(params, requests, request, tokens);
-    const std::int64_t paint = _shape.scheduleTokens(params, requests, request, tokens);
+    const QVTokenRequestList remapped = remapTokenRequests(requests);
+    const std::int64_t own = QVLockingElement::scheduleTokens(params, remapped, request, tokens);
+    const std::int64_t paint = _shape.scheduleTokens(params, remapped, request, tokens);
     return own != 0 ? own : paint;
 }
 
 std::int64_t QVRotoshape::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
                                               FLFrameRequest& request)
 {
-    const std::int64_t own = QVLockingElement::hintTokensWillImage(params, requests, request);
-    const std::int64_t paint = _shape.hintTokensWillImage(params, requests, request);
+    const QVTokenRequestList remapped = remapTokenRequests(requests);
+    const std::int64_t own = QVLockingElement::hintTokensWillImage(params, remapped, request);
+    const std::int64_t paint = _shape.hintTokensWillImage(params, remapped, request);
     return own != 0 ? own : paint;
 }
 
 std::int64_t QVRotoshape::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
                                          FLFrameRequest& request)
 {
-    const std::int64_t own = QVLockingElement::getTokensImage(params, requests, request);
-    const std::int64_t paint = _shape.getTokensImage(params, requests, request);
+    const QVTokenRequestList remapped = remapTokenRequests(requests);
+    const std::int64_t own = QVLockingElement::getTokensImage(params, remapped, request);
+    const std::int64_t paint = _shape.getTokensImage(params, remapped, request);
     return own != 0 ? own : paint;
 }
 
@@ -1084,10 +1151,16 @@ void QVRotoshape::completeLoading()
     const CMTime t = scene ? scene->getCurrentTime() : kCMTimeZero;
     const QVShapeRenderState state(t);
     std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
-    // The outline, its completion, its vertex order and the channels shown
-    // are kept as the file has them: a file read and written again is
-    // written as it was read.
+    // The outline, its completion and its vertex order are kept as the file
+    // has them: a file read and written again is written as it was read.
     _shape.syncCurveClosed();
+    // The channels shown follow the role read and the features the node
+    // has where it now stands (files may come from before either).
+    if (isMask())
+        setIsMask();
+    else
+        clearIsMask();
+    updateHiddenChannels(true);
     _shape.validateChannels(state, _shape.getCurrentRenderParams(state), false, true);
 }
 
@@ -1404,6 +1477,6 @@ void QVRotoshape::getBorderSize(const QVRenderState& state, double* x, double* y
 
 void QVRotoshape::prepareForRender(const QVRenderParams& params)
 {
-    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
     _shape.prepareForRender(shapeRenderState(params.getRenderState()));
 }

@@ -2,7 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVLockingElement.h>
-#include <Talvex/CompositorObject/QVYtShape.h>
+#include <Talvex/Shapes/QVYtShape.h>
 #include <Contourkit/QVChannelShape.h>
 
 #include <paramlink/QVChannelBool.h>
@@ -331,8 +331,10 @@ public:
     /// finds nothing is tried again with the channels moved there for the
     /// lookup.
     QVChannelBase* getChannelFromRefAndVersion(QVChannelRef* ref, double version) override;
-    /// After the scene has been read: the curve completed and wound, the
-    /// role's hidden channels, the emitter placed and registered.
+    /// After the scene has been read: the emitter placed and registered,
+    /// the curve's closed state as "Shape Closed" says, the role given
+    /// again and the channels shown as the role and the node's features
+    /// want (updateHiddenChannels).
     void didFinishLoadingIntoScene() override;
     /// The version of the file last read (0 before any).
     std::uint32_t getLoadedVersion() const { return _loadedVersion; }
@@ -385,22 +387,37 @@ public:
                               VxGeode& geode) override;
     /// The shape's border for the shape render state.
     void getBorderSize(const QVRenderState& state, double* x, double* y) override;
-    /// The shape prepares its drawing for the render time (under its lock).
+    /// The shape prepares its drawing for the render time (under the
+    /// element's lock, its locking group, which holds the shape's lock).
     void prepareForRender(const QVRenderParams& params) override;
     /// The shape drawn for the agent: its transform maps the shape into
     /// output pixels; null when that transform is singular or nothing is
-    /// drawn. The sample factor follows the render quality and scale.
+    /// drawn. The sample factor follows the render quality and scale. The
+    /// shape draws under the element's lock.
     NBRef<NBNode> getNimbrel(const QVRenderState& state, VxAgent& agent, bool antialias, const QVRenderParams& params);
     /// The outline's samples at the state's time grown by what the outline,
-    /// the soft edge and the anti-aliasing fringe reach beyond them.
+    /// the soft edge and the anti-aliasing fringe reach beyond them, under
+    /// the element's lock; a stroke drawn only by particles as far as its
+    /// emitter's particles (empty without one).
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The same bounds for the interface, without the element's lock.
+    void getUIBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// The shape's bounds for the given shape parameters, without the
+    /// element's lock (the caller holds what it needs).
+    void getOriginalBoundsNoLock(KWRect<double>& rect, const QVRenderState& state, QVShapeRenderParams& shapeParams);
+    /// The image depth of the parameters, then the node's state.
+    using QVLockingElement::calcHashForState;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    /// The shape lets go of its cached image, outlines and gradient shader.
+    void reloadResources(RSContext* context) override;
     /// The shape render state of a render state: its time and scale factors,
     /// sample factor 1.
     static QVShapeRenderState shapeRenderState(const QVRenderState& state);
 
     /// The shape's own part of its image-cache key at the parameters' time:
-    /// the scale, the blending folder, the object folder's disabled bit and
-    /// the shape's drawing state.
+    /// the scale, the blending and styles folders, the object folder's
+    /// disabled bit and the shape's drawing state.
     void calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params);
     /// The emitter is in screen space.
     bool areEffectsAppliedInScreenSpace();
@@ -438,6 +455,23 @@ public:
     /// are gathered first, then each is removed by value.
     void filterEditTools(std::vector<KWUUID>& components) const;
     bool acceptsShapeMasks() override;
+    /// Image masks of a shape painting in screen space keep their source's
+    /// stencil placement.
+    bool restrictImageMaskToStencil() override;
+    /// The element's alert about masks switched off, saying why for a paint
+    /// stroke.
+    void displayMaskAlert() override;
+    /// Whether the canvas draws the gradient's control: the fill is a
+    /// gradient ("Shape Fill Mode" 1 at time zero).
+    bool shouldDrawGradientOSC() const;
+    /// The shape's answers for the shape render state of a render state:
+    /// the point (in the element's plane) lies inside the fill, or on the
+    /// outline.
+    bool pointInShape(const QVRenderState& state, double x, double y);
+    bool pointOnStroke(const QVRenderState& state, double x, double y);
+    /// Nothing to prepare: true.
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a,
+                                 std::uint32_t b) override;
     /// The stroke folder on, an emitter, stroke mode 1 or 2 and the
     /// emitter's own answer.
     bool isSimulationGroup() override;
@@ -470,6 +504,10 @@ public:
     void pruneTokensAtTime(const CMTime& time, const char* reason) override;
     void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
     void pruneAllTokens(const char* reason) override;
+    /// A copy of the requests with the times each entry needs remapped by
+    /// the node's remapTokens (the entries' own times stay): what the node
+    /// and its emitter are asked for.
+    QVTokenRequestList remapTokenRequests(const QVTokenRequestList& requests);
 
     /// The shape's snap lines in film space for the camera; vertex lines
     /// only from a selected node.

@@ -10,13 +10,16 @@
 // variants taken in turn), so nothing is learnt between runs.
 // Goal: ThroughMaskComp within 1.2x of NodesByHand.
 //
-// Measured (RelWithDebInfo, shared machine under load, wall-clock medians
-// of 3 and of 5 repetitions, two runs): ThroughMaskComp 88.4 and 79.6 ms,
-// NodesByHand 72.6 and 71.4 ms: 1.22x and 1.11x, goal met in the quieter
-// run. Both render the same four nodes over the same pictures; the rest is
-// the compositor's graph of the same shape (the agent's pulls, the domain
-// queries of the crop bookkeeping, each a walk of the graph below) and the
-// mask nodes' own domains, which the renderer asks for while it plans.
+// Measured (RelWithDebInfo, shared 15-CPU machine at load average 30-33,
+// medians of 7 repetitions of at least 1 s, two runs): wall clock
+// ThroughMaskComp 50.6 and 83.2 ms, NodesByHand 56.3 and 76.9 ms (0.90x and
+// 1.08x); the process's CPU time (every render thread) 123 and 136 ms
+// against 120 and 139 ms: 1.03x and 0.98x. Goal met. Under this load the
+// wall clock of one run swings from 0.8x to 1.45x, so the CPU time of the
+// whole process is the figure to compare: both render the same four nodes
+// over the same pictures, and the compositor's own work (the agent's
+// pulls, the records walked, the domain queries of the crop bookkeeping)
+// is a few per cent of a frame.
 
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/RenderEngine/Nodes/NbcMaskCompAdd.h>
@@ -195,7 +198,7 @@ void BM_ThroughMaskComp(benchmark::State& state)
         b.render(node.get());
     }
 }
-BENCHMARK(BM_ThroughMaskComp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThroughMaskComp)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_NodesByHand(benchmark::State& state)
 {
@@ -220,7 +223,7 @@ void BM_NodesByHand(benchmark::State& state)
         b.render(elem.get());
     }
 }
-BENCHMARK(BM_NodesByHand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodesByHand)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

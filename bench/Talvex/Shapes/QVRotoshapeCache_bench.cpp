@@ -8,10 +8,12 @@
 // page, on the processor renderer. The figure is the ratio Uncached /
 // Cached; there is no goal beyond reporting it.
 //
-// Measured (RelWithDebInfo, shared machine under load, wall-clock means of
-// 3 repetitions): Cached 2.38 ms, Uncached 92.7 ms: 39x. The cached pull is
-// the bitmap's loader over the same domain; the uncached one samples,
-// tessellates and draws the outline and its borders again.
+// Measured (RelWithDebInfo, shared 15-CPU machine under load): wall-clock
+// means of 3 repetitions Cached 2.38 ms, Uncached 92.7 ms (39x); at load
+// average 32, medians of 7, Cached 3.25 ms and Uncached 193 ms wall clock
+// (59x), 3.55 ms and 274 ms of the process's CPU time (77x). The cached
+// pull is the bitmap's loader over the same domain; the uncached one
+// samples, tessellates and draws the outline and its borders again.
 
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -122,7 +124,7 @@ void BM_Cached(benchmark::State& state)
         b.render(node.get());
     }
 }
-BENCHMARK(BM_Cached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cached)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Uncached(benchmark::State& state)
 {
@@ -137,7 +139,7 @@ void BM_Uncached(benchmark::State& state)
         b.render(node.get());
     }
 }
-BENCHMARK(BM_Uncached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uncached)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

@@ -5,11 +5,14 @@
 
 #include "Talvex/CompositorObject/ElementTestSupport.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
+
+#include <support/TestParticleEmitter.h>
 
 #include <Contourkit/QVShapeRenderState.h>
 
@@ -29,6 +32,10 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+#include <footloom/FLFrameRequest.h>
+#include <pictora/RSNimbrel.h>
+#include <support/GLTestContext.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
@@ -42,90 +49,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
+#include <cstring>
+#include <thread>
 #include <map>
 #include <string>
+#include <vector>
 
 using elementtest::ElementFixture;
 
 namespace qvrotoshapeparticles_test {
 
-/// An emitter that draws nothing, answers as told and counts the calls.
-class TestEmitter : public QVElement, public QVParticlePaintIF {
-public:
-    TestEmitter() : QVElement(nullptr, KWString("Emitter"), 0) {}
-
-    void styleDidChange() override { ++calls["styleDidChange"]; }
-    void boundsForState(KWRect<double>& rect, const QVRenderState&) override { rect = bounds; }
-    bool projectedBoundsForState(KWRect<double>& rect, const KWMatrix44Tmpl<double>& matrix,
-                                 const QVRenderState&) override
-    {
-        projectedThrough = matrix;
-        rect = bounds;
-        return true;
-    }
-    bool rendersInScreenSpace() override { return screenSpace; }
-    bool depthBlurFlag() override { return depthBlur; }
-    bool skipsImageCache(const QVShapeRenderState&) override { return skipCache; }
-    void writeHash(KWHashWriteStream& stream, const QVRenderParams&) override { stream.writeValue(hashSeed); }
-    void assignFrom(QVSceneNode*) override { ++calls["assignFrom"]; }
-    void beginInteractive() override { ++calls["beginInteractive"]; }
-    void endInteractive() override { ++calls["endInteractive"]; }
-    QVChannelBase* strokeWidthChannel() override { return nullptr; }
-    QVChannelBase* strokeSpacingChannel() override { return nullptr; }
-    QVChannelBase* strokeJitterChannel() override { return nullptr; }
-    QVChannelBase* strokeRotationChannel() override { return nullptr; }
-    bool isSimulationGroup() override { return simulation; }
-    void setOwner(QVSceneNode* node) override
-    {
-        QVElement::setOwner(node);
-        owner = node;
-    }
-
-    std::int64_t openMedia() override { return count("openMedia"); }
-    std::int64_t prerollBegin(const QVRenderParams&, FLFrameRequest&, double, RBPrerollSync*) override
-    {
-        return count("prerollBegin");
-    }
-    std::int64_t prerollEnd(const QVRenderParams&, FLFrameRequest&) override { return count("prerollEnd"); }
-    std::int64_t setRate(const QVRenderParams&, FLFrameRequest&, double) override { return count("setRate"); }
-    void pruneTokensAtTime(const CMTime&, const char*) override { count("pruneTokensAtTime"); }
-    void pruneTokensExceptAtTime(const CMTime&, const char*) override { count("pruneTokensExceptAtTime"); }
-    void pruneAllTokens(const char*) override { count("pruneAllTokens"); }
-
-    // The emitter's part of the renderer's graph: one geode tagged with
-    // kParticleGeodeID, so that tests see where the particles went.
-    static constexpr std::uint32_t kParticleGeodeID = 4242;
-    void buildRenderGraph(const QVRenderParams&, VxGraphBuilder& builder, QVRenderGraphState& state) override
-    {
-        ++calls["buildRenderGraph"];
-        graphDepthClip = state.depthClip;
-        KWPtr<VxGeode> geode(new VxGeode());
-        geode->elementID[0] = kParticleGeodeID;
-        builder.add2d(geode);
-    }
-    void buildLighting(VxGeode&, const VxLightSet&, const QVRenderParams&) override { ++calls["buildLighting"]; }
-    void setVantrixTransform(VxSceneObject& object, const QVRenderParams&) override { object.setTransform(own); }
-    bool doesTransformFromLocalToScreenSpace(const QVRenderParams&) override { return toScreen; }
-
-    std::int64_t count(const char* what)
-    {
-        ++calls[what];
-        return 0;
-    }
-
-    std::map<std::string, int> calls;
-    QVSceneNode* owner = nullptr;
-    KWRect<double> bounds{-5, -5, 10, 10};
-    bool screenSpace = false;
-    bool skipCache = false;
-    bool simulation = false;
-    bool depthBlur = false;
-    bool toScreen = false;
-    bool graphDepthClip = false;
-    std::uint32_t hashSeed = 1;
-    KWMatrix44Tmpl<double> own;
-    KWMatrix44Tmpl<double> projectedThrough;
-};
+using TestEmitter = plexa::test::TestParticleEmitter;
 
 class QVRotoshapeParticlesTest : public ElementFixture {
 protected:
@@ -859,6 +795,295 @@ TEST_F(QVRotoshapeParticlesTest, TheLegacyLayoutMovesTwentyTwoChannelsAndBack)
     EXPECT_FALSE(root->getChildWithID(QVShape::kCurveID)->testFlag(0x40000000));
     // The shape still draws and reads its channels.
     EXPECT_EQ(shape->getShape().getStrokeModeChannel()->getValueAsInt(kCMTimeZero), 0);
+    delete shape;
+}
+
+// ---- Bounds, state hash, resources and tokens --------------------------------------------------
+
+namespace {
+
+/// Whether another thread can take the shape's lock now (the probe joins
+/// before this returns).
+bool otherThreadGetsShapeLock(QVRotoshape& shape)
+{
+    bool got = false;
+    std::thread probe([&] {
+        got = shape.getShape().getLock().tryLock();
+        if (got)
+            shape.getShape().getLock().unlock();
+    });
+    probe.join();
+    return got;
+}
+
+KWHash128 stateHash(QVRotoshape& shape, const QVRenderParams& params)
+{
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    shape.calcHashForState(stream, params, visited, true);
+    return stream.getHash();
+}
+
+} // namespace
+
+TEST_F(QVRotoshapeParticlesTest, BoundsComeFromTheGeometryOrFromTheParticlesOfAPaintOnlyStroke)
+{
+    const KWRect<double> emitterBounds(-5, -5, 10, 10);
+    const KWRect<double> empty(0, 0, -1, -1);
+    struct Case {
+        const char* what;
+        bool particles;
+        bool fill;
+        bool emitter;
+        bool geometry; // else the emitter's bounds (or empty without one)
+    };
+    for (const Case& c : {Case{"filled shape", false, true, false, true},
+                          Case{"filled shape with an emitter", false, true, true, true},
+                          Case{"fill and particles", true, true, true, true},
+                          Case{"particles only", true, false, true, false},
+                          Case{"particles only without an emitter", true, false, false, false}}) {
+        SCOPED_TRACE(c.what);
+        QVRotoshape* shape = square(40);
+        TestEmitter* emitter = c.emitter ? attach(*shape) : nullptr;
+        if (c.particles)
+            paint(*shape, c.fill);
+        QVRenderState state;
+        state.time = CMTimeMake(12, 30);
+        KWRect<double> original, ui, noLock;
+        shape->getOriginalBounds(original, state);
+        shape->getUIBounds(&ui, state);
+        QVShapeRenderParams shapeParams;
+        shape->getOriginalBoundsNoLock(noLock, state, shapeParams);
+        EXPECT_EQ(ui, original);
+        EXPECT_EQ(noLock, original);
+        if (c.geometry) {
+            // The square, with at most a few pixels of fringe around it.
+            EXPECT_LE(original.x, -20);
+            EXPECT_LE(original.y, -20);
+            EXPECT_GE(original.x + original.width, 20);
+            EXPECT_GE(original.y + original.height, 20);
+            EXPECT_LE(original.width, 48);
+            EXPECT_LE(original.height, 48);
+            if (emitter)
+                EXPECT_EQ(emitter->calls["boundsForState"], 0);
+        } else if (emitter) {
+            EXPECT_EQ(original, emitterBounds);
+            EXPECT_EQ(emitter->calls["boundsForState"], 3);
+            EXPECT_TRUE(emitter->boundsTime == state.time) << "the emitter is asked at the state's time";
+        } else {
+            EXPECT_EQ(original, empty);
+        }
+        delete shape;
+    }
+}
+
+TEST_F(QVRotoshapeParticlesTest, ImageBoundsHoldTheElementsLockAndInterfaceBoundsNone)
+{
+    // A paint-only stroke: the shape lets go of its own lock before asking
+    // the emitter, so what is still held then is the element's lock.
+    QVRotoshape* shape = square(40);
+    TestEmitter* emitter = attach(*shape);
+    paint(*shape, false);
+    bool heldByCaller = false;
+    emitter->onBounds = [&] { heldByCaller = !otherThreadGetsShapeLock(*shape); };
+    KWRect<double> rect;
+    shape->getOriginalBounds(rect, QVRenderState());
+    EXPECT_TRUE(heldByCaller) << "image bounds are taken under the element's lock";
+    shape->getUIBounds(&rect, QVRenderState());
+    EXPECT_FALSE(heldByCaller) << "interface bounds take no lock over the emitter";
+    QVShapeRenderParams shapeParams;
+    shape->getOriginalBoundsNoLock(rect, QVRenderState(), shapeParams);
+    EXPECT_FALSE(heldByCaller);
+    EXPECT_TRUE(otherThreadGetsShapeLock(*shape)) << "nothing is left held";
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheStateHashTakesTheImageDepthThenTheNodesState)
+{
+    QVRotoshape* shape = square(40);
+    QVRenderParams eight;
+    QVRenderParams sixteen;
+    KWImageAttributes attributes = sixteen.getImageAttr();
+    attributes.bitsPerChannel = 16;
+    sixteen.setImageAttr(attributes);
+    const KWHash128 first = stateHash(*shape, eight);
+    EXPECT_TRUE(stateHash(*shape, eight) == first) << "the same state gives the same hash";
+    EXPECT_FALSE(stateHash(*shape, sixteen) == first) << "another image depth is another hash";
+    // The node's own state still counts.
+    shape->getShape().getStrokeWidthChannel()->setValue(kCMTimeZero, 9);
+    EXPECT_FALSE(stateHash(*shape, eight) == first);
+    std::ostringstream text;
+    KWXMLWriteStream xml(text, 1, 0);
+    QVObjectList visited;
+    EXPECT_THROW(shape->calcHashForState(xml, eight, visited, true), std::bad_cast);
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheShapesOwnHashFollowsWhatChangesItsImageButNotWhereItStands)
+{
+    const auto selfHash = [](QVRotoshape& shape) {
+        KWHashWriteStream stream;
+        shape.calcHashForStateSelfOnly(stream, QVRenderParams());
+        return stream.getHash();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QVRotoshape&)> change;
+        bool changesHash;
+    };
+    const std::vector<Case> cases = {
+        {"scale", [](QVRotoshape& s) { s.getScaleChannel().setValue(kCMTimeZero, 2, 2, 1); }, true},
+        {"opacity", [](QVRotoshape& s) { s.getOpacityChannel().setValue(kCMTimeZero, 0.5); }, true},
+        {"object folder switched off", [](QVRotoshape& s) { s.getObjectFolder().setFlag(0x8000); }, true},
+        {"fill colour",
+         [](QVRotoshape& s) {
+             s.getShape().getFillColorChannel()->setColor(kCMTimeZero, KWColor(1, 0, 0, KWColorSpaceHandle()));
+         },
+         true},
+        {"position", [](QVRotoshape& s) { s.getPositionChannel().setPosition(kCMTimeZero, 30, 40, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRotoshape* shape = square(40);
+        const KWHash128 before = selfHash(*shape);
+        EXPECT_TRUE(selfHash(*shape) == before) << "the same state, the same hash";
+        c.change(*shape);
+        EXPECT_EQ(!(selfHash(*shape) == before), c.changesHash);
+        delete shape;
+    }
+}
+
+TEST_F(QVRotoshapeParticlesTest, PaintInScreenSpaceKeepsImageMasksStencilledAndSaysWhyMasksAreOff)
+{
+    QVRotoshape* shape = square(40);
+    EXPECT_FALSE(shape->restrictImageMaskToStencil()) << "no emitter";
+    TestEmitter* emitter = attach(*shape);
+    paint(*shape, false);
+    EXPECT_FALSE(shape->restrictImageMaskToStencil()) << "particles in object space";
+    emitter->screenSpace = true;
+    EXPECT_TRUE(shape->restrictImageMaskToStencil());
+    EXPECT_FALSE(shape->acceptsShapeMasks());
+    shape->displayMaskAlert();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].informativeText,
+              QVLocalizedString("Disabled paint masks information").toUTF8());
+    EXPECT_NE(interaction.alerts()[0].informativeText, "Disabled paint masks information") << "a text of its own";
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheCanvasAsksWhereAPointFallsAndWhetherToDrawTheGradient)
+{
+    QVRotoshape* shape = square(40);
+    EXPECT_FALSE(shape->shouldDrawGradientOSC());
+    shape->getShape().getFillModeChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_TRUE(shape->shouldDrawGradientOSC()) << "a gradient fill";
+    // The fill covers the square; the outline, 6 wide, its edge.
+    shape->getShape().getStrokeFolder()->enable(true, false);
+    shape->getShape().getStrokeModeChannel()->setValue(kCMTimeZero, 0);
+    shape->getShape().getStrokeWidthChannel()->setValue(kCMTimeZero, 6);
+    // The shape answers by drawing, in a context of the test's own.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    {
+        // The canvas's viewport, which picking works in.
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget canvas(gl, 64, 64);
+        canvas.bind(gl);
+        const QVRenderState state;
+        EXPECT_TRUE(shape->pointInShape(state, 5, 5));
+        EXPECT_FALSE(shape->pointInShape(state, 30, 5));
+        EXPECT_TRUE(shape->pointOnStroke(state, 20, 5));
+        EXPECT_FALSE(shape->pointOnStroke(state, 5, 5));
+        Rasterine::Framebuffer::unbind(gl);
+    }
+    Rasterine::Context::clearCurrent();
+    EXPECT_TRUE(shape->prepareForDragOperation(nullptr, nullptr, 0, 0));
+    delete shape;
+}
+
+TEST_F(QVRotoshapeCacheTest, ReloadingResourcesLetsGoOfTheCachedImageOutlinesAndGradient)
+{
+    QVRotoshape* shape = square(40);
+    // A gradient fill, so that drawing makes the gradient shader.
+    shape->getShape().getFillModeChannel()->setValue(kCMTimeZero, 1);
+    draw(*shape, 50);
+    NBRef<NBNode> cached = draw(*shape, 50);
+    QVYtShape& s = shape->getShape();
+    ASSERT_TRUE(s.hasCachedBitmap());
+    ASSERT_GT(s.getContourCacheSize(), 0u);
+    ASSERT_TRUE(s.hasGradientShader());
+    const KWHash128 key = s.getCacheKey();
+
+    shape->reloadResources(nullptr);
+    EXPECT_FALSE(s.hasCachedBitmap());
+    EXPECT_EQ(s.getContourCacheSize(), 0u);
+    EXPECT_FALSE(s.hasGradientShader());
+    EXPECT_TRUE(s.getCacheKey() == key) << "the key is kept";
+
+    // The next request of the key draws and caches the image again, the
+    // same as before.
+    NBRef<NBNode> again = draw(*shape, 50);
+    EXPECT_TRUE(s.hasCachedBitmap());
+    EXPECT_TRUE(s.hasGradientShader());
+    EXPECT_EQ(domainWidth(again), domainWidth(cached));
+    const NBRect dod = cpu->GetDOD(cached.get());
+    const KWRect<int> rect(dod.x0, dod.y0, dod.x1 - dod.x0, dod.y1 - dod.y0);
+    auto pixels = [&](const NBRef<NBNode>& node) {
+        return RSNimbrel::renderNodeToBitmap(cpu.get(), node.get(), rect, params.getImagePixelFormat(),
+                                             params.getWorkingColorSpace(), params.getRenderingTechnology());
+    };
+    std::shared_ptr<KWBitmap> before = pixels(cached);
+    std::shared_ptr<KWBitmap> after = pixels(again);
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->getSize(), after->getSize());
+    EXPECT_EQ(std::memcmp(before->getData(), after->getData(), before->getSize()), 0);
+    delete shape;
+}
+
+namespace {
+
+/// A shape whose media lie ten frames later than its own times.
+class LaterMediaShape : public QVRotoshape {
+public:
+    using QVRotoshape::QVRotoshape;
+    std::int64_t remapTokens(std::vector<CMTime>& times) override
+    {
+        for (CMTime& t : times)
+            t = CMTimeAdd(t, CMTimeMake(10, 30));
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(QVRotoshapeParticlesTest, TokenCallsReachTheEmitterWithTheNodesRemappedTimes)
+{
+    auto* shape = new LaterMediaShape(nullptr, KWString("Later"), 0);
+    TestEmitter* emitter = attach(*shape);
+    const QVTokenRequestList requests = {{CMTimeMake(1, 30), {CMTimeMake(1, 30), CMTimeMake(2, 30)}},
+                                         {CMTimeMake(5, 30), {CMTimeMake(5, 30)}}};
+    const QVTokenRequestList expected = {{CMTimeMake(1, 30), {CMTimeMake(11, 30), CMTimeMake(12, 30)}},
+                                         {CMTimeMake(5, 30), {CMTimeMake(15, 30)}}};
+    QVRenderParams params;
+    FLFrameRequest request;
+    shape->scheduleTokens(params, requests, request, nullptr);
+    shape->hintTokensWillImage(params, requests, request);
+    shape->getTokensImage(params, requests, request);
+    for (const char* what : {"scheduleTokens", "hintTokensWillImage", "getTokensImage"}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(emitter->calls[what], 1);
+        const QVTokenRequestList& got = emitter->tokenRequests[what];
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(got[i].first == expected[i].first) << "an entry's own time stays";
+            ASSERT_EQ(got[i].second.size(), expected[i].second.size());
+            for (std::size_t k = 0; k < got[i].second.size(); ++k)
+                EXPECT_TRUE(got[i].second[k] == expected[i].second[k]) << i << "/" << k;
+        }
+    }
+    EXPECT_TRUE(requests[0].second[0] == CMTimeMake(1, 30)) << "the caller's list is left as it is";
     delete shape;
 }
 

@@ -4,6 +4,8 @@
 
 #include "ElementTestSupport.h"
 
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -178,6 +180,65 @@ TEST_F(QVShapeFileTest, everyKindComesBackByteForByte)
     }
 }
 
+namespace {
+
+/// `text` with the flags of the channel named `name` (its first
+/// occurrence at or after `from`, before `to`) set to `flags`.
+std::string withFlags(std::string text, std::size_t from, std::size_t to, const std::string& name,
+                      const std::string& flags)
+{
+    const std::size_t at = text.find("name=\"" + name + "\"", from);
+    EXPECT_LT(at, to) << name;
+    if (at >= to)
+        return text;
+    const std::size_t begin = text.find("flags=\"", at) + 7;
+    const std::size_t end = text.find('"', begin);
+    return text.replace(begin, end - begin, flags);
+}
+
+} // namespace
+
+TEST_F(QVShapeFileTest, TheChannelsShownAfterReadingFollowTheRoleAndTheFeatures)
+{
+    setUpScene();
+    QVRotoshape* layer = addShape("Layer", QVShape::kRectangle);
+    auto* mask = make<QVRotoMask>("QVRotoMask_Factory", "Mask");
+    mask->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+    layer->addMaskBefore(mask, nullptr);
+    ASSERT_TRUE(mask->getBlendModeChannel().testFlag(kQVChannelFlagHidden));
+    ASSERT_TRUE(mask->getReflectionFolder().testFlag(kQVChannelFlagHidden));
+    ASSERT_TRUE(mask->getCropChannel().testFlag(kQVChannelFlagHidden));
+    ASSERT_FALSE(layer->getBlendModeChannel().testFlag(kQVChannelFlagHidden));
+    const std::string written = save(*document);
+
+    // An older file: the mask's role and features shown, the layer's blend
+    // mode hidden as if it had been a mask.
+    const std::size_t maskAt = written.find("<mask ");
+    const std::size_t maskEnd = written.find("</mask>", maskAt);
+    ASSERT_NE(maskAt, std::string::npos);
+    ASSERT_NE(maskEnd, std::string::npos);
+    std::string old = withFlags(written, maskAt, maskEnd, "Blend Mode", "0");
+    old = withFlags(old, maskAt, maskEnd, "Reflection", "36864");
+    old = withFlags(old, maskAt, maskEnd, "Crop", "36864");
+    old = withFlags(old, maskEnd, old.size(), "Blend Mode", "2");
+    ASSERT_NE(old, written);
+
+    QVDocument& read = this->read(old);
+    QVRotoshape* readLayer = named(read, "Layer");
+    ASSERT_NE(readLayer, nullptr);
+    std::vector<QVSceneNode*> masks;
+    readLayer->getMasks(masks);
+    ASSERT_EQ(masks.size(), 1u);
+    auto* readMask = dynamic_cast<QVRotoshape*>(masks[0]);
+    ASSERT_NE(readMask, nullptr);
+    EXPECT_TRUE(readMask->getBlendModeChannel().testFlag(kQVChannelFlagHidden)) << "the mask role's channels";
+    EXPECT_TRUE(readMask->getReflectionFolder().testFlag(kQVChannelFlagHidden)) << "a mask does not reflect";
+    EXPECT_TRUE(readMask->getCropChannel().testFlag(kQVChannelFlagHidden)) << "a mask is not cropped";
+    EXPECT_FALSE(readLayer->getBlendModeChannel().testFlag(kQVChannelFlagHidden)) << "a shape shows its blend mode";
+    // Written again, the file is the one the model writes.
+    EXPECT_EQ(save(read), written);
+}
+
 TEST_F(QVShapeFileTest, theParticleFolderOfNewAndCopiedShapes)
 {
     setUpScene();
@@ -307,6 +368,63 @@ TEST_F(QVShapeFileTest, AnEmitterWhosePlugInIsMissingIsKeptAndWrittenBack)
     // Read and written again: the same bytes.
     QVDocument& second = read(written);
     EXPECT_EQ(save(second), written);
+}
+
+TEST_F(QVShapeFileTest, EveryKindOfShapeMasksAndAKeptEmitterComeBackByteForByte)
+{
+    setUpScene();
+    for (std::int32_t kind : {0, 1, 2, 3, 4, 5}) {
+        const std::string name = "Shape " + std::to_string(kind);
+        QVRotoshape* shape = addShape(name.c_str(), kind);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {50.0, 80.0}})
+            shape->addVertex(shape->getNumberOfVertices(), x, y);
+        shape->getClosedChannel().setValue(kCMTimeZero, 1);
+    }
+    QVRotoshape* layer = named(*document, "Shape 5");
+    QVRotoshape* source = named(*document, "Shape 0");
+    auto* circle = make<QVRotoMask>("QVRotoMask_Factory", "Circle");
+    circle->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+    layer->addMaskBefore(circle, nullptr);
+    circle->getShape().getMaskBlendModeChannel()->setValue(kCMTimeZero, 1);
+    circle->getShape().getInvertMaskChannel()->setValue(kCMTimeZero, 1);
+    auto* picture = make<QVImageMask>("QVImageMask_Factory", "Picture");
+    layer->addMaskBefore(picture, nullptr);
+    picture->getSourceChannel().getImage().setObjectID(source->getInstanceID());
+    picture->updateSource();
+    picture->getColorChannelChannel().setValue(kCMTimeZero, 4);
+    const std::string plain = save(*document);
+
+    // "Shape 1" paints with an emitter whose plug-in is not here.
+    std::string with = replaced(plain, "\n\t<factory id=\"1\" ",
+                                "\n\t<factory id=\"90\" uuid=\"CAF198BD-B7C3-4DCC-B8AF-6EBB4F382AE3\"/>\n\t<factory id=\"1\" ");
+    const std::size_t at = with.find('\n', with.find("<scenenode name=\"Shape 1\""));
+    ASSERT_NE(at, std::string::npos);
+    with.insert(at + 1, "\t\t\t<scenenode name=\"Emitter\" id=\"20001\" factoryID=\"90\" version=\"5\">\n"
+                        "\t\t\t\t<flags>0</flags>\n"
+                        "\t\t\t</scenenode>\n");
+    const std::string first = save(read(with));
+    QVDocument& again = read(first);
+    EXPECT_EQ(save(again), first) << "written, read and written again";
+
+    EXPECT_NE(first.find("name=\"Emitter\" id=\"20001\""), std::string::npos);
+    EXPECT_TRUE(named(again, "Shape 1")->hasKeptEmitter());
+    for (std::int32_t kind : {0, 1, 2, 3, 4, 5}) {
+        const std::string name = "Shape " + std::to_string(kind);
+        QVRotoshape* shape = named(again, name.c_str());
+        ASSERT_NE(shape, nullptr) << name;
+        EXPECT_EQ(shape->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), kind) << name;
+    }
+    std::vector<QVSceneNode*> masks;
+    named(again, "Shape 5")->getMasks(masks);
+    ASSERT_EQ(masks.size(), 2u);
+    auto* readCircle = dynamic_cast<QVRotoshape*>(masks[0]);
+    auto* readPicture = dynamic_cast<QVImageMask*>(masks[1]);
+    ASSERT_NE(readCircle, nullptr);
+    ASSERT_NE(readPicture, nullptr);
+    EXPECT_EQ(readCircle->getShape().getMaskBlendModeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(readCircle->getShape().getInvertMaskChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(readPicture->getSourceChannel().getImage().getObjectID(), named(again, "Shape 0")->getInstanceID());
+    EXPECT_EQ(readPicture->getColorChannelChannel().getValueAsInt(kCMTimeZero), 4);
 }
 
 TEST_F(QVShapeFileTest, OldFilesAreReadInTheOldLayoutAndMended)

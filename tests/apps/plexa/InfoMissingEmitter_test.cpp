@@ -1,6 +1,7 @@
 // `plexa info` of a project whose paint stroke names a particle emitter
 // that no installed plug-in makes: the shape is listed, the problem named
-// on standard error, and the exit status is 1.
+// on standard error, and the exit status is 1. `plexa convert --allow-loss`
+// writes the emitter's element back as read.
 
 #include "PlexaTestRun.h"
 
@@ -70,6 +71,29 @@ TEST_F(InfoMissingEmitterTest, AShapeWhoseEmitterIsMissingIsAProblem)
     const plexatest::PlexaRun plain = plexatest::runPlexa("info --json '" + sourceFile("samples/render/masks.plxn") + "'");
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_NE(plain.output.find("\"missingEmitters\": []"), std::string::npos);
+}
+
+TEST_F(InfoMissingEmitterTest, ConvertWritesTheEmitterBackAsRead)
+{
+    const std::string painted = withEmitter();
+    ASSERT_FALSE(painted.empty());
+    const std::string once = _folder + "/once.plxn";
+    const std::string twice = _folder + "/twice.plxn";
+    // As with a missing behaviour, the unknown factory is reported and the
+    // file is written only when asked to go ahead.
+    EXPECT_EQ(plexatest::runPlexa("convert '" + painted + "' '" + once + "'").exitCode, 4);
+    EXPECT_EQ(plexatest::runPlexa("convert --allow-loss '" + painted + "' '" + once + "'").exitCode, 0);
+    const std::string converted = slurp(once);
+    EXPECT_NE(converted.find("uuid=\"CAF198BD-B7C3-4DCC-B8AF-6EBB4F382AE3\""), std::string::npos) << "the factory";
+    const std::size_t layer = converted.find("<scenenode name=\"Add Circle\"");
+    ASSERT_NE(layer, std::string::npos);
+    const std::size_t emitter = converted.find("<scenenode name=\"Emitter\" id=\"20001\"", layer);
+    ASSERT_NE(emitter, std::string::npos) << "the emitter's element";
+    EXPECT_LT(emitter, converted.find("</scenenode>", layer)) << "inside its shape";
+    // Converted again, the same bytes; the shape's emitter is still missing.
+    EXPECT_EQ(plexatest::runPlexa("convert --allow-loss '" + once + "' '" + twice + "'").exitCode, 0);
+    EXPECT_EQ(slurp(twice), converted);
+    EXPECT_EQ(plexatest::runPlexa("info '" + once + "'").exitCode, 1);
 }
 
 } // namespace infomissingemitter_test

@@ -186,6 +186,22 @@ public:
     /// The shape's channels that change its drawing, and the particle
     /// folder when the strokes draw particles.
     void calcHashForState(KWSerializerWriteStream& stream, const CMTime& time) override;
+    /// Lets go of the cached image as well as the shape's drawing resources.
+    void reloadResources() override;
+
+    // --- Bounds -----------------------------------------------------------------------------
+
+    /// A stroke drawn only by particles (fill off) reaches as far as its
+    /// emitter's particles (empty without an emitter); any other shape as
+    /// its geometry.
+    void getShapeBounds(KWRect<double>* out, const QVShapeRenderState& state, QVShapeRenderParams* params) override;
+    /// The bounds for the state's current parameters, validated under the
+    /// lock; the emitter is asked for a particles-only stroke after the lock
+    /// is let go.
+    void getOriginalBounds(KWRect<double>& rect, const QVShapeRenderState& state);
+    /// The same bounds for the interface (the state as given throughout).
+    void getUIBounds(KWRect<double>& rect, const QVShapeRenderState& state);
+
     /// The key the cache holds (all zero before the first request).
     KWHash128 getCacheKey() const;
     /// Whether an image is cached for the processor or for GL.
@@ -207,6 +223,8 @@ public:
 
 private:
     void dropParticleNode();
+    void boundsForState(KWRect<double>& rect, const QVShapeRenderState& state);
+    void particleBounds(KWRect<double>& rect, const QVShapeRenderState& state) const;
     void adoptParticleNode(QVSceneNode* node);
 
     QVChannelFolder* _particleFolder = nullptr; // owned by its parent when it has one

@@ -1,4 +1,4 @@
-#include <Talvex/CompositorObject/QVYtShape.h>
+#include <Talvex/Shapes/QVYtShape.h>
 
 #include <Vantrix/VxEdgeTexture.h>
 #include <nimbrel/core/NBNode.h>
@@ -463,6 +463,62 @@ KWHash128 QVYtShape::calcHashkey(const QVShapeRenderState& state, const QVRender
     }
     return stream.getHash();
 }
+
+void QVYtShape::reloadResources()
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    // The key stays: the next request of it draws the image again.
+    _cachedTexture.reset();
+    _cachedBitmap.reset();
+    QVShape::reloadResources();
+}
+
+// ---- Bounds ------------------------------------------------------------------------------------
+
+void QVYtShape::particleBounds(KWRect<double>& rect, const QVShapeRenderState& state) const
+{
+    if (!_particlePaint) {
+        rect = KWRect<double>(0, 0, -1, -1);
+        return;
+    }
+    QVRenderState renderState;
+    renderState.time = state.time;
+    renderState.resolution = KWVector2<double>(state.scaleX, state.scaleY);
+    _particlePaint->boundsForState(rect, renderState);
+}
+
+void QVYtShape::getShapeBounds(KWRect<double>* out, const QVShapeRenderState& state, QVShapeRenderParams* params)
+{
+    if (!out || !params)
+        return;
+    validateChannels(state, *params, false, true);
+    if (params->brushStroke && params->fillEnabled == 0) {
+        particleBounds(*out, state);
+        return;
+    }
+    QVShape::getShapeBounds(out, state, params);
+}
+
+void QVYtShape::boundsForState(KWRect<double>& rect, const QVShapeRenderState& state)
+{
+    std::unique_lock<KWRecursiveMutex> lock(getLock());
+    QVShapeRenderParams& params = getCurrentRenderParams(state);
+    validateChannels(state, params, false, true);
+    if (params.brushStroke && params.fillEnabled == 0) {
+        // The emitter may lock what it reads; the shape's lock is not held
+        // over it.
+        lock.unlock();
+        particleBounds(rect, state);
+        return;
+    }
+    getShapeBounds(&rect, state, &params);
+}
+
+// The shape state carries no four-corner switch of its own, so the bounds
+// of the image and those of the interface are taken the same way.
+void QVYtShape::getOriginalBounds(KWRect<double>& rect, const QVShapeRenderState& state) { boundsForState(rect, state); }
+
+void QVYtShape::getUIBounds(KWRect<double>& rect, const QVShapeRenderState& state) { boundsForState(rect, state); }
 
 KWHash128 QVYtShape::getCacheKey() const
 {
