@@ -148,9 +148,9 @@ TEST_F(ServiceTest, TheHelperProcessLoadsThePlugInsBundle)
     EXPECT_FALSE(ADNPlugInService::startHelperProcess(noBundle, &reason));
     EXPECT_FALSE(reason.empty());
 
-    ADNPlugInService::setHelperPath("/nonexistent/plexa-extenda-service");
+    ADNPlugInService::setHelperPath("/nonexistent/plexa-fxhost");
     EXPECT_FALSE(ADNPlugInService::startHelperProcess(*plugIn, &reason));
-    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-extenda-service"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-fxhost"), std::string::npos) << reason;
 
     // Through the service, with the default start.
     ADNPlugInService::setHelperPath("");

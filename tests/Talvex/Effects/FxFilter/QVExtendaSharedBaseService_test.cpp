@@ -192,7 +192,7 @@ TEST_F(ServiceInstanceTest, RenderThreadsAskPropertiesWhileTheMainThreadTalksToT
 
 TEST_F(ServiceInstanceTest, AServiceThatCannotStartLeavesAMissingInstance)
 {
-    ADNPlugInService::setHelperPath("/nonexistent/plexa-extenda-service");
+    ADNPlugInService::setHelperPath("/nonexistent/plexa-fxhost");
     QVExtendaSharedBase& instance = make();
     EXPECT_EQ(instance.getPlugInObject(), nullptr);
     KWString name;
@@ -201,7 +201,7 @@ TEST_F(ServiceInstanceTest, AServiceThatCannotStartLeavesAMissingInstance)
     EXPECT_EQ(service->state(), ADNPlugInService::kFailed);
     std::string reason;
     EXPECT_FALSE(service->ensureRunning(&reason));
-    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-extenda-service"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-fxhost"), std::string::npos) << reason;
 }
 
 } // namespace servicetest

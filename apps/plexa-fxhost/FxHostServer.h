@@ -1,0 +1,48 @@
+#pragma once
+
+// The requests plexa-fxhost serves: the hand-shake, one plug-in object per
+// session of the host and the calls passed on to it.
+
+#include "ADNFxHostProtocol.h"
+#include "ExtendaRemoteHostAPIs.h"
+
+#include <extenda/FxBundle.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class FxHostServer {
+public:
+    /// Serves the classes of `table` (null: the bundle could not be opened,
+    /// for `failure`, which the hand-shake answers) on `channel`.
+    FxHostServer(ADNRemoteChannel& channel, const FxBundleClassTable* table, std::string failure = {});
+    ~FxHostServer();
+    FxHostServer(const FxHostServer&) = delete;
+    FxHostServer& operator=(const FxHostServer&) = delete;
+
+    const ADNRemoteChannel::Handler& handler() const { return _handler; }
+    /// Answers one request of the host (what the handler does).
+    bool serve(std::uint64_t session, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+    std::size_t sessionCount() const { return _sessions.size(); }
+
+private:
+    struct Session {
+        std::unique_ptr<ExtendaRemoteHostAPIs> apis;
+        FxPlugIn* object = nullptr;
+        const FxPlugInClassEntry* entry = nullptr;
+    };
+    const FxPlugInClassEntry* entryFor(const std::string& className) const;
+    bool make(std::uint64_t id, const std::string& className, ADNRemoteMessage& reply);
+    void destroy(Session& session);
+    bool render(Session& session, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+
+    ADNRemoteChannel& _channel;
+    const FxBundleClassTable* _table;
+    std::string _failure;
+    bool _greeted = false;
+    adnfxhost::HostCapabilities _capabilities;
+    ADNRemoteChannel::Handler _handler;
+    std::map<std::uint64_t, Session> _sessions;
+};

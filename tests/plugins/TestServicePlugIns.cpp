@@ -1,0 +1,128 @@
+// The out-of-process test plug-ins: each runs in plexa-fxhost, one process
+// per UUID. An invert filter (the parameter filter's inversion, its
+// "Amount" read while rendering), and three that misbehave on frame 2: one
+// crashes, one hangs for ever, one writes a malformed record on the host's
+// socket before answering.
+
+#include <extenda/FxBundle.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+/// Inverts 8-bit colours against their alpha and 32-bit float ones against
+/// theirs; "Amount" (1) is read at the render's time, and the render fails
+/// when it cannot be.
+class TestServiceInvert : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addFloatSlider("Amount", 1, 1.0, 0.0, 1.0, 0.0, 1.0, 0.1, 0);
+    }
+
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        return true;
+    }
+
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
+        double amount = 0;
+        if (!retrieval || !retrieval->getFloatValue(&amount, 1, info.time))
+            return false;
+        if (!misbehave(info) || !output || !input || output->kind() != FxImage::kBitmap ||
+            input->kind() != FxImage::kBitmap)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const auto* in = static_cast<const FxBitmap*>(input);
+        const FxImageInfo& shape = out->info();
+        for (std::int32_t y = 0; y < shape.height; ++y) {
+            if (shape.depth == FxImageInfo::kDepth32Float) {
+                const auto* src = reinterpret_cast<const float*>(static_cast<const char*>(in->data) + y * in->rowBytes);
+                auto* dst = reinterpret_cast<float*>(static_cast<char*>(out->data) + y * out->rowBytes);
+                for (std::int32_t x = 0; x < shape.width; ++x) {
+                    for (int c = 0; c < 3; ++c)
+                        dst[4 * x + c] = src[4 * x + 3] - src[4 * x + c];
+                    dst[4 * x + 3] = src[4 * x + 3];
+                }
+                continue;
+            }
+            const auto* src = static_cast<const std::uint8_t*>(in->data) + y * in->rowBytes;
+            auto* dst = static_cast<std::uint8_t*>(out->data) + y * out->rowBytes;
+            for (std::int32_t x = 0; x < shape.width; ++x) {
+                for (int c = 0; c < 3; ++c)
+                    dst[4 * x + c] = static_cast<std::uint8_t>(src[4 * x + 3] - src[4 * x + c]);
+                dst[4 * x + 3] = src[4 * x + 3];
+            }
+        }
+        return true;
+    }
+
+protected:
+    /// What the misbehaving subclasses do on their frame; true to go on.
+    virtual bool misbehave(const FxRenderInfo&) { return true; }
+};
+
+class TestServiceCrash : public TestServiceInvert {
+public:
+    using TestServiceInvert::TestServiceInvert;
+
+protected:
+    bool misbehave(const FxRenderInfo& info) override
+    {
+        if (info.time.frame == 2.0)
+            std::abort();
+        return true;
+    }
+};
+
+class TestServiceHang : public TestServiceInvert {
+public:
+    using TestServiceInvert::TestServiceInvert;
+
+protected:
+    bool misbehave(const FxRenderInfo& info) override
+    {
+        // Blocks for ever: only the host's limit ends it.
+        while (info.time.frame == 2.0)
+            ::pause();
+        return true;
+    }
+};
+
+class TestServiceMalformed : public TestServiceInvert {
+public:
+    using TestServiceInvert::TestServiceInvert;
+
+protected:
+    bool misbehave(const FxRenderInfo& info) override
+    {
+        if (info.time.frame == 2.0) {
+            // A record whose header announces more payload than it holds,
+            // sent where the host waits for the render's answer.
+            const char bogus[40] = {2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                    0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0};
+            ::send(3, bogus, sizeof bogus, MSG_NOSIGNAL);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+static const FxPlugInClassEntry kClasses[] = {
+    EXTENDA_PLUGIN_CLASS(TestServiceInvert, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceCrash, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceHang, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceMalformed, kFxProtocol_Filter),
+};
+
+EXTENDA_BUNDLE_ENTRY(kClasses)
