@@ -17,6 +17,8 @@
 #include "RenderView.h"
 #include "HeadlessSession.h"
 
+#include <extenda/ADNPlugInService.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVObjectManipulator.h>
@@ -113,6 +115,7 @@ struct Options {
     double thumbnail = 0.0;  // --thumbnail: the list thumbnail's edge in pixels
     std::vector<std::string> sets;  // --set NAME=VALUE, in order
     std::optional<double> duration; // --duration: seconds
+    std::optional<double> pluginTimeout; // --plugin-timeout: seconds a plug-in process may take for a render
     std::vector<std::string> dropZones; // --drop-zone INDEX=MEDIA, in order
 };
 
@@ -225,6 +228,16 @@ int readOptions(int argc, char** argv, Options& o)
             if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0)
                 return usageError(std::string("--duration wants a number of seconds above 0, not \"") + text + "\"");
             o.duration = seconds;
+        } else if (std::strcmp(a, "--plugin-timeout") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            char* end = nullptr;
+            const double seconds = std::strtod(text, &end);
+            if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0 || seconds > 86400.0)
+                return usageError(std::string("--plugin-timeout wants a number of seconds above 0 and at most 86400, not \"") +
+                                  text + "\"");
+            o.pluginTimeout = seconds;
         } else if (std::strcmp(a, "--graph") == 0) {
             o.graph = true;
         } else if (std::strcmp(a, "--view") == 0) {
@@ -466,7 +479,26 @@ struct FrameReport {
     bool skipped = false;
     bool notRendered = false; // the run stopped before writing it
     KWFramePhases phases;
+    std::vector<std::string> lostPlugIns;    // out-of-process plug-ins lost during the frame
+    std::vector<std::string> skippedPlugIns; // misbehaving plug-ins rendered without
 };
+
+/// The plug-in lists of a frame as JSON members (nothing when both are empty).
+std::string plugInsJSON(const FrameReport& r)
+{
+    auto list = [](const std::vector<std::string>& names) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i ? ", " : "") + jsonText(names[i]);
+        return text + "]";
+    };
+    std::string text;
+    if (!r.lostPlugIns.empty())
+        text += ", \"failedPlugIns\": " + list(r.lostPlugIns);
+    if (!r.skippedPlugIns.empty())
+        text += ", \"skippedPlugIns\": " + list(r.skippedPlugIns);
+    return text;
+}
 
 /// How a run ended besides its frames.
 struct RunReport {
@@ -542,7 +574,7 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
                     r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), r.seconds);
         if (run.stats)
             std::printf(", \"phases\": %s", phasesJSON(r.phases).c_str());
-        std::printf("}");
+        std::printf("%s}", plugInsJSON(r).c_str());
         first = false;
     }
     std::printf("%s],\n  \"skipped\": [", first ? "" : "\n  ");
@@ -558,8 +590,9 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     for (const FrameReport& r : reports) {
         if (r.error.empty())
             continue;
-        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s}", first ? "" : ",",
-                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str());
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s%s}", first ? "" : ",",
+                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str(),
+                    plugInsJSON(r).c_str());
         first = false;
     }
     std::printf("%s],\n  \"notRendered\": [", first ? "" : "\n  ");
@@ -682,6 +715,12 @@ void renderUsage()
         "  --duration SECONDS  make the project this long first (what ended at its\n"
         "                      end is stretched or trimmed to the new end); the\n"
         "                      default frames become the whole new length\n"
+        "  --plugin-timeout S  seconds an out-of-process plug-in may take for a\n"
+        "                      frame (default 30; its other calls 5, or S when\n"
+        "                      less) before its process is killed and started\n"
+        "                      again; the frame fails. A plug-in whose process is\n"
+        "                      lost three times within 10 s is turned off: later\n"
+        "                      frames render without it (listed with --json)\n"
         "  --graph             print the renderer's scene of the first chosen frame\n"
         "                      instead of rendering (-o not needed; with --json as\n"
         "                      a JSON tree)\n"
@@ -703,6 +742,10 @@ int renderCommand(int argc, char** argv)
     Options o;
     if (const int code = readOptions(argc, argv, o); code >= 0)
         return code;
+    if (o.pluginTimeout) {
+        const auto limit = std::chrono::milliseconds(static_cast<long long>(*o.pluginTimeout * 1000.0 + 0.5));
+        ADNPlugInService::setCallLimits(limit, std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)));
+    }
     // Before the engine starts any pool.
     if (o.threads)
         KWInfo::setWorkerCount(o.threads);
@@ -863,6 +906,8 @@ int renderCommand(int argc, char** argv)
             r.phases = f.phases;
             r.notRendered = f.notRendered;
             r.error = f.notRendered ? std::string() : f.error;
+            r.lostPlugIns = f.lostPlugIns;
+            r.skippedPlugIns = f.skippedPlugIns;
             if (f.written || !r.error.empty())
                 ++done;
             if (!r.error.empty())

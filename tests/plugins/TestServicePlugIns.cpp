@@ -2,12 +2,14 @@
 // per UUID. An invert filter (the parameter filter's inversion, its
 // "Amount" read while rendering), and three that misbehave on frame 2: one
 // crashes, one hangs for ever, one writes a malformed record on the host's
-// socket before answering.
+// socket before answering. And a filter that copies its input (the
+// round trip's benchmark).
 
 #include <extenda/FxBundle.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -116,6 +118,24 @@ protected:
     }
 };
 
+/// Copies its input to its output: the round trip's own cost.
+class TestServicePassThrough : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo&) override
+    {
+        if (!output || !input || output->kind() != FxImage::kBitmap || input->kind() != FxImage::kBitmap)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const auto* in = static_cast<const FxBitmap*>(input);
+        const std::int64_t row = out->rowBytes < in->rowBytes ? out->rowBytes : in->rowBytes;
+        for (std::int32_t y = 0; y < out->info().height; ++y)
+            std::memcpy(static_cast<char*>(out->data) + y * out->rowBytes,
+                        static_cast<const char*>(in->data) + y * in->rowBytes, static_cast<std::size_t>(row));
+        return true;
+    }
+};
+
 } // namespace
 
 static const FxPlugInClassEntry kClasses[] = {
@@ -123,6 +143,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceCrash, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceHang, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceMalformed, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServicePassThrough, kFxProtocol_Filter),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

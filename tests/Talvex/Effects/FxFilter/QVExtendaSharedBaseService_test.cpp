@@ -146,20 +146,26 @@ TEST_F(ServiceInstanceTest, EachInstanceHasASessionOfItsOwnThatEndsWithIt)
     EXPECT_EQ(service->remoteSessionCount(), 1) << "released with their instances";
 }
 
-TEST_F(ServiceInstanceTest, AHelperThatEndedFailsItsInstancesCallsAndTheNextInstanceStartsItAgain)
+TEST_F(ServiceInstanceTest, AnInstanceWhoseProcessEndedIsRestartedInTheNextOne)
 {
     QVExtendaSharedBase& before = make();
     ASSERT_NE(before.getPlugInObject(), nullptr);
     ADNPlugInService::stopAll();
-    // The old instance's calls answer no instead of hanging.
-    EXPECT_FALSE(before.getPlugInObject()->parameterChanged(kFloat));
+    EXPECT_EQ(service->state(), ADNPlugInService::kIdle);
+    // The old instance's next call starts a process and its session again.
+    ASSERT_TRUE(before.getParameterHandler().setFloatValue(0.4, kFloat, FxTime{0.0}));
+    EXPECT_TRUE(before.getPlugInObject()->parameterChanged(kFloat));
+    std::int32_t count = 0;
+    ASSERT_TRUE(before.getParameterHandler().getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(service->state(), ADNPlugInService::kRunning);
 
     QVExtendaSharedBase& after = make();
     ASSERT_NE(after.getPlugInObject(), nullptr);
-    EXPECT_EQ(service->state(), ADNPlugInService::kRunning);
     ASSERT_TRUE(after.getParameterHandler().setFloatValue(0.2, kFloat, FxTime{0.0}));
     EXPECT_TRUE(after.getPlugInObject()->parameterChanged(kFloat));
-    EXPECT_EQ(service->remoteSessionCount(), 1);
+    EXPECT_EQ(service->remoteSessionCount(), 2);
+    EXPECT_TRUE(before.isConnectionValid());
 }
 
 TEST_F(ServiceInstanceTest, RenderThreadsAskPropertiesWhileTheMainThreadTalksToThePlugIn)
