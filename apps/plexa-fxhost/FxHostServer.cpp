@@ -2,6 +2,8 @@
 
 #include <extenda/FxPlugIn.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 /// Collects a plug-in's properties into a reply.
@@ -98,6 +100,40 @@ bool FxHostServer::make(std::uint64_t id, const std::string& className, ADNRemot
     return true;
 }
 
+void* FxHostServer::mapTile(int fd, std::size_t size, const void* keep)
+{
+    struct stat facts {};
+    if (::fstat(fd, &facts) != 0)
+        return nullptr;
+    const auto device = static_cast<std::uint64_t>(facts.st_dev);
+    const auto inode = static_cast<std::uint64_t>(facts.st_ino);
+    for (auto it = _mappings.begin(); it != _mappings.end(); ++it)
+        if (it->device == device && it->inode == inode && it->mapping.size() == size) {
+            KeptMapping kept = std::move(*it);
+            _mappings.erase(it);
+            _mappings.push_back(std::move(kept));
+            return _mappings.back().mapping.data();
+        }
+    adnfxhost::Mapping mapping(fd, size);
+    if (!mapping)
+        return nullptr;
+    // A few files, and at most 512 MiB, stay mapped.
+    constexpr std::size_t kKeptBytes = std::size_t(512) << 20;
+    std::size_t kept = size;
+    for (const KeptMapping& m : _mappings)
+        kept += m.mapping.size();
+    for (auto it = _mappings.begin(); it != _mappings.end() && (_mappings.size() >= 8 || kept > kKeptBytes);) {
+        if (it->mapping.data() == keep) {
+            ++it;
+            continue;
+        }
+        kept -= it->mapping.size();
+        it = _mappings.erase(it);
+    }
+    _mappings.push_back(KeptMapping{device, inode, std::move(mapping)});
+    return _mappings.back().mapping.data();
+}
+
 bool FxHostServer::render(Session& session, ADNRemoteMessage& request, ADNRemoteMessage& reply)
 {
     FxRenderInfo info;
@@ -115,14 +151,13 @@ bool FxHostServer::render(Session& session, ADNRemoteMessage& request, ADNRemote
         !adnfxhost::isSealedMemoryOfSize(request.descriptor(0), outputSize) ||
         (hasInput && !adnfxhost::isSealedMemoryOfSize(request.descriptor(1), inputSize)))
         return false;
-    adnfxhost::Mapping outputPixels(request.descriptor(0), static_cast<std::size_t>(outputSize));
-    adnfxhost::Mapping inputPixels;
-    if (hasInput)
-        inputPixels = adnfxhost::Mapping(request.descriptor(1), static_cast<std::size_t>(inputSize));
+    void* outputPixels = mapTile(request.descriptor(0), static_cast<std::size_t>(outputSize));
+    void* inputPixels =
+        hasInput ? mapTile(request.descriptor(1), static_cast<std::size_t>(inputSize), outputPixels) : nullptr;
     if (!outputPixels || (hasInput && !inputPixels))
         return false;
-    TileBitmap out(output, outputPixels.data());
-    TileBitmap in(input, inputPixels.data());
+    TileBitmap out(output, outputPixels);
+    TileBitmap in(input, inputPixels);
     session.apis->setRenderState(&state);
     bool ok = false;
     if (session.entry->protocols & kFxProtocol_Filter)

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FxHostServer {
 public:
@@ -37,6 +38,15 @@ private:
     bool make(std::uint64_t id, const std::string& className, ADNRemoteMessage& reply);
     void destroy(Session& session);
     bool render(Session& session, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+    /// The mapping of a tile's memory file: kept for the host's next frames,
+    /// which reuse their files (found by inode). The mapping at `keep` (the
+    /// render's other tile) is never let go meanwhile.
+    void* mapTile(int fd, std::size_t size, const void* keep = nullptr);
+
+    struct KeptMapping {
+        std::uint64_t device = 0, inode = 0;
+        adnfxhost::Mapping mapping;
+    };
 
     ADNRemoteChannel& _channel;
     const FxBundleClassTable* _table;
@@ -45,4 +55,5 @@ private:
     adnfxhost::HostCapabilities _capabilities;
     ADNRemoteChannel::Handler _handler;
     std::map<std::uint64_t, Session> _sessions;
+    std::vector<KeptMapping> _mappings; // the most recently used last
 };
