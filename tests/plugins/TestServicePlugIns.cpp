@@ -3,15 +3,22 @@
 // "Amount" read while rendering), and three that misbehave on frame 2: one
 // crashes, one hangs for ever, one writes a malformed record on the host's
 // socket before answering. And a filter that copies its input (the
-// round trip's benchmark).
+// round trip's benchmark), and one that says what its process was given.
 
 #include <extenda/FxBundle.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <string>
 #include <sys/socket.h>
+#include <vector>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -118,6 +125,42 @@ protected:
     }
 };
 
+/// Says what its process was given: on standard output its open
+/// descriptors and the names of its environment's variables, on standard
+/// error one line (the host copies both into its log).
+class TestServiceReport : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool addParameters() override
+    {
+        std::string fds = "descriptors:";
+        if (DIR* dir = ::opendir("/proc/self/fd")) {
+            std::vector<int> open;
+            while (const dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(dir))
+                    open.push_back(std::atoi(entry->d_name));
+            ::closedir(dir);
+            std::sort(open.begin(), open.end());
+            for (int fd : open)
+                fds += " " + std::to_string(fd);
+        }
+        std::string names = "environment:";
+        std::vector<std::string> variables;
+        for (char** entry = environ; entry && *entry; ++entry) {
+            const std::string text = *entry;
+            variables.push_back(text.substr(0, text.find('=')));
+        }
+        std::sort(variables.begin(), variables.end());
+        for (const std::string& name : variables)
+            names += " " + name;
+        std::printf("%s\n%s\n", fds.c_str(), names.c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "a line on standard error\n");
+        return true;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+};
+
 /// Copies its input to its output: the round trip's own cost.
 class TestServicePassThrough : public FxFilter {
 public:
@@ -144,6 +187,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceHang, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceMalformed, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServicePassThrough, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceReport, kFxProtocol_Filter),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

@@ -10,10 +10,16 @@
 #include <extenda/ExtendaAPIRegistry.h>
 #include <extenda/FxBundle.h>
 
+#include <runtime/Log.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
 #include <memory>
 #include <random>
 #include <thread>
@@ -25,6 +31,7 @@ constexpr const char* kInvertUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01";
 constexpr const char* kCrashUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02";
 constexpr const char* kHangUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03";
 constexpr const char* kMalformedUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A04";
+constexpr const char* kReportUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A06";
 constexpr const char* kInProcessUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
 
 /// The host's side of one instance: it takes the plug-in's one slider and
@@ -236,6 +243,37 @@ TEST_F(ServiceRenderTest, TheInvertAsAServiceGivesTheSameBytesAsInProcess)
             EXPECT_EQ(out[i + c], in[i + 3] - in[i + c]);
         EXPECT_EQ(out[i + 3], in[i + 3]);
     }
+}
+
+TEST_F(ServiceRenderTest, TheProcessGetsTheSocketAloneAndAFewVariablesAndItsOutputGoesToTheLog)
+{
+    rt::LogCapture log;
+    // Neither a descriptor left open by mistake nor another variable of the
+    // host reaches the plug-in's process.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    ::setenv("PLEXA_TEST_SECRET", "1", 1);
+    Instance& instance = make(kReportUUID);
+    ::unsetenv("PLEXA_TEST_SECRET");
+    ::close(leaked);
+    ASSERT_NE(instance.object, nullptr);
+    // The log's copy runs on a thread of its own: wait for its lines (a
+    // bound far above what they take).
+    for (int i = 0; i < 1000 && !log.contains("Test Service Report: a line on standard error"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string descriptors, environment;
+    for (const std::string& line : log.messages()) {
+        if (line.find("Test Service Report: descriptors:") != std::string::npos)
+            descriptors = line.substr(line.find("descriptors:"));
+        if (line.find("Test Service Report: environment:") != std::string::npos)
+            environment = line.substr(line.find("environment:"));
+    }
+    EXPECT_EQ(descriptors, "descriptors: 0 1 2 3");
+    ASSERT_FALSE(environment.empty());
+    std::istringstream names(environment.substr(std::strlen("environment:")));
+    for (std::string name; names >> name;)
+        EXPECT_TRUE(name == "PATH" || name == "HOME" || name.rfind("XDG_", 0) == 0) << name;
+    EXPECT_TRUE(log.contains("Test Service Report: a line on standard error"));
 }
 
 TEST_F(ServiceRenderTest, TheRenderAnswersTheParameterFromTheStateItSent)
