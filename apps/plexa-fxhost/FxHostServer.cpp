@@ -267,6 +267,23 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
         reply.put(true);
     } else if (op == "render") {
         return render(session, request, reply);
+    } else if (op == "outputSize") {
+        FxRenderInfo info;
+        adnfxhost::TileInfo input;
+        bool hasInput = false;
+        if (!request.get(info.time.frame) || !request.get(info.qualityLevel) || !request.get(info.field) ||
+            !request.get(info.scaleX) || !request.get(info.scaleY) || !request.get(info.depth) ||
+            !request.get(hasInput) || (hasInput && !input.read(request)) || !request.atEnd() ||
+            !(session.entry->protocols & kFxProtocol_Filter))
+            return false;
+        // The plug-in sees the input's shape, not its pixels.
+        TileBitmap shape(input, nullptr);
+        std::uint32_t width = 0, height = 0;
+        const bool ok = static_cast<FxFilter*>(session.object)->getOutputSize(&width, &height,
+                                                                              hasInput ? &shape : nullptr, info);
+        reply.put(ok);
+        reply.put(width);
+        reply.put(height);
     } else {
         return false;
     }

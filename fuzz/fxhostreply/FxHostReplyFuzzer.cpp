@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plexafuzz::check(host.loss() == ADNRemoteChannel::Loss::malformed, "a malformed record breaks the channel");
     if (!reply)
         return 0;
-    ADNRemoteMessage render = *reply, declared = *reply, properties = *reply;
+    ADNRemoteMessage render = *reply, declared = *reply, properties = *reply, outputSize = *reply;
+    std::uint32_t width = 0, height = 0;
+    if (KOLTileableXPCPlugIn::readOutputSize(outputSize, width, height))
+        plexafuzz::check(width <= 32768 && height <= 32768, "an output size within the limit");
     KOLTileableXPCPlugIn::readRenderReply(render);
     std::map<std::uint32_t, adnfxhost::ValueKind> kinds;
     if (KOLTileableXPCPlugIn::readDeclared(declared, kinds))

@@ -41,6 +41,17 @@ public:
         return true;
     }
 
+    std::uint64_t capabilities() const override { return kFxCapability_OutputSize; }
+
+    /// Its input grown by 20 pixels each way; 100 x 50 without one.
+    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                       const FxRenderInfo&) override
+    {
+        *width = input ? static_cast<std::uint32_t>(input->info().width) + 20 : 100;
+        *height = input ? static_cast<std::uint32_t>(input->info().height) + 20 : 50;
+        return true;
+    }
+
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
     {
         auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
@@ -153,7 +164,12 @@ public:
         std::sort(variables.begin(), variables.end());
         for (const std::string& name : variables)
             names += " " + name;
-        std::printf("%s\n%s\n", fds.c_str(), names.c_str());
+        // A host property, as the host's capabilities told the process.
+        double answer = -1;
+        auto* host = fxAPI<FxHostPropertiesAPI>(apiManager());
+        if (!host || !host->numberProperty("Answer", &answer))
+            answer = -1;
+        std::printf("%s\n%s\nproperty: %g\n", fds.c_str(), names.c_str(), answer);
         std::fflush(stdout);
         std::fprintf(stderr, "a line on standard error\n");
         return true;

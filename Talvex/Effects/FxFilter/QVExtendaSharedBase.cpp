@@ -47,6 +47,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -204,8 +205,10 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
     }
 
     if (bundle && bundle->record().service) {
-        // Out of process: the object is made in the plug-in's helper
-        // process, which this instance starts when it does not run.
+        // Out of process: the object is made in the plug-in's process,
+        // which this instance starts when it does not run; every new
+        // process is told the host's capabilities.
+        setupRemoteHostCapabilities();
         std::string reason;
         _object = ADNPlugInService::forPlugIn(bundle->record())
                       .createPlugIn(_apiManager.get(), &_sessionID, &reason,
@@ -307,6 +310,17 @@ bool QVExtendaSharedBase::restartPluginXPCIfNecessary() const
     if (!bundle || !bundle->record().service)
         return true;
     return ADNPlugInService::forPlugIn(bundle->record()).ensureRunning();
+}
+
+void QVExtendaSharedBase::setupRemoteHostCapabilities()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ADNPlugInService::HostCapabilities capabilities = ADNPlugInService::hostCapabilities();
+        capabilities.hostVersion = QVExtendaHostPropertiesAPI::kHostVersion;
+        capabilities.hostProperties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties();
+        ADNPlugInService::setHostCapabilities(std::move(capabilities));
+    });
 }
 
 bool QVExtendaSharedBase::isConnectionValid() const

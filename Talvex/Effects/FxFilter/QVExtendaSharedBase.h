@@ -110,6 +110,9 @@ public:
     /// Turns the owning effect off for a misbehaving plug-in. Here: the
     /// plug-in's channels are disabled.
     virtual void disableRootChannel();
+    /// Tells the service what every new plug-in process is to take: the
+    /// host's identifier, version and properties (once per process).
+    static void setupRemoteHostCapabilities();
 
     const std::shared_ptr<const QVEffectPlugIn>& getPlugIn() const { return _plugIn; }
     /// The text the object was made with.

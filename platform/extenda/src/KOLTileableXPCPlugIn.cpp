@@ -200,6 +200,49 @@ bool KOLTileableXPCPlugIn::readRenderReply(ADNRemoteMessage& reply)
     return !reply.hasError() && reply.get(done) && reply.atEnd() && reply.descriptorCount() == 0 && done;
 }
 
+bool KOLTileableXPCPlugIn::readOutputSize(ADNRemoteMessage& reply, std::uint32_t& width, std::uint32_t& height)
+{
+    constexpr std::uint32_t kLimit = 32768;
+    bool ok = false;
+    std::uint32_t w = 0, h = 0;
+    if (!reply.get(ok) || !reply.get(w) || !reply.get(h) || !reply.atEnd() || !ok || w > kLimit || h > kLimit)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+namespace {
+
+void putRenderInfo(ADNRemoteMessage& request, const FxRenderInfo& info)
+{
+    request.put(info.time.frame);
+    request.put(info.qualityLevel);
+    request.put(info.field);
+    request.put(info.scaleX);
+    request.put(info.scaleY);
+    request.put(info.depth);
+}
+
+} // namespace
+
+bool KOLTileableXPCPlugIn::getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                                         const FxRenderInfo& info)
+{
+    if (!width || !height)
+        return false;
+    ADNRemoteMessage request = start("outputSize");
+    putRenderInfo(request, info);
+    request.put(input != nullptr);
+    if (input) {
+        adnfxhost::TileInfo shape{input->info(), input->bounds(), 0};
+        shape.rowBytes = input->info().width * shape.bytesPerPixel();
+        shape.write(request);
+    }
+    std::optional<ADNRemoteMessage> reply = call(request);
+    return reply && readOutputSize(*reply, *width, *height);
+}
+
 bool KOLTileableXPCPlugIn::addParameters()
 {
     if (!callBool("addParameters"))
@@ -380,12 +423,7 @@ bool KOLTileableXPCPlugIn::renderOutput(FxImage* output, const FxImage* input, c
                  inTile.info.height);
 
     ADNRemoteMessage request = start("render");
-    request.put(info.time.frame);
-    request.put(info.qualityLevel);
-    request.put(info.field);
-    request.put(info.scaleX);
-    request.put(info.scaleY);
-    request.put(info.depth);
+    putRenderInfo(request, info);
     outTile.write(request);
     request.put(in != nullptr);
     if (in)

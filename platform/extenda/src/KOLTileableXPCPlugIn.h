@@ -46,6 +46,10 @@ public:
     bool oscIsPublishable() const override;
     void pushButton(std::uint32_t parmId) override;
     void destroyAllWindows() override;
+    /// The output size the plug-in asks for `input` (at most 32768 pixels
+    /// a side; a larger answer is refused).
+    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                       const FxRenderInfo& info) override;
     /// Bitmaps only (the process cannot reach the host's GL context).
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override;
 
@@ -57,6 +61,9 @@ public:
 
     /// Reads the answer to a render: true only for exactly a "done" flag set.
     static bool readRenderReply(ADNRemoteMessage& reply);
+    /// Reads the answer to "outputSize": true, with the size, only for a
+    /// size the plug-in answered that is within the limit.
+    static bool readOutputSize(ADNRemoteMessage& reply, std::uint32_t& width, std::uint32_t& height);
     /// Reads the answer to "declared" (parameter IDs and value kinds).
     static bool readDeclared(ADNRemoteMessage& reply, std::map<std::uint32_t, adnfxhost::ValueKind>& declared);
     /// Reads properties (count, then key and number each) into `sink`.

@@ -12,6 +12,8 @@
 
 #include <runtime/Log.h>
 
+#include "KOLTileableXPCPlugIn.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -84,11 +86,21 @@ public:
     std::atomic<int> reads{0};
 };
 
+/// Host properties that know no key: what the plug-in process answers
+/// comes from the capabilities it was told.
+class NoProperties final : public FxHostPropertiesAPI {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool numberProperty(const char*, double*) const override { return false; }
+    unsigned numberListProperty(const char*, double*, unsigned) const override { return 0; }
+};
+
 struct Instance {
     Instance()
     {
         registry.registerAPI<FxParameterCreationAPI>(&parameters);
         registry.registerAPI<FxParameterRetrievalAPI>(&parameters);
+        registry.registerAPI<FxHostPropertiesAPI>(&properties);
     }
     ~Instance()
     {
@@ -96,6 +108,7 @@ struct Instance {
             ADNPlugInService::remoteClassEntry().destroy(object);
     }
     FakeParameters parameters;
+    NoProperties properties;
     ExtendaAPIRegistry registry;
     FxPlugIn* object = nullptr;
     std::uint64_t session = 0;
@@ -253,6 +266,7 @@ TEST_F(ServiceRenderTest, TheProcessGetsTheSocketAloneAndAFewVariablesAndItsOutp
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 0);
     ::setenv("PLEXA_TEST_SECRET", "1", 1);
+    ADNPlugInService::setHostCapabilities({"com.plexa.tests", 3, {{"Answer", 42}}});
     Instance& instance = make(kReportUUID);
     ::unsetenv("PLEXA_TEST_SECRET");
     ::close(leaked);
@@ -274,6 +288,42 @@ TEST_F(ServiceRenderTest, TheProcessGetsTheSocketAloneAndAFewVariablesAndItsOutp
     for (std::string name; names >> name;)
         EXPECT_TRUE(name == "PATH" || name == "HOME" || name.rfind("XDG_", 0) == 0) << name;
     EXPECT_TRUE(log.contains("Test Service Report: a line on standard error"));
+    EXPECT_TRUE(log.contains("Test Service Report: property: 42")) << "the capabilities reached the process";
+}
+
+TEST_F(ServiceRenderTest, TheOutputSizeIsAskedAcrossAndAnAnswerPastTheLimitIsRefused)
+{
+    Instance& instance = make(kInvertUUID);
+    ASSERT_NE(instance.object, nullptr);
+    EXPECT_TRUE(instance.object->capabilities() & kFxCapability_OutputSize);
+    Picture input(37, 23, FxImageInfo::kDepth8);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(instance.filter()->getOutputSize(&width, &height, &input.bitmap, FxRenderInfo{}));
+    EXPECT_EQ(width, 57u);
+    EXPECT_EQ(height, 43u);
+    ASSERT_TRUE(instance.filter()->getOutputSize(&width, &height, nullptr, FxRenderInfo{}));
+    EXPECT_EQ(width, 100u);
+    EXPECT_EQ(height, 50u);
+
+    struct Case {
+        bool ok;
+        std::uint32_t width, height;
+        bool extra, taken;
+    } cases[] = {
+        {true, 57, 43, false, true},   {true, 32768, 1, false, true}, {true, 32769, 1, false, false},
+        {true, 1, 0xffffffffu, false, false}, {false, 10, 10, false, false}, {true, 10, 10, true, false},
+    };
+    for (const Case& c : cases) {
+        ADNRemoteMessage reply;
+        reply.put(c.ok);
+        reply.put(c.width);
+        reply.put(c.height);
+        if (c.extra)
+            reply.put(std::uint8_t(0));
+        ADNRemoteMessage read(reply.bytes());
+        std::uint32_t w = 0, h = 0;
+        EXPECT_EQ(KOLTileableXPCPlugIn::readOutputSize(read, w, h), c.taken) << c.width << " x " << c.height;
+    }
 }
 
 TEST_F(ServiceRenderTest, TheRenderAnswersTheParameterFromTheStateItSent)
