@@ -7,6 +7,12 @@
 
 using adnremote::Arg;
 
+// A declaration passed on, and remembered with its kind of value when the
+// host takes it.
+#define ADN_DECLARE(kind, Protocol, method, ...)                                                                    \
+    return declare(parmId, adnfxhost::ValueKind::kind,                                                             \
+                   adnremote::remoteCall<&Protocol::method>(*this, #method __VA_OPT__(, ) __VA_ARGS__))
+
 namespace {
 
 /// The protocol classes this object hands out, by name.
@@ -106,48 +112,42 @@ bool ExtendaRemoteHostAPIs::addFloatSlider(const char* name, std::uint32_t parmI
                                            double parameterMin, double parameterMax, double sliderMin,
                                            double sliderMax, double delta, std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::floating,
-                   adnremote::remoteCall<&FxParameterCreationAPI::addFloatSlider>(*this, "addFloatSlider", name, parmId, defaultValue, parameterMin, parameterMax,
-                sliderMin, sliderMax, delta, flags));
+    ADN_DECLARE(floating, FxParameterCreationAPI, addFloatSlider, name, parmId, defaultValue, parameterMin,
+                parameterMax, sliderMin, sliderMax, delta, flags);
 }
 bool ExtendaRemoteHostAPIs::addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
                                          std::int32_t parameterMin, std::int32_t parameterMax, std::int32_t sliderMin,
                                          std::int32_t sliderMax, std::int32_t delta, std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::integer,
-                   adnremote::remoteCall<&FxParameterCreationAPI::addIntSlider>(*this, "addIntSlider", name, parmId, defaultValue, parameterMin, parameterMax,
-                sliderMin, sliderMax, delta, flags));
+    ADN_DECLARE(integer, FxParameterCreationAPI, addIntSlider, name, parmId, defaultValue, parameterMin,
+                parameterMax, sliderMin, sliderMax, delta, flags);
 }
 bool ExtendaRemoteHostAPIs::addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue,
                                             std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::boolean,
-                   adnremote::remoteCall<&FxParameterCreationAPI::addToggleButton>(*this, "addToggleButton", name, parmId, defaultValue, flags));
+    ADN_DECLARE(boolean, FxParameterCreationAPI, addToggleButton, name, parmId, defaultValue, flags);
 }
 bool ExtendaRemoteHostAPIs::addAngleSlider(const char* name, std::uint32_t parmId, double defaultDegrees,
                                            double parameterMin, double parameterMax, std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::angle,
-                   adnremote::remoteCall<&FxParameterCreationAPI::addAngleSlider>(*this, "addAngleSlider", name, parmId, defaultDegrees, parameterMin, parameterMax,
-                flags));
+    ADN_DECLARE(angle, FxParameterCreationAPI, addAngleSlider, name, parmId, defaultDegrees, parameterMin,
+                parameterMax, flags);
 }
 bool ExtendaRemoteHostAPIs::addColorParameter(const char* name, std::uint32_t parmId, double red, double green,
                                               double blue, std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::rgb,
-                   adnremote::remoteCall<&FxParameterCreationAPI::addColorParameter>(*this, "addColorParameter", name, parmId, red, green, blue, flags));
+    ADN_DECLARE(rgb, FxParameterCreationAPI, addColorParameter, name, parmId, red, green, blue, flags);
 }
 bool ExtendaRemoteHostAPIs::addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red,
                                                        double green, double blue, double alpha, std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::rgba,
-                   adnremote::remoteCall<&FxParameterCreationAPI::addColorParameterWithAlpha>(*this, "addColorParameterWithAlpha", name, parmId, red, green, blue, alpha, flags));
+    ADN_DECLARE(rgba, FxParameterCreationAPI, addColorParameterWithAlpha, name, parmId, red, green, blue, alpha,
+                flags);
 }
 bool ExtendaRemoteHostAPIs::addPointParameter(const char* name, std::uint32_t parmId, double defaultX,
                                               double defaultY, std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::xy,
-                   adnremote::remoteCall<&FxParameterCreationAPI::addPointParameter>(*this, "addPointParameter", name, parmId, defaultX, defaultY, flags));
+    ADN_DECLARE(xy, FxParameterCreationAPI, addPointParameter, name, parmId, defaultX, defaultY, flags);
 }
 bool ExtendaRemoteHostAPIs::addPopupMenu(const char* name, std::uint32_t parmId, std::uint32_t defaultValue,
                                          const char* const* entries, std::uint32_t entryCount, std::uint32_t flags)
@@ -195,9 +195,8 @@ bool ExtendaRemoteHostAPIs::addPercentSlider(const char* name, std::uint32_t par
                                              double parameterMin, double parameterMax, double sliderMin,
                                              double sliderMax, double delta, std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::floating,
-                   adnremote::remoteCall<&FxParameterCreationAPI_v3::addPercentSlider>(*this, "addPercentSlider", name, parmId, defaultValue, parameterMin, parameterMax,
-                sliderMin, sliderMax, delta, flags));
+    ADN_DECLARE(floating, FxParameterCreationAPI_v3, addPercentSlider, name, parmId, defaultValue, parameterMin,
+                parameterMax, sliderMin, sliderMax, delta, flags);
 }
 bool ExtendaRemoteHostAPIs::addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
@@ -228,8 +227,7 @@ bool ExtendaRemoteHostAPIs::addGradient(const char* name, std::uint32_t parmId, 
 bool ExtendaRemoteHostAPIs::add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
                                         std::uint32_t flags)
 {
-    return declare(parmId, adnfxhost::ValueKind::xy,
-                   adnremote::remoteCall<&FxParameterAPIPrivate::add2DVector>(*this, "add2DVector", name, parmId, defaultX, defaultY, flags));
+    ADN_DECLARE(xy, FxParameterAPIPrivate, add2DVector, name, parmId, defaultX, defaultY, flags);
 }
 bool ExtendaRemoteHostAPIs::addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags)
 {
@@ -240,7 +238,7 @@ bool ExtendaRemoteHostAPIs::addLevels(const char* name, std::uint32_t parmId, bo
 
 bool ExtendaRemoteHostAPIs::getFloatValue(double* value, std::uint32_t parmId, FxTime time)
 {
-    if (const adnfxhost::ParameterValue* v = stateValue(parmId, time, adnfxhost::ValueKind::floating); v && value) {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::floating); v && value) {
         *value = v->values[0];
         return true;
     }
@@ -248,7 +246,7 @@ bool ExtendaRemoteHostAPIs::getFloatValue(double* value, std::uint32_t parmId, F
 }
 bool ExtendaRemoteHostAPIs::getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
 {
-    if (const adnfxhost::ParameterValue* v = stateValue(parmId, time, adnfxhost::ValueKind::integer); v && value) {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::integer); v && value) {
         *value = static_cast<std::int32_t>(v->values[0]);
         return true;
     }
@@ -256,7 +254,7 @@ bool ExtendaRemoteHostAPIs::getIntValue(std::int32_t* value, std::uint32_t parmI
 }
 bool ExtendaRemoteHostAPIs::getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
 {
-    if (const adnfxhost::ParameterValue* v = stateValue(parmId, time, adnfxhost::ValueKind::boolean); v && value) {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::boolean); v && value) {
         *value = v->values[0] != 0;
         return true;
     }
@@ -264,7 +262,7 @@ bool ExtendaRemoteHostAPIs::getBoolValue(bool* value, std::uint32_t parmId, FxTi
 }
 bool ExtendaRemoteHostAPIs::getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time)
 {
-    if (const adnfxhost::ParameterValue* v = stateValue(parmId, time, adnfxhost::ValueKind::rgb); v && red && green && blue) {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::rgb); v && red && green && blue) {
         *red = v->values[0], *green = v->values[1], *blue = v->values[2];
         return true;
     }
@@ -273,7 +271,7 @@ bool ExtendaRemoteHostAPIs::getRGBColor(double* red, double* green, double* blue
 bool ExtendaRemoteHostAPIs::getRGBAColor(double* red, double* green, double* blue, double* alpha,
                                          std::uint32_t parmId, FxTime time)
 {
-    if (const adnfxhost::ParameterValue* v = stateValue(parmId, time, adnfxhost::ValueKind::rgba); v && red && green && blue && alpha) {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::rgba); v && red && green && blue && alpha) {
         *red = v->values[0], *green = v->values[1], *blue = v->values[2], *alpha = v->values[3];
         return true;
     }
@@ -281,7 +279,7 @@ bool ExtendaRemoteHostAPIs::getRGBAColor(double* red, double* green, double* blu
 }
 bool ExtendaRemoteHostAPIs::getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time)
 {
-    if (const adnfxhost::ParameterValue* v = stateValue(parmId, time, adnfxhost::ValueKind::xy); v && x && y) {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::xy); v && x && y) {
         *x = v->values[0], *y = v->values[1];
         return true;
     }
@@ -336,7 +334,7 @@ bool ExtendaRemoteHostAPIs::getPathID(std::uint64_t* pathID, std::uint32_t parmI
 }
 bool ExtendaRemoteHostAPIs::getAngle(double* degrees, std::uint32_t parmId, FxTime time)
 {
-    if (const adnfxhost::ParameterValue* v = stateValue(parmId, time, adnfxhost::ValueKind::angle); v && degrees) {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::angle); v && degrees) {
         *degrees = v->values[0];
         return true;
     }

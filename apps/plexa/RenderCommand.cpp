@@ -716,11 +716,12 @@ void renderUsage()
         "                      end is stretched or trimmed to the new end); the\n"
         "                      default frames become the whole new length\n"
         "  --plugin-timeout S  seconds an out-of-process plug-in may take for a\n"
-        "                      frame (default 30; its other calls 5, or S when\n"
-        "                      less) before its process is killed and started\n"
-        "                      again; the frame fails. A plug-in whose process is\n"
-        "                      lost three times within 10 s is turned off: later\n"
-        "                      frames render without it (listed with --json)\n"
+        "                      frame (default the preference, 30; its other calls\n"
+        "                      5, or S when less) before its process is killed\n"
+        "                      and started again; the frame fails. A plug-in\n"
+        "                      whose process is lost three times within 10 s is\n"
+        "                      turned off: later frames render without it\n"
+        "                      (listed with --json)\n"
         "  --graph             print the renderer's scene of the first chosen frame\n"
         "                      instead of rendering (-o not needed; with --json as\n"
         "                      a JSON tree)\n"
@@ -742,10 +743,6 @@ int renderCommand(int argc, char** argv)
     Options o;
     if (const int code = readOptions(argc, argv, o); code >= 0)
         return code;
-    if (o.pluginTimeout) {
-        const auto limit = std::chrono::milliseconds(static_cast<long long>(*o.pluginTimeout * 1000.0 + 0.5));
-        ADNPlugInService::setCallLimits(limit, std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)));
-    }
     // Before the engine starts any pool.
     if (o.threads)
         KWInfo::setWorkerCount(o.threads);
@@ -853,6 +850,13 @@ int renderCommand(int argc, char** argv)
     if (o.depth)
         technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
     technology.setIsCPU(o.cpu);
+    // How long an out-of-process plug-in may take for a frame: the option,
+    // else the preference; its other calls 5 s, or that when less.
+    const double pluginSeconds = o.pluginTimeout.value_or(QVPreferenceManager::Instance()->getPlugInRenderTimeout());
+    if (pluginSeconds > 0.0 && std::isfinite(pluginSeconds)) {
+        const auto limit = std::chrono::milliseconds(static_cast<long long>(std::min(pluginSeconds, 86400.0) * 1000.0 + 0.5));
+        ADNPlugInService::setCallLimits(limit, std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)));
+    }
     run.depth = technology.getBitsPerChannel();
     run.threads = technology.getNumberOfCoresToUse();
 

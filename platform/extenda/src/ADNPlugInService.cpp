@@ -157,7 +157,8 @@ ADNPlugInService::HostCapabilities defaultCapabilities()
     ADNPlugInService::HostCapabilities capabilities;
     std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle();
     capabilities.hostID = main && !main->identifier().empty() ? main->identifier() : "Unknown Extenda Host";
-    capabilities.hostVersion = main ? static_cast<std::uint32_t>(std::strtoul(main->version().c_str(), nullptr, 10)) : 0;
+    if (main)
+        capabilities.hostVersion = static_cast<std::uint32_t>(std::strtoul(main->version().c_str(), nullptr, 10));
     return capabilities;
 }
 
@@ -477,7 +478,15 @@ void ADNPlugInService::connectionLost(const std::shared_ptr<ADNRemoteChannel>& l
         std::lock_guard<std::mutex> lock(settings().mutex);
         settings().losses.push_back(displayName());
     }
-    rt::Log::warning("Lost connection to the plug-in process of " + displayName() + " (UUID: " + uuid() + ")");
+    const char* why = "its socket closed";
+    switch (lost->loss()) {
+    case ADNRemoteChannel::Loss::silent: why = "no answer within the call's limit"; break;
+    case ADNRemoteChannel::Loss::malformed: why = "a malformed record"; break;
+    case ADNRemoteChannel::Loss::ended: why = "the process ended or broke its socket"; break;
+    default: break;
+    }
+    rt::Log::warning("Lost connection to remote synchronous object proxy for " + displayName() + " (UUID: " + uuid() +
+                     "): " + why);
     if (!told.empty() || !isValid()) {
         // No process again: the lost one is reaped now.
         Helper gone;

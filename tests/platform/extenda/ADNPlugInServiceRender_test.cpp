@@ -389,7 +389,14 @@ TEST_F(ServiceRenderTest, AProcessThatCrashesHangsOrAnswersNonsenseLosesThatFram
     // The hang is ended by a short limit: a render that blocks for ever is
     // killed after it, whatever the machine's load.
     ADNPlugInService::setCallLimits(std::chrono::milliseconds(1000), std::chrono::seconds(5));
-    for (const char* uuid : {kCrashUUID, kHangUUID, kMalformedUUID}) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {kCrashUUID, "Test Service Crash (UUID: 7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02): the process ended"},
+        {kHangUUID,
+         "Test Service Hang (UUID: 7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03): no answer within the call's limit"},
+        {kMalformedUUID, "Test Service Malformed (UUID: 7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A04): a malformed record"},
+    };
+    for (const auto& [uuid, logged] : kinds) {
+        rt::LogCapture log;
         Instance& instance = make(uuid);
         ASSERT_NE(instance.object, nullptr) << uuid;
         Picture input(32, 8, FxImageInfo::kDepth8, 11);
@@ -408,6 +415,7 @@ TEST_F(ServiceRenderTest, AProcessThatCrashesHangsOrAnswersNonsenseLosesThatFram
                 EXPECT_TRUE(ADNPlugInService::lossesSince(losses).empty()) << uuid;
             }
         }
+        EXPECT_TRUE(log.contains(logged)) << logged;
         EXPECT_EQ(service(uuid).restartCount(), 1u) << uuid;
         EXPECT_TRUE(service(uuid).isValid()) << uuid;
         EXPECT_EQ(service(uuid).remoteSessionCount(), 1) << uuid;
