@@ -191,8 +191,9 @@ protected:
         instance.object = service(uuid).createPlugIn(&instance.registry, &instance.session, &reason,
                                                      [raw](bool tellUser) { raw->told.push_back(tellUser); });
         EXPECT_NE(instance.object, nullptr) << reason;
-        if (instance.object)
+        if (instance.object) {
             EXPECT_TRUE(instance.object->addParameters());
+        }
         return instance;
     }
     /// Renders frame `frame` of `input`; the output's pixels, or nothing.
