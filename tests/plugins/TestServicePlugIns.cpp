@@ -3,7 +3,8 @@
 // "Amount" read while rendering), and three that misbehave on frame 2: one
 // crashes, one hangs for ever, one writes a malformed record on the host's
 // socket before answering. And a filter that copies its input (the
-// round trip's benchmark), and one that says what its process was given.
+// round trip's benchmark), one that says what its process was given, and a
+// checkerboard generator.
 
 #include <extenda/FxBundle.h>
 
@@ -177,6 +178,27 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
 };
 
+/// A generator: a checkerboard of 4-pixel squares, opaque white and black.
+class TestServiceChecker : public FxGenerator {
+public:
+    using FxGenerator::FxGenerator;
+    bool renderOutput(FxImage* output, const FxRenderInfo&) override
+    {
+        if (!output || output->kind() != FxImage::kBitmap || output->info().depth != FxImageInfo::kDepth8)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        for (std::int32_t y = 0; y < out->info().height; ++y) {
+            auto* row = static_cast<std::uint8_t*>(out->data) + y * out->rowBytes;
+            for (std::int32_t x = 0; x < out->info().width; ++x) {
+                const std::uint8_t v = ((x / 4 + y / 4) % 2) ? 0 : 255;
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
+                row[4 * x + 3] = 255;
+            }
+        }
+        return true;
+    }
+};
+
 /// Copies its input to its output: the round trip's own cost.
 class TestServicePassThrough : public FxFilter {
 public:
@@ -204,6 +226,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceMalformed, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServicePassThrough, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceReport, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceChecker, kFxProtocol_Generator),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

@@ -216,7 +216,7 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         if (!_object)
             throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)."
                                  : "Error creating plugin: " + reason);
-        _class = &ADNPlugInService::remoteClassEntry();
+        _class = &ADNPlugInService::remoteClassEntry(ADNPlugInService::isGeneratorOnly(bundle->record()));
         // Times cross the process boundary as frame numbers.
         _handler.setUsesRationalTime(false);
     } else if (bundle || _plugIn->inProcessClass()) {

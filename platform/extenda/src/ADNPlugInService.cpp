@@ -568,18 +568,30 @@ FxPlugIn* ADNPlugInService::createPlugIn(const ADNAPIAccessing* apiManager, std:
         _sessions[session] = Session{apiManager, std::move(onInvalid)};
     }
     KOLTileableXPCPlugIn* object = KOLTileableXPCPlugIn::create(*this, apiManager, std::move(remote), session, reason);
-    if (!object)
+    if (!object) {
         removeSession(session);
-    else if (sessionID)
+        return nullptr;
+    }
+    if (sessionID)
         *sessionID = session;
+    if (isGeneratorOnly(_record->plugIn))
+        return new KOLTileableXPCGenerator(object);
     return object;
 }
 
-const FxPlugInClassEntry& ADNPlugInService::remoteClassEntry()
+bool ADNPlugInService::isGeneratorOnly(const ADNPlugIn& plugIn)
 {
-    static const FxPlugInClassEntry entry{"KOLTileableXPCPlugIn", kFxProtocol_Filter, nullptr,
-                                          [](FxPlugIn* plugIn) { delete static_cast<KOLTileableXPCPlugIn*>(plugIn); }};
-    return entry;
+    return plugIn.conformsTo("FxGenerator") && !plugIn.conformsTo("FxFilter");
+}
+
+const FxPlugInClassEntry& ADNPlugInService::remoteClassEntry(bool generator)
+{
+    // Both objects are deleted through the plug-in base's virtual destructor.
+    static const FxPlugInClassEntry filter{"KOLTileableXPCPlugIn", kFxProtocol_Filter, nullptr,
+                                           [](FxPlugIn* plugIn) { delete plugIn; }};
+    static const FxPlugInClassEntry generatorEntry{"KOLTileableXPCGenerator", kFxProtocol_Generator, nullptr,
+                                                   [](FxPlugIn* plugIn) { delete plugIn; }};
+    return generator ? generatorEntry : filter;
 }
 
 int ADNPlugInService::remoteSessionCount()

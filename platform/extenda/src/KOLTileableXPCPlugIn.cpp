@@ -442,3 +442,10 @@ bool KOLTileableXPCPlugIn::renderOutput(FxImage* output, const FxImage* input, c
     giveBack(std::move(inShared));
     return done;
 }
+
+KOLTileableXPCGenerator::KOLTileableXPCGenerator(KOLTileableXPCPlugIn* remote)
+    : FxGenerator(remote->apiManager()), _remote(remote)
+{
+}
+
+KOLTileableXPCGenerator::~KOLTileableXPCGenerator() = default;

@@ -96,3 +96,32 @@ private:
     std::mutex _tilesMutex;
     std::vector<std::unique_ptr<Tile>> _tiles;
 };
+
+/// The same for a generator: its calls go through a filter adaptor of the
+/// same session, its render without an input.
+class EXTENDA_EXPORT KOLTileableXPCGenerator final : public FxGenerator {
+public:
+    explicit KOLTileableXPCGenerator(KOLTileableXPCPlugIn* remote);
+    ~KOLTileableXPCGenerator() override;
+
+    std::uint64_t capabilities() const override { return _remote->capabilities(); }
+    bool addParameters() override { return _remote->addParameters(); }
+    bool properties(FxPropertySink& sink) const override { return _remote->properties(sink); }
+    bool variesOverTime() const override { return _remote->variesOverTime(); }
+    bool dynamicProperties(FxPropertySink& sink, FxTime time, FxError* error) const override
+    {
+        return _remote->dynamicProperties(sink, time, error);
+    }
+    void finishInitialSetup() override { _remote->finishInitialSetup(); }
+    bool parameterChanged(std::uint32_t parmId) override { return _remote->parameterChanged(parmId); }
+    bool oscIsPublishable() const override { return _remote->oscIsPublishable(); }
+    void pushButton(std::uint32_t parmId) override { _remote->pushButton(parmId); }
+    void destroyAllWindows() override { _remote->destroyAllWindows(); }
+    bool renderOutput(FxImage* output, const FxRenderInfo& info) override
+    {
+        return _remote->renderOutput(output, nullptr, info);
+    }
+
+private:
+    std::unique_ptr<KOLTileableXPCPlugIn> _remote;
+};

@@ -34,6 +34,7 @@ constexpr const char* kCrashUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02";
 constexpr const char* kHangUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03";
 constexpr const char* kMalformedUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A04";
 constexpr const char* kReportUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A06";
+constexpr const char* kCheckerUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A07";
 constexpr const char* kInProcessUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
 
 /// The host's side of one instance: it takes the plug-in's one slider and
@@ -325,6 +326,27 @@ TEST_F(ServiceRenderTest, TheOutputSizeIsAskedAcrossAndAnAnswerPastTheLimitIsRef
         std::uint32_t w = 0, h = 0;
         EXPECT_EQ(KOLTileableXPCPlugIn::readOutputSize(read, w, h), c.taken) << c.width << " x " << c.height;
     }
+}
+
+TEST_F(ServiceRenderTest, AGeneratorRendersAcrossWithoutAnInput)
+{
+    auto record = addonry.plugInWithUUID(kCheckerUUID);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(ADNPlugInService::isGeneratorOnly(*record));
+    Instance& instance = make(kCheckerUUID);
+    ASSERT_NE(instance.object, nullptr);
+    Picture output(16, 8, FxImageInfo::kDepth8, 1);
+    ASSERT_TRUE(static_cast<FxGenerator*>(instance.object)->renderOutput(&output.bitmap, FxRenderInfo{}));
+    const std::vector<char> pixels = output.pixels();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(pixels.data()) + 4 * (y * 16 + x);
+            const std::uint8_t v = ((x / 4 + y / 4) % 2) ? 0 : 255;
+            EXPECT_EQ(p[0], v) << x << ", " << y;
+            EXPECT_EQ(p[3], 255) << x << ", " << y;
+        }
+    EXPECT_EQ(&ADNPlugInService::remoteClassEntry(true), &ADNPlugInService::remoteClassEntry(true));
+    EXPECT_EQ(ADNPlugInService::remoteClassEntry(true).protocols, std::uint32_t(kFxProtocol_Generator));
 }
 
 TEST_F(ServiceRenderTest, TheRenderAnswersTheParameterFromTheStateItSent)

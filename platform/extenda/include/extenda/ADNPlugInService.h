@@ -80,11 +80,16 @@ public:
     /// does not run, its start gave no process (another starter), or it
     /// cannot make the object. Destroy it with remoteClassEntry().destroy,
     /// which releases the session. `onInvalid` hears when the plug-in is
-    /// declared misbehaving.
+    /// declared misbehaving. The object is an FxFilter, or an FxGenerator
+    /// for a generator (isGeneratorOnly).
     FxPlugIn* createPlugIn(const ADNAPIAccessing* apiManager, std::uint64_t* sessionID = nullptr,
                            std::string* reason = nullptr, InvalidHandler onInvalid = nullptr);
-    /// The class entry of the objects createPlugIn makes (no create).
-    static const FxPlugInClassEntry& remoteClassEntry();
+    /// The class entry of the objects createPlugIn makes (no create): a
+    /// filter's, or a generator's for a plug-in that is a generator only.
+    static const FxPlugInClassEntry& remoteClassEntry(bool generator = false);
+    /// Whether the objects of `plugIn` are generators (FxGenerator, not
+    /// FxFilter).
+    static bool isGeneratorOnly(const ADNPlugIn& plugIn);
     /// The sessions the plug-in process holds; −1 when it does not answer.
     int remoteSessionCount();
     /// The sessions of the host's instances.
