@@ -295,6 +295,7 @@ void QVExtendaSharedBase::release()
 
 QVExtendaSharedBase::~QVExtendaSharedBase()
 {
+    _alive->store(false);
     release();
 }
 
@@ -342,7 +343,9 @@ void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
         return;
     const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
     const std::string name = bundle ? bundle->record().displayName : _name.toUTF8();
-    auto work = [this, tellUser, name] {
+    auto work = [this, alive = _alive, tellUser, name] {
+        if (!alive->load())
+            return;
         disableRootChannel();
         if (!tellUser)
             return;

@@ -223,6 +223,9 @@ private:
     bool _modern = true;
     std::uint64_t _sessionID = 0;
     std::atomic<bool> _connectionInvalidReported{false};
+    /// False once the instance is gone: work it posted to the main loop
+    /// then does nothing.
+    std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
     /// The channel the dynamic-parameter elements being read apply to.
     QVChannelBase* _currentDynamicChannel = nullptr;
     std::shared_ptr<const QVEffectPlugIn> _plugIn;
