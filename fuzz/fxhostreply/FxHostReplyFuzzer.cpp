@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(ends[1]);
     plexafuzz::check(reply || host.isBroken() || (parsed && parsed->type == ADNRemoteChannel::kRefused),
                      "a call without an answer leaves the channel broken or refused");
+    // An empty packet reads as the socket's end; any other refused record
+    // is malformed. Either breaks the channel.
     if (!parsed)
-        plexafuzz::check(host.loss() == ADNRemoteChannel::Loss::malformed, "a malformed record breaks the channel");
+        plexafuzz::check(host.loss() == (size == 0 ? ADNRemoteChannel::Loss::ended : ADNRemoteChannel::Loss::malformed),
+                         "a malformed record breaks the channel");
     if (!reply)
         return 0;
     ADNRemoteMessage render = *reply, declared = *reply, properties = *reply, outputSize = *reply;
