@@ -398,6 +398,10 @@ public:
     void setUseOffscreenContext(bool use);
     bool getAbortSlowRenders() const;
     void setAbortSlowRenders(bool abort);
+    /// Seconds an out-of-process plug-in may take for a frame before its
+    /// process is killed (30).
+    double getPlugInRenderTimeout() const;
+    void setPlugInRenderTimeout(double seconds);
     bool getUseNimbrelInCanvas() const;
     void setUseNimbrelInCanvas(bool use);
     bool getUseTexturedCanvas() const;

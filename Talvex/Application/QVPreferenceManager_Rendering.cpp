@@ -63,6 +63,7 @@ void QVPreferenceManager::addRenderingDefaults(std::map<std::string, rt::Propert
     defaults[prefix + "OverrideDynamicResolution"] = "MAYBE";
     defaults[prefix + "TextureResolution"] = "0";
     defaults[prefix + "CompressMaterials"] = "YES";
+    defaults[prefix + "PlugInRenderTimeout"] = "30";
 
     // The render settings follow a record made with the renderer's defaults.
     const VxRenderingTechnology technology;
@@ -106,6 +107,11 @@ bool QVPreferenceManager::getReflectionEnabled() const { return readBool("Reflec
 void QVPreferenceManager::setReflectionEnabled(bool enabled) { writeBool("ReflectionEnabled", enabled); }
 bool QVPreferenceManager::getUseOffscreenContext() const { return readBool("UseOffscreenContext"); }
 void QVPreferenceManager::setUseOffscreenContext(bool use) { writeBool("UseOffscreenContext", use); }
+double QVPreferenceManager::getPlugInRenderTimeout() const { return readFloat("PlugInRenderTimeout"); }
+void QVPreferenceManager::setPlugInRenderTimeout(double seconds)
+{
+    writeFloat("PlugInRenderTimeout", static_cast<float>(seconds));
+}
 bool QVPreferenceManager::getAbortSlowRenders() const { return readBool("AbortSlowRenders"); }
 void QVPreferenceManager::setAbortSlowRenders(bool abort) { writeBool("AbortSlowRenders", abort); }
 bool QVPreferenceManager::getUseNimbrelInCanvas() const { return readBool("UseNimbrelInCanvas"); }

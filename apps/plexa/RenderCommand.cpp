@@ -19,6 +19,8 @@
 #include "RenderView.h"
 #include "HeadlessSession.h"
 
+#include <extenda/ADNPlugInService.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVObjectManipulator.h>
@@ -117,6 +119,7 @@ struct Options {
     double thumbnail = 0.0;  // --thumbnail: the list thumbnail's edge in pixels
     std::vector<std::string> sets;  // --set NAME=VALUE, in order
     std::optional<double> duration; // --duration: seconds
+    std::optional<double> pluginTimeout; // --plugin-timeout: seconds a plug-in process may take for a render
     std::vector<std::string> dropZones; // --drop-zone INDEX=MEDIA, in order
     const char* codec = nullptr; // --codec: a movie's
     bool noAudio = false;        // --no-audio: a movie without its sound
@@ -244,6 +247,16 @@ int readOptions(int argc, char** argv, Options& o)
             if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0)
                 return usageError(std::string("--duration wants a number of seconds above 0, not \"") + text + "\"");
             o.duration = seconds;
+        } else if (std::strcmp(a, "--plugin-timeout") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            char* end = nullptr;
+            const double seconds = std::strtod(text, &end);
+            if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0 || seconds > 86400.0)
+                return usageError(std::string("--plugin-timeout wants a number of seconds above 0 and at most 86400, not \"") +
+                                  text + "\"");
+            o.pluginTimeout = seconds;
         } else if (std::strcmp(a, "--graph") == 0) {
             o.graph = true;
         } else if (std::strcmp(a, "--view") == 0) {
@@ -486,10 +499,28 @@ struct FrameReport {
     bool notRendered = false; // the run stopped before writing it
     KWFramePhases phases;
     // Plug-ins whose render failed (their failed-render picture is in the
-    // frame), and those the frame was drawn without.
+    // frame, or their process was lost during it), and those the frame was
+    // drawn without (missing, or turned off as misbehaving).
     std::vector<std::string> failedPlugins;
     std::vector<std::string> skippedPlugins;
 };
+
+/// The plug-in lists of a frame as JSON members (nothing when both are empty).
+std::string plugInsJSON(const FrameReport& r)
+{
+    auto list = [](const std::vector<std::string>& names) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i ? ", " : "") + jsonText(names[i]);
+        return text + "]";
+    };
+    std::string text;
+    if (!r.failedPlugins.empty())
+        text += ", \"failedPlugins\": " + list(r.failedPlugins);
+    if (!r.skippedPlugins.empty())
+        text += ", \"skippedPlugins\": " + list(r.skippedPlugins);
+    return text;
+}
 
 /// How a run ended besides its frames.
 struct RunReport {
@@ -590,8 +621,9 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     for (const FrameReport& r : reports) {
         if (r.error.empty())
             continue;
-        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s}", first ? "" : ",",
-                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str());
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s%s}", first ? "" : ",",
+                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str(),
+                    plugInsJSON(r).c_str());
         first = false;
     }
     std::printf("%s],\n  \"notRendered\": [", first ? "" : "\n  ");
@@ -729,6 +761,13 @@ void renderUsage()
         "  --duration SECONDS  make the project this long first (what ended at its\n"
         "                      end is stretched or trimmed to the new end); the\n"
         "                      default frames become the whole new length\n"
+        "  --plugin-timeout S  seconds an out-of-process plug-in may take for a\n"
+        "                      frame (default the preference, 30; its other calls\n"
+        "                      5, or S when less) before its process is killed\n"
+        "                      and started again; the frame fails. A plug-in\n"
+        "                      whose process is lost three times within 10 s is\n"
+        "                      turned off: later frames render without it\n"
+        "                      (listed with --json)\n"
         "  --graph             print the renderer's scene of the first chosen frame\n"
         "                      instead of rendering (-o not needed; with --json as\n"
         "                      a JSON tree)\n"
@@ -908,6 +947,13 @@ int renderCommand(int argc, char** argv)
         if (needed > technology.getBitsPerChannel())
             technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
     }
+    // How long an out-of-process plug-in may take for a frame: the option,
+    // else the preference; its other calls 5 s, or that when less.
+    const double pluginSeconds = o.pluginTimeout.value_or(QVPreferenceManager::Instance()->getPlugInRenderTimeout());
+    if (pluginSeconds > 0.0 && std::isfinite(pluginSeconds)) {
+        const auto limit = std::chrono::milliseconds(static_cast<long long>(std::min(pluginSeconds, 86400.0) * 1000.0 + 0.5));
+        ADNPlugInService::setCallLimits(limit, std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)));
+    }
     run.depth = technology.getBitsPerChannel();
     if (fileEncoding) {
         run.format = RenderOutput::formatName(fileEncoding->format);
@@ -966,6 +1012,8 @@ int renderCommand(int argc, char** argv)
             r.phases = f.phases;
             r.notRendered = f.notRendered;
             r.error = f.notRendered ? std::string() : f.error;
+            r.failedPlugins = f.lostPlugIns;
+            r.skippedPlugins = f.skippedPlugIns;
             if (f.written || !r.error.empty())
                 ++done;
             if (!r.error.empty())
@@ -1064,8 +1112,14 @@ int renderCommand(int argc, char** argv)
         if (r.skipped)
             continue;
         const CMTime end = CMTimeAdd(r.time, frameDuration);
-        r.failedPlugins = QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kFailed);
-        r.skippedPlugins = QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped);
+        // Added to what the frame's render job found (lost plug-in processes).
+        auto add = [](std::vector<std::string>& names, std::vector<std::string> more) {
+            for (std::string& name : more)
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(std::move(name));
+        };
+        add(r.failedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kFailed));
+        add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
     }
     QVExtendaRenderReport::setCollecting(false);
     if (o.json)

@@ -14,6 +14,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 
+#include <extenda/ADNPlugInService.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWImage.h>
@@ -114,6 +115,13 @@ public:
         std::string writeError;
         bool written = false;
         bool abandoned = false;
+        // A plug-in process lost while the frame was under way fails it:
+        // nothing is written, so a later run renders it again.
+        std::vector<std::string> lost = ADNPlugInService::lossesSince(frame.lossesBefore);
+        std::vector<std::string> skipped;
+        for (const std::string& name : ADNPlugInService::misbehavingPlugIns())
+            if (std::find(lost.begin(), lost.end(), name) == lost.end())
+                skipped.push_back(name);
         try {
             const std::shared_ptr<KWImage>& image = (*result)->image;
             std::shared_ptr<KWBitmap> bitmap;
@@ -121,7 +129,12 @@ public:
                 const KWFramePhases::Scope readingBack(KWFramePhases::kReadBack);
                 bitmap = image->toBitmap();
             }
-            if (!bitmap) {
+            if (!lost.empty()) {
+                std::string names;
+                for (const std::string& name : lost)
+                    names += (names.empty() ? "" : ", ") + name;
+                error = "the plug-in process of " + names + " was lost";
+            } else if (!bitmap) {
                 error = image ? "the scene renderer gave no bitmap" : "the scene renderer gave no image";
             } else if (_state->stopping()) {
                 abandoned = true;
@@ -152,6 +165,8 @@ public:
         frame.notRendered = abandoned;
         frame.error = error;
         frame.writeError = writeError;
+        frame.lostPlugIns = std::move(lost);
+        frame.skippedPlugIns = std::move(skipped);
         if (!writeError.empty())
             _state->stop = true;
         _state->end(i);
@@ -309,6 +324,7 @@ bool RenderJobs::run(std::vector<JobFrame>& frames, RenderInterruption& interrup
                 job->SetRenderer(s.rendererOf[i].get());
             }
             s.startOf[i] = std::chrono::steady_clock::now();
+            frames[i].lossesBefore = ADNPlugInService::lossCount();
             ++started;
             order.push_back(i);
             if (queue->EnqueueRenderJob(job.get()) != 0) {

@@ -36,6 +36,12 @@ struct JobFrame {
     std::string writeError;   // writing its file failed: the run stops
     double seconds = 0.0;     // from its request to its file
     KWFramePhases phases;     // where its time went
+    // Out-of-process plug-ins: the losses counted when the frame was asked
+    // for; the plug-ins whose process was lost meanwhile (the frame failed)
+    // and those rendered without, being misbehaving.
+    std::uint64_t lossesBefore = 0;
+    std::vector<std::string> lostPlugIns;
+    std::vector<std::string> skippedPlugIns;
 };
 
 /// Renders the frames of one document with up to `jobs` frames in flight.

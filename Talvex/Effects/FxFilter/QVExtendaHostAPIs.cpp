@@ -36,6 +36,20 @@ QVExtendaHostPropertiesAPI& QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI(
     return *shared;
 }
 
+std::map<std::string, double> QVExtendaHostPropertiesAPI::hostProperties() const
+{
+    std::map<std::string, double> properties;
+    for (const char* key : {"FormatsFloatRGBABitmapsAsARGB", "SupportsHiddenParameters", "SupportsDisabledParameters",
+                            "SupportsGroupParameters", "NotifiesParameterChangedForGenerators",
+                            "ParameterChangedUsableForAllParameters", "UpscalesFields", "UsingPlexaRendering",
+                            "SupportsTemporalBitmaps", "HostVersion", "TimeBase"}) {
+        double value = 0;
+        if (numberProperty(key, &value))
+            properties[key] = value;
+    }
+    return properties;
+}
+
 bool QVExtendaHostPropertiesAPI::numberProperty(const char* key, double* value) const
 {
     if (!key)

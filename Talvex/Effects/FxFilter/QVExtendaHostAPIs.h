@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <string>
 
 class QVExtendaParameterHandler;
 class QVExtendaSharedBase;
@@ -26,6 +28,9 @@ public:
     bool numberProperty(const char* key, double* value) const override;
     /// "kFxHostPropertiesKey_GLContextPixelFormatAttributes": 72, 73, 80, 96.
     unsigned numberListProperty(const char* key, double* values, unsigned capacity) const override;
+    /// Every number property by key (what out-of-process plug-ins are told
+    /// at their process's start).
+    std::map<std::string, double> hostProperties() const;
 };
 
 /// Whether the render under way on the calling thread was cancelled; one

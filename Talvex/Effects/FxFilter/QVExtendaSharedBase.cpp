@@ -41,9 +41,13 @@
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugInService.h>
 #include <extenda/FxBundle.h>
+#include <runtime/Interaction.h>
 #include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+#include <Talvex/Application/QVLocalizedString.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -201,14 +205,18 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
     }
 
     if (bundle && bundle->record().service) {
-        // Out of process: the object is made in the plug-in's helper
-        // process, which this instance starts when it does not run.
+        // Out of process: the object is made in the plug-in's process,
+        // which this instance starts when it does not run; every new
+        // process is told the host's capabilities.
+        setupRemoteHostCapabilities();
         std::string reason;
-        _object = ADNPlugInService::forPlugIn(bundle->record()).createPlugIn(_apiManager.get(), &_sessionID, &reason);
+        _object = ADNPlugInService::forPlugIn(bundle->record())
+                      .createPlugIn(_apiManager.get(), &_sessionID, &reason,
+                                    [this](bool tellUser) { setConnectionInvalid(tellUser); });
         if (!_object)
             throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)."
                                  : "Error creating plugin: " + reason);
-        _class = &ADNPlugInService::remoteClassEntry();
+        _class = &ADNPlugInService::remoteClassEntry(ADNPlugInService::isGeneratorOnly(bundle->record()));
         // Times cross the process boundary as frame numbers.
         _handler.setUsesRationalTime(false);
     } else if (bundle || _plugIn->inProcessClass()) {
@@ -287,6 +295,7 @@ void QVExtendaSharedBase::release()
 
 QVExtendaSharedBase::~QVExtendaSharedBase()
 {
+    _alive->store(false);
     release();
 }
 
@@ -302,6 +311,63 @@ bool QVExtendaSharedBase::restartPluginXPCIfNecessary() const
     if (!bundle || !bundle->record().service)
         return true;
     return ADNPlugInService::forPlugIn(bundle->record()).ensureRunning();
+}
+
+void QVExtendaSharedBase::setupRemoteHostCapabilities()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ADNPlugInService::HostCapabilities capabilities = ADNPlugInService::hostCapabilities();
+        capabilities.hostVersion = QVExtendaHostPropertiesAPI::kHostVersion;
+        capabilities.hostProperties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties();
+        ADNPlugInService::setHostCapabilities(std::move(capabilities));
+    });
+}
+
+bool QVExtendaSharedBase::isConnectionValid() const
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    if (_sessionID == 0 || !bundle || !bundle->record().service)
+        return true;
+    return ADNPlugInService::forPlugIn(bundle->record()).isValid();
+}
+
+void QVExtendaSharedBase::disableRootChannel()
+{
+    _handler.softDisableAllChannels();
+}
+
+void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
+{
+    if (_connectionInvalidReported.exchange(true))
+        return;
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    const std::string name = bundle ? bundle->record().displayName : _name.toUTF8();
+    auto work = [this, alive = _alive, tellUser, name] {
+        if (!alive->load())
+            return;
+        disableRootChannel();
+        if (!tellUser)
+            return;
+        std::string text = QVLocalizedString("Extenda Misbehaving Informative Text").toUTF8();
+        if (const auto at = text.find("%@"); at != std::string::npos)
+            text.replace(at, 2, name);
+        const std::string title = QVLocalizedString("Extenda Misbehaving Message Text").toUTF8();
+        if (theApp && theApp->noUI) {
+            rt::Log::warning(title + " " + text);
+            return;
+        }
+        rt::Alert alert;
+        alert.title = title;
+        alert.message = title;
+        alert.informativeText = text;
+        rt::Interaction::postAlert(std::move(alert));
+    };
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (loop && !rt::MainLoop::isMainThread())
+        loop->post(std::move(work));
+    else
+        work();
 }
 
 QVEffectPlugInManager& QVExtendaSharedBase::plugInManager()

@@ -99,6 +99,20 @@ public:
     /// it does not, waiting at most the service's limit); true at once for
     /// a plug-in in this process.
     bool restartPluginXPCIfNecessary() const;
+    /// True for a plug-in in this process; for an out-of-process one,
+    /// false once its plug-in is misbehaving (its process was lost too
+    /// often), for good.
+    bool isConnectionValid() const;
+    /// The plug-in is misbehaving: once per instance, on the main thread
+    /// (at once without a main loop), the effect's channels are turned off
+    /// and, when `tellUser`, the user is told (logged without interface).
+    void setConnectionInvalid(bool tellUser);
+    /// Turns the owning effect off for a misbehaving plug-in. Here: the
+    /// plug-in's channels are disabled.
+    virtual void disableRootChannel();
+    /// Tells the service what every new plug-in process is to take: the
+    /// host's identifier, version and properties (once per process).
+    static void setupRemoteHostCapabilities();
 
     const std::shared_ptr<const QVEffectPlugIn>& getPlugIn() const { return _plugIn; }
     /// The text the object was made with.
@@ -208,6 +222,10 @@ private:
     bool _blocked = false;
     bool _modern = true;
     std::uint64_t _sessionID = 0;
+    std::atomic<bool> _connectionInvalidReported{false};
+    /// False once the instance is gone: work it posted to the main loop
+    /// then does nothing.
+    std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
     /// The channel the dynamic-parameter elements being read apply to.
     QVChannelBase* _currentDynamicChannel = nullptr;
     std::shared_ptr<const QVEffectPlugIn> _plugIn;

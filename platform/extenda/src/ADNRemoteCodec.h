@@ -152,7 +152,7 @@ bool hostCall(void* object, ADNRemoteMessage& request, ADNRemoteMessage& reply)
 /// The helper's side: what sends a request and waits for its reply.
 class Caller {
 public:
-    /// A request of kind `op` for the caller's session.
+    /// A request of kind `op` (the caller's session travels with it).
     virtual ADNRemoteMessage start(const char* op) const = 0;
     virtual std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request) const = 0;
 
@@ -195,13 +195,11 @@ typename Method<decltype(M)>::Result remoteCall(const Caller& caller, const char
                       std::make_index_sequence<std::tuple_size_v<typename Method<decltype(M)>::Args>>{});
 }
 
-/// The host's answers to the helper's requests for one instance: "api"
-/// (a protocol method), "has" (whether a protocol is registered) and
-/// "conforms" (what the registered object answers). `registry` is the
-/// instance's API manager; `session` the instance's session, which every
-/// request names.
-bool answerHostRequest(const ADNAPIAccessing* registry, std::uint64_t session,
-                       ADNRemoteMessage& request, ADNRemoteMessage& reply);
+/// The host's answers to the plug-in process's requests for one instance:
+/// "api" (a protocol method), "has" (whether a protocol is registered) and
+/// "conforms" (what the registered object answers). `registry` is the API
+/// manager of the instance whose session the request names.
+bool answerHostRequest(const ADNAPIAccessing* registry, ADNRemoteMessage& request, ADNRemoteMessage& reply);
 
 } // namespace adnremote
 

@@ -238,14 +238,10 @@ const std::map<std::string, HostCall>& table()
 
 } // namespace
 
-bool answerHostRequest(const ADNAPIAccessing* registry, std::uint64_t session, ADNRemoteMessage& request,
-                       ADNRemoteMessage& reply)
+bool answerHostRequest(const ADNAPIAccessing* registry, ADNRemoteMessage& request, ADNRemoteMessage& reply)
 {
     std::string op, protocol;
-    std::uint64_t named = 0;
-    // A request for another instance's session is refused.
-    if (!registry || !request.getString(op) || !request.get(named) || named != session ||
-        !request.getString(protocol))
+    if (!registry || !request.getString(op) || !request.getString(protocol))
         return false;
     if (op == "has") {
         reply.put(registry->apiForProtocol(protocol.c_str()) != nullptr);

@@ -1,30 +1,40 @@
 #pragma once
 
 // Host side: the object that stands in the host for a plug-in object made
-// in its helper process.
+// in its plug-in process.
+
+#include "ADNFxHostProtocol.h"
 
 #include <extenda/ADNRemoteChannel.h>
 #include <extenda/FxPlugIn.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
-/// Passes each call on to the plug-in object of its session in the helper
-/// and answers the helper's calls of the host's protocols, made meanwhile,
-/// from the instance's API manager. A call the helper does not answer
-/// (gone, or silent for longer than the service's wait limit) answers
-/// false, zero or nothing. Rendering is not served across the processes
-/// yet: renderOutput answers false.
-class KOLTileableXPCPlugIn final : public FxFilter {
+class ADNPlugInService;
+
+/// Passes each call on to the plug-in object of its session in the plug-in
+/// process and answers that process's calls of the host's protocols, made
+/// meanwhile, from the instance's API manager. A render sends the input's
+/// pixels and receives the output's in shared memory, with the values of
+/// the plug-in's parameters at the render's time. A call that fails for a
+/// lost process (ended, silent past its limit, malformed answer) answers
+/// false, zero or nothing and makes the service start a new process; the
+/// next call restarts this session in it.
+class EXTENDA_EXPORT KOLTileableXPCPlugIn final : public FxFilter {
 public:
-    KOLTileableXPCPlugIn(const ADNAPIAccessing* apiManager, std::shared_ptr<ADNRemoteChannel> channel,
-                         std::uint64_t sessionID, std::uint64_t capabilities, std::string displayName);
-    /// Releases the session's object in the helper.
+    KOLTileableXPCPlugIn(ADNPlugInService& service, const ADNAPIAccessing* apiManager,
+                         std::shared_ptr<ADNRemoteChannel> channel, std::uint64_t sessionID,
+                         std::uint64_t capabilities);
+    /// Releases the session's object in the plug-in process.
     ~KOLTileableXPCPlugIn() override;
 
     std::uint64_t sessionID() const { return _session; }
-    const std::string& displayName() const { return _displayName; }
 
     std::uint64_t capabilities() const override { return _capabilities; }
     bool addParameters() override;
@@ -36,23 +46,82 @@ public:
     bool oscIsPublishable() const override;
     void pushButton(std::uint32_t parmId) override;
     void destroyAllWindows() override;
+    /// The output size the plug-in asks for `input` (at most 32768 pixels
+    /// a side; a larger answer is refused).
+    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                       const FxRenderInfo& info) override;
+    /// Bitmaps only (the process cannot reach the host's GL context).
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override;
 
-    /// Makes the object of class `className` for a new session `sessionID`
-    /// in the helper behind `channel`; null with the helper's reason when it
-    /// cannot.
-    static KOLTileableXPCPlugIn* create(const ADNAPIAccessing* apiManager, std::shared_ptr<ADNRemoteChannel> channel,
-                                        std::uint64_t sessionID, const std::string& className,
-                                        const std::string& displayName, std::string* reason);
+    /// Makes the object for a new session `sessionID` in the process behind
+    /// `channel`; null with the process's reason when it cannot.
+    static KOLTileableXPCPlugIn* create(ADNPlugInService& service, const ADNAPIAccessing* apiManager,
+                                        std::shared_ptr<ADNRemoteChannel> channel, std::uint64_t sessionID,
+                                        std::string* reason);
 
-private:
-    ADNRemoteMessage start(const char* op) const;
-    std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request) const;
-    bool callBool(const char* op) const;
+    /// Reads the answer to a render: true only for exactly a "done" flag set.
+    static bool readRenderReply(ADNRemoteMessage& reply);
+    /// Reads the answer to "outputSize": true, with the size, only for a
+    /// size the plug-in answered that is within the limit.
+    static bool readOutputSize(ADNRemoteMessage& reply, std::uint32_t& width, std::uint32_t& height);
+    /// Reads the answer to "declared" (parameter IDs and value kinds).
+    static bool readDeclared(ADNRemoteMessage& reply, std::map<std::uint32_t, adnfxhost::ValueKind>& declared);
+    /// Reads properties (count, then key and number each) into `sink`.
     static bool readProperties(ADNRemoteMessage& reply, FxPropertySink& sink);
 
-    std::shared_ptr<ADNRemoteChannel> _channel;
+private:
+    struct Tile {
+        int fd = -1;
+        std::size_t size = 0;
+        adnfxhost::Mapping pixels;
+    };
+
+    static ADNRemoteMessage start(const char* op);
+    /// The channel to call on: the service's current one, this session
+    /// restarted in it when it is new; null when there is none.
+    std::shared_ptr<ADNRemoteChannel> currentChannel() const;
+    std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request, std::chrono::milliseconds limit) const;
+    std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request) const;
+    bool callBool(const char* op) const;
+    adnfxhost::ParameterState stateAt(FxTime time) const;
+    std::unique_ptr<Tile> takeTile(std::size_t size);
+    void giveBack(std::unique_ptr<Tile> tile);
+
+    ADNPlugInService& _service;
+    mutable std::mutex _mutex;
+    mutable std::shared_ptr<ADNRemoteChannel> _channel;
     std::uint64_t _session;
     std::uint64_t _capabilities;
-    std::string _displayName;
+    std::map<std::uint32_t, adnfxhost::ValueKind> _declared;
+    std::mutex _tilesMutex;
+    std::vector<std::unique_ptr<Tile>> _tiles;
+};
+
+/// The same for a generator: its calls go through a filter adaptor of the
+/// same session, its render without an input.
+class EXTENDA_EXPORT KOLTileableXPCGenerator final : public FxGenerator {
+public:
+    explicit KOLTileableXPCGenerator(KOLTileableXPCPlugIn* remote);
+    ~KOLTileableXPCGenerator() override;
+
+    std::uint64_t capabilities() const override { return _remote->capabilities(); }
+    bool addParameters() override { return _remote->addParameters(); }
+    bool properties(FxPropertySink& sink) const override { return _remote->properties(sink); }
+    bool variesOverTime() const override { return _remote->variesOverTime(); }
+    bool dynamicProperties(FxPropertySink& sink, FxTime time, FxError* error) const override
+    {
+        return _remote->dynamicProperties(sink, time, error);
+    }
+    void finishInitialSetup() override { _remote->finishInitialSetup(); }
+    bool parameterChanged(std::uint32_t parmId) override { return _remote->parameterChanged(parmId); }
+    bool oscIsPublishable() const override { return _remote->oscIsPublishable(); }
+    void pushButton(std::uint32_t parmId) override { _remote->pushButton(parmId); }
+    void destroyAllWindows() override { _remote->destroyAllWindows(); }
+    bool renderOutput(FxImage* output, const FxRenderInfo& info) override
+    {
+        return _remote->renderOutput(output, nullptr, info);
+    }
+
+private:
+    std::unique_ptr<KOLTileableXPCPlugIn> _remote;
 };

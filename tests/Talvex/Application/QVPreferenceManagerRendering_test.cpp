@@ -90,6 +90,7 @@ TEST_F(QVPreferenceManagerRendering, FirstStartAnswersTheRegisteredDefaults)
         {"reflections", [&] { return double(p.getReflectionEnabled()); }, 0},
         {"offscreen context", [&] { return double(p.getUseOffscreenContext()); }, 0},
         {"abort slow renders", [&] { return double(p.getAbortSlowRenders()); }, 1},
+        {"plug-in render timeout", [&] { return p.getPlugInRenderTimeout(); }, 30},
         {"image graph in canvas", [&] { return double(p.getUseNimbrelInCanvas()); }, 1},
         {"textured canvas", [&] { return double(p.getUseTexturedCanvas()); }, 1},
         {"dynamic resolution", [&] { return double(p.getDynamicResolution()); }, 1},

@@ -97,6 +97,9 @@ TEST_F(RenderCommandTest, UsageErrorsExitTwoAndWriteNothing)
         "render " + project() + o + " --quality ultra",
         "render " + project() + o + " --depth 12",
         "render " + project() + o + " --bogus",
+        "render " + project() + o + " --plugin-timeout 0",
+        "render " + project() + o + " --plugin-timeout soon",
+        "render " + project() + o + " --plugin-timeout",
         // No frame number but many frames.
         "render " + project() + " -o " + quoted(out("still.png")) + " --frames 0-1",
         "render " + project() + " -o " + quoted(out("still.png")),

@@ -1,6 +1,6 @@
 // The service of an out-of-process plug-in: one start shared by every
-// instance, every wait bounded, and the helper process that loads the
-// plug-in's bundle over a pipe.
+// instance, every wait bounded, a start that holds no lock others need, and
+// plexa-fxhost loading the plug-in's bundle.
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugIn.h>
@@ -128,6 +128,31 @@ TEST_F(ServiceTest, AFailedStartGivesItsReasonAndTheNextAskStartsAgain)
     EXPECT_EQ(gate->starts.load(), 2);
 }
 
+TEST_F(ServiceTest, AStartUnderWayHoldsNoLockOthersNeed)
+{
+    // The start of A (spawn and hand-shake) blocks; meanwhile B starts, A
+    // answers its queries and a new service is made.
+    auto gate = std::make_shared<Gate>();
+    const ADNPlugIn a = record("00000000-0000-4000-8000-0000000000A5");
+    ADNPlugInService::Starter blocking = Gate::starter(gate);
+    ADNPlugInService::setStarter([blocking, a](const ADNPlugIn& plugIn, std::string* reason) {
+        return plugIn.uuid == a.uuid ? blocking(plugIn, reason) : true;
+    });
+    ADNPlugInService& first = ADNPlugInService::forPlugIn(a);
+    bool started = false;
+    std::thread starting([&] { started = first.ensureRunning(); });
+    gate->waitEntered();
+    ADNPlugInService& other = ADNPlugInService::forPlugIn(record("00000000-0000-4000-8000-0000000000A6"));
+    EXPECT_TRUE(other.ensureRunning());
+    EXPECT_EQ(first.state(), ADNPlugInService::kStarting);
+    EXPECT_TRUE(first.isValid());
+    EXPECT_EQ(first.sessionCount(), 0u);
+    EXPECT_EQ(first.channel(), nullptr);
+    gate->release();
+    starting.join();
+    EXPECT_TRUE(started);
+}
+
 TEST_F(ServiceTest, TheHelperProcessLoadsThePlugInsBundle)
 {
     ADNAddonry addonry;
@@ -148,9 +173,9 @@ TEST_F(ServiceTest, TheHelperProcessLoadsThePlugInsBundle)
     EXPECT_FALSE(ADNPlugInService::startHelperProcess(noBundle, &reason));
     EXPECT_FALSE(reason.empty());
 
-    ADNPlugInService::setHelperPath("/nonexistent/plexa-extenda-service");
+    ADNPlugInService::setHelperPath("/nonexistent/plexa-fxhost");
     EXPECT_FALSE(ADNPlugInService::startHelperProcess(*plugIn, &reason));
-    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-extenda-service"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-fxhost"), std::string::npos) << reason;
 
     // Through the service, with the default start.
     ADNPlugInService::setHelperPath("");

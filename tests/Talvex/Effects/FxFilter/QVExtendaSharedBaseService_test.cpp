@@ -10,7 +10,9 @@
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugInService.h>
 #include <extenda/FxPlugIn.h>
+#include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
+#include <runtime/Interaction.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@
 namespace servicetest {
 
 constexpr const char* kServiceUUID = "6E5D4C3B-2A19-4F08-B7C6-D5E4F3A2B190";
+// The render test bundle's filter that crashes its process on frame 2.
+constexpr const char* kCrashUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02";
 enum : std::uint32_t { kFloat = 1, kInt = 2, kCustom = 10, kString = 13 };
 
 class ServiceInstanceTest : public ::testing::Test {
@@ -43,10 +47,10 @@ protected:
         ADNPlugInService::stopAll();
         ADNAddonry::sharedAddonry().reset();
     }
-    QVExtendaSharedBase& make()
+    QVExtendaSharedBase& make(const char* uuid = kServiceUUID)
     {
         folders.push_back(std::make_unique<QVChannelFolder>(nullptr, KWString("Parameters"), 1));
-        instances.push_back(std::make_unique<QVExtendaSharedBase>(KWString(kServiceUUID), folders.back().get(), -1,
+        instances.push_back(std::make_unique<QVExtendaSharedBase>(KWString(uuid), folders.back().get(), -1,
                                                                   false));
         return *instances.back();
     }
@@ -146,20 +150,26 @@ TEST_F(ServiceInstanceTest, EachInstanceHasASessionOfItsOwnThatEndsWithIt)
     EXPECT_EQ(service->remoteSessionCount(), 1) << "released with their instances";
 }
 
-TEST_F(ServiceInstanceTest, AHelperThatEndedFailsItsInstancesCallsAndTheNextInstanceStartsItAgain)
+TEST_F(ServiceInstanceTest, AnInstanceWhoseProcessEndedIsRestartedInTheNextOne)
 {
     QVExtendaSharedBase& before = make();
     ASSERT_NE(before.getPlugInObject(), nullptr);
     ADNPlugInService::stopAll();
-    // The old instance's calls answer no instead of hanging.
-    EXPECT_FALSE(before.getPlugInObject()->parameterChanged(kFloat));
+    EXPECT_EQ(service->state(), ADNPlugInService::kIdle);
+    // The old instance's next call starts a process and its session again.
+    ASSERT_TRUE(before.getParameterHandler().setFloatValue(0.4, kFloat, FxTime{0.0}));
+    EXPECT_TRUE(before.getPlugInObject()->parameterChanged(kFloat));
+    std::int32_t count = 0;
+    ASSERT_TRUE(before.getParameterHandler().getIntValue(&count, kInt, FxTime{0.0}));
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(service->state(), ADNPlugInService::kRunning);
 
     QVExtendaSharedBase& after = make();
     ASSERT_NE(after.getPlugInObject(), nullptr);
-    EXPECT_EQ(service->state(), ADNPlugInService::kRunning);
     ASSERT_TRUE(after.getParameterHandler().setFloatValue(0.2, kFloat, FxTime{0.0}));
     EXPECT_TRUE(after.getPlugInObject()->parameterChanged(kFloat));
-    EXPECT_EQ(service->remoteSessionCount(), 1);
+    EXPECT_EQ(service->remoteSessionCount(), 2);
+    EXPECT_TRUE(before.isConnectionValid());
 }
 
 TEST_F(ServiceInstanceTest, RenderThreadsAskPropertiesWhileTheMainThreadTalksToThePlugIn)
@@ -192,7 +202,7 @@ TEST_F(ServiceInstanceTest, RenderThreadsAskPropertiesWhileTheMainThreadTalksToT
 
 TEST_F(ServiceInstanceTest, AServiceThatCannotStartLeavesAMissingInstance)
 {
-    ADNPlugInService::setHelperPath("/nonexistent/plexa-extenda-service");
+    ADNPlugInService::setHelperPath("/nonexistent/plexa-fxhost");
     QVExtendaSharedBase& instance = make();
     EXPECT_EQ(instance.getPlugInObject(), nullptr);
     KWString name;
@@ -201,7 +211,50 @@ TEST_F(ServiceInstanceTest, AServiceThatCannotStartLeavesAMissingInstance)
     EXPECT_EQ(service->state(), ADNPlugInService::kFailed);
     std::string reason;
     EXPECT_FALSE(service->ensureRunning(&reason));
-    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-extenda-service"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("cannot start /nonexistent/plexa-fxhost"), std::string::npos) << reason;
+}
+
+TEST_F(ServiceInstanceTest, AMisbehavingPlugInTurnsEveryInstanceOffAndTellsTheUserOnce)
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    ADNPlugInService::setClock([now] { return *now; });
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    QVExtendaSharedBase& first = make(kCrashUUID);
+    QVExtendaSharedBase& second = make(kCrashUUID);
+    ASSERT_NE(first.getPlugInObject(), nullptr);
+    ASSERT_NE(second.getPlugInObject(), nullptr);
+    EXPECT_TRUE(first.isConnectionValid());
+
+    std::vector<unsigned char> in(8 * 8 * 4, 200), out(8 * 8 * 4, 0);
+    FxImageInfo shape;
+    shape.width = shape.height = 8;
+    FxBitmap input, output;
+    input.setInfo(shape);
+    output.setInfo(shape);
+    input.data = in.data();
+    output.data = out.data();
+    input.rowBytes = output.rowBytes = 32;
+    FxRenderInfo info;
+    info.time.frame = 2; // the frame the plug-in crashes on
+    for (int crash = 0; crash < 3; ++crash) {
+        *now += std::chrono::seconds(1);
+        EXPECT_FALSE(static_cast<FxFilter*>(first.getPlugInObject())->renderOutput(&output, &input, info));
+    }
+    EXPECT_FALSE(first.isConnectionValid());
+    EXPECT_FALSE(second.isConnectionValid());
+    ASSERT_EQ(interaction.alerts().size(), 1u) << "one instance tells the user";
+    EXPECT_EQ(interaction.alerts()[0].title, "A plug-in stopped working");
+    EXPECT_NE(interaction.alerts()[0].informativeText.find("\"Test Service Crash\""), std::string::npos)
+        << interaction.alerts()[0].informativeText;
+    // Both instances' channels are off.
+    for (const auto& folder : {folders[0].get(), folders[1].get()}) {
+        ASSERT_FALSE(folder->getChildren().empty());
+        for (const QVChannelBase* channel : folder->getChildren())
+            EXPECT_FALSE(channel->isEnabled()) << channel->getName().toUTF8();
+    }
+    rt::Interaction::install(nullptr);
+    ADNPlugInService::setClock(nullptr);
 }
 
 } // namespace servicetest

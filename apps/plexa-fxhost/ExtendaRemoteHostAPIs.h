@@ -1,13 +1,17 @@
 #pragma once
 
-// The helper's side of the host's protocols: one object per plug-in object
-// made in the helper, standing for every API object the host registered for
-// that instance. A protocol the host has not registered is not handed out;
-// each call goes to the host and waits for its answer.
+// The plug-in process's side of the host's protocols: one object per
+// plug-in object made here, standing for every API object the host
+// registered for that instance. A protocol the host has not registered is
+// not handed out; each call goes to the host and waits for its answer,
+// except the parameter getters during a render, answered from the state
+// the render brought.
 
+#include "ADNFxHostProtocol.h"
 #include "ADNRemoteCodec.h"
 
 #include <cstdint>
+#include <map>
 
 class ExtendaRemoteHostAPIs final : public ADNAPIAccessing,
                                     public adnremote::Caller,
@@ -64,10 +68,17 @@ class ExtendaRemoteHostAPIs final : public ADNAPIAccessing,
                                     public FxOnScreenControlAPI_v3,
                                     public FxOnScreenControlAPI_v4 {
 public:
-    ExtendaRemoteHostAPIs(ADNRemoteChannel& channel, const ADNRemoteChannel::Handler& server, std::uint64_t session)
-        : _channel(channel), _server(server), _session(session)
+    ExtendaRemoteHostAPIs(ADNRemoteChannel& channel, const ADNRemoteChannel::Handler& server, std::uint64_t session,
+                          const adnfxhost::HostCapabilities* capabilities = nullptr)
+        : _channel(channel), _server(server), _session(session), _capabilities(capabilities)
     {
     }
+
+    /// The parameters the plug-in declared through this object, with the
+    /// kind of value each answers.
+    const std::map<std::uint32_t, adnfxhost::ValueKind>& declared() const { return _declared; }
+    /// The state the getters answer from (null: none; not owned).
+    void setRenderState(const adnfxhost::ParameterState* state) { _state = state; }
     ExtendaRemoteHostAPIs(const ExtendaRemoteHostAPIs&) = delete;
     ExtendaRemoteHostAPIs& operator=(const ExtendaRemoteHostAPIs&) = delete;
     ~ExtendaRemoteHostAPIs() = default;
@@ -185,8 +196,13 @@ public:
 private:
     /// A request of a method written out by hand.
     ADNRemoteMessage startMethod(const char* protocol, const char* method) const;
+    bool declare(std::uint32_t parmId, adnfxhost::ValueKind kind, bool declared);
+    const adnfxhost::ParameterValue* stateValue(std::uint32_t parmId, FxTime time, adnfxhost::ValueKind kind) const;
 
     ADNRemoteChannel& _channel;
     const ADNRemoteChannel::Handler& _server;
     std::uint64_t _session;
+    const adnfxhost::HostCapabilities* _capabilities;
+    std::map<std::uint32_t, adnfxhost::ValueKind> _declared;
+    const adnfxhost::ParameterState* _state = nullptr;
 };

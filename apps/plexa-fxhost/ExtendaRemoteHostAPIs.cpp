@@ -7,6 +7,12 @@
 
 using adnremote::Arg;
 
+// A declaration passed on, and remembered with its kind of value when the
+// host takes it.
+#define ADN_DECLARE(kind, Protocol, method, ...)                                                                    \
+    return declare(parmId, adnfxhost::ValueKind::kind,                                                             \
+                   adnremote::remoteCall<&Protocol::method>(*this, #method __VA_OPT__(, ) __VA_ARGS__))
+
 namespace {
 
 /// The protocol classes this object hands out, by name.
@@ -66,15 +72,30 @@ ADNRemoteMessage ExtendaRemoteHostAPIs::start(const char* op) const
 {
     ADNRemoteMessage request;
     request.putString(op);
-    request.put(_session);
     return request;
 }
 
 std::optional<ADNRemoteMessage> ExtendaRemoteHostAPIs::call(const ADNRemoteMessage& request) const
 {
     // The host answers while the plug-in's call is under way; it may call
-    // the helper again meanwhile (served by the same handler).
-    return _channel.call(request, _server);
+    // this process again meanwhile (served by the same handler).
+    return _channel.call(_session, request, _server);
+}
+
+bool ExtendaRemoteHostAPIs::declare(std::uint32_t parmId, adnfxhost::ValueKind kind, bool declared)
+{
+    if (declared)
+        _declared[parmId] = kind;
+    return declared;
+}
+
+const adnfxhost::ParameterValue* ExtendaRemoteHostAPIs::stateValue(std::uint32_t parmId, FxTime time,
+                                                                   adnfxhost::ValueKind kind) const
+{
+    if (!_state || time.frame != _state->time.frame)
+        return nullptr;
+    auto found = _state->values.find(parmId);
+    return found != _state->values.end() && found->second.kind == kind ? &found->second : nullptr;
 }
 
 ADNRemoteMessage ExtendaRemoteHostAPIs::startMethod(const char* protocol, const char* method) const
@@ -91,41 +112,42 @@ bool ExtendaRemoteHostAPIs::addFloatSlider(const char* name, std::uint32_t parmI
                                            double parameterMin, double parameterMax, double sliderMin,
                                            double sliderMax, double delta, std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI, addFloatSlider, name, parmId, defaultValue, parameterMin, parameterMax,
-                sliderMin, sliderMax, delta, flags);
+    ADN_DECLARE(floating, FxParameterCreationAPI, addFloatSlider, name, parmId, defaultValue, parameterMin,
+                parameterMax, sliderMin, sliderMax, delta, flags);
 }
 bool ExtendaRemoteHostAPIs::addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
                                          std::int32_t parameterMin, std::int32_t parameterMax, std::int32_t sliderMin,
                                          std::int32_t sliderMax, std::int32_t delta, std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI, addIntSlider, name, parmId, defaultValue, parameterMin, parameterMax,
-                sliderMin, sliderMax, delta, flags);
+    ADN_DECLARE(integer, FxParameterCreationAPI, addIntSlider, name, parmId, defaultValue, parameterMin,
+                parameterMax, sliderMin, sliderMax, delta, flags);
 }
 bool ExtendaRemoteHostAPIs::addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue,
                                             std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI, addToggleButton, name, parmId, defaultValue, flags);
+    ADN_DECLARE(boolean, FxParameterCreationAPI, addToggleButton, name, parmId, defaultValue, flags);
 }
 bool ExtendaRemoteHostAPIs::addAngleSlider(const char* name, std::uint32_t parmId, double defaultDegrees,
                                            double parameterMin, double parameterMax, std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI, addAngleSlider, name, parmId, defaultDegrees, parameterMin, parameterMax,
-                flags);
+    ADN_DECLARE(angle, FxParameterCreationAPI, addAngleSlider, name, parmId, defaultDegrees, parameterMin,
+                parameterMax, flags);
 }
 bool ExtendaRemoteHostAPIs::addColorParameter(const char* name, std::uint32_t parmId, double red, double green,
                                               double blue, std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI, addColorParameter, name, parmId, red, green, blue, flags);
+    ADN_DECLARE(rgb, FxParameterCreationAPI, addColorParameter, name, parmId, red, green, blue, flags);
 }
 bool ExtendaRemoteHostAPIs::addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red,
                                                        double green, double blue, double alpha, std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI, addColorParameterWithAlpha, name, parmId, red, green, blue, alpha, flags);
+    ADN_DECLARE(rgba, FxParameterCreationAPI, addColorParameterWithAlpha, name, parmId, red, green, blue, alpha,
+                flags);
 }
 bool ExtendaRemoteHostAPIs::addPointParameter(const char* name, std::uint32_t parmId, double defaultX,
                                               double defaultY, std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI, addPointParameter, name, parmId, defaultX, defaultY, flags);
+    ADN_DECLARE(xy, FxParameterCreationAPI, addPointParameter, name, parmId, defaultX, defaultY, flags);
 }
 bool ExtendaRemoteHostAPIs::addPopupMenu(const char* name, std::uint32_t parmId, std::uint32_t defaultValue,
                                          const char* const* entries, std::uint32_t entryCount, std::uint32_t flags)
@@ -141,7 +163,7 @@ bool ExtendaRemoteHostAPIs::addPopupMenu(const char* name, std::uint32_t parmId,
     request.put(flags);
     std::optional<ADNRemoteMessage> reply = call(request);
     bool ok = false;
-    return reply && reply->get(ok) && ok;
+    return declare(parmId, adnfxhost::ValueKind::integer, reply && reply->get(ok) && ok);
 }
 bool ExtendaRemoteHostAPIs::addImageReference(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
@@ -173,8 +195,8 @@ bool ExtendaRemoteHostAPIs::addPercentSlider(const char* name, std::uint32_t par
                                              double parameterMin, double parameterMax, double sliderMin,
                                              double sliderMax, double delta, std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI_v3, addPercentSlider, name, parmId, defaultValue, parameterMin, parameterMax,
-                sliderMin, sliderMax, delta, flags);
+    ADN_DECLARE(floating, FxParameterCreationAPI_v3, addPercentSlider, name, parmId, defaultValue, parameterMin,
+                parameterMax, sliderMin, sliderMax, delta, flags);
 }
 bool ExtendaRemoteHostAPIs::addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
@@ -205,7 +227,7 @@ bool ExtendaRemoteHostAPIs::addGradient(const char* name, std::uint32_t parmId, 
 bool ExtendaRemoteHostAPIs::add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
                                         std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterAPIPrivate, add2DVector, name, parmId, defaultX, defaultY, flags);
+    ADN_DECLARE(xy, FxParameterAPIPrivate, add2DVector, name, parmId, defaultX, defaultY, flags);
 }
 bool ExtendaRemoteHostAPIs::addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags)
 {
@@ -216,27 +238,51 @@ bool ExtendaRemoteHostAPIs::addLevels(const char* name, std::uint32_t parmId, bo
 
 bool ExtendaRemoteHostAPIs::getFloatValue(double* value, std::uint32_t parmId, FxTime time)
 {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::floating); v && value) {
+        *value = v->values[0];
+        return true;
+    }
     ADN_FORWARD(FxParameterRetrievalAPI, getFloatValue, value, parmId, time);
 }
 bool ExtendaRemoteHostAPIs::getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
 {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::integer); v && value) {
+        *value = static_cast<std::int32_t>(v->values[0]);
+        return true;
+    }
     ADN_FORWARD(FxParameterRetrievalAPI, getIntValue, value, parmId, time);
 }
 bool ExtendaRemoteHostAPIs::getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
 {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::boolean); v && value) {
+        *value = v->values[0] != 0;
+        return true;
+    }
     ADN_FORWARD(FxParameterRetrievalAPI, getBoolValue, value, parmId, time);
 }
 bool ExtendaRemoteHostAPIs::getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time)
 {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::rgb); v && red && green && blue) {
+        *red = v->values[0], *green = v->values[1], *blue = v->values[2];
+        return true;
+    }
     ADN_FORWARD(FxParameterRetrievalAPI, getRGBColor, red, green, blue, parmId, time);
 }
 bool ExtendaRemoteHostAPIs::getRGBAColor(double* red, double* green, double* blue, double* alpha,
                                          std::uint32_t parmId, FxTime time)
 {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::rgba); v && red && green && blue && alpha) {
+        *red = v->values[0], *green = v->values[1], *blue = v->values[2], *alpha = v->values[3];
+        return true;
+    }
     ADN_FORWARD(FxParameterRetrievalAPI, getRGBAColor, red, green, blue, alpha, parmId, time);
 }
 bool ExtendaRemoteHostAPIs::getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time)
 {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::xy); v && x && y) {
+        *x = v->values[0], *y = v->values[1];
+        return true;
+    }
     ADN_FORWARD(FxParameterRetrievalAPI, getXYValue, x, y, parmId, time);
 }
 bool ExtendaRemoteHostAPIs::getParameterFlags(std::uint32_t* flags, std::uint32_t parmId)
@@ -288,6 +334,10 @@ bool ExtendaRemoteHostAPIs::getPathID(std::uint64_t* pathID, std::uint32_t parmI
 }
 bool ExtendaRemoteHostAPIs::getAngle(double* degrees, std::uint32_t parmId, FxTime time)
 {
+    if (const auto* v = stateValue(parmId, time, adnfxhost::ValueKind::angle); v && degrees) {
+        *degrees = v->values[0];
+        return true;
+    }
     ADN_FORWARD(FxParameterRetrievalAPIPrivate, getAngle, degrees, parmId, time);
 }
 bool ExtendaRemoteHostAPIs::getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time)
@@ -407,6 +457,14 @@ bool ExtendaRemoteHostAPIs::setGradientFlags(bool enabled, std::uint32_t parmId)
 
 bool ExtendaRemoteHostAPIs::numberProperty(const char* key, double* value) const
 {
+    // The host's properties came with its capabilities at the start.
+    if (_capabilities && key && value) {
+        auto found = _capabilities->hostProperties.find(key);
+        if (found != _capabilities->hostProperties.end()) {
+            *value = found->second;
+            return true;
+        }
+    }
     ADN_FORWARD(FxHostPropertiesAPI, numberProperty, key, value);
 }
 unsigned ExtendaRemoteHostAPIs::numberListProperty(const char* key, double* values, unsigned capacity) const

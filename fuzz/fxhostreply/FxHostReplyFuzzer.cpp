@@ -1,0 +1,74 @@
+// The host's reading of what a plug-in process sends: any bytes as one
+// packet on the socket, answering the host's first call. The channel must
+// either take it as a record or break as malformed, never read outside it;
+// a reply taken goes through every reader of the host's adaptor (render,
+// declared parameters, properties).
+
+#include "FuzzCheck.h"
+
+#include "KOLTileableXPCPlugIn.h"
+
+#include <extenda/ADNRemoteChannel.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+class Sink : public FxPropertySink {
+public:
+    void setBool(const char*, bool) override { ++count; }
+    void setNumber(const char* key, double) override { count += key ? 1 : 0; }
+    int count = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string why;
+    std::optional<ADNRecord> parsed = ADNRemoteChannel::parseRecord(bytes, {}, &why);
+    plexafuzz::check(parsed || !why.empty(), "a refused record says why");
+
+    // The same bytes through a channel, as the answer to its first call.
+    int ends[2];
+    if (size > ADNRemoteChannel::kInlinePayload || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return 0;
+    ADNRemoteChannel host(ends[0]);
+    if (::send(ends[1], bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+        ::close(ends[1]);
+        return 0;
+    }
+    // The process sends nothing more: after this packet the host reads the
+    // end (its own request still goes out).
+    ::shutdown(ends[1], SHUT_WR);
+    ADNRemoteMessage request;
+    request.putString("render");
+    std::optional<ADNRemoteMessage> reply = host.call(1, request, nullptr, 1000);
+    ::close(ends[1]);
+    plexafuzz::check(reply || host.isBroken() || (parsed && parsed->type == ADNRemoteChannel::kRefused),
+                     "a call without an answer leaves the channel broken or refused");
+    // An empty packet reads as the socket's end; any other refused record
+    // is malformed. Either breaks the channel.
+    if (!parsed)
+        plexafuzz::check(host.loss() == (size == 0 ? ADNRemoteChannel::Loss::ended : ADNRemoteChannel::Loss::malformed),
+                         "a malformed record breaks the channel");
+    if (!reply)
+        return 0;
+    ADNRemoteMessage render = *reply, declared = *reply, properties = *reply, outputSize = *reply;
+    std::uint32_t width = 0, height = 0;
+    if (KOLTileableXPCPlugIn::readOutputSize(outputSize, width, height))
+        plexafuzz::check(width <= 32768 && height <= 32768, "an output size within the limit");
+    KOLTileableXPCPlugIn::readRenderReply(render);
+    std::map<std::uint32_t, adnfxhost::ValueKind> kinds;
+    if (KOLTileableXPCPlugIn::readDeclared(declared, kinds))
+        plexafuzz::check(kinds.size() <= reply->bytes().size() / 5, "no more parameters than bytes allow");
+    Sink sink;
+    KOLTileableXPCPlugIn::readProperties(properties, sink);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// plexa-fxhost's reading of the host's requests: any bytes as one packet.
+// A record taken is served by a server that has been greeted and holds one
+// session of a small filter (one that never calls the host back): every
+// request is answered, refused or made an error, never read outside its
+// bytes; a render without its shared memory is refused.
+
+#include "FuzzCheck.h"
+
+#include "FxHostServer.h"
+
+#include <extenda/ADNRemoteChannel.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+class QuietFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
+};
+
+const FxPlugInClassEntry kClasses[] = {
+    {"QuietFilter", kFxProtocol_Filter, [](const ADNAPIAccessing* apis) -> FxPlugIn* { return new QuietFilter(apis); },
+     [](FxPlugIn* plugIn) { delete static_cast<QuietFilter*>(plugIn); }},
+};
+const FxBundleClassTable kTable{EXTENDA_ABI_VERSION, 1, kClasses};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::optional<ADNRecord> record =
+        ADNRemoteChannel::parseRecord(std::string_view(reinterpret_cast<const char*>(data), size), {});
+    if (!record || record->type != ADNRemoteChannel::kRequest)
+        return 0;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return 0;
+    ::close(ends[1]);
+    ADNRemoteChannel channel(ends[0]);
+    FxHostServer server(channel, &kTable);
+    ADNRemoteMessage hello, greeting, create, made;
+    hello.putString("hello");
+    hello.put(adnfxhost::kProtocolVersion);
+    adnfxhost::HostCapabilities{}.write(hello);
+    plexafuzz::check(server.serve(0, hello, greeting) && !greeting.hasError(), "the hand-shake is answered");
+    create.putString("create");
+    create.putString("QuietFilter");
+    plexafuzz::check(server.serve(1, create, made), "a session is made");
+
+    ADNRemoteMessage reply;
+    const bool answered = server.serve(record->session, record->message, reply);
+    if (answered && reply.hasError())
+        plexafuzz::check(reply.errorCode() == 16 || reply.errorCode() == 5, "errors are known ones");
+    plexafuzz::check(server.sessionCount() <= 2, "one request makes at most one session");
+    return 0;
+}

@@ -1,0 +1,232 @@
+// The out-of-process test plug-ins: each runs in plexa-fxhost, one process
+// per UUID. An invert filter (the parameter filter's inversion, its
+// "Amount" read while rendering), and three that misbehave on frame 2: one
+// crashes, one hangs for ever, one writes a malformed record on the host's
+// socket before answering. And a filter that copies its input (the
+// round trip's benchmark), one that says what its process was given, and a
+// checkerboard generator.
+
+#include <extenda/FxBundle.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+/// Inverts 8-bit colours against their alpha and 32-bit float ones against
+/// theirs; "Amount" (1) is read at the render's time, and the render fails
+/// when it cannot be.
+class TestServiceInvert : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addFloatSlider("Amount", 1, 1.0, 0.0, 1.0, 0.0, 1.0, 0.1, 0);
+    }
+
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        return true;
+    }
+
+    std::uint64_t capabilities() const override { return kFxCapability_OutputSize; }
+
+    /// Its input grown by 20 pixels each way; 100 x 50 without one.
+    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                       const FxRenderInfo&) override
+    {
+        *width = input ? static_cast<std::uint32_t>(input->info().width) + 20 : 100;
+        *height = input ? static_cast<std::uint32_t>(input->info().height) + 20 : 50;
+        return true;
+    }
+
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
+        double amount = 0;
+        if (!retrieval || !retrieval->getFloatValue(&amount, 1, info.time))
+            return false;
+        if (!misbehave(info) || !output || !input || output->kind() != FxImage::kBitmap ||
+            input->kind() != FxImage::kBitmap)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const auto* in = static_cast<const FxBitmap*>(input);
+        const FxImageInfo& shape = out->info();
+        for (std::int32_t y = 0; y < shape.height; ++y) {
+            if (shape.depth == FxImageInfo::kDepth32Float) {
+                const auto* src = reinterpret_cast<const float*>(static_cast<const char*>(in->data) + y * in->rowBytes);
+                auto* dst = reinterpret_cast<float*>(static_cast<char*>(out->data) + y * out->rowBytes);
+                for (std::int32_t x = 0; x < shape.width; ++x) {
+                    for (int c = 0; c < 3; ++c)
+                        dst[4 * x + c] = src[4 * x + 3] - src[4 * x + c];
+                    dst[4 * x + 3] = src[4 * x + 3];
+                }
+                continue;
+            }
+            const auto* src = static_cast<const std::uint8_t*>(in->data) + y * in->rowBytes;
+            auto* dst = static_cast<std::uint8_t*>(out->data) + y * out->rowBytes;
+            for (std::int32_t x = 0; x < shape.width; ++x) {
+                for (int c = 0; c < 3; ++c)
+                    dst[4 * x + c] = static_cast<std::uint8_t>(src[4 * x + 3] - src[4 * x + c]);
+                dst[4 * x + 3] = src[4 * x + 3];
+            }
+        }
+        return true;
+    }
+
+protected:
+    /// What the misbehaving subclasses do on their frame; true to go on.
+    virtual bool misbehave(const FxRenderInfo&) { return true; }
+};
+
+class TestServiceCrash : public TestServiceInvert {
+public:
+    using TestServiceInvert::TestServiceInvert;
+
+protected:
+    bool misbehave(const FxRenderInfo& info) override
+    {
+        if (info.time.frame == 2.0)
+            std::abort();
+        return true;
+    }
+};
+
+class TestServiceHang : public TestServiceInvert {
+public:
+    using TestServiceInvert::TestServiceInvert;
+
+protected:
+    bool misbehave(const FxRenderInfo& info) override
+    {
+        // Blocks for ever: only the host's limit ends it.
+        while (info.time.frame == 2.0)
+            ::pause();
+        return true;
+    }
+};
+
+class TestServiceMalformed : public TestServiceInvert {
+public:
+    using TestServiceInvert::TestServiceInvert;
+
+protected:
+    bool misbehave(const FxRenderInfo& info) override
+    {
+        if (info.time.frame == 2.0) {
+            // A record whose header announces more payload than it holds,
+            // sent where the host waits for the render's answer.
+            const char bogus[40] = {2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                    0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0};
+            ::send(3, bogus, sizeof bogus, MSG_NOSIGNAL);
+        }
+        return true;
+    }
+};
+
+/// Says what its process was given: on standard output its open
+/// descriptors and the names of its environment's variables, on standard
+/// error one line (the host copies both into its log).
+class TestServiceReport : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool addParameters() override
+    {
+        std::string fds = "descriptors:";
+        if (DIR* dir = ::opendir("/proc/self/fd")) {
+            std::vector<int> open;
+            while (const dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(dir))
+                    open.push_back(std::atoi(entry->d_name));
+            ::closedir(dir);
+            std::sort(open.begin(), open.end());
+            for (int fd : open)
+                fds += " " + std::to_string(fd);
+        }
+        std::string names = "environment:";
+        std::vector<std::string> variables;
+        for (char** entry = environ; entry && *entry; ++entry) {
+            const std::string text = *entry;
+            variables.push_back(text.substr(0, text.find('=')));
+        }
+        std::sort(variables.begin(), variables.end());
+        for (const std::string& name : variables)
+            names += " " + name;
+        // A host property, as the host's capabilities told the process.
+        double answer = -1;
+        auto* host = fxAPI<FxHostPropertiesAPI>(apiManager());
+        if (!host || !host->numberProperty("Answer", &answer))
+            answer = -1;
+        std::printf("%s\n%s\nproperty: %g\n", fds.c_str(), names.c_str(), answer);
+        std::fflush(stdout);
+        std::fprintf(stderr, "a line on standard error\n");
+        return true;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+};
+
+/// A generator: a checkerboard of 4-pixel squares, opaque white and black.
+class TestServiceChecker : public FxGenerator {
+public:
+    using FxGenerator::FxGenerator;
+    bool renderOutput(FxImage* output, const FxRenderInfo&) override
+    {
+        if (!output || output->kind() != FxImage::kBitmap || output->info().depth != FxImageInfo::kDepth8)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        for (std::int32_t y = 0; y < out->info().height; ++y) {
+            auto* row = static_cast<std::uint8_t*>(out->data) + y * out->rowBytes;
+            for (std::int32_t x = 0; x < out->info().width; ++x) {
+                const std::uint8_t v = ((x / 4 + y / 4) % 2) ? 0 : 255;
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
+                row[4 * x + 3] = 255;
+            }
+        }
+        return true;
+    }
+};
+
+/// Copies its input to its output: the round trip's own cost.
+class TestServicePassThrough : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo&) override
+    {
+        if (!output || !input || output->kind() != FxImage::kBitmap || input->kind() != FxImage::kBitmap)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        const auto* in = static_cast<const FxBitmap*>(input);
+        const std::int64_t row = out->rowBytes < in->rowBytes ? out->rowBytes : in->rowBytes;
+        for (std::int32_t y = 0; y < out->info().height; ++y)
+            std::memcpy(static_cast<char*>(out->data) + y * out->rowBytes,
+                        static_cast<const char*>(in->data) + y * in->rowBytes, static_cast<std::size_t>(row));
+        return true;
+    }
+};
+
+} // namespace
+
+static const FxPlugInClassEntry kClasses[] = {
+    EXTENDA_PLUGIN_CLASS(TestServiceInvert, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceCrash, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceHang, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceMalformed, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServicePassThrough, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceReport, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceChecker, kFxProtocol_Generator),
+};
+
+EXTENDA_BUNDLE_ENTRY(kClasses)
