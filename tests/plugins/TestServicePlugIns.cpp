@@ -69,19 +69,20 @@ public:
             if (shape.depth == FxImageInfo::kDepth32Float) {
                 const auto* src = reinterpret_cast<const float*>(static_cast<const char*>(in->data) + y * in->rowBytes);
                 auto* dst = reinterpret_cast<float*>(static_cast<char*>(out->data) + y * out->rowBytes);
+                // Alpha first, premultiplied: each colour becomes alpha minus it.
                 for (std::int32_t x = 0; x < shape.width; ++x) {
-                    for (int c = 0; c < 3; ++c)
-                        dst[4 * x + c] = src[4 * x + 3] - src[4 * x + c];
-                    dst[4 * x + 3] = src[4 * x + 3];
+                    for (int c = 1; c < 4; ++c)
+                        dst[4 * x + c] = src[4 * x] - src[4 * x + c];
+                    dst[4 * x] = src[4 * x];
                 }
                 continue;
             }
             const auto* src = static_cast<const std::uint8_t*>(in->data) + y * in->rowBytes;
             auto* dst = static_cast<std::uint8_t*>(out->data) + y * out->rowBytes;
             for (std::int32_t x = 0; x < shape.width; ++x) {
-                for (int c = 0; c < 3; ++c)
-                    dst[4 * x + c] = static_cast<std::uint8_t>(src[4 * x + 3] - src[4 * x + c]);
-                dst[4 * x + 3] = src[4 * x + 3];
+                for (int c = 1; c < 4; ++c)
+                    dst[4 * x + c] = static_cast<std::uint8_t>(src[4 * x] - src[4 * x + c]);
+                dst[4 * x] = src[4 * x];
             }
         }
         return true;
@@ -191,8 +192,8 @@ public:
             auto* row = static_cast<std::uint8_t*>(out->data) + y * out->rowBytes;
             for (std::int32_t x = 0; x < out->info().width; ++x) {
                 const std::uint8_t v = ((x / 4 + y / 4) % 2) ? 0 : 255;
-                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
-                row[4 * x + 3] = 255;
+                row[4 * x] = 255; // alpha first
+                row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = v;
             }
         }
         return true;

@@ -134,15 +134,16 @@ struct Picture {
             char* row = bytes.data() + y * bitmap.rowBytes;
             for (std::int32_t x = 0; x < width; ++x) {
                 if (depth == FxImageInfo::kDepth32Float) {
+                    // Alpha first, premultiplied.
                     float* p = reinterpret_cast<float*>(row) + 4 * x;
-                    p[3] = float(random() % 1000) / 1000.0f;
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = p[3] * float(random() % 1000) / 1000.0f;
+                    p[0] = float(random() % 1000) / 1000.0f;
+                    for (int c = 1; c < 4; ++c)
+                        p[c] = p[0] * float(random() % 1000) / 1000.0f;
                 } else {
                     auto* p = reinterpret_cast<std::uint8_t*>(row) + 4 * x;
-                    p[3] = static_cast<std::uint8_t>(random());
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = static_cast<std::uint8_t>(random() % (p[3] + 1u));
+                    p[0] = static_cast<std::uint8_t>(random());
+                    for (int c = 1; c < 4; ++c)
+                        p[c] = static_cast<std::uint8_t>(random() % (p[0] + 1u));
                 }
             }
         }
@@ -203,7 +204,7 @@ protected:
         Picture output(input.bitmap.info().width, input.bitmap.info().height, input.bitmap.info().depth, 99);
         FxRenderInfo info;
         info.time.frame = frame;
-        info.depth = input.bitmap.info().depth;
+        info.depth = input.bitmap.info().depth == FxImageInfo::kDepth32Float ? kFxDepth_FLOAT32 : kFxDepth_UINT8;
         if (!instance.filter()->renderOutput(&output.bitmap, &input.bitmap, info))
             return std::nullopt;
         return output.pixels();
@@ -237,10 +238,11 @@ TEST_F(ServiceRenderTest, TheInvertAsAServiceGivesTheSameBytesAsInProcess)
         ASSERT_TRUE(got) << width;
         EXPECT_EQ(*got, expected.pixels()) << width << " x " << height;
         // And against the inversion computed here.
+        // (Alpha first: each colour becomes alpha minus it.)
         std::vector<char> source = input.pixels();
         for (std::size_t i = 0; i < source.size(); i += 4)
-            for (int c = 0; c < 3; ++c)
-                source[i + c] = static_cast<char>(static_cast<std::uint8_t>(source[i + 3]) -
+            for (int c = 1; c < 4; ++c)
+                source[i + c] = static_cast<char>(static_cast<std::uint8_t>(source[i]) -
                                                   static_cast<std::uint8_t>(source[i + c]));
         EXPECT_EQ(*got, source);
     }
@@ -254,9 +256,9 @@ TEST_F(ServiceRenderTest, TheInvertAsAServiceGivesTheSameBytesAsInProcess)
     const auto* in = reinterpret_cast<const float*>(source.data());
     const auto* out = reinterpret_cast<const float*>(got->data());
     for (std::size_t i = 0; i < source.size() / 4; i += 4) {
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(out[i + c], in[i + 3] - in[i + c]);
-        EXPECT_EQ(out[i + 3], in[i + 3]);
+        for (int c = 1; c < 4; ++c)
+            EXPECT_EQ(out[i + c], in[i] - in[i + c]);
+        EXPECT_EQ(out[i], in[i]);
     }
 }
 
@@ -342,8 +344,8 @@ TEST_F(ServiceRenderTest, AGeneratorRendersAcrossWithoutAnInput)
         for (int x = 0; x < 16; ++x) {
             const auto* p = reinterpret_cast<const std::uint8_t*>(pixels.data()) + 4 * (y * 16 + x);
             const std::uint8_t v = ((x / 4 + y / 4) % 2) ? 0 : 255;
-            EXPECT_EQ(p[0], v) << x << ", " << y;
-            EXPECT_EQ(p[3], 255) << x << ", " << y;
+            EXPECT_EQ(p[0], 255) << x << ", " << y;
+            EXPECT_EQ(p[1], v) << x << ", " << y;
         }
     EXPECT_EQ(&ADNPlugInService::remoteClassEntry(true), &ADNPlugInService::remoteClassEntry(true));
     EXPECT_EQ(ADNPlugInService::remoteClassEntry(true).protocols, std::uint32_t(kFxProtocol_Generator));
