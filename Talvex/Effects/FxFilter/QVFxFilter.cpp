@@ -1,4 +1,5 @@
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaNimbrelRoad.h>
 
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -370,6 +371,8 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     request.inputPixels = inputPixels;
     request.outputPixels = outputPixels;
     request.colorSpace = params.getWorkingColorSpace();
-    const bool succeeded = plugIn->render(request);
+    bool succeeded = false;
+    if (!qvRenderBundleNimbrelFilter(*this, request, agent, params.getRenderState(), succeeded))
+        succeeded = plugIn->render(request);
     return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
 }
