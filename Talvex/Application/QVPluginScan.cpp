@@ -104,6 +104,9 @@ std::optional<std::string> applicationPlugInsFolder(const QVApplication& applica
     }
     if (!application.frameworkBundle)
         return std::nullopt;
+    // The framework's own bundles (the built-in OpenEXR tone map).
+    if (isFolder(application.frameworkBundle->builtInPlugInsPath()))
+        return application.frameworkBundle->builtInPlugInsPath();
     fs::path folder = fs::path(application.frameworkBundle->path()).parent_path();
     for (int tries = 0; tries < 5 && !folder.empty(); ++tries) {
         if (std::shared_ptr<rt::Bundle> bundle = rt::Bundle::open(folder.string())) {

@@ -4,8 +4,12 @@
 // protocols whose calls come with the render-time services; here they stand
 // in the registry so that a plug-in finds what its generation offers.
 
+#include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIObject.h>
+#include <Talvex/Effects/FxFilter/QVExtendaColorGamutHandler.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaTimingAPI.h>
+#include <Talvex/Effects/FxFilter/QVFxLightingAPIHandler.h>
 
 #include <atomic>
 #include <cstdint>
@@ -72,18 +76,6 @@ public:
     QV_EXTENDA_PROTOCOLS(FxDynamicParameterAPI, FxDynamicParameterAPI_v2, FxKeyframeAPI, FxKeyframeAPI_v2,
                          FxHostResourcesAPI, FxWindowAPI)
 };
-class QV_EXPORT QVExtendaTimingAPI : public QVExtendaAPIObject, public FxTimingAPI, public FxTimingAPI_v3 {
-public:
-    QV_EXTENDA_PROTOCOLS(FxTimingAPI, FxTimingAPI_v3)
-};
-class QV_EXPORT QVExtenda3DAPI : public QVExtendaAPIObject, public Fx3DAPI, public Fx3DAPI_v2, public Fx3DAPI_v3 {
-public:
-    QV_EXTENDA_PROTOCOLS(Fx3DAPI, Fx3DAPI_v2, Fx3DAPI_v3)
-};
-class QV_EXPORT QVFxPixelTransformsHandler : public QVExtendaAPIObject, public FxPixelTransformsAPI {
-public:
-    QV_EXTENDA_PROTOCOLS(FxPixelTransformsAPI)
-};
 /// Moving the document, selecting the filter, the blending gamma and host
 /// resources for in-house plug-ins.
 class QV_EXPORT QVExtendaHostPrivateAPI : public QVExtendaAPIObject, public FxHostPrivateAPI,
@@ -105,10 +97,6 @@ public:
 
 private:
     QVExtendaSharedBase* _plugin;
-};
-class QV_EXPORT QVExtendaColorGamutHandler : public QVExtendaAPIObject, public FxColorGamutAPI {
-public:
-    QV_EXTENDA_PROTOCOLS(FxColorGamutAPI)
 };
 class QV_EXPORT QVExtendaTemporalImageHandler : public QVExtendaAPIObject, public FxTemporalImageAPI,
                                                 public FxTemporalImageAPI_v2 {
@@ -155,10 +143,6 @@ public:
 private:
     QVExtendaParameterHandler* handler() const;
     QVExtendaSharedBase* _plugin;
-};
-class QV_EXPORT QVFxLightingAPIHandler : public QVExtendaAPIObject, public FxLightingAPI, public FxLightingAPI_v2 {
-public:
-    QV_EXTENDA_PROTOCOLS(FxLightingAPI, FxLightingAPI_v2)
 };
 class QV_EXPORT QVExtendaPathHandler : public QVExtendaAPIObject, public FxPathAPI, public FxPathAPI_v2 {
 public:

@@ -258,14 +258,14 @@ void QVExtendaSharedBase::registerRows(bool remaining)
             switch (role) {
             case Role::versioning: slot = std::make_unique<QVExtendaVersioningAPI>(*this); break;
             case Role::dynamicParameter: slot = std::make_unique<QVExtendaDynamicParameterAPI>(); break;
-            case Role::timing: slot = std::make_unique<QVExtendaTimingAPI>(); break;
+            case Role::timing: slot = std::make_unique<QVExtendaTimingAPI>(this); break;
             case Role::threeD: slot = std::make_unique<QVExtenda3DAPI>(); break;
             case Role::pixelTransforms: slot = std::make_unique<QVFxPixelTransformsHandler>(); break;
             case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(this); break;
-            case Role::colorGamut: slot = std::make_unique<QVExtendaColorGamutHandler>(); break;
+            case Role::colorGamut: slot = std::make_unique<QVExtendaColorGamutHandler>(this); break;
             case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(this); break;
             case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(this); break;
-            case Role::lighting: slot = std::make_unique<QVFxLightingAPIHandler>(); break;
+            case Role::lighting: slot = std::make_unique<QVFxLightingAPIHandler>(this); break;
             case Role::path: slot = std::make_unique<QVExtendaPathHandler>(); break;
             case Role::appearance: slot = std::make_unique<QVFxAppearanceAPI>(); break;
             case Role::parameterHandler: break;
@@ -297,6 +297,12 @@ QVExtendaSharedBase::~QVExtendaSharedBase()
 {
     _alive->store(false);
     release();
+}
+
+QVExtendaAPIObject* QVExtendaSharedBase::getAPIObject(int role) const
+{
+    auto it = _apiObjects.find(role);
+    return it == _apiObjects.end() ? nullptr : it->second.get();
 }
 
 QVExtendaTemporalImageHandler* QVExtendaSharedBase::getTemporalImageHandler() const

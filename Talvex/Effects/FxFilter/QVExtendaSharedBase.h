@@ -133,6 +133,16 @@ public:
     RBPlexaEffect* getPlexaEffect() const { return _plexaEffect.get(); }
     QVExtendaParameterHandler& getParameterHandler() { return _handler; }
     const QVExtendaParameterHandler& getParameterHandler() const { return _handler; }
+    /// The API object the instance made for a registry role
+    /// (QVExtendaAPIManager::Role as an integer); null while missing or when
+    /// the plug-in's generation has none.
+    QVExtendaAPIObject* getAPIObject(int role) const;
+    /// The instance's API object of class T, made for `role`; null as above.
+    template <class T>
+    T* getAPIObject(int role) const
+    {
+        return dynamic_cast<T*>(getAPIObject(role));
+    }
     /// The instance's temporal image handler; null while missing.
     QVExtendaTemporalImageHandler* getTemporalImageHandler() const;
     /// The scene node whose colour settings the plug-in's renders work in:

@@ -1,4 +1,5 @@
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaNimbrelRoad.h>
 
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVApplication.h>
@@ -668,15 +669,6 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         setFilteredEdges(false);
     }
 
-    if (plugIn->rendersThroughPlugInObject()) {
-        NBRef<NBNode> output;
-        const bool succeeded = renderPlugInObject(agent, inputNode, inputPixels, outputPixels, time, params, output);
-        if (!succeeded)
-            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
-                                        getStoredPluginName().toUTF8());
-        return mix(agent, outputPixels, time, inputNode, succeeded, output);
-    }
-
     QVEffectPlugInRender request;
     request.instance = this;
     request.time = time;
@@ -687,7 +679,26 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     request.inputPixels = inputPixels;
     request.outputPixels = outputPixels;
     request.colorSpace = params.getWorkingColorSpace();
-    const bool succeeded = plugIn->render(request);
+    // A bundle filter that draws image-graph nodes itself takes its input
+    // node and answers its own.
+    bool succeeded = false;
+    if (qvRenderBundleNimbrelFilter(*this, request, agent, params.getRenderState(), succeeded)) {
+        if (!succeeded || !request.output)
+            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
+                                        getStoredPluginName().toUTF8());
+        return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
+    }
+
+    if (plugIn->rendersThroughPlugInObject()) {
+        NBRef<NBNode> output;
+        succeeded = renderPlugInObject(agent, inputNode, inputPixels, outputPixels, time, params, output);
+        if (!succeeded)
+            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
+                                        getStoredPluginName().toUTF8());
+        return mix(agent, outputPixels, time, inputNode, succeeded, output);
+    }
+
+    succeeded = plugIn->render(request);
     if (!succeeded || !request.output)
         QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
     return mix(agent, outputPixels, time, inputNode, succeeded, request.output);

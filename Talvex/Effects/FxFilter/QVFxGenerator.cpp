@@ -10,18 +10,29 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVExtendaBundlePlugIn.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/RenderEngine/QVVxFxGenerator.h>
 
 #include <Vantrix/VxAgent.h>
 
+#include <extenda/FxPlugIn.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/region/NBRect.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <ostream>
 
@@ -165,6 +176,10 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     const KWRect<int> pixels(int(x0), int(y0), int(std::ceil(mapped.x + mapped.width) - x0),
                              int(std::ceil(mapped.y + mapped.height) - y0));
 
+    if (getPlugInObject() && isBundleGenerator(*plugIn))
+        return renderBundleGenerator(agent, time, params, state, pixels, std::hypot(pixel[0][0], pixel[1][0]),
+                                     std::hypot(pixel[0][1], pixel[1][1]));
+
     QVEffectPlugInRender request;
     request.instance = this;
     request.time = time;
@@ -194,3 +209,103 @@ KWPtr<VxImageSource> QVFxGenerator::makeRenderImageSource(const QVRenderParams& 
 }
 
 void QVFxGenerator::getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) { getBounds(&rect, state); }
+
+bool QVFxGenerator::isBundleGenerator(const QVEffectPlugIn& plugIn)
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(&plugIn);
+    if (!bundle)
+        return false;
+    const std::vector<std::string>& protocols = bundle->record().protocols;
+    return std::find(protocols.begin(), protocols.end(), "FxGenerator") != protocols.end();
+}
+
+NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime& time, QVRenderParams& params,
+                                                   const QVRenderState& state, const KWRect<int>& pixels,
+                                                   double scaleX, double scaleY)
+{
+    // The class entry says FxGenerator, so the object is one.
+    auto* generator = static_cast<FxGenerator*>(getPlugInObject());
+    if (pixels.width <= 0 || pixels.height <= 0)
+        return {};
+    // 32-bit float rows, alpha first, bottom row first; sizes in 64 bits, and a
+    // bitmap past the limit is a failed render rather than a short buffer.
+    const std::int64_t rowBytes = std::int64_t(pixels.width) * 4 * std::int64_t(sizeof(float));
+    const std::int64_t bytes = rowBytes * std::int64_t(pixels.height);
+    constexpr std::int64_t kBitmapLimit = std::int64_t(1) << 31;
+    if (bytes > kBitmapLimit)
+        return QVFxFilter::failedRenderNode(pixels);
+
+    QVExtendaParameterHandler& handler = getParameterHandler();
+    CMTime mediaTime = time;
+    FxRenderInfo info;
+    if (handler.usesRationalTime())
+        info.time.time = &mediaTime;
+    else
+        info.time.frame = handler.mediaTimeToFrame(time);
+    info.scaleX = scaleX;
+    info.scaleY = scaleY;
+    info.depth = FxImageInfo::kDepth32Float;
+
+    FxImageInfo imageInfo;
+    imageInfo.width = pixels.width;
+    imageInfo.height = pixels.height;
+    imageInfo.depth = FxImageInfo::kDepth32Float;
+    imageInfo.origin = FxImageInfo::kOriginBottomLeft;
+    QVExtendaFxBitmap output(imageInfo);
+    output.setBounds(FxRect{pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height});
+    std::unique_ptr<std::uint8_t[]> memory(new std::uint8_t[static_cast<std::size_t>(bytes)]());
+    output.adoptData(std::move(memory), rowBytes);
+
+    // The host APIs the plug-in may call back during its render: the render's
+    // transforms and lights for this thread, undone afterwards.
+    using Role = QVExtendaAPIManager::Role;
+    auto* transforms = getAPIObject<QVFxPixelTransformsHandler>(static_cast<int>(Role::pixelTransforms));
+    auto* threeD = getAPIObject<QVExtenda3DAPI>(static_cast<int>(Role::threeD));
+    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
+    if (transforms)
+        transforms->setAgent(&agent);
+    if (threeD)
+        threeD->_setIs3D(false);
+    if (lighting)
+        lighting->beginLightAccess(state);
+    struct Restore {
+        QVFxPixelTransformsHandler* transforms;
+        QVFxLightingAPIHandler* lighting;
+        ~Restore()
+        {
+            if (lighting)
+                lighting->endLightAccess();
+            if (transforms) {
+                transforms->setAgent(nullptr);
+                transforms->setPreTransform(nullptr);
+                transforms->setPostTransform(nullptr);
+            }
+        }
+    } restore{transforms, lighting};
+
+    bool hardware = false, software = true;
+    const bool setUp = !(generator->capabilities() & kFxCapability_FrameSetup) ||
+                       generator->frameSetup(info, &hardware, &software);
+    const bool rendered = setUp && generator->renderOutput(&output, info);
+    if (generator->capabilities() & kFxCapability_FrameCleanup)
+        generator->frameCleanup();
+    if (!rendered)
+        return QVFxFilter::failedRenderNode(pixels);
+
+    // Plug-in bitmaps are alpha first; the node reads red, green, blue, alpha.
+    for (std::int32_t y = 0; y < pixels.height; ++y) {
+        auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(output.data) + std::int64_t(y) * rowBytes);
+        for (std::int32_t x = 0; x < pixels.width; ++x) {
+            float* p = row + 4 * std::int64_t(x);
+            const float alpha = p[0];
+            p[0] = p[1], p[1] = p[2], p[2] = p[3], p[3] = alpha;
+        }
+    }
+    // The bitmap becomes the node's storage.
+    auto storage = std::make_shared<QVExtendaFxBitmap>(std::move(output));
+    const NBRect rect{pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
+    NBRef<NBBitmap> bitmap(new NBBitmap(storage->data, static_cast<std::size_t>(rowBytes), rect, kNBFormatRGBAFloat));
+    bitmap->SetStorage(storage);
+    (void)params;
+    return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+class QVEffectPlugIn;
+class QVRenderState;
 class QVSceneNodeFactory;
 
 /// A generator whose picture an effects plug-in draws. The plug-in is named
@@ -52,6 +54,14 @@ public:
     /// The plug-in's image at `time` as an image-graph node: empty while the
     /// plug-in is missing or its render fails.
     NBRef<NBNode> getNimbrel(VxAgent& agent, const CMTime& time, QVRenderParams& params);
+    /// Whether the plug-in is a bundle's generator class.
+    static bool isBundleGenerator(const QVEffectPlugIn& plugIn);
+    /// A bundle generator's frame: the plug-in fills a 32-bit float RGBA
+    /// bitmap of `pixels` (bottom row first) and the bitmap becomes the node;
+    /// the failed-render image when it reports failure.
+    NBRef<NBNode> renderBundleGenerator(VxAgent& agent, const CMTime& time, QVRenderParams& params,
+                                        const QVRenderState& state, const KWRect<int>& pixels, double scaleX,
+                                        double scaleY);
     /// The indentation, "image parameter: ", the names of the nodes the
     /// image parameters show (", " between them) and a newline.
     void print(std::ostream& os, int indent) const;

@@ -78,3 +78,25 @@ KWMatrix33Tmpl<double> KWGetRec709YCbCrMatrix()
         -kr / cb, -kg / cb, (1.0 - kb) / cb,
         (1.0 - kr) / cr, -kg / cr, -kb / cr);
 }
+
+void KWGetWorkingColorSpaceRGBToYCbCrMatrix(KWWorkingGamutValue workingGamut, float matrix[9])
+{
+    const KWVector3<double> w = KWGetWorkingColorSpaceLuminanceCoefficients(workingGamut);
+    const double kr = w[0], kg = w[1], kb = w[2];
+    const double cb = 2.0 * (1.0 - kb);
+    const double cr = 2.0 * (1.0 - kr);
+    const double m[9] = {kr, kg, kb, -kr / cb, -kg / cb, (1.0 - kb) / cb, (1.0 - kr) / cr, -kg / cr, -kb / cr};
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = static_cast<float>(m[i]);
+}
+
+void KWGetWorkingColorSpaceYCbCrToRGBMatrix(KWWorkingGamutValue workingGamut, float matrix[9])
+{
+    const KWVector3<double> w = KWGetWorkingColorSpaceLuminanceCoefficients(workingGamut);
+    const double kr = w[0], kg = w[1], kb = w[2];
+    const double cb = 2.0 * (1.0 - kb);
+    const double cr = 2.0 * (1.0 - kr);
+    const double m[9] = {1.0, 0.0, cr, 1.0, -kb * cb / kg, -kr * cr / kg, 1.0, cb, 0.0};
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = static_cast<float>(m[i]);
+}

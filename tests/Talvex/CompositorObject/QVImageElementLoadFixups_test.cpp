@@ -13,6 +13,8 @@
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/QVEffect.h>
 
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <extenda/ADNAddonry.h>
 #include <footloom/FLTestClip.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
@@ -145,6 +147,32 @@ TEST_F(QVImageElementLoadFixupsTest, TheToneMapFilterTakesTheFootagesFourValues)
     }
     // The footage keeps its own values.
     EXPECT_EQ(channel(*element->getFootage(), QVFootage::kEXRKneeHighID)->getValueAsDouble(kCMTimeZero), 3.75);
+}
+
+TEST_F(QVImageElementLoadFixupsTest, TheFrameworksToneMapBundleIsTheFilterOldOpenEXRGets)
+{
+    // The framework's own PlugIns folder, as the start-up scan reads it.
+    ADNAddonry::sharedAddonry().reset();
+    ADNAddonry::sharedAddonry().scanFolders({PLEXA_TALVEX_BUNDLE_DIR "/PlugIns"});
+    struct Cleanup {
+        ~Cleanup() { ADNAddonry::sharedAddonry().reset(); }
+    } cleanup;
+    QVImageElement* element = addElement(std::make_shared<EXRClip>());
+    channel(*element->getFootage(), QVFootage::kEXRExposureID)->setValue(kCMTimeZero, 2.0);
+    channel(*element->getFootage(), QVFootage::kEXRKneeHighID)->setValue(kCMTimeZero, 4.5);
+    readFrom(5, 7);
+    element->didFinishLoadingIntoScene();
+    ASSERT_EQ(element->getEffects().size(), 1u);
+    auto* filter = dynamic_cast<QVFxFilter*>(element->getEffects().back());
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(filter->getPlugInObject(), nullptr) << "the bundle's plug-in is made";
+    EXPECT_TRUE(filter->doesSupportNimbrelRendering(kCMTimeZero));
+    const double expected[4] = {2.0, 0.0, 0.0, 4.5};
+    for (std::uint32_t parameter = 1; parameter <= 4; ++parameter) {
+        double value = -1;
+        ASSERT_TRUE(filter->getParameterHandler().getFloatValue(&value, parameter, kCMTimeZero)) << parameter;
+        EXPECT_EQ(value, expected[parameter - 1]) << parameter;
+    }
 }
 
 TEST_F(QVImageElementLoadFixupsTest, StillsOfFilesBefore56LoseTheirRetiming)

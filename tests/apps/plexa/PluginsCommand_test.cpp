@@ -109,12 +109,17 @@ TEST(PluginsCommandTest, ListsTheTestBundlesAndNamesTheRefusedOneWithItsReason)
 
 TEST(PluginsCommandTest, WithoutFoldersAndOnBadArguments)
 {
+    // Without folders only the framework's own bundle is found: the
+    // built-in OpenEXR tone map.
     const rt::Json json = pluginsJson("");
     ASSERT_NE(json.find("plugins"), nullptr);
-    EXPECT_EQ(json.find("plugins")->size(), 0u);
+    ASSERT_EQ(json.find("plugins")->size(), 1u);
+    EXPECT_EQ(json.find("plugins")->at(0).find("uuid")->asString(), "ECA5A044-91D9-46F2-B03A-A4D411EA1D16");
+    EXPECT_NE(json.find("plugins")->at(0).find("bundle")->asString().find("Talvex.bundle/PlugIns/EXRToneMap.qvb"),
+              std::string::npos);
     const auto text = plexatest::runPlexa("plugins", false, kEnvironment);
     EXPECT_EQ(text.exitCode, 0);
-    EXPECT_EQ(text.output, "No effects plug-ins found.\n");
+    EXPECT_EQ(text.output.rfind("ECA5A044-91D9-46F2-B03A-A4D411EA1D16  KOLOpenEXRToneMap", 0), 0u) << text.output;
     EXPECT_EQ(plexatest::runPlexa("plugins --plugins").exitCode, 2);
     EXPECT_EQ(plexatest::runPlexa("plugins extra").exitCode, 2);
     EXPECT_EQ(plexatest::runPlexa("plugins --help").exitCode, 0);

@@ -372,9 +372,47 @@ public:
 protected:
     ~FxHostPrivateAPI() = default;
 };
-EXTENDA_MARKER_PROTOCOL(Fx3DAPI)
-EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v2)
-EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v3)
+// The protocols below answer nothing by default (zero, false, the
+// identity): a host object that serves only some of them, such as a helper
+// process's proxy, answers the rest so.
+
+/// The geometry of the render under way, as set for the calling thread's
+/// render of the plug-in. Matrices are row-major, 16 doubles.
+class Fx3DAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(Fx3DAPI, 1)
+    /// The times are not used: the answers are those of the render.
+    virtual FxMatrix44 cameraMatrixAtTime(double time) { return {}; }
+    virtual FxMatrix44 layerMatrixAtTime(double time) { return {}; }
+    virtual double focalLengthAtTime(double time) { return {}; }
+    /// Whether the last render prepared for the instance had a camera.
+    virtual bool is3D() { return {}; }
+
+protected:
+    ~Fx3DAPI() = default;
+};
+
+class Fx3DAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(Fx3DAPI_v2, 1)
+    virtual FxMatrix44 worldToFilmMatrix() { return {}; }
+    virtual FxMatrix44 worldToObjectMatrix() { return {}; }
+    virtual FxMatrix44 worldToEyeMatrix() { return {}; }
+    /// Always true.
+    virtual bool isUsingCamera() { return {}; }
+
+protected:
+    ~Fx3DAPI_v2() = default;
+};
+
+class Fx3DAPI_v3 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(Fx3DAPI_v3, 1)
+    virtual double focalLengthAtFxTime(FxTime time) { return {}; }
+
+protected:
+    ~Fx3DAPI_v3() = default;
+};
 class FxRenderModelAPIPrivate : public virtual ADNAPIObject {
 public:
     EXTENDA_PROTOCOL_ID(FxRenderModelAPIPrivate, 1)
@@ -384,11 +422,100 @@ public:
 protected:
     ~FxRenderModelAPIPrivate() = default;
 };
-EXTENDA_MARKER_PROTOCOL(FxTimingAPI)
-EXTENDA_MARKER_PROTOCOL(FxTimingAPI_v3)
-EXTENDA_MARKER_PROTOCOL(FxPixelTransformsAPI)
+/// Where the plug-in's effect, its input and its image parameters lie in
+/// time, the timeline's rate and in and out points, and conversions between
+/// them. This generation answers frame numbers; a plug-in on rational time
+/// gets -1 from those that answer a frame number of the plug-in's times.
+/// The transition methods answer -1 (their field orders 0).
+class FxTimingAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxTimingAPI, 1)
+    virtual double startTimeForEffect() { return {}; }
+    virtual double durationForEffect() { return {}; }
+    virtual double startTimeOfInputToFilter() { return {}; }
+    virtual double durationOfInputToFilter() { return {}; }
+    virtual double startTimeOfImageParm(std::uint32_t parmId) { return {}; }
+    virtual double durationOfImageParm(std::uint32_t parmId) { return {}; }
+    virtual double inPointOfTimelineForEffect() { return {}; }
+    virtual double outPointOfTimelineForEffect() { return {}; }
+    virtual double timelineTimeFromInputTime(double time) { return {}; }
+    virtual double inputTimeFromTimelineTime(double time) { return {}; }
+    virtual double timelineTimeFromImageTime(double time, std::uint32_t parmId) { return {}; }
+    virtual double imageTimeFromTimelineTime(std::uint32_t parmId, double time) { return {}; }
+    virtual double startTimeOfInputAToTransition() { return {}; }
+    virtual double startTimeOfInputBToTransition() { return {}; }
+    virtual double durationOfInputAToTransition() { return {}; }
+    virtual double durationOfInputBToTransition() { return {}; }
+    virtual double timelineTimeFromInputATime(double time) { return {}; }
+    virtual double timelineTimeFromInputBTime(double time) { return {}; }
+    virtual double inputATimeFromTimelineTime(double time) { return {}; }
+    virtual double inputBTimeFromTimelineTime(double time) { return {}; }
+    /// The timeline's frames per second as numerator / denominator.
+    virtual std::uint64_t timelineFpsNumeratorForEffect() { return {}; }
+    virtual std::uint64_t timelineFpsDenominatorForEffect() { return {}; }
+    /// 0 progressive, 1 lower field first, 2 upper field first.
+    virtual std::uint32_t fieldOrderForInputToFilter() { return {}; }
+    virtual std::uint32_t fieldOrderForImageParm(std::uint32_t parmId) { return {}; }
+    virtual std::uint32_t fieldOrderForInputAToTransition() { return {}; }
+    virtual std::uint32_t fieldOrderForInputBToTransition() { return {}; }
+
+protected:
+    ~FxTimingAPI() = default;
+};
+
+/// The same questions answered in the plug-in's own time form, written into
+/// the first argument (for a plug-in on rational time, into the CMTime it
+/// points at).
+class FxTimingAPI_v3 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxTimingAPI_v3, 1)
+    virtual void frameDuration(FxTime* duration) {}
+    virtual void sampleDuration(FxTime* duration) {}
+    virtual void startFxTimeForEffect(FxTime* time) {}
+    virtual void durationFxTimeForEffect(FxTime* time) {}
+    virtual void startFxTimeOfInputToFilter(FxTime* time) {}
+    virtual void durationFxTimeOfInputToFilter(FxTime* time) {}
+    virtual void startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) {}
+    virtual void durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) {}
+    virtual void inPointFxTimeOfTimelineForEffect(FxTime* time) {}
+    virtual void outPointFxTimeOfTimelineForEffect(FxTime* time) {}
+    virtual void timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime) {}
+    virtual void inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime) {}
+    virtual void timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId) {}
+    virtual void imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) {}
+
+protected:
+    ~FxTimingAPI_v3() = default;
+};
+
+/// The matrices between the plug-in's image pixels and the render's pixels,
+/// for its input and for its destination, with their inverses.
+class FxPixelTransformsAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxPixelTransformsAPI, 1)
+    virtual FxMatrix44 pixelTransform() { return {}; }
+    virtual FxMatrix44 inversePixelTransform() { return {}; }
+    virtual FxMatrix44 destinationPixelTransform() { return {}; }
+    virtual FxMatrix44 destinationInversePixelTransform() { return {}; }
+
+protected:
+    ~FxPixelTransformsAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxHostResourcesAPI)
-EXTENDA_MARKER_PROTOCOL(FxColorGamutAPI)
+/// The working colour space's RGB / Y'CbCr matrices (4 x 4, the colour
+/// matrix in the upper 3 x 3, the fourth row and column those of the
+/// identity) and whether the plug-in works in a wide gamut.
+class FxColorGamutAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxColorGamutAPI, 1)
+    virtual FxMatrix44 colorMatrixFromDesiredRGBToYCbCrAtTime(FxTime time) { return {}; }
+    virtual FxMatrix44 colorMatrixFromYCbCrToDesiredRGBAtTime(FxTime time) { return {}; }
+    /// 0: the standard primaries; 1: wide-gamut primaries.
+    virtual std::uint32_t colorPrimaries() { return {}; }
+
+protected:
+    ~FxColorGamutAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxPathAPI)
 EXTENDA_MARKER_PROTOCOL(FxPathAPI_v2)
 /// The filter's input at other times than the one rendered, asked during
@@ -448,8 +575,30 @@ public:
 protected:
     ~FxCustomParameterActionAPI_v3() = default;
 };
-EXTENDA_MARKER_PROTOCOL(FxLightingAPI)
-EXTENDA_MARKER_PROTOCOL(FxLightingAPI_v2)
+/// The lights that shine on the plug-in's object, during its render only
+/// (outside one the count is 0 and the information an error 12). The times
+/// are not used for the count; see FxLightInfo for the information's.
+class FxLightingAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxLightingAPI, 1)
+    virtual std::uint32_t numberOfLightsAtTime(double time) { return {}; }
+    /// Fills `info` for light `index`; false with the error in `error` (when
+    /// given) for a call outside a render (12) or an index past the end (5).
+    virtual bool lightInfo(FxLightInfo* info, std::uint32_t index, double time, FxError* error) { return {}; }
+
+protected:
+    ~FxLightingAPI() = default;
+};
+
+class FxLightingAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxLightingAPI_v2, 1)
+    virtual std::uint32_t numberOfLightsAtFxTime(FxTime time) { return {}; }
+    virtual bool lightInfoAtFxTime(FxLightInfo* info, std::uint32_t index, FxTime time, FxError* error) { return {}; }
+
+protected:
+    ~FxLightingAPI_v2() = default;
+};
 /// Font IDs of FxAppearanceAPI.
 enum FxThemeFontID : std::uint32_t {
     kFxHeaderTextAttributes = 1,

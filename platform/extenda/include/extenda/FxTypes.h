@@ -47,18 +47,26 @@ struct FxVertex {
     FxPoint2D texture;
 };
 
-/// One light of the scene as the lighting API reports it.
+/// One light of the scene as the lighting API reports it. The plug-in sets
+/// `timeKind` (1: the time as a frame number; 2: the time as given; the
+/// host replaces any other value by 2); the host fills the rest.
 struct FxLightInfo {
-    enum Kind : std::int32_t { kAmbient = 0, kDirectional = 1, kPoint = 2, kSpot = 3 };
-    std::int32_t kind = kAmbient;
+    enum Kind : std::uint64_t { kOther = 0, kDirectional = 1, kPoint = 2, kSpot = 3 };
+    std::uint64_t timeKind = 2;
+    FxTime time{};
+    /// 1, 2 or 3 as the renderer numbers its lights; 0 for any other light.
+    std::uint64_t kind = kOther;
+    /// Red, green, blue, alpha in the render's working colour space.
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float intensity = 1.0f;
+    /// Constant, linear and quadratic.
+    float attenuation[3] = {1.0f, 0.0f, 0.0f};
+    bool castsShadows = false;
+    /// Radians.
+    float spotAngle = 0.0f;
+    float spotPenumbra = 0.0f;
     FxPoint3D position;
     FxPoint3D direction;
-    double color[3] = {1.0, 1.0, 1.0};
-    double intensity = 1.0;
-    double falloffStart = 0.0;
-    double falloff = 0.0;
-    double coneAngle = 0.0;
-    double softEdge = 0.0;
 };
 
 /// The depth codes of render requests (FxRenderInfo::depth): the component

@@ -35,3 +35,11 @@ KW_EXPORT KWVector3<double> KWGetGamutColorSpaceLuminanceCoefficients(KWColorGam
 ///   Y' = 0.2126 R + 0.7152 G + 0.0722 B
 ///   Cb = (B - Y') / 1.8556,  Cr = (R - Y') / 1.5748
 KW_EXPORT KWMatrix33Tmpl<double> KWGetRec709YCbCrMatrix();
+
+/// The working space's RGB to Y'CbCr matrix for a working gamut, as nine
+/// floats row by row (rows Y', Cb, Cr), built like KWGetRec709YCbCrMatrix
+/// from the space's luminance weights: BT.709 for 0 and unknown values,
+/// BT.2020 for 1 and 2.
+KW_EXPORT void KWGetWorkingColorSpaceRGBToYCbCrMatrix(KWWorkingGamutValue workingGamut, float matrix[9]);
+/// Its inverse, Y'CbCr to RGB (rows R, G, B), in the same form.
+KW_EXPORT void KWGetWorkingColorSpaceYCbCrToRGBMatrix(KWWorkingGamutValue workingGamut, float matrix[9]);

@@ -1,0 +1,539 @@
+// The host APIs a plug-in calls during its render: colour-gamut matrices,
+// the lights of its group (per thread, nested accesses), the 3D matrices and
+// pixel transforms (per thread, planar inverses), and the timing answers
+// (rates, durations, hosted fall-backs).
+
+#include "../EffectTestKit.h"
+
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <extenda/FxAPI.h>
+#include <kernwell/KWColorLuminance.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWRenderModel.h>
+#include <reelbase/HostBridgeFake.h>
+
+#include <cmath>
+#include <latch>
+#include <thread>
+
+namespace renderapistest {
+
+using Role = QVExtendaAPIManager::Role;
+using Matrix = KWMatrix44Tmpl<double>;
+constexpr const char* kPlugInUUID = "5B0F3E2A-9C14-4E77-A1D2-6F8E0B3C7A91";
+
+std::vector<std::string>* gLines = nullptr;
+
+class RenderAPIsTest : public fxtest::EffectTest {
+protected:
+    void SetUp() override
+    {
+        addPlugIn(kPlugInUUID, "KOLRenderAPIsProbe");
+        gLines = &lines;
+        previous = rt::Log::setSink([](rt::LogLevel level, const std::string& message) {
+            if (gLines && level >= rt::LogLevel::Warning)
+                gLines->push_back(message);
+        });
+    }
+    void TearDown() override
+    {
+        rt::Log::setSink(previous);
+        gLines = nullptr;
+    }
+
+    /// A scene with a group layer holding a light and a layer with the
+    /// probe filter; `inGroup` false puts the filter's layer at the root.
+    QVFxFilter* build(QVDocument& document, bool inGroup = true)
+    {
+        QVScene& scene = *document.getScene();
+        QVSceneNode* group = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Group"), 0);
+        scene.addRootNodeBefore(group, nullptr);
+        QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        if (inGroup)
+            group->addDescendantBefore(layer, nullptr);
+        else
+            scene.addRootNodeBefore(layer, nullptr);
+        QVLight* light = QVLight::create(KWString("Spot"), 0);
+        group->addDescendantBefore(light, nullptr);
+        const QVSceneSettings& settings = scene.getSettings();
+        light->setTimeExtent(KWTimeRange(kCMTimeZero, settings.getTimeForFrame(settings.duration)));
+        light->getTypeChannel().setInitialValue(3);
+        light->getIntensityChannel().setInitialValue(0.75);
+        auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+        auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kPlugInUUID), 0, -1, false));
+        EXPECT_NE(filter, nullptr);
+        layer->addEffect(filter, nullptr);
+        return filter;
+    }
+
+    template <class P>
+    static P* api(QVFxFilter* filter)
+    {
+        return fxAPI<P>(filter->getAPIManager());
+    }
+
+    std::vector<std::string> lines;
+    rt::Log::Sink previous{};
+};
+
+bool rowAndColumnThreeAreIdentity(const FxMatrix44& m)
+{
+    for (int i = 0; i < 3; ++i)
+        if (m.m[3][i] != 0.0 || m.m[i][3] != 0.0)
+            return false;
+    return m.m[3][3] == 1.0;
+}
+
+// --- Colour gamut --------------------------------------------------------------------------
+
+TEST_F(RenderAPIsTest, ColourGamutMatricesFollowTheScenesWorkingGamut)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* gamut = api<FxColorGamutAPI>(filter);
+    ASSERT_NE(gamut, nullptr);
+    QVScene& scene = *document.getScene();
+    struct Case {
+        KWWorkingGamutValue working;
+        int renderModel;
+        double lumaRed; // the Y' row's red weight
+        std::uint32_t primaries;
+    };
+    const Case cases[] = {
+        {0, 0, 0.2126, 0},
+        {1, 0, 0.2627, 1},
+        {2, 0, 0.2627, 1},
+        {1, 1, 0.2126, 0}, // a render model of type 1 always works in the standard gamut
+    };
+    FxTime t;
+    t.frame = 3.0;
+    for (const Case& c : cases) {
+        scene.setWorkingGamut(c.working);
+        scene.setRenderModel(KWRenderModel(c.renderModel));
+        const FxMatrix44 toYCbCr = gamut->colorMatrixFromDesiredRGBToYCbCrAtTime(t);
+        const FxMatrix44 toRGB = gamut->colorMatrixFromYCbCrToDesiredRGBAtTime(t);
+        EXPECT_TRUE(rowAndColumnThreeAreIdentity(toYCbCr)) << c.working << "/" << c.renderModel;
+        EXPECT_TRUE(rowAndColumnThreeAreIdentity(toRGB)) << c.working << "/" << c.renderModel;
+        EXPECT_NEAR(toYCbCr.m[0][0], c.lumaRed, 1e-6) << c.working << "/" << c.renderModel;
+        EXPECT_EQ(gamut->colorPrimaries(), c.primaries) << c.working << "/" << c.renderModel;
+        // The two matrices are inverses of each other (to float precision).
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += toRGB.m[r][k] * toYCbCr.m[k][col];
+                EXPECT_NEAR(sum, r == col ? 1.0 : 0.0, 1e-6) << r << "," << col;
+            }
+    }
+    // White has luma 1 and no chroma.
+    scene.setWorkingGamut(0);
+    scene.setRenderModel(KWRenderModel(0));
+    const FxMatrix44 m = gamut->colorMatrixFromDesiredRGBToYCbCrAtTime(t);
+    EXPECT_NEAR(m.m[0][0] + m.m[0][1] + m.m[0][2], 1.0, 1e-6);
+    EXPECT_NEAR(m.m[1][0] + m.m[1][1] + m.m[1][2], 0.0, 1e-6);
+    EXPECT_NEAR(m.m[2][0] + m.m[2][1] + m.m[2][2], 0.0, 1e-6);
+
+    QVExtendaColorGamutHandler handler;
+    EXPECT_TRUE(handler.conformsToProtocol("FxColorGamutAPI", 9));
+    EXPECT_FALSE(handler.conformsToProtocol("FxTimingAPI", 1));
+    EXPECT_EQ(handler.colorPrimaries(), 0u); // no instance: the standard gamut
+}
+
+// --- Lighting --------------------------------------------------------------------------------
+
+TEST_F(RenderAPIsTest, LightAccessNestsPerThread)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* lighting = filter->getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
+    ASSERT_NE(lighting, nullptr);
+    ASSERT_EQ(api<FxLightingAPI>(filter), lighting);
+    const QVRenderState state(kCMTimeZero);
+
+    // Outside an access: the count logs and answers 0, the information fails with 12.
+    EXPECT_EQ(lighting->numberOfLightsAtTime(0), 0u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "KOLRenderAPIsProbe is attempting to access lights at an invalid time. Be sure to call "
+                        "[-FxLightingAPI beginLightAccess:] before attempting to access them.");
+    FxLightInfo info;
+    FxError error;
+    EXPECT_FALSE(lighting->lightInfo(&info, 0, 0, &error));
+    EXPECT_EQ(error.code, 12);
+    EXPECT_STREQ(error.description, "Plug-In:KOLRenderAPIsProbe made a call to lightInfoForLightAtTime without "
+                                    "first calling [-FxLightingAPI beginLightAccess]");
+
+    struct Step {
+        const char* what;
+        bool begin; // else end
+        std::uint32_t lights;
+        bool access;
+    };
+    const Step steps[] = {
+        {"outer begin", true, 1, true},
+        {"nested begin", true, 1, true},
+        {"nested end keeps the list", false, 1, true},
+        {"outer end frees it", false, 0, false},
+        {"an extra end does nothing", false, 0, false},
+    };
+    for (const Step& s : steps) {
+        s.begin ? lighting->beginLightAccess(state) : lighting->endLightAccess();
+        EXPECT_EQ(QVFxLightingAPIHandler::threadData().access, s.access) << s.what;
+        lines.clear();
+        EXPECT_EQ(lighting->numberOfLightsAtTime(0), s.lights) << s.what;
+        EXPECT_EQ(lines.empty(), s.access) << s.what;
+    }
+
+    // Another thread sees its own record: nothing while this one is inside an access.
+    lighting->beginLightAccess(state);
+    std::uint32_t otherCount = 99;
+    bool otherAccess = true;
+    std::thread other([&] {
+        otherAccess = QVFxLightingAPIHandler::threadData().access;
+        otherCount = lighting->numberOfLightsAtTime(0);
+    });
+    other.join();
+    EXPECT_FALSE(otherAccess);
+    EXPECT_EQ(otherCount, 0u);
+
+    // The record of the spot light; time kind 0 becomes 2, an index past the end is error 5.
+    info.timeKind = 0;
+    FxTime t;
+    t.frame = 4.0;
+    ASSERT_TRUE(lighting->lightInfoAtFxTime(&info, 0, t, &error));
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(info.timeKind, 2u);
+    EXPECT_EQ(info.time.frame, 4.0);
+    EXPECT_EQ(info.kind, FxLightInfo::kSpot);
+    EXPECT_FLOAT_EQ(info.intensity, 0.75f);
+    FxLightInfo untouched;
+    untouched.intensity = 9.0f;
+    EXPECT_FALSE(lighting->lightInfo(&untouched, 1, 0, &error));
+    EXPECT_EQ(error.code, 5);
+    EXPECT_STREQ(error.description, "Light index 1 is invalid in lightInfoForLightAtTime");
+    EXPECT_EQ(untouched.intensity, 9.0f);
+    lighting->endLightAccess();
+    EXPECT_TRUE(lighting->conformsToProtocol("FxLightingAPI_v2", 1));
+    EXPECT_FALSE(lighting->conformsToProtocol("FxLightingAPI", 2));
+}
+
+TEST_F(RenderAPIsTest, APlugInInNoGroupGetsNoLightsAndNoMessage)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document, false);
+    auto* lighting = filter->getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
+    ASSERT_NE(lighting, nullptr);
+    lighting->beginLightAccess(QVRenderState(kCMTimeZero));
+    lines.clear();
+    EXPECT_EQ(lighting->numberOfLightsAtTime(0), 0u);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(QVFxLightingAPIHandler::threadData().depth, 0);
+    // The end finds depth 0 and leaves the flag set, as the begin did.
+    lighting->endLightAccess();
+    EXPECT_TRUE(QVFxLightingAPIHandler::threadData().access);
+    QVFxLightingAPIHandler::threadData() = {};
+}
+
+// --- 3D and pixel transforms ---------------------------------------------------------------
+
+FxMatrix44 fx(const Matrix& m)
+{
+    return QVExtenda3DAPI::toFx(m);
+}
+
+void expectNear(const FxMatrix44& actual, const Matrix& expected, double tolerance, const std::string& what)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual.m[r][c], expected(r, c), tolerance) << what << " (" << r << ", " << c << ")";
+}
+
+TEST(QVExtenda3DAPI, TwoDRenderAnswersAndAFocalLengthPerThread)
+{
+    QVExtenda3DAPI api;
+    // Before any render on a thread: identities, focal length 0, not 3D.
+    std::thread fresh([&] {
+        expectNear(api.cameraMatrixAtTime(0), Matrix(), 0, "camera");
+        expectNear(api.worldToFilmMatrix(), Matrix(), 0, "world to film");
+        expectNear(api.worldToLayerMatrix(), Matrix(), 0, "world to layer");
+        EXPECT_EQ(api.focalLengthAtTime(0), 0.0);
+    });
+    fresh.join();
+    EXPECT_FALSE(api.is3D());
+    EXPECT_TRUE(api.isUsingCamera());
+
+    // A 90° camera over a 36-unit film: focal length 18.
+    const double focal = 36.0 / 2.0 / std::tan(3.14159265358979323846 / 4.0);
+    const Matrix camera(1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, -18, 0, 0, 0, 1);
+    std::latch set(1), read(1);
+    double otherFocal = -1;
+    FxMatrix44 otherCamera;
+    std::thread other([&] {
+        set.wait();
+        otherFocal = api.focalLengthAtFxTime(FxTime{});
+        otherCamera = api.cameraMatrixAtTime(0);
+        read.count_down();
+    });
+    api._setCameraMatrix(&camera);
+    api._setFocalLength(focal);
+    api._setIs3D(true);
+    set.count_down();
+    read.wait();
+    other.join();
+    EXPECT_NEAR(api.focalLengthAtTime(0), 18.0, 1e-12);
+    expectNear(api.cameraMatrixAtTime(0), camera, 0, "this thread's camera");
+    EXPECT_EQ(otherFocal, 0.0);
+    expectNear(otherCamera, Matrix(), 0, "the other thread's camera");
+    EXPECT_TRUE(api.is3D()); // shared by the threads
+    const Matrix& own = QVExtenda3DAPI::threadData().camera;
+    api._setCameraMatrix(&own); // its own storage: nothing happens
+    expectNear(api.cameraMatrixAtTime(0), camera, 0, "after setting its own storage");
+    EXPECT_TRUE(api.conformsToProtocol("Fx3DAPI", 5));
+    EXPECT_FALSE(api.conformsToProtocol("Fx3DAPI_v2", 1));
+    EXPECT_FALSE(api.conformsToProtocol("Fx3DAPI_v3", 1));
+}
+
+TEST(QVFxPixelTransformsHandler, PlanarInverses)
+{
+    struct Case {
+        const char* what;
+        Matrix m;
+        bool invertible;
+    };
+    const Case cases[] = {
+        {"identity", Matrix(), true},
+        {"scale and move", Matrix(2, 0, 0, 10, 0, 4, 0, -6, 0, 0, 7, 3, 0, 0, 0, 1), true},
+        {"turn and shear", Matrix(0.6, -0.8, 0, 1, 0.8, 0.6, 0.5, 2, 0, 0, 1, 0, 0.001, 0.002, 0, 1), true},
+        {"singular in the plane", Matrix(1, 2, 0, 0, 2, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), false},
+        {"singular only in z", Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), true},
+    };
+    for (const Case& c : cases) {
+        Matrix inverse(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
+        const bool ok = QVFxPixelTransformsHandler::planarInverse(c.m, inverse);
+        ASSERT_EQ(ok, c.invertible) << c.what;
+        if (!ok) {
+            EXPECT_EQ(inverse(0, 0), 9) << c.what << ": untouched";
+            continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(inverse(2, i), 0.0) << c.what;
+            EXPECT_EQ(inverse(i, 2), 0.0) << c.what;
+        }
+        // In the plane (rows and columns 0, 1, 3) it undoes the matrix.
+        const int idx[3] = {0, 1, 3};
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += inverse(idx[r], idx[k]) * c.m(idx[k], idx[col]);
+                EXPECT_NEAR(sum, r == col ? 1.0 : 0.0, 1e-12) << c.what;
+            }
+    }
+}
+
+TEST(QVFxPixelTransformsHandler, ReadbackOfTheTransformsSet)
+{
+    QVFxPixelTransformsHandler api;
+    Matrix planarIdentity;
+    planarIdentity(2, 2) = 0;
+    // No agent, identity pre and post.
+    expectNear(api.pixelTransform(), Matrix(), 0, "pixel transform");
+    expectNear(api.inversePixelTransform(), planarIdentity, 0, "inverse pixel transform");
+    expectNear(api.destinationInversePixelTransform(), planarIdentity, 0, "destination inverse");
+
+    const Matrix pre(2, 0, 0, 10, 0, 2, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1);
+    const Matrix post(0.5, 0, 0, -3, 0, 0.25, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1);
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    const Matrix pixel(1.5, 0.2, 0, 7, -0.1, 1.25, 0, -2, 0, 0, 1, 0, 0, 0, 0, 1);
+    VxAgent agent(parameters, &pixel, false);
+    api.setAgent(&agent);
+    api.setPreTransform(&pre);
+    api.setPostTransform(&post);
+    const FxMatrix44 forward = api.pixelTransform();
+    expectNear(forward, post * pixel * pre, 1e-12, "post × A × pre");
+    // The inverse brings the forward transform back to the plane's identity.
+    const FxMatrix44 inverse = api.inversePixelTransform();
+    Matrix product;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += inverse.m[r][k] * forward.m[k][c];
+            product(r, c) = sum;
+        }
+    for (int r : {0, 1, 3})
+        for (int c : {0, 1, 3})
+            EXPECT_NEAR(product(r, c), r == c ? 1.0 : 0.0, 1e-7) << r << "," << c;
+    expectNear(api.destinationPixelTransform(), post * agent.getClientPixelTransform() * pre, 1e-12,
+               "destination");
+
+    // A singular pre-transform is left out of the inverses.
+    const Matrix flat(1, 2, 0, 0, 2, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    api.setPreTransform(&flat);
+    Matrix postInverse;
+    ASSERT_TRUE(QVFxPixelTransformsHandler::planarInverse(post, postInverse));
+    expectNear(api.inversePixelTransform(), agent.getInversePixelTransform() * postInverse, 1e-12,
+               "a singular pre left out");
+
+    // Another thread has its own record.
+    FxMatrix44 otherForward;
+    std::thread other([&] { otherForward = api.pixelTransform(); });
+    other.join();
+    expectNear(otherForward, Matrix(), 0, "the other thread");
+
+    api.setAgent(nullptr);
+    api.setPreTransform(nullptr);
+    api.setPostTransform(nullptr);
+    expectNear(api.pixelTransform(), Matrix(), 0, "after the render");
+    EXPECT_TRUE(api.conformsToProtocol("FxPixelTransformsAPI", 1));
+    EXPECT_FALSE(api.conformsToProtocol("FxPixelTransformsAPI", 2));
+}
+
+// --- Timing ------------------------------------------------------------------------------------
+
+TEST_F(RenderAPIsTest, TimelineRates)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* timing = api<FxTimingAPI>(filter);
+    ASSERT_NE(timing, nullptr);
+    QVSceneSettings& settings = document.getScene()->getSettings();
+    struct Case {
+        double rate;
+        bool ntsc;
+        std::uint64_t numerator, denominator;
+    };
+    const Case cases[] = {
+        {30.0, true, 30000, 1001},
+        {25.0, false, 15000, 600},
+        {24.0, true, 24000, 1001},
+        {60.0, false, 36000, 600},
+    };
+    for (const Case& c : cases) {
+        settings.frameRate = c.rate;
+        settings.ntsc = c.ntsc;
+        EXPECT_EQ(timing->timelineFpsNumeratorForEffect(), c.numerator) << c.rate;
+        EXPECT_EQ(timing->timelineFpsDenominatorForEffect(), c.denominator) << c.rate;
+    }
+}
+
+TEST_F(RenderAPIsTest, HostedRateFallsBackWithoutASequence)
+{
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setPlexaEffect(std::make_shared<RBPlexaEffectFake>());
+    HostBridge::Scope scope(host);
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    ASSERT_NE(filter->getPlexaEffect(), nullptr);
+    auto* timing = api<FxTimingAPI>(filter);
+    ASSERT_NE(timing, nullptr);
+    lines.clear();
+    EXPECT_EQ(timing->timelineFpsNumeratorForEffect(), 2400u);
+    EXPECT_EQ(timing->timelineFpsDenominatorForEffect(), 100u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("QVExtendaTimingAPI: could not find sequenc for effectStack:", 0), 0u) << lines[0];
+    // Hosted, the timeline starts at 0 and input times are timeline times.
+    EXPECT_EQ(timing->inPointOfTimelineForEffect(), 0.0);
+    EXPECT_EQ(timing->timelineTimeFromInputTime(12.0), 12.0);
+    EXPECT_EQ(timing->inputTimeFromTimelineTime(7.0), 7.0);
+}
+
+TEST_F(RenderAPIsTest, FrameNumbersDurationsAndFrameTimePlugIns)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    filter->getParameterHandler().setUsesRationalTime(false);
+    auto* timing = api<FxTimingAPI>(filter);
+    auto* timing3 = api<FxTimingAPI_v3>(filter);
+    ASSERT_NE(timing, nullptr);
+    ASSERT_NE(timing3, nullptr);
+    QVScene& scene = *document.getScene();
+    QVSceneNode* layer = filter->getOwner();
+    // Frames at the handler's 30 a second.
+    layer->setTimeExtent(KWTimeRange(CMTimeMake(10, 30), CMTimeMake(45, 30)));
+    EXPECT_EQ(timing->startTimeForEffect(), 10.0);
+    EXPECT_EQ(timing->durationForEffect(), 45.0);
+    EXPECT_EQ(timing->startTimeOfInputToFilter(), 10.0);
+    EXPECT_EQ(timing->durationOfImageParm(77), -1.0); // no such parameter
+    EXPECT_EQ(timing->startTimeOfImageParm(77), 0.0);
+    EXPECT_EQ(timing->timelineTimeFromImageTime(5.0, 77), 5.0);
+    EXPECT_EQ(timing->startTimeOfInputAToTransition(), -1.0);
+    EXPECT_EQ(timing->fieldOrderForInputToFilter(), 0u); // a layer has no footage
+
+    const KWTimeRange play = scene.getPlayRange();
+    const double playStart = filter->getParameterHandler().mediaTimeToFrame(play.start);
+    const double playEnd = filter->getParameterHandler().mediaTimeToFrame(play.getEnd());
+    EXPECT_EQ(timing->inPointOfTimelineForEffect(), playStart);
+    FxTime out;
+    timing3->outPointFxTimeOfTimelineForEffect(&out);
+    EXPECT_EQ(out.frame, timing->outPointOfTimelineForEffect());
+    EXPECT_LT(out.frame, playEnd);
+
+    FxTime duration;
+    timing3->frameDuration(&duration);
+    EXPECT_EQ(duration.frame, 1.0);
+    scene.getSettings().setFieldRenderingMode(0);
+    timing3->sampleDuration(&duration);
+    EXPECT_EQ(duration.frame, 1.0);
+    scene.getSettings().setFieldRenderingMode(2);
+    timing3->sampleDuration(&duration);
+    EXPECT_EQ(duration.frame, 0.5);
+}
+
+TEST_F(RenderAPIsTest, RationalTimePlugInsGetTimesAndRefuseFrameNumbers)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    filter->getParameterHandler().setUsesRationalTime(true);
+    auto* timing = api<FxTimingAPI>(filter);
+    auto* timing3 = api<FxTimingAPI_v3>(filter);
+    QVScene& scene = *document.getScene();
+    filter->getOwner()->setTimeExtent(KWTimeRange(CMTimeMake(1, 2), CMTimeMake(3, 1)));
+
+    lines.clear();
+    EXPECT_EQ(timing->startTimeOfInputToFilter(), -1.0);
+    EXPECT_EQ(timing->durationOfImageParm(3), -1.0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "The plug-in KOLRenderAPIsProbe called -[FxTimingAPI startTimeOfInputToFilter:], which "
+                        "returns a frame number, but the plug-in expects a rational time.");
+    EXPECT_NE(lines[1].find("-[FxTimingAPI durationOfImageParm:forEffect]"), std::string::npos) << lines[1];
+    // The rate questions make no such check.
+    EXPECT_GT(timing->timelineFpsNumeratorForEffect(), 0u);
+    EXPECT_EQ(lines.size(), 2u);
+
+    CMTime value = kCMTimeInvalid;
+    FxTime out;
+    out.time = &value;
+    timing3->startFxTimeForEffect(&out);
+    EXPECT_EQ(CMTimeCompare(value, CMTimeMake(1, 2)), 0);
+    timing3->durationFxTimeForEffect(&out);
+    EXPECT_EQ(CMTimeCompare(value, CMTimeMake(3, 1)), 0);
+    timing3->frameDuration(&out);
+    EXPECT_EQ(CMTimeCompare(value, scene.getSettings().getFrameDuration()), 0);
+    timing3->outPointFxTimeOfTimelineForEffect(&out);
+    EXPECT_EQ(CMTimeCompare(value, scene.getPlayRange().getEnd()), 0);
+
+    // A conversion the plug-in asks of an image parameter that is missing gives its time back.
+    const CMTime given = CMTimeMake(7, 4);
+    FxTime in;
+    in.time = &given;
+    timing3->imageFxTimeFromTimelineTime(&out, 42, in);
+    EXPECT_EQ(CMTimeCompare(value, given), 0);
+    EXPECT_TRUE(timing->conformsToProtocol("FxTimingAPI", 3));
+    EXPECT_FALSE(timing->conformsToProtocol("FxTimingAPI_v3", 1));
+}
+
+} // namespace renderapistest
