@@ -141,6 +141,14 @@ int QVFxGenerator::pixelTransformSupport(const VxRenderParameters&, QVRenderPara
     return getPixelTransformSupport(params.getTime());
 }
 
+NBRef<NBNode> QVFxGenerator::failedRenderNode(const KWRect<int>& pixels) const
+{
+    NBRef<NBNode> failed;
+    QVExtenda_GenerateFailedRenderNode(this, pixels.width, pixels.height, getWorkingColorSpace(), &failed, pixels.x,
+                                       pixels.y);
+    return failed;
+}
+
 NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const QVRenderParams& params)
 {
     QVRenderParams copy(params);
@@ -187,12 +195,8 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     request.scaleY = std::hypot(pixel[0][1], pixel[1][1]);
     request.outputPixels = pixels;
     request.colorSpace = params.getWorkingColorSpace();
-    if (!plugIn->render(request) || !request.output) {
-        NBRef<NBNode> failed;
-        QVExtenda_GenerateFailedRenderNode(this, pixels.width, pixels.height, getWorkingColorSpace(), &failed, pixels.x,
-                                           pixels.y);
-        return failed;
-    }
+    if (!plugIn->render(request) || !request.output)
+        return failedRenderNode(pixels);
     return request.output;
 }
 
@@ -233,7 +237,7 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     const std::int64_t bytes = rowBytes * std::int64_t(pixels.height);
     constexpr std::int64_t kBitmapLimit = std::int64_t(1) << 31;
     if (bytes > kBitmapLimit)
-        return QVFxFilter::failedRenderNode(pixels);
+        return failedRenderNode(pixels);
 
     QVExtendaParameterHandler& handler = getParameterHandler();
     CMTime mediaTime = time;
@@ -290,7 +294,7 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     if (generator->capabilities() & kFxCapability_FrameCleanup)
         generator->frameCleanup();
     if (!rendered)
-        return QVFxFilter::failedRenderNode(pixels);
+        return failedRenderNode(pixels);
 
     // Plug-in bitmaps are alpha first; the node reads red, green, blue, alpha.
     for (std::int32_t y = 0; y < pixels.height; ++y) {

@@ -59,6 +59,8 @@ public:
     /// A bundle generator's frame: the plug-in fills a 32-bit float RGBA
     /// bitmap of `pixels` (bottom row first) and the bitmap becomes the node;
     /// the failed-render image when it reports failure.
+    /// The failed-render picture over the output pixels.
+    NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels) const;
     NBRef<NBNode> renderBundleGenerator(VxAgent& agent, const CMTime& time, QVRenderParams& params,
                                         const QVRenderState& state, const KWRect<int>& pixels, double scaleX,
                                         double scaleY);
