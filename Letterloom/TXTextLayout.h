@@ -59,6 +59,7 @@ class QVChannelFolder;
 class QVChannelPercent;
 class QVChannelColorNoAlpha;
 class QVChannelPosition3D;
+class QVRotoshape;
 class QVObjectManipulator;
 class QVRenderGraphState;
 class QVRenderParams;
@@ -950,18 +951,72 @@ public:
     virtual double getScrollPositionInPixels() const { return 0.0; }
     /// Whether scrolling moves the text (not yet: false).
     virtual bool getEnableScroll() const { return false; }
-    /// The scale of scaling to both margins at a time (1: none yet).
-    virtual double getBothMarginScale(const CMTime&) const { return 1.0; }
-    /// Scales the text to all four margins (nothing yet).
-    virtual void scaleToBothMargins(const QVRenderState&) {}
+    /// The scale of scaling to both margins at a time: "Text Layout Margin
+    /// Scale" when the layer scales to both margins with a margin method or
+    /// a link behaviour drives that channel (the lesser of the value and the
+    /// channel's initial value when both hold); 1 otherwise.
+    virtual double getBothMarginScale(const CMTime& time) const;
+    /// Scales the text to all four margins: the linear search.
+    virtual void scaleToBothMargins(const QVRenderState& state);
+    /// Steps "Text Layout Margin Scale" by 0.01 (between 0.01 and 1) and
+    /// lays the paragraphs out again until the text just fits between the
+    /// margins across its lines; once per change of style sizes and faces.
+    virtual void scaleToBothMarginsLinear(const QVRenderState& state);
+    /// The hash of the search's inputs: each style's size and font face.
+    KWHash128 calcMarginScaleHash(const CMTime& time) const;
+    /// Whether an enabled link behaviour drives "Text Layout Margin Scale"
+    /// from another text layer's margin scale.
+    bool hasLinkedMarginScale() const;
+    /// The scale-to-margins mode is 1, 2 or 3 with a margin method.
+    bool shouldScaleToLRMargins() const;
+    bool shouldScaleToTBMargins() const;
+    bool shouldScaleToBothMargins() const;
+    /// How many paragraph relayouts the last both-margins search ran.
+    unsigned getLastMarginSearchSteps() const { return _lastMarginSearchSteps; }
     /// Whether a simulation behaviour other than the layer's built-in one
     /// acts at the time, on the layer or on one of its object folders.
     bool anythingToSimulate(const CMTime& time) const;
     /// Whether another scene node depends on the layer, or any on one of its
     /// ancestors.
     bool hasDependantNodes() const;
-    /// Moves the glyphs onto the path (nothing yet).
-    virtual void performLayoutWithPath(const CMTime&) {}
+    /// With the path layout method, carries every glyph from its place on
+    /// its line onto the path of "Text Layout Path Shape" at the time: the
+    /// distance along the line becomes a distance along the path, the line
+    /// offset an offset across it, and, when glyphs align to the path, each
+    /// is turned to the path's direction at its centre.
+    virtual void performLayoutWithPath(const CMTime& time);
+    /// The length of the current path at a time: the spline's arc length,
+    /// the ellipse's or rectangle's perimeter, the wave's arc length or the
+    /// shape outline's length; 0 for no path.
+    double getPathLength(const CMTime& time);
+    /// Where one glyph of leading-edge distance d and advance w stands on
+    /// the path at a time, and its rotations (written only where the shape
+    /// gives them). inside runs closed paths backwards; up is the spline
+    /// orientation's up vector.
+    void getPathPosition(double d, double w, const CMTime& time, bool inside, KWVector3<double>& position,
+                         double& rx, double& ry, double& rz, bool alignToText, KWVector3<double>& up);
+    /// The same on the outline of a shape layer.
+    void getPathPositionOnGeometry(QVRotoshape* shape, double d, double w, const CMTime& time, bool inside,
+                                   KWVector3<double>& position, double& rx, double& ry, double& rz);
+    /// The control points of the active spline (building the default paths
+    /// first when it has none).
+    unsigned getPathNumberOfVertices();
+    /// The interpolation of both spline paths' components.
+    void setPathType(unsigned type);
+    /// "Text Layout Path Shape"; missing spline points come with the next
+    /// layout.
+    void setPathShape(unsigned shape);
+    /// Empties the line path so the next layout builds it again from the
+    /// text's bounds.
+    void deletePathKeypoints();
+    /// Whether the active spline ("Text Layout Line Path" for the open
+    /// spline shape, else "Text Layout Loop Path") has control points.
+    bool isPathInitialized() const;
+    /// Builds the default spline paths that have no control points: a
+    /// straight line path as long as the text (300 for no text), placed by
+    /// the first paragraph's alignment, and a loop path that is a circle
+    /// through the origin three eighths of the frame's smaller side across.
+    void initializePaths(const KWRect<double>& bounds);
     /// Lets simulations move the glyphs (nothing yet).
     virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
     /// Whether a behaviour of the layer active at the time has the sequence
@@ -1608,6 +1663,9 @@ private:
     MarginCache _marginCaches[3];
     bool _hostFlag = false;
     bool _textPathModified = false;
+    /// The inputs of the last completed both-margins search (zero: none).
+    KWHash128 _marginScaleHash{};
+    unsigned _lastMarginSearchSteps = 0;
     std::map<std::uint32_t, TXComposedCharacter> _composedCharacters;
     std::uint32_t _composedCountIgnoringSpaces = 0;
     std::uint32_t _firstRunRightToLeft = 0;

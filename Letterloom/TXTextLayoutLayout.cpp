@@ -332,11 +332,15 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
 
     const int scaleToMargins = static_cast<int>(layerValue(kScaleToMarginsID, kCMTimeZero));
     const bool marginMethod = isMarginMethod(method);
+    if (!(scaleToMargins == 3 && marginMethod))
+        if (auto* marginScale = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kMarginScaleID)))
+            if (marginScale->getInitialValue() != 1.0)
+                marginScale->setInitialValue(1.0, true);
     if (_layoutDirty || isAnyParagraphDirty())
         _inlineMarginScale = _blockMarginScale = 1.0;
     if (scaleToMargins == 3 && marginMethod) {
         // scaleToBothMargins below decides the scale.
-    } else if (marginMethod && (scaleToMargins == 1 || scaleToMargins == 2)) {
+    } else if ((marginMethod && (scaleToMargins == 1 || scaleToMargins == 2)) || hasLinkedMarginScale()) {
         _inlineMarginScale = _blockMarginScale = 1.0;
         setAllParagraphsDirty();
         _layoutDirty = true;

@@ -271,6 +271,8 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
 
     // Fonts by style run.
     const bool scaleAffectsLayout = layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0;
+    // Scaling to both margins sets the text at a smaller size.
+    const double bothMarginScale = getBothMarginScale(time);
     for (std::uint64_t offset = start; offset < start + length;) {
         TXTextStyleRun* run = getStyleRunAtCharOffset(static_cast<std::uint32_t>(offset));
         if (!run)
@@ -282,7 +284,7 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         if (const TXTextStyle* s = run->getStyle().get()) {
             TSFontAttribute font;
             font.name = s->getFontName();
-            font.size = static_cast<double>(s->getSize(time));
+            font.size = static_cast<double>(s->getSize(time)) * bothMarginScale;
             font.monospace = s->getMonospaceChannel().getValueAsDouble(kCMTimeZero) != 0.0;
             double sx = childValue(s->getScaleChannel(), 0, time, 1.0);
             double sy = childValue(s->getScaleChannel(), 1, time, 1.0);
