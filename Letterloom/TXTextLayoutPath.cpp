@@ -93,17 +93,18 @@ void setTangents(QVChannelDouble& channel, double parameter, double in, double o
 /// The rotation about z that turns the x axis onto (tx, ty).
 double angleOf(double tx, double ty) { return std::atan2(ty, tx); }
 
-/// The unit tangent of a spline at a curve parameter (a central difference
-/// of the curve, one-sided at its ends), (1, 0, 0) where it does not move.
-KWVector3<double> splineTangent(const QVSplinePath& spline, double p)
+/// The unit tangent of a spline at a curve parameter p whose point is
+/// known: the chord to a point a ten-thousandth of the range on (back at
+/// the end), (1, 0, 0) where the curve does not move.
+KWVector3<double> splineTangent(const QVSplinePath& spline, double p, const KWVector3<double>& point)
 {
     const double start = spline.getStartParameter(), end = spline.getEndParameter();
-    const double h = std::max(1e-4, (end - start) * 1e-4);
-    const double a = std::max(start, p - h), b = std::min(end, p + h);
-    KWVector3<double> pa, pb;
-    spline.getPoint(a, pa.x, pa.y, pa.z);
-    spline.getPoint(b, pb.x, pb.y, pb.z);
-    KWVector3<double> t{pb.x - pa.x, pb.y - pa.y, pb.z - pa.z};
+    const double h = std::max(1e-6, (end - start) * 1e-4);
+    const bool back = p + h > end;
+    KWVector3<double> q;
+    spline.getPoint(back ? std::max(start, p - h) : p + h, q.x, q.y, q.z);
+    KWVector3<double> t = back ? KWVector3<double>{point.x - q.x, point.y - q.y, point.z - q.z}
+                               : KWVector3<double>{q.x - point.x, q.y - point.y, q.z - point.z};
     const double n = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
     if (!(n > 1e-12))
         return {1.0, 0.0, 0.0};
@@ -114,17 +115,18 @@ KWVector3<double> splineTangent(const QVSplinePath& spline, double p)
 /// the glyph's x axis onto the path's direction (about z within the plane,
 /// then about y out of it), turned over when the text runs inside. With
 /// alignToText the up vector follows the turned glyph's y axis.
-void splineOrientation(const QVSplinePath& spline, double p, bool alignToText, KWVector3<double>& up, bool inside,
-                       double& rx, double& ry, double& rz, KWVector3<double>* tangent)
+void splineOrientation(const QVSplinePath& spline, double p, const KWVector3<double>& point, bool alignToText,
+                       KWVector3<double>& up, bool inside, double& rx, double& ry, double& rz,
+                       KWVector3<double>* tangent)
 {
-    KWVector3<double> t = splineTangent(spline, p);
+    KWVector3<double> t = splineTangent(spline, p, point);
     if (tangent)
         *tangent = t;
     if (inside)
         t = {-t.x, -t.y, -t.z};
     rx = 0.0;
     rz = angleOf(t.x, t.y);
-    ry = -std::atan2(t.z, std::sqrt(t.x * t.x + t.y * t.y));
+    ry = t.z == 0.0 ? 0.0 : -std::atan2(t.z, std::sqrt(t.x * t.x + t.y * t.y));
     if (alignToText)
         up = {-std::sin(rz), std::cos(rz), 0.0};
 }
@@ -138,17 +140,6 @@ template <class T>
 T* compoundWithID(TXTextLayout& layer, std::uint32_t id)
 {
     return dynamic_cast<T*>(layer.getObjectFolder().getDescendant(id));
-}
-
-/// The glyph's advance along its line at a time: the font advance, scaled
-/// by the format scale and the margin scale where scale changes layout.
-double advanceWidth(const TXTextLayout& layer, const TXTextObject& glyph, const CMTime& time)
-{
-    double w = glyph.advance;
-    if (layer.scaleAffectsLayout() && glyph.styleRun && glyph.styleRun->getStyle())
-        w *= txglyph::componentOf(&glyph.styleRun->getStyle()->getScaleChannel(), 0, time, 0.0, 1.0) *
-             layer.getXMarginScale();
-    return w;
 }
 
 /// The shape's transform and, from its decomposition, the same transform
@@ -405,33 +396,110 @@ double TXTextLayout::getPathLength(const CMTime& time)
 
 // --- One glyph on the path ---------------------------------------------------------------------------
 
-void TXTextLayout::getPathPosition(double d, double w, const CMTime& time, bool inside, KWVector3<double>& position,
-                                   double& rx, double& ry, double& rz, bool alignToText, KWVector3<double>& up)
+namespace {
+
+double valueOf(TXTextLayout& layer, std::uint32_t id, const CMTime& time, double fallback)
+{
+    QVChannel* channel = channelWithID(layer, id);
+    return channel ? channel->getValueAsDouble(time) : fallback;
+}
+
+/// What the placement of every glyph reads of the layer at one time, read
+/// once per layout.
+struct PathSettings {
+    int shape = 0;
+    bool vertical = false;
+    bool faceCamera = false; // and a layer of version 4 or later
+    bool align = true;
+    QVChannelPosition3D* linePath = nullptr;
+    QVChannelPosition3D* loopPath = nullptr;
+    std::shared_ptr<const QVSplinePath> spline;
+    double radiusX = 200.0, radiusY = 200.0;
+    double width = 400.0, height = 400.0;
+    double startX = 0.0, startY = 0.0, baseX = 400.0, baseY = 0.0;
+    double amplitude = 100.0, frequency = 1.0, phase = 0.0, damping = 0.0, waveLength = 0.0;
+    QVRotoshape* shapeLayer = nullptr;
+};
+
+PathSettings readPathSettings(TXTextLayout& layer, QVChannelPosition3D* linePath, QVChannelPosition3D* loopPath,
+                              const CMTime& time)
+{
+    PathSettings p;
+    p.shape = static_cast<int>(valueOf(layer, TXTextLayout::kPathShapeID, kCMTimeZero, 0.0));
+    p.vertical = layer.isVerticalLayout();
+    p.faceCamera = layer.getVersionChannel().getValueAsDouble(kCMTimeZero) >= 4.0 &&
+                   valueOf(layer, TXTextLayout::kFaceCameraID, kCMTimeZero, 0.0) != 0.0;
+    p.align = valueOf(layer, TXTextLayout::kPathAlignToPathID, kCMTimeZero, 1.0) != 0.0;
+    p.linePath = linePath;
+    p.loopPath = loopPath;
+    switch (p.shape) {
+    case kOpenSpline: p.spline = linePath->getSplinePath(); break;
+    case kClosedSpline: p.spline = loopPath->getSplinePath(); break;
+    case kEllipse:
+        if (auto* radius = compoundWithID<QVChannel2D>(layer, TXTextLayout::kCircleRadiusID))
+            p.radiusX = radius->getX().getValueAsDouble(time), p.radiusY = radius->getY().getValueAsDouble(time);
+        break;
+    case kRectangle:
+        if (auto* size = compoundWithID<QVChannel2D>(layer, TXTextLayout::kRectSizeID))
+            p.width = size->getX().getValueAsDouble(time), p.height = size->getY().getValueAsDouble(time);
+        break;
+    case kWave: {
+        if (auto* start = compoundWithID<QVChannel2D>(layer, TXTextLayout::kWaveStartID))
+            p.startX = start->getX().getValueAsDouble(time), p.startY = start->getY().getValueAsDouble(time);
+        double endX = 400.0, endY = 0.0;
+        if (auto* end = compoundWithID<QVChannel2D>(layer, TXTextLayout::kWaveEndID))
+            endX = end->getX().getValueAsDouble(time), endY = end->getY().getValueAsDouble(time);
+        p.baseX = endX - p.startX, p.baseY = endY - p.startY;
+        p.amplitude = valueOf(layer, TXTextLayout::kWaveAmplitudeID, time, 100.0);
+        p.frequency = valueOf(layer, TXTextLayout::kWaveFrequencyID, time, 1.0);
+        p.phase = valueOf(layer, TXTextLayout::kWavePhaseID, time, 0.0);
+        p.damping = valueOf(layer, TXTextLayout::kWaveDampingID, time, 0.0);
+        p.waveLength = KWEvaluator().findLengthOfSineWave(p.amplitude, p.frequency, p.phase, p.damping, p.baseX,
+                                                          p.baseY);
+        break;
+    }
+    case kGeometry:
+        if (auto* ref = compoundWithID<QVChanObjectRefWithPicker>(layer, TXTextLayout::kShapeRefID))
+            p.shapeLayer = dynamic_cast<QVRotoshape*>(ref->getNode());
+        break;
+    default: break;
+    }
+    return p;
+}
+
+/// The point of a spline at an arc length (clamped to the path) and its
+/// curve parameter; false for a path of fewer than two points.
+bool splinePoint(const QVSplinePath& spline, double distance, KWVector3<double>& point, double& parameter)
+{
+    if (!(spline.getEndParameter() > spline.getStartParameter()))
+        return false;
+    parameter = spline.getParameterAtLength(distance);
+    spline.getPoint(parameter, point.x, point.y, point.z);
+    return true;
+}
+
+void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, const CMTime& time, bool inside,
+                KWVector3<double>& position, double& rx, double& ry, double& rz, bool alignToText,
+                KWVector3<double>& up)
 {
     const double h = 0.5 * w;
-    const bool modern = _version->getValueAsDouble(kCMTimeZero) >= 4.0;
-    const bool faceCamera = modern && layerValue(kFaceCameraID, kCMTimeZero) != 0.0;
-    const bool align = layerValue(kPathAlignToPathID, kCMTimeZero) != 0.0;
-    const bool vertical = isVerticalLayout();
-    const double s = align && !faceCamera ? h : 0.0;
-    const int shape = static_cast<int>(layerValue(kPathShapeID, kCMTimeZero));
+    const double s = p.align && !p.faceCamera ? h : 0.0;
     const KWEvaluator evaluator;
     double tx = 0.0, ty = 0.0;
 
-    switch (shape) {
+    switch (p.shape) {
     case kOpenSpline: {
         // The point at the glyph's centre, moved back along the tangent
         // there by half the advance: the leading edge on the tangent line.
-        const std::shared_ptr<const QVSplinePath> spline = _linePath->getSplinePath();
         KWVector3<double> point;
         double parameter = 0.0;
-        if (!_linePath->getPositionReparametrizedWithRange(kCMTimeZero, d + h, point.x, point.y, point.z, parameter))
+        if (!p.spline || !splinePoint(*p.spline, d + h, point, parameter))
             return;
         position = point;
-        if (align && !faceCamera) {
+        if (p.align && !p.faceCamera) {
             KWVector3<double> tangent;
-            splineOrientation(*spline, parameter, alignToText, up, inside, rx, ry, rz, &tangent);
-            if (vertical)
+            splineOrientation(*p.spline, parameter, point, alignToText, up, inside, rx, ry, rz, &tangent);
+            if (p.vertical)
                 rz += kPi / 2;
             position = {point.x - h * tangent.x, point.y - h * tangent.y, point.z - h * tangent.z};
         }
@@ -440,25 +508,23 @@ void TXTextLayout::getPathPosition(double d, double w, const CMTime& time, bool 
     case kClosedSpline: {
         // Aligned, the leading edge sits on the path; the turn is the
         // tangent's at the glyph's centre.
-        const std::shared_ptr<const QVSplinePath> spline = _loopPath->getSplinePath();
-        const double s1 = faceCamera ? h : (align ? 0.0 : h);
+        const double s1 = p.faceCamera ? h : (p.align ? 0.0 : h);
         KWVector3<double> point, centre;
         double parameter = 0.0, centreParameter = 0.0;
-        if (!_loopPath->getPositionReparametrizedWithRange(kCMTimeZero, d + s1, point.x, point.y, point.z, parameter))
+        if (!p.spline || !splinePoint(*p.spline, d + s1, point, parameter))
             return;
         position = point;
-        _loopPath->getPositionReparametrizedWithRange(kCMTimeZero, d + h, centre.x, centre.y, centre.z,
-                                                      centreParameter);
-        splineOrientation(*spline, centreParameter, alignToText, up, inside, rx, ry, rz, nullptr);
-        if (vertical)
+        if (s1 == h)
+            centreParameter = parameter, centre = point;
+        else
+            splinePoint(*p.spline, d + h, centre, centreParameter);
+        splineOrientation(*p.spline, centreParameter, centre, alignToText, up, inside, rx, ry, rz, nullptr);
+        if (p.vertical)
             rz += kPi / 2;
         return;
     }
     case kEllipse: {
-        auto* radius = compoundWithID<QVChannel2D>(*this, kCircleRadiusID);
-        const double cx = radius ? radius->getX().getValueAsDouble(time) : 200.0;
-        const double cy = radius ? radius->getY().getValueAsDouble(time) : 200.0;
-        const double ax = std::max(0.001, std::fabs(cx)), ay = std::max(0.001, std::fabs(cy));
+        const double ax = std::max(0.001, std::fabs(p.radiusX)), ay = std::max(0.001, std::fabs(p.radiusY));
         const double c = std::sqrt((ax * ax + ay * ay) / 2) * 2 * kPi;
         double u = std::fabs(c) >= kTiny ? ((inside ? -s : s) + d) / c : 0.0;
         if (u < 0.0 || u > 1.0)
@@ -472,19 +538,16 @@ void TXTextLayout::getPathPosition(double d, double w, const CMTime& time, bool 
         const double n = std::sqrt(dx * dx + dy * dy);
         tx = n > 0 ? dx / n : 1.0;
         ty = n > 0 ? dy / n : 0.0;
-        if (cx < 0)
+        if (p.radiusX < 0)
             px = -px, ty = -ty;
-        if (cy < 0)
+        if (p.radiusY < 0)
             py = -py, tx = -tx;
         const double k = (inside ? -1.0 : 1.0) * s;
         position = {px - k * tx, py - k * ty, 0.0};
         break;
     }
     case kRectangle: {
-        auto* size = compoundWithID<QVChannel2D>(*this, kRectSizeID);
-        const double sw = size ? size->getX().getValueAsDouble(time) : 400.0;
-        const double sh = size ? size->getY().getValueAsDouble(time) : 400.0;
-        const double W = std::fabs(sw), H = std::fabs(sh);
+        const double W = std::fabs(p.width), H = std::fabs(p.height);
         const double P = 2 * H + 2 * W;
         double dd = 0.0;
         if (!(P < kTiny)) {
@@ -505,48 +568,40 @@ void TXTextLayout::getPathPosition(double d, double w, const CMTime& time, bool 
         } else {
             x = 0.0, y = dd - (2 * W + 1.5 * H) - H / 2, tx = 0.0, ty = 1.0;
         }
-        if ((sw < 0) != (sh < 0)) {
-            const double e = align && !faceCamera ? (inside ? -w : w) : 0.0;
+        if ((p.width < 0) != (p.height < 0)) {
+            const double e = p.align && !p.faceCamera ? (inside ? -w : w) : 0.0;
             x += e * tx, y += e * ty;
         }
-        if (sw < 0)
+        if (p.width < 0)
             x = -x, ty = -ty;
-        if (sh < 0)
+        if (p.height < 0)
             y = -y, tx = -tx;
         position = {x, y, 0.0};
         break;
     }
     case kWave: {
-        auto* start = compoundWithID<QVChannel2D>(*this, kWaveStartID);
-        auto* end = compoundWithID<QVChannel2D>(*this, kWaveEndID);
-        const double sx = start ? start->getX().getValueAsDouble(time) : 0.0;
-        const double sy = start ? start->getY().getValueAsDouble(time) : 0.0;
-        const double bx = (end ? end->getX().getValueAsDouble(time) : 400.0) - sx;
-        const double by = (end ? end->getY().getValueAsDouble(time) : 0.0) - sy;
-        const double A = layerValue(kWaveAmplitudeID, time), F = layerValue(kWaveFrequencyID, time);
-        const double phi = layerValue(kWavePhaseID, time), D = layerValue(kWaveDampingID, time);
-        const double len = evaluator.findLengthOfSineWave(A, F, phi, D, bx, by);
         // A wave of no length (its ends together, no amplitude) puts every
         // glyph at its start rather than at an infinite share.
-        double u = std::fabs(len) >= kTiny ? (s + d) / len : 0.0;
+        double u = std::fabs(p.waveLength) >= kTiny ? (s + d) / p.waveLength : 0.0;
         double k = 0.0;
         if (u < 0.0 || u > 1.0) {
             k = std::floor(u);
             u -= k;
         }
-        const double b = std::sqrt(bx * bx + by * by);
-        const double nx = b > 0 ? -by / b : 0.0, ny = b > 0 ? bx / b : 0.0;
+        const double b = std::sqrt(p.baseX * p.baseX + p.baseY * p.baseY);
+        const double nx = b > 0 ? -p.baseY / b : 0.0, ny = b > 0 ? p.baseX / b : 0.0;
         auto pointAt = [&](double v, double& x, double& y) {
             double along = 0, across = 0;
-            evaluator.findPointOnSineWave(v, A, F, phi, D, bx, by, 0, along, across);
-            x = along * bx + across * nx;
-            y = along * by + across * ny;
+            evaluator.findPointOnSineWave(v, p.amplitude, p.frequency, p.phase, p.damping, p.baseX, p.baseY, 0, along,
+                                          across);
+            x = along * p.baseX + across * nx;
+            y = along * p.baseY + across * ny;
         };
         double px = 0, py = 0, mx = 0, my = 0, qx = 0, qy = 0;
         pointAt(u, px, py);
         pointAt(u - 0.0025, mx, my);
         pointAt(u + 0.0025, qx, qy);
-        px += sx + k * bx, py += sy + k * by;
+        px += p.startX + k * p.baseX, py += p.startY + k * p.baseY;
         const double dx = qx - mx, dy = qy - my;
         const double n = std::sqrt(dx * dx + dy * dy);
         tx = n > 0 ? dx / n : 1.0;
@@ -554,12 +609,10 @@ void TXTextLayout::getPathPosition(double d, double w, const CMTime& time, bool 
         position = {px - s * tx, py - s * ty, 0.0};
         break;
     }
-    case kGeometry: {
-        auto* ref = compoundWithID<QVChanObjectRefWithPicker>(*this, kShapeRefID);
-        if (auto* shapeLayer = ref ? dynamic_cast<QVRotoshape*>(ref->getNode()) : nullptr)
-            getPathPositionOnGeometry(shapeLayer, d, w, time, inside, position, rx, ry, rz);
+    case kGeometry:
+        if (p.shapeLayer)
+            layer.getPathPositionOnGeometry(p.shapeLayer, d, w, time, inside, position, rx, ry, rz);
         return;
-    }
     default: return;
     }
     // Ellipse, rectangle and wave: the glyph turns about z onto the tangent.
@@ -567,8 +620,17 @@ void TXTextLayout::getPathPosition(double d, double w, const CMTime& time, bool 
         tx = -tx, ty = -ty;
     rx = ry = 0.0;
     rz = angleOf(tx, ty);
-    if (vertical)
+    if (p.vertical)
         rz += kPi / 2;
+}
+
+} // namespace
+
+void TXTextLayout::getPathPosition(double d, double w, const CMTime& time, bool inside, KWVector3<double>& position,
+                                   double& rx, double& ry, double& rz, bool alignToText, KWVector3<double>& up)
+{
+    placeGlyph(*this, readPathSettings(*this, _linePath, _loopPath, time), d, w, time, inside, position, rx, ry, rz,
+               alignToText, up);
 }
 
 void TXTextLayout::getPathPositionOnGeometry(QVRotoshape* shape, double d, double w, const CMTime& time, bool inside,
@@ -650,9 +712,24 @@ void TXTextLayout::performLayoutWithPath(const CMTime& time)
     const bool modern = _version->getValueAsDouble(kCMTimeZero) >= 4.0;
     const bool faceCamera = layerValue(kFaceCameraID, kCMTimeZero) != 0.0;
     const bool turn = (!modern || !faceCamera) && layerValue(kPathAlignToPathID, kCMTimeZero) != 0.0;
+    const PathSettings settings = readPathSettings(*this, _linePath, _loopPath, time);
+    const double marginScale = scaleAffectsLayout() ? getXMarginScale() : 0.0;
+
+    if (_textObjects.empty())
+        return;
+    // The glyphs' places at this time, written in place (setPosition makes
+    // the time's entry, dropping the farthest time when too many are kept).
+    setPosition(time, 0, getPosition(time, 0));
+    TimeGlyphProperties& properties = _glyphProperties.find(time)->second;
+    properties.positions.resize(std::max(properties.positions.size(), _textObjects.size()));
+    properties.rotations.resize(std::max(properties.rotations.size(), _textObjects.size()));
+    // The format scale of the style last seen (glyphs of a run share it).
+    const TXTextStyle* lastStyle = nullptr;
+    double formatScale = 1.0;
 
     for (const std::shared_ptr<TXTextObject>& glyph : _textObjects) {
-        const KWVector3<double> P = glyph->getPosition(time);
+        const std::uint32_t index = glyph->index < properties.positions.size() ? glyph->index : 0;
+        const KWVector3<double> P = properties.positions[index];
         KWVector3<double> position;
         double rx = 0.0, ry = 0.0, rz = 0.0;
         KWVector3<double> up = vertical ? KWVector3<double>{1.0, 0.0, 0.0} : KWVector3<double>{0.0, 1.0, 0.0};
@@ -661,21 +738,28 @@ void TXTextLayout::performLayoutWithPath(const CMTime& time)
             d = L - d;
         if (wrap && std::fabs(L) >= kTiny && (d <= 0.0 || d >= L))
             d = (d / L - std::floor(d / L)) * L;
-        getPathPosition(d, advanceWidth(*this, *glyph, time), time, inside, position, rx, ry, rz, alignToText, up);
-        double x = 0.0, y = 0.0;
-        if (!vertical) {
-            x = position.x - P.y * std::sin(rz);
-            y = position.y + P.y * std::cos(rz);
-        } else {
-            x = position.x + P.x * std::cos(rz);
-            y = position.y + P.x * std::sin(rz);
+        double w = glyph->advance;
+        if (marginScale != 0.0) {
+            const TXTextStyle* style = glyph->styleRun ? glyph->styleRun->getStyle().get() : nullptr;
+            if (style != lastStyle) {
+                lastStyle = style;
+                formatScale = style ? txglyph::componentOf(&style->getScaleChannel(), 0, time, 0.0, 1.0) : 1.0;
+            }
+            if (style)
+                w *= formatScale * marginScale;
+        }
+        placeGlyph(*this, settings, d, w, time, inside, position, rx, ry, rz, alignToText, up);
+        // Across the path by the line offset (none on a first line).
+        double x = position.x, y = position.y;
+        const double across = vertical ? P.x : P.y;
+        if (across != 0.0) {
+            const double sin = std::sin(rz), cos = std::cos(rz);
+            x += vertical ? across * cos : -across * sin;
+            y += vertical ? across * sin : across * cos;
         }
         const double z = flattened ? 0.0 : position.z;
-        if (turn)
-            glyph->setPathRotation(time, rx, ry, rz);
-        else
-            glyph->setPathRotation(time, 0.0, 0.0, 0.0);
-        glyph->setPosition(time, x, y, z);
+        properties.rotations[index] = turn ? KWVector3<double>{rx, ry, rz} : KWVector3<double>{};
+        properties.positions[index] = {x, y, z};
         glyph->basePosition = {x, y, z};
     }
 }
