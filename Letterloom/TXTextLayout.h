@@ -60,6 +60,7 @@ class QVChannelPercent;
 class QVChannelColorNoAlpha;
 class QVChannelPosition3D;
 class QVRotoshape;
+class VxCamera;
 class QVObjectManipulator;
 class QVRenderGraphState;
 class QVRenderParams;
@@ -883,8 +884,41 @@ public:
     bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& m,
                             const QVRenderState& state) override;
     KWRect<double> getBoundsForLinkBehavior(const QVRenderState& state) override;
-    /// The element's bounds.
-    void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state);
+    /// The layer when a film point hits one of its glyphs (the face, the
+    /// outline, the glow or the drop shadow, projected through the camera),
+    /// else null: hitCheckWithTransform with the box of a selected layer.
+    QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                          KWVector3<double>& hitPoint, std::uint32_t flags) override;
+    /// Flags 4 (a selected layer is never hit) and 2 (only when active). A
+    /// selected layer, with boxWhenSelected, is hit through its local volume;
+    /// an empty hosted layer through its hit-check volume. With transform,
+    /// each glyph is taken through it instead of the layer's transform.
+    virtual QVSceneNode* hitCheckWithTransform(const KWVector2<float>& point, const QVRenderState& state,
+                                               const VxCamera* camera, KWVector3<double>& hitPoint,
+                                               std::uint32_t flags, bool boxWhenSelected,
+                                               KWMatrix44Tmpl<double>* transform);
+    /// The cursor offset for a film point after a layout: the character of
+    /// the glyph whose quadrilateral holds the point (else of the nearest
+    /// quadrilateral centre, the earlier glyph at a tie); on a glyph's far
+    /// side (by the side of the point, the polygon's winding and the run's
+    /// direction) the offset after its composed character, leading false.
+    unsigned long getOffset(const KWVector2<float>& point, const QVRenderState& state, bool* leading,
+                            VxCamera* camera, unsigned attribute, KWMatrix44Tmpl<double>* transform, bool* direct);
+    /// The character of the glyph under (or nearest to) a film point, for
+    /// one attribute or all (5), without a layout first.
+    virtual unsigned long getDirectOffset(const KWVector2<float>& point, const QVRenderState& state, bool* leading,
+                                          VxCamera* camera, unsigned attribute, bool* direct);
+    /// Moves the cursor to the offset under a film point (0 without text).
+    void setCursorPosition(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                           KWMatrix44Tmpl<double>* transform);
+    /// Where the cursor of an empty layer stands in layer space: the origin
+    /// for type and path; else at the top margin, less the insertion size
+    /// for horizontal text, and at the left margin, the middle or the right
+    /// one by the paragraph's alignment (the right margin for vertical text).
+    void getCursorOrigin(double& x, double& y);
+    /// The bounds the canvas hit-tests the layer by: the element's bounds
+    /// (the editable layer gives an empty one a box to click).
+    virtual void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state);
     /// The layer's 3D extent in layer space: glyph volumes of a 3D layer,
     /// glyph rectangles (z 0) of a flat one, the paragraph box of a flat
     /// paragraph layer; cached like getOriginalBounds.

@@ -7,6 +7,7 @@
 #include "../platform/typeset/ShapingReference.h"
 
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
