@@ -172,7 +172,7 @@ public:
     double getScrollPosition() const { return _scrollPosition.load(); }
     /// Scrolls so that character c is in view; the resulting position (0
     /// for type and path layout, and whenever the text fits).
-    double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin);
+    double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin) override;
     /// The visible fraction of the text (0 for no text).
     double getPagePercent(const QVRenderState& state);
     void scrollPageUp(const QVRenderState& state);

@@ -990,6 +990,13 @@ public:
     /// a link behaviour drives that channel (the lesser of the value and the
     /// channel's initial value when both hold); 1 otherwise.
     virtual double getBothMarginScale(const CMTime& time) const;
+    /// Scrolls so that character c shows (the editable layer scrolls; a
+    /// plain layer does not: 0). The layout pass serves a pending target
+    /// with it once the glyphs are placed.
+    virtual double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin);
+    /// Whether the layout method may change: the first enabled scroll
+    /// behaviour of the layer holds it unless it allows glyph animation.
+    bool isLayoutChangeAllowed() const;
     /// Scales the text to all four margins: the linear search.
     virtual void scaleToBothMargins(const QVRenderState& state);
     /// Steps "Text Layout Margin Scale" by 0.01 (between 0.01 and 1) and

@@ -8,6 +8,7 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -444,6 +445,18 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     for (const auto& paragraph : _paragraphStyles)
         paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, false);
     _glyphProperties[time].hash = textHash;
+    // A scroll target an edit left (a deletion, a caret move) is served now
+    // that the glyphs stand where they will be drawn.
+    if (_pendingScrollOffset >= 0) {
+        const auto target = static_cast<std::uint32_t>(_pendingScrollOffset);
+        const bool flag = _pendingScrollFlag;
+        clearPendingScrollTarget();
+        scrollToFitCharOffset(target, flag, 0.0);
+    }
+    // The scroll behaviours measure the text again at their next use.
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* scroll = dynamic_cast<TXTextScrollBehavior*>(behavior))
+            scroll->setBoundsDirty();
     return 0;
 }
 

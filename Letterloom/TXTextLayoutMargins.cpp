@@ -11,6 +11,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Letterloom/TXTextScrollBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -495,4 +496,15 @@ void TXTextLayout::scaleToBothMarginsLinear(const QVRenderState& state)
         _marginScaleHash = h;
         return;
     }
+}
+
+double TXTextLayout::scrollToFitCharOffset(std::uint32_t, bool, double) { return 0.0; }
+
+bool TXTextLayout::isLayoutChangeAllowed() const
+{
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* scroll = dynamic_cast<TXTextScrollBehavior*>(behavior))
+            if (scroll->isEnabled(true, false))
+                return scroll->getAllowGlyphAnimation();
+    return true;
 }

@@ -415,4 +415,25 @@ TEST_F(TXTextScrollBehaviorTest, AFileKeepsTheFormatItWasFirstReadWith)
     EXPECT_FALSE(scrollOf(current)->usesLegacyRules());
 }
 
+TEST_F(TXTextScrollBehaviorTest, TheLayerAsksItsScrollBehaviourAndMarksItsBoundsStale)
+{
+    EXPECT_TRUE(layer->isLayoutChangeAllowed()) << "no behaviour";
+    TXTextScrollBehavior* b = attach();
+    b->getAllowGlyphAnimationChan()->setValue(kCMTimeZero, 0.0);
+    EXPECT_FALSE(layer->isLayoutChangeAllowed());
+    b->getAllowGlyphAnimationChan()->setValue(kCMTimeZero, 1.0);
+    EXPECT_TRUE(layer->isLayoutChangeAllowed());
+    b->getAllowGlyphAnimationChan()->setValue(kCMTimeZero, 0.0);
+    b->disable(false);
+    EXPECT_TRUE(layer->isLayoutChangeAllowed()) << "a disabled behaviour holds nothing";
+    b->enable(false);
+
+    // Every layout pass leaves the behaviour to measure the text again.
+    (void)b->getContentBounds(QVRenderState(kCMTimeZero));
+    EXPECT_FALSE(b->isBoundsDirty());
+    layer->invalidateLayout();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_TRUE(b->isBoundsDirty());
+}
+
 } // namespace txtextscrollbehavior_test
