@@ -1084,8 +1084,13 @@ public:
     /// when there is none.
     TXFont* getFont(const KWString& name) const;
     /// The credit-scroll spacing a scroll behaviour asks for: 0 none, 1 per
-    /// line, 2 per paragraph (none yet).
-    virtual int getAdaptiveLineSpacingMode() const { return 0; }
+    /// line, 2 per paragraph.
+    virtual int getAdaptiveLineSpacingMode() const { return _adaptiveLineSpacingMode; }
+    /// Spreads the distance a credit scroll covers beyond what it must show
+    /// over the gaps between lines (or paragraphs), as the layer's first
+    /// enabled scroll behaviour with adaptive spacing asks, and places the
+    /// glyphs again; without one, takes the spacing back to 0.
+    void applyAdaptiveLineSpacing(const QVRenderState& state);
 
     /// How many paragraph layouts the layer has run (diagnostics).
     std::uint64_t getParagraphLayoutCount() const { return _paragraphLayoutCount; }
@@ -1706,6 +1711,7 @@ private:
     bool _textPathModified = false;
     /// The inputs of the last completed both-margins search (zero: none).
     KWHash128 _marginScaleHash{};
+    int _adaptiveLineSpacingMode = 0;
     unsigned _lastMarginSearchSteps = 0;
     std::map<std::uint32_t, TXComposedCharacter> _composedCharacters;
     std::uint32_t _composedCountIgnoringSpaces = 0;

@@ -435,7 +435,7 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     _wordBoundsCache.clear();
     clearLayerBoundsCaches();
     doMotionLayout(state);
-    (void)getAdaptiveLineSpacingMode();
+    applyAdaptiveLineSpacing(state);
 
     updateLineBreaks();
     performLayoutWithPath(time);

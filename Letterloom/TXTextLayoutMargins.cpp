@@ -508,3 +508,62 @@ bool TXTextLayout::isLayoutChangeAllowed() const
                 return scroll->getAllowGlyphAnimation();
     return true;
 }
+
+// --- Adaptive credit-scroll spacing --------------------------------------------------------------
+
+void TXTextLayout::applyAdaptiveLineSpacing(const QVRenderState& state)
+{
+    QVScene* scene = getScene();
+    auto* spacing = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kCreditScrollLineSpacingID));
+    if (!scene || !spacing)
+        return;
+    TXTextScrollBehavior* scroll = nullptr;
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* s = dynamic_cast<TXTextScrollBehavior*>(behavior))
+            if (s->isEnabled(true, false) && s->getAdaptiveLineSpacing() != 0) {
+                scroll = s;
+                break;
+            }
+    if (!scroll) {
+        _adaptiveLineSpacingMode = 0;
+        if (spacing->getValueAsDouble(kCMTimeZero) != 0.0) {
+            spacing->setValueAndIgnoreRecordOption(kCMTimeZero, 0.0);
+            doMotionLayout(state);
+        }
+        return;
+    }
+    _adaptiveLineSpacingMode = scroll->getAdaptiveLineSpacing();
+    const double sceneHeight = static_cast<double>(scene->getSettings().height);
+    const double rate = scroll->getLastScrollRate();
+    const CMTime frameDuration = scene->getFrameDuration();
+    const double fd = CMTimeGetSeconds(frameDuration);
+    if (!(fd > 0.0))
+        return;
+    const double duration = CMTimeGetSeconds(scroll->getTimeExtent().duration);
+    const bool legacy = scroll->getMajorVersionChan()->getValueAsDouble(kCMTimeZero) < 6.0 &&
+                        scroll->getMinorVersionChan()->getValueAsDouble(kCMTimeZero) < 7.0;
+    double slack = 0.0, ratio = 1.0;
+    if (legacy) {
+        KWRect<double> r;
+        getTypographicBounds(&r, state, true, false);
+        const double frames = duration / fd;
+        slack = (frames - 1.0) * rate - (r.height + sceneHeight);
+    } else {
+        // Off the host the frame is the scene's own: ratio 1.
+        const double content = scroll->getContentBounds(state).height;
+        const double endOffset = scroll->getEndOffsetChan()->getValueAsDouble(kCMTimeZero);
+        const double frames = (duration - fd * endOffset) / fd;
+        slack = (frames - 1.0) * rate - (sceneHeight * ratio + content * ratio);
+    }
+    if (!(slack > 0.0))
+        return;
+    std::size_t lines = 0;
+    for (const auto& paragraph : _paragraphStyles)
+        lines += paragraph->getLineMetrics().size();
+    const double gaps = _adaptiveLineSpacingMode == 1 ? static_cast<double>(lines) - 1.0
+                                                      : static_cast<double>(_paragraphStyles.size()) - 1.0;
+    if (!(gaps > 0.0))
+        return;
+    spacing->setValueAndIgnoreRecordOption(kCMTimeZero, legacy ? slack / gaps : slack / gaps / ratio);
+    doMotionLayout(state);
+}
