@@ -172,7 +172,7 @@ public:
     double getScrollPosition() const { return _scrollPosition.load(); }
     /// Scrolls so that character c is in view; the resulting position (0
     /// for type and path layout, and whenever the text fits).
-    double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin);
+    double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin) override;
     /// The visible fraction of the text (0 for no text).
     double getPagePercent(const QVRenderState& state);
     void scrollPageUp(const QVRenderState& state);
@@ -182,6 +182,12 @@ public:
     /// to its margins along the scroll axis.
     bool getEnableScroll() const override;
     double getScrollPositionInPixels() const override;
+    /// The element's bounds, except that a type or path layer with no text
+    /// (or only white space) answers a box six sizes of the insertion style
+    /// long and one size across, placed by the alignment at the cursor, so
+    /// that it can still be clicked; moved by the scroll position along the
+    /// scroll or crawl axis.
+    void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state) override;
     /// Paging by command: a page along the scroll axis.
     void scrollPageDown();
     void scrollPageUp();

@@ -5,6 +5,7 @@
 
 #include <Letterloom/TXHelperFunctions.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -208,4 +209,31 @@ double TXTextInput::scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double
     if (v - margin > pos || pos > u - margin)
         setScrollPosition(alignEnd ? u : v, true);
     return _scrollPosition;
+}
+
+// --- Hit-test bounds ---------------------------------------------------------------------------
+
+void TXTextInput::getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state)
+{
+    if (!rect)
+        return;
+    const int method = getLayoutMethod();
+    if ((method != kLayoutType && method != kLayoutPath) || (getLength() != 0 && !isAllWhitespace())) {
+        TXTextLayout::getBoundsForHitCheck(rect, state);
+    } else {
+        const std::shared_ptr<TXTextStyle> style = getCurrentStyleForInsertion();
+        const double s = style ? static_cast<double>(style->getSize(state.getTime())) : 0.0;
+        const int alignment = static_cast<int>(getAlignmentAtCursor());
+        if (!isVerticalLayout()) {
+            const double x = alignment == 2 ? -6 * s : (alignment == 1 ? -3 * s : 0.0);
+            *rect = {x, -s / 3, 6 * s, s};
+        } else {
+            const double y = alignment == 0 ? -6 * s : (alignment == 1 ? -3 * s : 0.0);
+            *rect = {-s / 2, y, s, 6 * s};
+        }
+    }
+    if (method == kLayoutParagraph || method == kLayoutScroll)
+        rect->y += getScrollPositionInPixels();
+    else if (method == kLayoutCrawl)
+        rect->x += getScrollPositionInPixels();
 }

@@ -734,6 +734,7 @@ void TXTextLayout::dirty()
 {
     QVLockingElement::dirty();
     _layoutDirty = true;
+    _marginScaleHash = KWHash128();
     {
         std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
         _boundsCache.clear();

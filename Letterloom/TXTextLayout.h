@@ -59,6 +59,8 @@ class QVChannelFolder;
 class QVChannelPercent;
 class QVChannelColorNoAlpha;
 class QVChannelPosition3D;
+class QVRotoshape;
+class VxCamera;
 class QVObjectManipulator;
 class QVRenderGraphState;
 class QVRenderParams;
@@ -897,8 +899,41 @@ public:
     bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& m,
                             const QVRenderState& state) override;
     KWRect<double> getBoundsForLinkBehavior(const QVRenderState& state) override;
-    /// The element's bounds.
-    void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state);
+    /// The layer when a film point hits one of its glyphs (the face, the
+    /// outline, the glow or the drop shadow, projected through the camera),
+    /// else null: hitCheckWithTransform with the box of a selected layer.
+    QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                          KWVector3<double>& hitPoint, std::uint32_t flags) override;
+    /// Flags 4 (a selected layer is never hit) and 2 (only when active). A
+    /// selected layer, with boxWhenSelected, is hit through its local volume;
+    /// an empty hosted layer through its hit-check volume. With transform,
+    /// each glyph is taken through it instead of the layer's transform.
+    virtual QVSceneNode* hitCheckWithTransform(const KWVector2<float>& point, const QVRenderState& state,
+                                               const VxCamera* camera, KWVector3<double>& hitPoint,
+                                               std::uint32_t flags, bool boxWhenSelected,
+                                               KWMatrix44Tmpl<double>* transform);
+    /// The cursor offset for a film point after a layout: the character of
+    /// the glyph whose quadrilateral holds the point (else of the nearest
+    /// quadrilateral centre, the earlier glyph at a tie); on a glyph's far
+    /// side (by the side of the point, the polygon's winding and the run's
+    /// direction) the offset after its composed character, leading false.
+    unsigned long getOffset(const KWVector2<float>& point, const QVRenderState& state, bool* leading,
+                            VxCamera* camera, unsigned attribute, KWMatrix44Tmpl<double>* transform, bool* direct);
+    /// The character of the glyph under (or nearest to) a film point, for
+    /// one attribute or all (5), without a layout first.
+    virtual unsigned long getDirectOffset(const KWVector2<float>& point, const QVRenderState& state, bool* leading,
+                                          VxCamera* camera, unsigned attribute, bool* direct);
+    /// Moves the cursor to the offset under a film point (0 without text).
+    void setCursorPosition(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                           KWMatrix44Tmpl<double>* transform);
+    /// Where the cursor of an empty layer stands in layer space: the origin
+    /// for type and path; else at the top margin, less the insertion size
+    /// for horizontal text, and at the left margin, the middle or the right
+    /// one by the paragraph's alignment (the right margin for vertical text).
+    void getCursorOrigin(double& x, double& y);
+    /// The bounds the canvas hit-tests the layer by: the element's bounds
+    /// (the editable layer gives an empty one a box to click).
+    virtual void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state);
     /// The layer's 3D extent in layer space: glyph volumes of a 3D layer,
     /// glyph rectangles (z 0) of a flat one, the paragraph box of a flat
     /// paragraph layer; cached like getOriginalBounds.
@@ -965,18 +1000,79 @@ public:
     virtual double getScrollPositionInPixels() const { return 0.0; }
     /// Whether scrolling moves the text (not yet: false).
     virtual bool getEnableScroll() const { return false; }
-    /// The scale of scaling to both margins at a time (1: none yet).
-    virtual double getBothMarginScale(const CMTime&) const { return 1.0; }
-    /// Scales the text to all four margins (nothing yet).
-    virtual void scaleToBothMargins(const QVRenderState&) {}
+    /// The scale of scaling to both margins at a time: "Text Layout Margin
+    /// Scale" when the layer scales to both margins with a margin method or
+    /// a link behaviour drives that channel (the lesser of the value and the
+    /// channel's initial value when both hold); 1 otherwise.
+    virtual double getBothMarginScale(const CMTime& time) const;
+    /// Scrolls so that character c shows (the editable layer scrolls; a
+    /// plain layer does not: 0). The layout pass serves a pending target
+    /// with it once the glyphs are placed.
+    virtual double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin);
+    /// Whether the layout method may change: the first enabled scroll
+    /// behaviour of the layer holds it unless it allows glyph animation.
+    bool isLayoutChangeAllowed() const;
+    /// Scales the text to all four margins: the linear search.
+    virtual void scaleToBothMargins(const QVRenderState& state);
+    /// Steps "Text Layout Margin Scale" by 0.01 (between 0.01 and 1) and
+    /// lays the paragraphs out again until the text just fits between the
+    /// margins across its lines; once per change of style sizes and faces.
+    virtual void scaleToBothMarginsLinear(const QVRenderState& state);
+    /// The hash of the search's inputs: each style's size and font face.
+    KWHash128 calcMarginScaleHash(const CMTime& time) const;
+    /// Whether an enabled link behaviour drives "Text Layout Margin Scale"
+    /// from another text layer's margin scale.
+    bool hasLinkedMarginScale() const;
+    /// The scale-to-margins mode is 1, 2 or 3 with a margin method.
+    bool shouldScaleToLRMargins() const;
+    bool shouldScaleToTBMargins() const;
+    bool shouldScaleToBothMargins() const;
+    /// How many paragraph relayouts the last both-margins search ran.
+    unsigned getLastMarginSearchSteps() const { return _lastMarginSearchSteps; }
     /// Whether a simulation behaviour other than the layer's built-in one
     /// acts at the time, on the layer or on one of its object folders.
     bool anythingToSimulate(const CMTime& time) const;
     /// Whether another scene node depends on the layer, or any on one of its
     /// ancestors.
     bool hasDependantNodes() const;
-    /// Moves the glyphs onto the path (nothing yet).
-    virtual void performLayoutWithPath(const CMTime&) {}
+    /// With the path layout method, carries every glyph from its place on
+    /// its line onto the path of "Text Layout Path Shape" at the time: the
+    /// distance along the line becomes a distance along the path, the line
+    /// offset an offset across it, and, when glyphs align to the path, each
+    /// is turned to the path's direction at its centre.
+    virtual void performLayoutWithPath(const CMTime& time);
+    /// The length of the current path at a time: the spline's arc length,
+    /// the ellipse's or rectangle's perimeter, the wave's arc length or the
+    /// shape outline's length; 0 for no path.
+    double getPathLength(const CMTime& time);
+    /// Where one glyph of leading-edge distance d and advance w stands on
+    /// the path at a time, and its rotations (written only where the shape
+    /// gives them). inside runs closed paths backwards; up is the spline
+    /// orientation's up vector.
+    void getPathPosition(double d, double w, const CMTime& time, bool inside, KWVector3<double>& position,
+                         double& rx, double& ry, double& rz, bool alignToText, KWVector3<double>& up);
+    /// The same on the outline of a shape layer.
+    void getPathPositionOnGeometry(QVRotoshape* shape, double d, double w, const CMTime& time, bool inside,
+                                   KWVector3<double>& position, double& rx, double& ry, double& rz);
+    /// The control points of the active spline (building the default paths
+    /// first when it has none).
+    unsigned getPathNumberOfVertices();
+    /// The interpolation of both spline paths' components.
+    void setPathType(unsigned type);
+    /// "Text Layout Path Shape"; missing spline points come with the next
+    /// layout.
+    void setPathShape(unsigned shape);
+    /// Empties the line path so the next layout builds it again from the
+    /// text's bounds.
+    void deletePathKeypoints();
+    /// Whether the active spline ("Text Layout Line Path" for the open
+    /// spline shape, else "Text Layout Loop Path") has control points.
+    bool isPathInitialized() const;
+    /// Builds the default spline paths that have no control points: a
+    /// straight line path as long as the text (300 for no text), placed by
+    /// the first paragraph's alignment, and a loop path that is a circle
+    /// through the origin three eighths of the frame's smaller side across.
+    void initializePaths(const KWRect<double>& bounds);
     /// Lets simulations move the glyphs (nothing yet).
     virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
     /// Whether a behaviour of the layer active at the time has the sequence
@@ -1003,8 +1099,13 @@ public:
     /// when there is none.
     TXFont* getFont(const KWString& name) const;
     /// The credit-scroll spacing a scroll behaviour asks for: 0 none, 1 per
-    /// line, 2 per paragraph (none yet).
-    virtual int getAdaptiveLineSpacingMode() const { return 0; }
+    /// line, 2 per paragraph.
+    virtual int getAdaptiveLineSpacingMode() const { return _adaptiveLineSpacingMode; }
+    /// Spreads the distance a credit scroll covers beyond what it must show
+    /// over the gaps between lines (or paragraphs), as the layer's first
+    /// enabled scroll behaviour with adaptive spacing asks, and places the
+    /// glyphs again; without one, takes the spacing back to 0.
+    void applyAdaptiveLineSpacing(const QVRenderState& state);
 
     /// How many paragraph layouts the layer has run (diagnostics).
     std::uint64_t getParagraphLayoutCount() const { return _paragraphLayoutCount; }
@@ -1623,6 +1724,10 @@ private:
     MarginCache _marginCaches[3];
     bool _hostFlag = false;
     bool _textPathModified = false;
+    /// The inputs of the last completed both-margins search (zero: none).
+    KWHash128 _marginScaleHash{};
+    int _adaptiveLineSpacingMode = 0;
+    unsigned _lastMarginSearchSteps = 0;
     std::map<std::uint32_t, TXComposedCharacter> _composedCharacters;
     std::uint32_t _composedCountIgnoringSpaces = 0;
     std::uint32_t _firstRunRightToLeft = 0;

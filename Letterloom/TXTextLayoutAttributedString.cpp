@@ -336,7 +336,8 @@ void TXTextLayout::applyFontToAttributedString(TSAttributedString& text, const s
     transform.d = sy;
     const bool fixedAdvance = style->getMonospaceChannel().getValueAsDouble(kCMTimeZero) != 0.0;
     const std::shared_ptr<const TXLayoutFont> font = TXFontCache::shared().lookup(
-        style->getFontName(), static_cast<double>(style->getSize(time)), fixedAdvance, transform);
+        style->getFontName(), static_cast<double>(style->getSize(time)) * getBothMarginScale(time), fixedAdvance,
+        transform);
     if (font)
         text.setFont(range, font->attribute());
 }

@@ -8,6 +8,7 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -332,11 +333,15 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
 
     const int scaleToMargins = static_cast<int>(layerValue(kScaleToMarginsID, kCMTimeZero));
     const bool marginMethod = isMarginMethod(method);
+    if (!(scaleToMargins == 3 && marginMethod))
+        if (auto* marginScale = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kMarginScaleID)))
+            if (marginScale->getInitialValue() != 1.0)
+                marginScale->setInitialValue(1.0, true);
     if (_layoutDirty || isAnyParagraphDirty())
         _inlineMarginScale = _blockMarginScale = 1.0;
     if (scaleToMargins == 3 && marginMethod) {
         // scaleToBothMargins below decides the scale.
-    } else if (marginMethod && (scaleToMargins == 1 || scaleToMargins == 2)) {
+    } else if ((marginMethod && (scaleToMargins == 1 || scaleToMargins == 2)) || hasLinkedMarginScale()) {
         _inlineMarginScale = _blockMarginScale = 1.0;
         setAllParagraphsDirty();
         _layoutDirty = true;
@@ -430,7 +435,7 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     _wordBoundsCache.clear();
     clearLayerBoundsCaches();
     doMotionLayout(state);
-    (void)getAdaptiveLineSpacingMode();
+    applyAdaptiveLineSpacing(state);
 
     updateLineBreaks();
     performLayoutWithPath(time);
@@ -440,6 +445,18 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     for (const auto& paragraph : _paragraphStyles)
         paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, false);
     _glyphProperties[time].hash = textHash;
+    // A scroll target an edit left (a deletion, a caret move) is served now
+    // that the glyphs stand where they will be drawn.
+    if (_pendingScrollOffset >= 0) {
+        const auto target = static_cast<std::uint32_t>(_pendingScrollOffset);
+        const bool flag = _pendingScrollFlag;
+        clearPendingScrollTarget();
+        scrollToFitCharOffset(target, flag, 0.0);
+    }
+    // The scroll behaviours measure the text again at their next use.
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* scroll = dynamic_cast<TXTextScrollBehavior*>(behavior))
+            scroll->setBoundsDirty();
     return 0;
 }
 

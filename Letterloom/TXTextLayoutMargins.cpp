@@ -9,12 +9,18 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Letterloom/TXTextScrollBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextObject.h>
 
 #include <cmath>
 #include <limits>
@@ -341,4 +347,223 @@ TXFont* TXTextLayout::getFont(const KWString& name) const
 {
     TXFontManager* manager = TXFontManager::getInstance();
     return manager ? manager->getCoreTextFont(name) : nullptr;
+}
+
+// --- Scaling to both margins -------------------------------------------------------------------
+
+bool TXTextLayout::shouldScaleToLRMargins() const
+{
+    return layerValue(kScaleToMarginsID, kCMTimeZero) == 1.0 && (getLayoutMethod() == kLayoutParagraph || getLayoutMethod() == kLayoutScroll || getLayoutMethod() == kLayoutCrawl);
+}
+
+bool TXTextLayout::shouldScaleToTBMargins() const
+{
+    return layerValue(kScaleToMarginsID, kCMTimeZero) == 2.0 && (getLayoutMethod() == kLayoutParagraph || getLayoutMethod() == kLayoutScroll || getLayoutMethod() == kLayoutCrawl);
+}
+
+bool TXTextLayout::shouldScaleToBothMargins() const
+{
+    return layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 && (getLayoutMethod() == kLayoutParagraph || getLayoutMethod() == kLayoutScroll || getLayoutMethod() == kLayoutCrawl);
+}
+
+bool TXTextLayout::hasLinkedMarginScale() const
+{
+    QVChannelBase* scale = const_cast<TXTextLayout*>(this)->getObjectFolder().getChildWithID(kMarginScaleID);
+    if (!scale)
+        return false;
+    QVBehaviorPtrList behaviors;
+    QVBehavior::GetBehaviorsAffectingChannel(scale, behaviors, false);
+    for (QVBehavior* behavior : behaviors) {
+        auto* link = dynamic_cast<QVLinkBehavior*>(behavior);
+        if (!link || !link->isEnabledAndUseBehaviors())
+            continue;
+        auto* source = dynamic_cast<QVChannelDouble*>(link->getSourceChannel());
+        if (dynamic_cast<QVChannelDouble*>(link->getChanBase()) && source && source->getID() == kMarginScaleID)
+            return true;
+    }
+    return false;
+}
+
+double TXTextLayout::getBothMarginScale(const CMTime& time) const
+{
+    const bool applies = shouldScaleToBothMargins();
+    const bool linked = hasLinkedMarginScale();
+    if (!applies && !linked)
+        return 1.0;
+    auto* scale = dynamic_cast<QVChannelDouble*>(
+        const_cast<TXTextLayout*>(this)->getObjectFolder().getChildWithID(kMarginScaleID));
+    if (!scale)
+        return 1.0;
+    const double v = scale->getValueAsDouble(time);
+    return applies && linked ? std::min(v, scale->getInitialValue()) : v;
+}
+
+KWHash128 TXTextLayout::calcMarginScaleHash(const CMTime& time) const
+{
+    KWHashWriteStream stream;
+    for (const auto& style : _styleList) {
+        stream.writeValue(style->getSize(time));
+        stream.writeValue(style->getFontName());
+    }
+    return stream.getHash();
+}
+
+void TXTextLayout::scaleToBothMargins(const QVRenderState& state) { scaleToBothMarginsLinear(state); }
+
+void TXTextLayout::scaleToBothMarginsLinear(const QVRenderState& state)
+{
+    TxLock lock(getGroupMutex());
+    const CMTime& time = state.getTime();
+    const KWHash128 h = calcMarginScaleHash(time);
+    if (!_marginScaleHash.isZero() && _marginScaleHash == h)
+        return;
+    auto* scale = dynamic_cast<QVChannelDouble*>(getObjectFolder().getChildWithID(kMarginScaleID));
+    if (!scale)
+        return;
+    _lastMarginSearchSteps = 0;
+    const double layerSpacing = layerValue(kLineSpacingID, time);
+    const int method = getLayoutMethod();
+    const bool vertical = isVerticalLayout();
+    const double left = _leftMargin->getValueAsDouble(kCMTimeZero), right = _rightMargin->getValueAsDouble(kCMTimeZero);
+    const double top = _topMargin->getValueAsDouble(kCMTimeZero), bottom = _bottomMargin->getValueAsDouble(kCMTimeZero);
+    const double box = method == kLayoutCrawl || vertical ? std::fabs(left - right) : std::fabs(bottom - top);
+    const double wrap = vertical ? top - bottom : right - left;
+
+    auto measure = [&] {
+        const double s = getBothMarginScale(time);
+        double text = 0.0;
+        for (const auto& paragraph : _paragraphStyles) {
+            if (method == kLayoutCrawl) {
+                double lo = 0.0, hi = 0.0;
+                bool any = false;
+                const std::uint64_t end = paragraph->getStart() + paragraph->getLength();
+                for (std::uint64_t i = paragraph->getStart(); i < end; ++i) {
+                    const std::shared_ptr<TXTextObject> g = getTextObjectForCharIndex(static_cast<std::uint32_t>(i));
+                    if (!g)
+                        continue;
+                    const KWRect<double>& r = g->getTypographicBounds();
+                    const double x0 = g->layoutRealPos, x1 = x0 + r.x + r.width;
+                    lo = any ? std::min(lo, x0) : x0;
+                    hi = any ? std::max(hi, x1) : x1;
+                    any = true;
+                }
+                text += hi - lo;
+            } else {
+                const double ps = paragraph->getLineSpacingChannel().getValueAsDouble(time);
+                for (const TXLineMetrics& line : paragraph->getLineMetrics())
+                    text += line.ascender - line.descender + (ps + layerSpacing) * s;
+            }
+        }
+        if (!_paragraphStyles.empty())
+            text -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero) * s;
+        return text;
+    };
+    auto relayOut = [&] {
+        setAllParagraphsDirty();
+        _layoutDirty = true;
+        runParagraphLoop(std::fabs(wrap), state);
+        ++_lastMarginSearchSteps;
+    };
+    // Steps of 0.01 on the initial value kept in whole hundredths, so the
+    // search ends on the floor and the ceiling exactly.
+    auto step = [&](int hundredths) {
+        const long now = std::lround(scale->getInitialValue() * 100.0);
+        scale->setInitialValue(static_cast<double>(now + hundredths) / 100.0, true);
+    };
+    bool first = true, shrinking = false, growing = false;
+    for (;;) {
+        const double text = measure();
+        if (text > box) {
+            if ((first || shrinking) && scale->getInitialValue() >= 0.02 - 1e-9) {
+                step(-1);
+                shrinking = true;
+                first = false;
+                relayOut();
+                continue;
+            }
+            if (growing) {
+                shrinking = true;
+                growing = false;
+                continue;
+            }
+        } else if (text < box && (first || growing) && scale->getInitialValue() < 1.0 - 1e-9) {
+            step(1);
+            growing = true;
+            first = false;
+            relayOut();
+            continue;
+        }
+        _marginScaleHash = h;
+        return;
+    }
+}
+
+double TXTextLayout::scrollToFitCharOffset(std::uint32_t, bool, double) { return 0.0; }
+
+bool TXTextLayout::isLayoutChangeAllowed() const
+{
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* scroll = dynamic_cast<TXTextScrollBehavior*>(behavior))
+            if (scroll->isEnabled(true, false))
+                return scroll->getAllowGlyphAnimation();
+    return true;
+}
+
+// --- Adaptive credit-scroll spacing --------------------------------------------------------------
+
+void TXTextLayout::applyAdaptiveLineSpacing(const QVRenderState& state)
+{
+    QVScene* scene = getScene();
+    auto* spacing = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kCreditScrollLineSpacingID));
+    if (!scene || !spacing)
+        return;
+    TXTextScrollBehavior* scroll = nullptr;
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* s = dynamic_cast<TXTextScrollBehavior*>(behavior))
+            if (s->isEnabled(true, false) && s->getAdaptiveLineSpacing() != 0) {
+                scroll = s;
+                break;
+            }
+    if (!scroll) {
+        _adaptiveLineSpacingMode = 0;
+        if (spacing->getValueAsDouble(kCMTimeZero) != 0.0) {
+            spacing->setValueAndIgnoreRecordOption(kCMTimeZero, 0.0);
+            doMotionLayout(state);
+        }
+        return;
+    }
+    _adaptiveLineSpacingMode = scroll->getAdaptiveLineSpacing();
+    const double sceneHeight = static_cast<double>(scene->getSettings().height);
+    const double rate = scroll->getLastScrollRate();
+    const CMTime frameDuration = scene->getFrameDuration();
+    const double fd = CMTimeGetSeconds(frameDuration);
+    if (!(fd > 0.0))
+        return;
+    const double duration = CMTimeGetSeconds(scroll->getTimeExtent().duration);
+    const bool legacy = scroll->getMajorVersionChan()->getValueAsDouble(kCMTimeZero) < 6.0 &&
+                        scroll->getMinorVersionChan()->getValueAsDouble(kCMTimeZero) < 7.0;
+    double slack = 0.0, ratio = 1.0;
+    if (legacy) {
+        KWRect<double> r;
+        getTypographicBounds(&r, state, true, false);
+        const double frames = duration / fd;
+        slack = (frames - 1.0) * rate - (r.height + sceneHeight);
+    } else {
+        // Off the host the frame is the scene's own: ratio 1.
+        const double content = scroll->getContentBounds(state).height;
+        const double endOffset = scroll->getEndOffsetChan()->getValueAsDouble(kCMTimeZero);
+        const double frames = (duration - fd * endOffset) / fd;
+        slack = (frames - 1.0) * rate - (sceneHeight * ratio + content * ratio);
+    }
+    if (!(slack > 0.0))
+        return;
+    std::size_t lines = 0;
+    for (const auto& paragraph : _paragraphStyles)
+        lines += paragraph->getLineMetrics().size();
+    const double gaps = _adaptiveLineSpacingMode == 1 ? static_cast<double>(lines) - 1.0
+                                                      : static_cast<double>(_paragraphStyles.size()) - 1.0;
+    if (!(gaps > 0.0))
+        return;
+    spacing->setValueAndIgnoreRecordOption(kCMTimeZero, legacy ? slack / gaps : slack / gaps / ratio);
+    doMotionLayout(state);
 }

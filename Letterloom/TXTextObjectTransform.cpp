@@ -292,6 +292,16 @@ GlyphSteps glyphSteps(const TXTextObject& o, const QVRenderParams& params, bool 
     if (method == TXTextLayout::kLayoutPath)
         o.getPathRotation(t, &s.qx, &s.qy, &s.qz);
     o.getPivot(&s.px, &s.py, &s.pz, t);
+    if (method == TXTextLayout::kLayoutPath && layer && layer->alignToPath()) {
+        // A glyph turned by the path turns about its origin on the path: the
+        // pivot goes back where the path rotation takes it.
+        KWMatrix44Tmpl<double> q;
+        q.rightRotate(s.qy, KWMatrix44Tmpl<double>::kYAxis);
+        q.rightRotate(s.qx, KWMatrix44Tmpl<double>::kXAxis);
+        q.rightRotate(s.qz, KWMatrix44Tmpl<double>::kZAxis);
+        const KWVector3<double> turned = q.transformAffine(KWVector3<double>{s.px, s.py, s.pz});
+        s.apx = turned.x, s.apy = turned.y, s.apz = turned.z;
+    }
     const KWVector3<double> pos = o.getPosition(t);
     s.tx = pos.x + offsetX;
     s.ty = pos.y + offsetY + o.lineOrigin[1];

@@ -21,6 +21,7 @@
 #include <paramlink/QVChannelInfo.h>
 
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -412,6 +413,12 @@ bool TXTextScrollBehavior::getStartOffScreen() const { return _startOffScreen->g
 
 KWRect<double> TXTextScrollBehavior::getContentBounds(const QVRenderState& state)
 {
+    // The text layer's lock before the behaviour's own, in the order the
+    // offset node and the layout pass take them (measuring takes the
+    // layer's lock, so the other order could deadlock with them).
+    std::unique_lock<QVLockingGroupMutex> layerLock;
+    if (_textLayout)
+        layerLock = std::unique_lock<QVLockingGroupMutex>(_textLayout->getGroupMutex());
     std::lock_guard<std::recursive_mutex> lock(_stateLock);
     if (_boundsDirty) {
         KWRect<double> r(0, 0, -1, -1);

@@ -130,6 +130,28 @@ TEST_F(TXTextInputScrollTest, PagingACrawlRunsTheOtherWay)
     EXPECT_GE(layer->getScrollPosition(), before);
 }
 
+TEST_F(TXTextInputScrollTest, TheLayoutServesTheScrollTargetADeletionLeaves)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    layer->setScrollPosition(0.0, true);
+    // Deleting the last character leaves its predecessor to be shown; the
+    // next layout scrolls to it and clears the target.
+    layer->deleteText(kCMTimeZero, layer->getLength() - 1, 1, false);
+    EXPECT_EQ(layer->getPendingScrollTarget(), static_cast<std::int32_t>(layer->getLength() - 1));
+    layer->setScrollPosition(0.0, true);
+    layer->invalidateLayout();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(layer->getPendingScrollTarget(), -1);
+    const double served = layer->getScrollPosition();
+    EXPECT_GT(served, 0.0) << "the last line scrolled into view";
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(layer->getLength() - 1, true, 0.0), served);
+    // With no target the next layout leaves the scroll alone.
+    layer->setScrollPosition(0.0, true);
+    layer->invalidateLayout();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(layer->getScrollPosition(), 0.0);
+}
+
 } // namespace txtextinputscroll_test
 
 namespace txtextlayoutsimulation_test {

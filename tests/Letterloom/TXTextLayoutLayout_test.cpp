@@ -8,6 +8,7 @@
 
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>

@@ -415,4 +415,74 @@ TEST_F(TXTextScrollBehaviorTest, AFileKeepsTheFormatItWasFirstReadWith)
     EXPECT_FALSE(scrollOf(current)->usesLegacyRules());
 }
 
+TEST_F(TXTextScrollBehaviorTest, TheLayerAsksItsScrollBehaviourAndMarksItsBoundsStale)
+{
+    EXPECT_TRUE(layer->isLayoutChangeAllowed()) << "no behaviour";
+    TXTextScrollBehavior* b = attach();
+    b->getAllowGlyphAnimationChan()->setValue(kCMTimeZero, 0.0);
+    EXPECT_FALSE(layer->isLayoutChangeAllowed());
+    b->getAllowGlyphAnimationChan()->setValue(kCMTimeZero, 1.0);
+    EXPECT_TRUE(layer->isLayoutChangeAllowed());
+    b->getAllowGlyphAnimationChan()->setValue(kCMTimeZero, 0.0);
+    b->disable(false);
+    EXPECT_TRUE(layer->isLayoutChangeAllowed()) << "a disabled behaviour holds nothing";
+    b->enable(false);
+
+    // Every layout pass leaves the behaviour to measure the text again.
+    (void)b->getContentBounds(QVRenderState(kCMTimeZero));
+    EXPECT_FALSE(b->isBoundsDirty());
+    layer->invalidateLayout();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_TRUE(b->isBoundsDirty());
+}
+
+TEST_F(TXTextScrollBehaviorTest, AdaptiveSpacingSpreadsTheSpareScrollOverTheParagraphGaps)
+{
+    // A vertical scroll from 0 to 5000 in 250 frames with flicker
+    // adjustment, spacing per paragraph: the two paragraphs have one gap.
+    TXTextScrollBehavior* b = attach(0, 250);
+    b->getScrollDirectionChan()->setValue(kCMTimeZero, TXTextScrollBehavior::kVertical);
+    startAndEnd(b, 5000.0, 1);
+    b->getAdaptiveLineSpacingChan()->setValue(kCMTimeZero, 2);
+    ASSERT_EQ(b->getAdaptiveLineSpacing(), 2);
+    auto* spacing = dynamic_cast<QVChannel*>(
+        layer->getObjectFolder().getChildWithID(TXTextLayout::kCreditScrollLineSpacingID));
+    ASSERT_NE(spacing, nullptr);
+    // The distance from the first paragraph's first glyph down to the
+    // second paragraph's "N".
+    const auto gap = [&] {
+        double first = 0.0, second = 0.0;
+        for (const auto& g : layer->getTextObjects()) {
+            if (g->charIndex == 0)
+                first = g->getPosition(kCMTimeZero).y;
+            if (g->charIndex == 12)
+                second = g->getPosition(kCMTimeZero).y;
+        }
+        return first - second;
+    };
+    // The offset node keeps the scroll's rate per frame as it evaluates.
+    (void)node(b, 1)->getOffset(frame(10));
+    const double rate = b->getLastScrollRate();
+    ASSERT_GT(rate, 10.0);
+    layer->invalidateLayout();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(layer->getAdaptiveLineSpacingMode(), 2);
+    // (frames − 1) × rate − (frame height + text height), over one gap.
+    const double frames = 250.0 - b->getEndOffsetChan()->getValueAsDouble(kCMTimeZero);
+    const double text = b->getContentBounds(QVRenderState(kCMTimeZero)).height;
+    const double slack = (frames - 1.0) * b->getLastScrollRate() - (540.0 + text);
+    ASSERT_GT(slack, 0.0);
+    EXPECT_NEAR(spacing->getValueAsDouble(kCMTimeZero), slack, 1e-6);
+    const double spread = gap();
+
+    // Without the behaviour's spacing the layer takes its spacing back to 0
+    // and the paragraphs close up by it.
+    b->getAdaptiveLineSpacingChan()->setValue(kCMTimeZero, 0);
+    layer->invalidateLayout();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(layer->getAdaptiveLineSpacingMode(), 0);
+    EXPECT_EQ(spacing->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_NEAR(spread - gap(), slack, 1e-6);
+}
+
 } // namespace txtextscrollbehavior_test

@@ -1,0 +1,212 @@
+// Hit testing text layers on the film: the offset under a point and its
+// side (left and right halves, right-to-left runs, line feeds, the nearest
+// glyph between glyphs and its ties), whether a point hits the layer, and
+// the cursor and hit-test boxes of empty layers. Points are placed in the
+// layer's space from each glyph's place and advance and taken onto the film
+// through the scene's default camera.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <paramlink/QVChannelDouble.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace txtextlayouthittest_test {
+
+class TXTextLayoutHitTestTest : public txtest::TextLayerFixture {
+protected:
+    /// An editable layer of `text` in DejaVu Sans 72 in a 640 × 360 scene.
+    TXTextInput& layer(const char16_t* text)
+    {
+        QVDocument& document = currentDocument();
+        QVScene* scene = document.getScene();
+        scene->getSettings().width = 640;
+        scene->getSettings().height = 360;
+        scene->getSettings().pixelAspectRatio = 1.0;
+        TXTextInput* l = TXTextInput::create(KWString("Text"), 0);
+        scene->addRootNode(l);
+        l->setText(kCMTimeZero, KWString(text));
+        l->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        l->getStyleList().front()->setSize(72.0);
+        l->doLayout(QVRenderState(kCMTimeZero));
+        return *l;
+    }
+    /// A point of the layer's space on the film.
+    static KWVector2<float> film(TXTextLayout& l, double x, double y)
+    {
+        KWMatrix44Tmpl<double> m;
+        l.getTransformMatrix(&m, QVRenderState(kCMTimeZero));
+        const KWVector3<double> p =
+            (l.getScene()->calcWorldToFilmSpaceMatrixForCamera(nullptr) * m).transform(KWVector3<double>{x, y, 0.0});
+        return {static_cast<float>(p.x), static_cast<float>(p.y)};
+    }
+    /// A point a share of the way along glyph i's advance, 20 above its
+    /// baseline.
+    static KWVector2<float> onGlyph(TXTextLayout& l, std::size_t i, double share)
+    {
+        const TXTextObject& g = *l.getTextObjects()[i];
+        const KWVector3<double> p = g.getPosition(kCMTimeZero);
+        return film(l, p.x + share * g.advance, p.y + 20.0);
+    }
+};
+
+TEST_F(TXTextLayoutHitTestTest, TheOffsetUnderAPointAndItsSide)
+{
+    TXTextInput& l = layer(u"AB\nC");
+    ASSERT_EQ(l.getTextObjects().size(), 4u);
+    struct Row {
+        const char* name;
+        std::size_t glyph;
+        double share;
+        unsigned long offset;
+        bool leading;
+        bool direct;
+    };
+    const Row rows[] = {
+        {"left half of A", 0, 0.25, 0, true, true},
+        {"right half of A", 0, 0.75, 1, false, true},
+        {"left half of B", 1, 0.25, 1, true, true},
+        {"right half of B", 1, 0.75, 2, false, true},
+        {"left half of C, the second line", 3, 0.3, 3, true, true},
+        {"right half of C: the end", 3, 0.7, 4, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool leading = false, direct = false;
+        const unsigned long offset =
+            l.getOffset(onGlyph(l, row.glyph, row.share), QVRenderState(kCMTimeZero), &leading, nullptr, 0, nullptr,
+                        &direct);
+        EXPECT_EQ(offset, row.offset);
+        EXPECT_EQ(leading, row.leading);
+        EXPECT_EQ(direct, row.direct);
+        // Without a layout, the character under the point.
+        bool directToo = false;
+        EXPECT_EQ(l.getDirectOffset(onGlyph(l, row.glyph, row.share), QVRenderState(kCMTimeZero), nullptr, nullptr,
+                                    5, &directToo),
+                  l.getTextObjects()[row.glyph]->charIndex);
+        EXPECT_TRUE(directToo);
+    }
+    // Far above the first line: no glyph holds the point; the nearest
+    // quadrilateral centre is B's.
+    const TXTextObject& b = *l.getTextObjects()[1];
+    const KWVector3<double> pb = b.getPosition(kCMTimeZero);
+    bool direct = true, leading = false;
+    const unsigned long above = l.getOffset(film(l, pb.x + 0.9 * b.advance, pb.y + 400.0),
+                                            QVRenderState(kCMTimeZero), &leading, nullptr, 0, nullptr, &direct);
+    EXPECT_FALSE(direct);
+    EXPECT_EQ(above, 2u) << "B's far side";
+    // Moving the cursor there puts the selection at the offset.
+    l.setCursorPosition(onGlyph(l, 0, 0.75), QVRenderState(kCMTimeZero), nullptr, nullptr);
+    EXPECT_EQ(l.getSelectionStart(), 1u);
+}
+
+TEST_F(TXTextLayoutHitTestTest, RightToLeftGlyphsSwapTheirSides)
+{
+    // Two Hebrew letters: the first stands to the right of the second.
+    TXTextInput& l = layer(u"\u05D0\u05D1");
+    ASSERT_EQ(l.getTextObjects().size(), 2u);
+    const std::size_t first = l.getTextObjects()[0]->charIndex == 0 ? 0 : 1;
+    bool leading = true;
+    // The right half of the first letter is before it in reading order.
+    EXPECT_EQ(l.getOffset(onGlyph(l, first, 0.75), QVRenderState(kCMTimeZero), &leading, nullptr, 0, nullptr,
+                          nullptr),
+              0u);
+    EXPECT_TRUE(leading);
+    EXPECT_EQ(l.getOffset(onGlyph(l, first, 0.25), QVRenderState(kCMTimeZero), &leading, nullptr, 0, nullptr,
+                          nullptr),
+              1u);
+    EXPECT_FALSE(leading);
+}
+
+TEST_F(TXTextLayoutHitTestTest, APointOnAGlyphHitsTheLayer)
+{
+    TXTextInput& l = layer(u"Hit");
+    KWVector3<double> hit;
+    EXPECT_EQ(l.hitCheckWithTransform(onGlyph(l, 1, 0.5), QVRenderState(kCMTimeZero), nullptr, hit, 0, false,
+                                      nullptr),
+              &l);
+    EXPECT_EQ(l.hitCheckWithTransform(film(l, -300.0, 150.0), QVRenderState(kCMTimeZero), nullptr, hit, 0, false,
+                                      nullptr),
+              nullptr)
+        << "far from every glyph";
+    l.select();
+    ASSERT_TRUE(l.isSelected());
+    EXPECT_EQ(l.hitCheck(onGlyph(l, 1, 0.5), QVRenderState(kCMTimeZero), nullptr, hit, 4), nullptr)
+        << "flag 4: a selected layer is never hit";
+    // A selected layer is hit through its box, by the ray of a camera that
+    // sees the frame.
+    VxSimpleCamera camera;
+    camera.setFilmback(KWVector2<double>(640, 360));
+    const KWMatrix44Tmpl<double> toFilm = l.getScene()->calcWorldToFilmSpaceMatrixForCamera(&camera);
+    KWMatrix44Tmpl<double> m;
+    l.getTransformMatrix(&m, QVRenderState(kCMTimeZero));
+    const TXTextObject& i = *l.getTextObjects()[1];
+    const KWVector3<double> p = (toFilm * m).transform(KWVector3<double>{i.getPosition(kCMTimeZero).x + 0.5 * i.advance, 20.0, 0.0});
+    EXPECT_EQ(l.hitCheck(KWVector2<float>(static_cast<float>(p.x), static_cast<float>(p.y)), QVRenderState(kCMTimeZero),
+                         &camera, hit, 0),
+              &l);
+}
+
+TEST_F(TXTextLayoutHitTestTest, EmptyLayersHaveABoxToClickAndACursorOrigin)
+{
+    struct Row {
+        const char* name;
+        bool vertical;
+        int alignment;
+        KWRect<double> box;
+    };
+    // Six sizes of the 48-point insertion style along the text, one across.
+    const Row rows[] = {
+        {"left", false, 0, {0, -16, 288, 48}},
+        {"centred", false, 1, {-144, -16, 288, 48}},
+        {"right", false, 2, {-288, -16, 288, 48}},
+        {"vertical, start", true, 0, {-24, -288, 48, 288}},
+        {"vertical, centred", true, 1, {-24, -144, 48, 288}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TXTextInput& l = layer(u"");
+        l.getStyleList().front()->setSize(48.0);
+        l.getDirectionChannel().setValue(kCMTimeZero, row.vertical ? 1.0 : 0.0);
+        l.getParagraphStyles().front()->setAlignment(row.alignment);
+        KWRect<double> r;
+        l.getBoundsForHitCheck(&r, QVRenderState(kCMTimeZero));
+        EXPECT_DOUBLE_EQ(r.x, row.box.x);
+        EXPECT_DOUBLE_EQ(r.y, row.box.y);
+        EXPECT_DOUBLE_EQ(r.width, row.box.width);
+        EXPECT_DOUBLE_EQ(r.height, row.box.height);
+    }
+    // A centred paragraph between the margins 0 and 300: the cursor in the
+    // middle, a size below the top.
+    TXTextInput& l = layer(u"");
+    l.setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    l.unlockMargins();
+    l.getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    l.getRightMarginChannel().setValue(kCMTimeZero, 300.0);
+    l.getTopMarginChannel().setValue(kCMTimeZero, 100.0);
+    l.getParagraphStyles().front()->setAlignment(1);
+    double x = -1, y = -1;
+    l.getCursorOrigin(x, y);
+    EXPECT_DOUBLE_EQ(x, 150.0);
+    EXPECT_DOUBLE_EQ(y, 100.0 - 72.0);
+    l.setLayoutMethod(TXTextLayout::kLayoutType);
+    l.getCursorOrigin(x, y);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+}
+
+} // namespace txtextlayouthittest_test

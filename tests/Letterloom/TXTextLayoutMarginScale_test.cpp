@@ -1,0 +1,178 @@
+// Scaling a paragraph of DejaVu Sans to both margins: the search steps the
+// margin scale by hundredths until the lines' heights fit between the top
+// and bottom margins, sets the text at the scaled size, stops at the floor
+// and the ceiling, and runs once per change of sizes and faces.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace txtextlayoutmarginscale_test {
+
+constexpr double kWidth = 300.0;
+const std::u16string kText = u"Three lines\nof text to fit\nbetween margins";
+
+class TXTextLayoutMarginScaleTest : public txtest::TextLayerFixture {
+protected:
+    /// A paragraph layer of kText at 24 points, kWidth wide, with its top
+    /// at 0 and its bottom at −height.
+    static std::unique_ptr<TXTextLayout> paragraph(double height, int mode)
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(kText), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(kText.size()));
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->getStyleList().front()->setSize(24.0);
+        layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+        layer->unlockMargins();
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, kWidth - 1.0);
+        layer->getTopMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getBottomMarginChannel().setValue(kCMTimeZero, -height);
+        channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, mode);
+        return layer;
+    }
+    static QVChannel& channel(TXTextLayout& layer, std::uint32_t id)
+    {
+        auto* c = dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+        EXPECT_NE(c, nullptr) << id;
+        return *c;
+    }
+    static double scaleOf(TXTextLayout& layer)
+    {
+        return channel(layer, TXTextLayout::kMarginScaleID).getInitialValue();
+    }
+    /// The lines' heights, as the search measures them (no line spacing).
+    static double textHeight(const TXTextLayout& layer)
+    {
+        double h = 0.0;
+        for (const auto& p : layer.getParagraphStyles())
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h += m.ascender - m.descender;
+        return h;
+    }
+    static void layout(TXTextLayout& layer) { layer.doLayout(QVRenderState(kCMTimeZero)); }
+};
+
+TEST_F(TXTextLayoutMarginScaleTest, TheScaleStepsUntilTheTextJustFits)
+{
+    // The text's height at full size, without scaling.
+    std::unique_ptr<TXTextLayout> plain = paragraph(1000.0, 0);
+    layout(*plain);
+    const double full = textHeight(*plain);
+    ASSERT_GT(full, 50.0);
+    ASSERT_EQ(plain->getParagraphStyles().size(), 3u);
+
+    struct Row {
+        const char* name;
+        double box;       // the margins' height
+        double start;     // the margin scale before
+        double scale;     // the scale found; < 0: the largest that fits
+        unsigned steps;   // relayouts
+    };
+    const Row rows[] = {
+        {"an exact fit stays", full, 1.0, 1.0, 0},
+        {"room to spare at 1 does not grow", 2 * full, 1.0, 1.0, 0},
+        {"5 % too tall shrinks in hundredths", 0.95 * full, 1.0, -1, 5},
+        {"far too tall stops at the floor", 1.0, 1.0, 0.01, 99},
+        {"too small grows back to 1", 2 * full, 0.5, 1.0, 50},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TXTextLayout> layer = paragraph(row.box, 3);
+        channel(*layer, TXTextLayout::kMarginScaleID).setInitialValue(row.start);
+        // The pass resets the scale for any other mode; in mode 3 the search
+        // starts from it.
+        layout(*layer);
+        const double found = scaleOf(*layer);
+        EXPECT_NEAR(found * 100.0, std::round(found * 100.0), 1e-9) << "whole hundredths";
+        EXPECT_LE(layer->getLastMarginSearchSteps(), 100u) << "never more than 100 relayouts";
+        if (row.scale > 0) {
+            EXPECT_DOUBLE_EQ(found, row.scale);
+            EXPECT_EQ(layer->getLastMarginSearchSteps(), row.steps);
+        } else {
+            EXPECT_LT(found, 1.0);
+            EXPECT_LE(textHeight(*layer), row.box) << "it fits";
+            EXPECT_NEAR(textHeight(*layer), found * full, 0.02 * full) << "heights follow the size";
+            EXPECT_NEAR(static_cast<double>(layer->getLastMarginSearchSteps()), std::round((1.0 - found) * 100.0),
+                        0.5);
+        }
+        if (found < 1.0)
+            EXPECT_GT(textHeight(*layer), 0.0);
+        // The fonts are set at the scaled size: each glyph's advance scales.
+        const auto& glyphs = layer->getTextObjects();
+        ASSERT_EQ(glyphs.size(), plain->getTextObjects().size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            EXPECT_NEAR(glyphs[i]->advance, plain->getTextObjects()[i]->advance * layer->getBothMarginScale(kCMTimeZero),
+                        1e-6 * plain->getTextObjects()[i]->advance + 1e-9)
+                << i;
+    }
+}
+
+TEST_F(TXTextLayoutMarginScaleTest, ASecondSearchWithTheSameSizesReturnsAtOnce)
+{
+    std::unique_ptr<TXTextLayout> layer = paragraph(60.0, 3);
+    layout(*layer);
+    const double found = scaleOf(*layer);
+    ASSERT_LT(found, 1.0);
+    const std::uint64_t laidOut = layer->getParagraphLayoutCount();
+    layer->scaleToBothMargins(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(layer->getParagraphLayoutCount(), laidOut);
+    EXPECT_EQ(scaleOf(*layer), found);
+    // A new size searches again, from the scale found.
+    layer->getStyleList().front()->setSize(36.0);
+    layout(*layer);
+    EXPECT_LT(scaleOf(*layer), found);
+    EXPECT_LE(textHeight(*layer), 60.0);
+}
+
+TEST_F(TXTextLayoutMarginScaleTest, OnlyBothMarginsWithAMarginMethodScale)
+{
+    struct Row {
+        const char* name;
+        int mode;
+        int method;
+        bool scales;
+    };
+    const Row rows[] = {
+        {"both margins, paragraph", 3, TXTextLayout::kLayoutParagraph, true},
+        {"left and right", 1, TXTextLayout::kLayoutParagraph, false},
+        {"top and bottom", 2, TXTextLayout::kLayoutParagraph, false},
+        {"both margins, type layout", 3, TXTextLayout::kLayoutType, false},
+        {"both margins, path layout", 3, TXTextLayout::kLayoutPath, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TXTextLayout> layer = paragraph(20.0, row.mode);
+        layer->setLayoutMethod(row.method);
+        channel(*layer, TXTextLayout::kMarginScaleID).setInitialValue(0.5);
+        layout(*layer);
+        EXPECT_EQ(layer->shouldScaleToBothMargins(), row.scales);
+        if (row.scales) {
+            EXPECT_LT(layer->getBothMarginScale(kCMTimeZero), 0.5);
+        } else {
+            EXPECT_EQ(layer->getBothMarginScale(kCMTimeZero), 1.0);
+            EXPECT_EQ(scaleOf(*layer), 1.0) << "the pass resets the scale";
+        }
+        EXPECT_FALSE(layer->hasLinkedMarginScale());
+    }
+}
+
+} // namespace txtextlayoutmarginscale_test

@@ -1,0 +1,495 @@
+// Text on a path over DejaVu Sans: each glyph's place and turn on an
+// ellipse, a rectangle, a damped wave, the default open and closed splines
+// and a shape layer's outline, held to positions worked out here from the
+// shapes' own geometry (a circle's arc, a rectangle's sides, the wave's
+// formula measured by fine steps) and the glyphs' places on their line.
+
+#include "TextLayerFixture.h"
+#include "../Talvex/CompositorObject/ElementTestSupport.h"
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace txtextlayoutpath_test {
+
+constexpr double kPi = std::numbers::pi;
+
+/// The angle a − b folded into (−π, π].
+double angleBetween(double a, double b)
+{
+    double d = std::fmod(a - b, 2 * kPi);
+    if (d > kPi)
+        d -= 2 * kPi;
+    if (d <= -kPi)
+        d += 2 * kPi;
+    return d;
+}
+
+/// A glyph's place on its line before the path takes it, and its advance.
+struct LineGlyph {
+    double x = 0.0, y = 0.0, advance = 0.0;
+};
+
+/// Where a glyph is expected: its origin and its turn about z.
+struct Placed {
+    double x = 0.0, y = 0.0, rz = 0.0;
+};
+
+class TXTextLayoutPathTest : public txtest::TextLayerFixture {
+protected:
+    /// A layer of `text` in DejaVu Sans at `size`, laid out on its line;
+    /// the glyphs' line places are kept, then the layer goes on the path.
+    std::unique_ptr<TXTextLayout> pathLayer(const char16_t* text, double size, int shape, bool vertical = false)
+    {
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(text, "DejaVuSans", size);
+        if (vertical) {
+            layer->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+            relayOut(*layer);
+        }
+        line.clear();
+        for (const auto& glyph : layer->getTextObjects()) {
+            const KWVector3<double> p = glyph->getPosition(kCMTimeZero);
+            line.push_back({p.x, p.y, glyph->advance});
+        }
+        set(*layer, TXTextLayout::kPathShapeID, shape);
+        layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+
+    static void set(TXTextLayout& layer, std::uint32_t id, double value)
+    {
+        auto* channel = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(id));
+        ASSERT_NE(channel, nullptr) << id;
+        channel->setValue(kCMTimeZero, value);
+    }
+    static void set2D(TXTextLayout& layer, std::uint32_t id, double x, double y)
+    {
+        auto* channel = dynamic_cast<QVChannel2D*>(layer.getObjectFolder().getDescendant(id));
+        ASSERT_NE(channel, nullptr) << id;
+        channel->getX().setValue(kCMTimeZero, x);
+        channel->getY().setValue(kCMTimeZero, y);
+    }
+    static void relayOut(TXTextLayout& layer)
+    {
+        layer.invalidateLayout();
+        layer.doLayout(QVRenderState(kCMTimeZero));
+    }
+
+    static Placed placed(const TXTextLayout& layer, std::size_t i)
+    {
+        const TXTextObject& glyph = *layer.getTextObjects()[i];
+        const KWVector3<double> p = glyph.getPosition(kCMTimeZero);
+        double rz = 0.0;
+        glyph.getPathRotation(kCMTimeZero, nullptr, nullptr, &rz);
+        return {p.x, p.y, rz};
+    }
+
+    /// The glyphs that show ink (not spaces).
+    std::vector<std::size_t> inked(const TXTextLayout& layer) const
+    {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < layer.getTextObjects().size(); ++i)
+            if (layer.getTextObjects()[i]->uniChar != u' ')
+                out.push_back(i);
+        return out;
+    }
+
+    std::vector<LineGlyph> line;
+};
+
+/// A circle of radius r through the origin, centred at (r, 0), run through
+/// its top first: the glyph's centre at arc c = leading edge + half its
+/// advance, its origin half an advance back along the tangent there, its
+/// line offset across the path.
+Placed onCircle(double r, double d, const LineGlyph& g, bool align, bool inside)
+{
+    const double s = align ? g.advance / 2 : 0.0;
+    const double c = inside ? d - s : d + s;
+    const double theta = c / r;
+    const double px = r - r * std::cos(theta), py = r * std::sin(theta);
+    double tx = std::sin(theta), ty = std::cos(theta);
+    const double k = inside ? -s : s;
+    Placed out{px - k * tx, py - k * ty, 0.0};
+    if (inside)
+        tx = -tx, ty = -ty;
+    out.rz = std::atan2(ty, tx);
+    out.x -= g.y * std::sin(out.rz);
+    out.y += g.y * std::cos(out.rz);
+    return out;
+}
+
+TEST_F(TXTextLayoutPathTest, GlyphsOnACircleStandAtTheirArcAndTurnWithIt)
+{
+    constexpr double kRadius = 150.0;
+    const double circumference = 2 * kPi * kRadius;
+    struct Row {
+        const char* name;
+        bool align;
+        bool inside;
+        double offset; // share of the path
+        bool wrap;
+    };
+    const Row rows[] = {
+        {"aligned", true, false, 0.0, true},
+        {"not aligned: no turn", false, false, 0.0, true},
+        {"a quarter on", true, false, 0.25, true},
+        {"inside: from the end, backwards, turned over", true, true, 0.0, true},
+        {"150 % without wrap still lies on the circle", true, false, 1.5, false},
+        {"backwards past the start wraps", true, false, -0.1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TXTextLayout> layer = pathLayer(u"Round about", 24.0, 2);
+        set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
+        set(*layer, TXTextLayout::kPathAlignToPathID, row.align ? 1.0 : 0.0);
+        set(*layer, TXTextLayout::kPathInsidePathID, row.inside ? 1.0 : 0.0);
+        set(*layer, TXTextLayout::kPathOffsetID, row.offset);
+        set(*layer, TXTextLayout::kPathWrapAroundID, row.wrap ? 1.0 : 0.0);
+        relayOut(*layer);
+        EXPECT_NEAR(layer->getPathLength(kCMTimeZero), circumference, 1e-3);
+        for (std::size_t i : inked(*layer)) {
+            SCOPED_TRACE(i);
+            double d = row.offset * circumference + line[i].x;
+            if (row.inside)
+                d = circumference - d;
+            const Placed want = onCircle(kRadius, d, line[i], row.align, row.inside);
+            const Placed got = placed(*layer, i);
+            EXPECT_NEAR(got.x, want.x, 0.05);
+            EXPECT_NEAR(got.y, want.y, 0.05);
+            EXPECT_NEAR(angleBetween(got.rz, row.align ? want.rz : 0.0), 0.0, 1e-3);
+        }
+    }
+}
+
+TEST_F(TXTextLayoutPathTest, VerticalTextRunsDownThePathTurnedAQuarterMore)
+{
+    constexpr double kRadius = 150.0;
+    // On the default line path, which runs down from the origin, each
+    // glyph stays where its vertical line puts it, unturned: those places
+    // are the glyphs' line places.
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"Up", 24.0, 0, true);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const Placed p = placed(*layer, i);
+        EXPECT_NEAR(angleBetween(p.rz, 0.0), 0.0, 1e-6) << i;
+        line[i] = {p.x, p.y, layer->getTextObjects()[i]->advance};
+    }
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_LT(line[1].y, line[0].y) << "vertical text runs down";
+    set(*layer, TXTextLayout::kPathShapeID, 2);
+    set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
+    relayOut(*layer);
+    for (std::size_t i : inked(*layer)) {
+        const LineGlyph& g = line[i];
+        // Along the path by −y; the line offset x goes across along the
+        // turned glyph's x axis.
+        Placed want = onCircle(kRadius, -g.y, LineGlyph{0.0, 0.0, g.advance}, true, false);
+        want.rz += kPi / 2;
+        want.x += g.x * std::cos(want.rz);
+        want.y += g.x * std::sin(want.rz);
+        const Placed got = placed(*layer, i);
+        EXPECT_NEAR(got.x, want.x, 0.05) << i;
+        EXPECT_NEAR(got.y, want.y, 0.05) << i;
+        EXPECT_NEAR(angleBetween(got.rz, want.rz), 0.0, 1e-3) << i;
+    }
+}
+
+TEST_F(TXTextLayoutPathTest, TheRectangleIsWalkedUpFromTheMiddleOfItsLeftSide)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"A", 24.0, 3);
+    set2D(*layer, TXTextLayout::kRectSizeID, 400.0, 200.0);
+    EXPECT_DOUBLE_EQ(layer->getPathLength(kCMTimeZero), 1200.0);
+    struct Row {
+        const char* name;
+        double width, height;
+        double d;
+        bool inside;
+        Placed want;
+    };
+    // Centre distance = d + 10 (half the 20 advance) picks the side; the
+    // place is worked from d on that side's line.
+    const Row rows[] = {
+        {"left side, upper half", 400, 200, 50, false, {0, 50, kPi / 2}},
+        {"top", 400, 200, 150, false, {50, 100, 0}},
+        {"right side, going down", 400, 200, 520, false, {400, 80, -kPi / 2}},
+        {"bottom, going left", 400, 200, 720, false, {380, -100, kPi}},
+        {"left side, lower half", 400, 200, 1150, false, {0, -50, kPi / 2}},
+        {"past the perimeter wraps", 400, 200, 1250, false, {0, 50, kPi / 2}},
+        {"before the start wraps", 400, 200, -1050, false, {50, 100, 0}},
+        {"the centre past the corner picks the top", 400, 200, 105, false, {5, 100, 0}},
+        {"inside: the centre at d − 10 stays on the left", 400, 200, 105, true, {0, 105, -kPi / 2}},
+        {"inside turns the glyph over", 400, 200, 150, true, {50, 100, kPi}},
+        // One size mirrored: moved on by the advance, then x and the
+        // tangent's y negated.
+        {"a mirrored width", -400, 200, 150, false, {-70, 100, 0}},
+        {"both mirrored: not moved on", -400, -200, 150, false, {-50, -100, kPi}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set2D(*layer, TXTextLayout::kRectSizeID, row.width, row.height);
+        KWVector3<double> position, up{0, 1, 0};
+        double rx = 1.0, ry = 1.0, rz = 0.0;
+        layer->getPathPosition(row.d, 20.0, kCMTimeZero, row.inside, position, rx, ry, rz, false, up);
+        EXPECT_NEAR(position.x, row.want.x, 1e-9);
+        EXPECT_NEAR(position.y, row.want.y, 1e-9);
+        EXPECT_EQ(position.z, 0.0);
+        EXPECT_EQ(rx, 0.0);
+        EXPECT_EQ(ry, 0.0);
+        EXPECT_NEAR(angleBetween(rz, row.want.rz), 0.0, 1e-12);
+    }
+    // A rectangle of no size puts every glyph at its start.
+    set2D(*layer, TXTextLayout::kRectSizeID, 0.0, 0.0);
+    KWVector3<double> position, up{0, 1, 0};
+    double rx = 0, ry = 0, rz = 0;
+    layer->getPathPosition(75.0, 20.0, kCMTimeZero, false, position, rx, ry, rz, false, up);
+    EXPECT_EQ(position.x, 0.0);
+    EXPECT_EQ(position.y, 0.0);
+}
+
+/// The damped wave y = A e^(−D v) sin(φ + 2π F v) over a baseline of
+/// length `length` along x, measured in fine steps: the point at arc length
+/// c and the direction there.
+Placed onWave(double amplitude, double frequency, double damping, double length, double c)
+{
+    constexpr int kSteps = 200000;
+    auto at = [&](double v, double& x, double& y) {
+        x = v * length;
+        y = amplitude * std::exp(-v * std::fabs(damping)) * std::sin(2 * kPi * frequency * v);
+    };
+    double px = 0, py = 0, walked = 0;
+    at(0, px, py);
+    for (int i = 1; i <= kSteps; ++i) {
+        double x = 0, y = 0;
+        at(static_cast<double>(i) / kSteps, x, y);
+        const double step = std::hypot(x - px, y - py);
+        if (walked + step >= c) {
+            const double f = (c - walked) / step;
+            return {px + f * (x - px), py + f * (y - py), std::atan2(y - py, x - px)};
+        }
+        walked += step;
+        px = x, py = y;
+    }
+    return {px, py, 0.0};
+}
+
+TEST_F(TXTextLayoutPathTest, GlyphsFollowADampedWave)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"Wavy line", 24.0, 4);
+    set(*layer, TXTextLayout::kWaveAmplitudeID, 40.0);
+    set(*layer, TXTextLayout::kWaveFrequencyID, 1.5);
+    set(*layer, TXTextLayout::kWaveDampingID, 0.7);
+    set2D(*layer, TXTextLayout::kWaveStartID, -100.0, 0.0);
+    set2D(*layer, TXTextLayout::kWaveEndID, 300.0, 0.0);
+    relayOut(*layer);
+    for (std::size_t i : inked(*layer)) {
+        SCOPED_TRACE(i);
+        const LineGlyph& g = line[i];
+        const double s = g.advance / 2;
+        const Placed centre = onWave(40.0, 1.5, 0.7, 400.0, g.x + s);
+        const Placed got = placed(*layer, i);
+        // The origin half an advance back along the direction at the centre.
+        EXPECT_NEAR(got.x, -100.0 + centre.x - s * std::cos(got.rz), 0.5);
+        EXPECT_NEAR(got.y, centre.y - s * std::sin(got.rz), 0.5);
+        EXPECT_NEAR(angleBetween(got.rz, centre.rz), 0.0, 0.02);
+    }
+    // Past its end the text goes on along the baseline, the wave repeated.
+    set(*layer, TXTextLayout::kPathOffsetID, 1.0);
+    set(*layer, TXTextLayout::kPathWrapAroundID, 0.0);
+    relayOut(*layer);
+    const double length = layer->getPathLength(kCMTimeZero);
+    const std::size_t first = inked(*layer).front();
+    const Placed centre = onWave(40.0, 1.5, 0.7, 400.0, line[first].x + line[first].advance / 2);
+    const Placed got = placed(*layer, first);
+    EXPECT_GT(length, 400.0);
+    EXPECT_NEAR(got.x + line[first].advance / 2 * std::cos(got.rz), -100.0 + 400.0 + centre.x, 0.5);
+}
+
+TEST_F(TXTextLayoutPathTest, AWaveOfNoLengthGivesFinitePlaces)
+{
+    struct Row {
+        const char* name;
+        double sx, sy, ex, ey, amplitude;
+    };
+    const Row rows[] = {
+        {"start on the end", 50, 50, 50, 50, 100},
+        {"no amplitude on no baseline", 0, 0, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TXTextLayout> layer = pathLayer(u"Flat", 24.0, 4);
+        set2D(*layer, TXTextLayout::kWaveStartID, row.sx, row.sy);
+        set2D(*layer, TXTextLayout::kWaveEndID, row.ex, row.ey);
+        set(*layer, TXTextLayout::kWaveAmplitudeID, row.amplitude);
+        relayOut(*layer);
+        for (std::size_t i = 0; i < layer->getTextObjects().size(); ++i) {
+            const Placed got = placed(*layer, i);
+            EXPECT_TRUE(std::isfinite(got.x) && std::isfinite(got.y) && std::isfinite(got.rz)) << i;
+        }
+    }
+}
+
+TEST_F(TXTextLayoutPathTest, TheDefaultOpenSplineIsTheTextsOwnLine)
+{
+    for (const bool align : {true, false}) {
+        SCOPED_TRACE(align ? "aligned" : "not aligned");
+        std::unique_ptr<TXTextLayout> layer = pathLayer(u"Straight on", 24.0, 0);
+        set(*layer, TXTextLayout::kPathAlignToPathID, align ? 1.0 : 0.0);
+        relayOut(*layer);
+        // A line as long as the text, from its start: three control points.
+        EXPECT_EQ(layer->getPathNumberOfVertices(), 3u);
+        double width = 0.0;
+        for (const LineGlyph& g : line)
+            width = std::max(width, g.x + g.advance);
+        EXPECT_NEAR(layer->getPathLength(kCMTimeZero), width, 1.0);
+        for (std::size_t i : inked(*layer)) {
+            const Placed got = placed(*layer, i);
+            // Aligned: the centre's point less half an advance along the
+            // tangent, the leading edge. Not aligned: the centre's point.
+            const double want = line[i].x + (align ? 0.0 : line[i].advance / 2);
+            EXPECT_NEAR(got.x, want, 0.01) << i;
+            EXPECT_NEAR(got.y, line[i].y, 0.01) << i;
+            EXPECT_NEAR(got.rz, 0.0, 1e-6) << i;
+        }
+    }
+}
+
+TEST_F(TXTextLayoutPathTest, OnTheDefaultLoopTheLeadingEdgesLieOnTheCircle)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"All the way round", 24.0, 1);
+    EXPECT_EQ(layer->getPathNumberOfVertices(), 5u) << "four points and the closing one";
+    // No scene: the loop takes the smaller side of a 640 × 480 frame.
+    const double r = 0.75 * 480 * 0.5;
+    // Four Bezier quarters with arms 0.5468 r: within 0.3 % of the circle.
+    EXPECT_NEAR(layer->getPathLength(kCMTimeZero), 2 * kPi * r, 2 * kPi * r * 3e-3);
+    for (std::size_t i : inked(*layer)) {
+        SCOPED_TRACE(i);
+        const Placed got = placed(*layer, i);
+        EXPECT_NEAR(std::hypot(got.x - r, got.y), r, 0.003 * r);
+        // Turned to the tangent at the glyph's centre.
+        const double centreTheta = (line[i].x + line[i].advance / 2) / r;
+        EXPECT_NEAR(angleBetween(got.rz, std::atan2(std::cos(centreTheta), std::sin(centreTheta))), 0.0, 0.01);
+    }
+    // Emptied, the line path is built again at the next layout.
+    set(*layer, TXTextLayout::kPathShapeID, 0);
+    layer->deletePathKeypoints();
+    EXPECT_FALSE(layer->isPathInitialized());
+    relayOut(*layer);
+    EXPECT_TRUE(layer->isPathInitialized());
+    EXPECT_EQ(layer->getPathNumberOfVertices(), 3u);
+}
+
+TEST_F(TXTextLayoutPathTest, FaceCameraStopsTheTurnOnlyForNewLayers)
+{
+    constexpr double kRadius = 100.0;
+    struct Row {
+        double version;
+        bool faceCamera;
+        bool turns;
+    };
+    const Row rows[] = {{5.0, false, true}, {5.0, true, false}, {3.0, true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "version " << row.version << " face camera " << row.faceCamera);
+        std::unique_ptr<TXTextLayout> layer = pathLayer(u"Face", 24.0, 2);
+        set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
+        layer->getVersionChannel().setValue(kCMTimeZero, row.version);
+        set(*layer, TXTextLayout::kFaceCameraID, row.faceCamera ? 1.0 : 0.0);
+        relayOut(*layer);
+        const std::size_t last = inked(*layer).back();
+        const Placed want = onCircle(kRadius, line[last].x, line[last], row.turns, false);
+        const Placed got = placed(*layer, last);
+        EXPECT_NEAR(got.x, want.x, 0.05);
+        EXPECT_NEAR(got.y, want.y, 0.05);
+        EXPECT_NEAR(angleBetween(got.rz, row.turns ? want.rz : 0.0), 0.0, 1e-3);
+    }
+}
+
+TEST_F(TXTextLayoutPathTest, ASecondLineRunsBesideTheFirst)
+{
+    constexpr double kRadius = 200.0;
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"One\nTwo", 24.0, 2);
+    set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
+    relayOut(*layer);
+    bool secondLine = false;
+    for (std::size_t i : inked(*layer)) {
+        if (line[i].y < -1.0)
+            secondLine = true;
+        const Placed want = onCircle(kRadius, line[i].x, line[i], true, false);
+        const Placed got = placed(*layer, i);
+        EXPECT_NEAR(got.x, want.x, 0.05) << i;
+        EXPECT_NEAR(got.y, want.y, 0.05) << i;
+    }
+    EXPECT_TRUE(secondLine) << "the second line sits below the first";
+}
+
+TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
+{
+    QVDocument& document = currentDocument();
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
+    ASSERT_NE(shape, nullptr);
+    document.getScene()->addRootNode(shape);
+    // A 200 × 200 square from the origin, up, right, down and left
+    // (clockwise, as closed shapes run).
+    const double vertices[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, vertices[i][0], vertices[i][1]);
+    shape->closeCurve();
+
+    // The text layer in the same scene, where the reference finds the shape.
+    TXTextLayout* layer = pathLayer(u"Square", 24.0, 5).release();
+    document.getScene()->addRootNode(layer);
+    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(layer->getObjectFolder().getDescendant(TXTextLayout::kShapeRefID));
+    ASSERT_NE(ref, nullptr);
+    ref->setNode(shape);
+    // The shape moved: followed with "Align To Shape", else the outline is
+    // taken from its start in the layer's own space.
+    shape->getPositionChannel().getX().setInitialValue(50.0);
+    shape->getPositionChannel().getY().setInitialValue(-20.0);
+    set(*layer, TXTextLayout::kPathOffsetID, 0.95);
+    for (const bool followShape : {false, true}) {
+        SCOPED_TRACE(followShape ? "following the shape" : "from the outline's start");
+        set(*layer, TXTextLayout::kPathAlignToShapeID, followShape ? 1.0 : 0.0);
+        relayOut(*layer);
+        EXPECT_NEAR(layer->getPathLength(kCMTimeZero), 800.0, 1e-6);
+        int wrapped = 0;
+        for (std::size_t i : inked(*layer)) {
+            SCOPED_TRACE(i);
+            // Centre distance on the perimeter from the first vertex; the
+            // side it falls on gives the point and the direction.
+            const double s = line[i].advance / 2;
+            const double c = std::fmod(0.95 * 800.0 + line[i].x + s, 800.0);
+            const int side = static_cast<int>(c / 200.0);
+            const double along = c - side * 200.0;
+            const double dirs[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+            const double px = vertices[side][0] + along * dirs[side][0] + (followShape ? 50.0 : 0.0);
+            const double py = vertices[side][1] + along * dirs[side][1] + (followShape ? -20.0 : 0.0);
+            const Placed got = placed(*layer, i);
+            EXPECT_NEAR(got.x, px - s * dirs[side][0], 1e-6);
+            EXPECT_NEAR(got.y, py - s * dirs[side][1], 1e-6);
+            EXPECT_NEAR(angleBetween(got.rz, std::atan2(dirs[side][1], dirs[side][0])), 0.0, 1e-9);
+            wrapped += side == 0;
+        }
+        EXPECT_GT(wrapped, 0) << "the text runs on past the outline's start";
+    }
+}
+
+} // namespace txtextlayoutpath_test
