@@ -68,7 +68,7 @@ std::string temporaryBeside(const std::string& path)
     return pattern;
 }
 
-QVAudioMasterTrack* masterOf(QVScene& scene)
+QVAudioMasterTrack* masterTrackOf(QVScene& scene)
 {
     for (auto it = scene.begin_t<QVAudioMasterTrack>(); it != scene.end_t<QVAudioMasterTrack>(); ++it)
         if (*it)
@@ -276,7 +276,7 @@ RBQTMovieExporter::Outcome QVShareExportAudio(const std::string& projectPath, co
         return Outcome::failed("the range to mix is empty");
     const std::uint64_t total = endSample - firstSample;
 
-    QVAudioMasterTrack* master = masterOf(scene);
+    QVAudioMasterTrack* master = masterTrackOf(scene);
     QVAudioMixer mixer(&scene, rate);
     mixer.setLive(false);
     mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, channels);
