@@ -216,14 +216,6 @@ bool rangeFromOptions(const Options& o, const QVScene& scene, double rate, Sampl
     return true;
 }
 
-QVAudioMasterTrack* masterOf(QVScene& scene)
-{
-    for (auto it = scene.begin_t<QVAudioMasterTrack>(); it != scene.end_t<QVAudioMasterTrack>(); ++it)
-        if (*it)
-            return *it;
-    return nullptr;
-}
-
 std::string temporaryBeside(const std::string& path)
 {
     const std::filesystem::path p(path);
@@ -272,7 +264,7 @@ int mixdown(const Options& o, QVScene& scene)
         return 4;
     }
     // A project without sound has no master track: its mix is silence.
-    QVAudioMasterTrack* master = masterOf(scene);
+    QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(&scene);
     QVAudioMixer mixer(&scene, rate);
     mixer.setLive(false);
     // A scene without enabled tracks mixes silence.

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Letterloom/TXTextFramework.h>
 
 #include <paramlink/QVFactories.h>
@@ -50,11 +51,16 @@ HeadlessSession::HeadlessSession(Application application)
         // their factories before any project is read.
         QVPluginScan::scanPlugins(*_application);
         _application->FinishInitializingPlugins();
+        // Movie shares export in process, as `plexa render` exports movies.
+        QVShareMovieExporter::installShared();
     }
 }
 
 HeadlessSession::~HeadlessSession()
 {
+    if (_application && RBQTMovieExporter::shared() == &QVShareMovieExporter::instance()) {
+        RBQTMovieExporter::setShared(nullptr);
+    }
     if (_application && theApp == _application.get())
         theApp = nullptr;
     endInteraction();

@@ -941,9 +941,7 @@ int renderCommand(int argc, char** argv)
     // Unless --depth says, frames render deep enough for the files: 16-bit
     // integer samples need float (half carries 11 bits), half files half.
     if (!o.depth && fileEncoding) {
-        const int needed = fileEncoding->bits == 8 ? 8
-                           : fileEncoding->bits == 16 && fileEncoding->format == KWImageFormat::kOpenEXR ? 16
-                                                                                                  : 32;
+        const int needed = RenderOutput::renderBitsFor(*fileEncoding);
         if (needed > technology.getBitsPerChannel())
             technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
     }

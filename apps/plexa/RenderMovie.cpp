@@ -9,9 +9,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Transcode/QVMovieExporter.h>
+#include <Talvex/Transcode/QVShareMovieExporter.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWBitmap.h>
+#include <reelbase/RBQTMovieExporter.h>
+#include <reelbase/RBRenderFormat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -98,12 +101,21 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
         interruption.testPoint(o.first + done - 1, RenderInterruption::Stage::written);
         return RenderInterruption::requested() == 0;
     });
-    QVMovieExportRequest request;
-    request.path = out;
-    request.codec = o.codec;
-    request.firstFrame = o.first;
-    request.lastFrame = o.last;
-    request.noSound = o.noAudio;
+    // The export a movie share of these frames asks for, rendered as the
+    // options say: one road for `plexa render` and `plexa share`.
+    RBQTMovieExporter::Request share;
+    share.outputPath = out;
+    share.format = RBRenderFormat::formatForCodecType(FLMovieWriter::fourCharCodeOf(o.codec));
+    share.flags = o.noAudio ? RBQTMovieExporter::kFlagNoSound : 0u;
+    share.startFrame = o.first;
+    share.endFrame = o.last;
+    std::string why;
+    std::optional<QVMovieExportRequest> asked = QVShareMovieExporter::movieRequestFor(share, &why);
+    if (!asked) {
+        std::fprintf(stderr, "plexa: %s\n", why.c_str());
+        return 4;
+    }
+    QVMovieExportRequest& request = *asked;
     request.technology = o.technology;
     request.scale = o.scale;
     request.quality = o.quality;

@@ -52,6 +52,13 @@ std::optional<RenderOutput::Encoding> RenderOutput::encodingFor(const std::strin
     return encoding;
 }
 
+int RenderOutput::renderBitsFor(const Encoding& encoding)
+{
+    if (encoding.bits == 8)
+        return 8;
+    return encoding.bits == 16 && encoding.format == KWImageFormat::kOpenEXR ? 16 : 32;
+}
+
 const char* RenderOutput::formatName(KWImageFormat format)
 {
     switch (format) {

@@ -43,6 +43,11 @@ public:
     /// (16-bit half for OpenEXR, else 8). Nothing, with the reason in why,
     /// for another extension or a depth the format is not written at.
     static std::optional<Encoding> encodingFor(const std::string& name, std::optional<int> bits, std::string* why);
+    /// The bits per channel frames render at for files of the encoding,
+    /// when no depth is asked for: 8 for 8-bit files, 16 (half float) for
+    /// half OpenEXR files, else 32 (16-bit integer samples need float: half
+    /// carries 11 bits). A run renders at least this deep.
+    static int renderBitsFor(const Encoding& encoding);
     /// "png", "tiff" or "exr": the format's name in reports.
     static const char* formatName(KWImageFormat format);
 

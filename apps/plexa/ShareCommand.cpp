@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
+#include "RenderCacheBudget.h"
 #include "RenderFrame.h"
 #include "RenderOutput.h"
 #include "ScratchPreferences.h"
@@ -20,12 +21,14 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Transcode/QVShareKit.h>
 #include <Talvex/Transcode/QVShareManager.h>
+#include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/Transcode/QVTranscodingOperation.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWBitDepth.h>
 #include <kernwell/KWBitmap.h>
 #include <reelbase/RBBackgroundTask.h>
 #include <reelbase/RBQTMovieExporter.h>
@@ -136,11 +139,13 @@ int listSettings(bool json)
     return 0;
 }
 
-/// The one place that says which still formats a sequence can be written
-/// in: today's 8-bit PNG writer.
-bool stillFormatWritten(const std::string& extension)
+/// The one place that says how a sequence's frames are written: the still
+/// writer `plexa render` writes files of the extension with, at the format's
+/// default depth (8-bit PNG and TIFF, half OpenEXR); none for an extension
+/// no still writer takes.
+std::optional<RenderOutput::Encoding> stillFormatWritten(const std::string& extension)
 {
-    return extension == "png";
+    return RenderOutput::encodingFor("frame." + extension, std::nullopt, nullptr);
 }
 
 /// Runs the export work of the share on this (the main) thread: the
@@ -195,14 +200,20 @@ public:
     RBQTMovieExporter::Outcome exportSequence(const Request& request, RBQTMovieExporter::Progress& progress) override
     {
         using Outcome = RBQTMovieExporter::Outcome;
-        if (!stillFormatWritten(request.target.setting.extension))
-            return Outcome::failed("\"" + request.target.setting.name + "\" is not available yet");
+        const std::optional<RenderOutput::Encoding> encoding = stillFormatWritten(request.target.setting.extension);
+        if (!encoding)
+            return Outcome::failed("\"" + request.target.setting.name + "\": no still format writes ." +
+                                   request.target.setting.extension);
         QVDocument document(false);
         QVScene* scene = openProjectScene(request.asset.path().c_str(), document);
         if (!scene)
             return Outcome::failed(request.asset.path() + ": the temporary project cannot be read");
+        QVShareMovieExporter::applyRenderSettings(request.target.userInfo, scene->getExportSettingsRef());
+        // As `plexa render` renders frames for files of the format.
         VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
         technology.setIsCPU(false);
+        if (const int needed = RenderOutput::renderBitsFor(*encoding); needed > technology.getBitsPerChannel())
+            technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
         RenderFrame renderer(document, technology, 1.0, std::nullopt);
         QVExportSettings exportSettings;
         scene->getExportSettings(exportSettings);
@@ -217,7 +228,7 @@ public:
                 return Outcome::failed("frame " + std::to_string(frame) + ": not rendered: " + why);
             try {
                 RenderOutput::writeAtomically(request.target.frameFile(frame),
-                                              RenderOutput::encodeFrame(*image, colorMode));
+                                              RenderOutput::encodeFrame(*image, colorMode, *encoding));
             } catch (const std::exception& error) {
                 return Outcome::failed(request.target.frameFile(frame) + ": " + error.what());
             }
@@ -257,8 +268,9 @@ void shareUsage()
                 "  --json          report the files written as JSON\n"
                 "  --list          list the settings: name, kind, codec, extension, sound\n"
                 "\n"
-                "Exit codes: 0 exported; 1 the export failed or the setting is not available\n"
-                "yet; 2 usage error; 3 the project cannot be read; 4 an output exists.\n");
+                "Exit codes: 0 exported; 1 the export failed, was cancelled or a frame did not\n"
+                "render (nothing of it is left); 2 usage error; 3 the project cannot be read;\n"
+                "4 an output exists.\n");
 }
 
 int shareCommand(int argc, char** argv)
@@ -284,13 +296,9 @@ int shareCommand(int argc, char** argv)
         if (range->step != 1)
             return usageError("--frames wants A-B without a step");
     }
-    // What cannot be exported yet is said before anything is opened.
-    if (setting->kind == QVShareSetting::Kind::movie && !RBQTMovieExporter::shared()) {
-        std::fprintf(stderr, "plexa: share: \"%s\": movie export is not available yet\n", setting->name.c_str());
-        return 1;
-    }
+    // A setting no writer here takes is refused before anything is opened.
     if (setting->kind == QVShareSetting::Kind::imageSequence && !stillFormatWritten(setting->extension)) {
-        std::fprintf(stderr, "plexa: share: \"%s\": .%s sequences are not available yet\n", setting->name.c_str(),
+        std::fprintf(stderr, "plexa: share: \"%s\": no still format writes .%s\n", setting->name.c_str(),
                      setting->extension.c_str());
         return 1;
     }
@@ -344,6 +352,9 @@ int shareCommand(int argc, char** argv)
     // The export work runs here on the main thread; the background task
     // waits for it.
     MainThreadWork mainThread;
+    // Movies size the caches as `plexa render` does for its movies.
+    QVShareMovieExporter::setDocumentPreparer(
+        [](QVDocument& document, bool gl) { RenderCacheBudget::applyTo(document, gl); });
     CommandSequenceExporter sequences;
     QVShareSequenceExporter::setShared(&sequences);
     QVTranscodingOperation::setWorkRunner([&](const std::function<void()>& work) { mainThread.run(work); });
@@ -381,15 +392,18 @@ int shareCommand(int argc, char** argv)
     QVShareManager::setNoticeObserver({});
     QVTranscodingOperation::setWorkRunner({});
     QVShareSequenceExporter::setShared(nullptr);
+    QVShareMovieExporter::setDocumentPreparer({});
     if (code != 0)
         return code;
     if (o.json) {
         std::string files;
         for (const std::string& file : outputs)
             files += (files.empty() ? "" : ", ") + jsonText(file);
-        std::printf("{\"setting\": %s, \"kind\": %s, \"frames\": {\"first\": %lld, \"last\": %lld}, \"files\": [%s]}\n",
-                    jsonText(setting->name).c_str(), jsonText(QVShareSetting::kindName(setting->kind)).c_str(), first,
-                    last, files.c_str());
+        std::printf("{\"setting\": %s, \"kind\": %s, \"codec\": %s, \"extension\": %s, "
+                    "\"frames\": {\"first\": %lld, \"last\": %lld}, \"files\": [%s]}\n",
+                    jsonText(setting->name).c_str(), jsonText(QVShareSetting::kindName(setting->kind)).c_str(),
+                    setting->videoCodecType.empty() ? "null" : jsonText(setting->videoCodecType).c_str(),
+                    jsonText(setting->extension).c_str(), first, last, files.c_str());
     } else {
         std::printf("%s: %zu file%s written (frames %lld-%lld)\n", setting->name.c_str(), outputs.size(),
                     outputs.size() == 1 ? "" : "s", first, last);

@@ -17,6 +17,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/Transcode/QVShareMovieExporter.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWMutex.h>
@@ -187,6 +188,9 @@ int QVXInitializeWithDelegateAndBundlePath(void* hostDelegate)
         return 2;
     }
     gOwnApplication = application;
+    // A host's shares of movies export in this process.
+    if (!RBQTMovieExporter::shared())
+        QVShareMovieExporter::installShared();
     gInitialised.store(true);
     return 0;
 }
@@ -198,6 +202,8 @@ void QVXCleanup(void)
     // Only the object the engine made: an application that hosts the engine
     // keeps its own.
     if (gOwnApplication) {
+        if (RBQTMovieExporter::shared() == &QVShareMovieExporter::instance())
+            RBQTMovieExporter::setShared(nullptr);
         if (theApp == gOwnApplication)
             theApp = nullptr;
         delete gOwnApplication;

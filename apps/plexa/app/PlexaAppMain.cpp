@@ -10,6 +10,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -248,6 +249,8 @@ int main(int argc, char** argv)
         application.initialize();
         TXRegisterTextFramework(QVFactories::getInstance());
         application.FinishInitializingPlugins();
+        // The share panel's movies export in this process.
+        QVShareMovieExporter::installShared();
 
         rt::DocumentController& controller = rt::DocumentController::shared();
         QVObjCDocument::installInDocumentController(controller);
@@ -297,6 +300,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "plexa: open: %s\n", e.what());
         status = 3;
     }
+    RBQTMovieExporter::setShared(nullptr);
     theApp = nullptr;
     return status;
 }

@@ -1,6 +1,11 @@
-// plexa share: the settings listed; a PNG sequence equals `plexa render`'s
-// frames byte for byte and a WAV equals `plexa audio`'s mix; settings whose
-// writer is not here yet, existing outputs and bad options are refused.
+// plexa share: the settings listed; each movie setting gives the very bytes
+// of `plexa render` of the same movie (frames, codec and sound); PNG, TIFF
+// and OpenEXR sequences equal `plexa render`'s frames byte for byte and a
+// WAV equals `plexa audio`'s mix; existing outputs and bad options are
+// refused.
+//
+// The movie fixture is made by ffmpeg's filters (moving smooth waves at
+// 40 x 30 with varying alpha, a 440 Hz sine) and imported by plexa import.
 
 #include "PlexaTestRun.h"
 
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace sharecommandtest {
@@ -29,6 +35,49 @@ protected:
     {
         const char* source = std::getenv("PLEXA_SOURCE_DIR");
         return std::string(source ? source : ".") + "/samples/hello/hello.plxn";
+    }
+
+    /// A 29.97 project of a small moving picture with alpha over its
+    /// length and a tone: what the movie settings export.
+    std::string movieProject()
+    {
+        const std::string picture = _folder + "/src.mov", tone = _folder + "/src.wav";
+        EXPECT_EQ(std::system(("ffmpeg -v error -f lavfi -i \"nullsrc=size=40x30:rate=30000/1001:duration=1,format=rgba,"
+                               "geq=r='128+90*sin((X+2*N)/6)':g='128+90*cos((Y+N)/5)':b='128+90*sin((X+Y+3*N)/9)':"
+                               "a='200+50*sin((X-N)/8)'\" -c:v png " +
+                               quoted(picture))
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 " +
+                               quoted(tone))
+                                  .c_str()),
+                  0);
+        const std::string project = _folder + "/movie.plxn";
+        EXPECT_EQ(runPlexa("import --as-project --rate 29.97 " + quoted(picture) + " " + quoted(tone) + " -o " +
+                           quoted(project))
+                      .exitCode,
+                  0);
+        return project;
+    }
+
+    /// The codec of the first stream of a kind ("v", "a") by ffprobe.
+    static std::string codecOf(const std::string& file, const char* stream)
+    {
+        std::string out;
+        FILE* pipe = popen(("ffprobe -v error -select_streams " + std::string(stream) +
+                            ":0 -show_entries stream=codec_name -of default=noprint_wrappers=1:nokey=1 " + quoted(file))
+                               .c_str(),
+                           "r");
+        if (!pipe)
+            return out;
+        char buffer[256];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
     }
 
     /// A project holding one second of a 16-bit stereo tone.
@@ -95,6 +144,76 @@ TEST_F(ShareCommandTest, PNGSequenceEqualsTheRenderedFrames)
     EXPECT_NE(run.output.find("\"files\": ["), std::string::npos);
 }
 
+TEST_F(ShareCommandTest, MovieSettingsGiveTheBytesOfPlexaRender)
+{
+    const std::string project = movieProject();
+    struct Case {
+        const char* setting;
+        const char* renderOptions; // `plexa render` of the same movie
+        const char* extension;
+        const char* video;
+        const char* sound;
+    };
+    const Case cases[] = {
+        {"ProRes 4444", "", "mov", "prores", "pcm_s24le"},
+        {"ProRes 422 HQ", "--codec prores422hq", "mov", "prores", "pcm_s24le"},
+        {"H.264", "", "mp4", "h264", "aac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const plexatest::PlexaRun run = runPlexa("share " + quoted(project) + " --setting " + quoted(c.setting) +
+                                                 " -o " + quoted(_folder + "/shared") + " --frames 2-21 --overwrite --json");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string movie = _folder + "/shared." + c.extension;
+        const std::string rendered = _folder + "/rendered." + c.extension;
+        ASSERT_EQ(runPlexa("render " + quoted(project) + " -o " + quoted(rendered) + " --frames 2-21 --quiet --overwrite " +
+                           c.renderOptions)
+                      .exitCode,
+                  0);
+        const std::string bytes = contents(movie);
+        ASSERT_GT(bytes.size(), 1000u);
+        EXPECT_TRUE(bytes == contents(rendered)) << "the shared movie differs from plexa render's";
+        EXPECT_EQ(codecOf(movie, "v"), c.video);
+        EXPECT_EQ(codecOf(movie, "a"), c.sound);
+
+        rt::Json json;
+        std::string why;
+        ASSERT_TRUE(rt::Json::parse(run.output, json, why)) << why << "\n" << run.output;
+        EXPECT_EQ(json.find("setting")->asString(), c.setting);
+        EXPECT_EQ(json.find("kind")->asString(), "movie");
+        EXPECT_EQ(json.find("extension")->asString(), c.extension);
+        ASSERT_EQ(json.find("files")->size(), 1u);
+        EXPECT_EQ(json.find("files")->at(0).asString(), movie);
+        EXPECT_EQ(json.find("frames")->find("first")->asNumber(), 2.0);
+        EXPECT_EQ(json.find("frames")->find("last")->asNumber(), 21.0);
+    }
+}
+
+TEST_F(ShareCommandTest, TIFFAndOpenEXRSequencesEqualTheRenderedFrames)
+{
+    struct Case {
+        const char* setting;
+        const char* extension;
+    };
+    for (const Case& c : {Case{"TIFF Sequence", "tif"}, Case{"OpenEXR Sequence", "exr"}}) {
+        SCOPED_TRACE(c.setting);
+        const plexatest::PlexaRun run = runPlexa("share " + quoted(sample()) + " --setting " + quoted(c.setting) +
+                                                 " -o " + quoted(_folder + "/shot") + " --frames 3-4 --json");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-4 --quiet -o " +
+                           quoted(_folder + "/r.%04d." + c.extension))
+                      .exitCode,
+                  0);
+        for (const char* n : {"0003", "0004"}) {
+            const std::string shared = contents(_folder + "/shot." + n + "." + c.extension);
+            ASSERT_FALSE(shared.empty()) << n;
+            EXPECT_TRUE(shared == contents(_folder + "/r." + n + "." + c.extension)) << n;
+        }
+        EXPECT_NE(run.output.find(std::string("\"extension\": \"") + c.extension + "\""), std::string::npos)
+            << run.output;
+    }
+}
+
 TEST_F(ShareCommandTest, WAVEqualsTheOfflineMix)
 {
     const std::string project = toneProject();
@@ -118,11 +237,12 @@ TEST_F(ShareCommandTest, RefusalsAndExitCodes)
         const char* message; // in standard error
     };
     std::ofstream(_folder + "/taken.0000.png") << "x";
+    std::ofstream(_folder + "/taken.mov") << "x";
     const Case cases[] = {
-        {"share " + quoted(sample()) + " --setting 'ProRes 4444' -o " + quoted(_folder + "/m"), 1,
-         "not available yet"},
-        {"share " + quoted(sample()) + " --setting 'TIFF Sequence' -o " + quoted(_folder + "/t"), 1,
-         "not available yet"},
+        {"share " + quoted(sample()) + " --setting 'ProRes 4444' -o " + quoted(_folder + "/taken") + " --frames 0-1", 4,
+         "exists"},
+        {"share " + quoted(sample()) + " --setting H.264 -o " + quoted(_folder + "/no/such/m") + " --frames 0-1", 4,
+         "no such folder"},
         {"share " + quoted(sample()) + " --setting 'PNG Sequence' -o " + quoted(_folder + "/taken") + " --frames 0-0",
          4, "exists"},
         {"share " + quoted(sample()) + " --setting Nope -o " + quoted(_folder + "/x"), 2, "no setting"},
@@ -139,6 +259,7 @@ TEST_F(ShareCommandTest, RefusalsAndExitCodes)
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
     }
     EXPECT_EQ(contents(_folder + "/taken.0000.png"), "x");
+    EXPECT_EQ(contents(_folder + "/taken.mov"), "x");
 }
 
 } // namespace sharecommandtest
