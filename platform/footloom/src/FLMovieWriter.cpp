@@ -76,70 +76,6 @@ std::string movieTemporaryBeside(const std::string& path)
     return buffer.data();
 }
 
-float movieHalfToFloat(std::uint16_t h)
-{
-    const std::uint32_t sign = (h >> 15) & 1u;
-    const std::uint32_t exponent = (h >> 10) & 0x1fu;
-    const std::uint32_t mantissa = h & 0x3ffu;
-    float value;
-    if (exponent == 0)
-        value = std::ldexp(static_cast<float>(mantissa), -24);
-    else if (exponent == 31)
-        value = mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
-    else
-        value = std::ldexp(static_cast<float>(mantissa | 0x400u), static_cast<int>(exponent) - 25);
-    return sign ? -value : value;
-}
-
-float movieChannelValue(const unsigned char* pixel, int index, int bits, bool isFloat)
-{
-    if (bits == 8)
-        return pixel[index] / 255.0f;
-    if (bits == 16) {
-        std::uint16_t v;
-        std::memcpy(&v, pixel + 2 * index, 2);
-        return isFloat ? movieHalfToFloat(v) : v / 65535.0f;
-    }
-    float f;
-    std::memcpy(&f, pixel + 4 * index, 4);
-    return f;
-}
-
-/// Red, green, blue, alpha of a pixel whatever the channel order.
-void movieReadPixel(const unsigned char* pixel, KWPixelFormat::ChannelOrder order, float rgba[4])
-{
-    const int bits = KWPixelFormat::bitsPerChannel(order);
-    const bool isFloat = KWPixelFormat::isFloat(order);
-    auto at = [&](int i) { return movieChannelValue(pixel, i, bits, isFloat); };
-    switch (order) {
-    case KWPixelFormat::kGray8: case KWPixelFormat::kGray16: case KWPixelFormat::kGrayHalf:
-    case KWPixelFormat::kGrayFloat:
-        rgba[0] = rgba[1] = rgba[2] = at(0);
-        rgba[3] = 1.0f;
-        return;
-    case KWPixelFormat::kGrayAlpha8: case KWPixelFormat::kGrayAlpha16: case KWPixelFormat::kGrayAlphaHalf:
-    case KWPixelFormat::kGrayAlphaFloat:
-        rgba[0] = rgba[1] = rgba[2] = at(0);
-        rgba[3] = at(1);
-        return;
-    case KWPixelFormat::kRGB16:
-        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = 1.0f;
-        return;
-    case KWPixelFormat::kARGB8: case KWPixelFormat::kARGBHalf: case KWPixelFormat::kARGBFloat:
-        rgba[3] = at(0), rgba[0] = at(1), rgba[1] = at(2), rgba[2] = at(3);
-        return;
-    case KWPixelFormat::kABGR8:
-        rgba[3] = at(0), rgba[2] = at(1), rgba[1] = at(2), rgba[0] = at(3);
-        return;
-    case KWPixelFormat::kBGRA8:
-        rgba[2] = at(0), rgba[1] = at(1), rgba[0] = at(2), rgba[3] = at(3);
-        return;
-    default:
-        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = at(3);
-        return;
-    }
-}
-
 /// 0..1 to 0..maximum, rounded to nearest (NaN as 0).
 inline unsigned movieQuantize(float v, float maximum)
 {
@@ -347,7 +283,7 @@ struct FLMovieWriter::Impl {
             std::uint8_t* out = source.data() + std::size_t(y) * rowBytes;
             for (int x = 0; x < width; ++x) {
                 float p[4];
-                movieReadPixel(row + std::size_t(x) * pixelBytes, order, p);
+                KWPixelFormat::readRGBA(row + std::size_t(x) * pixelBytes, order, p);
                 const float alpha = std::fmin(std::fmax(p[3], 0.0f), 1.0f);
                 float c[3] = {p[0], p[1], p[2]};
                 if (premultiplied)

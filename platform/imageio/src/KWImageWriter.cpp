@@ -25,64 +25,6 @@
 
 namespace {
 
-float halfToFloat(std::uint16_t h)
-{
-    Imath::half value;
-    value.setBits(h);
-    return static_cast<float>(value);
-}
-
-/// One channel of a pixel as a float (integers scaled to 0..1).
-float channelValue(const unsigned char* pixel, int index, int bits, bool isFloat)
-{
-    if (bits == 8)
-        return pixel[index] / 255.0f;
-    if (bits == 16) {
-        std::uint16_t v;
-        std::memcpy(&v, pixel + 2 * index, 2);
-        return isFloat ? halfToFloat(v) : v / 65535.0f;
-    }
-    float f;
-    std::memcpy(&f, pixel + 4 * index, 4);
-    return f;
-}
-
-/// Red, green, blue, alpha of a pixel whatever the channel order (grey
-/// copied into the three colours, alpha 1 when there is none).
-void readPixel(const unsigned char* pixel, KWPixelFormat::ChannelOrder order, float rgba[4])
-{
-    const int bits = KWPixelFormat::bitsPerChannel(order);
-    const bool isFloat = KWPixelFormat::isFloat(order);
-    auto at = [&](int i) { return channelValue(pixel, i, bits, isFloat); };
-    switch (order) {
-    case KWPixelFormat::kGray8: case KWPixelFormat::kGray16: case KWPixelFormat::kGrayHalf:
-    case KWPixelFormat::kGrayFloat:
-        rgba[0] = rgba[1] = rgba[2] = at(0);
-        rgba[3] = 1.0f;
-        return;
-    case KWPixelFormat::kGrayAlpha8: case KWPixelFormat::kGrayAlpha16: case KWPixelFormat::kGrayAlphaHalf:
-    case KWPixelFormat::kGrayAlphaFloat:
-        rgba[0] = rgba[1] = rgba[2] = at(0);
-        rgba[3] = at(1);
-        return;
-    case KWPixelFormat::kRGB16:
-        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = 1.0f;
-        return;
-    case KWPixelFormat::kARGB8: case KWPixelFormat::kARGBHalf: case KWPixelFormat::kARGBFloat:
-        rgba[3] = at(0), rgba[0] = at(1), rgba[1] = at(2), rgba[2] = at(3);
-        return;
-    case KWPixelFormat::kABGR8:
-        rgba[3] = at(0), rgba[2] = at(1), rgba[1] = at(2), rgba[0] = at(3);
-        return;
-    case KWPixelFormat::kBGRA8:
-        rgba[2] = at(0), rgba[1] = at(1), rgba[0] = at(2), rgba[3] = at(3);
-        return;
-    default: // the RGBA orders
-        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = at(3);
-        return;
-    }
-}
-
 /// A value of 0..1 as an integer sample of `maximum` (255 or 65535),
 /// rounded to nearest; below 0 (and NaN) gives 0, above 1 the maximum.
 unsigned toInteger(float v, float maximum)
@@ -243,7 +185,7 @@ kwwriter::Samples samplesOf(const KWBitmap& bitmap, const KWImageWriter::Options
         const unsigned char* row = sourceRow(y);
         for (int x = 0; x < width; ++x) {
             float p[4];
-            readPixel(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes), order, p);
+            KWPixelFormat::readRGBA(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes), order, p);
             const float alpha = clamp01(p[3]);
             if (options.channels == KWImageWriter::Channels::kAlphaAsGray) {
                 out = sink.put(out, alpha);

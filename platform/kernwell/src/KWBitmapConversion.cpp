@@ -236,3 +236,48 @@ void copyWithColorSpaceConversion(const KWBitmap& source, KWBitmap& destination)
         }
     }
 }
+
+float KWPixelFormat::halfToFloat(std::uint16_t bits) { return kwHalfToFloat(bits); }
+
+void KWPixelFormat::readRGBA(const unsigned char* pixel, ChannelOrder order, float rgba[4])
+{
+    const int bits = bitsPerChannel(order);
+    const bool floating = isFloat(order);
+    auto at = [&](int i) -> float {
+        if (bits == 8)
+            return pixel[i] / 255.0f;
+        if (bits == 16) {
+            std::uint16_t v;
+            std::memcpy(&v, pixel + 2 * i, 2);
+            return floating ? kwHalfToFloat(v) : v / 65535.0f;
+        }
+        float f;
+        std::memcpy(&f, pixel + 4 * i, 4);
+        return f;
+    };
+    switch (order) {
+    case kGray8: case kGray16: case kGrayHalf: case kGrayFloat:
+        rgba[0] = rgba[1] = rgba[2] = at(0);
+        rgba[3] = 1.0f;
+        return;
+    case kGrayAlpha8: case kGrayAlpha16: case kGrayAlphaHalf: case kGrayAlphaFloat:
+        rgba[0] = rgba[1] = rgba[2] = at(0);
+        rgba[3] = at(1);
+        return;
+    case kRGB16:
+        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = 1.0f;
+        return;
+    case kARGB8: case kARGBHalf: case kARGBFloat:
+        rgba[3] = at(0), rgba[0] = at(1), rgba[1] = at(2), rgba[2] = at(3);
+        return;
+    case kABGR8:
+        rgba[3] = at(0), rgba[2] = at(1), rgba[1] = at(2), rgba[0] = at(3);
+        return;
+    case kBGRA8:
+        rgba[2] = at(0), rgba[1] = at(1), rgba[0] = at(2), rgba[3] = at(3);
+        return;
+    default: // the RGBA orders
+        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = at(3);
+        return;
+    }
+}

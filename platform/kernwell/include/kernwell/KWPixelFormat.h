@@ -2,6 +2,8 @@
 
 #include <kernwell/KernwellExport.h>
 
+#include <cstdint>
+
 /// The layout of a bitmap's pixels: which channels, in which order, at which
 /// depth. Half-float channels are kept as their 16-bit patterns.
 ///
@@ -155,6 +157,14 @@ public:
     constexpr bool hasAlpha() const { return hasAlpha(_order); }
 
     friend constexpr bool operator==(KWPixelFormat a, KWPixelFormat b) { return a._order == b._order; }
+
+    /// A 16-bit float's value.
+    static float halfToFloat(std::uint16_t bits);
+    /// Red, green, blue and alpha of one pixel of the order as floats
+    /// (integers scaled to 0..1; grey copied into the three colours, alpha 1
+    /// when the order has none). The pixel is read as stored: premultiplied
+    /// or not, as the bitmap holds it.
+    static void readRGBA(const unsigned char* pixel, ChannelOrder order, float rgba[4]);
 
 private:
     ChannelOrder _order;
