@@ -510,7 +510,9 @@ TEST(VxSolidRendererWinding, FrontFacesFlipForAMirroredViewAndAgainInAShadowPass
     }
 }
 
-TEST(VxSolidRendererWinding, CullingFollowsThePassPeelingAndPaintersMode)
+class VxSolidRendererWindingGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxSolidRendererWindingGL, CullingFollowsThePassPeelingAndPaintersMode)
 {
     using C = VxSolidRenderer::Culling;
     struct Case {
