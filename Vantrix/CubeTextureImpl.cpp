@@ -4,12 +4,14 @@
 #include <Vantrix/VxAsyncBitmapLoader.h>
 
 #include <kernwell/KWBitmap.h>
+#include <imageio/KWImageReader.h>
 #include <rasterine/GL.h>
 #include <runtime/Locations.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sys/stat.h>
@@ -96,13 +98,46 @@ bool CubeTextureImpl::getFilenames(const std::string& name, int quality, const s
                     return folder + "/" + name + "_" + variant + "_q" + std::to_string(q) + "_" + face + "." +
                            extension;
                 };
-                if (!isFile(file(kFaces[0])))
+                if (!isFile(file(kFaces[0])) || !gpuCanSupport(file(kFaces[0])))
                     continue;
                 for (int f = 0; f < 6; ++f)
                     out[static_cast<std::size_t>(f)] = file(kFaces[f]);
                 return true;
             }
     return false;
+}
+
+bool CubeTextureImpl::gpuCanSupport(const std::string& file)
+{
+    // The size comes from the file's header; no pixel is decoded.
+    KWImageHeader header;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> bytes(1 << 20);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        header = KWImageReader::probe(bytes.data(), bytes.size());
+    } catch (const std::exception&) {
+        header = KWImageHeader();
+    }
+    bool supported = header.width > 0 && header.height > 0;
+    if (supported && Rasterine::currentContext()) {
+        // A proxy cube map of the face's size: the GPU answers a width of 0
+        // for one it cannot hold (or for faces that are not square).
+        Rasterine::GL gl;
+        gl.texImage2D(0x851B /* GL_PROXY_TEXTURE_CUBE_MAP */, 0, 0x881A /* RGBA16F */, int(header.width),
+                      int(header.height), 0, 0x1908 /* RGBA */, 0x140B /* HALF_FLOAT */, nullptr);
+        int width = 0;
+        gl.getTexLevelParameteriv(0x851B, 0, 0x1000 /* GL_TEXTURE_WIDTH */, &width);
+        while (gl.getError() != 0) {
+        }
+        supported = width != 0;
+    } else if (supported) {
+        supported = header.width == header.height;
+    }
+    if (!supported)
+        std::cerr << "Unsupported cube map " << file << "." << std::endl;
+    return supported;
 }
 
 void CubeTextureImpl::start()

@@ -29,6 +29,10 @@ public:
     /// there is none (or the name is refused).
     static bool getFilenames(const std::string& name, int quality, const std::string& variant,
                              std::array<std::string, 6>& out);
+    /// Whether a face file's size, read from its header, makes a cube map
+    /// the GPU can hold (asked with a proxy texture when a context is
+    /// current; square otherwise). Logs and refuses when not.
+    static bool gpuCanSupport(const std::string& file);
     /// The folders searched, in order.
     static std::vector<std::string> searchFolders(const std::string& name);
     /// The core bundle's Resources folder (empty: not searched).

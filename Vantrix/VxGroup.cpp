@@ -199,6 +199,9 @@ KWPtr<VxGroup> VxGroup::createCopyWithJustLights(bool) const
     copy->_project = _project;
     copy->_camera = _camera;
     copy->_attributes = _attributes;
+    copy->groupIdentifier = groupIdentifier;
+    copy->letsLightsIn = letsLightsIn;
+    copy->letsLightsOut = letsLightsOut;
     for (const KWPtr<VxSceneObject>& c : _children) {
         if (dynamic_cast<const VxLight*>(c.get()))
             copy->addChild(c);

@@ -72,6 +72,13 @@ public:
 
     const KWArray<KWPtr<VxSceneObject>>& children() const { return _children; }
 
+    /// The group's identifier in light links (0: none), and whether lights
+    /// outside reach its members (lets lights in) and its own lights reach
+    /// beyond it (lets lights out). Both are on for a new group.
+    std::int32_t groupIdentifier = 0;
+    std::uint8_t letsLightsIn = 1;
+    std::uint8_t letsLightsOut = 1;
+
 protected:
     /// Prints the first line of the group's print, with the class name given.
     void printHeader(std::ostream& out, int indent, const char* className) const;

@@ -659,14 +659,47 @@ bool VxNbSolidRendererNode::shouldUseShadows() const
     return false;
 }
 
+namespace {
+
+void linkLights(VxSceneObject* object, int enclosing, std::vector<VxNbSolidRendererNode::LightLink>& links)
+{
+    if (!object)
+        return;
+    if (auto* group = dynamic_cast<VxGroup*>(object)) {
+        int inside = enclosing;
+        if (!group->letsLightsOut) {
+            links.push_back(VxNbSolidRendererNode::LightLink{group->groupIdentifier, {}});
+            ++inside;
+        }
+        for (int i = 0; i < group->numChildren(); ++i)
+            linkLights(group->child(i).get(), inside, links);
+        return;
+    }
+    if (auto* light = dynamic_cast<const VxLight*>(object))
+        if (enclosing > 0 && castsShadowMap(*light))
+            links.back().lights.push_back(light);
+}
+
+} // namespace
+
+std::vector<VxNbSolidRendererNode::LightLink> VxNbSolidRendererNode::buildLightLinking(VxSceneObject* scene, bool)
+{
+    std::vector<LightLink> links;
+    linkLights(scene, 0, links);
+    return links;
+}
+
 void VxNbSolidRendererNode::gatherLightsAndShadowMapsForScene(Rasterine::GL& gl, VxSceneObject* scene,
                                                               VxTextureCoordinator* coordinator,
                                                               std::vector<LightShadowInfo>& infos)
 {
     if (!scene)
         return;
-    // Groups here all let their lights out, so no light is linked to a
-    // group of its own and every map shows the whole scene.
+    // A light kept inside a group casts shadows only from that group's
+    // members: its map is drawn with the group isolated. The caster renderer
+    // keeps the last group it was given for the lights after.
+    const std::vector<LightLink> links = buildLightLinking(scene, false);
+    std::int64_t isolated = -1;
     const KWBox<double> bounds = VxSolidUtils::getBoundsOfGeometry(scene);
     const int size = std::max(1, static_cast<int>(shadowMapSize));
     Tintwork::UniformData& uniforms = Tintwork::UniformData::getCurrentContextUniformData();
@@ -682,6 +715,13 @@ void VxNbSolidRendererNode::gatherLightsAndShadowMapsForScene(Rasterine::GL& gl,
             record.shadowCubeMap.setTexture(0);
             continue;
         }
+        for (const LightLink& link : links) {
+            if (std::find(link.lights.begin(), link.lights.end(), &light) == link.lights.end())
+                continue;
+            if (link.group != 0)
+                isolated = link.group;
+            break;
+        }
         infos.emplace_back();
         LightShadowInfo& info = infos.back();
         info.bounds = bounds;
@@ -694,6 +734,7 @@ void VxNbSolidRendererNode::gatherLightsAndShadowMapsForScene(Rasterine::GL& gl,
         casters.setShouldTile(false);
         casters.reflectionPass = reflectionPass;
         casters.setMaxTransparencyLayers(0);
+        casters.setIsolatedGroupToRender(isolated);
         for (double& c : casters.clearColor)
             c = 1.0;
         ShadowFBO fbo;

@@ -117,6 +117,17 @@ public:
     void gatherLightsAndShadowMapsForScene(Rasterine::GL& gl, VxSceneObject* scene,
                                            VxTextureCoordinator* coordinator, std::vector<LightShadowInfo>& infos);
 
+    /// One group that keeps its lights in, with the shadow-casting lights
+    /// (directional, point, spot) linked to it.
+    struct LightLink {
+        std::int64_t group = 0;
+        std::vector<const VxLight*> lights;
+    };
+    /// The links of a scene, in walk order: an entry for every group that
+    /// does not let its lights out; each shadow-casting light below one or
+    /// more such groups joins the entry made last before it in the walk.
+    static std::vector<LightLink> buildLightLinking(VxSceneObject* scene, bool flag);
+
     /// The transparency-layer count a page allows: none without
     /// anti-aliasing, 5 with supersampling, else 4.
     static int maxTransparencyLayersFor(std::uint32_t samples, float supersampling);

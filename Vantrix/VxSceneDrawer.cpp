@@ -26,20 +26,6 @@
 
 namespace {
 
-/// Enters every group with children: groups here let their lights out.
-struct ShineOut {
-    template <class Object>
-    static bool accept(const Object&)
-    {
-        return true;
-    }
-    template <class Group>
-    static bool enter(const Group& group, bool)
-    {
-        return group.numChildren() > 0;
-    }
-};
-
 KWMutex& compiledProgramMutex()
 {
     static auto* mutex = new KWMutex();
@@ -125,9 +111,25 @@ void VxSceneDrawer::traverseAndRender(VxSceneObject* root, const VxClipSet& clip
         _singleProgram = _singleMaterial->getProgram(context, 0);
         _indexMap.fill(&listFor(_singleProgram.get(), _singleMaterial.get()));
     }
+    std::vector<DeferredGroup> outerDeferred;
+    outerDeferred.swap(_deferred);
     traverseObject(context, root, clipSet, rootAttributes, true, sceneData);
     if (!sceneData.settings.enabled)
         render(context);
+    std::vector<DeferredGroup> deferred;
+    deferred.swap(_deferred);
+    _deferred.swap(outerDeferred);
+    for (const DeferredGroup& entry : deferred) {
+        VxSceneDrawer inner(*this);
+        inner.rootAttributes = entry.attributes;
+        inner._lightFrame = entry.lightFrame;
+        inner._restartMaterialList = false;
+        if (entry.group->letsLightsIn)
+            inner._lights = _lights;
+        inner.traverseAndRender(entry.group, clipSet, fade, depthPeel, filters, sceneData);
+        _counts.drawn += inner._counts.drawn;
+        _counts.skipped += inner._counts.skipped;
+    }
 }
 
 void VxSceneDrawer::traverseObject(VxContext& context, VxSceneObject* object, const VxClipSet& clipSet,
@@ -233,6 +235,18 @@ void VxSceneDrawer::traverseObject(VxContext& context, VxSceneObject* object, co
 
     if (auto* group = dynamic_cast<VxGroup*>(object)) {
         const VxAttributesPerRenderInstance& own = group->getAttributesPerRenderInstance();
+        if (singleMaterialMode && isolatedGroup != -1 && !group->letsLightsOut &&
+            group->groupIdentifier != isolatedGroup)
+            return;
+        if (!isRoot && !(group->letsLightsIn && group->letsLightsOut)) {
+            // The group is drawn as a root of its own: from the inherited
+            // attributes, its lights placed by everything above it.
+            DeferredGroup entry{group, inherited, attrs.modelMatrix};
+            if (own.flag0)
+                entry.attributes.perInstance = own;
+            _deferred.push_back(entry);
+            return;
+        }
         if (singleMaterialMode || passKind == 1) {
             if (!own.flag1)
                 return;
@@ -241,7 +255,6 @@ void VxSceneDrawer::traverseObject(VxContext& context, VxSceneObject* object, co
         }
         if (own.flag0)
             attrs.perInstance = own;
-        (void)isRoot;
         for (int i = 0; i < group->numChildren(); ++i)
             traverseObject(context, group->child(i).get(), clipSet, attrs, false, sceneData);
     }
@@ -302,12 +315,12 @@ void VxSceneDrawer::setupLights(VxSceneObject* object, VxLightSet& lights) const
     for (const VxLight& light : lights.lights)
         setupLight(light);
     int taken = 0;
-    for (VxSceneIterator<VxLight, ShineOut> it(object); it && taken < kMaxLights; ++it) {
+    for (VxSceneIterator<VxLight, VxSceneIteratorShineOut> it(object); it && taken < kMaxLights; ++it) {
         // A light of no kind lights nothing: it stays out of the set.
         if (!knownLightType(it->type))
             continue;
         VxLight copy(*it);
-        copy.transformBy(viewMatrix * it.transform());
+        copy.transformBy(viewMatrix * _lightFrame * it.transform());
         lights.add(copy);
         setupLight(copy);
         ++taken;

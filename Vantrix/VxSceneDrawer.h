@@ -167,6 +167,17 @@ protected:
     KWPtr<Tintwork::Program> _singleProgram;
     VxClipFadeInfo _fade;
     Counts _counts;
+    /// Groups that keep lights from crossing their edge, drawn after the
+    /// rest of the traversal by drawers of their own.
+    struct DeferredGroup {
+        VxGroup* group;
+        DrawAttrsPerInstance attributes;
+        KWMatrix44Tmpl<double> lightFrame;
+    };
+    /// Where the root's lights sit in the world (the identity but for a
+    /// deferred group's drawer).
+    KWMatrix44Tmpl<double> _lightFrame;
+    std::vector<DeferredGroup> _deferred;
 };
 
 /// (x, y, depth) of point in window coordinates for the matrices and

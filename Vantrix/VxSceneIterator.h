@@ -32,6 +32,22 @@ struct VxSceneIteratorAlways {
     }
 };
 
+/// Stops on every object of the wanted kind; enters a group that has
+/// children when it is the start object or lets its lights out, so a walk
+/// for lights finds only those that shine on the start object's tree.
+struct VxSceneIteratorShineOut {
+    template <class Object>
+    static bool accept(const Object&)
+    {
+        return true;
+    }
+    template <class Group>
+    static bool enter(const Group& group, bool isStart)
+    {
+        return group.numChildren() > 0 && (isStart || group.letsLightsOut != 0);
+    }
+};
+
 namespace vxsceneiterator_detail {
 
 /// The scene classes, looked up through the object kind so that they only

@@ -248,6 +248,10 @@ constexpr unsigned kTexture2D = 0x0DE1;
 constexpr unsigned kDepthTest = 0x0B71;
 constexpr unsigned kBlend = 0x0BE2;
 constexpr unsigned kCullFace = 0x0B44;
+constexpr unsigned kClockwise = 0x0900;
+constexpr unsigned kCounterClockwise = 0x0901;
+constexpr unsigned kFront = 0x0404;
+constexpr unsigned kBack = 0x0405;
 constexpr unsigned kScissorTest = 0x0C11;
 constexpr unsigned kMultisample = 0x809D;
 
@@ -642,7 +646,7 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     gl.depthMask(1);
     if (sampleCount > 1)
         gl.enable(kMultisample);
-    gl.disable(kCullFace);
+    applyWinding(gl, projection);
     // Premultiplied colours over what is already drawn; a peeled layer
     // keeps only its nearest fragment of each pixel.
     if (peeling()) {
@@ -655,6 +659,45 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     gl.disable(kBlend);
     gl.disable(kDepthTest);
     gl.disable(kCullFace);
+    gl.frontFace(kCounterClockwise);
+}
+
+bool VxSolidRenderer::frontFacesClockwise(const KWMatrix44Tmpl<double>& projection,
+                                          const KWMatrix44Tmpl<double>& modelView, bool shadowPass)
+{
+    const auto det3 = [](const KWMatrix44Tmpl<double>& m, double scale) {
+        const auto a = [&](int r, int c) { return m(r, c) / scale; };
+        return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) - a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+               a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
+    };
+    double w = 0;
+    for (int c = 0; c < 4; ++c)
+        w += projection(3, c) * projection(3, c);
+    w = std::sqrt(w);
+    const double d = det3(projection, w > 0 ? w : 1.0) * det3(modelView, 1.0);
+    return (d > 0) != shadowPass;
+}
+
+VxSolidRenderer::Culling VxSolidRenderer::cullingFor() const
+{
+    if (shadowGenerationPass)
+        return cullFrontFaces ? Culling::Front : Culling::Back;
+    if (depthPeel.count > 0 || painters.enabled || blendMode == 8)
+        return painters.enabled ? Culling::Back : Culling::None;
+    return Culling::Back;
+}
+
+void VxSolidRenderer::applyWinding(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& projection) const
+{
+    gl.frontFace(frontFacesClockwise(projection, modelViewMatrix, shadowGenerationPass) ? kClockwise
+                                                                                        : kCounterClockwise);
+    const Culling culling = cullingFor();
+    if (culling == Culling::None) {
+        gl.disable(kCullFace);
+        return;
+    }
+    gl.enable(kCullFace);
+    gl.cullFace(culling == Culling::Front ? kFront : kBack);
 }
 
 void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator,

@@ -192,6 +192,19 @@ public:
     /// more outside a shadow-caster pass.
     bool peeling() const { return depthPeel.count >= 2 && passKind != 1; }
 
+    /// Which faces a tile culls: in a shadow-generation pass the front faces
+    /// when cull front faces is set, else the back faces; none while peeling
+    /// or in blend mode 8 (painter's mode culls back faces); back faces
+    /// otherwise.
+    enum class Culling { None, Front, Back };
+    Culling cullingFor() const;
+    /// Whether front faces wind clockwise for a projection and model-view:
+    /// a mirrored view (positive determinant of the two upper-left blocks,
+    /// the projection scaled by its fourth row's length) flips them, and a
+    /// shadow-generation pass flips them again.
+    static bool frontFacesClockwise(const KWMatrix44Tmpl<double>& projection, const KWMatrix44Tmpl<double>& modelView,
+                                    bool shadowPass);
+
     // ---- process-wide values, fixed on the first construction ----
     /// The largest multisample count that makes a complete tile framebuffer.
     static std::int32_t maxSamples();
@@ -243,5 +256,6 @@ public:
     int outputY = 0;
 
 protected:
+    void applyWinding(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& projection) const;
     Statistics stats;
 };

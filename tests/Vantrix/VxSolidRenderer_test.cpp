@@ -16,6 +16,7 @@
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxPolyMesh.h>
+#include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
 #include <Vantrix/VxTextureCoordinator.h>
 
@@ -470,3 +471,294 @@ TEST_F(VxSolidRendererPeel, AShadowCasterPassDoesNotPeelAndTheMetricSaysSo)
 } // namespace peel
 
 } // namespace
+
+namespace facewinding {
+
+using Matrix = KWMatrix44Tmpl<double>;
+
+TEST(VxSolidRendererWinding, FrontFacesFlipForAMirroredViewAndAgainInAShadowPass)
+{
+    Matrix perspective; // a GL frustum: z flips, the fourth row is (0, 0, −2, 0)
+    perspective(0, 0) = 2.0;
+    perspective(1, 1) = 2.0;
+    perspective(2, 2) = -1.2;
+    perspective(2, 3) = -2.2;
+    perspective(3, 2) = -2.0;
+    perspective(3, 3) = 0.0;
+    Matrix flippedY = perspective; // image rows downwards: a mirror
+    flippedY(1, 1) = -2.0;
+    Matrix view;
+    view(2, 3) = -500.0;
+    Matrix mirroredView = view;
+    mirroredView(0, 0) = -1.0;
+    struct Case {
+        const char* what;
+        Matrix projection, modelView;
+        bool shadowPass, clockwise;
+    };
+    const Case cases[] = {
+        {"plain view", perspective, view, false, false},
+        {"plain view, shadow pass", perspective, view, true, true},
+        {"rows downwards", flippedY, view, false, true},
+        {"rows downwards, shadow pass", flippedY, view, true, false},
+        {"mirrored model-view", perspective, mirroredView, false, true},
+        {"both mirrored", flippedY, mirroredView, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(VxSolidRenderer::frontFacesClockwise(c.projection, c.modelView, c.shadowPass), c.clockwise);
+    }
+}
+
+class VxSolidRendererWindingGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxSolidRendererWindingGL, CullingFollowsThePassPeelingAndPaintersMode)
+{
+    using C = VxSolidRenderer::Culling;
+    struct Case {
+        const char* what;
+        bool shadowPass, cullFront, painters;
+        int layers, blendMode;
+        C expected;
+    };
+    const Case cases[] = {
+        {"ordinary", false, false, false, 0, 0, C::Back},
+        {"ordinary, cull-front flag ignored", false, true, false, 0, 0, C::Back},
+        {"shadow pass", true, false, false, 0, 0, C::Back},
+        {"shadow pass culling front faces", true, true, false, 0, 0, C::Front},
+        {"shadow pass while layers are set", true, true, false, 4, 0, C::Front},
+        {"peeling", false, false, false, 4, 0, C::None},
+        {"one layer", false, false, false, 1, 0, C::None},
+        {"blend mode 8", false, false, false, 0, 8, C::None},
+        {"painter's mode", false, false, true, 0, 0, C::Back},
+        {"painter's mode and blend mode 8", false, false, true, 0, 8, C::Back},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxSolidRenderer renderer;
+        renderer.shadowGenerationPass = c.shadowPass;
+        renderer.cullFrontFaces = c.cullFront;
+        renderer.painters.enabled = c.painters;
+        renderer.depthPeel.count = c.layers;
+        renderer.blendMode = c.blendMode;
+        EXPECT_EQ(renderer.cullingFor(), c.expected);
+    }
+}
+
+class VxSolidRendererCulling : public plexa::test::GLContextTest {};
+
+TEST_F(VxSolidRendererCulling, AShadowPassCullsTheFacesTheFlagNames)
+{
+    // An opaque square facing the eye (clockwise in the picture's rows,
+    // which run downwards), and the same square turned away (its corners
+    // mirrored). A shadow pass flips the winding, so the square facing the
+    // eye counts as a back face there.
+    const std::vector<peel::Quad> facing{{-20, -20, 20, 20, 0, {0.5, 0.5, 0.5}, 1.0}};
+    const std::vector<peel::Quad> away{{20, -20, -20, 20, 0, {0.5, 0.5, 0.5}, 1.0}};
+    struct Case {
+        const char* what;
+        bool turnedAway, shadowPass, cullFront;
+        int layers;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"ordinary pass", false, false, false, 0, true},
+        {"ordinary pass, turned away", true, false, false, 0, false},
+        {"ordinary pass, turned away, cull-front flag", true, false, true, 0, false},
+        {"peeling culls nothing, turned away", true, false, false, 4, true},
+        {"shadow pass, back faces culled", false, true, false, 0, false},
+        {"shadow pass, front faces culled", false, true, true, 0, true},
+        {"shadow pass, turned away, back faces culled", true, true, false, 0, true},
+        {"shadow pass, turned away, front faces culled", true, true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxGroup> scene = peel::quadScene(c.turnedAway ? away : facing);
+        VxSolidRenderer renderer;
+        renderer.shadowGenerationPass = c.shadowPass;
+        renderer.cullFrontFaces = c.cullFront;
+        renderer.setMaxTransparencyLayers(c.layers);
+        for (double& v : renderer.clearColor)
+            v = 1.0;
+        VxTextureCoordinator coordinator;
+        // Peeling comes with transparency in textures.
+        coordinator.setAnyTextureWithTransparency(c.layers > 0);
+        const peel::Picture picture = peel::render(renderer, scene.get(), &coordinator);
+        const int mid = peel::kSize / 2;
+        // Drawn, the centre holds the square's depth (shadow pass) or its
+        // colour; culled, the clear colour.
+        const bool drawn = std::fabs(picture.at(mid, mid, 1) - 1.0f) > 0.05f ||
+                           std::fabs(picture.at(mid, mid, 0) - 1.0f) > 0.05f;
+        EXPECT_EQ(drawn, c.drawn) << picture.at(mid, mid, 0) << " " << picture.at(mid, mid, 1);
+        // The corner lies outside the square: always the clear colour.
+        EXPECT_NEAR(picture.at(1, 1, 0), 1.0f, 1e-3);
+    }
+}
+
+} // namespace facewinding
+
+namespace solidlightlinks {
+
+using Matrix = KWMatrix44Tmpl<double>;
+
+KWPtr<VxLight> ambientLight(double intensity)
+{
+    KWPtr<VxLight> light = KWMakePtr<VxLight>();
+    light->type = VxLight::kAmbient;
+    light->intensity = intensity;
+    light->castsShadows = false;
+    return light;
+}
+
+KWPtr<VxLight> spotLight(bool castsShadows)
+{
+    KWPtr<VxLight> light = KWMakePtr<VxLight>();
+    light->type = VxLight::kSpot;
+    light->castsShadows = castsShadows;
+    return light;
+}
+
+KWPtr<VxGroup> closedGroup(std::int32_t id, bool lightsIn, bool lightsOut)
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->groupIdentifier = id;
+    group->letsLightsIn = lightsIn ? 1 : 0;
+    group->letsLightsOut = lightsOut ? 1 : 0;
+    return group;
+}
+
+/// A grey material and an opaque square (wound as peel's squares) added to
+/// a group.
+void addSquare(VxGroup& group, double x0, double x1, double grey)
+{
+    KWPtr<VxGroup> one = peel::quadScene({{x0, -20, x1, 20, 0, {grey, grey, grey}, 1.0}});
+    // quadScene's first child is its ambient light; keep the rest.
+    for (int i = 1; i < one->numChildren(); ++i)
+        group.addChild(one->child(i));
+}
+
+TEST(VxSolidRendererLightLinking, EachShadowLightJoinsTheGroupMadeLastBeforeIt)
+{
+    // root ─ L0 · A(7, closed) ─ L1, ambient · B(0, closed) ─ C(9, closed) ─ L2 ; L3 · D(open) ─ L4 · L5 (no shadows)
+    KWPtr<VxGroup> root(new VxGroup());
+    KWPtr<VxLight> l[6];
+    for (int i = 0; i < 6; ++i)
+        l[i] = spotLight(i != 5);
+    KWPtr<VxGroup> a = closedGroup(7, true, false), b = closedGroup(0, true, false), c = closedGroup(9, true, false);
+    KWPtr<VxGroup> d = closedGroup(3, true, true);
+    root->addChild(l[0]);
+    root->addChild(a);
+    a->addChild(l[1]);
+    a->addChild(ambientLight(1.0));
+    root->addChild(b);
+    b->addChild(c);
+    c->addChild(l[2]);
+    b->addChild(l[3]);
+    b->addChild(d);
+    d->addChild(l[4]);
+    b->addChild(l[5]);
+    const auto links = VxNbSolidRendererNode::buildLightLinking(root.get(), false);
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].group, 7);
+    EXPECT_EQ(links[0].lights, std::vector<const VxLight*>{l[1].get()});
+    EXPECT_EQ(links[1].group, 0);
+    EXPECT_TRUE(links[1].lights.empty());
+    // L3 and L4 come after C in the walk, so they join C's entry too.
+    EXPECT_EQ(links[2].group, 9);
+    EXPECT_EQ(links[2].lights, (std::vector<const VxLight*>{l[2].get(), l[3].get(), l[4].get()}));
+    EXPECT_TRUE(VxNbSolidRendererNode::buildLightLinking(nullptr, false).empty());
+}
+
+TEST(VxSolidRendererLightLinking, ALightsWalkEntersOnlyGroupsThatLetLightsOut)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    KWPtr<VxGroup> open = closedGroup(1, true, true), closed = closedGroup(2, true, false);
+    KWPtr<VxLight> outer = ambientLight(1), inOpen = ambientLight(2), inClosed = ambientLight(3);
+    root->addChild(outer);
+    root->addChild(open);
+    open->addChild(inOpen);
+    root->addChild(closed);
+    closed->addChild(inClosed);
+    std::vector<double> found;
+    for (VxSceneIterator<VxLight, VxSceneIteratorShineOut> it(root.get()); it; ++it)
+        found.push_back(it->intensity);
+    EXPECT_EQ(found, (std::vector<double>{1, 2}));
+    // From the closed group itself, its own lights are found.
+    found.clear();
+    for (VxSceneIterator<VxLight, VxSceneIteratorShineOut> it(closed.get()); it; ++it)
+        found.push_back(it->intensity);
+    EXPECT_EQ(found, std::vector<double>{3});
+}
+
+class VxSolidRendererLinkingGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxSolidRendererLinkingGL, LightsReachAGroupOnlyThroughTheEdgesItOpens)
+{
+    // The root's ambient light of 1 on a left square; a group holding an
+    // ambient light of 0.5 and a right square. Both squares grey 0.4.
+    struct Case {
+        bool lightsIn, lightsOut;
+        double left, right;
+    };
+    const Case cases[] = {
+        {true, true, 0.6, 0.6},   // one light set for everything
+        {true, false, 0.4, 0.6},  // the group's light stays in
+        {false, false, 0.4, 0.2}, // and the root's stays out
+        {false, true, 0.6, 0.2},  // the group's shines out; none comes in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("in ") + (c.lightsIn ? "1" : "0") + " out " + (c.lightsOut ? "1" : "0"));
+        KWPtr<VxGroup> root(new VxGroup());
+        root->addChild(ambientLight(1.0));
+        addSquare(*root, -30, -2, 0.4);
+        KWPtr<VxGroup> group = closedGroup(4, c.lightsIn, c.lightsOut);
+        group->addChild(ambientLight(0.5));
+        addSquare(*group, 2, 30, 0.4);
+        root->addChild(group);
+        VxSolidRenderer renderer;
+        renderer.setMaxTransparencyLayers(0);
+        VxTextureCoordinator coordinator;
+        const peel::Picture picture = peel::render(renderer, root.get(), &coordinator);
+        EXPECT_EQ(picture.stats.drawn, 2);
+        EXPECT_NEAR(picture.at(16, 32, 0), c.left, 0.01);
+        EXPECT_NEAR(picture.at(48, 32, 0), c.right, 0.01);
+    }
+}
+
+TEST_F(VxSolidRendererLinkingGL, AShadowPassWithAnIsolatedGroupDrawsThatGroupAndTheOpenOnes)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    KWPtr<VxGroup> five = closedGroup(5, true, false), six = closedGroup(6, true, false);
+    KWPtr<VxGroup> open = closedGroup(0, true, true);
+    addSquare(*five, -30, -12, 0.4);
+    addSquare(*six, -10, 10, 0.4);
+    addSquare(*open, 12, 30, 0.4);
+    root->addChild(five);
+    root->addChild(six);
+    root->addChild(open);
+    struct Case {
+        std::int64_t isolated;
+        int drawn;
+        bool left, middle, right;
+    };
+    const Case cases[] = {{-1, 3, true, true, true}, {5, 2, true, false, true}, {6, 2, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.isolated);
+        VxSolidRenderer renderer;
+        renderer.shadowGenerationPass = true;
+        renderer.cullFrontFaces = true; // the squares face the eye
+        renderer.setMaxTransparencyLayers(0);
+        renderer.setIsolatedGroupToRender(c.isolated);
+        for (double& v : renderer.clearColor)
+            v = 1.0;
+        VxTextureCoordinator coordinator;
+        const peel::Picture picture = peel::render(renderer, root.get(), &coordinator);
+        EXPECT_EQ(picture.stats.drawn, c.drawn);
+        const auto drawnAt = [&](int x) { return picture.at(x, 32, 0) < 0.99f; };
+        EXPECT_EQ(drawnAt(11), c.left);
+        EXPECT_EQ(drawnAt(32), c.middle);
+        EXPECT_EQ(drawnAt(53), c.right);
+    }
+}
+
+} // namespace solidlightlinks

@@ -240,6 +240,14 @@ TEST_F(VxCubeMapSearch, TheQualityAskedForOrEachHalfBelowIsFound)
     faces("Studio_warm_q2", "png");
     faces("Studio_warm_q1", "exr");
     faces("Oblong_warm_q1", "png", redPicture());
+    // Sizes come from the files' headers while searching: oblong q2 faces
+    // give way to square q1 ones, and a file that is no picture is passed by.
+    faces("Mixed_warm_q2", "png", redPicture());
+    faces("Mixed_warm_q1", "png");
+    {
+        std::ofstream junk(_folder + "/Junk_warm_q1_px.png");
+        junk << "not a picture";
+    }
     struct Case {
         const char* name;
         const char* variant;
@@ -255,6 +263,9 @@ TEST_F(VxCubeMapSearch, TheQualityAskedForOrEachHalfBelowIsFound)
         {"Studio", "../warm", 2, nullptr},
         {"Stu/dio", "warm", 2, nullptr},
         {"Studio", "a/b", 2, nullptr},
+        {"Oblong", "warm", 1, nullptr}, // oblong faces make no cube map
+        {"Mixed", "warm", 2, "Mixed_warm_q1_px.png"},
+        {"Junk", "warm", 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.variant);

@@ -85,6 +85,8 @@
     X(void, texParameteri, glTexParameteri, (unsigned target, unsigned p, int v), (target, p, v))                 \
     X(void, texParameterf, glTexParameterf, (unsigned target, unsigned p, float v), (target, p, v))               \
     X(void, getTexParameteriv, glGetTexParameteriv, (unsigned target, unsigned p, int* v), (target, p, v))        \
+    X(void, getTexLevelParameteriv, glGetTexLevelParameteriv, (unsigned target, int level, unsigned p, int* v),   \
+      (target, level, p, v))                                                                                      \
     X(void, texImage2D, glTexImage2D,                                                                             \
       (unsigned target, int level, int internalFormat, int w, int h, int border, unsigned format, unsigned type,  \
        const void* pixels),                                                                                       \
@@ -149,6 +151,7 @@
       (target, offset, size, data))                                                                               \
     X(void, normalPointer, glNormalPointer, (unsigned type, int stride, const void* p), (type, stride, p))        \
     X(void, frontFace, glFrontFace, (unsigned mode), (mode))                                                      \
+    X(void, cullFace, glCullFace, (unsigned mode), (mode))                                                        \
     X(unsigned, genLists, glGenLists, (int range), (range))                                                       \
     X(void, newList, glNewList, (unsigned list, unsigned mode), (list, mode))                                     \
     X(void, endList, glEndList, (), ())                                                                           \
