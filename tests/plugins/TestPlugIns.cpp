@@ -424,6 +424,8 @@ public:
         sink.setBool("MayRemapTime", true);
         return true;
     }
+    /// Its picture is another frame's: it changes with the time.
+    bool variesOverTime() const override { return true; }
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
     {
         if (!bothBitmaps(output, input))
