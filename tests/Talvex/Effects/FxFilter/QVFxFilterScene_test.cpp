@@ -16,11 +16,13 @@
 #include <extenda/ADNAddonry.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -120,14 +122,22 @@ TEST_F(FilterSceneTest, TwoPlugInsKeepSomeOfTheirParametersFromBeingPublished)
         SCOPED_TRACE(c.uuid);
         EXPECT_EQ(QVFxFilter::specialParameterIDs(KWString(c.uuid)), c.ids);
     }
-    // The parameter filter's own channels 5 (a colour) and 7 (a point)
-    // are not barred: its UUID is not one of the two.
-    QVFxFilter* filter = make(kParameterUUID);
-    _layer->addEffect(filter, nullptr);
-    for (std::uint32_t id : {5u, 7u}) {
-        QVChannelBase* channel = filter->getParameterHandler().channelWithID(id);
-        ASSERT_NE(channel, nullptr) << id;
-        EXPECT_FALSE(channel->testFlag(kNotPublishable)) << id;
+    // Added to a node, each filter bars the IDs of its plug-in that its
+    // parameters hold (5, 19 and 34 here; 7 is on neither list).
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        addPlugIn(c.uuid, std::string("Special") + c.uuid);
+        QVFxFilter* filter = make(c.uuid);
+        QVExtendaParameterHandler& handler = filter->getParameterHandler();
+        for (std::uint32_t id : {5u, 7u, 19u, 34u})
+            handler.addExistingChannel(new QVChannelDouble(0.0, KWString("P"), nullptr, id, 0));
+        _layer->addEffect(filter, nullptr);
+        for (std::uint32_t id : {5u, 7u, 19u, 34u}) {
+            QVChannelBase* channel = handler.channelWithID(id);
+            ASSERT_NE(channel, nullptr) << id;
+            const bool listed = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+            EXPECT_EQ(channel->testFlag(kNotPublishable), listed) << id;
+        }
     }
 }
 
