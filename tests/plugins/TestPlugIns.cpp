@@ -424,6 +424,8 @@ public:
         sink.setBool("MayRemapTime", true);
         return true;
     }
+    /// Its picture is another frame's: it changes with the time.
+    bool variesOverTime() const override { return true; }
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
     {
         if (!bothBitmaps(output, input))
@@ -462,6 +464,64 @@ public:
     }
 };
 
+/// Tints its input by the picture its image parameter ("Image", 1) names:
+/// each component of each pixel is multiplied by that component of the
+/// picture's middle pixel. Naming nothing leaves the input as it is; a
+/// picture the host cannot give fails the render.
+class TestImageTintFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addImageReference("Image", 1, 0);
+    }
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        sink.setBool("IsThreadSafe", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        if (!bothBitmaps(output, input))
+            return false;
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
+        if (!retrieval)
+            return false;
+        FxBitmap* picture = nullptr;
+        double x = 0.0, y = 0.0;
+        if (!retrieval->getBitmap(&picture, &x, &y, info, 1, info.time))
+            return false;
+        float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (picture) {
+            if (picture->info().depth != output->info().depth || picture->info().width < 1 ||
+                picture->info().height < 1)
+                return false;
+            for (int c = 0; c < 4; ++c)
+                tint[c] = component(*picture, picture->info().width / 2, picture->info().height / 2, c);
+        }
+        auto* out = static_cast<FxBitmap*>(output);
+        const auto* in = static_cast<const FxBitmap*>(input);
+        for (std::int32_t row = 0; row < out->info().height; ++row)
+            for (std::int32_t col = 0; col < out->info().width; ++col)
+                for (int c = 0; c < 4; ++c)
+                    setComponent(*out, col, row, c, component(*in, col, row, c) * tint[c]);
+        return true;
+    }
+};
+
+/// The same from a plug-in that says nothing of threads.
+class TestSerialImageTintFilter : public TestImageTintFilter {
+public:
+    using TestImageTintFilter::TestImageTintFilter;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        return true;
+    }
+};
+
 } // namespace
 
 #if defined(EXTENDA_TEST_BUNDLE_FILTERS)
@@ -477,6 +537,8 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestSerialInvertFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestEchoFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestTextureInvertFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestImageTintFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestSerialImageTintFilter, kFxProtocol_Filter),
 };
 #elif defined(EXTENDA_TEST_BUNDLE_OSC)
 static const FxPlugInClassEntry kClasses[] = {

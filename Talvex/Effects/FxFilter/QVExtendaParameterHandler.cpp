@@ -46,6 +46,18 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <extenda/FxPlugIn.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <kernwell/KWBitmap.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <pictora/RSNimbrel.h>
 
 #include <algorithm>
 #include <cmath>
@@ -2003,4 +2015,166 @@ QVChannelBase* QVExtendaParameterHandler::getPointChannel(double x, double y, co
         }
     }
     return best;
+}
+
+// --- Images of image parameters ----------------------------------------------------------------
+
+bool QVExtendaParameterHandler::setupRenderer()
+{
+    std::call_once(_rendererOnce, [this] {
+        try {
+            _renderer = NBMakeRef<NBCPURenderer>();
+        } catch (const std::exception& e) {
+            rt::Log::writef(rt::LogLevel::Error, "Extenda: the image renderer could not be made: %s", e.what());
+        }
+    });
+    return bool(_renderer);
+}
+
+KWRect<double> QVExtendaParameterHandler::getBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params)
+{
+    KWRect<double> rect(0, 0, -1, -1);
+    if (auto* element = dynamic_cast<QVElement*>(node))
+        element->getImageBoundsWithEffects(&rect, params.getRenderState());
+    else if (auto* image = dynamic_cast<QVImageNode*>(node))
+        image->getBounds(&rect, params.getRenderState());
+    return rect;
+}
+
+KWPtr<VxImageSource> QVExtendaParameterHandler::makeSourceFromSceneNode(QVSceneNode* node,
+                                                                       const QVRenderParams& sourceParams)
+{
+    auto* image = dynamic_cast<QVImageNode*>(node);
+    if (!image)
+        return {};
+    QVRenderParams params(sourceParams);
+    Render360GroupAsEquirectSentry equirect(image, params);
+    VxAASettings settings;
+    params.getVxAASettings(&settings);
+    VxGraphBuilder builder(KWPtr<VxGroup>(new VxGroup()), settings);
+    QVRenderGraphState graphState;
+    graphState.graphBuilder = &builder;
+    return image->makeImageSource(params, graphState, true);
+}
+
+double QVExtendaParameterHandler::getPixelAspectRatioFromSceneNode(QVSceneNode* node)
+{
+    const auto* transform = dynamic_cast<const QVTransformNode*>(node);
+    return transform ? transform->getPixelAspectRatio() : 1.0;
+}
+
+void QVExtendaParameterHandler::getLayerOffset(double* x, double* y, QVSceneNode* node, const QVRenderParams& params)
+{
+    const auto* transform = dynamic_cast<const QVTransformNode*>(node);
+    if (!transform || (!x && !y))
+        return;
+    double tx = 0.0;
+    double ty = 0.0;
+    transform->getTranslation(&tx, &ty, params.getTime());
+    if (x)
+        *x = tx;
+    if (y)
+        *y = ty;
+}
+
+bool QVExtendaParameterHandler::getBitmap(FxBitmap** bitmap, double* offsetX, double* offsetY,
+                                          const FxRenderInfo& info, std::uint32_t parmId, FxTime time)
+{
+    FxImage* image = nullptr;
+    const bool result = retrieveImage(&image, offsetX, offsetY, info, parmId, time, QVExtendaImageConverter::kBitmap);
+    if (bitmap)
+        *bitmap = dynamic_cast<FxBitmap*>(image);
+    return result;
+}
+
+bool QVExtendaParameterHandler::getTexture(FxTexture** texture, double* offsetX, double* offsetY,
+                                           const FxRenderInfo& info, std::uint32_t parmId, FxTime time)
+{
+    FxImage* image = nullptr;
+    const bool result =
+        retrieveImage(&image, offsetX, offsetY, info, parmId, time, QVExtendaImageConverter::kTexture);
+    if (texture)
+        *texture = dynamic_cast<FxTexture*>(image);
+    return result;
+}
+
+bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, double* offsetY,
+                                              const FxRenderInfo& info, std::uint32_t parmId, FxTime time,
+                                              int imageType)
+{
+    if (_appTerminating.load(std::memory_order_acquire) || !image)
+        return false;
+    *image = nullptr;
+    if (!setupRenderer())
+        return false;
+    auto* channel = dynamic_cast<QVChannel*>(parameterChannel(parmId));
+    if (!channel)
+        return true;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const CMTime t = fxTimeToMediaTime(time);
+    const std::uint32_t id = channel->getValueAsUint(t);
+    QVScene* owner = scene();
+    if (!owner || id == 0)
+        return true;
+    QVSceneNode* node = owner->getNode(id);
+    if (!dynamic_cast<QVImageNode*>(node) && !dynamic_cast<QVElement*>(node))
+        return true;
+    if (!_base || !_threadContextManager.isRendering())
+        return false;
+    // A node whose picture this thread is already making (two filters whose
+    // image parameters name each other's layers) names nothing here: its
+    // picture would need itself.
+    thread_local std::vector<const QVSceneNode*> retrieving;
+    if (std::find(retrieving.begin(), retrieving.end(), node) != retrieving.end())
+        return true;
+    retrieving.push_back(node);
+    struct Pop {
+        ~Pop() { retrieving.pop_back(); }
+    } pop;
+    VxAgent* contextAgent = _threadContextManager.getAgent(*_base);
+    QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_base);
+    if (!contextAgent || !contextParams)
+        return false;
+    QVRenderParams params(*contextParams);
+    params.setTime(t);
+    const KWRect<double> bounds = getBoundsFromSceneNode(node, params);
+    if (bounds.width < 0.0 || bounds.height < 0.0)
+        return false;
+
+    // The node as the render sees it: at the render's resolution, in the
+    // agent's own image space.
+    VxAgent agent(*contextAgent);
+    agent.setImageSpace(VxImageSource::kImageSpaceDefault);
+    VxAgent::Matrix scale;
+    scale[0][0] = params.getResolution().x;
+    scale[1][1] = params.getResolution().y;
+    agent.setPixelTransform(scale);
+    const KWPtr<VxImageSource> source = makeSourceFromSceneNode(node, params);
+    if (!source)
+        return false;
+    VxAgentRequestedColorSpaceSentry colorSpace(agent, params.getWorkingColorSpace());
+    const NBRef<NBNode> graph = agent.getNimbrel(source.get());
+    bool infinite = false;
+    const KWRect<int> rect = agent.getDOD(&infinite);
+    if (!graph || infinite || rect.width < 1 || rect.height < 1)
+        return false;
+    NBRenderer* renderer = contextAgent->getNimbrelRenderer();
+    if (!renderer)
+        renderer = _renderer.get();
+    const std::shared_ptr<KWBitmap> rendered = RSNimbrel::renderNodeToBitmap(
+        renderer, graph.get(), NBRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
+        KWPixelFormat::kRGBAFloat, params.getWorkingColorSpace(), 32);
+    if (!rendered)
+        return false;
+    const bool texture = imageType == QVExtendaImageConverter::kTexture;
+    std::shared_ptr<FxImage> made(QVExtendaImageConverter::convertImageWithROI(
+        rendered.get(), texture ? QVExtendaImageConverter::kTexture : QVExtendaImageConverter::kBitmap,
+        getPixelAspectRatioFromSceneNode(node), rect, rect,
+        QVExtenda_DepthFromFxDepth(static_cast<unsigned long>(info.depth)), !texture));
+    if (!made)
+        return false;
+    *image = made.get();
+    _threadContextManager.keepImage(std::move(made));
+    getLayerOffset(offsetX, offsetY, node, params);
+    return true;
 }

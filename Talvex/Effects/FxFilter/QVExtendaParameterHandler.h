@@ -5,6 +5,8 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 
 #include <extenda/FxParameterTransactions.h>
+#include <kernwell/KWPtr.h>
+#include <nimbrel/core/NBRef.h>
 
 #include <atomic>
 #include <cstdio>
@@ -16,7 +18,12 @@
 #include <vector>
 
 struct CMTime;
+class NBRenderer;
 class QVChannel;
+class QVRenderParams;
+class QVSceneNode;
+class VxImageSource;
+template <class T> class KWRect;
 class QVChannelBase;
 class QVChannelFolder;
 class QVExtendaSharedBase;
@@ -306,6 +313,43 @@ public:
                             FxTime time) override;
     bool getGradientStartEnd(double* startX, double* startY, double* endX, double* endY, std::int32_t* type,
                              std::uint32_t parmId, FxTime time) override;
+
+    // --- Images of image parameters ------------------------------------------------------------
+
+    /// The named object's image while the plug-in renders on this thread
+    /// (retrieveImage with kind 1 or 2).
+    bool getBitmap(FxBitmap** bitmap, double* offsetX, double* offsetY, const FxRenderInfo& info,
+                   std::uint32_t parmId, FxTime time) override;
+    bool getTexture(FxTexture** texture, double* offsetX, double* offsetY, const FxRenderInfo& info,
+                    std::uint32_t parmId, FxTime time) override;
+    /// Finds the scene node the image parameter names at `time` and renders
+    /// it through a copy of this thread's render agent (image space 0, the
+    /// pixel transform scaling by the render's resolution) over its domain,
+    /// handed over as a bitmap (alpha first) or a texture at the request's
+    /// depth; kept until the render's context goes. The output is null
+    /// first. False once the application terminates, without the image
+    /// renderer, outside a render, or when the image cannot be made; true
+    /// with null for an unknown parameter, no scene, no node, or a node
+    /// that is neither an image node nor an element. Each non-null offset
+    /// receives the node's translation when it is a transform node.
+    bool retrieveImage(FxImage** image, double* offsetX, double* offsetY, const FxRenderInfo& info,
+                       std::uint32_t parmId, FxTime time, int imageType);
+    /// After this, image retrievals refuse before touching the scene.
+    void setApplicationTerminating(bool on) { _appTerminating.store(on, std::memory_order_release); }
+    /// Makes the handler's own image renderer once, whichever thread asks
+    /// first; false when it could not be made.
+    bool setupRenderer();
+    /// An element's image bounds with effects, another image node's bounds;
+    /// (0, 0, −1, −1) for anything else.
+    static KWRect<double> getBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params);
+    /// The node's image source where it is an input of something else (a
+    /// 360-degree group as its equirectangular picture).
+    static KWPtr<VxImageSource> makeSourceFromSceneNode(QVSceneNode* node, const QVRenderParams& params);
+    /// A transform node's pixel aspect ratio; 1 for other nodes.
+    static double getPixelAspectRatioFromSceneNode(QVSceneNode* node);
+    /// A transform node's translation at the parameters' time into each
+    /// non-null pointer; nothing for other nodes.
+    static void getLayerOffset(double* x, double* y, QVSceneNode* node, const QVRenderParams& params);
     /// Whether the instance's plug-in runs on rational time (its FxTime
     /// values point at CMTime); else times are frame numbers at the scene's
     /// frame duration (1/30 s without a scene).
@@ -444,6 +488,9 @@ private:
     int _numWriteActions = 0;
     QVDocument* _document = nullptr;
     QVExtendaRenderContextManager _threadContextManager;
+    std::atomic<bool> _appTerminating{false};
+    std::once_flag _rendererOnce;
+    NBRef<NBRenderer> _renderer;
 
     /// The channel under `parmId` that a value setter may write, or null
     /// (refused or unknown); counts the write.

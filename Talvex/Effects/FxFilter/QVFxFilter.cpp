@@ -34,6 +34,11 @@
 #include <runtime/Log.h>
 #include <kernwell/KWBlendOptions.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannelRef.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
@@ -84,7 +89,169 @@ QVFxFilter::QVFxFilter(const QVFxFilter& source, std::uint32_t copyFlags)
 {
 }
 
-QVFxFilter::~QVFxFilter() = default;
+QVFxFilter::~QVFxFilter() { stopObserving(_observedDocument); }
+
+// --- Life in the scene -----------------------------------------------------------------------
+
+namespace {
+
+/// Channel flag barring a channel from being published.
+constexpr std::uint64_t kNotPublishableFlag = 0x1000000000ull;
+
+QVScene* sceneOf(QVSceneNode* node) { return node ? dynamic_cast<QVScene*>(node->getScene()) : nullptr; }
+
+} // namespace
+
+std::vector<std::uint32_t> QVFxFilter::specialParameterIDs(const KWString& pluginUUID)
+{
+    const std::string uuid = pluginUUID.toUTF8();
+    if (uuid == "41122549-B8A6-470E-94DA-211294D20B62")
+        return {19, 36, 34, 5, 6, 37, 45};
+    if (uuid == "7E9178C5-7B0F-4B86-884D-FE79F568B6CE")
+        return {34, 5};
+    return {};
+}
+
+void QVFxFilter::ParameterObserver::notify(unsigned int)
+{
+    QVDocument* document = _filter._observedDocument;
+    QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+    _filter.getParameterHandler().sendNotifications(_filter.getPlugInObject(), manager);
+}
+
+void QVFxFilter::setupObservers(QVScene* scene)
+{
+    FxPlugIn* object = getPlugInObject();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (object && (object->capabilities() & kFxCapability_ParameterChanged) && !_observedDocument && document) {
+        document->addCPPObserver(&_observer, 1001);
+        _observedDocument = document;
+    }
+    if (!_blendModeSet)
+        _blendModeSet = true;
+}
+
+void QVFxFilter::stopObserving(QVDocument* document)
+{
+    if (_observedDocument && (!document || document == _observedDocument))
+        _observedDocument->removeCPPObserver(&_observer);
+    if (!document || document == _observedDocument)
+        _observedDocument = nullptr;
+}
+
+bool QVFxFilter::didAddToNode(QVSceneNode* node, bool flag)
+{
+    const bool added = QVEffect::didAddToNode(node, flag);
+    setupObservers(sceneOf(node));
+    if (node) {
+        QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
+        for (QVExtendaRenderContextManager* manager :
+             {getParameterHandler().contextManager(), temporal ? temporal->contextManager() : nullptr})
+            if (manager) {
+                manager->setWorkingColorSpace(node->getWorkingColorSpace());
+                manager->setBlendingGamma(float(node->getBlendingGamma()));
+            }
+    }
+    for (std::uint32_t id : specialParameterIDs(getPluginUUID()))
+        if (QVChannelBase* channel = getParameterHandler().channelWithID(id))
+            channel->setFlag(kNotPublishableFlag, true);
+    return added;
+}
+
+void QVFxFilter::willRemoveSceneNodeFromScene(QVScene* scene)
+{
+    QVEffect::willRemoveSceneNodeFromScene(scene);
+    stopObserving(scene ? scene->getDocument() : nullptr);
+    _blendModeSet = false;
+    FxPlugIn* object = getPlugInObject();
+    if (object && (object->capabilities() & kFxCapability_DestroyAllWindows) && restartPluginXPCIfNecessary())
+        object->destroyAllWindows();
+}
+
+void QVFxFilter::willRemove()
+{
+    QVEffect::willRemove();
+    stopObserving(nullptr);
+    _blendModeSet = false;
+    FxPlugIn* object = getPlugInObject();
+    if (object && (object->capabilities() & kFxCapability_DestroyAllWindows) && restartPluginXPCIfNecessary())
+        object->destroyAllWindows();
+}
+
+void QVFxFilter::didAddSceneNodeToScene(QVScene* scene)
+{
+    QVEffect::didAddSceneNodeToScene(scene);
+    setupObservers(scene);
+}
+
+// --- Identifiers -------------------------------------------------------------------------------
+
+bool QVFxFilter::shouldRenumberChannel(QVChannelBase* channel)
+{
+    if (channel) {
+        const std::uint32_t id = channel->getID();
+        if (id == QVExtendaParameterHandler::kMixID || id == QVExtendaParameterHandler::kFlipID ||
+            id == QVExtendaParameterHandler::kInputPointsID || id == QVExtendaParameterHandler::kPublishOSCID)
+            return false;
+    }
+    return QVEffect::shouldRenumberChannel(channel);
+}
+
+void QVFxFilter::renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag)
+{
+    getRootChannel()->renumberIDs(&oldToNew, flag);
+    QVExtendaParameterHandler& handler = getParameterHandler();
+    if (QVChannelBase* mix = handler.channelWithID(_mixChannelID))
+        _mixChannelID = mix->getID();
+    handler.updateChannelMap();
+}
+
+void QVFxFilter::renumberID(std::uint32_t* id) const
+{
+    if (!id)
+        return;
+    if (const QVChannelBase* channel = getParameterHandler().channelWithID(*id))
+        *id = channel->getID();
+}
+
+QVChannelBase* QVFxFilter::getChannelFromRefAndVersion(QVChannelRef* ref, double version)
+{
+    if (QVChannelBase* found = QVEffect::getChannelFromRefAndVersion(ref, version))
+        return found;
+    if (!ref || ref->getPath().empty())
+        return nullptr;
+    // A host channel saved under an ID this version does not use: the
+    // host's channels come last.
+    const std::uint32_t last = ref->getPath().back();
+    QVChannelFolder* root = getRootChannel();
+    if (last >= 10001 && root && !root->getChildren().empty())
+        return root->getChildren().back();
+    return nullptr;
+}
+
+// --- Hashes ----------------------------------------------------------------------------------
+
+void QVFxFilter::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
+{
+    QVEffect::calcStaticHash(stream, visited);
+    auto& hash = dynamic_cast<KWHashWriteStream&>(stream);
+    if (getPlugInObject() || getPlugIn())
+        hash.writeValue(getPluginUUID());
+}
+
+void QVFxFilter::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                  QVObjectList& visited)
+{
+    if (FxPlugIn* object = getPlugInObject(); object || getPlugIn()) {
+        if (object && object->variesOverTime()) {
+            stream.startElement(0);
+            stream.writeValue(params.getTime());
+            stream.endElement();
+        }
+        stream.writeValue(getPluginUUID());
+    }
+    QVEffect::calcHashForState(stream, params, visited);
+}
 
 bool QVFxFilter::saveInternalName() { return true; }
 

@@ -11,10 +11,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <map>
+#include <vector>
+
+#include <Talvex/Application/QVCPPObserver.h>
 
 class KWBlendOptions;
 class QVExtendaFxBitmap;
 class QVRenderState;
+class QVDocument;
+class QVScene;
+class QVChannelRef;
 
 /// A filter whose image an effects plug-in computes. The plug-in is named by
 /// the string the filter is made with (a plug-in UUID or class name), which
@@ -56,6 +63,54 @@ public:
     /// The ID the mix slider is entered under: 10001 but while an old
     /// project is read.
     std::uint32_t getMixChannelID() const { return _mixChannelID; }
+
+    // --- Life in the scene ---------------------------------------------------------------------
+
+    /// Observes the node's scene, gives the render contexts the node's
+    /// working colour space and blending gamma, and bars publishing of the
+    /// parameters two plug-ins keep to themselves (specialParameterIDs).
+    bool didAddToNode(QVSceneNode* node, bool flag) override;
+    /// Stops observing; a plug-in that has windows is asked to close them.
+    void willRemove() override;
+    void didAddSceneNodeToScene(QVScene* scene) override;
+    void willRemoveSceneNodeFromScene(QVScene* scene) override;
+    /// While the plug-in answers parameter changes and the scene has a
+    /// document: the filter observes the document (order 1001), so each
+    /// change of its parameters reaches the plug-in. Marks the blend mode
+    /// set either way.
+    void setupObservers(QVScene* scene);
+    bool isObserving() const { return _observedDocument != nullptr; }
+    bool blendModeSet() const { return _blendModeSet; }
+    /// The parameter IDs of `pluginUUID` whose channels may not be
+    /// published; empty for every other plug-in.
+    static std::vector<std::uint32_t> specialParameterIDs(const KWString& pluginUUID);
+
+    // --- Identifiers ---------------------------------------------------------------------------
+
+    /// The mix slider, the flip and input-points checkboxes and the
+    /// publish-OSC checkbox (10001 to 10003, 10005) keep their IDs; other
+    /// channels as every object.
+    bool shouldRenumberChannel(QVChannelBase* channel) override;
+    /// Renumbers the channels, then follows the mix slider to its new ID
+    /// and re-enters every parameter under its channel's current ID.
+    void renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag) override;
+    /// The current ID of the channel entered under plug-in parameter `*id`
+    /// (unchanged when there is none).
+    void renumberID(std::uint32_t* id) const;
+    /// The usual look-up; a reference to a channel the filter lacks whose
+    /// last path component is 10001 or more (a host channel of another
+    /// version) gives the root folder's last channel.
+    QVChannelBase* getChannelFromRefAndVersion(QVChannelRef* ref, double version) override;
+
+    // --- Hashes --------------------------------------------------------------------------------
+
+    /// The effect's static hash, then the plug-in's UUID (with a plug-in).
+    /// @throws std::bad_cast for a stream that is not a hash stream.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    /// With a plug-in: the render time when it varies over time, and its
+    /// UUID; then the effect's state hash.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
 
     // --- Rendering ---------------------------------------------------------------------------
 
@@ -178,4 +233,20 @@ private:
 
     std::uint32_t _mixChannelID = QVExtendaParameterHandler::kMixID;
     std::atomic<int> _tooBigReports{0};
+
+    /// The document observer that hands parameter changes to the plug-in.
+    class ParameterObserver : public QVCPPObserver {
+    public:
+        explicit ParameterObserver(QVFxFilter& filter) : _filter(filter) {}
+        void notify(unsigned int flags) override;
+
+    private:
+        QVFxFilter& _filter;
+    };
+    /// Stops observing `document` (when it is the one observed).
+    void stopObserving(QVDocument* document);
+
+    ParameterObserver _observer{*this};
+    QVDocument* _observedDocument = nullptr;
+    bool _blendModeSet = false;
 };

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr KWUUID kLayerClass{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
+constexpr KWUUID kPresetLayerClass{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
 
 std::shared_ptr<QVProjectPreset> preset(const std::string& name, int width, int height)
 {
@@ -188,7 +188,7 @@ protected:
     }
     QVGroup* activeLayer()
     {
-        auto* group = dynamic_cast<QVGroup*>(_app.createSceneNode(kLayerClass, KWString("Layer"), 0));
+        auto* group = dynamic_cast<QVGroup*>(_app.createSceneNode(kPresetLayerClass, KWString("Layer"), 0));
         EXPECT_NE(group, nullptr);
         document->getScene()->addRootNodeBefore(group, nullptr);
         document->getScene()->setActiveLayer(group);

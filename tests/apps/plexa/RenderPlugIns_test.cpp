@@ -323,3 +323,34 @@ TEST_F(RenderPlugInsTest, TheEchoFilterShowsTheSequenceOneFrameEarlier)
         EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{});
     }
 }
+
+TEST_F(RenderPlugInsTest, TheImageTintFilterTintsTheGroupByTheMiddleOfTheLayerItsImageParameterNames)
+{
+    // The image parameter names "Right" (10009), the blue square: its own
+    // picture's middle pixel is the square's blue, by which every
+    // component of the group is multiplied.
+    constexpr const char* kImageTintUUID = "5C2E8A41-7B3D-4F19-9E62-1D0A8C4B7F35";
+    const std::string path =
+        project("image-tint", kImageTintUUID, {{"(<parameter name=\"Image\" id=\"1\"[^>]* value=\")0\"", "$0110009\""}});
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        rt::Json json;
+        const auto got = render(path, cpu, true, &json);
+        const auto base = plain(cpu);
+        expectGolden(got, "plugin-image-tint", cpu);
+        ASSERT_TRUE(got && base);
+        // The blue of the square on the right, as the plain picture shows it.
+        const Pixel blue = at(*base, 72, 24);
+        int worst = 0;
+        for (int y = 0; y < got->getHeight(); ++y)
+            for (int x = 0; x < got->getWidth(); ++x) {
+                const Pixel g = at(*got, x, y), b = at(*base, x, y);
+                ASSERT_EQ(g[3], 255);
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst,
+                                     int(std::abs(g[c] - fromLinear(toLinear(b[c]) * toLinear(blue[c]))) + 0.5));
+            }
+        EXPECT_LE(worst, 2);
+        EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{});
+    }
+}

@@ -176,6 +176,30 @@ public:
                               FxTime time) = 0;
     virtual bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) = 0;
     virtual bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) = 0;
+    /// The image of the object an image parameter names, at `time`, as a
+    /// bitmap (alpha first, at the bits of the request's depth code) over
+    /// the object's own pixels, and the object's position when it has one
+    /// (each offset pointer may be null). True with null when the parameter
+    /// names nothing; false when the host cannot make images now. The host
+    /// keeps the image until the render call that asked returns. A host
+    /// without the call answers false.
+    virtual bool getBitmap(FxBitmap** bitmap, double* offsetX, double* offsetY, const FxRenderInfo& info,
+                           std::uint32_t parmId, FxTime time)
+    {
+        (void)offsetX, (void)offsetY, (void)info, (void)parmId, (void)time;
+        if (bitmap)
+            *bitmap = nullptr;
+        return false;
+    }
+    /// The same as a texture of the request's OpenGL context.
+    virtual bool getTexture(FxTexture** texture, double* offsetX, double* offsetY, const FxRenderInfo& info,
+                            std::uint32_t parmId, FxTime time)
+    {
+        (void)offsetX, (void)offsetY, (void)info, (void)parmId, (void)time;
+        if (texture)
+            *texture = nullptr;
+        return false;
+    }
 
 protected:
     ~FxParameterRetrievalAPI() = default;

@@ -13,10 +13,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
 
@@ -53,6 +55,8 @@ constexpr const char* kFailingUUID = "B6A3968B-922D-40EC-AB05-3045D122B69C";
 constexpr const char* kSerialInvertUUID = "98913B92-08FA-4EE1-AF88-1950CD279698";
 constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
 constexpr const char* kTextureInvertUUID = "E2702241-026A-46C7-907C-723E1AC7E9D5";
+constexpr const char* kImageTintUUID = "5C2E8A41-7B3D-4F19-9E62-1D0A8C4B7F35";
+constexpr const char* kSerialImageTintUUID = "A7F04D92-3C61-4B8E-8D2F-6E15B9C03A74";
 
 /// The colour of pixel (x, y) of the test input: premultiplied, alpha
 /// varying by row, colours by column.
@@ -472,6 +476,219 @@ TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemp
     FxBitmap* image = reinterpret_cast<FxBitmap*>(1);
     EXPECT_FALSE(temporal->getInputBitmap(&image, FxRenderInfo{}, FxTime{1.0}));
     EXPECT_EQ(image, nullptr);
+}
+
+/// A layer of the scene whose picture is the test pattern over `box`,
+/// through `filter` when it has one.
+class PictureLayer : public QVLayer {
+public:
+    explicit PictureLayer(const KWRect<int>& box)
+        : QVLayer(QVFactories::getInstance().findFactory(fxtest::classOf("QVLayer_Factory")), KWString("Picture"),
+                  0),
+          pattern(new PatternSource(box))
+    {
+    }
+    KWPtr<VxImageSource> makeImageSource(const QVRenderParams& params, QVRenderGraphState&, bool) override
+    {
+        if (!filter)
+            return KWPtr<VxImageSource>(pattern.get());
+        KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, params, false));
+        node->setInput(pattern.get());
+        return KWPtr<VxImageSource>(node.get());
+    }
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override
+    {
+        const KWRect<int>& b = pattern->box;
+        *rect = KWRect<double>(b.x, b.y, b.width, b.height);
+    }
+    void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override
+    {
+        getBounds(rect, state);
+    }
+    KWPtr<PatternSource> pattern;
+    QVFxFilter* filter = nullptr;
+};
+
+NBVec4f times(const NBVec4f& a, const NBVec4f& b) { return NBVec4f{a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+
+class BundleRenderImageParameterTest : public BundleRenderTest {
+protected:
+    /// A picture layer over `box` in the scene (owned by it).
+    PictureLayer* picture(const KWRect<int>& box)
+    {
+        auto* layer = new PictureLayer(box);
+        _scene->addRootNodeBefore(layer, nullptr);
+        EXPECT_EQ(_scene->getNode(layer->getInstanceID()), layer) << "found by its ID";
+        return layer;
+    }
+    /// A filter of `plugIn` on `node` (without entering its render).
+    QVFxFilter* attachTo(QVSceneNode* node, const char* plugIn)
+    {
+        auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+        auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(plugIn), 0, 0, false));
+        EXPECT_NE(filter, nullptr);
+        node->addEffect(filter, nullptr);
+        filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+        return filter;
+    }
+    /// The node a layer's picture is, pulled by a root agent of `parameters`.
+    static std::vector<NBVec4f> pixelsOfLayer(PictureLayer* layer, const NBRect& rect)
+    {
+        filtertest::CPUParameters cpu;
+        QVRenderParams params;
+        KWPtr<VxImageSource> source = QVExtendaParameterHandler::makeSourceFromSceneNode(layer, params);
+        VxAgent agent(cpu.p, true);
+        NBRef<NBNode> node = agent.getNimbrel(source.get());
+        return filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+    }
+};
+
+TEST_F(BundleRenderImageParameterTest, TheFilterTintsItsInputByThePictureItsImageParameterNames)
+{
+    // The picture's middle pixel (4, 2 of 8 × 5) is the pattern at (14, 22).
+    PictureLayer* named = picture(KWRect<int>(10, 20, 8, 5));
+    QVFxFilter* filter = attach(kImageTintUUID);
+    const KWRect<int> box(-3, 2, 13, 7);
+    const NBRect rect{-3, 2, 10, 9};
+    const struct {
+        const char* what;
+        double value;
+        NBVec4f tint;
+    } cases[] = {
+        {"the named layer's middle pixel", double(named->getInstanceID()), inputColor(14, 22)},
+        {"naming nothing", 0, NBVec4f{1, 1, 1, 1}},
+        {"a stale ID", 987654, NBVec4f{1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setValue(filter, 1, c.value);
+        filtertest::CPUParameters cpu;
+        NBRef<NBNode> node = pull(filter, box, cpu);
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+        for (int y = rect.y0; y < rect.y1; ++y)
+            for (int x = rect.x0; x < rect.x1; ++x)
+                expectNear(at(px, rect, x, y), times(inputColor(x, y), c.tint), 1e-5f,
+                           "pixel " + std::to_string(x) + ", " + std::to_string(y));
+    }
+}
+
+TEST_F(BundleRenderImageParameterTest, OutsideARenderAndOnceTheApplicationTerminatesThereIsNoPicture)
+{
+    PictureLayer* named = picture(KWRect<int>(0, 0, 4, 4));
+    QVFxFilter* filter = attach(kImageTintUUID);
+    setValue(filter, 1, double(named->getInstanceID()));
+    auto* retrieval = fxAPI<FxParameterRetrievalAPI>(filter->getAPIManager());
+    ASSERT_NE(retrieval, nullptr);
+    const struct {
+        const char* what;
+        std::uint32_t parmId;
+        bool answer;
+    } cases[] = {
+        {"a named layer outside a render", 1, false},
+        {"an unknown parameter", 77, true},
+    };
+    for (const auto& c : cases) {
+        FxBitmap* bitmap = reinterpret_cast<FxBitmap*>(1);
+        FxTexture* texture = reinterpret_cast<FxTexture*>(1);
+        EXPECT_EQ(retrieval->getBitmap(&bitmap, nullptr, nullptr, FxRenderInfo{}, c.parmId, FxTime{0.0}), c.answer)
+            << c.what;
+        EXPECT_EQ(retrieval->getTexture(&texture, nullptr, nullptr, FxRenderInfo{}, c.parmId, FxTime{0.0}),
+                  c.answer)
+            << c.what;
+        EXPECT_EQ(bitmap, nullptr) << c.what;
+        EXPECT_EQ(texture, nullptr) << c.what;
+    }
+    filter->getParameterHandler().setApplicationTerminating(true);
+    FxBitmap* bitmap = nullptr;
+    EXPECT_FALSE(retrieval->getBitmap(&bitmap, nullptr, nullptr, FxRenderInfo{}, 77, FxTime{0.0}))
+        << "refused before the parameter is looked up";
+}
+
+TEST_F(BundleRenderImageParameterTest, OnGLThePictureComesAsATextureOfTheCurrentContext)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    PictureLayer* named = picture(KWRect<int>(0, 0, 6, 3));
+    QVFxFilter* filter = attach(kImageTintUUID);
+    setValue(filter, 1, double(named->getInstanceID()));
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    filtertest::CPUParameters cpu;
+    QVRenderParams params;
+    KWPtr<PatternSource> input(new PatternSource(KWRect<int>(0, 0, 2, 2)));
+    VxAgent agent(cpu.p, true);
+    // As the filter's render sets it up for the plug-in.
+    QVExtendaRenderContextSentinel sentinel(*filter, params);
+    handler.contextManager()->setThreadInfo(KWPtr<VxImageSource>(input.get()), &agent, &params);
+    handler.setIsRendering(true);
+    FxRenderInfo info;
+    info.depth = kFxDepth_FLOAT32;
+    FxTexture* texture = nullptr;
+    double x = -1, y = -1;
+    ASSERT_TRUE(handler.getTexture(&texture, &x, &y, info, 1, FxTime{0.0}));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->info().width, 6);
+    EXPECT_EQ(texture->info().height, 3);
+    EXPECT_EQ(std::vector<double>({x, y}), std::vector<double>({0, 0})) << "the layer's position";
+    const std::shared_ptr<KWBitmap> back = QVExtendaImageConverter::createKWBitmapFromFxTexture(*texture);
+    ASSERT_NE(back, nullptr);
+    // The texture's texels against the layer's own pixels, read back alpha first.
+    const NBRect rect{0, 0, 6, 3};
+    const std::vector<NBVec4f> expected = pixelsOfLayer(named, rect);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 6; ++col) {
+            const auto* p = reinterpret_cast<const float*>(back->getRowAddress(row)) + 4 * col;
+            bool found = false;
+            // Either row order: compare with the same column of both rows.
+            for (int yy : {row, 2 - row}) {
+                const NBVec4f e = at(expected, rect, col, yy);
+                found = found || (std::abs(p[0] - e.w) < 1e-4f && std::abs(p[1] - e.x) < 1e-4f &&
+                                  std::abs(p[2] - e.y) < 1e-4f && std::abs(p[3] - e.z) < 1e-4f);
+            }
+            EXPECT_TRUE(found) << "texel " << col << ", " << row;
+        }
+    handler.setIsRendering(false);
+    Rasterine::Context::clearCurrent();
+}
+
+TEST_F(BundleRenderImageParameterTest, NotThreadSafeFiltersWhoseImageParametersNameEachOthersLayersCompleteOnTwoThreads)
+{
+    PictureLayer* a = picture(KWRect<int>(0, 0, 8, 5));
+    PictureLayer* b = picture(KWRect<int>(20, 10, 8, 5));
+    a->filter = attachTo(a, kSerialImageTintUUID);
+    b->filter = attachTo(b, kSerialImageTintUUID);
+    ASSERT_FALSE(a->filter->canRenderThreadSafely());
+    setValue(a->filter, 1, double(b->getInstanceID()));
+    setValue(b->filter, 1, double(a->getInstanceID()));
+    // Each layer's picture asks for the other's, whose picture asks for the
+    // first again: there a layer whose picture the thread is making names
+    // nothing. So A is A × B's middle × A's middle, and B likewise.
+    const NBVec4f middleA = inputColor(4, 2), middleB = inputColor(24, 12);
+    std::barrier start(2);
+    std::vector<NBVec4f> pixels[2];
+    auto render = [&](int n) {
+        start.arrive_and_wait();
+        PictureLayer* layer = n == 0 ? a : b;
+        const KWRect<int>& box = layer->pattern->box;
+        pixels[n] = pixelsOfLayer(layer, NBRect{box.x, box.y, box.x + box.width, box.y + box.height});
+    };
+    std::thread first(render, 0);
+    std::thread second(render, 1);
+    first.join();
+    second.join();
+    for (int n = 0; n < 2; ++n) {
+        const KWRect<int>& box = (n == 0 ? a : b)->pattern->box;
+        const NBRect rect{box.x, box.y, box.x + box.width, box.y + box.height};
+        ASSERT_EQ(pixels[n].size(), std::size_t(box.width * box.height));
+        for (int y = rect.y0; y < rect.y1; ++y)
+            for (int x = rect.x0; x < rect.x1; ++x)
+                expectNear(at(pixels[n], rect, x, y), times(times(inputColor(x, y), middleA), middleB), 1e-5f,
+                           std::string(n == 0 ? "A" : "B") + " pixel " + std::to_string(x) + ", " +
+                               std::to_string(y));
+    }
 }
 
 TEST(QVExtendaOutputBitmap, SizesAreComputedIn64BitsAndPastTheLimitNoPixelsAreMade)

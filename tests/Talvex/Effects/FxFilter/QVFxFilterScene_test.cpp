@@ -1,0 +1,228 @@
+// The plug-in filter in the scene: observing its document for parameter
+// changes, the parameters two plug-ins keep from publishing, identifier
+// renumbering, channel references of other versions and hashing.
+
+#include "../EffectTestKit.h"
+
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <extenda/ADNAddonry.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace fxfilterscenetest {
+
+constexpr const char* kParameterUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
+constexpr const char* kInvertUUID = "2D61F3DD-555F-48BC-BE7E-A4A28837B3E0";
+constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
+
+constexpr std::uint64_t kNotPublishable = 0x1000000000ull;
+
+class FilterSceneTest : public fxtest::EffectTest {
+protected:
+    FilterSceneTest()
+    {
+        ADNAddonry::sharedAddonry().reset();
+        ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+        _scene = _document.getScene();
+        _scene->getSettings().setFrameRate(25, false);
+        _layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        _scene->addRootNodeBefore(_layer, nullptr);
+    }
+    ~FilterSceneTest() override { ADNAddonry::sharedAddonry().reset(); }
+
+    /// A filter of `plugIn`, not yet on a node.
+    QVFxFilter* make(const char* plugIn)
+    {
+        auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+        EXPECT_NE(factory, nullptr);
+        auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(plugIn), 0, 0, false));
+        EXPECT_NE(filter, nullptr);
+        return filter;
+    }
+
+    static KWHash128 stateHash(QVFxFilter* filter, const CMTime& t)
+    {
+        KWHashWriteStream stream;
+        QVRenderParams params;
+        params.setTime(t);
+        QVObjectList visited;
+        filter->calcHashForState(stream, params, visited);
+        return stream.getHash();
+    }
+
+    QVDocument _document{false};
+    QVScene* _scene = nullptr;
+    QVSceneNode* _layer = nullptr;
+};
+
+} // namespace fxfilterscenetest
+
+using namespace fxfilterscenetest;
+
+namespace {
+
+TEST_F(FilterSceneTest, AFilterObservesItsDocumentWhileOnANodeWhenItsPlugInAnswersParameterChanges)
+{
+    const struct {
+        const char* what;
+        const char* uuid;
+        bool observes;
+    } cases[] = {
+        {"answers parameter changes", kParameterUUID, true},
+        {"does not", kInvertUUID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVFxFilter* filter = make(c.uuid);
+        EXPECT_FALSE(filter->isObserving()) << "not before it is on a node";
+        _layer->addEffect(filter, nullptr);
+        EXPECT_EQ(filter->isObserving(), c.observes);
+        EXPECT_TRUE(filter->blendModeSet());
+        filter->willRemove();
+        EXPECT_FALSE(filter->isObserving());
+        EXPECT_FALSE(filter->blendModeSet());
+        filter->didAddSceneNodeToScene(_scene);
+        EXPECT_EQ(filter->isObserving(), c.observes) << "again once in a scene";
+        filter->willRemoveSceneNodeFromScene(_scene);
+        EXPECT_FALSE(filter->isObserving());
+    }
+}
+
+TEST_F(FilterSceneTest, TwoPlugInsKeepSomeOfTheirParametersFromBeingPublished)
+{
+    const struct {
+        const char* uuid;
+        std::vector<std::uint32_t> ids;
+    } cases[] = {
+        {"41122549-B8A6-470E-94DA-211294D20B62", {19, 36, 34, 5, 6, 37, 45}},
+        {"7E9178C5-7B0F-4B86-884D-FE79F568B6CE", {34, 5}},
+        {kParameterUUID, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        EXPECT_EQ(QVFxFilter::specialParameterIDs(KWString(c.uuid)), c.ids);
+    }
+    // Added to a node, each filter bars the IDs of its plug-in that its
+    // parameters hold (5, 19 and 34 here; 7 is on neither list).
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        addPlugIn(c.uuid, std::string("Special") + c.uuid);
+        QVFxFilter* filter = make(c.uuid);
+        QVExtendaParameterHandler& handler = filter->getParameterHandler();
+        for (std::uint32_t id : {5u, 7u, 19u, 34u})
+            handler.addExistingChannel(new QVChannelDouble(0.0, KWString("P"), nullptr, id, 0));
+        _layer->addEffect(filter, nullptr);
+        for (std::uint32_t id : {5u, 7u, 19u, 34u}) {
+            QVChannelBase* channel = handler.channelWithID(id);
+            ASSERT_NE(channel, nullptr) << id;
+            const bool listed = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+            EXPECT_EQ(channel->testFlag(kNotPublishable), listed) << id;
+        }
+    }
+}
+
+TEST_F(FilterSceneTest, RenumberingKeepsTheHostsCheckboxesAndTheMixAndFollowsEveryOtherChannel)
+{
+    QVFxFilter* filter = make(kParameterUUID);
+    _layer->addEffect(filter, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    QVChannelBase* amount = handler.channelWithID(1);
+    ASSERT_NE(amount, nullptr);
+    const struct {
+        std::uint32_t id;
+        bool renumbered;
+    } cases[] = {
+        {10001, false}, {10002, false}, {10003, false}, {10005, false}, {10004, true}, {10006, true}, {9999, false},
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t before = amount->getID();
+        amount->setID(c.id);
+        EXPECT_EQ(filter->shouldRenumberChannel(amount), c.renumbered) << c.id;
+        amount->setID(before);
+    }
+    // Renumbered IDs are followed by the map: the mix stays under 10001.
+    std::map<std::uint32_t, std::uint32_t> oldToNew;
+    filter->renumberIDs(oldToNew, false);
+    EXPECT_EQ(filter->getMixChannelID(), QVExtendaParameterHandler::kMixID);
+    EXPECT_NE(handler.channelWithID(QVExtendaParameterHandler::kMixID), nullptr);
+    EXPECT_EQ(handler.channelWithID(1), amount) << "plug-in parameters keep their IDs";
+    std::uint32_t id = 1;
+    filter->renumberID(&id);
+    EXPECT_EQ(id, 1u);
+}
+
+TEST_F(FilterSceneTest, AReferenceToAHostChannelOfAnotherVersionGivesTheLastChannel)
+{
+    QVFxFilter* filter = make(kParameterUUID);
+    _layer->addEffect(filter, nullptr);
+    QVChannelFolder* root = filter->getRootChannel();
+    ASSERT_FALSE(root->getChildren().empty());
+    QVChannelBase* last = root->getChildren().back();
+    QVChannelBase* amount = filter->getParameterHandler().channelWithID(1);
+    const struct {
+        const char* what;
+        const char* ref;
+        QVChannelBase* expected;
+    } cases[] = {
+        {"a channel it has", "", amount},
+        {"an unknown host ID", "./10077", last},
+        {"10001 itself, under a folder it lacks", "./4242/10001", last},
+        {"an unknown plug-in ID", "./9000", nullptr},
+        {"no path", ".", root},
+    };
+    for (const auto& c : cases) {
+        QVChannelRef ref = *c.ref ? QVChannelRef(KWString(c.ref)) : QVChannelRef(amount, root);
+        EXPECT_EQ(filter->getChannelFromRefAndVersion(&ref, 5.0), c.expected) << c.what;
+    }
+}
+
+TEST_F(FilterSceneTest, TheStateHashFollowsTheTimeOnlyForPlugInsThatVaryOverTime)
+{
+    const struct {
+        const char* uuid;
+        bool varies;
+    } cases[] = {
+        {kEchoUUID, true},
+        {kInvertUUID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        QVFxFilter* filter = make(c.uuid);
+        _layer->addEffect(filter, nullptr);
+        filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+        EXPECT_EQ(stateHash(filter, CMTimeMake(1, 25)) != stateHash(filter, CMTimeMake(2, 25)), c.varies);
+        EXPECT_EQ(stateHash(filter, CMTimeMake(1, 25)), stateHash(filter, CMTimeMake(1, 25)));
+    }
+    // The UUID is part of the static hash: two plug-ins, two hashes.
+    QVFxFilter* echo = make(kEchoUUID);
+    QVFxFilter* invert = make(kInvertUUID);
+    KWHashWriteStream a, b;
+    QVObjectList visited;
+    echo->calcStaticHash(a, visited);
+    invert->calcStaticHash(b, visited);
+    EXPECT_NE(a.getHash(), b.getHash());
+    delete echo;
+    delete invert;
+}
+
+} // namespace
