@@ -1,5 +1,6 @@
 #include <Letterloom/TXTextInput.h>
 
+#include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -40,11 +41,14 @@ TXTextInput* TXTextInput::create(const KWString& name, std::uint32_t objectID)
 }
 
 TXTextInput::TXTextInput(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : TXTextLayout(factory, name, objectID)
+    : TXTextLayout(factory, name, objectID), _infoDelegate(std::make_unique<TXTextInfoDelegate>())
 {
 }
 
-TXTextInput::TXTextInput(const TXTextInput& source, std::uint32_t copyFlags) : TXTextLayout(source, copyFlags) {}
+TXTextInput::TXTextInput(const TXTextInput& source, std::uint32_t copyFlags)
+    : TXTextLayout(source, copyFlags), _infoDelegate(std::make_unique<TXTextInfoDelegate>())
+{
+}
 
 TXTextInput::~TXTextInput() = default;
 
@@ -328,3 +332,5 @@ void TXTextInput::setupDefaultTitleTextLayout(QVScene* scene)
     setSelection(0, static_cast<std::uint32_t>(getString().size()));
     TXTextLayout::didFinishInitializing(false);
 }
+
+QVTextInfoDelegate* TXTextInput::getTextInfoDelegate() { return _infoDelegate.get(); }

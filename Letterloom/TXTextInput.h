@@ -11,6 +11,7 @@
 
 struct CMTime;
 class QVRenderState;
+class TXTextInfoDelegate;
 class TXTextStyle;
 namespace rt {
 class Pasteboard;
@@ -223,6 +224,9 @@ public:
     /// undo step; false when the board holds no text.
     bool pasteFromPasteboard(rt::Pasteboard& board, const CMTime& time);
 
+    /// The layer's own text info delegate (a new one for every copy).
+    QVTextInfoDelegate* getTextInfoDelegate() override;
+
     // --- New layers -------------------------------------------------------------------------
 
     /// The scene's default title: the localised title text over the scene's
@@ -259,6 +263,7 @@ private:
     /// The margin box's extent along the scroll axis.
     double visibleExtent() const;
 
+    std::unique_ptr<TXTextInfoDelegate> _infoDelegate;
     bool _newUndoGroup = false;
     bool _scrollEnabled = false;
     /// Read and reset by render threads' layouts.
