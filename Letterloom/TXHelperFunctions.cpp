@@ -4,6 +4,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace TXHelperFunctions {
@@ -24,6 +25,146 @@ std::shared_ptr<TXTextObject> GetTextObjectContainingCharIndex(TXTextLayout& lay
         if (glyph && glyph->charIndex <= o && o < static_cast<std::uint64_t>(glyph->charIndex) + glyph->charCount)
             return glyph;
     return {};
+}
+
+namespace {
+
+/// The directional run holding character offset o; a paragraph without a
+/// run there answers one of its own direction.
+TXDirectionalRun runAt(const TXParagraphStyle& paragraph, std::int64_t o)
+{
+    TXDirectionalRun run = paragraph.directionalRunForCharacterOffset(o);
+    if (run.length == 0)
+        run = {o, 0, !paragraph.isRightToLeft()};
+    return run;
+}
+
+bool isSoftBreak(const TXParagraphStyle& paragraph, std::uint64_t c)
+{
+    for (std::uint64_t b : paragraph.getLineBreaks())
+        if (b == c)
+            return true;
+    return false;
+}
+
+/// Where the caret goes rightward from c: the right neighbour the movement
+/// map stores for c, else c itself.
+std::uint64_t rightwardInsertionIndex(const TXParagraphStyle& paragraph, std::uint64_t c)
+{
+    const auto& pairs = paragraph.getCaretPositionPairs();
+    auto it = pairs.find(c);
+    if (it == pairs.end() || it->second.second == kNoCaretNeighbour)
+        return c;
+    return it->second.second;
+}
+
+} // namespace
+
+std::shared_ptr<TXTextObject> GetTextObjectForCursorIndex(TXTextLayout& layer, std::uint64_t c, bool* leftEdge,
+                                                          bool alternate)
+{
+    bool scratch = false;
+    bool& left = leftEdge ? *leftEdge : scratch;
+    std::lock_guard<QVLockingGroupMutex> lock(layer.getGroupMutex());
+    const std::uint64_t n = layer.getString().size();
+    if (n == 0)
+        return {};
+    c = std::min(c, n);
+    const TXParagraphStyle* paragraph = GetParagraphContainingCursorIndex(layer, c);
+    if (!paragraph)
+        return {};
+    auto glyph = [&](std::uint64_t x) { return GetTextObjectContainingCharIndex(layer, x); };
+    const std::uint64_t s = paragraph->getStart();
+    const std::uint64_t end = paragraph->getEnd();
+    const bool ltr = !paragraph->isRightToLeft();
+    std::shared_ptr<TXTextObject> g;
+    bool decided = false;
+
+    if (c == s) {
+        left = ltr;
+        g = glyph(c < n ? c : c - 1);
+        decided = true;
+    } else if (c == end) {
+        const KWString text = layer.getString();
+        const auto& runs = paragraph->getDirectionalRuns();
+        if (text.utf16()[static_cast<std::size_t>(c - 1)] == u'\n') {
+            g = glyph(c - 1);
+        } else if (ltr) {
+            // The visually rightmost run of a left-to-right paragraph is its
+            // logically last; a right-to-left run shows its first character
+            // rightmost.
+            const TXDirectionalRun r = runs.empty() ? TXDirectionalRun{std::int64_t(s), std::int64_t(end - s), true}
+                                                    : runs.back();
+            if (r.leftToRight) {
+                g = glyph(c - 1);
+                left = false;
+            } else if (!alternate) {
+                g = glyph(static_cast<std::uint64_t>(r.start));
+                left = false;
+            } else {
+                g = glyph(static_cast<std::uint64_t>(r.start + r.length - 1));
+                left = true;
+            }
+        } else {
+            // In a right-to-left paragraph the logically last run is the
+            // leftmost; a left-to-right run shows its first character leftmost.
+            const TXDirectionalRun r = runs.empty() ? TXDirectionalRun{std::int64_t(s), std::int64_t(end - s), false}
+                                                    : runs.back();
+            if (!r.leftToRight)
+                g = glyph(c - 1);
+            else
+                g = glyph(static_cast<std::uint64_t>(r.start));
+            left = true;
+        }
+        decided = static_cast<bool>(g);
+    }
+    if (!decided) {
+        const TXDirectionalRun rc = runAt(*paragraph, static_cast<std::int64_t>(c));
+        const TXDirectionalRun rp = runAt(*paragraph, static_cast<std::int64_t>(c) - 1);
+        const bool lineBreak = isSoftBreak(*paragraph, c);
+        if (rc.leftToRight == rp.leftToRight) {
+            if (!lineBreak) {
+                g = glyph(c - 1);
+                left = !rc.leftToRight;
+            } else {
+                g = glyph(c);
+                left = ltr;
+            }
+        } else if (!ltr) {
+            if (!rc.leftToRight) {
+                g = glyph(alternate ? c - 1 : c);
+                left = false;
+            } else {
+                g = glyph(alternate ? c : c - 1);
+                left = true;
+            }
+        } else if (!rp.leftToRight) {
+            g = glyph(alternate ? c - 1 : c);
+            left = true;
+        } else if (!lineBreak) {
+            g = glyph(alternate ? c : c - 1);
+            left = false;
+        } else if (alternate) {
+            g = glyph(static_cast<std::uint64_t>(rc.start));
+            left = false;
+        } else {
+            g = glyph(rightwardInsertionIndex(*paragraph, c));
+            left = true;
+        }
+    }
+    // A composed character of several units: the caret goes to its first or
+    // last glyph object.
+    if (g && g->composedCharacter.length > 1) {
+        const auto& cc = g->composedCharacter;
+        std::shared_ptr<TXTextObject> best = g;
+        for (std::int64_t x = cc.location; x < cc.location + cc.length; ++x) {
+            auto other = glyph(static_cast<std::uint64_t>(x));
+            if (other && (left ? other->getID() < best->getID() : other->getID() > best->getID()))
+                best = other;
+        }
+        g = best;
+    }
+    return g;
 }
 
 void SetCaretMovementMap(TXParagraphStyle& paragraph, const std::vector<std::vector<std::uint64_t>>& lines)

@@ -24,6 +24,16 @@ TX_EXPORT TXParagraphStyle* GetParagraphContainingCursorIndex(const TXTextLayout
 /// The first glyph object whose characters hold offset o (empty when none),
 /// under the layer's lock.
 TX_EXPORT std::shared_ptr<TXTextObject> GetTextObjectContainingCharIndex(TXTextLayout& layer, std::uint64_t o);
+/// The glyph object next to which the caret for cursor index c is drawn,
+/// and in *leftEdge whether the caret sits on its left edge (else its right
+/// edge), through bidirectional runs, soft line breaks and paragraph ends;
+/// alternate asks for the caret's secondary place where two directions
+/// meet. A composed character of several units gives its first glyph for a
+/// left edge and its last for a right edge. Empty for an empty string or
+/// when the layer has no glyph there (before its first layout); *leftEdge
+/// is then left as set where the rules give no side.
+TX_EXPORT std::shared_ptr<TXTextObject> GetTextObjectForCursorIndex(TXTextLayout& layer, std::uint64_t c,
+                                                                    bool* leftEdge, bool alternate);
 /// Stores into the paragraph, for each caret position of its laid-out lines
 /// (each line in visual order, left to right), its left and right
 /// neighbours: across a line's start or end onto the previous or next line

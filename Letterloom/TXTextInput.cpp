@@ -1,10 +1,13 @@
 #include <Letterloom/TXTextInput.h>
 
+#include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -38,11 +41,14 @@ TXTextInput* TXTextInput::create(const KWString& name, std::uint32_t objectID)
 }
 
 TXTextInput::TXTextInput(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : TXTextLayout(factory, name, objectID)
+    : TXTextLayout(factory, name, objectID), _infoDelegate(std::make_unique<TXTextInfoDelegate>())
 {
 }
 
-TXTextInput::TXTextInput(const TXTextInput& source, std::uint32_t copyFlags) : TXTextLayout(source, copyFlags) {}
+TXTextInput::TXTextInput(const TXTextInput& source, std::uint32_t copyFlags)
+    : TXTextLayout(source, copyFlags), _infoDelegate(std::make_unique<TXTextInfoDelegate>())
+{
+}
 
 TXTextInput::~TXTextInput() = default;
 
@@ -300,3 +306,31 @@ void TXTextInput::postTextSelectionNotification()
         if (QVDocument* document = scene->getDocument())
             document->postNotification(0x200000);
 }
+
+void TXTextInput::setupDefaultTitleTextLayout(QVScene* scene)
+{
+    if (!scene)
+        return;
+    const KWString text = QVLocalizedString("Text Layout Default Title Text");
+    setText(kCMTimeZero, text);
+    setTimeExtent(scene->getTimeRange(), true);
+    setName(text, false);
+    setLayoutMethod(kLayoutParagraph);
+
+    const QVSceneSettings& settings = scene->getSettings();
+    const double w = settings.width;
+    const double h = settings.height;
+    const double g = QVPreferenceManager::Instance()->getSafeZonesTitlePercentage();
+    const double p = scene->getPixelAspectRatio();
+    setParagraphBounds(KWRect<double>(0.0, 0.0, p * g * w, 100.0));
+    centerAnchorPoint(0.0, true);
+    // The bottom of the 100-unit box on the lower edge of the title-safe area.
+    setTranslation(0.0, (1.0 - g) * h / 2.0 - h / 2.0 + 50.0, kCMTimeZero);
+
+    invalidateCachedOriginalBounds();
+    dirty();
+    setSelection(0, static_cast<std::uint32_t>(getString().size()));
+    TXTextLayout::didFinishInitializing(false);
+}
+
+QVTextInfoDelegate* TXTextInput::getTextInfoDelegate() { return _infoDelegate.get(); }

@@ -11,7 +11,14 @@
 
 struct CMTime;
 class QVRenderState;
+class TXTextInfoDelegate;
 class TXTextStyle;
+namespace rt {
+class Pasteboard;
+}
+
+/// The pasteboard type under which a copied editable text layer travels.
+TX_EXPORT extern const char* const TXPasteEntryType;
 
 /// The editable text layer: the text layer that users type into, that text
 /// files are imported as, and that project files name by kFactoryID.
@@ -203,6 +210,37 @@ public:
     void setNewUndoGroup(bool on) { _newUndoGroup = on; }
     bool getNewUndoGroup() const { return _newUndoGroup; }
 
+    // --- Pasteboard (TXTextInputPasteboard.cpp) ----------------------------------------------
+
+    /// The text a paste inserts: the string of a copied editable text layer
+    /// when the board carries one (TXPasteEntryType with a kept paste list;
+    /// "" when its first object is something else), else the characters of
+    /// the board's rich text ("" when it cannot be read), else its plain
+    /// text, else "".
+    static KWString getStringFromPasteboard(rt::Pasteboard& board);
+    static KWString getStringFromPasteboard();
+    /// Every pasteboard text may be entered.
+    static bool arePasteboardContentsValid() { return isStringValid(getStringFromPasteboard()); }
+    /// Copies the selection (the whole text when nothing is selected) to
+    /// board as rich text, with its fonts, sizes, colours, kerning and
+    /// paragraph settings at time, and as plain text. False (board left as
+    /// it was) for an empty text.
+    bool copyToPasteboard(rt::Pasteboard& board, const CMTime& time);
+    /// Pastes the board's text at the cursor, over the selection, as a new
+    /// undo step; false when the board holds no text.
+    bool pasteFromPasteboard(rt::Pasteboard& board, const CMTime& time);
+
+    /// The layer's own text info delegate (a new one for every copy).
+    QVTextInfoDelegate* getTextInfoDelegate() override;
+
+    // --- New layers -------------------------------------------------------------------------
+
+    /// The scene's default title: the localised title text over the scene's
+    /// time range, laid out as a paragraph as wide as the title-safe area
+    /// (in pixel-aspect units) and 100 high, whose bottom sits on the lower
+    /// edge of the title-safe area; the whole text selected.
+    void setupDefaultTitleTextLayout(QVScene* scene) override;
+
     /// The carriage-return rule: in a text of two code units or more every
     /// carriage return followed by a line feed becomes two line feeds (the
     /// length stays and the pair still starts two paragraphs); a lone
@@ -231,6 +269,7 @@ private:
     /// The margin box's extent along the scroll axis.
     double visibleExtent() const;
 
+    std::unique_ptr<TXTextInfoDelegate> _infoDelegate;
     bool _newUndoGroup = false;
     bool _scrollEnabled = false;
     /// Read and reset by render threads' layouts.

@@ -894,6 +894,8 @@ public:
     /// position. Cached against the layout's hash, the paragraph-box switch
     /// and the bounds mode; empty before the layer finished initialising.
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// Forgets the cached original bounds: the next query measures again.
+    void invalidateCachedOriginalBounds() { _cachedTypographicBounds.width = _cachedTypographicBounds.height = -1; }
     /// The glyphs' attribute boxes through m × the layer's transform × each
     /// glyph's transform; false before the layer finished initialising.
     bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& m,

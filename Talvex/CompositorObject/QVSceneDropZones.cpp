@@ -470,6 +470,7 @@ std::uint32_t QVScene::createTitleText()
         settings.setAnimateFlag(animate);
         return 0;
     }
+    text->setupDefaultTitleTextLayout(this);
     text->localizeContent();
     placeNewDropZoneObject(*this, text, owner, first, kDropZoneSourceOptions);
     selectObject(text, false, true);

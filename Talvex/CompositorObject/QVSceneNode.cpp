@@ -1400,6 +1400,7 @@ CMTime QVSceneNode::localToGlobalTime(const CMTime& t) const { return _rootChann
 double QVSceneNode::getVersion() const { return _version; }
 void QVSceneNode::setVersion(double version) { _version = version; }
 void QVSceneNode::localizeContent() {}
+void QVSceneNode::setupDefaultTitleTextLayout(QVScene*) {}
 void QVSceneNode::setNameOfMaterialAtIndex(const KWString&, std::uint32_t) {}
 
 // --- Tree ----------------------------------------------------------------------------------

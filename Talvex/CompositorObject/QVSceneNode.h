@@ -298,6 +298,9 @@ public:
     virtual double getVersion() const;
     virtual void setVersion(double version);
     virtual void localizeContent();
+    /// Makes the node the default title of scene (editable text layers do;
+    /// other nodes do nothing).
+    virtual void setupDefaultTitleTextLayout(QVScene* scene);
     virtual void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index);
 
     // --- Tree (not virtual) ----------------------------------------------------------------------------------

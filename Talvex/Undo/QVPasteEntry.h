@@ -33,6 +33,7 @@ public:
     QVPasteEntry& operator=(const QVPasteEntry&) = delete;
 
     QVFactoryBase* getObject() const { return _object; }
+    QVFactoryBase* getInstance() const { return _object; }
     KWSerializer* getSerializer() const { return _serializer; }
     const QVChannelRef& getChannelRef() const { return _channel; }
     const KWString& getName1() const { return _name1; }

@@ -7,12 +7,28 @@
 #include <memory>
 
 class QVPasteEntry;
+namespace rt {
+class Pasteboard;
+}
 
 /// The copied objects of one copy: a main list and a secondary list of
 /// entries (the secondary list holds objects copied along with the primary
 /// ones), and whether the frame rate of the content is known.
 class QV_EXPORT QVPasteList {
 public:
+    /// The pasteboard type of a copy of objects.
+    static constexpr const char* kPasteboardType = "QVPasteListType";
+
+    /// Keeps list as the copy on board, valid until the board changes again
+    /// (its change count moves on); a null list forgets the board's copy.
+    static void SetForPasteboard(rt::Pasteboard& board, std::shared_ptr<QVPasteList> list);
+    /// The copy kept for board while the board still declares
+    /// kPasteboardType and has not changed since; null otherwise. The store
+    /// keeps the list (the caller does not own it).
+    static QVPasteList* CreateFromPasteboard(rt::Pasteboard& board);
+    /// Drops every kept copy (teardown).
+    static void ClearPasteboardCopies();
+
     QVPasteList();
     ~QVPasteList();
     QVPasteList(const QVPasteList&) = delete;

@@ -1,0 +1,3 @@
+#include <Talvex/CompositorObject/QVTextInfoDelegate.h>
+
+QVTextInfoDelegate::~QVTextInfoDelegate() = default;

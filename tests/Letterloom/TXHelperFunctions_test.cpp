@@ -1,0 +1,131 @@
+// The glyph a cursor position belongs to: paragraph starts and ends, runs
+// of both directions meeting, line feeds, composed characters, and layers
+// without glyphs.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXHelperFunctions.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextObject.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include <cmtime/CMTime.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace txhelperfunctions_test {
+
+class TXHelperFunctionsTest : public txtest::TextLayerFixture {
+protected:
+    TXHelperFunctionsTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        layer = TXTextInput::create(KWString("Text"), 0);
+        window.getDocument()->getScene()->addRootNode(layer);
+    }
+    ~TXHelperFunctionsTest() override { _app.setCurrentDoc(nullptr); }
+
+    void give(const std::u16string& text)
+    {
+        layer->setText(kCMTimeZero, KWString(text));
+        layer->doLayout(QVRenderState(kCMTimeZero));
+    }
+
+    QVObjCDocument window;
+    TXTextInput* layer = nullptr;
+};
+
+// Hebrew letters alef, bet, gimel: a right-to-left run.
+const std::u16string kAlefBetGimel = u"\u05D0\u05D1\u05D2";
+
+TEST_F(TXHelperFunctionsTest, CaretGlyphFollowsDirectionsAndParagraphEnds)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::uint64_t cursor;
+        bool alternate;
+        std::uint32_t glyphChar;
+        bool leftEdge;
+    };
+    const Case cases[] = {
+        {"start of a left-to-right text", u"abc", 0, false, 0, true},
+        {"inside a left-to-right run", u"abc", 2, false, 1, false},
+        {"end of a left-to-right text", u"abc", 3, false, 2, false},
+        {"start of a right-to-left text", kAlefBetGimel, 0, false, 0, false},
+        {"inside a right-to-left run", kAlefBetGimel, 2, false, 1, true},
+        {"end of a right-to-left text", kAlefBetGimel, 3, false, 2, true},
+        {"end of the first paragraph", u"ab\ncd", 2, false, 1, false},
+        {"start of the second paragraph", u"ab\ncd", 3, false, 3, true},
+        {"end of the second paragraph", u"ab\ncd", 5, false, 4, false},
+        // A left-to-right paragraph ending in a right-to-left run: the caret
+        // sits right of the run's first letter, or left of its last.
+        {"right-to-left run ending the text", u"ab" + kAlefBetGimel, 5, false, 2, false},
+        {"same, alternate place", u"ab" + kAlefBetGimel, 5, true, 4, true},
+        // Where the runs meet inside a left-to-right paragraph.
+        {"left-to-right meets right-to-left", u"ab" + kAlefBetGimel + u"cd", 2, false, 1, false},
+        {"same, alternate place", u"ab" + kAlefBetGimel + u"cd", 2, true, 2, false},
+        {"right-to-left meets left-to-right", u"ab" + kAlefBetGimel + u"cd", 5, false, 5, true},
+        {"same, alternate place", u"ab" + kAlefBetGimel + u"cd", 5, true, 4, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        give(k.text);
+        bool left = !k.leftEdge;
+        auto glyph = TXHelperFunctions::GetTextObjectForCursorIndex(*layer, k.cursor, &left, k.alternate);
+        ASSERT_TRUE(glyph);
+        EXPECT_EQ(glyph->charIndex, k.glyphChar);
+        EXPECT_EQ(left, k.leftEdge);
+    }
+}
+
+TEST_F(TXHelperFunctionsTest, ComposedCharacterPutsTheCaretOnItsFirstOrLastGlyph)
+{
+    // e with a combining acute accent, then x.
+    give(u"e\u0301x");
+    auto glyphOf = [&](std::uint64_t o) { return TXHelperFunctions::GetTextObjectContainingCharIndex(*layer, o); };
+    ASSERT_TRUE(glyphOf(0) && glyphOf(1));
+    const std::uint32_t first = std::min(glyphOf(0)->getID(), glyphOf(1)->getID());
+    const std::uint32_t last = std::max(glyphOf(0)->getID(), glyphOf(1)->getID());
+
+    bool left = true;
+    auto after = TXHelperFunctions::GetTextObjectForCursorIndex(*layer, 2, &left, false);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(left);
+    EXPECT_EQ(after->getID(), last);
+
+    left = false;
+    auto before = TXHelperFunctions::GetTextObjectForCursorIndex(*layer, 0, &left, false);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(before->getID(), first);
+}
+
+TEST_F(TXHelperFunctionsTest, NoGlyphForAnEmptyOrUnlaidLayer)
+{
+    bool left = true;
+    give(u"");
+    EXPECT_FALSE(TXHelperFunctions::GetTextObjectForCursorIndex(*layer, 0, &left, false));
+    EXPECT_FALSE(TXHelperFunctions::GetTextObjectForCursorIndex(*layer, 5, &left, true));
+
+    // Before the first layout there are characters but no glyph objects.
+    layer->setText(kCMTimeZero, KWString(u"abc"));
+    if (layer->getTextObjects().empty())
+        for (std::uint64_t c = 0; c <= 4; ++c)
+            EXPECT_FALSE(TXHelperFunctions::GetTextObjectForCursorIndex(*layer, c, &left, false));
+
+    // A text of line feeds alone lays out no glyph for them.
+    give(u"\n\n");
+    for (std::uint64_t c = 0; c <= 2; ++c) {
+        auto glyph = TXHelperFunctions::GetTextObjectForCursorIndex(*layer, c, &left, false);
+        if (glyph)
+            EXPECT_LT(glyph->charIndex, 2u);
+    }
+}
+
+} // namespace txhelperfunctions_test

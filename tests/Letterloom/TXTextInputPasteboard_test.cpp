@@ -1,0 +1,153 @@
+// Copy and paste of text layers through the pasteboard: which flavour a
+// paste reads, styled copies as rich text, and pasting at the cursor.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <cmtime/CMTime.h>
+#include <runtime/Pasteboard.h>
+#include <typeset/TSRichTextReader.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace txtextinputpasteboard_test {
+
+const std::string kRichHello = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs48 Rich\\par text}";
+
+class TXTextInputPasteboardTest : public txtest::TextLayerFixture {
+protected:
+    TXTextInputPasteboardTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        layer = TXTextInput::create(KWString("Text"), 0);
+        window.getDocument()->getScene()->addRootNode(layer);
+    }
+    ~TXTextInputPasteboardTest() override
+    {
+        QVPasteList::ClearPasteboardCopies();
+        _app.setCurrentDoc(nullptr);
+    }
+
+    /// Keeps a copy of one object on board, as copying objects does.
+    static void keepCopy(rt::Pasteboard& board, QVFactoryBase* object)
+    {
+        auto list = std::make_shared<QVPasteList>();
+        list->append(new QVPasteEntry(object, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        QVPasteList::SetForPasteboard(board, list);
+    }
+
+    QVObjCDocument window;
+    TXTextInput* layer = nullptr;
+};
+
+TEST_F(TXTextInputPasteboardTest, PasteReadsACopiedLayerThenRichThenPlainText)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> types;
+        std::string rtf, plain;
+        int copied; // 0 none, 1 an editable text layer, 2 a plain text layer
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"rich over plain", {"string", "rtf"}, kRichHello, "plain", 0, u"Rich\ntext"},
+        {"plain alone", {"string"}, "", "plain \xC3\xA9", 0, u"plain \u00E9"},
+        {"unreadable rich text", {"rtf", "string"}, "not rich", "plain", 0, u""},
+        {"nothing to read", {"filenames"}, "", "", 0, u""},
+        {"a copied editable layer wins", {"QVPasteListType", "TXPasteEntryType", "rtf", "string"}, kRichHello, "plain",
+         1, u"Copied"},
+        {"a copied layer that is not editable", {"QVPasteListType", "TXPasteEntryType", "string"}, "", "plain", 2, u""},
+        {"a layer type without a kept copy", {"TXPasteEntryType", "string"}, "", "plain", 0, u"plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::Pasteboard board("test");
+        board.declareTypes(c.types);
+        board.setData(c.rtf, rt::Pasteboard::kTypeRTF);
+        board.setString(c.plain, rt::Pasteboard::kTypeString);
+        if (c.copied == 1) {
+            TXTextInput* copy = TXTextInput::create(KWString("Copy"), 0);
+            copy->setText(kCMTimeZero, KWString("Copied"));
+            keepCopy(board, copy);
+        } else if (c.copied == 2) {
+            TXTextLayout* copy = TXTextLayout::create(KWString("Copy"), 0);
+            copy->setString(KWString("Copied"), false);
+            keepCopy(board, copy);
+        }
+        EXPECT_EQ(TXTextInput::getStringFromPasteboard(board).utf16(), c.expected);
+        EXPECT_TRUE(TXTextInput::arePasteboardContentsValid());
+        QVPasteList::ClearPasteboardCopies();
+    }
+}
+
+TEST_F(TXTextInputPasteboardTest, AKeptCopyLapsesWhenTheBoardChanges)
+{
+    rt::Pasteboard board("test");
+    board.declareTypes({QVPasteList::kPasteboardType, TXPasteEntryType});
+    TXTextInput* copy = TXTextInput::create(KWString("Copy"), 0);
+    copy->setText(kCMTimeZero, KWString("Copied"));
+    keepCopy(board, copy);
+    EXPECT_EQ(TXTextInput::getStringFromPasteboard(board), KWString("Copied"));
+
+    board.declareTypes({QVPasteList::kPasteboardType, TXPasteEntryType, rt::Pasteboard::kTypeString});
+    board.setString("newer", rt::Pasteboard::kTypeString);
+    EXPECT_EQ(TXTextInput::getStringFromPasteboard(board), KWString("newer"));
+}
+
+TEST_F(TXTextInputPasteboardTest, CopyKeepsTheStylesOfTheSelectionAsRichText)
+{
+    layer->setText(kCMTimeZero, KWString("Hello World"));
+    layer->getStyleList().front()->setSize(48.0);
+    rt::Pasteboard board("test");
+
+    layer->setSelection(6, 11);
+    ASSERT_TRUE(layer->copyToPasteboard(board, kCMTimeZero));
+    EXPECT_EQ(board.types(), (std::vector<std::string>{"rtf", "string"}));
+    EXPECT_EQ(board.stringForType("string").value_or(""), "World");
+    TSRichTextDocument document;
+    ASSERT_TRUE(TSRichTextReader::read(board.dataForType("rtf").value_or(""), document));
+    const TSAttributedString read = TSRichTextReader::attributedString(document);
+    EXPECT_EQ(read.text(), u"World");
+    ASSERT_FALSE(document.runs.empty());
+    EXPECT_DOUBLE_EQ(document.runs.front().style.fontSize, 48.0);
+
+    // Nothing selected copies the whole text; an empty text copies nothing.
+    layer->setSelection(3, 3);
+    ASSERT_TRUE(layer->copyToPasteboard(board, kCMTimeZero));
+    EXPECT_EQ(board.stringForType("string").value_or(""), "Hello World");
+    const std::int64_t count = board.changeCount();
+    layer->setText(kCMTimeZero, KWString(""));
+    EXPECT_FALSE(layer->copyToPasteboard(board, kCMTimeZero));
+    EXPECT_EQ(board.changeCount(), count);
+}
+
+TEST_F(TXTextInputPasteboardTest, PasteReplacesTheSelectionAsItsOwnUndoStep)
+{
+    rt::Pasteboard board("test");
+    board.declareTypes({rt::Pasteboard::kTypeString});
+    board.setString("big ", rt::Pasteboard::kTypeString);
+
+    layer->setText(kCMTimeZero, KWString("a small cat"));
+    layer->setSelection(2, 8);
+    ASSERT_TRUE(layer->pasteFromPasteboard(board, kCMTimeZero));
+    EXPECT_EQ(layer->getString(), KWString("a big cat"));
+    EXPECT_EQ(layer->getCursor(), 6u);
+
+    board.clearContents();
+    EXPECT_FALSE(layer->pasteFromPasteboard(board, kCMTimeZero));
+    EXPECT_EQ(layer->getString(), KWString("a big cat"));
+}
+
+} // namespace txtextinputpasteboard_test
