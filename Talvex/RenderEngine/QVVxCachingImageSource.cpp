@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kLowestCoordinate = -1073741823;
-constexpr int kHighestCoordinate = 1073741822;
 
 } // namespace
 
@@ -65,11 +63,7 @@ NBRef<NBNode> QVVxCachingImageSource::getNimbrel(VxAgent& agent)
         if (renderer) {
             const NBRect dod = renderer->GetDOD(result.get());
             if (!NBRectIsNull(dod)) {
-                const int x0 = std::max(dod.x0, kLowestCoordinate);
-                const int y0 = std::max(dod.y0, kLowestCoordinate);
-                const int x1 = std::min(dod.x1, kHighestCoordinate);
-                const int y1 = std::min(dod.y1, kHighestCoordinate);
-                rect = KWRect<int>(x0, y0, x1 - x0, y1 - y0);
+                rect = VxNimbrel::convertNBRect(dod);
             }
         }
         const Rasterine::TextureHandle handle =

@@ -1,5 +1,6 @@
 #include <Talvex/Shapes/QVYtShape.h>
 
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxEdgeTexture.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
@@ -398,8 +399,6 @@ void QVYtShape::endInteractive()
 
 namespace {
 
-constexpr int kLowestCoordinate = -1073741823;
-constexpr int kHighestCoordinate = 1073741822;
 constexpr int kLargestCachedBitmap = 2047;
 
 void writeMatrix(KWHashWriteStream& stream, const KWMatrix44Tmpl<double>& m)
@@ -565,11 +564,7 @@ NBRef<NBNode> QVYtShape::getCachedNimbrel(const QVShapeRenderState& state, KWMat
     KWRect<int> rect(0, 0, -1, -1);
     const NBRect dod = state.renderer->GetDOD(node.get());
     if (!NBRectIsNull(dod)) {
-        const int x0 = std::max(dod.x0, kLowestCoordinate);
-        const int y0 = std::max(dod.y0, kLowestCoordinate);
-        const int x1 = std::min(dod.x1, kHighestCoordinate);
-        const int y1 = std::min(dod.y1, kHighestCoordinate);
-        rect = KWRect<int>(x0, y0, x1 - x0, y1 - y0);
+        rect = VxNimbrel::convertNBRect(dod);
     }
     const KWVector2<int> at{rect.x, rect.y};
     if (cpu) {

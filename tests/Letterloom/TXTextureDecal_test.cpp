@@ -14,6 +14,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 #include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
 #include <nimbrel/nodes/NBTextureWrap.h>
 #include <pictora/RSNimbrel.h>
