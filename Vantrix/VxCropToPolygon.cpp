@@ -46,7 +46,7 @@ bool cropIsAxisRectangle(const VxImagePolygon& p)
 
 NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, const VxImagePolygon& polygon,
                             bool edgeFlag, const NBRef<NBNode>& background, int blendMode, float blendingGamma,
-                            double opacity, bool, bool preserveOpacity)
+                            double opacity, bool, bool preserveOpacity, bool readWithinBox)
 {
     // 1. A polygon that is exactly its whole-pixel rectangle: a plain crop.
     if (blendMode == 0 && opacity == 1.0 && cropIsAxisRectangle(polygon)) {
@@ -81,6 +81,7 @@ NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, con
         } else {
             NBRef<VxNbEdge> edge = filtered.makeEdge();
             edge->SetInput(0, node.get());
+            edge->setReadWithinBox(readWithinBox);
             cut = edge;
             blendAfter = static_cast<bool>(background);
         }
@@ -104,6 +105,11 @@ NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, con
     r->enableInplaceBlending();
     r->setActiveShaderParameter(0, mode != 0 ? 1.0f : static_cast<float>(effective), 0.0f, 0.0f, 0.0f);
     r->SetInput(0, node.get());
+    if (readWithinBox) {
+        const KWRect<int> b = polygon.getDOD(1.0);
+        if (b.width >= 0 && b.height >= 0)
+            r->setInputReadLimit(VxNbEdge::boxReadLimit(NBRectMake4i(b.x, b.y, b.x + b.width, b.y + b.height)));
+    }
     return r;
 }
 

@@ -15,10 +15,13 @@ class VxImagePolygon;
 /// along edges of any other kind (a pixel is in or out by its centre). The
 /// edge flag asks for anti-aliased edges at all. A renderer that renders the
 /// edge nodes (or none) gets them; any other rasterises the band geometry
-/// with the edge texture; both give the same coverage.
+/// with the edge texture; both give the same coverage. With `readWithinBox`
+/// the node is asked for no more than the polygon's box grown by the reach
+/// of filtering, whatever the cut is asked for.
 VX_EXPORT NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, const VxImagePolygon& polygon,
                                       bool edgeFlag, const NBRef<NBNode>& background, int blendMode,
-                                      float blendingGamma, double opacity, bool unused, bool preserveOpacity);
+                                      float blendingGamma, double opacity, bool unused, bool preserveOpacity,
+                                      bool readWithinBox = false);
 
 /// The long form with no background, mode 0, gamma 1 and opacity 1.
 VX_EXPORT NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, const VxImagePolygon& polygon,

@@ -80,9 +80,22 @@ void VxMultiBlender::add(const NBRef<NBNode>& node, KWBlendMode mode, double opa
             // The crop is skipped when the polygon holds the whole region.
             skip = cropPolygon->contains(KWRect<double>(roi.x, roi.y, roi.width, roi.height));
         }
+        // A layer reaching into the region is read only within its outline's
+        // box: asked for over the whole region, the image of a floor seen
+        // nearly edge-on beside a layer reaching its horizon would be asked
+        // for up to that horizon, a region without bound. A layer reaching
+        // no further in than the two pixels kept for filtering at the
+        // region's border keeps the request it had.
+        bool withinBox = false;
+        if (roiSet) {
+            const KWRect<int> b = cropPolygon->getDOD(0.0);
+            const int x0 = roi.x + 2, y0 = roi.y + 2, x1 = roi.x + roi.width - 2, y1 = roi.y + roi.height - 2;
+            withinBox = b.width > 0 && b.height > 0 && b.x < x1 && x0 < b.x + b.width && b.y < y1 &&
+                        y0 < b.y + b.height;
+        }
         if (!skip)
             layer.node = cropToPolygon(renderer, layer.node, *cropPolygon, cropEdgeFlag, NBRef<NBNode>(),
-                                       kKWBlendModeNormal, 1.0f, 1.0, layerFlag, false);
+                                       kKWBlendModeNormal, 1.0f, 1.0, layerFlag, false, withinBox);
         cropPolygon = nullptr;
     }
     if (layerCount != 0) {

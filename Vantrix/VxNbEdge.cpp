@@ -180,7 +180,20 @@ NBRect VxNbEdge::GetROI(NBRenderer* renderer, int input, NBRect rect)
 {
     if (input != 0)
         return NBRectNull();
-    if (GetFilter(renderer) > 0 && !NBRectIsInfinite(rect))
-        return NBRectMake4i(rect.x0 - 1, rect.y0 - 1, rect.x1 + 1, rect.y1 + 1);
-    return rect;
+    const int reach = GetFilter(renderer) > 0 ? 1 : 0;
+    if (reach && !NBRectIsInfinite(rect))
+        rect = NBRectMake4i(rect.x0 - 1, rect.y0 - 1, rect.x1 + 1, rect.y1 + 1);
+    if (!_readWithinBox)
+        return rect;
+    // Nothing beyond the outline's box shows, so nothing beyond it (and the
+    // reach of pixel filtering around it) is read.
+    const NBRect b = _e.box();
+    if (NBRectIsNull(b) || NBRectIsInfinite(b))
+        return rect;
+    return NBRectIntersection(rect, boxReadLimit(b));
+}
+
+NBRect VxNbEdge::boxReadLimit(NBRect box)
+{
+    return NBRectMake4i(box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2);
 }

@@ -16,6 +16,12 @@ public:
     void setLines(const NBArray<NBVec3f>& lines);
     void setThickness(const NBRef<NBArray<float>>& thickness) { _e.thickness = thickness; }
     void setFilter(const NBRef<NBArray<float>>& filter) { _e.filter = filter; }
+    /// Whether the input is read only within the outline's box (grown by
+    /// the reach of filtering) rather than over all that is asked for.
+    void setReadWithinBox(bool on) { _readWithinBox = on; }
+    /// The box grown by the reach of filtering: all of the input a crop to
+    /// an outline of that box reads.
+    static NBRect boxReadLimit(NBRect box);
     int lineCount() const { return static_cast<int>(_e.lines.size()); }
     const HLine& line(int i) const { return _e.lines[static_cast<std::size_t>(i)]; }
 
@@ -29,4 +35,5 @@ public:
 private:
     vxedge::Lines _e;
     float _param[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    bool _readWithinBox = false;
 };

@@ -310,6 +310,27 @@ bool VxPolygonInstance::boundaryInFront(VxImagePolygon& out)
     return finite(out);
 }
 
+bool VxPolygonInstance::projectedBoundary(VxImagePolygon& out)
+{
+    // Filters may reach beyond the source's boundary.
+    KWRect<double> boundary;
+    if (!source || !filters.empty() || !source->getBoundary(agent, &boundary))
+        return false;
+    out.set(boundary, kHardEdge);
+    if (agent.clipPlanes.count() > 0)
+        out.clip(agent.clipPlanes);
+    if (out.size() < 3)
+        return false;
+    for (int i = 0; i < out.size(); ++i) {
+        const KWVector4<double> q =
+            imageToPixel.transform(KWVector4<double>(out.pos()[i].x, out.pos()[i].y, out.pos()[i].z, 1.0));
+        if (!(q.w > 0.0))
+            return false;
+        out.pos()[i] = KWVector3<double>(q.x / q.w, q.y / q.w, q.z / q.w);
+    }
+    return finite(out);
+}
+
 void VxPolygonInstance::sliverify()
 {
     KWVector2<double> centre, axis;
@@ -317,8 +338,25 @@ void VxPolygonInstance::sliverify()
     vxPolygonDimensions(*this, centre, axis, length, width);
     if (!std::isfinite(width) || !std::isfinite(length))
         throw KWDivideByZeroException("sliver of no measure");
-    if (!(width < 0.1))
-        return;
+    if (!(width < 0.1)) {
+        // An outline taken from the image's whole-pixel box is at least a
+        // pixel wide even when the layer, seen nearly edge-on, projects to a
+        // wedge thinner than the threshold that misses every pixel centre:
+        // measure the layer's own boundary carried to pixels instead.
+        VxImagePolygon projected;
+        if (cut || !projectedBoundary(projected))
+            return;
+        double thin = 0.0, along = 0.0;
+        KWVector2<double> at, dir;
+        vxPolygonDimensions(projected, at, dir, along, thin);
+        if (!std::isfinite(thin) || !std::isfinite(along) || !(thin < 0.1))
+            return;
+        VxImagePolygon::operator=(projected);
+        centre = at;
+        axis = dir;
+        length = along;
+        width = thin;
+    }
     VxRenderer* renderer = renderInstance->renderer;
     const bool line = renderer && renderer->sliverify && (!geode || geode->edgeOnSliver);
     if (!line) {

@@ -119,6 +119,10 @@ private:
     /// (the near plane among them), carried to pixels; false without a
     /// boundary or planes, or when nothing is left.
     bool boundaryInFront(VxImagePolygon& out);
+    /// The unfiltered source's boundary (cut by the agent's clip planes when
+    /// it has any) carried to pixels; false when any point of it lies at or
+    /// behind the eye.
+    bool projectedBoundary(VxImagePolygon& out);
 
     VxRenderInstance* renderInstance;
     VxGeode* geode = nullptr;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -166,6 +167,52 @@ TEST(VxLightFilter, LightsItsInputUnlessThereIsNothingToLight)
     LitBox noCamera;
     noCamera.params.camera = nullptr;
     EXPECT_EQ(vxnodetest::maxDifference(noCamera.render(nullptr), plain), 0.0f) << "no camera to light for: unlit";
+}
+
+TEST(VxLightFilter, BlurIsMeasuredNoNearerThanTwentyUnits)
+{
+    VxSimpleCamera camera;
+    camera.setAngleOfView(40);
+    const KWMatrix44Tmpl<double> identity;
+    const auto at = [&](double z) {
+        KWMatrix44Tmpl<double> m;
+        m(0, 3) = 3;
+        m(2, 3) = z;
+        return VxLightFilter::genObjectToScreenBlurMap(camera, m, identity, identity);
+    };
+    const KWMatrix44Tmpl<double> twenty = at(-20);
+    struct Case {
+        double z;
+        bool measuredAtTwenty;
+        const char* what;
+    };
+    const Case cases[] = {
+        {-5, true, "5 in front"},
+        {-19.5, true, "just nearer than 20"},
+        {0, true, "on the eye's plane"},
+        {7, true, "behind the eye"},
+        {-20, true, "at 20"},
+        {-40, false, "at 40: as it is"},
+    };
+    for (const Case& c : cases) {
+        const KWMatrix44Tmpl<double> m = at(c.z);
+        double difference = 0;
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                difference = std::max(difference, std::fabs(m(row, col) - twenty(row, col)));
+        if (c.measuredAtTwenty)
+            EXPECT_LT(difference, 1e-9) << c.what;
+        else
+            EXPECT_GT(difference, 1e-3) << c.what;
+    }
+    // Farther is smaller on the screen: a unit step across the layer.
+    const auto step = [](const KWMatrix44Tmpl<double>& m) {
+        const KWVector4<double> a = m.transform(KWVector4<double>(0, 0, 0, 1));
+        const KWVector4<double> b = m.transform(KWVector4<double>(1, 0, 0, 1));
+        return b.x / b.w - a.x / a.w;
+    };
+    EXPECT_GT(step(at(-40)), 0.0);
+    EXPECT_LT(step(at(-40)), step(twenty));
 }
 
 TEST(VxLightFilter, setWorldMapKeepsAnInvertibleMapAndGivesAFlatOneItsPlane)

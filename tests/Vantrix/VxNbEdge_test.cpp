@@ -137,4 +137,24 @@ TEST(VxNbEdge, DomainIsTheGrownBoxOrInfinite)
     EXPECT_TRUE(NBRectIsNull(e->GetDOD(nullptr, 1, NBRectInfinite())));
 }
 
+TEST(VxNbEdge, ReadWithinItsBoxTheInputIsAskedForNoFurther)
+{
+    // The square's box (8, 8) to (52, 52) with its 1.5-wide bands, filtered.
+    NBRef<VxNbEdge> e = NBMakeRef<VxNbEdge>();
+    e->setLines(*edgeSquare());
+    e->setThickness(edgeWidths(1.5f, 4));
+    e->SetFilter(1);
+    const NBRect page = NBRectMake4i(0, 0, 400, 300);
+    // As asked (and a pixel around for filtering), unless told otherwise.
+    EXPECT_EQ(e->GetROI(nullptr, 0, page), NBRectMake4i(-1, -1, 401, 301));
+    e->setReadWithinBox(true);
+    // Within the box grown by two.
+    EXPECT_EQ(e->GetROI(nullptr, 0, page), NBRectMake4i(6, 6, 54, 54));
+    EXPECT_EQ(e->GetROI(nullptr, 0, NBRectInfinite()), NBRectMake4i(6, 6, 54, 54));
+    EXPECT_EQ(e->GetROI(nullptr, 0, NBRectMake4i(0, 0, 20, 100)), NBRectMake4i(6, 6, 21, 54));
+    // A band without a box is read as asked.
+    e->setLines(*edgeLinesOf({{1, 0, -10}, {-1, 0, 50}}));
+    EXPECT_EQ(e->GetROI(nullptr, 0, page), NBRectMake4i(-1, -1, 401, 301));
+}
+
 } // namespace

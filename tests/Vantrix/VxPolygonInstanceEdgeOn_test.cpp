@@ -4,7 +4,8 @@
 // axis, 40 in front of a frame camera of 90° over 80 × 80 pixels, turned
 // about its vertical or horizontal axis through 90° (its plane holds the
 // eye: nothing or, with slivers on, a one-pixel line) and angles around it
-// (a sliver narrower or wider than the 0.1-pixel threshold).
+// (a sliver narrower or wider than the 0.1-pixel threshold, measured on the
+// card's own outline carried to pixels, not on its whole-pixel box).
 
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGroup.h>
@@ -88,7 +89,7 @@ TEST_F(VxEdgeOnGL, BothRenderersDrawTheSameFrameOfALayerSeenEdgeOnOrNearlySo)
         for (bool aboutY : {true, false})
             for (bool slivers : {false, true})
                 turns.push_back({d, aboutY, slivers});
-    int seenLines = 0;
+    int seenLines = 0, nearLines = 0;
     for (const Turn& t : turns) {
         const std::string what = std::to_string(t.degrees) + (t.aboutY ? "° about y" : "° about x") +
                                  (t.slivers ? ", slivers on" : "");
@@ -115,12 +116,26 @@ TEST_F(VxEdgeOnGL, BothRenderersDrawTheSameFrameOfALayerSeenEdgeOnOrNearlySo)
             else if (area(a) > 0.0)
                 ++seenLines;
         }
+        if (t.degrees == 89.9 || t.degrees == 89.99 || t.degrees == 90.01 || t.degrees == 90.1) {
+            // Nearly edge-on the card is a wedge under a tenth of a pixel
+            // wide between the columns' centres (its whole-pixel box is two
+            // pixels wide): dropped, or with slivers on the same line as
+            // exactly edge-on, along the wedge.
+            if (!t.slivers) {
+                EXPECT_EQ(area(a), 0.0) << what << ": dropped";
+            } else {
+                EXPECT_GT(area(a), 0.5 * kSize) << what << ": drawn as a line";
+                EXPECT_LE(area(a), 1.05 * kSize) << what << ": one pixel wide";
+                ++nearLines;
+            }
+        }
         if (t.degrees == 80.0 || t.degrees == 100.0) {
             EXPECT_GT(area(a), 100.0) << what << ": a card seen at a slant shows";
         }
     }
     EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "every page drawn by GL";
     EXPECT_EQ(seenLines, 2) << "with slivers on the edge-on card becomes a line about either axis";
+    EXPECT_EQ(nearLines, 8) << "so does a card a hundredth or a tenth of a degree off edge-on";
 }
 
 } // namespace vxedgeon_test

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -673,6 +674,91 @@ TEST_F(RenderSamplesTest, TheReflectSampleFadesTheMirrorImageByItsDistanceBehind
             EXPECT_GE(checked, 12);
             EXPECT_GE(cleared, 2) << "rows beyond the end distance show the bare floor";
         }
+    }
+}
+
+TEST_F(RenderSamplesTest, AFloorTurnedUpToNinetyDegreesCoversTheRowsItsPlaneGives)
+{
+    // The reflect sample without reflection, its floor (400 × 360 through
+    // (0, −60, 0), turned about x) nearly or exactly level. The card beside
+    // it reaches the horizon, so asked for over all the card covers the
+    // floor's image would reach the horizon too: up to −89.6° the floor lost
+    // its near part, beyond it drew nothing or ran out of memory. Every pixel
+    // of four columns clear of the card is ray-cast by hand: one whose
+    // corners all see the floor is the floor's grey, one whose corners all
+    // miss it is empty (the pixel grown by one for the smooth edge); GL and
+    // the processor agree within 2/255.
+    for (const char* still : {"reflect-floor.png", "reflect-card.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    const double pi = 3.14159265358979323846;
+    const double F = 80.0 / std::tan(22.5 * pi / 180.0); // pixels per unit at unit depth
+    const double eye = 400.0 + F;
+    for (double degrees : {-85.0, -89.5, -89.9, -89.98, -90.0}) {
+        SCOPED_TRACE(std::to_string(degrees) + "°");
+        std::string text = reflectVariant(false, 4.0, 0.0, 1.0);
+        const std::string turn = "value=\"-1.4835298641951802\"";
+        const std::size_t at = text.find(turn);
+        ASSERT_NE(at, std::string::npos) << "the floor's turn moved";
+        const double a = degrees * pi / 180.0;
+        std::ostringstream value;
+        value.precision(17);
+        value << "value=\"" << a << "\"";
+        text.replace(at, turn.size(), value.str());
+        const std::string project = _folder + "/floor.plxn";
+        std::ofstream(project, std::ios::binary) << text;
+        // Whether the ray through the frame point (x, y), y down from the
+        // top, meets the floor: its plane through (0, −60, 0) with axes
+        // (1, 0, 0) and (0, cos a, sin a).
+        const double ay = std::cos(a), az = std::sin(a);
+        const double ny = -std::sin(a), nz = std::cos(a);
+        const auto sees = [&](double x, double y) {
+            const double dx = (x - 80.0) / F, dy = (60.0 - y) / F, dz = -1.0;
+            const double den = dy * ny + dz * nz;
+            if (den == 0.0)
+                return false;
+            const double t = ((-60.0) * ny + (0.0 - eye) * nz) / den;
+            if (!(t > 0.0))
+                return false;
+            const double px = t * dx, py = t * dy + 60.0, pz = eye + t * dz;
+            const double v = py * ay + pz * az;
+            return std::fabs(px) < 200.0 && std::fabs(v) < 180.0;
+        };
+        std::shared_ptr<KWBitmap> images[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool cpu = k == 1;
+            SCOPED_TRACE(cpu ? "processor" : "GL");
+            const std::string out = _folder + (cpu ? "/floor-cpu.png" : "/floor.png");
+            std::filesystem::remove(out);
+            ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
+                                          (cpu ? " --cpu" : ""))
+                          .exitCode,
+                      0);
+            images[k] = KWImageIO::readPNG(KWURL(KWString(out)));
+            ASSERT_TRUE(images[k]);
+            int full = 0;
+            for (int x : {20, 40, 120, 140})
+                for (int y = 0; y < 120; ++y) {
+                    int corners = 0;
+                    // The pixel grown by the pixel its smooth edge spreads over.
+                    for (double cx : {-1.0, 2.0})
+                        for (double cy : {-1.0, 2.0})
+                            corners += sees(x + cx, y + cy) ? 1 : 0;
+                    const unsigned char* p = images[k]->getRowAddress(y) + 4 * x;
+                    if (corners == 4) {
+                        EXPECT_NEAR(p[0], 128, 2) << x << "," << y << " on the floor";
+                        EXPECT_GE(p[3], 253) << x << "," << y << " on the floor";
+                        ++full;
+                    } else if (corners == 0) {
+                        EXPECT_LE(p[3], 2) << x << "," << y << " off the floor";
+                    }
+                }
+            EXPECT_GE(full, 30) << "the floor covers rows in each column";
+        }
+        int worst = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int i = 0; i < 4 * 160; ++i)
+                worst = std::max(worst, std::abs(images[0]->getRowAddress(y)[i] - images[1]->getRowAddress(y)[i]));
+        EXPECT_LE(worst, 2) << "GL against the processor";
     }
 }
 

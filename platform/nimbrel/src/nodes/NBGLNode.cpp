@@ -321,6 +321,12 @@ NBRect NBGLNode::GetDOD(NBRenderer*, int input, NBRect rect)
 
 NBRect NBGLNode::GetROI(NBRenderer* renderer, int input, NBRect rect)
 {
+    const NBRect read = readROI(renderer, input, rect);
+    return input == 0 ? NBRectIntersection(read, _inputReadLimit) : read;
+}
+
+NBRect NBGLNode::readROI(NBRenderer* renderer, int input, NBRect rect)
+{
     if (input == 0) {
         NBNode* in = GetInput(0);
         const NBRect domain = in && renderer ? renderer->GetDOD(in) : NBRectNull();

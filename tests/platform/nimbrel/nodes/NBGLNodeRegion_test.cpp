@@ -41,6 +41,7 @@ public:
 enum class Kind {
     kClearedInPlaceProgram, // as a 2D layer draws: cleared, blending in place, a program
     kInPlace,               // over input 0 as its background
+    kInPlaceLimited,        // the same, told where nothing beyond shows
     kRectangleTexture,      // texture coordinates in pixels
     kNormalisedTexture,     // texture coordinates over the input's domain
     kBehindTheEye,          // a vertex with q = 0: the coordinates cannot be bounded
@@ -58,6 +59,8 @@ TEST(NBGLNodeRegion, ADrawingNodeAsksItsInputForWhatItsPrimitivesRead)
         // The quad (100, 100) to (200, 150) and a pixel around it.
         {Kind::kClearedInPlaceProgram, NBRectInfinite(), NBRectMake4i(99, 99, 201, 151)},
         {Kind::kInPlace, NBRectInfinite(), frame},
+        // In place under a read limit: the frame within (50, 60) to (300, 200).
+        {Kind::kInPlaceLimited, NBRectInfinite(), NBRectMake4i(50, 60, 300, 200)},
         // Coordinates (10, 20) to (60, 40) and two texels around them.
         {Kind::kRectangleTexture, NBRectInfinite(), NBRectMake4i(8, 18, 62, 42)},
         // Half of the domain (0, 0) to (8, 8), within a texel around the domain.
@@ -79,6 +82,10 @@ TEST(NBGLNodeRegion, ADrawingNodeAsksItsInputForWhatItsPrimitivesRead)
             break;
         case Kind::kInPlace:
             g->enableInplaceBlending();
+            break;
+        case Kind::kInPlaceLimited:
+            g->enableInplaceBlending();
+            g->setInputReadLimit(NBRectMake4i(50, 60, 300, 200));
             break;
         case Kind::kRectangleTexture:
             g->nbglEnable(NBGLNode::kTextureRectangle);

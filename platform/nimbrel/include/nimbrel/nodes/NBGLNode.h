@@ -117,6 +117,9 @@ public:
     NBNode* GetFragment() const { return _fragment.get(); }
     NBNode* GetXFormFragment() const { return _xformFragment.get(); }
     bool IsInplaceBlending() const { return _inplace; }
+    /// Input 0 is never asked for beyond `limit` (infinite at first): a
+    /// caller that knows nothing outside it shows bounds the read.
+    void setInputReadLimit(NBRect limit) { _inputReadLimit = limit; }
     int GetBlendMode() const { return _blendMode; }
 
     /// One recorded primitive after the matrices: vertices in output pixels
@@ -173,6 +176,10 @@ private:
     std::vector<Vertex> _immediate;
     NBRef<NBNode> _fragment;
     NBRef<NBNode> _xformFragment;
+    /// What each input is read over, before input 0's limit.
+    NBRect readROI(NBRenderer* renderer, int input, NBRect rect);
+
     bool _inplace = false;
     int _blendMode = 0;
+    NBRect _inputReadLimit = NBRectInfinite();
 };
