@@ -1116,7 +1116,13 @@ int renderCommand(int argc, char** argv)
                 if (std::find(names.begin(), names.end(), name) == names.end())
                     names.push_back(std::move(name));
         };
-        add(r.failedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kFailed));
+        // The effects name their plug-ins by class; a lost process the frame's
+        // job found (by the plug-in's display name) counts only when no
+        // effect of the frame said which plug-in failed.
+        std::vector<std::string> failed = QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kFailed);
+        if (!failed.empty())
+            r.failedPlugins.clear();
+        add(r.failedPlugins, std::move(failed));
         add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
     }
     QVExtendaRenderReport::setCollecting(false);

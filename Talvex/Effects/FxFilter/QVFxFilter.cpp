@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
@@ -555,6 +556,13 @@ KWPtr<QVVxFilter> QVFxFilter::createNewVantrixNode(const QVRenderParams& params)
 
 bool QVFxFilter::isPixelIndependent(const CMTime& t) { return QVExtendaSharedBase::isPixelIndependent(t); }
 
+void QVFxFilter::disableRootChannel()
+{
+    QVExtendaSharedBase::disableRootChannel();
+    if (QVChannelObjectRoot* root = getRootChannel())
+        root->enable(false, false);
+}
+
 bool QVFxFilter::isPositionIndependent(const CMTime& t) { return QVExtendaSharedBase::isPositionIndependent(t); }
 
 bool QVFxFilter::isTimeIndependent() { return QVExtendaSharedBase::isTimeIndependent(); }
@@ -753,6 +761,12 @@ bool QVFxFilter::renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNo
     // The GPU road: textures of the current context, when the plug-in asks
     // for the hardware and the render runs on GL (else its bitmaps, when it
     // takes them too).
+    // An out-of-process plug-in's tiles are bitmaps in shared memory: it
+    // renders on the processor whatever it asked for.
+    if (isXPCBasedPlugin()) {
+        hardware = false;
+        software = true;
+    }
     const bool gpu = hardware && dynamic_cast<NBGLRenderer*>(renderer) && Rasterine::currentContext();
     if (!gpu && !software)
         return false;
@@ -784,6 +798,12 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const std::shared_ptr<const QVEffectPlugIn>& plugIn = getPlugIn();
     if (!plugIn)
         return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
+    if (isXPCBasedPlugin() && !QVExtendaSharedBase::isConnectionValid()) {
+        // A misbehaving plug-in process is not asked again: the input shows.
+        QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kSkipped,
+                                    getStoredPluginName().toUTF8());
+        return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
+    }
     // Plug-ins that cannot render thread-safely render one at a time in the
     // whole process: one lock, which a nested render on the same thread
     // takes again, so two such filters whose renders pull each other cannot
@@ -849,7 +869,9 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     // A bundle filter that draws image-graph nodes itself takes its input
     // node and answers its own.
     bool succeeded = false;
-    if (qvRenderBundleNimbrelFilter(*this, request, agent, params.getRenderState(), succeeded)) {
+    // An out-of-process plug-in takes bitmaps only: its road is the plug-in
+    // object's, on the processor.
+    if (!isXPCBasedPlugin() && qvRenderBundleNimbrelFilter(*this, request, agent, params.getRenderState(), succeeded)) {
         if (!succeeded || !request.output)
             QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
                                         getStoredPluginName().toUTF8());

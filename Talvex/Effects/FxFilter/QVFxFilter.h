@@ -165,6 +165,10 @@ public:
     /// empty.
     KWPtr<QVVxFilter> createNewVantrixNode(const QVRenderParams& params) override;
     bool isPixelIndependent(const CMTime& t) override;
+    /// False once an out-of-process plug-in is declared misbehaving.
+    bool isConnectionValid() override { return QVExtendaSharedBase::isConnectionValid(); }
+    /// Turns the effect itself off (its channels too).
+    void disableRootChannel() override;
     bool isPositionIndependent(const CMTime& t) override;
     bool isTimeIndependent() override;
     bool doesSupportLargeRenderScale(const CMTime& t) override;

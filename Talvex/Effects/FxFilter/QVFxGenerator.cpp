@@ -12,7 +12,9 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVExtendaBundlePlugIn.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -160,6 +162,12 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     const std::shared_ptr<const QVEffectPlugIn>& plugIn = getPlugIn();
     if (!plugIn)
         return {};
+    if (isXPCBasedPlugin() && !QVExtendaSharedBase::isConnectionValid()) {
+        // A misbehaving plug-in process is not asked again: nothing is drawn.
+        QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kSkipped,
+                                    getStoredPluginName().toUTF8());
+        return {};
+    }
     std::unique_lock<std::mutex> lock(getInstanceLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
@@ -198,6 +206,13 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     if (!plugIn->render(request) || !request.output)
         return failedRenderNode(pixels);
     return request.output;
+}
+
+void QVFxGenerator::disableRootChannel()
+{
+    QVExtendaSharedBase::disableRootChannel();
+    if (auto* root = getRootChannel())
+        root->enable(false, false);
 }
 
 void QVFxGenerator::print(std::ostream& os, int indent) const
@@ -293,8 +308,10 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     const bool rendered = setUp && generator->renderOutput(&output, info);
     if (generator->capabilities() & kFxCapability_FrameCleanup)
         generator->frameCleanup();
-    if (!rendered)
+    if (!rendered) {
+        QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
         return failedRenderNode(pixels);
+    }
 
     // Plug-in bitmaps are alpha first; the node reads red, green, blue, alpha.
     for (std::int32_t y = 0; y < pixels.height; ++y) {
@@ -310,6 +327,5 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     const NBRect rect{pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
     NBRef<NBBitmap> bitmap(new NBBitmap(storage->data, static_cast<std::size_t>(rowBytes), rect, kNBFormatRGBAFloat));
     bitmap->SetStorage(storage);
-    (void)params;
     return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
 }

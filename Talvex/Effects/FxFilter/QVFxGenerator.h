@@ -50,6 +50,10 @@ public:
     /// The plug-in's level at the parameters' time.
     int pixelTransformSupport(const VxRenderParameters& parameters, QVRenderParams& params) override;
     /// The plug-in's image at the parameters' time.
+    /// False once an out-of-process plug-in is declared misbehaving.
+    bool isConnectionValid() const { return QVExtendaSharedBase::isConnectionValid(); }
+    /// Turns the generator itself off (its channels too).
+    void disableRootChannel() override;
     NBRef<NBNode> getNimbrel(VxAgent& agent, const QVRenderParams& params) override;
     /// The plug-in's image at `time` as an image-graph node: empty while the
     /// plug-in is missing or its render fails.

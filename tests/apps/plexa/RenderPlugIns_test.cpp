@@ -33,6 +33,12 @@ constexpr const char* kGrowBlurUUID = "1BC131DE-78C3-4EEB-B14B-E7F7833D5426";
 constexpr const char* kFailingUUID = "B6A3968B-922D-40EC-AB05-3045D122B69C";
 constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
 constexpr const char* kTextureInvertUUID = "E2702241-026A-46C7-907C-723E1AC7E9D5";
+// The service render bundle's: an invert, and three that lose their process
+// on frame 2 (a crash, a call that never returns, a malformed reply).
+constexpr const char* kServiceInvertUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01";
+constexpr const char* kServiceCrashUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02";
+constexpr const char* kServiceHangUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03";
+constexpr const char* kServiceMalformedUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A04";
 
 const std::string kPlugIns = std::string("--plugins '") + PLEXA_EXTENDA_TEST_PLUGINS + "' ";
 // An empty data home: only the framework's and the named folders count.
@@ -352,5 +358,72 @@ TEST_F(RenderPlugInsTest, TheImageTintFilterTintsTheGroupByTheMiddleOfTheLayerIt
             }
         EXPECT_LE(worst, 2);
         EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(RenderPlugInsTest, TheInvertAsAServiceGivesTheSameFramesAsInProcess)
+{
+    const std::string local = project("invert-local", kInvertUUID);
+    const std::string remote = project("invert-service", kServiceInvertUUID);
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        rt::Json json;
+        const auto got = render(remote, cpu, true, &json);
+        const auto want = render(local, cpu);
+        if (!plexa::test::updatingGoldenImages())
+            expectGolden(got, "plugin-invert", cpu);
+        ASSERT_TRUE(got && want);
+        ASSERT_EQ(got->getWidth(), want->getWidth());
+        ASSERT_EQ(got->getHeight(), want->getHeight());
+        for (int y = 0; y < got->getHeight(); ++y)
+            for (int x = 0; x < got->getWidth(); ++x)
+                ASSERT_EQ(at(*got, x, y), at(*want, x, y)) << x << ", " << y;
+        EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(RenderPlugInsTest, AServicePlugInLostOnOneFrameFailsThatFrameAloneAndTheRunGoesOn)
+{
+    const struct {
+        const char* uuid;
+        const char* name;
+        const char* className;
+    } cases[] = {
+        {kServiceCrashUUID, "crash", "TestServiceCrash"},
+        {kServiceHangUUID, "hang", "TestServiceHang"},
+        {kServiceMalformedUUID, "malformed", "TestServiceMalformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = project(std::string("service-") + c.name, c.uuid);
+        const std::string out = _folder + "/" + c.name + ".%d.png";
+        // The hanging plug-in never answers: a short limit ends its call.
+        // One frame at a time: only the frame that loses the process is in
+        // flight when it goes.
+        const auto run = plexatest::runPlexa("render " + renderpluginstest::kPlugIns + quoted(path) + " -o " +
+                                                 quoted(out) +
+                                                 " --frames 0-3 --cpu --json --jobs 1 --plugin-timeout 1",
+                                             false, renderpluginstest::kEnvironment);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        for (int frame = 0; frame < 4; ++frame)
+            EXPECT_EQ(std::filesystem::exists(_folder + "/" + c.name + "." + std::to_string(frame) + ".png"),
+                      frame != 2)
+                << "frame " << frame;
+        rt::Json json;
+        std::string error;
+        ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+        const rt::Json* failed = json.find("failed");
+        ASSERT_TRUE(failed && failed->size() == 1) << run.output;
+        EXPECT_EQ(failed->at(0).find("frame")->asNumber(), 2.0);
+        const rt::Json* plugIns = failed->at(0).find("failedPlugins");
+        ASSERT_TRUE(plugIns) << run.output;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < plugIns->size(); ++i)
+            names.push_back(plugIns->at(i).asString());
+        // Once, by its class name.
+        EXPECT_EQ(names, std::vector<std::string>{c.className}) << run.output;
+        const rt::Json* frames = json.find("frames");
+        ASSERT_TRUE(frames);
+        EXPECT_EQ(frames->size(), 3u);
     }
 }

@@ -24,6 +24,8 @@
 
 #include <cmtime/KWTimeRange.h>
 #include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugInService.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
 #include <extenda/FxAPI.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
@@ -35,6 +37,7 @@
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <runtime/Interaction.h>
 #include <runtime/ManualLoop.h>
 
 #include <support/GLTestContext.h>
@@ -42,6 +45,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <barrier>
 #include <thread>
@@ -57,6 +62,10 @@ constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
 constexpr const char* kTextureInvertUUID = "E2702241-026A-46C7-907C-723E1AC7E9D5";
 constexpr const char* kImageTintUUID = "5C2E8A41-7B3D-4F19-9E62-1D0A8C4B7F35";
 constexpr const char* kSerialImageTintUUID = "A7F04D92-3C61-4B8E-8D2F-6E15B9C03A74";
+// The service render bundle's invert, and its filter that crashes its
+// process on frame 2.
+constexpr const char* kServiceInvertUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01";
+constexpr const char* kServiceCrashUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02";
 
 /// The colour of pixel (x, y) of the test input: premultiplied, alpha
 /// varying by row, colours by column.
@@ -158,6 +167,19 @@ protected:
         return agent.getNimbrel(node.get());
     }
 
+    /// As above, at frame `frame` of the 25 fps scene.
+    static NBRef<NBNode> pullAt(QVFxFilter* filter, const KWRect<int>& box, filtertest::CPUParameters& parameters,
+                                int frame)
+    {
+        KWPtr<PatternSource> source(new PatternSource(box));
+        QVRenderParams params;
+        params.setTime(CMTimeMake(frame, 25));
+        KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, params, false));
+        node->setInput(source.get());
+        VxAgent agent(parameters.p, true);
+        return agent.getNimbrel(node.get());
+    }
+
     QVDocument _document{false};
     QVScene* _scene = nullptr;
     QVSceneNode* _layer = nullptr;
@@ -188,6 +210,93 @@ TEST_F(BundleRenderTest, TheInvertFilterInvertsEveryPixelInPlaceAndMixes)
             }
         EXPECT_FALSE(filter->getParameterHandler().isRendering()) << "only while it renders";
     }
+}
+
+/// Service plug-ins: the tests start and stop their plug-in processes.
+class ServiceBundleRenderTest : public BundleRenderTest {
+protected:
+    ServiceBundleRenderTest() { ADNPlugInService::stopAll(); }
+    ~ServiceBundleRenderTest() override
+    {
+        QVExtendaRenderReport::setCollecting(false);
+        ADNPlugInService::setClock(nullptr);
+        ADNPlugInService::stopAll();
+    }
+};
+
+TEST_F(ServiceBundleRenderTest, TheInvertAsAServiceRendersTheSameBytesAsInProcess)
+{
+    QVFxFilter* local = attach(kInvertUUID);
+    QVFxFilter* remote = attach(kServiceInvertUUID);
+    ASSERT_FALSE(local->isXPCBasedPlugin());
+    ASSERT_TRUE(remote->isXPCBasedPlugin());
+    for (const KWRect<int>& box : {KWRect<int>(-3, 2, 13, 7), KWRect<int>(0, 0, 1, 1), KWRect<int>(5, -4, 64, 36)}) {
+        SCOPED_TRACE(std::to_string(box.width) + " x " + std::to_string(box.height));
+        const NBRect rect{box.x, box.y, box.x + box.width, box.y + box.height};
+        filtertest::CPUParameters cpuLocal, cpuRemote;
+        NBRef<NBNode> expected = pull(local, box, cpuLocal);
+        NBRef<NBNode> got = pull(remote, box, cpuRemote);
+        ASSERT_TRUE(expected);
+        ASSERT_TRUE(got);
+        const std::vector<NBVec4f> want = filtertest::pixelsOf(cpuLocal.renderer.get(), expected.get(), rect);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpuRemote.renderer.get(), got.get(), rect);
+        ASSERT_EQ(px.size(), want.size());
+        EXPECT_EQ(std::memcmp(px.data(), want.data(), px.size() * sizeof(NBVec4f)), 0) << "the same bytes";
+        for (int y = rect.y0; y < rect.y1; ++y)
+            for (int x = rect.x0; x < rect.x1; ++x)
+                expectNear(at(px, rect, x, y), inverted(inputColor(x, y)), 1e-6f,
+                           "pixel " + std::to_string(x) + ", " + std::to_string(y));
+    }
+}
+
+TEST_F(ServiceBundleRenderTest, ALostProcessFailsItsFrameAndAMisbehavingPlugInIsSkippedAndTurnedOff)
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    ADNPlugInService::setClock([now] { return *now; });
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    QVExtendaRenderReport::setCollecting(true);
+    QVFxFilter* filter = attach(kServiceCrashUUID);
+    ASSERT_TRUE(filter->isXPCBasedPlugin());
+    const KWRect<int> box(0, 0, 16, 8);
+    const NBRect rect{0, 0, 16, 8};
+    const auto from = CMTimeMake(0, 25), to = CMTimeMake(100, 25);
+
+    // Frame 1 renders; frame 2 loses the process: the failed-render picture, noted failed.
+    filtertest::CPUParameters first;
+    NBRef<NBNode> node = pullAt(filter, box, first, 1);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(QVExtendaRenderReport::take(from, to, QVExtendaRenderReport::kFailed).empty());
+    for (int lost = 0; lost < 3; ++lost) {
+        SCOPED_TRACE(lost);
+        *now += std::chrono::seconds(1);
+        filtertest::CPUParameters cpu;
+        node = pullAt(filter, box, cpu, 2);
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+        EXPECT_EQ(px[0].x, 1.0f) << "red";
+        EXPECT_EQ(px[0].w, 1.0f) << "opaque";
+        EXPECT_EQ(QVExtendaRenderReport::take(from, to, QVExtendaRenderReport::kFailed),
+                  std::vector<std::string>{filter->getStoredPluginName().toUTF8()});
+    }
+    // The third loss within the restart window: the plug-in misbehaves for
+    // good. Its effect is off, and a render asked of it anyway shows the
+    // input, noted skipped.
+    EXPECT_FALSE(filter->isConnectionValid());
+    EXPECT_FALSE(filter->getRootChannel()->isEnabled()) << "the effect itself is off";
+    filtertest::CPUParameters cpu;
+    node = pullAt(filter, box, cpu, 1);
+    ASSERT_TRUE(node);
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            expectNear(at(px, rect, x, y), inputColor(x, y), 1e-6f, "pixel " + std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_TRUE(QVExtendaRenderReport::take(from, to, QVExtendaRenderReport::kFailed).empty());
+    EXPECT_EQ(QVExtendaRenderReport::take(from, to, QVExtendaRenderReport::kSkipped),
+              std::vector<std::string>{filter->getStoredPluginName().toUTF8()});
 }
 
 /// Texture read-backs made through the engine's GL calls.
