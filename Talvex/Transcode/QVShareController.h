@@ -48,7 +48,7 @@ public:
         bool enabled = true;
     };
 
-    /// Colour-space item tags of the colour specifications 3, 6, 7 and -100.
+    /// Colour-space item tags of the colour spaces 3, 6, 7 and -100.
     static std::int32_t itemTagForColorSpec(QVShareColorSpec spec);
 
     /// Edits the export settings of the document's scene (none without one).
@@ -70,9 +70,9 @@ public:
     std::vector<Item> buildCameraList();
     bool cameraPopUpEnabled() const { return _cameraPopUpEnabled; }
 
-    /// The colour specifications an export setting can write.
+    /// The colour spaces an export setting can write.
     static std::set<QVShareColorSpec> validColorSpecsForSetting(const QVShareSetting* setting, bool allowWideGamut);
-    /// The specifications every enabled encoder setting of the batch's only
+    /// The colour spaces every enabled encoder setting of the batch's only
     /// target allows (empty when the batch has not exactly one job with one
     /// target), with -100 added where the project's own colour space is one
     /// of them.
@@ -80,8 +80,8 @@ public:
     static std::set<QVShareColorSpec> selectedColorSpecs(const QVShareSetting& setting, bool allowWideGamut,
                                                          const QVScene* scene);
 
-    /// The colour-space pop-up for the specifications: items 0 to 3 enabled
-    /// when specs is empty or holds their specification; the item selected
+    /// The colour-space pop-up for the colour spaces offered: items 0 to 3
+    /// enabled when specs is empty or holds their colour space; the item selected
     /// is the user setting, else 3, else 0, else the first enabled one; the
     /// settings' colour space (not the user setting) becomes the selection.
     /// Answers the four items.

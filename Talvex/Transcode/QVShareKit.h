@@ -19,7 +19,7 @@ namespace rt {
 class Json;
 }
 
-/// A colour specification of an export setting: 3 Rec. 709, 6 Rec. 2020,
+/// A colour space an export setting offers: 3 Rec. 709, 6 Rec. 2020,
 /// 7 sRGB, -100 the project's own colour space.
 using QVShareColorSpec = std::int32_t;
 

@@ -1,5 +1,5 @@
 // The render-settings tab of a share without its views: the dictionary, the
-// colour specifications the chosen settings allow, the colour-space pop-up's
+// colour spaces the chosen settings allow, the colour-space pop-up's
 // fallback and the camera list; and the settings the framework ships.
 
 #include "ShareTestSupport.h"
@@ -64,7 +64,7 @@ TEST_F(QVShareControllerTest, DictionaryHoldsTheExportedKeysAndNoOthers)
     EXPECT_TRUE(QVShareController(nullptr).userInfo().empty());
 }
 
-TEST_F(QVShareControllerTest, ValidColourSpecificationsOfOneSetting)
+TEST_F(QVShareControllerTest, ValidColourSpacesOfOneSetting)
 {
     struct Case {
         const char* what;
@@ -93,7 +93,7 @@ TEST_F(QVShareControllerTest, ValidColourSpecificationsOfOneSetting)
     EXPECT_TRUE(QVShareController::validColorSpecsForSetting(nullptr, true).empty());
 }
 
-TEST_F(QVShareControllerTest, PanelSpecificationsIntersectAndOfferTheProjectsSpace)
+TEST_F(QVShareControllerTest, PanelColourSpacesIntersectAndOfferTheProjectsSpace)
 {
     QVShareSetting group = movieSetting("group", "");
     group.stompSettings = {withSpaces({{3, false}, {6, true}, {7, false}}), withSpaces({{3, false}, {6, true}}),

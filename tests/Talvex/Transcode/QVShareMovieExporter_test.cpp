@@ -13,6 +13,8 @@
 
 #include <reelbase/RBRenderFormat.h>
 
+#include "support/FFprobe.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,28 +31,8 @@ using namespace sharetest;
 
 namespace {
 
-std::map<std::string, std::string> probe(const std::string& file, const std::string& stream)
-{
-    std::map<std::string, std::string> facts;
-    FILE* pipe = popen(("ffprobe -v error -count_frames -select_streams " + stream +
-                        " -show_streams -of default=noprint_wrappers=1 '" + file + "'")
-                           .c_str(),
-                       "r");
-    if (!pipe)
-        return facts;
-    std::string out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (const std::size_t eq = line.find('='); eq != std::string::npos)
-            facts[line.substr(0, eq)] = line.substr(eq + 1);
-    return facts;
-}
+using ProbeFacts = std::map<std::string, std::string>;
+ProbeFacts probe(const std::string& file, const std::string& stream) { return plexa::test::probeStream(file, stream); }
 
 /// Files in a folder (not recursing).
 std::vector<std::string> filesIn(const std::string& folder)

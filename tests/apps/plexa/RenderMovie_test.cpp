@@ -14,6 +14,8 @@
 
 #include "PlexaTestRun.h"
 
+#include "support/FFprobe.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,36 +32,10 @@ namespace rendermovietest {
 using plexatest::contents;
 using plexatest::runPlexa;
 
-std::string shellQuoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-std::map<std::string, std::string> probe(const std::string& file, const std::string& stream)
-{
-    std::map<std::string, std::string> facts;
-    std::istringstream in(run("ffprobe -v error -count_frames -select_streams " + stream +
-                              " -show_streams -of default=noprint_wrappers=1 " + shellQuoted(file)));
-    std::string line;
-    while (std::getline(in, line))
-        if (const std::size_t eq = line.find('='); eq != std::string::npos)
-            facts[line.substr(0, eq)] = line.substr(eq + 1);
-    return facts;
-}
+using plexa::test::shellQuoted;
+std::string run(const std::string& command) { return plexa::test::commandOutput(command); }
+using ProbeFacts = std::map<std::string, std::string>;
+ProbeFacts probe(const std::string& file, const std::string& stream) { return plexa::test::probeStream(file, stream); }
 
 /// Every picture of a file (a movie or a PNG) decoded by ffmpeg to RGBA8;
 /// YUV through the BT.709 matrix from limited range, as the movies say.

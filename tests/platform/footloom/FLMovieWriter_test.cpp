@@ -14,6 +14,8 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 
+#include "support/FFprobe.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,40 +31,10 @@ using rt::test::TempFolder;
 
 namespace {
 
-std::string shellQuoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
-
-/// What a command prints on standard output.
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-/// ffprobe's facts about one stream ("v:0", "a:0", "d:0"), as key → value.
-std::map<std::string, std::string> probe(const std::string& file, const std::string& stream)
-{
-    std::map<std::string, std::string> facts;
-    std::istringstream in(run("ffprobe -v error -count_frames -select_streams " + stream +
-                              " -show_streams -of default=noprint_wrappers=1 " + shellQuoted(file)));
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            facts[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return facts;
-}
+using plexa::test::shellQuoted;
+std::string run(const std::string& command) { return plexa::test::commandOutput(command); }
+using ProbeFacts = std::map<std::string, std::string>;
+ProbeFacts probe(const std::string& file, const std::string& stream) { return plexa::test::probeStream(file, stream); }
 
 /// Every frame of the movie decoded by ffmpeg to RGBA, 8 bits (YUV through
 /// the BT.709 matrix from limited range, as the streams are tagged).
