@@ -13,6 +13,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWException.h>

@@ -11,6 +11,7 @@
 
 #include <Vantrix/VxChannelT.h>
 
+#include <kernwell/KWBlend.h>
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPlane.h>
