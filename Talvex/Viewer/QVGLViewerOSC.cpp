@@ -1,6 +1,12 @@
 #include <Talvex/Viewer/QVGLViewerOSC.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVRulersOverlay.h>
+
 #include <ui/Event.h>
+
+#include <cmath>
 
 QVGLViewerOSC::QVGLViewerOSC(const ui::Rect& frame) : QVGLViewerBase(frame) {}
 
@@ -41,13 +47,26 @@ void QVGLViewerOSC::drawTool() {}
 void QVGLViewerOSC::drawOnScreenControls() {}
 void QVGLViewerOSC::drawCameraOptionsOSC() {}
 
+bool QVGLViewerOSC::hasRulers() const
+{
+    return QVRulersOverlay::of(dynamic_cast<const QVGLViewer*>(this)) != nullptr;
+}
+
+double QVGLViewerOSC::rulerSize() const { return QVRulersOverlay::rulerSize(); }
+
 double QVGLViewerOSC::fitMargin() const
 {
-    return hasRulers() ? _rulerSize + _border : QVGLViewerBase::fitMargin();
+    // 21 at backing scale 1: the rulers and one border.
+    return hasRulers() ? QVRulersOverlay::rulerSize() + _border : QVGLViewerBase::fitMargin();
 }
 
 KWVector2<double> QVGLViewerOSC::centeringShift() const
 {
-    // The rulers overlay (not built yet) moves the canvas away from itself.
-    return QVGLViewerBase::centeringShift();
+    // The canvas moves away from the rulers by half their thickness.
+    if (!hasRulers())
+        return QVGLViewerBase::centeringShift();
+    const double r = std::floor(QVRulersOverlay::rulerSize() * 0.5 + 0.5 + 1e-7);
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const unsigned location = prefs ? prefs->getRulerLocation() : 33u;
+    return KWVector2<double>((location & 0x1u) ? r : -r, (location & 0x10u) ? r : -r);
 }

@@ -39,9 +39,10 @@ public:
     /// Whether the user moves the camera in this view (orbit, pan or dolly
     /// tools; none yet).
     bool isCameraMoving() const { return false; }
-    /// Whether a rulers overlay is shown (none yet).
-    bool hasRulers() const { return false; }
-    double rulerSize() const { return _rulerSize; }
+    /// Whether the viewer has a rulers overlay.
+    bool hasRulers() const;
+    /// The rulers' thickness (16 × the backing scale once rulers have drawn).
+    double rulerSize() const;
 
     // Drawing hooks of the viewer's frame (the overlays and tools fill them).
     void drawDragAndDrop();

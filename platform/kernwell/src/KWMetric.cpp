@@ -59,6 +59,17 @@ KWMetric::Info KWMetric::metric(const std::string& name)
     return it == reg.metrics.end() ? Info{} : it->second;
 }
 
+std::vector<KWMetric::Info> KWMetric::metrics()
+{
+    Registry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    std::vector<Info> all;
+    all.reserve(reg.metrics.size());
+    for (const auto& [name, info] : reg.metrics)
+        all.push_back(info);
+    return all;
+}
+
 void KWMetric::clearSamples()
 {
     Registry& reg = registry();

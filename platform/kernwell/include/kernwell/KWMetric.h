@@ -36,6 +36,8 @@ public:
     static bool hasMetric(const std::string& name);
     /// A copy of the metric, or an Info without a name when it is unknown.
     static Info metric(const std::string& name);
+    /// Copies of every metric, by name.
+    static std::vector<Info> metrics();
     /// Forgets every sample (the registrations stay).
     static void clearSamples();
 };

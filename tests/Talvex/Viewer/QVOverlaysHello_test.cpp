@@ -1,0 +1,458 @@
+// samples/hello in an 800 x 600 canvas viewer of an offscreen window with
+// the rulers, guides, grid, safe and film zones drawn over the frame (GL on
+// llvmpipe): goldens at zoom 1 and 2 and at backing scale 2, each also
+// checked without its golden (the major ticks, the guide lines and the
+// safe-zone edges where the film-to-view transform puts them), the label
+// cache, the centring shift and fit margin of the rulers, and the overlays'
+// snap lines over the sample.
+
+#include "support/GoldenImage.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVFilmZonesOverlay.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGridOverlay.h>
+#include <Talvex/Viewer/QVGuidesOverlay.h>
+#include <Talvex/Viewer/QVRulersOverlay.h>
+#include <Talvex/Viewer/QVSafeZonesOverlay.h>
+#include <Talvex/Viewer/QVSmartGuidesOverlay.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+
+#include <nimbrel/queue/NBRenderQueue.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvoverlayshello_test {
+
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Viewer/";
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 360;
+
+std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+{
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    return bitmap;
+}
+
+const std::uint8_t* at(const KWBitmap& b, int x, int y) { return b.getRowAddress(y) + 4 * x; }
+
+struct RGB {
+    int r, g, b;
+};
+
+RGB rgbOf(const std::shared_ptr<const KWColor>& color)
+{
+    float r = 0, g = 0, b = 0, a = 1;
+    color->getRGBA(KWColorSpaceCache::sRGB(), r, g, b, a);
+    return {static_cast<int>(std::lround(r * 255)), static_cast<int>(std::lround(g * 255)),
+            static_cast<int>(std::lround(b * 255))};
+}
+
+bool near(const KWBitmap& b, int x, int y, RGB c, int tolerance = 24)
+{
+    if (x < 0 || y < 0 || x >= b.getWidth() || y >= b.getHeight())
+        return false;
+    const std::uint8_t* p = at(b, x, y);
+    return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
+}
+
+/// A column (x) of the image within one pixel of x that holds colour c at row y.
+bool columnNear(const KWBitmap& b, double x, int y, RGB c)
+{
+    const int k = static_cast<int>(std::floor(x));
+    for (int dx = -1; dx <= 1; ++dx)
+        if (near(b, k + dx, y, c))
+            return true;
+    return false;
+}
+
+bool rowNear(const KWBitmap& b, int x, double y, RGB c)
+{
+    const int k = static_cast<int>(std::floor(y));
+    for (int dy = -1; dy <= 1; ++dy)
+        if (near(b, x, k + dy, c))
+            return true;
+    return false;
+}
+
+/// A canvas viewer that draws the given overlays over its frame in drawing
+/// order, as the viewer's overlay list will.
+class OverlayViewer : public QVGLViewer {
+public:
+    using QVGLViewer::QVGLViewer;
+    void drawGL() override
+    {
+        QVGLViewer::drawGL();
+        Rasterine::GL gl;
+        const KWRect<double> b = getPixelBounds();
+        gl.viewport(0, 0, static_cast<int>(b.width), static_cast<int>(b.height));
+        gl.matrixMode(Rasterine::GLenums::kProjection);
+        gl.loadIdentity();
+        gl.ortho(0, b.width, 0, b.height, -1, 1);
+        gl.matrixMode(Rasterine::GLenums::kModelview);
+        gl.loadIdentity();
+        gl.disable(Rasterine::GLenums::kDepthTest);
+        for (const std::unique_ptr<QVOverlay>& overlay : overlays)
+            overlay->renderWithDrawProperties(nullptr);
+    }
+    template <class T>
+    T* add()
+    {
+        auto overlay = std::make_unique<T>(this, this, nullptr, nullptr);
+        overlay->setViewerView(this);
+        T* raw = overlay.get();
+        overlays.push_back(std::move(overlay));
+        std::stable_sort(overlays.begin(), overlays.end(),
+                         [](const auto& a, const auto& b) { return a->getDrawingOrder() < b->getDrawingOrder(); });
+        return raw;
+    }
+    std::vector<std::unique_ptr<QVOverlay>> overlays;
+};
+
+class OverlaysHelloTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!Rasterine::contextsAvailable(&why))
+            FAIL() << "no OpenGL context can be made: " << why;
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        prefs = QVPreferenceManager::Instance();
+        savedLocation = prefs->getRulerLocation();
+        document = std::make_unique<QVObjCDocument>();
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        scene = document->getDocument()->getScene();
+        // The sample's guides (the sample holds them; a copy without them gets them here).
+        scene->getGuides().insert(QVGuide(0.0f, true));
+        scene->getGuides().insert(QVGuide(-100.0f, false));
+    }
+    void TearDown() override
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        prefs->setRulerLocation(savedLocation);
+        document.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+
+    bool waitForFrames(QVGLViewer* viewer, int rounds = 100)
+    {
+        std::uint64_t before = 0;
+        for (int i = 0; i < rounds; ++i) {
+            const std::uint64_t shown = viewer->displayedFrameCount();
+            if (shown > 0 && shown == before && viewer->displayQueueEmpty() && i > 0)
+                return true;
+            before = shown;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            ui::offscreen::advance(application, 1);
+        }
+        return false;
+    }
+
+    struct Shot {
+        std::shared_ptr<KWBitmap> image;
+        std::vector<QVRulerGeometry::Mark> hTicks, vTicks;
+        double scale = 1;
+        // Film → image pixel (y down).
+        KWVector2<float> low, high;
+        int labelRenders = 0;
+    };
+
+    /// Frame 0 with every overlay, at a zoom, a ruler location and a backing scale.
+    Shot show(double zoom, unsigned location, double scale)
+    {
+        prefs->setRulerLocation(location);
+        backend.setBackingScale(scale);
+        ui::Window window(application, ui::Rect(0, 0, 800, 600));
+        auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+        QVDocument* core = document->getDocument();
+        viewer->setDocument(core);
+        viewer->setViewerState(core->getViewerState(0));
+        viewer->getViewerState()->setOSCOptions(30);
+        scene->setCurrentTime(kCMTimeZero);
+        viewer->selectCamera(0, false);
+        viewer->add<QVGridOverlay>();
+        viewer->add<QVFilmZonesOverlay>();
+        viewer->add<QVSafeZonesOverlay>();
+        viewer->add<QVGuidesOverlay>();
+        QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+        window.contentView()->addSubview(viewer);
+        viewer->setZoom(zoom, KWVector2<float>(0, 0));
+        window.makeKeyAndOrderFront();
+        EXPECT_TRUE(waitForFrames(viewer.get())) << "the frame never reached the canvas";
+        Shot shot;
+        shot.scale = scale;
+        shot.image = bitmapOf(ui::offscreen::renderToImage(window, scale));
+        shot.hTicks = rulers->horizontalTicks();
+        shot.vTicks = rulers->verticalTicks();
+        shot.labelRenders = rulers->labelRenderCount();
+        // Film to view (GL pixels, y up), then image rows (y down).
+        shot.low = viewer->filmToViewCoords(KWVector2<float>(0, 0));
+        shot.high = viewer->filmToViewCoords(KWVector2<float>(1, 1));
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        viewer->removeFromSuperview();
+        loop.runUntilIdle();
+        backend.setBackingScale(1);
+        return shot;
+    }
+
+    /// The geometric checks of one shot, independent of its golden.
+    void checkGeometry(const Shot& s, unsigned location, double zoom)
+    {
+        const KWBitmap& b = *s.image;
+        const int H = b.getHeight();
+        const double R = 16 * s.scale;
+        auto viewX = [&](double fx) { return s.low.x + (s.high.x - s.low.x) * fx; };
+        auto viewY = [&](double fy) { return s.low.y + (s.high.y - s.low.y) * fy; };
+        auto row = [&](double vy) { return H - vy; };
+        // Major ticks: columns of the major colour in the horizontal ruler.
+        const RGB major{78, 78, 78};
+        const bool top = !(location & 0x10);
+        const double stripRow = top ? R / 2 : H - R / 2;
+        const int tickRow = static_cast<int>(top ? R - 2 * s.scale - 4 * s.scale : H - R + 2 * s.scale + 4 * s.scale);
+        (void)stripRow;
+        const QVRulerGeometry::Steps steps = QVRulerGeometry::computeSkip(zoom * s.scale, s.scale);
+        int majors = 0;
+        for (const QVRulerGeometry::Mark& m : s.hTicks) {
+            if (!QVRulerGeometry::isMajorTick(m.film, steps.major))
+                continue;
+            ++majors;
+            // Where the transform puts the tick.
+            EXPECT_NEAR(m.view, viewX(m.film), 0.01);
+            EXPECT_TRUE(columnNear(b, m.view, tickRow, major)) << "major tick at film x " << m.film;
+        }
+        EXPECT_GE(majors, 3);
+        // The guides: x = 0 down the canvas, y = -100 across it.
+        const RGB guide = rgbOf(prefs->getGuidesColor());
+        for (int y = 0; y < H; y += 37) {
+            const double vy = H - y;
+            if (vy < R + 4 || vy > H - R - 4)
+                continue;
+            EXPECT_TRUE(columnNear(b, viewX(0), y, guide)) << "vertical guide at row " << y;
+        }
+        for (int x = static_cast<int>(R) + 8; x < b.getWidth() - static_cast<int>(R) - 8; x += 41)
+            if (std::fabs(x - viewX(0)) > 3)
+                EXPECT_TRUE(rowNear(b, x, row(viewY(-100)), guide)) << "horizontal guide at column " << x;
+        // The action-safe edges, ±288 × ±162, where they fall inside the
+        // rulers' box (the guide at y = -100 crosses them there: avoided).
+        const RGB safe = rgbOf(prefs->getSafeZonesColor());
+        auto inside = [&](double vx, double vy) {
+            return vx > R + 2 && vx < b.getWidth() - R - 2 && vy > R + 2 && vy < H - R - 2;
+        };
+        int edges = 0;
+        for (double fy : {-50.0, 0.0, 100.0})
+            for (double fx : {-288.0, 288.0}) {
+                if (!inside(viewX(fx), viewY(fy)))
+                    continue;
+                ++edges;
+                const int y = static_cast<int>(std::lround(row(viewY(fy))));
+                EXPECT_TRUE(columnNear(b, viewX(fx), y, safe)) << "action edge x " << fx << " at film y " << fy;
+            }
+        for (double fx : {-200.0, 50.0, 200.0})
+            for (double fy : {-162.0, 162.0}) {
+                if (!inside(viewX(fx), viewY(fy)))
+                    continue;
+                ++edges;
+                const int x = static_cast<int>(std::lround(viewX(fx)));
+                EXPECT_TRUE(rowNear(b, x, row(viewY(fy)), safe)) << "action edge y " << fy << " at film x " << fx;
+            }
+        if (zoom == 1)
+            EXPECT_EQ(edges, 12);
+    }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    QVPreferenceManager* prefs = nullptr;
+    unsigned savedLocation = 33;
+    std::unique_ptr<QVObjCDocument> document;
+    QVScene* scene = nullptr;
+};
+
+TEST_F(OverlaysHelloTest, RulersGuidesGridAndZonesAtZoomOneAndTwoAndAtScaleTwo)
+{
+    struct Case {
+        double zoom;
+        unsigned location;
+        double scale;
+        const char* golden;
+    } cases[] = {
+        {1.0, 0x21, 1.0, "hello-overlays-21-zoom1.png"},
+        {1.0, 0x12, 1.0, "hello-overlays-12-zoom1.png"},
+        {2.0, 0x21, 1.0, "hello-overlays-21-zoom2.png"},
+        {1.0, 0x21, 2.0, "hello-overlays-21-scale2.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const Shot shot = show(c.zoom, c.location, c.scale);
+        ASSERT_EQ(shot.image->getWidth(), static_cast<int>(800 * c.scale));
+        plexa::test::expectGoldenImage(shot.image, kData + c.golden);
+        checkGeometry(shot, c.location, c.zoom);
+        EXPECT_EQ(QVRulersOverlay::rulerSize(), 16 * c.scale);
+    }
+}
+
+TEST_F(OverlaysHelloTest, LabelsAreRenderedAgainOnlyAfterTheTransformOrSideChanges)
+{
+    prefs->setRulerLocation(0x21);
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+    viewer->setDocument(document->getDocument());
+    viewer->setViewerState(document->getDocument()->getViewerState(0));
+    viewer->getViewerState()->setOSCOptions(30);
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    window.contentView()->addSubview(viewer);
+    viewer->zoomToOneHundred();
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames(viewer.get()));
+    ui::offscreen::renderToImage(window);
+    const int first = rulers->labelRenderCount();
+    EXPECT_GE(first, 1);
+    ui::offscreen::renderToImage(window);
+    EXPECT_EQ(rulers->labelRenderCount(), first); // unchanged: the textures are reused
+    viewer->setPan(viewer->getPanX() + 13, viewer->getPanY());
+    ui::offscreen::renderToImage(window);
+    EXPECT_EQ(rulers->labelRenderCount(), first + 1); // after a pan
+    prefs->setRulerLocation(0x12);
+    ui::offscreen::renderToImage(window);
+    EXPECT_EQ(rulers->labelRenderCount(), first + 2); // after a change of side
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
+TEST_F(OverlaysHelloTest, RulersShiftTheCentredFrameAndWidenTheFitMargin)
+{
+    prefs->setRulerLocation(0x21);
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+    viewer->setDocument(document->getDocument());
+    viewer->setViewerState(document->getDocument()->getViewerState(0));
+    window.contentView()->addSubview(viewer);
+    viewer->zoomToOneHundred();
+    viewer->panToCenter();
+    const double panX = viewer->getPanX(), panY = viewer->getPanY();
+    viewer->fitInWindow();
+    const double fitZoom = viewer->getZoom();
+    // The thickness is the process's, from the last rulers drawn: these at scale 1.
+    viewer->add<QVRulersOverlay>()->setRulerAndMarkSizes();
+    ASSERT_EQ(QVRulersOverlay::rulerSize(), 16);
+    ASSERT_TRUE(viewer->hasRulers());
+    viewer->zoomToOneHundred();
+    viewer->panToCenter();
+    // Left ruler: right by 8; top ruler: down by 8 (pan y falls).
+    EXPECT_EQ(viewer->getPanX(), panX + 8);
+    EXPECT_EQ(viewer->getPanY(), panY - 8);
+    prefs->setRulerLocation(0x12);
+    viewer->panToCenter();
+    EXPECT_EQ(viewer->getPanX(), panX - 8);
+    EXPECT_EQ(viewer->getPanY(), panY + 8);
+    viewer->fitInWindow();
+    // Wider than the view: the fit is by width, (800 - 21) / 640 instead of (800 - 10) / 640.
+    EXPECT_FLOAT_EQ(static_cast<float>(fitZoom), 790.0f / 640.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(viewer->getZoom()), 779.0f / 640.0f);
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
+TEST_F(OverlaysHelloTest, OverlaysOfferTheirLinesOverTheSample)
+{
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+    viewer->setDocument(document->getDocument());
+    viewer->setViewerState(document->getDocument()->getViewerState(0));
+    viewer->getViewerState()->setOSCOptions(30);
+    window.contentView()->addSubview(viewer);
+    viewer->selectCamera(0, false);
+    QVGuidesOverlay* guides = viewer->add<QVGuidesOverlay>();
+    QVSafeZonesOverlay* safe = viewer->add<QVSafeZonesOverlay>();
+    QVGridOverlay* grid = viewer->add<QVGridOverlay>();
+    QVSmartGuidesOverlay* smart = viewer->add<QVSmartGuidesOverlay>();
+
+    std::unique_ptr<QVSnapSet> g = guides->snapStartWithCenters(true, true, false);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->count(QVSnap(0x117, 0, -180, 180)), 1u);
+    EXPECT_EQ(g->count(QVSnap(0x217, -100, -320, 320)), 1u);
+    EXPECT_FALSE(safe->snapStartWithCenters(true, false, false));
+    std::unique_ptr<QVSnapSet> z = safe->snapStartWithCenters(false, true, false);
+    ASSERT_TRUE(z);
+    EXPECT_EQ(z->count(QVSnap(0x111, -288, -162, 162)), 1u);
+    EXPECT_EQ(z->count(QVSnap(0x214, 144, -256, 256)), 1u);
+    std::unique_ptr<QVSnapSet> lines = grid->snapStartWithCenters(true, true, false);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->count(QVSnap(0x117, 240, -180, 180)), 1u);
+    EXPECT_EQ(lines->count(QVSnap(0x117, 320, -180, 180)), 0u);
+
+    // Smart guides: the frame's centre and edges (one pixel in) and the
+    // elements' own lines; groups offer none.
+    std::unique_ptr<QVSnapSet> s = smart->snapStartWithCenters(true, true, false);
+    ASSERT_TRUE(s);
+    auto has = [&](int kind, float position) {
+        return std::any_of(s->begin(), s->end(), [&](const QVSnap& c) {
+            return c.kind == kind && std::fabs(c.position - position) < 0.01f;
+        });
+    };
+    EXPECT_TRUE(has(0x107, 0));
+    EXPECT_TRUE(has(0x207, 0));
+    EXPECT_TRUE(has(0x111, -319));
+    EXPECT_TRUE(has(0x114, 319));
+    EXPECT_TRUE(has(0x211, -179));
+    EXPECT_TRUE(has(0x214, 179));
+    const bool elementLines = std::any_of(s->begin(), s->end(), [](const QVSnap& c) { return (c.kind & 0x10) == 0 && (c.kind & 0x7) != 0x7; });
+    EXPECT_TRUE(elementLines);
+    for (auto it = scene->begin(); it != scene->end(); ++it)
+        if (dynamic_cast<QVGroup*>(*it))
+            EXPECT_FALSE(QVSmartGuidesOverlay::isValidType(*it));
+
+    // Hidden overlays offer nothing.
+    viewer->getViewerState()->setOSCOptions(30 & ~0x10);
+    EXPECT_FALSE(guides->snapStartWithCenters(true, true, false));
+    EXPECT_FALSE(grid->snapStartWithCenters(true, true, false));
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
+} // namespace qvoverlayshello_test
