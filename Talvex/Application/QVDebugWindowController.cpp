@@ -249,6 +249,23 @@ void QVDebugWindowController::installProfilerHook()
     QVProfiler::setDebugWindowHook(std::move(hook));
 }
 
+static std::function<void(bool)>& qvDebugOverlaySwitch()
+{
+    static auto* change = new std::function<void(bool)>; // main thread only
+    return *change;
+}
+
+void QVDebugWindowController::setDebugOverlaySwitch(std::function<void(bool on)> change)
+{
+    qvDebugOverlaySwitch() = std::move(change);
+}
+
+void QVDebugWindowController::toggleDebugOverlay(QVDebugControl& sender)
+{
+    if (const std::function<void(bool)>& change = qvDebugOverlaySwitch())
+        change(sender.state() != 0);
+}
+
 void QVDebugWindowController::setConsoleSink(std::function<void(const std::string&)> sink)
 {
     std::lock_guard<std::mutex> lock(debugConsoleMutex());
@@ -778,6 +795,7 @@ void QVDebugWindowController::registerWindowDescription()
         owner._sceneHashTF = addControl(
             column.get(), std::make_shared<QVDebugControl>(QVDebugControl::Kind::textField, 0, std::string()));
         auto overlay = std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Debug overlay");
+        overlay->setAction([&owner](QVDebugControl& sender) { owner.toggleDebugOverlay(sender); });
         owner._debugOverlayButton = addControl(column.get(), overlay);
 
         // Performance: master and logging switches, statistics, log.

@@ -155,6 +155,12 @@ public:
     /// The name a statistic shows: without a leading "*" (the bold ones).
     static std::string displayName(const std::string& name, bool* bold = nullptr);
 
+    /// What the debug-options view's "Debug overlay" check box does: adds
+    /// (true) or removes the debug overlay on every viewer. The canvas
+    /// installs it; without it the box changes nothing.
+    static void setDebugOverlaySwitch(std::function<void(bool on)> change);
+    void toggleDebugOverlay(QVDebugControl& sender);
+
     /// Where log lines go (standard output unless set); null restores it.
     static void setConsoleSink(std::function<void(const std::string&)> sink);
 

@@ -7,6 +7,7 @@
 // the document controller, then the window.
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVDebugWindowController.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -266,6 +267,8 @@ int main(int argc, char** argv)
 
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
+        // The profiler's panel requests reach the debug window.
+        QVDebugWindowController::installProfilerHook();
         ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
         window.setTitle(std::filesystem::path(options.file).filename().string());
         QVProjectWindowController windowController(document);

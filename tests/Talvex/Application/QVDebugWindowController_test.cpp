@@ -286,6 +286,17 @@ TEST_F(DebugWindowTest, ViewsByTagAndTheThreadTimerStopsOnItsFirstTickWhenHidden
     EXPECT_FALSE(controller->isUpdatingThreadTable());
 }
 
+TEST_F(DebugWindowTest, TheDebugOverlayBoxSwitchesTheOverlayOnEveryViewer)
+{
+    std::vector<bool> asked;
+    QVDebugWindowController::setDebugOverlaySwitch([&asked](bool on) { asked.push_back(on); });
+    controller->_debugOverlayButton->performClick();
+    controller->_debugOverlayButton->performClick();
+    QVDebugWindowController::setDebugOverlaySwitch(nullptr);
+    controller->_debugOverlayButton->performClick(); // nothing installed: nothing happens
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+}
+
 TEST(DebugWindowSharedTest, OneSharedControllerAndNoWindowUntilAsked)
 {
     QVDebugWindowController* a = QVDebugWindowController::sharedController();

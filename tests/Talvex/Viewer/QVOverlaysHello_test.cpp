@@ -27,6 +27,9 @@
 #include <Talvex/Viewer/QVSafeZonesOverlay.h>
 #include <Talvex/Viewer/QVSmartGuidesOverlay.h>
 
+#include <handlewick/HKOnScreenControl.h>
+#include <handlewick/HKPoof.h>
+
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -38,6 +41,7 @@
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/Event.h>
 #include <ui/Window.h>
 
 #include <nimbrel/queue/NBRenderQueue.h>
@@ -451,6 +455,118 @@ TEST_F(OverlaysHelloTest, OverlaysOfferTheirLinesOverTheSample)
     viewer->getViewerState()->setOSCOptions(30 & ~0x10);
     EXPECT_FALSE(guides->snapStartWithCenters(true, true, false));
     EXPECT_FALSE(grid->snapStartWithCenters(true, true, false));
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
+ui::Event mouse(ui::EventType type, double x, double y)
+{
+    ui::Event e;
+    e.type = type;
+    e.locationInWindow = ui::Point(x, y);
+    e.clickCount = 1;
+    return e;
+}
+
+/// Picks with the kit's CPU recorder while it lives.
+struct CPUPicking {
+    CPUPicking() { HKSetPickMode(HKPickMode::cpu); }
+    ~CPUPicking() { HKSetPickMode(HKPickMode::automatic); }
+};
+
+TEST_F(OverlaysHelloTest, AGuidePulledOutOfTheTopRulerLandsWhereReleasedAndDraggedBackItVanishes)
+{
+    prefs->setRulerLocation(0x21);
+    scene->getGuides().clear();
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+    viewer->setDocument(document->getDocument());
+    viewer->setViewerState(document->getDocument()->getViewerState(0));
+    viewer->getViewerState()->setOSCOptions(30);
+    QVGuidesOverlay* guides = viewer->add<QVGuidesOverlay>();
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    window.contentView()->addSubview(viewer);
+    viewer->zoomToOneHundred();
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames(viewer.get()));
+    ui::offscreen::renderToImage(window);
+    CPUPicking cpu;
+    HKClearRecordedPoofs();
+
+    // The top strip (window y 0 to 16), then a drag to (300, 300) and a release there.
+    const ui::Event down = mouse(ui::EventType::leftMouseDown, 400, 8);
+    ASSERT_EQ(rulers->hitCheck(down), static_cast<std::int32_t>(QVRulerGeometry::kPartHorizontalRuler));
+    rulers->mouseDown(down);
+    const ui::Event drag = mouse(ui::EventType::leftMouseDragged, 300, 300);
+    rulers->mouseDragged(drag);
+    EXPECT_EQ(rulers->tipPlacement(), 0x132u);
+    const ui::Event up = mouse(ui::EventType::leftMouseUp, 300, 300);
+    rulers->mouseUp(up);
+    const float y = viewer->filmCoords2DForEvent(&up).y;
+    ASSERT_EQ(scene->getGuides().size(), 1u);
+    const QVGuide made = *scene->getGuides().begin();
+    EXPECT_FALSE(made.vertical);
+    EXPECT_FLOAT_EQ(made.location, y);
+    EXPECT_TRUE(HKRecordedPoofs().empty());
+
+    // Its line picks as guide 1; dragged back onto the ruler and let go, it vanishes with a poof.
+    ui::offscreen::renderToImage(window);
+    const ui::Event onLine = mouse(ui::EventType::leftMouseDown, 200, 300);
+    ASSERT_EQ(guides->hitCheck(onLine), 1);
+    EXPECT_EQ(guides->getCursorWithEvent(onLine), "resizeUpDown");
+    guides->mouseDown(onLine);
+    guides->mouseDragged(mouse(ui::EventType::leftMouseDragged, 200, 150));
+    EXPECT_EQ(guides->tipPlacement(), 305u);
+    guides->mouseUp(mouse(ui::EventType::leftMouseUp, 200, 8));
+    EXPECT_TRUE(scene->getGuides().empty());
+    EXPECT_EQ(HKRecordedPoofs().size(), 1u);
+
+    // Locked guides are drawn but never picked.
+    scene->getGuides().insert(QVGuide(0.0f, true));
+    scene->setFlag(QVScene::kFlagGuidesLocked);
+    ui::offscreen::renderToImage(window);
+    const double vx = viewer->filmToViewCoords(KWVector2<float>(0, 0)).x;
+    EXPECT_EQ(guides->hitCheck(mouse(ui::EventType::leftMouseDown, vx, 300)), 0);
+    scene->resetFlag(QVScene::kFlagGuidesLocked);
+    EXPECT_EQ(guides->hitCheck(mouse(ui::EventType::leftMouseDown, vx, 300)), 1);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
+TEST_F(OverlaysHelloTest, MarksPastTheLastPickNameAreNotNamedSoNoPartNamesAMissingGuide)
+{
+    prefs->setRulerLocation(0x21);
+    scene->getGuides().clear();
+    // 5,000 horizontal guides one unit apart from y = -2500: guide i at y = -2501 + i.
+    for (int i = 0; i < 5000; ++i)
+        scene->getGuides().insert(QVGuide(static_cast<float>(-2500 + i), false));
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+    viewer->setDocument(document->getDocument());
+    viewer->setViewerState(document->getDocument()->getViewerState(0));
+    viewer->getViewerState()->setOSCOptions(30);
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    window.contentView()->addSubview(viewer);
+    viewer->setZoom(0.1, KWVector2<float>(0, 0)); // film y from about -3000 to 3000
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames(viewer.get()));
+    ui::offscreen::renderToImage(window);
+    CPUPicking cpu;
+    auto windowY = [&](float filmY) { return 600.0 - viewer->filmToViewCoords(KWVector2<float>(0, filmY)).y; };
+    // Guide 100 (y = -2401) on the left ruler answers its mark.
+    const std::int32_t named = rulers->hitCheck(mouse(ui::EventType::leftMouseDown, 8, windowY(-2401)));
+    EXPECT_EQ(named & 0xF000, static_cast<std::int32_t>(QVRulerGeometry::kPartHorizontalGuideMark));
+    const QVGuide* guide = QVRulerGeometry::guideForPart(scene->getGuides(), static_cast<unsigned>(named));
+    ASSERT_NE(guide, nullptr);
+    // Marks a tenth of a pixel apart at this zoom: one of those around the
+    // pointer (a 9-pixel mark and the pick square) wins, a named one.
+    EXPECT_LE(named & 0xFFF, QVRulerGeometry::kMaxMarkedGuide);
+    EXPECT_NEAR(guide->location, -2401, 150.0);
+    // Guide 4500 (y = 1999) has no name: the strip under it answers.
+    const std::int32_t unnamed = rulers->hitCheck(mouse(ui::EventType::leftMouseDown, 8, windowY(1999)));
+    EXPECT_EQ(unnamed, static_cast<std::int32_t>(QVRulerGeometry::kPartVerticalRuler));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
     viewer->removeFromSuperview();
     loop.runUntilIdle();
 }
