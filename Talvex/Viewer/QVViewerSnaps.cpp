@@ -78,6 +78,11 @@ void QVViewerSnaps::startSnapping(const std::vector<HKOnScreenControl*>& overlay
     startSnapping(overlays, (snapTo & 0x1u) != 0, (snapTo & 0x2u) != 0, selectedOnly);
 }
 
+void QVViewerSnaps::startSnapping(const std::vector<QVOverlay*>& overlays, bool selectedOnly)
+{
+    startSnapping(std::vector<HKOnScreenControl*>(overlays.begin(), overlays.end()), selectedOnly);
+}
+
 void QVViewerSnaps::startSnapping(const std::vector<HKOnScreenControl*>& overlays, bool centers, bool sides,
                                   bool selectedOnly)
 {

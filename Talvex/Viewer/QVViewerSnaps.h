@@ -33,6 +33,7 @@ public:
     /// Asks every overlay of the list (others are skipped) for its lines,
     /// with the snap-to preference's choices (centres bit 0x1, sides 0x2).
     void startSnapping(const std::vector<HKOnScreenControl*>& overlays, bool selectedOnly);
+    void startSnapping(const std::vector<QVOverlay*>& overlays, bool selectedOnly);
     /// The same with explicit choices.
     void startSnapping(const std::vector<HKOnScreenControl*>& overlays, bool centers, bool sides, bool selectedOnly);
     /// A moved rectangle (film units) with proposed offsets dx, dy, replaced

@@ -368,6 +368,41 @@ TEST_F(OverlaysHelloTest, LabelsAreRenderedAgainOnlyAfterTheTransformOrSideChang
     loop.runUntilIdle();
 }
 
+TEST_F(OverlaysHelloTest, RulersEndTheirTicksWhateverTheZoomAndNumberTicksBelowZeroFromTheNextMultiple)
+{
+    prefs->setRulerLocation(0x21);
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+    viewer->setDocument(document->getDocument());
+    viewer->setViewerState(document->getDocument()->getViewerState(0));
+    viewer->getViewerState()->setOSCOptions(30);
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    window.contentView()->addSubview(viewer);
+    viewer->zoomToOneHundred();
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames(viewer.get()));
+    ui::offscreen::renderToImage(window);
+    // At zoom 1 the first tick right of the box's edge (film x -392 + 8 of
+    // the shift) is the next multiple of 10, not one step further.
+    ASSERT_FALSE(rulers->horizontalTicks().empty());
+    const double start = viewer->viewToFilmCoords(16.0f, 0.0f).x;
+    EXPECT_EQ(rulers->horizontalTicks().front().film, 10 * (std::floor(start / 10) + 1));
+    EXPECT_LT(rulers->horizontalTicks().front().film - start, 10.0);
+    // A zoom of 0 or below (a transform going nowhere or backwards): the
+    // draw ends, with at most one tick per ruler.
+    for (double zoom : {0.0, -1.0}) {
+        SCOPED_TRACE(zoom);
+        viewer->getViewerState()->setZoom(zoom);
+        ui::offscreen::renderToImage(window);
+        EXPECT_LE(rulers->horizontalTicks().size(), 1u);
+        EXPECT_LE(rulers->verticalTicks().size(), 1u);
+    }
+    viewer->getViewerState()->setZoom(1);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
 TEST_F(OverlaysHelloTest, RulersShiftTheCentredFrameAndWidenTheFitMargin)
 {
     prefs->setRulerLocation(0x21);
