@@ -10,6 +10,7 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
 
 #include <paramlink/QVChannel.h>
@@ -105,6 +106,59 @@ TEST_F(TXTextHostInterfaceTest, RefusesWhatIsMissingAndChangesNothing)
     EXPECT_EQ(QVXGetTextInputString(&handle, 0xFFFFFF, &text, &size, &tracking), 11);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(size, -1.0);
+}
+
+TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectHasADocumentOfItsOwn)
+{
+    QVDocument* current = _app.getCurrentDoc();
+    QVXTextRef* text = nullptr;
+    ASSERT_EQ(QVXTextCreate(&text), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(_app.getCurrentDoc(), current) << "the current document is given back";
+    ASSERT_NE(text->layer, nullptr);
+    ASSERT_NE(text->document, nullptr);
+    QVDocument* own = text->document->document;
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, current);
+    EXPECT_EQ(text->layer->getScene(), own->getScene());
+
+    // "Sample Text" at 16 points over 300 frames of its document's rate.
+    EXPECT_EQ(text->layer->getString().utf16(), u"Sample Text");
+    EXPECT_EQ(text->layer->getCurrentStyleForInsertion()->getSize(kCMTimeZero), 16.0f);
+    const CMTime frame = own->getScene()->getSettings().getFrameDuration();
+    EXPECT_EQ(CMTimeCompare(text->layer->getTimeExtent().duration, CMTimeMultiply(frame, 300)), 0);
+    EXPECT_EQ(QVXTextInputCount(text->document), 1u) << "its layer is editable in the host";
+
+    // The setters: text, then size and tracking on the insertion style only.
+    text->layer->getStyleList().front()->setSize(20.0);
+    ASSERT_EQ(QVXTextSetString(text, "Hosted \xE2\x9C\x93"), 0);
+    EXPECT_EQ(text->layer->getString().utf16(), u"Hosted \u2713");
+    ASSERT_EQ(QVXTextSetFontSize(text, 48.0), 0);
+    ASSERT_EQ(QVXTextSetTracking(text, 0.5), 0);
+    const std::shared_ptr<TXTextStyle> insertion = text->layer->getCurrentStyleForInsertion();
+    EXPECT_EQ(insertion->getSize(kCMTimeZero), 48.0f);
+    EXPECT_EQ(insertion->getTrackingChannel().getValueAsDouble(kCMTimeZero), 0.5);
+    char* utf8 = nullptr;
+    double size = 0, tracking = 0;
+    ASSERT_EQ(QVXGetTextInputString(text->document, text->layer->getInstanceID(), &utf8, &size, &tracking), 0);
+    EXPECT_STREQ(utf8, "Hosted \xE2\x9C\x93");
+    std::free(utf8);
+    EXPECT_EQ(size, 48.0);
+
+    // What is missing.
+    EXPECT_EQ(QVXTextSetString(text, nullptr), 7);
+    EXPECT_EQ(text->layer->getString().utf16(), u"Hosted \u2713") << "a null text changes nothing";
+    EXPECT_EQ(QVXTextSetString(nullptr, "x"), 7);
+    EXPECT_EQ(QVXTextSetFontSize(nullptr, 1.0), 7);
+    EXPECT_EQ(QVXTextSetTracking(nullptr, 1.0), 7);
+    _QVXTexture* texture = nullptr;
+    EXPECT_EQ(QVXTextGetFrameAsTexture(nullptr, kCMTimeZero, 1, 0, 0, 0, &texture), 7);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(QVXTextCreate(nullptr), 7);
+
+    QVXTextDestroy(text);
+    QVXTextDestroy(nullptr);
+    EXPECT_EQ(_app.getCurrentDoc(), current);
 }
 
 } // namespace txtexthostinterface_test
