@@ -12,6 +12,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
 
 #include <paramlink/QVChannel.h>
 
@@ -159,6 +160,48 @@ TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectHasADocumentOfItsOwn)
     QVXTextDestroy(text);
     QVXTextDestroy(nullptr);
     EXPECT_EQ(_app.getCurrentDoc(), current);
+}
+
+TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectRendersItsText)
+{
+    QVXTextRef* text = nullptr;
+    ASSERT_EQ(QVXTextCreate(&text), 0);
+    ASSERT_EQ(QVXTextSetString(text, "Hosted"), 0);
+    ASSERT_EQ(QVXTextSetFontSize(text, 72.0), 0);
+    const QVSceneSettings& settings = text->document->document->getScene()->getSettings();
+
+    // The same frame in memory: the text's ink over the empty background.
+    _QVXBitmap* frame = nullptr;
+    ASSERT_EQ(QVXGetFrameAsBitmap(text->document, 1, 0, 0, 0, 0, 1.0f, 1.0f, kCMTimeZero, &frame), 0);
+    ASSERT_NE(frame, nullptr);
+    std::size_t lit = 0;
+    for (int y = 0; y < frame->height; ++y) {
+        const auto* row = static_cast<const unsigned char*>(frame->pixels) + y * frame->bytesPerRow;
+        for (int x = 0; x < frame->width; ++x)
+            lit += row[4 * x] > 128;
+    }
+    QVXFreeBitmap(frame);
+    // "Hosted" at 72 points covers some thousands of pixels, not the frame.
+    EXPECT_GT(lit, 2000u);
+    EXPECT_LT(lit, static_cast<std::size_t>(settings.width * settings.height / 4));
+    {
+        // The texture request is the document's own: the same answer and
+        // record as asking for the private document's frame directly (the
+        // engine reads every frame back into memory for now, and answers 9).
+        qvx::ThreadContextScope context;
+        _QVXTexture* texture = nullptr;
+        _QVXTexture* direct = nullptr;
+        const int answer = QVXTextGetFrameAsTexture(text, kCMTimeZero, 1, 0, 0, 0, &texture);
+        EXPECT_EQ(answer, QVXGetFrameAsTexture(text->document, 1, 0, 0, 0, 0, 1.0f, 1.0f, kCMTimeZero, &direct));
+        EXPECT_EQ(texture == nullptr, direct == nullptr);
+        if (answer == 0 && texture) {
+            EXPECT_EQ(texture->width, static_cast<int>(settings.width));
+            EXPECT_EQ(texture->height, static_cast<int>(settings.height));
+        }
+        QVXFreeTexture(texture);
+        QVXFreeTexture(direct);
+    }
+    QVXTextDestroy(text);
 }
 
 } // namespace txtexthostinterface_test
