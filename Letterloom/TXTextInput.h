@@ -252,6 +252,9 @@ public:
     /// The whole string in the first run's style, display string and
     /// paragraphs rebuilt, scrolled to the end, the document told.
     void rebuildTextFromCurrentStringChannelState();
+    /// Tells the host (the default notification centre's
+    /// "RBTextSelectionChanged") that a rig rebuilt the text.
+    void didRebuildTextFromBehavior();
     /// Rebuilds every other editable layer of the scene whose link takes
     /// this layer's string as its source (once per such link).
     void updateLinkedObjects() override;

@@ -17,6 +17,7 @@
 #include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelText.h>
+#include <runtime/NotificationCenter.h>
 
 #include <mutex>
 #include <vector>
@@ -168,6 +169,12 @@ void TXTextInput::didFinishLoadingIntoScene()
     TXTextLayout::didFinishLoadingIntoScene();
 }
 
+void TXTextInput::didRebuildTextFromBehavior()
+{
+    // The host's inspector follows the text selection.
+    rt::NotificationCenter::defaultCenter().post("RBTextSelectionChanged");
+}
+
 void TXTextInput::notify(unsigned int flags)
 {
     TXTextLayout::notify(flags);
@@ -189,8 +196,28 @@ void TXTextInput::notify(unsigned int flags)
                     if (QVRigWidget* widget = rig->getWidget())
                         if (widget->getValueChannel() && manager->wasChannelModified(widget->getValueChannel()))
                             rebuild = true;
-        if (rebuild) {
+        // The margins and the scale-affects-layout switch change the lines:
+        // edited, or driven by a rig whose widget moved.
+        if (manager) {
+            const QVChannelBase* shaping[] = {&getLeftMarginChannel(), &getRightMarginChannel(),
+                                              &getTopMarginChannel(), &getBottomMarginChannel(),
+                                              getObjectFolder().getDescendant(kScaleAffectsLayoutID)};
+            bool dirty = false;
+            for (const QVChannelBase* channel : shaping) {
+                if (!channel)
+                    continue;
+                dirty = dirty || manager->wasChannelModified(channel);
+                for (QVBehavior* behavior : getBehaviors())
+                    if (auto* rig = dynamic_cast<QVRigBehavior*>(behavior); rig && rig->getChanBase() == channel)
+                        if (QVRigWidget* widget = rig->getWidget())
+                            dirty = dirty || manager->wasChannelModified(widget->getValueChannel());
+            }
+            if (dirty)
+                setAllParagraphsDirty();
+        }
+        if (rebuild && hosted) {
             rebuildTextFromBehavior();
+            didRebuildTextFromBehavior();
         }
     }
     _linked = hasLinkedTextString() != nullptr;

@@ -15,7 +15,14 @@
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <runtime/NotificationCenter.h>
 
 #include <kernwell/KWUUID.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
@@ -32,9 +39,11 @@ class TXTextInputLinksTest : public txtest::TextLayerFixture {
 protected:
     TXTextInputLinksTest()
     {
-        QVDocument& document = currentDocument();
-        scene = document.getScene();
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
     }
+    ~TXTextInputLinksTest() override { _app.setCurrentDoc(nullptr); }
     TXTextInput& addLayer(const char* name, const char16_t* text)
     {
         TXTextInput* l = TXTextInput::create(KWString(name), 0);
@@ -77,6 +86,7 @@ protected:
     }
     static std::string text(TXTextInput& l) { return l.getString().toUTF8(); }
 
+    QVObjCDocument window;
     QVScene* scene = nullptr;
 };
 
@@ -155,6 +165,76 @@ TEST_F(TXTextInputLinksTest, ARiggedLayerTakesTheTextOfTheCurrentSnapshot)
     rig->getRootChannel()->enable(false);
     slider->setActiveSnapshot(1, true);
     EXPECT_EQ(text(l), "Second\ntitle");
+}
+
+TEST_F(TXTextInputLinksTest, MarginsEditedOrRiggedRedoTheLinesAndAHostedRigRebuildsTheText)
+{
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    TXTextInput& l = addLayer("Title", u"One two three");
+    auto* slider = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Width"), 0));
+    ASSERT_NE(slider, nullptr);
+    slider->setWidgetType(QVRigWidget::kSlider);
+    scene->addRootNode(slider);
+    ASSERT_NE(slider->addChannel(&l.getRightMarginChannel(), nullptr), nullptr);
+    // A delivery of an object change starts a new record of modified
+    // channels.
+    auto forget = [&] {
+        manager->postNotification(kQVNotifyObjectChange);
+        manager->processNotifications();
+    };
+    auto settle = [&] {
+        forget();
+        l.doLayout(QVRenderState(kCMTimeZero));
+        ASSERT_FALSE(l.isAnyParagraphDirty());
+    };
+    struct Row {
+        const char* name;
+        const QVChannelBase* modified;
+        bool dirty;
+    };
+    const Row rows[] = {
+        {"the left margin edited", &l.getLeftMarginChannel(), true},
+        {"the slider that drives the right margin moved", slider->getValueChannel(), true},
+        {"the text's opacity edited", &l.getOpacityChannel(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        settle();
+        l.notify(8);
+        EXPECT_FALSE(l.isAnyParagraphDirty()) << "nothing modified";
+        manager->willModifyChannel(row.modified, 1);
+        l.notify(8);
+        EXPECT_EQ(l.isAnyParagraphDirty(), row.dirty);
+    }
+
+    // Hosted, a rig on the string whose slider moved rebuilds the text from
+    // the current snapshot and tells the host.
+    auto* version = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Version"), 0));
+    version->setWidgetType(QVRigWidget::kSlider);
+    scene->addRootNode(version);
+    QVRigBehavior* rig = version->addChannel(&l.getStringChannel(), nullptr);
+    ASSERT_NE(rig, nullptr);
+    version->setActiveSnapshot(2, true);
+    l.setText(kCMTimeZero, KWString(u"Second"));
+    version->setActiveSnapshot(1, true);
+    ASSERT_EQ(text(l), "One two three");
+    // Snapshot 2's place on the slider, set without the widget's own step.
+    l.setText(kCMTimeZero, KWString(u"edited"));
+    int told = 0;
+    const auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        "RBTextSelectionChanged", nullptr, [&](const rt::Notification&) { ++told; });
+    forget();
+    manager->willModifyChannel(version->getValueChannel(), 1);
+    l.notify(8);
+    EXPECT_EQ(text(l), "edited") << "not hosted: left alone";
+    EXPECT_EQ(told, 0);
+    theApp->hosted = true;
+    l.notify(8);
+    theApp->hosted = false;
+    EXPECT_EQ(text(l), "One two three") << "the slider stands on snapshot 1";
+    EXPECT_EQ(told, 1);
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 } // namespace txtextinputlinks_test
