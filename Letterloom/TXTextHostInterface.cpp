@@ -7,10 +7,18 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWMutex.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBase.h>
 #include <runtime/MainLoop.h>
 
 #include <cstdlib>
@@ -133,6 +141,141 @@ int QVXGetTextInputString(QVXDocumentRef* doc, uint32_t objectID, char** utf8, d
 }
 
 } // extern "C"
+
+namespace {
+
+/// The render-engine lock for a scope.
+class TxEngineLock {
+public:
+    TxEngineLock() { QVX_getRenderEngineMutex()->lock(); }
+    ~TxEngineLock() { QVX_getRenderEngineMutex()->unlock(); }
+    TxEngineLock(const TxEngineLock&) = delete;
+    TxEngineLock& operator=(const TxEngineLock&) = delete;
+};
+
+/// The application's current document made `document` for a scope and given
+/// back afterwards, both under the render-engine lock: render threads and
+/// other interface calls read the current document under it.
+class TxCurrentDocumentScope {
+public:
+    explicit TxCurrentDocumentScope(QVDocument* document)
+    {
+        TxEngineLock lock;
+        _was = theApp->getCurrentDoc();
+        theApp->setCurrentDoc(document);
+    }
+    ~TxCurrentDocumentScope()
+    {
+        TxEngineLock lock;
+        theApp->setCurrentDoc(_was);
+    }
+    TxCurrentDocumentScope(const TxCurrentDocumentScope&) = delete;
+    TxCurrentDocumentScope& operator=(const TxCurrentDocumentScope&) = delete;
+
+private:
+    QVDocument* _was = nullptr;
+};
+
+} // namespace
+
+int QVXTextCreate(QVXTextRef** out)
+{
+    if (!out)
+        return 7;
+    if (!theApp)
+        return 6;
+    qvx::ThreadContextScope context;
+    QVDocument* document = nullptr;
+    try {
+        document = new QVDocument(false);
+    } catch (...) {
+        return 6;
+    }
+    if (!document->getScene()) {
+        delete document;
+        return 6;
+    }
+    try {
+        TXTextInput* layer = nullptr;
+        {
+            TxCurrentDocumentScope current(document);
+            const std::uint32_t id = QVChannelBase::nextID();
+            layer = TXTextInput::create(KWString(""), id);
+            if (!layer)
+                throw std::runtime_error("no text layer");
+            layer->setText(kCMTimeZero, KWString("Sample Text"));
+            layer->didFinishInitializing(true);
+            QVScene* scene = document->getScene();
+            const CMTime frame = scene->getSettings().getFrameDuration();
+            layer->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMultiply(frame, 300)), false);
+            if (std::shared_ptr<TXTextStyle> style = layer->getCurrentStyleForInsertion())
+                style->getSizeChannel().setValue(kCMTimeZero, 16.0);
+            scene->addNode(layer, KWString(""), 0, false, nullptr);
+        }
+        if (QVNotificationManager* notifications = document->getNotificationManager())
+            notifications->processNotifications();
+        auto* handle = new QVXDocumentRef;
+        handle->document = document;
+        *out = new QVXTextRef{layer, handle};
+        return 0;
+    } catch (...) {
+        delete document;
+        return 6;
+    }
+}
+
+void QVXTextDestroy(QVXTextRef* text)
+{
+    if (!text)
+        return;
+    QVXFreeDocument(text->document, 1, 0);
+    delete text;
+}
+
+int QVXTextSetString(QVXTextRef* text, const char* utf8)
+{
+    if (!text || !text->layer || !utf8)
+        return 7;
+    try {
+        text->layer->setText(kCMTimeZero, KWString(std::string(utf8)));
+        return 0;
+    } catch (...) {
+        return 7;
+    }
+}
+
+int QVXTextSetFontSize(QVXTextRef* text, double size)
+{
+    if (!text || !text->layer)
+        return 7;
+    std::lock_guard<QVLockingGroupMutex> lock(text->layer->getGroupMutex());
+    if (std::shared_ptr<TXTextStyle> style = text->layer->getCurrentStyleForInsertion()) {
+        style->getSizeChannel().setValue(kCMTimeZero, size);
+        text->layer->dirty();
+    }
+    return 0;
+}
+
+int QVXTextSetTracking(QVXTextRef* text, double tracking)
+{
+    if (!text || !text->layer)
+        return 7;
+    std::lock_guard<QVLockingGroupMutex> lock(text->layer->getGroupMutex());
+    if (std::shared_ptr<TXTextStyle> style = text->layer->getCurrentStyleForInsertion()) {
+        style->getTrackingChannel().setValue(kCMTimeZero, tracking);
+        text->layer->dirty();
+    }
+    return 0;
+}
+
+int QVXTextGetFrameAsTexture(QVXTextRef* text, CMTime time, QVXRenderQuality quality, unsigned fields,
+                             int outputSpace, int workingSpace, _QVXTexture** out)
+{
+    if (!text)
+        return 7;
+    return QVXGetFrameAsTexture(text->document, quality, fields != 0 ? 1 : 0, 0, outputSpace, workingSpace, 1.0f,
+                                1.0f, time, out);
+}
 
 bool TXTextLayout::isRLTEditable()
 {

@@ -40,6 +40,41 @@ QVX_EXPORT int QVXGetTextInputString(QVXDocumentRef* doc, uint32_t objectID, cha
 
 #if defined(__cplusplus)
 }
+
+class TXTextInput;
+
+/*
+ * The standalone text object: a private document of its own holding one
+ * editable text layer ("Sample Text", size 16, 300 frames long), whose text,
+ * size and tracking the host sets and whose frames it renders. These
+ * functions keep their C++ names, so a host declares them with exactly
+ * these argument types.
+ *
+ * Colour spaces are the interface's identifiers (0: the scene's working
+ * space), as in QVXGetFrameAsTexture.
+ */
+struct QVXTextRef {
+    /// The layer the object shows; owned by its document.
+    TXTextInput* layer = nullptr;
+    /// The private document's handle; owned.
+    QVXDocumentRef* document = nullptr;
+};
+
+/* 0 with a new object in *out, 6 when no document could be made (*out
+ * untouched), 7 for a null out. The application's current document is the
+ * same afterwards; the swap in between holds the render-engine lock. */
+QVX_EXPORT int QVXTextCreate(QVXTextRef** out);
+/* Frees the object, its document and layer; nothing for null. */
+QVX_EXPORT void QVXTextDestroy(QVXTextRef* text);
+/* Replaces the layer's text: 0, or 7 for a null object or text. */
+QVX_EXPORT int QVXTextSetString(QVXTextRef* text, const char* utf8);
+/* Set on the layer's insertion style only: 0 (also without one), 7. */
+QVX_EXPORT int QVXTextSetFontSize(QVXTextRef* text, double size);
+QVX_EXPORT int QVXTextSetTracking(QVXTextRef* text, double tracking);
+/* QVXGetFrameAsTexture of the private document at depth 0, scale 1: its
+ * answer, or 7 for a null object. */
+QVX_EXPORT int QVXTextGetFrameAsTexture(QVXTextRef* text, CMTime time, QVXRenderQuality quality, unsigned fields,
+                                        int outputSpace, int workingSpace, _QVXTexture** out);
 #endif
 
 #endif

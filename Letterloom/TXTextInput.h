@@ -233,6 +233,43 @@ public:
     /// The layer's own text info delegate (a new one for every copy).
     QVTextInfoDelegate* getTextInfoDelegate() override;
 
+    // --- Linked text (TXTextInputLinks.cpp) ---------------------------------------------------
+    //
+    // A layer's string channel may be driven by another layer's string
+    // through a link behaviour, or by the snapshots of a rig behaviour. The
+    // layer takes the driving string and rebuilds its text state from it
+    // whenever the behaviour is added, changes state, is removed or its
+    // source changes; layers whose link takes this layer's string as their
+    // source are rebuilt when this layer's text changes.
+
+    /// The first enabled, used link behaviour on the string channel whose
+    /// source is a string channel too; null when none.
+    virtual QVBehavior* hasLinkedTextString() const;
+    /// Takes the string of the linking layer, or of the current snapshot of
+    /// the first rig behaviour on the string channel that has a text
+    /// snapshot there, then rebuilds the text state; under the layer lock.
+    void rebuildTextFromBehavior();
+    /// The whole string in the first run's style, display string and
+    /// paragraphs rebuilt, scrolled to the end, the document told.
+    void rebuildTextFromCurrentStringChannelState();
+    /// Tells the host (the default notification centre's
+    /// "RBTextSelectionChanged") that a rig rebuilt the text.
+    void didRebuildTextFromBehavior();
+    /// Rebuilds every other editable layer of the scene whose link takes
+    /// this layer's string as its source (once per such link).
+    void updateLinkedObjects() override;
+    /// A rig or link behaviour on the string channel rebuilds the text.
+    bool behaviorChangedState(QVBehavior* behavior) override;
+    void removeBehavior(QVBehavior* behavior) override;
+    void cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t flags) override;
+    bool deleteThis(QVChannelBase* channel) override;
+    void didFinishLoadingIntoScene() override;
+    void notify(unsigned int flags) override;
+    /// Whether a link behaviour drives the string (kept by notifications).
+    bool isTextLinked() const { return _linked; }
+    /// Whether another layer's link takes this layer's string as source.
+    bool isTextLinkSource() const { return _linkSource; }
+
     // --- New layers -------------------------------------------------------------------------
 
     /// The scene's default title: the localised title text over the scene's
@@ -271,6 +308,8 @@ private:
 
     std::unique_ptr<TXTextInfoDelegate> _infoDelegate;
     bool _newUndoGroup = false;
+    bool _linked = false;
+    bool _linkSource = false;
     bool _scrollEnabled = false;
     /// Read and reset by render threads' layouts.
     mutable std::atomic<double> _scrollPosition{0.0};

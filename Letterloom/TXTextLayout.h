@@ -933,6 +933,21 @@ public:
     /// for horizontal text, and at the left margin, the middle or the right
     /// one by the paragraph's alignment (the right margin for vertical text).
     void getCursorOrigin(double& x, double& y);
+    /// The cursor of an empty layer in layer space: from the origin,
+    /// down by the insertion face's descent and leading and up by its
+    /// ascent (vertical text: one size to the left of it). Unchanged when
+    /// the style has no face.
+    void getCursorPositionAtOrigin(KWVector3<double>& bottom, KWVector3<double>& top);
+    /// The ends of the caret for cursor index c in layer space: at the
+    /// leading or trailing edge of its glyph's pinned typographic box, on
+    /// the empty line after a final line feed, or at the origin of an
+    /// empty layer. False past the end or without a glyph.
+    bool getCursorPositionInLocalSpace(unsigned c, QVRenderParams& params, KWVector3<double>& bottom,
+                                       KWVector3<double>& top, bool leading);
+    /// The same at the selection end while marked text is being composed,
+    /// else at the selection start.
+    bool getCurrentCursorPositionInLocalSpace(QVRenderParams& params, KWVector3<double>& bottom,
+                                              KWVector3<double>& top, bool leading);
     /// The bounds the canvas hit-tests the layer by: the element's bounds
     /// (the editable layer gives an empty one a box to click).
     virtual void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state);

@@ -4,6 +4,9 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXCoreTextFont.h>
+#include <Letterloom/TXCoreTextTypeface.h>
+#include <Letterloom/TXHelperFunctions.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -294,4 +297,88 @@ void TXTextLayout::getCursorOrigin(double& x, double& y)
     else
         x = L;
     y = vertical ? T : T - size;
+}
+
+namespace {
+
+/// The style of the first run that starts at 0 and is not empty, else of the
+/// last run; null without runs.
+TXTextStyle* txhtOriginStyle(const std::vector<std::unique_ptr<TXTextStyleRun>>& runs)
+{
+    for (const auto& run : runs)
+        if (run->start == 0 && run->length != 0)
+            return run->getStyle().get();
+    return runs.empty() ? nullptr : runs.back()->getStyle().get();
+}
+
+} // namespace
+
+void TXTextLayout::getCursorPositionAtOrigin(KWVector3<double>& bottom, KWVector3<double>& top)
+{
+    double ox = 0.0, oy = 0.0;
+    getCursorOrigin(ox, oy);
+    TXTextStyle* style = txhtOriginStyle(_styleRuns);
+    if (!style)
+        return;
+    const double s = static_cast<double>(style->getSize(kCMTimeZero));
+    const auto* typeface = dynamic_cast<const TXCoreTextTypeface*>(style->getFontFace().get());
+    const TXCoreTextFont* font = typeface ? typeface->getCoreTextFont() : nullptr;
+    if (!font)
+        return;
+    if (isVerticalLayout()) {
+        bottom = {ox - s, oy, 0.0};
+        top = {ox, oy, 0.0};
+        return;
+    }
+    const double ascent = font->getAscender(s), descent = font->getDescender(s), leading = font->getLeading(s);
+    bottom = {ox, oy - descent - leading, 0.0};
+    top = {ox, oy + ascent, 0.0};
+}
+
+bool TXTextLayout::getCursorPositionInLocalSpace(unsigned c, QVRenderParams& params, KWVector3<double>& bottom,
+                                                 KWVector3<double>& top, bool leading)
+{
+    const std::uint64_t length = getLength();
+    if (c > length)
+        return false;
+    if (c == 0 && length == 0) {
+        getCursorPositionAtOrigin(bottom, top);
+        return true;
+    }
+    TxLock lock(getGroupMutex());
+    bool edge = false;
+    std::shared_ptr<TXTextObject> glyph = TXHelperFunctions::GetTextObjectForCursorIndex(*this, c, &edge, leading);
+    if (!glyph)
+        return false;
+    const bool vertical = isVerticalLayout();
+    if (glyph->uniChar == 10) {
+        if (c == length) {
+            const KWRect<double> r = getCursorRectForNewline(*glyph, params.getTime());
+            bottom = {r.x, r.y, 0.0};
+            top = vertical ? KWVector3<double>(r.x + r.width, r.y, 0.0) : KWVector3<double>(r.x, r.y + r.height, 0.0);
+            return true;
+        }
+        glyph = TXHelperFunctions::GetTextObjectContainingCharIndex(*this, c);
+        if (!glyph)
+            return false;
+        const TXParagraphStyle* paragraph = TXHelperFunctions::GetParagraphContainingCursorIndex(*this, c);
+        edge = paragraph && !paragraph->isRightToLeft();
+    }
+    KWVector3<double> q[4];
+    glyph->getTransformedAndFourCornerPinnedTypographicCorners(params, q);
+    if (edge) {
+        bottom = vertical ? q[2] : q[0];
+        top = q[3];
+    } else {
+        bottom = q[1];
+        top = vertical ? q[0] : q[2];
+    }
+    return true;
+}
+
+bool TXTextLayout::getCurrentCursorPositionInLocalSpace(QVRenderParams& params, KWVector3<double>& bottom,
+                                                        KWVector3<double>& top, bool leading)
+{
+    const unsigned c = isMarkedText() ? getSelectionEnd() : getSelectionStart();
+    return getCursorPositionInLocalSpace(c, params, bottom, top, leading);
 }

@@ -115,11 +115,14 @@ KWVector3<double> splineTangent(const QVSplinePath& spline, double p, const KWVe
 /// the glyph's x axis onto the path's direction (about z within the plane,
 /// then about y out of it), turned over when the text runs inside. With
 /// alignToText the up vector follows the turned glyph's y axis.
-void splineOrientation(const QVSplinePath& spline, double p, const KWVector3<double>& point, bool alignToText,
-                       KWVector3<double>& up, bool inside, double& rx, double& ry, double& rz,
-                       KWVector3<double>* tangent)
+void splineOrientation(const QVSplinePath& spline, double p, const KWVector3<double>& point,
+                       const KWVector3<double>& direction, bool alignToText, KWVector3<double>& up, bool inside,
+                       double& rx, double& ry, double& rz, KWVector3<double>* tangent)
 {
-    KWVector3<double> t = splineTangent(spline, p, point);
+    // The path's own direction where it has one, else a chord's.
+    const double n = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    KWVector3<double> t = n > 1e-12 ? KWVector3<double>{direction.x / n, direction.y / n, direction.z / n}
+                                    : splineTangent(spline, p, point);
     if (tangent)
         *tangent = t;
     if (inside)
@@ -467,14 +470,18 @@ PathSettings readPathSettings(TXTextLayout& layer, QVChannelPosition3D* linePath
     return p;
 }
 
-/// The point of a spline at an arc length (clamped to the path) and its
-/// curve parameter; false for a path of fewer than two points.
-bool splinePoint(const QVSplinePath& spline, double distance, KWVector3<double>& point, double& parameter)
+/// The point of a spline at an arc length (clamped to the path), its curve
+/// parameter and the path's direction there ((0, 0, 0) where the path has
+/// none to give); false for a path of fewer than two points.
+bool splinePoint(const QVSplinePath& spline, double distance, KWVector3<double>& point, double& parameter,
+                 KWVector3<double>& direction)
 {
     if (!(spline.getEndParameter() > spline.getStartParameter()))
         return false;
-    parameter = spline.getParameterAtLength(distance);
-    spline.getPoint(parameter, point.x, point.y, point.z);
+    double at[3] = {0, 0, 0}, along[3] = {0, 0, 0};
+    spline.getPointAtLength(distance, parameter, at, along);
+    point = {at[0], at[1], at[2]};
+    direction = {along[0], along[1], along[2]};
     return true;
 }
 
@@ -491,14 +498,15 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
     case kOpenSpline: {
         // The point at the glyph's centre, moved back along the tangent
         // there by half the advance: the leading edge on the tangent line.
-        KWVector3<double> point;
+        KWVector3<double> point, direction;
         double parameter = 0.0;
-        if (!p.spline || !splinePoint(*p.spline, d + h, point, parameter))
+        if (!p.spline || !splinePoint(*p.spline, d + h, point, parameter, direction))
             return;
         position = point;
         if (p.align && !p.faceCamera) {
             KWVector3<double> tangent;
-            splineOrientation(*p.spline, parameter, point, alignToText, up, inside, rx, ry, rz, &tangent);
+            splineOrientation(*p.spline, parameter, point, direction, alignToText, up, inside, rx, ry, rz,
+                              &tangent);
             if (p.vertical)
                 rz += kPi / 2;
             position = {point.x - h * tangent.x, point.y - h * tangent.y, point.z - h * tangent.z};
@@ -509,16 +517,17 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
         // Aligned, the leading edge sits on the path; the turn is the
         // tangent's at the glyph's centre.
         const double s1 = p.faceCamera ? h : (p.align ? 0.0 : h);
-        KWVector3<double> point, centre;
+        KWVector3<double> point, centre, direction, centreDirection;
         double parameter = 0.0, centreParameter = 0.0;
-        if (!p.spline || !splinePoint(*p.spline, d + s1, point, parameter))
+        if (!p.spline || !splinePoint(*p.spline, d + s1, point, parameter, direction))
             return;
         position = point;
         if (s1 == h)
-            centreParameter = parameter, centre = point;
+            centreParameter = parameter, centre = point, centreDirection = direction;
         else
-            splinePoint(*p.spline, d + h, centre, centreParameter);
-        splineOrientation(*p.spline, centreParameter, centre, alignToText, up, inside, rx, ry, rz, nullptr);
+            splinePoint(*p.spline, d + h, centre, centreParameter, centreDirection);
+        splineOrientation(*p.spline, centreParameter, centre, centreDirection, alignToText, up, inside, rx, ry, rz,
+                          nullptr);
         if (p.vertical)
             rz += kPi / 2;
         return;

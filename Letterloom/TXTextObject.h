@@ -247,6 +247,46 @@ public:
     void setFourCornerShear(const VxCamera* camera, const QVRenderState& state, double x, double y, double dx,
                             double dy, unsigned attribute, int handle, QVChannelQuad& quad);
 
+    // --- Corners outside the glyph ----------------------------------------------------------------
+    //
+    // Corners come in box order: 0 (x, y), 1 (x + w, y), 2 (x + w, y + h),
+    // 3 (x, y + h). The 2D forms map through the simple glyph transform
+    // T(position) · S(scale) · Ry · Rx · Rz at the state's time (rotation
+    // and scale with the sequence values, no format scale) and keep x and y
+    // of the result without a perspective divide; the quad forms go through
+    // the full glyph transform with the scroll positions.
+
+    /// rect's corners under the simple glyph transform, then matrix when
+    /// given.
+    void getTransformedImageCorners(const KWRect<double>& rect, const QVRenderState& state, KWVector2<double>* c0,
+                                    KWVector2<double>* c1, KWVector2<double>* c2, KWVector2<double>* c3,
+                                    const KWMatrix44Tmpl<double>* matrix = nullptr) const;
+    /// The corners of the image box with styles (the matrix is not read).
+    void getTransformedImageCorners(const QVRenderState& state, KWVector2<double>* c0, KWVector2<double>* c1,
+                                    KWVector2<double>* c2, KWVector2<double>* c3,
+                                    const KWMatrix44Tmpl<double>* unused = nullptr) const;
+    /// The smallest rectangle holding rect's corners as
+    /// getTransformedImageCorners maps them.
+    void getTransformedBounds(const QVRenderState& state, const KWRect<double>& rect, KWRect<double>& out,
+                              const KWMatrix44Tmpl<double>* matrix = nullptr) const;
+    /// The typographic box's corners under position and rotation only.
+    void getTransformedTypographicCorners(const CMTime& time, KWVector2<double>* c0, KWVector2<double>* c1,
+                                          KWVector2<double>* c2, KWVector2<double>* c3) const;
+    /// rect's corners (z = 0) through the glyph transform.
+    void getTransformedCorners(const KWRect<double>& rect, const QVRenderParams& params,
+                               KWVector3<double> quad[4]) const;
+    /// The image box through the glyph transform; with margin grown by 10
+    /// on every side first.
+    void getTransformedImageCorners(const QVRenderParams& params, KWVector3<double> quad[4], bool margin) const;
+    void getTransformedImageCornersWithStyles(const QVRenderParams& params, KWVector3<double> quad[4]) const;
+    /// The typographic box (unscaled where scale affects layout) through the
+    /// glyph transform.
+    void getTransformedTypographicCorners(const QVRenderParams& params, KWVector3<double> quad[4]) const;
+    /// Whether an edge of the glyph's face quad on the film (pinned, unless
+    /// the state leaves the layer's pinning out) crosses or lies in rect. A
+    /// rect wholly inside the quad touches no edge and does not hit.
+    bool hitCheck(const KWRect<double>& rect, const QVRenderState& state, const VxCamera* camera);
+
     // --- Bounds -----------------------------------------------------------------------------------
 
     const KWRect<double>& getTypographicBounds() const { return typographicBounds; }

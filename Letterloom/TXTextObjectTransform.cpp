@@ -465,9 +465,11 @@ KWRect<double> TXTextLayout::getCursorRectForNewline(const TXTextObject& glyph, 
     const double spacing =
         (paragraph ? paragraph->getLineSpacingChannel().getValueAsDouble(time) : 0.0) * getBothMarginScale(time);
     const KWVector3<double> p = glyph.getPosition(time);
+    double ox = 0.0, oy = 0.0;
+    getCursorOrigin(ox, oy);
     if (vertical)
-        return {desc + (p.x - extent) - spacing, 0.0, extent, 1.0};
-    const double x = style ? componentOf(&style->getOffsetChannel(), 0, time, 0.0, 0.0) : 0.0;
+        return {desc + (p.x - extent) - spacing, oy, extent, 1.0};
+    const double x = (style ? componentOf(&style->getOffsetChannel(), 0, time, 0.0, 0.0) : 0.0) + ox;
     return {x, desc + (p.y - extent) - spacing, 1.0, extent};
 }
 

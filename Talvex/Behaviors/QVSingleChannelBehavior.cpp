@@ -243,8 +243,12 @@ bool QVSingleChannelBehavior::addToChannelHelper(QVChannelBase* channel, QVChann
         return true;
     }
     auto* folder = dynamic_cast<QVChannelFolder*>(channel);
-    if (!folder)
+    if (!folder) {
+        // A channel without a curve (a text string) has no node to carry:
+        // it is the affected channel, and its owner reads the behaviour.
+        setAffectedChannel(channel);
         return true;
+    }
     std::uint32_t mask = 1;
     for (QVChannelBase* child : folder->getChildren()) {
         if (!child)

@@ -141,6 +141,9 @@ public:
     /// When set, a transform node's matrix is right-multiplied by its
     /// four-corner-pin matrix.
     bool applyFourCornerPin = false;
+    /// The element whose four-corner pinning is left out for this query
+    /// (null normally): asked about itself, it answers unpinned.
+    const QVElement* unpinnedElement = nullptr;
     /// When set, the render and the fit-bounds search are restricted to this
     /// group, which then reports itself flattened.
     QVGroup* flattenGroup = nullptr;

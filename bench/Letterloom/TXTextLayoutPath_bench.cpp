@@ -8,13 +8,14 @@
 //   the glyphs' 1,000 centre distances.
 // Both report glyphs per second. Goal: PathLayout within 1.5x SplineDirect.
 //
-// Measured on a shared machine under load (load average 25 on the cores
-// there were), nine interleaved repetitions: PathLayout 589 us for the
-// 1,000 glyphs against SplineDirect 367 us, 1.6x: not quite met. Beyond the
-// point at the glyph's centre (what SplineDirect finds) each glyph costs
-// one more point of the curve for its tangent, its turn and the writes of
-// its place; within 1.5x would take a tangent from the spline's own
-// derivative, which the spline path does not offer yet.
+// Measured on a shared machine under load (load average 12 to 17), nine
+// randomly interleaved repetitions: PathLayout 442 us for the 1,000 glyphs
+// against SplineDirect 357 us, 1.24x: met. Each glyph's point and tangent
+// come from the spline piece's own polynomials at the parameter the
+// arc-length search found (QVSplinePath::getPointAtLength), so beyond what
+// SplineDirect finds a glyph costs only its turn and the writes of its
+// place. (Before, a second point of the curve for a chord tangent made it
+// 1.6x.)
 
 #include "ProjectBenchKit.h"
 

@@ -10,7 +10,9 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
 
 #include <paramlink/QVChannel.h>
 
@@ -105,6 +107,101 @@ TEST_F(TXTextHostInterfaceTest, RefusesWhatIsMissingAndChangesNothing)
     EXPECT_EQ(QVXGetTextInputString(&handle, 0xFFFFFF, &text, &size, &tracking), 11);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(size, -1.0);
+}
+
+TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectHasADocumentOfItsOwn)
+{
+    QVDocument* current = _app.getCurrentDoc();
+    QVXTextRef* text = nullptr;
+    ASSERT_EQ(QVXTextCreate(&text), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(_app.getCurrentDoc(), current) << "the current document is given back";
+    ASSERT_NE(text->layer, nullptr);
+    ASSERT_NE(text->document, nullptr);
+    QVDocument* own = text->document->document;
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, current);
+    EXPECT_EQ(text->layer->getScene(), own->getScene());
+
+    // "Sample Text" at 16 points over 300 frames of its document's rate.
+    EXPECT_EQ(text->layer->getString().utf16(), u"Sample Text");
+    EXPECT_EQ(text->layer->getCurrentStyleForInsertion()->getSize(kCMTimeZero), 16.0f);
+    const CMTime frame = own->getScene()->getSettings().getFrameDuration();
+    EXPECT_EQ(CMTimeCompare(text->layer->getTimeExtent().duration, CMTimeMultiply(frame, 300)), 0);
+    EXPECT_EQ(QVXTextInputCount(text->document), 1u) << "its layer is editable in the host";
+
+    // The setters: text, then size and tracking on the insertion style only.
+    text->layer->getStyleList().front()->setSize(20.0);
+    ASSERT_EQ(QVXTextSetString(text, "Hosted \xE2\x9C\x93"), 0);
+    EXPECT_EQ(text->layer->getString().utf16(), u"Hosted \u2713");
+    ASSERT_EQ(QVXTextSetFontSize(text, 48.0), 0);
+    ASSERT_EQ(QVXTextSetTracking(text, 0.5), 0);
+    const std::shared_ptr<TXTextStyle> insertion = text->layer->getCurrentStyleForInsertion();
+    EXPECT_EQ(insertion->getSize(kCMTimeZero), 48.0f);
+    EXPECT_EQ(insertion->getTrackingChannel().getValueAsDouble(kCMTimeZero), 0.5);
+    char* utf8 = nullptr;
+    double size = 0, tracking = 0;
+    ASSERT_EQ(QVXGetTextInputString(text->document, text->layer->getInstanceID(), &utf8, &size, &tracking), 0);
+    EXPECT_STREQ(utf8, "Hosted \xE2\x9C\x93");
+    std::free(utf8);
+    EXPECT_EQ(size, 48.0);
+
+    // What is missing.
+    EXPECT_EQ(QVXTextSetString(text, nullptr), 7);
+    EXPECT_EQ(text->layer->getString().utf16(), u"Hosted \u2713") << "a null text changes nothing";
+    EXPECT_EQ(QVXTextSetString(nullptr, "x"), 7);
+    EXPECT_EQ(QVXTextSetFontSize(nullptr, 1.0), 7);
+    EXPECT_EQ(QVXTextSetTracking(nullptr, 1.0), 7);
+    _QVXTexture* texture = nullptr;
+    EXPECT_EQ(QVXTextGetFrameAsTexture(nullptr, kCMTimeZero, 1, 0, 0, 0, &texture), 7);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(QVXTextCreate(nullptr), 7);
+
+    QVXTextDestroy(text);
+    QVXTextDestroy(nullptr);
+    EXPECT_EQ(_app.getCurrentDoc(), current);
+}
+
+TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectRendersItsText)
+{
+    QVXTextRef* text = nullptr;
+    ASSERT_EQ(QVXTextCreate(&text), 0);
+    ASSERT_EQ(QVXTextSetString(text, "Hosted"), 0);
+    ASSERT_EQ(QVXTextSetFontSize(text, 72.0), 0);
+    const QVSceneSettings& settings = text->document->document->getScene()->getSettings();
+
+    // The same frame in memory: the text's ink over the empty background.
+    _QVXBitmap* frame = nullptr;
+    ASSERT_EQ(QVXGetFrameAsBitmap(text->document, 1, 0, 0, 0, 0, 1.0f, 1.0f, kCMTimeZero, &frame), 0);
+    ASSERT_NE(frame, nullptr);
+    std::size_t lit = 0;
+    for (int y = 0; y < frame->height; ++y) {
+        const auto* row = static_cast<const unsigned char*>(frame->pixels) + y * frame->bytesPerRow;
+        for (int x = 0; x < frame->width; ++x)
+            lit += row[4 * x] > 128;
+    }
+    QVXFreeBitmap(frame);
+    // "Hosted" at 72 points covers some thousands of pixels, not the frame.
+    EXPECT_GT(lit, 2000u);
+    EXPECT_LT(lit, static_cast<std::size_t>(settings.width * settings.height / 4));
+    {
+        // The texture request is the document's own: the same answer and
+        // record as asking for the private document's frame directly (the
+        // engine reads every frame back into memory for now, and answers 9).
+        qvx::ThreadContextScope context;
+        _QVXTexture* texture = nullptr;
+        _QVXTexture* direct = nullptr;
+        const int answer = QVXTextGetFrameAsTexture(text, kCMTimeZero, 1, 0, 0, 0, &texture);
+        EXPECT_EQ(answer, QVXGetFrameAsTexture(text->document, 1, 0, 0, 0, 0, 1.0f, 1.0f, kCMTimeZero, &direct));
+        EXPECT_EQ(texture == nullptr, direct == nullptr);
+        if (answer == 0 && texture) {
+            EXPECT_EQ(texture->width, static_cast<int>(settings.width));
+            EXPECT_EQ(texture->height, static_cast<int>(settings.height));
+        }
+        QVXFreeTexture(texture);
+        QVXFreeTexture(direct);
+    }
+    QVXTextDestroy(text);
 }
 
 } // namespace txtexthostinterface_test

@@ -3,6 +3,7 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout_Factory.h>

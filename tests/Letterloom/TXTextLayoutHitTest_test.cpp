@@ -6,6 +6,7 @@
 // through the scene's default camera.
 
 #include "TextLayerFixture.h"
+#include "TextReferenceSupport.h"
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
@@ -20,6 +21,11 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannelDouble.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <gtest/gtest.h>
 
@@ -207,6 +213,141 @@ TEST_F(TXTextLayoutHitTestTest, EmptyLayersHaveABoxToClickAndACursorOrigin)
     l.getCursorOrigin(x, y);
     EXPECT_EQ(x, 0.0);
     EXPECT_EQ(y, 0.0);
+}
+
+/// DejaVu Sans's ascent, descent and line gap at a size, from its
+/// horizontal header as FreeType reads it.
+struct FaceMetrics {
+    double ascent = 0, descent = 0, gap = 0;
+};
+FaceMetrics dejaVuMetrics(double size)
+{
+    FaceMetrics m;
+    FT_Library library = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    const auto [file, index] = textreference::fontFile("DejaVuSans");
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_New_Face(library, file.c_str(), index, &face), 0) << file;
+    if (face) {
+        const double unit = size / face->units_per_EM;
+        m.ascent = face->ascender * unit;
+        m.descent = -face->descender * unit;
+        m.gap = (face->height - face->ascender + face->descender) * unit;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return m;
+}
+
+TEST_F(TXTextLayoutHitTestTest, TheCursorOfAnEmptyLayerSpansItsFaceFromTheOrigin)
+{
+    const FaceMetrics m = dejaVuMetrics(72.0);
+    ASSERT_GT(m.ascent, 50.0);
+    TXTextInput& l = layer(u"");
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    KWVector3<double> bottom{-1, -1, -1}, top{-1, -1, -1};
+    ASSERT_TRUE(l.getCursorPositionInLocalSpace(0, params, bottom, top, false));
+    EXPECT_NEAR(bottom.x, 0.0, 1e-9);
+    EXPECT_NEAR(bottom.y, -m.descent - m.gap, 0.01);
+    EXPECT_NEAR(top.x, 0.0, 1e-9);
+    EXPECT_NEAR(top.y, m.ascent, 0.01);
+    EXPECT_EQ(bottom.z, 0.0);
+    EXPECT_FALSE(l.getCursorPositionInLocalSpace(1, params, bottom, top, false)) << "past the end";
+
+    // Between the margins 0 and 300, centred: from the cursor origin.
+    l.setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    l.unlockMargins();
+    l.getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    l.getRightMarginChannel().setValue(kCMTimeZero, 300.0);
+    l.getTopMarginChannel().setValue(kCMTimeZero, 100.0);
+    l.getParagraphStyles().front()->setAlignment(1);
+    l.getCursorPositionAtOrigin(bottom, top);
+    EXPECT_NEAR(bottom.x, 150.0, 1e-9);
+    EXPECT_NEAR(bottom.y, 100.0 - 72.0 - m.descent - m.gap, 0.01);
+    EXPECT_NEAR(top.y, 100.0 - 72.0 + m.ascent, 0.01);
+    // Vertical text: one size to the left of the origin, at the top margin.
+    l.getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    l.getCursorPositionAtOrigin(bottom, top);
+    EXPECT_NEAR(bottom.x, 300.0 - 72.0, 1e-9);
+    EXPECT_NEAR(bottom.y, 100.0, 1e-9);
+    EXPECT_NEAR(top.x, 300.0, 1e-9);
+    EXPECT_NEAR(top.y, 100.0, 1e-9);
+}
+
+TEST_F(TXTextLayoutHitTestTest, TheCaretStandsAtTheEdgesOfItsGlyphs)
+{
+    TXTextInput& l = layer(u"AB\nC");
+    ASSERT_EQ(l.getTextObjects().size(), 4u);
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    auto quad = [&](std::size_t i, int corner) {
+        KWVector3<double> q[4];
+        l.getTextObjects()[i]->getTransformedAndFourCornerPinnedTypographicCorners(params, q);
+        return q[corner];
+    };
+    struct Row {
+        const char* name;
+        unsigned c;
+        std::size_t glyph; // whose edge
+        int bottom, top;   // corners of its typographic box
+    };
+    const Row rows[] = {
+        {"before A: A's leading edge", 0, 0, 0, 3},
+        {"before the line feed: its leading edge", 2, 2, 0, 3},
+        {"before C on the second line", 3, 3, 0, 3},
+        {"after C, the end: its trailing edge", 4, 3, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KWVector3<double> bottom, top;
+        ASSERT_TRUE(l.getCursorPositionInLocalSpace(row.c, params, bottom, top, false));
+        const KWVector3<double> b = quad(row.glyph, row.bottom), t = quad(row.glyph, row.top);
+        EXPECT_NEAR(bottom.x, b.x, 1e-9);
+        EXPECT_NEAR(bottom.y, b.y, 1e-9);
+        EXPECT_NEAR(top.x, t.x, 1e-9);
+        EXPECT_NEAR(top.y, t.y, 1e-9);
+    }
+    // Between A and B the caret stands where A ends and B begins.
+    KWVector3<double> bottom, top;
+    ASSERT_TRUE(l.getCursorPositionInLocalSpace(1, params, bottom, top, false));
+    EXPECT_NEAR(bottom.x, quad(0, 1).x, 1e-6);
+    EXPECT_NEAR(bottom.x, quad(1, 0).x, 1e-6);
+    EXPECT_GT(top.y, bottom.y);
+
+    // The current cursor follows the selection start, or its end while
+    // marked text is being composed.
+    l.setSelection(1, 3);
+    KWVector3<double> current, currentTop;
+    ASSERT_TRUE(l.getCurrentCursorPositionInLocalSpace(params, current, currentTop, false));
+    EXPECT_NEAR(current.x, bottom.x, 1e-9);
+    l.setMarkedText(true);
+    ASSERT_TRUE(l.getCurrentCursorPositionInLocalSpace(params, current, currentTop, false));
+    EXPECT_NEAR(current.x, quad(3, 0).x, 1e-9);
+    l.setMarkedText(false);
+}
+
+TEST_F(TXTextLayoutHitTestTest, AfterAFinalLineFeedTheCaretStandsOnTheEmptyLine)
+{
+    TXTextInput& l = layer(u"AB\n");
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    const TXTextObject& feed = *l.getTextObjects().back();
+    ASSERT_EQ(feed.uniChar, 10);
+    KWVector3<double> bottom, top;
+    ASSERT_TRUE(l.getCursorPositionInLocalSpace(3, params, bottom, top, false));
+    const KWRect<double> r = l.getCursorRectForNewline(feed, kCMTimeZero);
+    EXPECT_NEAR(bottom.x, r.x, 1e-9);
+    EXPECT_NEAR(bottom.y, r.y, 1e-9);
+    EXPECT_NEAR(top.x, r.x, 1e-9);
+    EXPECT_NEAR(top.y, r.y + r.height, 1e-9);
+    // A line lower than the first: its top at most the first line's
+    // baseline, the height of a line of the face.
+    EXPECT_LE(top.y, l.getTextObjects()[0]->getPosition(kCMTimeZero).y + 1e-6);
+    EXPECT_NEAR(top.y - bottom.y, feed.typographicBounds.height, 1e-9);
+
+    // Characters but no glyphs yet (before the first layout): no caret.
+    TXTextInput* unlaid = TXTextInput::create(KWString("Unlaid"), 0);
+    l.getScene()->addRootNode(unlaid);
+    unlaid->setString(KWString(u"abc"), false);
+    EXPECT_FALSE(unlaid->getCursorPositionInLocalSpace(1, params, bottom, top, false));
 }
 
 } // namespace txtextlayouthittest_test

@@ -5,6 +5,7 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXTextLayoutBehaviorNode.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextScrollBehavior_Factory.h>
 #include <Letterloom/TXTextScrollCurveNode.h>

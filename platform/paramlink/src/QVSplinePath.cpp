@@ -344,10 +344,24 @@ void QVSplinePath::measureChordPiece(std::size_t index, double w0, double w1, do
 
 double QVSplinePath::getParameterAtLength(double distance) const
 {
-    if (_rows.empty() || !(distance > 0))
+    const Piece* piece = nullptr;
+    double w = 0;
+    return locate(distance, piece, w);
+}
+
+double QVSplinePath::locate(double distance, const Piece*& found, double& w) const
+{
+    found = nullptr;
+    w = 0;
+    if (_rows.empty() || !(distance > 0)) {
+        if (!_rows.empty())
+            found = &_pieces[_rows.front().piece], w = _rows.front().w0;
         return _start;
-    if (distance >= _length)
+    }
+    if (distance >= _length) {
+        found = &_pieces[_rows.back().piece], w = _rows.back().w1;
         return _end;
+    }
     const auto it = std::upper_bound(_rows.begin(), _rows.end(), distance,
                                      [](double d, const Row& r) { return d < r.length0; });
     const Row& row = *(it - 1);
@@ -355,9 +369,12 @@ double QVSplinePath::getParameterAtLength(double distance) const
     const double rowLength = rowEnd - row.length0;
     const double target = distance - row.length0;
     const Piece& piece = _pieces[row.piece];
-    if (!(rowLength > 0))
+    found = &piece;
+    if (!(rowLength > 0)) {
+        w = row.w0;
         return pieceParameter(piece, row.w0);
-    double w = row.w0 + (row.w1 - row.w0) * (target / rowLength);
+    }
+    w = row.w0 + (row.w1 - row.w0) * (target / rowLength);
     if (piece.bezier) {
         // Newton on the arc length from the row's start, kept inside the row.
         double lo = row.w0, hi = row.w1;
@@ -374,6 +391,30 @@ double QVSplinePath::getParameterAtLength(double distance) const
         }
     }
     return pieceParameter(piece, w);
+}
+
+bool QVSplinePath::getPointAtLength(double distance, double& parameter, double point[3], double direction[3]) const
+{
+    const Piece* piece = nullptr;
+    double w = 0;
+    parameter = locate(distance, piece, w);
+    direction[0] = direction[1] = direction[2] = 0;
+    if (!piece || !piece->bezier) {
+        getPoint(parameter, point[0], point[1], point[2]);
+        return false;
+    }
+    // Within a spatial Bézier piece the point and its direction come from
+    // the piece's own polynomials, at the Bézier parameter already found.
+    // At the ends the curves' own values (the end keys), inside the piece's.
+    const bool inside = distance > 0 && distance < _length;
+    if (!inside)
+        getPoint(parameter, point[0], point[1], point[2]);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (inside)
+            point[axis] = cubic(piece->v[axis], w);
+        direction[axis] = cubicDerivative(piece->v[axis], w);
+    }
+    return direction[0] != 0 || direction[1] != 0 || direction[2] != 0;
 }
 
 double QVSplinePath::getLengthAtParameter(double p) const

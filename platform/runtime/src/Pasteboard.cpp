@@ -4,6 +4,49 @@
 
 namespace rt {
 
+namespace {
+
+/// Set while this thread is inside a bridge call: the board's operations
+/// the bridge makes then do not call it again.
+thread_local bool tInBridge = false;
+
+struct InBridge {
+    InBridge() { tInBridge = true; }
+    ~InBridge() { tInBridge = false; }
+};
+
+} // namespace
+
+PasteboardBridge::~PasteboardBridge() = default;
+
+void Pasteboard::changed()
+{
+    PasteboardBridge* b = _bridge.load();
+    if (!b || tInBridge)
+        return;
+    InBridge guard;
+    b->boardChanged(*this);
+}
+
+void Pasteboard::willRead() const
+{
+    PasteboardBridge* b = _bridge.load();
+    if (!b || tInBridge)
+        return;
+    InBridge guard;
+    b->boardWillBeRead(const_cast<Pasteboard&>(*this));
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> Pasteboard::contents() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<std::pair<std::string, std::optional<std::string>>> out;
+    out.reserve(_items.size());
+    for (const Item& item : _items)
+        out.emplace_back(item.type, item.contents);
+    return out;
+}
+
 Pasteboard& Pasteboard::general()
 {
     static Pasteboard board("general");
@@ -20,6 +63,7 @@ Pasteboard::Pasteboard(std::string name) : _name(std::move(name)) {}
 
 std::int64_t Pasteboard::changeCount() const
 {
+    willRead();
     std::lock_guard<std::mutex> lock(_mutex);
     return _changeCount;
 }
@@ -32,45 +76,67 @@ const Pasteboard::Item* Pasteboard::find(const std::string& type) const
 
 std::int64_t Pasteboard::declareTypes(const std::vector<std::string>& types)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _items.clear();
-    for (const std::string& type : types)
-        if (!find(type))
-            _items.push_back({type, std::nullopt});
-    return ++_changeCount;
+    std::int64_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _items.clear();
+        for (const std::string& type : types)
+            if (!find(type))
+                _items.push_back({type, std::nullopt});
+        count = ++_changeCount;
+    }
+    changed();
+    return count;
 }
 
 std::int64_t Pasteboard::addTypes(const std::vector<std::string>& types)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    for (const std::string& type : types)
-        if (!find(type))
-            _items.push_back({type, std::nullopt});
-    return _changeCount;
+    std::int64_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (const std::string& type : types)
+            if (!find(type))
+                _items.push_back({type, std::nullopt});
+        count = _changeCount;
+    }
+    changed();
+    return count;
 }
 
 std::int64_t Pasteboard::clearContents()
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _items.clear();
-    return ++_changeCount;
+    std::int64_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _items.clear();
+        count = ++_changeCount;
+    }
+    changed();
+    return count;
 }
 
 bool Pasteboard::setString(const std::string& utf8, const std::string& type)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    for (Item& item : _items)
-        if (item.type == type) {
-            item.contents = utf8;
-            return true;
-        }
-    return false;
+    bool set = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (Item& item : _items)
+            if (item.type == type) {
+                item.contents = utf8;
+                set = true;
+                break;
+            }
+    }
+    if (set)
+        changed();
+    return set;
 }
 
 bool Pasteboard::setData(const std::string& bytes, const std::string& type) { return setString(bytes, type); }
 
 std::optional<std::string> Pasteboard::stringForType(const std::string& type) const
 {
+    willRead();
     std::lock_guard<std::mutex> lock(_mutex);
     const Item* item = find(type);
     return item ? item->contents : std::nullopt;
@@ -78,6 +144,7 @@ std::optional<std::string> Pasteboard::stringForType(const std::string& type) co
 
 std::vector<std::string> Pasteboard::types() const
 {
+    willRead();
     std::lock_guard<std::mutex> lock(_mutex);
     std::vector<std::string> out;
     out.reserve(_items.size());
@@ -88,12 +155,14 @@ std::vector<std::string> Pasteboard::types() const
 
 bool Pasteboard::hasType(const std::string& type) const
 {
+    willRead();
     std::lock_guard<std::mutex> lock(_mutex);
     return find(type) != nullptr;
 }
 
 std::string Pasteboard::availableTypeFromArray(const std::vector<std::string>& wanted) const
 {
+    willRead();
     std::lock_guard<std::mutex> lock(_mutex);
     for (const std::string& type : wanted)
         if (find(type))

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <ui-qt/QtBackend.h>
+#include <ui-qt/QtPasteboard.h>
 
 #include <ui-offscreen/QtPainter.h>
 #include <ui/Application.h>
@@ -112,6 +113,7 @@ StartError startApplication(int& argc, char** argv)
         return {std::string("the toolkit's OpenGL context cannot be shared: ") + e.what()};
     }
     gStarted = true;
+    installPasteboardBridge();
     return {};
 }
 

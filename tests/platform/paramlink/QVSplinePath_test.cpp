@@ -139,6 +139,58 @@ TEST(QVSplinePath, pointsAtEqualArcsAlongALine)
     }
 }
 
+TEST(QVSplinePath, pointsAndDirectionsAtArcLengths)
+{
+    int withDirection = 0;
+    for (const SplineCase& c : splineCases()) {
+        SCOPED_TRACE(c.name);
+        const QVSplinePath path(curve(c.x), c.y.empty() ? nullptr : curve(c.y), c.z.empty() ? nullptr : curve(c.z));
+        const double span = path.getEndParameter() - path.getStartParameter();
+        for (int i = 0; i <= 32; ++i) {
+            SCOPED_TRACE(i);
+            const double d = path.getLength() * i / 32;
+            double parameter = -1, point[3] = {}, direction[3] = {};
+            const bool has = path.getPointAtLength(d, parameter, point, direction);
+            // The parameter and point are getParameterAtLength's and getPoint's.
+            EXPECT_DOUBLE_EQ(parameter, path.getParameterAtLength(d));
+            double x = 0, y = 0, z = 0;
+            path.getPoint(parameter, x, y, z);
+            EXPECT_NEAR(point[0], x, 1e-9 * std::max(1.0, c.length));
+            EXPECT_NEAR(point[1], y, 1e-9 * std::max(1.0, c.length));
+            EXPECT_NEAR(point[2], z, 1e-9 * std::max(1.0, c.length));
+            if (!has) {
+                EXPECT_EQ(direction[0] == 0 && direction[1] == 0 && direction[2] == 0, true);
+                continue;
+            }
+            // Parallel to a short chord of the evaluated curves (forwards,
+            // backwards at the end).
+            const double h = 1e-6 * span;
+            const bool back = parameter + h > path.getEndParameter();
+            double q[3] = {};
+            path.getPoint(back ? parameter - h : parameter + h, q[0], q[1], q[2]);
+            double chord[3] = {q[0] - x, q[1] - y, q[2] - z};
+            if (back)
+                for (double& v : chord)
+                    v = -v;
+            const double n = std::hypot(direction[0], direction[1], direction[2]);
+            const double m = std::hypot(chord[0], chord[1], chord[2]);
+            ASSERT_GT(m, 0.0);
+            ++withDirection;
+            const double cosine = (direction[0] * chord[0] + direction[1] * chord[1] + direction[2] * chord[2]) / (n * m);
+            EXPECT_NEAR(cosine, 1.0, 1e-6);
+        }
+    }
+    EXPECT_GT(withDirection, 3 * 33) << "the spatial Bezier cases have a direction nearly everywhere";
+    // Chord-measured pieces give no direction; a single point neither.
+    const QVSplinePath chords(curve({{0, 0}, {1, 1}, {2, 2}}), curve({{0, 0}, {2, 2}}), nullptr);
+    double parameter = 0, point[3] = {}, direction[3] = {1, 1, 1};
+    EXPECT_FALSE(chords.getPointAtLength(1.0, parameter, point, direction));
+    EXPECT_EQ(direction[0], 0.0);
+    const QVSplinePath single(curve({{0, 4}}), nullptr, nullptr);
+    EXPECT_FALSE(single.getPointAtLength(1.0, parameter, point, direction));
+    EXPECT_EQ(point[0], 4.0);
+}
+
 TEST(QVSplinePath, endsAndDegeneratePaths)
 {
     const QVSplinePath line(curve({{0, 0}, {2, 8}}), nullptr, nullptr);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace pasteboard_test {
 
 TEST(Pasteboard, DeclaringClearsAndCountsChanges)
@@ -59,6 +63,59 @@ TEST(Pasteboard, GeneralAndDragAreDistinctProcessBoards)
     EXPECT_NE(&rt::Pasteboard::general(), &rt::Pasteboard::drag());
     EXPECT_EQ(rt::Pasteboard::general().name(), "general");
     EXPECT_EQ(rt::Pasteboard::drag().name(), "drag");
+}
+
+/// A bridge that logs what the board tells it and, when asked, refills
+/// the board from "the desktop" before a read.
+struct RecordingBridge final : rt::PasteboardBridge {
+    std::vector<std::string> log;
+    std::optional<std::string> desktop;
+    void boardChanged(rt::Pasteboard& board) override
+    {
+        std::string entry = "changed";
+        for (const auto& [type, contents] : board.contents())
+            entry += " " + type + "=" + contents.value_or("-");
+        log.push_back(entry);
+    }
+    void boardWillBeRead(rt::Pasteboard& board) override
+    {
+        log.push_back("read");
+        if (!desktop)
+            return;
+        // Refilling goes through the board and is not told back.
+        board.declareTypes({rt::Pasteboard::kTypeString});
+        board.setString(*desktop, rt::Pasteboard::kTypeString);
+        desktop.reset();
+    }
+};
+
+TEST(Pasteboard, ABridgeHearsEveryChangeAndMayRefillBeforeAnyRead)
+{
+    rt::Pasteboard board("bridged");
+    RecordingBridge bridge;
+    board.setBridge(&bridge);
+    EXPECT_EQ(board.bridge(), &bridge);
+    board.declareTypes({"string"});
+    board.setString("ours", "string");
+    EXPECT_FALSE(board.setString("x", "other")) << "nothing set, nothing told";
+    board.addTypes({"rtf"});
+    board.clearContents();
+    EXPECT_EQ(bridge.log, (std::vector<std::string>{"changed string=-", "changed string=ours",
+                                                    "changed string=ours rtf=-", "changed"}));
+
+    bridge.log.clear();
+    bridge.desktop = "theirs";
+    EXPECT_EQ(board.stringForType("string").value_or(""), "theirs");
+    EXPECT_EQ(board.changeCount(), 3) << "two changes of ours, the refill a third";
+    EXPECT_TRUE(board.hasType("string"));
+    EXPECT_EQ(board.types(), (std::vector<std::string>{"string"}));
+    EXPECT_EQ(board.availableTypeFromArray({"rtf", "string"}), "string");
+    EXPECT_EQ(bridge.log, (std::vector<std::string>(5, "read"))) << "every read asks; the refill told nothing";
+
+    board.setBridge(nullptr);
+    bridge.log.clear();
+    board.declareTypes({"string"});
+    EXPECT_TRUE(bridge.log.empty());
 }
 
 } // namespace pasteboard_test

@@ -65,6 +65,13 @@ public:
     double getParameterAtLength(double distance) const;
     /// The point at parameter p (the curves' values).
     void getPoint(double p, double& x, double& y, double& z) const;
+    /// At an arc length (held to the path): the parameter there, as
+    /// getParameterAtLength finds it, the point there, and the path's
+    /// direction (the point's derivative along the measured piece; its
+    /// length is not the speed). Where the piece is measured by chords, or
+    /// the path is a single point, the direction is (0, 0, 0) and the answer
+    /// false; the parameter and point are right all the same.
+    bool getPointAtLength(double distance, double& parameter, double point[3], double direction[3]) const;
     /// Rows of the arc-length table (for tests and memory accounting).
     std::size_t getTableSize() const;
 
@@ -78,6 +85,9 @@ private:
     double pieceLength(const Piece& piece, double s0, double s1) const;
     double speed(const Piece& piece, double s) const;
     double pieceParameter(const Piece& piece, double s) const;
+    /// getParameterAtLength, with the piece found (null when none) and the
+    /// Bézier or chord parameter within it.
+    double locate(double distance, const Piece*& piece, double& w) const;
     double coordinate(int axis, double p) const;
     double chord(double p0, double p1) const;
 

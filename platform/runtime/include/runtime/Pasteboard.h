@@ -2,13 +2,34 @@
 
 #include <runtime/RuntimeExport.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt {
+
+class Pasteboard;
+
+/// What mirrors a pasteboard onto the desktop's clipboard; the interface
+/// back-end installs one on the general pasteboard while it runs.
+///
+/// Both calls come without the pasteboard's lock held, on the thread that
+/// changed or reads the board; a bridge may call the board's operations from
+/// them (they do not call the bridge again on that thread).
+class RT_EXPORT PasteboardBridge {
+public:
+    virtual ~PasteboardBridge();
+    /// After every change (a declaration, added types, clearing, contents
+    /// set): the board as it now is.
+    virtual void boardChanged(Pasteboard& board) = 0;
+    /// Before every read: the bridge refills the board when the desktop's
+    /// clipboard was changed by another program since.
+    virtual void boardWillBeRead(Pasteboard& board) = 0;
+};
 
 /// A named pasteboard held in memory: the general one that copy and paste
 /// use, the drag one, or another by name.
@@ -66,7 +87,18 @@ public:
     /// The first of the given types that is declared, "" when none is.
     std::string availableTypeFromArray(const std::vector<std::string>& wanted) const;
 
+    /// Every declared type with its contents, in declaration order, without
+    /// asking the bridge: what a bridge mirrors.
+    std::vector<std::pair<std::string, std::optional<std::string>>> contents() const;
+    /// The bridge (not owned; null removes it). The caller keeps it alive
+    /// until it is removed.
+    void setBridge(PasteboardBridge* bridge) { _bridge.store(bridge); }
+    PasteboardBridge* bridge() const { return _bridge.load(); }
+
 private:
+    void changed();
+    void willRead() const;
+
     struct Item {
         std::string type;
         std::optional<std::string> contents;
@@ -77,6 +109,7 @@ private:
     mutable std::mutex _mutex;
     std::vector<Item> _items;
     std::int64_t _changeCount = 0;
+    std::atomic<PasteboardBridge*> _bridge{nullptr};
 };
 
 } // namespace rt
