@@ -85,7 +85,9 @@ Matrix ShadowUtility::getLightToWorldTransform(VxSceneObject* scene, const VxLig
     int seen = 0;
     for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(scene); it && seen < 8; ++it, ++seen)
         if (it.get() == &light)
-            return it.transform();
+            // The light's position and direction hold its own placement
+            // already: only the groups above it move them.
+            return it.parentTransform();
     return Matrix();
 }
 

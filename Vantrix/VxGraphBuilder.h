@@ -89,6 +89,8 @@ public:
     void setLights(const VxLightSet& lights);
     /// Appends lights (and ORs their flag).
     void addLights(const VxLightSet& lights);
+    /// The lights that the next 3D partition gets.
+    const VxLightSet& getLights() const { return _lights; }
     /// The counter's value; the counter increments.
     int getAndIncrementCompositeOrder();
 

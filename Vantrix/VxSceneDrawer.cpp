@@ -319,8 +319,11 @@ void VxSceneDrawer::setupLights(VxSceneObject* object, VxLightSet& lights) const
         // A light of no kind lights nothing: it stays out of the set.
         if (!knownLightType(it->type))
             continue;
+        // A light's position and direction are placed already (its own
+        // transform is the placement they came from): only the groups
+        // above it move them.
         VxLight copy(*it);
-        copy.transformBy(viewMatrix * _lightFrame * it.transform());
+        copy.transformBy(viewMatrix * _lightFrame * it.parentTransform());
         lights.add(copy);
         setupLight(copy);
         ++taken;

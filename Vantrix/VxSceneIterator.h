@@ -103,6 +103,10 @@ public:
     /// The current accumulated transform (identity for the start object and
     /// at the end).
     const Matrix& transform() const { return _transform; }
+    /// The accumulated transform of the current object's parent: the
+    /// current one without the object's own transform (identity for the
+    /// start object, its children and at the end).
+    Matrix parentTransform() const { return _stack.empty() || !_object ? Matrix() : _stack.back().transform; }
 
     /// How many groups the walk is inside: 0 for the start object, 1 for its
     /// children, and so on.

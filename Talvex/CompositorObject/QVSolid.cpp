@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVSolid.h>
 
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
+
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -9,6 +11,8 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWColor.h>
@@ -16,6 +20,8 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +51,29 @@ void solidHide(QVChannel& channel)
 }
 
 } // namespace
+
+bool QVSolid::shadowSwitch(const QVRenderParams& params, const VxGraphBuilder& builder, bool receive)
+{
+    // Shadows reach a solid only from a light of the partition that casts
+    // them (directional, point or spot), with shadows shown, as they reach
+    // a flat layer.
+    if (!params.getShowShadows())
+        return false;
+    bool shadowLight = false;
+    for (const VxLight& light : builder.getLights().lights)
+        if (light.type >= VxLight::kDirectional && light.type <= VxLight::kSpot && light.castsShadows)
+            shadowLight = true;
+    if (!shadowLight)
+        return false;
+    const CMTime& time = params.getTime();
+    if (isPrecomposed(time) && !isFlattened())
+        return false;
+    auto* shadows = dynamic_cast<QVFolderElementShadows*>(&getElementShadowsFolder());
+    if (!shadows)
+        return false;
+    const QVChannelBool& channel = receive ? shadows->receive() : shadows->cast();
+    return channel.getValueAsDouble(globalToLocalTime(time)) != 0.0;
+}
 
 QVSolid::QVSolid(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVImageGenerator(factory, name, objectID),
@@ -145,7 +174,16 @@ void QVSolid::addMaterial(const QVRenderParams& params, VxGraphBuilder& builder)
     material->addUniformValue(u2.shininess,
                                  static_cast<double>(static_cast<float>(_shininess.getValueAsDouble(time))) / 100.0);
 
+    // A solid below full opacity is drawn translucent: the opacity becomes
+    // the material's alpha (the later global-alpha entry is the one drawn).
+    const double opacity = getOpacity(time);
+    if (opacity < 1.0) {
+        VxMaterialAlpha alpha;
+        alpha.first = std::max(0.0, opacity);
+        material->setAlpha(alpha);
+    }
     material->workingColorSpace = static_cast<int>(params.getWorkingGamut());
+    material->useShadows = shadowSwitch(params, builder, true);
     builder.add3d(material, params.getWorkingGamut());
 }
 
@@ -168,6 +206,9 @@ void QVSolid::addSizedMesh(const QVRenderParams& params, VxGraphBuilder& builder
             m(row, column) *= scale[column];
     }
     group->setTransform(m);
+    // A solid whose shadows are switched off stays out of the shadow maps.
+    if (!shadowSwitch(params, builder, false))
+        group->getAttributesPerRenderInstance().flag1 = false;
     builder.addGroupAndMakeCurrent(group);
     builder.add3d(mesh, params.getWorkingGamut());
     builder.endInsertingIntoGroup();

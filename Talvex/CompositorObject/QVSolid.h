@@ -66,6 +66,11 @@ public:
     QVChannelDouble& getShininessChannel() { return _shininess; }
 
 private:
+    /// Whether the solid receives (receive) or casts shadows in this render:
+    /// its shadow switch, when shadows are shown and the builder's lights
+    /// hold one that casts them.
+    bool shadowSwitch(const QVRenderParams& params, const VxGraphBuilder& builder, bool receive);
+
     QVChannelFolder _materialFolder;
     QVChannelColorNoAlpha _color;
     QVChannelDouble _shininess;

@@ -265,6 +265,39 @@ TEST_F(ShadowUtilityGL, LightsPastTheEighthArePlacedWithTheIdentity)
     EXPECT_THROW(ShadowUtility::setupLightCamera(gl, root.get(), none, info), KWUnsupportedOperationException);
 }
 
+TEST_F(ShadowUtilityGL, ALightsOwnPlacementIsNotAppliedAgain)
+{
+    // A project's light carries its placement twice: in its position and
+    // direction, and as its own transform. Only the groups above it move
+    // it: a spot at (-200, 0, 300) inside a group moved by (5, 6, 7) looks
+    // from (-195, 6, 307), not from (-395, 6, 607).
+    KWPtr<VxGroup> root(new VxGroup());
+    KWPtr<VxGroup> moved(new VxGroup());
+    moved->setTransform(translation(5, 6, 7));
+    VxLight spot;
+    spot.type = VxLight::kSpot;
+    spot.position = KWVector3<double>(-200, 0, 300);
+    spot.direction = KWVector3<double>(0, 0, 1);
+    spot.spotAngle = 0.5;
+    spot.setTransform(translation(-200, 0, 300));
+    moved->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(spot)));
+    moved->addChild(box(-20, 20, -20, 20, -20, 20));
+    root->addChild(KWPtr<VxSceneObject>(moved));
+    const auto& light = static_cast<const VxLight&>(*moved->child(0));
+    const Matrix placed = ShadowUtility::getLightToWorldTransform(root.get(), light);
+    EXPECT_EQ(placed(0, 3), 5.0);
+    EXPECT_EQ(placed(1, 3), 6.0);
+    EXPECT_EQ(placed(2, 3), 7.0);
+    Rasterine::GL gl;
+    LightShadowInfo info;
+    ShadowUtility::setupLightCamera(gl, root.get(), light, info);
+    Matrix toWorld;
+    ASSERT_TRUE(toWorld.invert(info.lightViewMatrix, 0.0));
+    EXPECT_NEAR(toWorld(0, 3), -195.0, 1e-9);
+    EXPECT_NEAR(toWorld(1, 3), 6.0, 1e-9);
+    EXPECT_NEAR(toWorld(2, 3), 307.0, 1e-9);
+}
+
 TEST(ShadowUtility, CubeFacesLookAlongTheirAxes)
 {
     const V3 at(1, 2, 3);

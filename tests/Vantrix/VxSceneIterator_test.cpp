@@ -132,6 +132,36 @@ TEST(VxSceneIterator, NestedGroupsInPreOrderWithAccumulatedTransforms)
     expectVisits(walk<VxGeode>(w.g1), {{"b", 1, translation(1, 0, 0)}, {"c", 2, translation(0, 10, 1)}}, "from g1");
 }
 
+TEST(VxSceneIterator, TheParentTransformLeavesOutTheObjectsOwn)
+{
+    World w;
+    struct Case {
+        std::string name;
+        Matrix parent;
+    };
+    const std::vector<Case> want = {
+        {"root", Matrix()},
+        {"a", Matrix()},
+        {"g1", Matrix()},
+        {"b", scaling(2)},
+        {"g2", scaling(2)},
+        {"c", scaling(2) * translation(0, 10, 0)},
+        {"d", scaling(2)},
+        {"e", Matrix()},
+    };
+    std::size_t i = 0;
+    VxSceneIterator<VxSceneObject> it(w.root);
+    for (; it && i < want.size(); ++it, ++i) {
+        EXPECT_EQ(nameOf(it.get()), want[i].name);
+        EXPECT_TRUE(it.parentTransform() == want[i].parent) << want[i].name;
+        if (i > 0) // the start object's own transform is never part of the walk
+            EXPECT_TRUE(it.parentTransform() * it->transform == it.transform()) << want[i].name;
+    }
+    EXPECT_EQ(i, want.size());
+    EXPECT_FALSE(it);
+    EXPECT_TRUE(it.parentTransform().isIdentity()) << "at the end";
+}
+
 TEST(VxSceneIterator, StartsAndEnds)
 {
     World w;

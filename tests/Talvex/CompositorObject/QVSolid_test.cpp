@@ -8,6 +8,7 @@
 
 #include "GeneratorTestKit.h"
 
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -18,6 +19,8 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxPolyMesh.h>
 
 #include <Vantrix/VxContext.h>
@@ -244,6 +247,93 @@ TEST(QVPolyhedron, SizeScalesOnlyTheMeshInItsOwnAxes)
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
                 EXPECT_NEAR(g.group->transform(r, k), want(r, k), 1e-9) << c.what << " (" << r << ", " << k << ")";
+    }
+}
+
+TEST(QVSolid, ShadowsReachASolidFromALightThatCastsThemWhenItsSwitchesSaySo)
+{
+    // The material receives shadows, and the geometry group casts them
+    // (its per-instance casts-shadows flag), only when shadows are shown
+    // and the builder's lights hold a directional, point or spot light
+    // casting them; then the solid's own Receives and Casts switches say.
+    enum Lights { kNone, kAmbientOnly, kSpotWithoutShadows, kSpot, kPoint };
+    struct Case {
+        Lights lights;
+        bool shown, cast, receive;
+        bool wantReceive, wantCast;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kNone, true, true, true, false, false, "no lights"},
+        {kAmbientOnly, true, true, true, false, false, "an ambient light casts nothing"},
+        {kSpotWithoutShadows, true, true, true, false, false, "a spot with its shadows off"},
+        {kSpot, true, true, true, true, true, "a shadow-casting spot"},
+        {kPoint, true, true, true, true, true, "a shadow-casting point light"},
+        {kSpot, false, true, true, false, false, "shadows not shown"},
+        {kSpot, true, false, true, true, false, "the solid casts none"},
+        {kSpot, true, true, false, false, true, "the solid receives none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QVPolyhedron> node(make<QVPolyhedron>(kPolyhedronClass, "Cube"));
+        auto* shadows = dynamic_cast<QVFolderElementShadows*>(&node->getElementShadowsFolder());
+        ASSERT_NE(shadows, nullptr);
+        shadows->cast().setValue(kCMTimeZero, c.cast);
+        shadows->receive().setValue(kCMTimeZero, c.receive);
+        Build b;
+        b.params.setShowShadows(c.shown);
+        VxLightSet lights;
+        if (c.lights != kNone) {
+            VxLight light;
+            light.type = c.lights == kAmbientOnly ? VxLight::kAmbient
+                         : c.lights == kPoint     ? VxLight::kPoint
+                                                  : VxLight::kSpot;
+            light.castsShadows = c.lights != kSpotWithoutShadows;
+            lights.add(light);
+        }
+        b.builder.setLights(lights);
+        node->buildRenderGraph(b.params, b.builder, b.state);
+        const auto added = b.added(0);
+        ASSERT_EQ(added.size(), 2u);
+        auto* material = dynamic_cast<VxLayeredMaterial*>(added[0].get());
+        auto* group = dynamic_cast<VxGroup*>(added[1].get());
+        ASSERT_TRUE(material && group);
+        EXPECT_EQ(material->useShadows, c.wantReceive);
+        EXPECT_EQ(group->getAttributesPerRenderInstance().flag1, c.wantCast);
+        EXPECT_FALSE(group->getAttributesPerRenderInstance().flag0) << "the inherited attributes stay in force";
+    }
+}
+
+TEST(QVSolid, OpacityBecomesTheMaterialsAlpha)
+{
+    for (double opacity : {1.0, 0.4, 0.0}) {
+        SCOPED_TRACE(opacity);
+        std::unique_ptr<QVPolyhedron> node(make<QVPolyhedron>(kPolyhedronClass, "Cube"));
+        node->getOpacityChannel().setValue(kCMTimeZero, opacity);
+        Build b;
+        node->buildRenderGraph(b.params, b.builder, b.state);
+        const auto added = b.added(0);
+        if (opacity == 0.0) {
+            EXPECT_TRUE(added.size() == 2u || added.empty());
+            if (added.empty())
+                continue;
+        }
+        ASSERT_EQ(added.size(), 2u);
+        auto* material = dynamic_cast<VxLayeredMaterial*>(added[0].get());
+        ASSERT_NE(material, nullptr);
+        const VxMaterialAlpha alpha = material->getAlpha();
+        EXPECT_DOUBLE_EQ(alpha.first * alpha.second * alpha.third, opacity);
+        // The drawn value is the last global-alpha entry; an opaque solid
+        // keeps the one entry of 1.
+        int entries = 0;
+        double last = -1;
+        for (const Entry& e : uniformList(*material))
+            if (e.uniform == "globalAlpha") {
+                ++entries;
+                last = e.values.at(0);
+            }
+        EXPECT_EQ(entries, opacity < 1.0 ? 2 : 1);
+        EXPECT_DOUBLE_EQ(last, opacity);
     }
 }
 

@@ -11,6 +11,10 @@
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVFolderLightShadow.h>
+#include <Talvex/CompositorObject/QVPolyhedron.h>
+#include <Talvex/CompositorObject/QVSolid.h>
+#include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -94,6 +98,11 @@ struct Solid {
     const char* name;
     double x, y, z;
     double turnX, turnY;
+    /// Half extents (a polyhedron's Size); 0 keeps the default 100.
+    double sizeX = 0.0, sizeY = 0.0, sizeZ = 0.0;
+    /// The colour (sRGB); a negative red keeps the default.
+    float color[3] = {-1.0f, 0.0f, 0.0f};
+    double opacity = 1.0;
 };
 
 /// A radial gradient environment around the camera: `inner` at the centre
@@ -129,6 +138,11 @@ struct Sample {
         int type;
         double intensity;
         double turnX, turnY;
+        /// Where the light stands, its spot cone (degrees; 0 keeps the
+        /// default) and whether it casts shadows.
+        double x = 0.0, y = 0.0, z = 0.0;
+        double spotAngle = 0.0;
+        bool shadows = false;
     };
     std::vector<Light> lights;
     /// After the solids, in the same layer.
@@ -136,6 +150,10 @@ struct Sample {
     /// The project's background: mode 1 draws the colour (sRGB), 0 none.
     int backgroundMode = 0;
     float background[3] = {0, 0, 0};
+    /// The export settings' render quality; negative keeps the default.
+    int exportQuality = -1;
+    /// The camera's aperture blades (0: a round aperture).
+    int apertureSides = 0;
 };
 
 /// The layer renderer's layers2d world: grey ground, blue, a half-strength
@@ -241,6 +259,72 @@ Sample solids()
     return sample;
 }
 
+/// A cube (a polyhedron's half extent is its Size over sqrt 3: 34.64 here)
+/// facing the camera in front of a light grey wall whose face lies at
+/// z = -147.69, lit by a dim ambient light and a spot light at (-200, 0, 300)
+/// shining along -z with shadows on, so that the cube's shadow falls on the
+/// wall to its right, from x = 21 to x = 196 (the cube hides it up to
+/// x = 48). The camera frames z = 0 at 1:1 (its eye 200 + 120 / tan 22.5°
+/// in front); the cube's left front edge lies on pixel column 97.5.
+/// 240 x 180, sharp.
+Sample spotshadow()
+{
+    Sample sample{"spotshadow", 240, 180, {}};
+    Solid wall{kPolyhedronClassID, "Wall", 0, 0, -150, 0, 0, 470, 350, 4};
+    wall.color[0] = wall.color[1] = wall.color[2] = 0.8f;
+    sample.solids = {{kPolyhedronClassID, "Cube", -0.7, 0, 0, 0, 0, 60, 60, 60}, wall};
+    Sample::Light spot{"Spot", 3, 1.0, 0, 0};
+    spot.x = -200;
+    spot.z = 300;
+    spot.spotAngle = 50;
+    spot.shadows = true;
+    sample.lights = {{"Ambient", 0, 0.2, 0, 0}, spot};
+    sample.cameraZ = 200;
+    sample.angleOfView = 45;
+    sample.aperture = 0.0;
+    return sample;
+}
+
+/// The spotshadow world exported at the best quality, which supersamples the
+/// solids six times and filters them down with a Lanczos kernel.
+Sample ssaa()
+{
+    Sample sample = spotshadow();
+    sample.name = "ssaa";
+    sample.exportQuality = 6;
+    return sample;
+}
+
+/// Three thin translucent squares (half extent 30, opacity 0.5) at depths
+/// 80, 40 and 0, red nearest, then green, then blue, each 20 to the lower
+/// right of the one before, so that they overlap two by two and all three
+/// in the middle; the renderer's scene lists them nearest first. Over
+/// black, under an ambient light alone; the eye stands 100 + 80 / tan 22.5°
+/// in front of z = 0.
+Sample translucent()
+{
+    Sample sample{"translucent", 160, 120, {}};
+    const double side = 30.0 * std::sqrt(3.0);
+    Solid red{kPolyhedronClassID, "Red", -20, 20, 80, 0, 0, side, side, 1};
+    Solid green{kPolyhedronClassID, "Green", 0, 0, 40, 0, 0, side, side, 1};
+    Solid blue{kPolyhedronClassID, "Blue", 20, -20, 0, 0, 0, side, side, 1};
+    const float colors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    Solid* quads[3] = {&red, &green, &blue};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(quads[i]->color, colors[i], sizeof colors[i]);
+        quads[i]->opacity = 0.5;
+    }
+    // The layer lists its last element first: the renderer's scene holds
+    // red, green, blue, nearest first.
+    sample.solids = {blue, green, red};
+    sample.lights = {{"Ambient", 0, 1.0, 0, 0}};
+    sample.cameraZ = 100;
+    sample.angleOfView = 45;
+    sample.aperture = 0.0;
+    sample.backgroundMode = 1;
+    return sample;
+}
+
 /// A 64 x 64 picture with transparent rounded corners (radius 12), orange
 /// above and teal below, casting a black shadow 10 pixels away at 315
 /// degrees (down and to the right), blurred by 4, at opacity 0.75, over a
@@ -268,6 +352,12 @@ Sample gradientenv()
     sample.cameraZ = 400;
     sample.angleOfView = 60;
     return sample;
+}
+
+std::vector<Sample> allSamples()
+{
+    return {layers2d(), depth3d(), equirect(),  solids(), dropshadow(), gradientenv(),
+            dof(),      reflect(), spotshadow(), ssaa(),   translucent()};
 }
 
 std::string readText(const std::string& path)
@@ -443,6 +533,22 @@ protected:
             node->getPositionChannel().getZ().setInitialValue(solid.z);
             node->getRotationChannel().getX().setInitialValue(solid.turnX * 3.14159265358979323846 / 180.0);
             node->getRotationChannel().getY().setInitialValue(solid.turnY * 3.14159265358979323846 / 180.0);
+            if (solid.sizeX > 0.0) {
+                auto* polyhedron = dynamic_cast<QVPolyhedron*>(node);
+                ASSERT_NE(polyhedron, nullptr) << solid.name;
+                polyhedron->getSizeChannel().getX().setInitialValue(solid.sizeX);
+                polyhedron->getSizeChannel().getY().setInitialValue(solid.sizeY);
+                polyhedron->getSizeChannel().getZ().setInitialValue(solid.sizeZ);
+            }
+            if (solid.color[0] >= 0.0f) {
+                auto* solidNode = dynamic_cast<QVSolid*>(node);
+                ASSERT_NE(solidNode, nullptr) << solid.name;
+                solidNode->getColorChannel().getRed().setInitialValue(solid.color[0]);
+                solidNode->getColorChannel().getGreen().setInitialValue(solid.color[1]);
+                solidNode->getColorChannel().getBlue().setInitialValue(solid.color[2]);
+            }
+            if (solid.opacity != 1.0)
+                node->getOpacityChannel().setInitialValue(solid.opacity);
             // The solid and its layer last the whole project.
             if (auto* generator = dynamic_cast<QVImageGenerator*>(node))
                 generator->setTimeOffsetAndDuration(kCMTimeZero, kCMTimeZero);
@@ -480,6 +586,15 @@ protected:
             light->getIntensityChannel().setInitialValue(l.intensity);
             light->getRotationChannel().getX().setInitialValue(l.turnX * 3.14159265358979323846 / 180.0);
             light->getRotationChannel().getY().setInitialValue(l.turnY * 3.14159265358979323846 / 180.0);
+            if (l.x != 0.0 || l.y != 0.0 || l.z != 0.0) {
+                light->getPositionChannel().getX().setInitialValue(l.x);
+                light->getPositionChannel().getY().setInitialValue(l.y);
+                light->getPositionChannel().getZ().setInitialValue(l.z);
+            }
+            if (l.spotAngle > 0.0)
+                light->getSpotAngleChannel().setInitialValue(l.spotAngle * kDegrees);
+            if (l.shadows)
+                light->getShadowFolder().hasShadows(kCMTimeZero, true);
         }
         if ((sample.cameraZ != 0.0 || sample.view360) && group) {
             group->setDimensionType(QVGroup::kDimension3D, false);
@@ -493,6 +608,12 @@ protected:
             if (sample.focusOffset != 0.0)
                 camera->getDOFOffsetChannel().setInitialValue(sample.focusOffset);
         }
+        if (sample.exportQuality >= 0) {
+            QVExportSettings settings;
+            scene->getExportSettings(settings);
+            settings.setRenderQuality(sample.exportQuality);
+            scene->setExportSettings(&settings);
+        }
         const std::string project = folder + "/" + sample.name + ".plxn";
         ASSERT_TRUE(document.save(KWURL(KWString(project)), KWURL(KWString(project))));
     }
@@ -503,7 +624,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof(), reflect()}) {
+    for (const Sample& sample : allSamples()) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);
@@ -533,7 +654,7 @@ TEST_F(RenderSamplesTest, ASampleMadeAfterOtherWorkInTheProcessDiffersOnlyInItsO
 {
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
-    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof(), reflect()}) {
+    for (const Sample& sample : allSamples()) {
         SCOPED_TRACE(sample.name);
         // The first making draws IDs and builds the factories' prototypes.
         make(sample, _folder + "/first/" + sample.name);

@@ -53,7 +53,7 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
     // processor's frame (--cpu) meets the same image.
     for (const char* name :
          {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes", "dof",
-          "reflect"}) {
+          "reflect", "spotshadow", "ssaa", "translucent"}) {
         SCOPED_TRACE(name);
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string golden = std::string("samples-render-") + name + ".png";
@@ -466,6 +466,173 @@ TEST_F(RenderSamplesTest, TheLitSampleSumsItsFourLightsAndItsSpecularLayerShines
         }
         EXPECT_GT(linear(all, probes[2]), linear(matt, probes[2]) + 0.005) << "the specular highlight";
         EXPECT_NEAR(linear(all, probes[0]), linear(matt, probes[0]), 1.0 / 255) << "the matt layers keep their light";
+    }
+}
+
+/// The spotshadow world's geometry (samples/render, made by the render
+/// samples' generator): the camera frames z = 0 at 1:1 with its eye
+/// f = 120 / tan 22.5° behind its position at z = 200; a polyhedron's half
+/// extent is its Size over sqrt 3.
+struct SpotShadowWorld {
+    const double f = 120.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double eye = 200.0 + f;
+    const double h = 60.0 / std::sqrt(3.0); // the cube's half extent
+    const double cubeX = -0.7;
+    const double wallZ = -150.0 + 4.0 / std::sqrt(3.0); // the wall's face
+    const double lightX = -200.0, lightZ = 300.0;
+    /// The pixel column and row of a point of the scene.
+    double column(double x, double z) const { return 120.0 + f * x / (eye - z); }
+    double row(double y, double z) const { return 90.0 - f * y / (eye - z); }
+    /// Where the spot light throws a point of the scene onto the wall.
+    double onWallX(double x, double z) const { return lightX + (x - lightX) * (lightZ - wallZ) / (lightZ - z); }
+    double onWallY(double y, double z) const { return y * (lightZ - wallZ) / (lightZ - z); }
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RenderSamplesTest, TheSpotshadowSampleShadowsTheWallWhereTheCubeHidesTheSpotLight)
+{
+    // The same project with the spot light's shadows off. In the shadow the
+    // wall keeps only the ambient light: its colour 0.8 (sRGB) times 0.2 in
+    // linear light. The shadow's right and upper edges are those of the
+    // cube's front face thrown onto the wall from the light.
+    std::string text = readFile(sourceFile("samples/render/spotshadow.plxn"));
+    const std::size_t spot = text.find("<scenenode name=\"Spot\"");
+    const std::string on = "<parameter name=\"Shadows\" id=\"109\" flags=\"4096\"";
+    const std::size_t at = text.find(on, spot);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, on.size(), "<parameter name=\"Shadows\" id=\"109\" flags=\"36864\"");
+    std::ofstream(_folder + "/off.plxn", std::ios::binary) << text;
+
+    const SpotShadowWorld w;
+    const double shadowRight = w.column(w.onWallX(w.cubeX + w.h, w.h), w.wallZ);  // 208.5
+    const double shadowTop = w.row(w.onWallY(w.h, w.h), w.wallZ);                  // 63.4
+    const int inShadow[2][2] = {{static_cast<int>(shadowRight) - 12, 90}, {static_cast<int>(shadowRight) - 30, 75}};
+    const int lit[2][2] = {{40, 90}, {228, 90}};
+    const double ambientOnly = encodeSRGB(decodeSRGB(0.8) * 0.2) * 255.0;
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        auto render = [&](const std::string& file, const std::string& name) {
+            const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
+            EXPECT_EQ(plexatest::runPlexa("render " + quoted(file) + " -o " + quoted(out) + flags).exitCode, 0);
+            return KWImageIO::readPNG(KWURL(KWString(out)));
+        };
+        const std::shared_ptr<KWBitmap> a = render(sourceFile("samples/render/spotshadow.plxn"), "on");
+        const std::shared_ptr<KWBitmap> b = render(_folder + "/off.plxn", "off");
+        ASSERT_TRUE(a && b);
+        const auto grey = [](const std::shared_ptr<KWBitmap>& img, int x, int y) {
+            return static_cast<double>(img->getRowAddress(y)[4 * x]);
+        };
+        for (const auto& p : inShadow) {
+            EXPECT_NEAR(grey(a, p[0], p[1]), ambientOnly, 3.0) << p[0] << "," << p[1] << ": ambient light only";
+            EXPECT_GT(grey(b, p[0], p[1]), ambientOnly + 30.0) << p[0] << "," << p[1] << ": lit without shadows";
+        }
+        for (const auto& p : lit)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(a->getRowAddress(p[1])[4 * p[0] + c], b->getRowAddress(p[1])[4 * p[0] + c], 1)
+                    << p[0] << "," << p[1] << ": outside the shadow";
+        // The edges: the first lit column of row 90 right of the shadow, the
+        // first shadowed row of the column 10 left of its right edge.
+        const double half = (ambientOnly + grey(b, static_cast<int>(shadowRight) + 4, 90)) / 2;
+        int right = -1;
+        for (int x = static_cast<int>(shadowRight) - 20; x < 239 && right < 0; ++x)
+            if (grey(a, x, 90) > half)
+                right = x;
+        EXPECT_NEAR(right, shadowRight, 1.5) << "the shadow's right edge";
+        const int column = static_cast<int>(shadowRight) - 10;
+        int top = -1;
+        for (int y = 40; y < 90 && top < 0; ++y)
+            if (grey(a, column, y) < (ambientOnly + grey(b, column, y)) / 2)
+                top = y;
+        EXPECT_NEAR(top, shadowTop, 1.5) << "the shadow's upper edge";
+    }
+}
+
+TEST_F(RenderSamplesTest, TheSsaaSampleCoversTheCubesEdgePixelByWhatTheEdgeCovers)
+{
+    // The cube's left front edge lies on column 97.5 of row 90 (the cube's
+    // front face at z = h). Supersampled six times and filtered down, pixel
+    // 97 is half the face and half the wall behind it, in linear light;
+    // drawn without anti-aliasing (draft quality) it is one or the other.
+    const SpotShadowWorld w;
+    const double edge = w.column(w.cubeX - w.h, w.h);
+    ASSERT_NEAR(edge, 97.5, 0.01);
+    const int x = static_cast<int>(edge);
+    const auto coverage = [&](const std::shared_ptr<KWBitmap>& img) {
+        // Red: the lit grey wall against the blue face.
+        const auto lin = [&](int px) { return decodeSRGB(img->getRowAddress(90)[4 * px] / 255.0); };
+        const double wall = lin(x - 5), face = lin(x + 5);
+        return (lin(x) - wall) / (face - wall);
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string out = _folder + (cpu ? "/ssaa-cpu.png" : "/ssaa.png");
+        const std::string draft = _folder + (cpu ? "/draft-cpu.png" : "/draft.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/ssaa.plxn")) + " -o " +
+                                      quoted(out) + flags)
+                      .exitCode,
+                  0);
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/spotshadow.plxn")) + " -o " +
+                                      quoted(draft) + flags + " --quality draft")
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(out)));
+        const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(draft)));
+        ASSERT_TRUE(a && b);
+        EXPECT_NEAR(coverage(a), 0.5, 0.15) << "supersampled";
+        const double plain = coverage(b);
+        EXPECT_TRUE(plain < 0.05 || plain > 0.95) << "without anti-aliasing: " << plain;
+    }
+}
+
+TEST_F(RenderSamplesTest, TheTranslucentSampleCompositesItsSquaresNearestOverFarthest)
+{
+    // Over black, in linear light, a square alone gives half its colour; a
+    // nearer square over a farther one gives the nearer one's alone plus
+    // half the farther one's, whatever order the project lists them in
+    // (nearest first). Drawn at draft quality the renderer takes no care of
+    // transparency and composites them in the listed order: the control.
+    struct Probe {
+        int x, y;
+    };
+    const Probe red{45, 25}, green{95, 45}, blue{106, 88}, redGreen{65, 45}, greenBlue{97, 78}, all{81, 61};
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string out = _folder + (cpu ? "/translucent-cpu.png" : "/translucent.png");
+        const std::string draft = _folder + (cpu ? "/draft-cpu.png" : "/draft.png");
+        const std::string project = quoted(sourceFile("samples/render/translucent.plxn"));
+        ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(out) + flags).exitCode, 0);
+        ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(draft) + flags + " --quality draft").exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(out)));
+        const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(draft)));
+        ASSERT_TRUE(a && b);
+        const auto lin = [](const std::shared_ptr<KWBitmap>& img, const Probe& p, int c) {
+            return decodeSRGB(img->getRowAddress(p.y)[4 * p.x + c] / 255.0);
+        };
+        double wrongOrder = 0;
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_NEAR(lin(a, red, c), c == 0 ? 0.5 : 0.0, 0.1) << "half the red square's colour";
+            const double rg = lin(a, red, c) + 0.5 * lin(a, green, c);
+            const double gb = lin(a, green, c) + 0.5 * lin(a, blue, c);
+            const double rgb = lin(a, red, c) + 0.5 * lin(a, green, c) + 0.25 * lin(a, blue, c);
+            const auto near = [](double got, double want) {
+                return std::fabs(encodeSRGB(got) - encodeSRGB(want)) * 255.0;
+            };
+            EXPECT_LE(near(lin(a, redGreen, c), rg), 3.0) << "red over green";
+            EXPECT_LE(near(lin(a, greenBlue, c), gb), 3.0) << "green over blue";
+            EXPECT_LE(near(lin(a, all, c), rgb), 3.0) << "red over green over blue";
+            wrongOrder = std::max(wrongOrder, near(lin(b, redGreen, c), rg));
+        }
+        EXPECT_GT(wrongOrder, 20.0) << "the listed order alone composites red and green wrongly";
     }
 }
 
