@@ -1,8 +1,142 @@
 #include <Talvex/UI/QVFootageListModule.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVFootageNodeWrapper.h>
 #include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/QVTimecodeFormatterToo.h>
 
-QVFootageListModule::QVFootageListModule() : QVProViewModule("QVFootageList", "Media") {}
+#include <typeset/TSStringFold.h>
+#include <ui/Image.h>
+#include <ui/View.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kColumnIdentifiers[QVFootageListModule::kColumnCount] = {
+    "Preview",  "Type",      "Duration",  "InUse",       "FrameSize", "Encodra",     "Depth",
+    "FrameRate", "DataRate", "AudioRate", "AudioFormat", "FileSize",  "FileCreated", "FileModified"};
+
+/// A resource image, or none when the bundle does not have it.
+std::shared_ptr<const ui::Image> resourceImage(const char* name)
+{
+    ui::Image image = KWImageForResource(name);
+    if (image.isNull() || KWImageIsPlaceholder(image))
+        return nullptr;
+    return std::make_shared<const ui::Image>(std::move(image));
+}
+
+bool panelColumn(const QVProjectPanelState& s, QVFootageListModule::Column c)
+{
+    using M = QVFootageListModule;
+    switch (c) {
+    case M::kPreview: return s.getMediaPreviewColumn();
+    case M::kType: return s.getMediaTypeColumn();
+    case M::kDuration: return s.getMediaDurationColumn();
+    case M::kInUse: return s.getMediaInUseColumn();
+    case M::kFrameSize: return s.getMediaFrameSizeColumn();
+    case M::kEncodra: return s.getMediaCompressorColumn();
+    case M::kDepth: return s.getMediaDepthColumn();
+    case M::kFrameRate: return s.getMediaFrameRateColumn();
+    case M::kDataRate: return s.getMediaDataRateColumn();
+    case M::kAudioRate: return s.getMediaAudioRateColumn();
+    case M::kAudioFormat: return s.getMediaAudioFormatColumn();
+    case M::kFileSize: return s.getMediaFileSizeColumn();
+    case M::kFileCreated: return s.getMediaFileCreatedColumn();
+    case M::kFileModified: return s.getMediaFileModifiedColumn();
+    default: return true;
+    }
+}
+
+void setPanelColumn(QVProjectPanelState& s, QVFootageListModule::Column c, bool v)
+{
+    using M = QVFootageListModule;
+    switch (c) {
+    case M::kPreview: s.setMediaPreviewColumn(v); break;
+    case M::kType: s.setMediaTypeColumn(v); break;
+    case M::kDuration: s.setMediaDurationColumn(v); break;
+    case M::kInUse: s.setMediaInUseColumn(v); break;
+    case M::kFrameSize: s.setMediaFrameSizeColumn(v); break;
+    case M::kEncodra: s.setMediaCompressorColumn(v); break;
+    case M::kDepth: s.setMediaDepthColumn(v); break;
+    case M::kFrameRate: s.setMediaFrameRateColumn(v); break;
+    case M::kDataRate: s.setMediaDataRateColumn(v); break;
+    case M::kAudioRate: s.setMediaAudioRateColumn(v); break;
+    case M::kAudioFormat: s.setMediaAudioFormatColumn(v); break;
+    case M::kFileSize: s.setMediaFileSizeColumn(v); break;
+    case M::kFileCreated: s.setMediaFileCreatedColumn(v); break;
+    case M::kFileModified: s.setMediaFileModifiedColumn(v); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+// --- Columns -------------------------------------------------------------------------------
+
+const char* QVFootageListModule::columnIdentifier(Column column)
+{
+    return column >= 0 && column < kColumnCount ? kColumnIdentifiers[column] : "Name";
+}
+
+bool QVFootageListModule::isColumnIdentifier(const std::string& identifier)
+{
+    if (identifier == "Name")
+        return true;
+    return std::any_of(std::begin(kColumnIdentifiers), std::end(kColumnIdentifiers),
+                       [&](const char* id) { return identifier == id; });
+}
+
+std::string QVFootageListModule::columnKeyFromTag(long tag)
+{
+    switch (tag) {
+    case 0: return "Preview";
+    case 2: return "Type";
+    case 3: return "InUse";
+    case 4: return "Duration";
+    case 5: return "FrameSize";
+    case 6: return "Encodra";
+    case 7: return "Depth";
+    case 9: return "FrameRate";
+    case 10: return "DataRate";
+    case 11: return "AudioRate";
+    case 12: return "AudioFormat";
+    case 13: return "FileSize";
+    case 14: return "FileCreated";
+    case 15: return "FileModified";
+    default: return "Name";
+    }
+}
+
+bool QVFootageListModule::columnSortsCaseInsensitively(const std::string& identifier)
+{
+    return identifier == "Name" || identifier == "Type" || identifier == "Encodra" || identifier == "Depth";
+}
+
+QVFootageSortDescriptor QVFootageListModule::sortPrototype(const std::string& identifier)
+{
+    return {identifier, true, columnSortsCaseInsensitively(identifier)};
+}
+
+// --- Life ------------------------------------------------------------------------------------
+
+QVFootageListModule::QVFootageListModule()
+    : QVProViewModule("QVFootageList", QVLocalizedString("Media Title").toUTF8()),
+      _formatter(std::make_unique<QVTimecodeFormatterToo>())
+{
+    _columnOn.fill(true);
+    _formatter->setIsDuration(true);
+    _sortDescriptors = {sortPrototype("Name")};
+    _speakerImage = resourceImage("M_Library_Audio_Icon");
+}
 
 QVFootageListModule::~QVFootageListModule() = default;
 
@@ -10,3 +144,294 @@ std::shared_ptr<ui::View> QVFootageListModule::makeView()
 {
     return std::make_shared<QVModuleFillView>(ui::Color::rgb(45 / 255.0, 45 / 255.0, 45 / 255.0));
 }
+
+std::shared_ptr<const ui::Image> QVFootageListModule::missingImage()
+{
+    if (!_missingImageLoaded) {
+        _missingImageLoaded = true;
+        _missingImage = resourceImage("M_MediaList_MissingMedia");
+    }
+    return _missingImage;
+}
+
+QVProjectPanelState* QVFootageListModule::panelState() const
+{
+    if (_mediaState)
+        return _mediaState;
+    QVDocument* document = currentQVDocument();
+    return document ? document->getProjectPanelState() : nullptr;
+}
+
+// --- Rows ----------------------------------------------------------------------------------------
+
+std::shared_ptr<QVFootageNodeWrapper> QVFootageListModule::newNodeWrapper(QVFootage* footage)
+{
+    return QVFootageNodeWrapper::initWithObject(footage, this);
+}
+
+std::shared_ptr<QVFootageNodeWrapper> QVFootageListModule::wrapObject(QVFootage* footage)
+{
+    if (!footage || !footage->getRootChannel())
+        return nullptr;
+    const std::uint32_t id = footage->getInstanceID();
+    auto found = _wrapperMap.find(id);
+    if (found != _wrapperMap.end())
+        return found->second;
+    std::shared_ptr<QVFootageNodeWrapper> row = newNodeWrapper(footage);
+    if (row)
+        _wrapperMap.emplace(id, row);
+    return row;
+}
+
+std::shared_ptr<QVFootageNodeWrapper> QVFootageListModule::wrapObjectID(std::uint32_t nodeID)
+{
+    QVDocument* document = currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return nullptr;
+    return wrapObject(dynamic_cast<QVFootage*>(scene->getNode(nodeID)));
+}
+
+bool QVFootageListModule::acceptsFootage(const QVFootage& footage, const std::string& searchText)
+{
+    if (searchText.empty())
+        return true;
+    return TSStringFold::contains(footage.getName().toUTF8(), searchText, true, false);
+}
+
+void QVFootageListModule::updateFootageList()
+{
+    _wrapperMap.clear();
+    _listenToNotification = false;
+    updateFootageArray();
+    reloadTable();
+    _listenToNotification = true;
+    updateSelection();
+}
+
+void QVFootageListModule::updateFootageArray()
+{
+    _footageArray.clear();
+    _sortedFootageArray.clear();
+    QVDocument* document = currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    const std::string search = _searchString;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it) {
+        QVFootage* footage = *it;
+        if (!acceptsFootage(*footage, search))
+            continue;
+        _footageArray.emplace_back(this, footage->getInstanceID());
+    }
+    _sortedFootageArray = _footageArray;
+    QVFootageID::sort(_sortedFootageArray, _sortDescriptors);
+}
+
+int QVFootageListModule::numberOfRows() const
+{
+    return currentQVDocument() ? static_cast<int>(_sortedFootageArray.size()) : 0;
+}
+
+std::shared_ptr<QVFootageNodeWrapper> QVFootageListModule::rowAtIndex(int index)
+{
+    if (index < 0 || index >= numberOfRows())
+        return nullptr;
+    return wrapObjectID(_sortedFootageArray[static_cast<std::size_t>(index)].nodeID());
+}
+
+void QVFootageListModule::updateSelection()
+{
+    _listenToNotification = false;
+    std::vector<int> rows;
+    for (int i = 0; i < numberOfRows(); ++i) {
+        std::shared_ptr<QVFootageNodeWrapper> row = rowAtIndex(i);
+        if (row && row->isSelected())
+            rows.push_back(i);
+    }
+    _selectedRows = rows;
+    setTableSelection(rows);
+    _listenToNotification = true;
+}
+
+void QVFootageListModule::selectionDidChange(const std::vector<int>& selectedRows)
+{
+    QVDocument* document = currentQVDocument();
+    if (!document || !_listenToNotification)
+        return;
+    _selectedRows = selectedRows;
+    QVScene* scene = document->getScene();
+    if (!scene)
+        return;
+    scene->clearSelection();
+    const bool several = selectedRows.size() > 1;
+    for (int index : selectedRows) {
+        std::shared_ptr<QVFootageNodeWrapper> row = rowAtIndex(index);
+        if (QVSceneNode* node = row ? row->sceneNode() : nullptr)
+            scene->selectObject(node, several, false);
+    }
+    document->postNotification(0x20);
+}
+
+// --- Sorting ---------------------------------------------------------------------------------
+
+void QVFootageListModule::sortDescriptorsDidChange(std::vector<QVFootageSortDescriptor> descriptors)
+{
+    _sortDescriptors = std::move(descriptors);
+    QVFootageID::sort(_sortedFootageArray, _sortDescriptors);
+    reloadTable();
+}
+
+void QVFootageListModule::setSortColumn(const std::string& column)
+{
+    if (column != _sortColumn)
+        _sortColumn = column;
+}
+
+void QVFootageListModule::setSortIsDescending(bool descending)
+{
+    _sortIsDescending = descending;
+    redisplayTable();
+}
+
+void QVFootageListModule::didClickTableColumn(const std::string& identifier)
+{
+    if (identifier == _sortColumn) {
+        _sortIsDescending = !_sortIsDescending;
+    } else {
+        _sortColumn = identifier;
+        bool ascending = true;
+        for (const QVFootageSortDescriptor& d : _sortDescriptors)
+            if (d.key == identifier)
+                ascending = d.ascending;
+        _sortIsDescending = !ascending;
+    }
+    redisplayTable();
+}
+
+void QVFootageListModule::sortBy(long tag)
+{
+    const std::string key = columnKeyFromTag(tag);
+    _sortDescriptors = {sortPrototype(key)};
+    QVFootageID::sort(_sortedFootageArray, _sortDescriptors);
+    reloadTable();
+    setSortColumn(key);
+    _sortIsDescending = false;
+    redisplayTable();
+}
+
+// --- Columns ---------------------------------------------------------------------------------
+
+void QVFootageListModule::setColumnVisibility(Column column, bool visible)
+{
+    if (column < 0 || column >= kColumnCount || _columnOn[column] == visible)
+        return;
+    _columnOn[column] = visible;
+    redisplayTable();
+}
+
+void QVFootageListModule::toggleColumnVisibility(Column column)
+{
+    if (column < 0 || column >= kColumnCount)
+        return;
+    setColumnVisibility(column, !_columnOn[column]);
+    if (QVProjectPanelState* state = panelState())
+        setPanelColumn(*state, column, _columnOn[column]);
+}
+
+// --- Row heights -----------------------------------------------------------------------------
+
+double QVFootageListModule::heightForItem(const QVFootageNodeWrapper* row) const
+{
+    if (row && row->hasImage())
+        return std::floor(kQVListBlankRowHeight * _zoomFactor + 0.5 + 1e-7);
+    return kQVListBlankRowHeight;
+}
+
+bool QVFootageListModule::canChangeHeightOfItem(const QVFootageNodeWrapper* row) const
+{
+    return row && row->hasImage();
+}
+
+double QVFootageListModule::checkChangeToHeightOfItem(const QVFootageNodeWrapper*, double height)
+{
+    height = std::clamp(height, kQVListBlankRowHeight, kQVListMaximumRowHeight);
+    _zoomFactor = height / kQVListBlankRowHeight;
+    return height;
+}
+
+void QVFootageListModule::changedHeightOfItem(const QVFootageNodeWrapper*, double height)
+{
+    _zoomFactor = height / kQVListBlankRowHeight;
+}
+
+void QVFootageListModule::setZoom(double factor)
+{
+    if (!std::isfinite(factor))
+        return;
+    _zoomFactor = std::clamp(factor, 1.0, 3.0);
+    if (QVProjectPanelState* state = panelState())
+        state->setMediaVerticalZoom(_zoomFactor);
+    reloadTable();
+}
+
+// --- Module ----------------------------------------------------------------------------------
+
+void QVFootageListModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    QVDocument* document = currentQVDocument();
+    _mediaState = document ? document->getProjectPanelState() : nullptr;
+    if (_mediaState) {
+        _zoomFactor = _mediaState->getMediaVerticalZoom();
+        for (int c = 0; c < kColumnCount; ++c)
+            setColumnVisibility(static_cast<Column>(c), panelColumn(*_mediaState, static_cast<Column>(c)));
+    }
+    update();
+}
+
+void QVFootageListModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    WGWindowController* controller = windowController();
+    if (&module == this || &module == supermodule() || (controller && &module == controller->rootModule())) {
+        if (QVDocument* document = currentQVDocument())
+            if (QVScene* scene = document->getScene())
+                scene->abortRenders(true);
+        _mediaState = nullptr;
+    }
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVFootageListModule::update()
+{
+    QVProViewModule::update();
+    updateFootageList();
+}
+
+void QVFootageListModule::notify(std::uint32_t flags)
+{
+    if (flags & 0x10)
+        updateFootageList();
+    if (flags & 0x8)
+        redisplayTable();
+    if (flags & 0x20) {
+        updateSelection();
+        redisplayTable();
+    }
+}
+
+void QVFootageListModule::reloadTable()
+{
+    if (hasView())
+        view()->setNeedsDisplay();
+}
+
+void QVFootageListModule::redisplayTable()
+{
+    if (hasView())
+        view()->setNeedsDisplay();
+}
+
+void QVFootageListModule::setTableSelection(const std::vector<int>&) { redisplayTable(); }

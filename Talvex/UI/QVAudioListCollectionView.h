@@ -1,0 +1,56 @@
+#pragma once
+
+#include <Talvex/UI/QVAudioListModule.h>
+
+#include <ui/View.h>
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QVAudioListPrototypeView;
+
+/// One section of the audio list: an item view per shown row of its array
+/// controller, stacked from the top, with the controller's selection. A
+/// click selects the item under it (Shift extends the selection to it,
+/// Command adds or removes it), a click on no item clears the selection;
+/// the controller tells its observer.
+class QV_EXPORT QVAudioListCollectionView : public ui::View {
+public:
+    explicit QVAudioListCollectionView(const ui::Rect& frame = ui::Rect(), bool master = false);
+    ~QVAudioListCollectionView() override;
+
+    /// Not owned. Its rows and selection are shown from now on.
+    void setController(QVAudioListModule::ArrayController* controller);
+    QVAudioListModule::ArrayController* controller() const { return _controller; }
+
+    /// Makes the item views again from the shown rows.
+    void reloadItems();
+    /// The selected flags of the items from the controller's selection.
+    void updateSelectedItems();
+    bool allowsMultipleSelection() const { return _multiple; }
+    void setAllowsMultipleSelection(bool on) { _multiple = on; }
+
+    std::size_t numberOfItems() const { return _items.size(); }
+    QVAudioListPrototypeView* itemAtIndex(std::size_t index) const;
+    ui::Rect frameForItemAtIndex(std::size_t index) const;
+    /// The item under a point of the bounds, or −1.
+    long indexOfItemAtPoint(ui::Point p) const;
+    /// The height all items take.
+    double contentHeight() const;
+
+    void mouseDown(const ui::Event& e) override;
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    bool isOpaque() const override { return true; }
+    void frameDidChange(const ui::Rect& old) override;
+
+private:
+    void layoutItems();
+
+    QVAudioListModule::ArrayController* _controller = nullptr;
+    std::vector<std::shared_ptr<QVAudioListPrototypeView>> _items;
+    bool _master = false;
+    bool _multiple = true;
+    long _anchor = -1;
+};
