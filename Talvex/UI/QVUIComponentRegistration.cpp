@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Effects/FxFilter/QVFxFilterInspectorController.h>
 #include <Talvex/Effects/FxFilter/QVFxGeneratorInspectorController.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
@@ -26,6 +27,15 @@ public:
 
     const QVUIComponentRow& row() const { return _row; }
 
+    /// Makes the row's canvas class when it is built (registered).
+    std::unique_ptr<QVUIObject> make(QVGLViewer* viewer, QVChannelBase* channel, HKHostDelegate* host,
+                                     HKViewDelegate* view, HKObjectDelegate* object)
+    {
+        if (QVCanvasClassMaker maker = QVCanvasClassMakerFor(_row.creates))
+            return maker(viewer, channel, host, view, object);
+        return notBuilt();
+    }
+
     std::unique_ptr<QVUIObject> notBuilt()
     {
         if (!_logged.exchange(true, std::memory_order_relaxed))
@@ -39,6 +49,21 @@ private:
     std::atomic<bool> _logged{false};
 };
 
+// The canvas families make their class once it is registered.
+#define QV_CANVAS_COMPONENT(Base)                                                                       \
+    class Base##_Row final : public Base, private RowState {                                           \
+    public:                                                                                             \
+        Base##_Row(const QVUIComponentRow& row, const KWUUID& owner)                                   \
+            : Base(row.classID, owner), RowState(row)                                                   \
+        {                                                                                               \
+        }                                                                                               \
+        std::unique_ptr<QVUIObject> create(QVGLViewer* viewer, QVChannelBase* channel, HKHostDelegate* host, \
+                                           HKViewDelegate* view, HKObjectDelegate* object) override     \
+        {                                                                                               \
+            return make(viewer, channel, host, view, object);                                           \
+        }                                                                                               \
+    }
+
 #define QV_TABLE_COMPONENT(Base, PARAMS)                                                                \
     class Base##_Row final : public Base, private RowState {                                           \
     public:                                                                                             \
@@ -49,11 +74,10 @@ private:
         std::unique_ptr<QVUIObject> create PARAMS override { return notBuilt(); }                      \
     }
 
-QV_TABLE_COMPONENT(QVToolComponent, (QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*, HKObjectDelegate*));
+QV_CANVAS_COMPONENT(QVToolComponent);
 QV_TABLE_COMPONENT(QVToolOptionsHUDComponent, (QVUIObject*));
-QV_TABLE_COMPONENT(QVOverlayComponent, (QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*, HKObjectDelegate*));
-QV_TABLE_COMPONENT(QVDefaultOverlayComponent,
-                   (QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*, HKObjectDelegate*));
+QV_CANVAS_COMPONENT(QVOverlayComponent);
+QV_CANVAS_COMPONENT(QVDefaultOverlayComponent);
 QV_TABLE_COMPONENT(QVHUDComponent, (const std::vector<QVFactoryBase*>&));
 QV_TABLE_COMPONENT(QVPropertiesTabComponent, (const std::vector<QVSceneNode*>&));
 QV_TABLE_COMPONENT(QVObjectTabComponent, (const std::vector<QVSceneNode*>&, QVViewCtlrDelegate*));
@@ -70,6 +94,7 @@ QV_TABLE_COMPONENT(QVChannelLabelComponent, (QVChannelBase*, YNBuildContext*));
 QV_TABLE_COMPONENT(QVAnimStatusCellComponent, ());
 
 #undef QV_TABLE_COMPONENT
+#undef QV_CANVAS_COMPONENT
 
 class OnScreenControlRow final : public QVOnScreenControlComponent, private RowState {
 public:
@@ -92,10 +117,10 @@ public:
         return false;
     }
 
-    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*,
-                                       HKObjectDelegate*) override
+    std::unique_ptr<QVUIObject> create(QVGLViewer* viewer, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
     {
-        return notBuilt();
+        return make(viewer, channel, host, view, object);
     }
 };
 

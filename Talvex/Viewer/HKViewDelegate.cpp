@@ -1,3 +1,16 @@
 #include <Talvex/Viewer/HKViewDelegate.h>
 
 HKViewDelegate::~HKViewDelegate() = default;
+
+namespace {
+
+// The kit keeps view delegates as opaque pointers; it reaches their drawing
+// space through this resolver, installed when the framework loads.
+HKDrawingSpace* drawingSpaceOfViewDelegate(HKViewDelegate* view) { return view; }
+
+const bool kDrawingSpaceResolverInstalled = [] {
+    HKSetDrawingSpaceResolver(&drawingSpaceOfViewDelegate);
+    return true;
+}();
+
+} // namespace

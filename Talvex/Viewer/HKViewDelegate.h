@@ -2,6 +2,8 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <handlewick/HKOnScreenControl.h>
+
 #include <cmtime/CMTime.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector3.h>
@@ -25,10 +27,11 @@ struct QV_EXPORT HKPlane {
 
 /// What onscreen controls, tools and overlays ask of the view they draw in:
 /// its geometry and camera, transforms, proxy rendering, snapping and the
-/// info bar.
-class QV_EXPORT HKViewDelegate {
+/// info bar. It is also the drawing space the onscreen-control kit draws
+/// and picks controls in.
+class QV_EXPORT HKViewDelegate : public HKDrawingSpace {
 public:
-    virtual ~HKViewDelegate();
+    ~HKViewDelegate() override;
 
     virtual ui::View* getView() = 0;
     virtual double backingScaleFactor() const = 0;

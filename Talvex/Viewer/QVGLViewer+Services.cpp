@@ -418,3 +418,23 @@ KWMatrix44Tmpl<double> QVGLViewer::viewTransformation()
     getWorldToViewTransform(m);
     return m;
 }
+
+void QVGLViewer::filmToViewGLMatrix(double out[16])
+{
+    KWMatrix44Tmpl<double> m;
+    getFilmToViewTransform(m);
+    // GL takes the matrix column by column.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[4 * c + r] = m(r, c);
+}
+
+int QVGLViewer::drawingPixelWidth() { return _backgroundWidth; }
+int QVGLViewer::drawingPixelHeight() { return _backgroundHeight; }
+
+void QVGLViewer::eventToViewPixels(const ui::Event& e, double& x, double& y)
+{
+    const KWVector2<float> p = viewCoords2DForEvent(&e);
+    x = p.x;
+    y = p.y;
+}

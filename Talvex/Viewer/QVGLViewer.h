@@ -355,6 +355,14 @@ public:
     void updateInfoBarObjectStatus(const char* status) override;
     void hideInfoBarObjectStatus() override;
 
+    // ---- the drawing space of the onscreen-control kit ----
+    void filmToViewGLMatrix(double out[16]) override;
+    int drawingPixelWidth() override;
+    int drawingPixelHeight() override;
+    double drawingBackingScale() override { return backingScaleFactor(); }
+    ui::View* drawingView() override { return this; }
+    void eventToViewPixels(const ui::Event& e, double& x, double& y) override;
+
     // ---- other services ----
     bool isVideoOutputEnabled() const { return false; }
     void toggleVideoOutput() {}

@@ -1,0 +1,35 @@
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, QVCanvasClassMaker, std::less<>> makers;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+void QVRegisterCanvasClass(std::string_view className, QVCanvasClassMaker maker)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.makers[std::string(className)] = maker;
+}
+
+QVCanvasClassMaker QVCanvasClassMakerFor(std::string_view className)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.makers.find(className);
+    return it == r.makers.end() ? nullptr : it->second;
+}

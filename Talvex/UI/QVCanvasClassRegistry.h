@@ -1,0 +1,39 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paneline/QVUIObject.h>
+
+#include <memory>
+#include <string_view>
+
+class HKHostDelegate;
+class HKObjectDelegate;
+class HKViewDelegate;
+class QVChannelBase;
+class QVGLViewer;
+
+/// Makes one object of a canvas class (a tool, an onscreen control or an
+/// overlay) with the delegates and channel the viewer hands its component.
+using QVCanvasClassMaker = std::unique_ptr<QVUIObject> (*)(QVGLViewer* viewer, QVChannelBase* channel,
+                                                           HKHostDelegate* host, HKViewDelegate* view,
+                                                           HKObjectDelegate* object);
+
+/// Registers the maker of a built canvas class under its class name; the
+/// registered interface components whose rows make that class use it. A
+/// later registration of the same name replaces the earlier one.
+QV_EXPORT void QVRegisterCanvasClass(std::string_view className, QVCanvasClassMaker maker);
+/// The maker of a class name, or none when the class is not built.
+QV_EXPORT QVCanvasClassMaker QVCanvasClassMakerFor(std::string_view className);
+
+/// Registers Class, made with (host, view, object, channel), when the
+/// framework loads. Use once per class, in the class's source file.
+#define QV_REGISTER_CANVAS_CLASS(Class)                                                                          \
+    static const bool Class##_canvasClassRegistered = [] {                                                       \
+        QVRegisterCanvasClass(#Class, [](QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,             \
+                                         HKViewDelegate* view,                                                  \
+                                         HKObjectDelegate* object) -> std::unique_ptr<QVUIObject> {             \
+            return std::make_unique<Class>(host, view, object, channel);                                         \
+        });                                                                                                      \
+        return true;                                                                                             \
+    }()

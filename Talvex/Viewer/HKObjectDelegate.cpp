@@ -1,0 +1,3 @@
+#include <Talvex/Viewer/HKObjectDelegate.h>
+
+HKObjectDelegate::~HKObjectDelegate() = default;

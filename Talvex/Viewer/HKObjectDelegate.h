@@ -1,0 +1,21 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+class QVChannelBase;
+class QVElement;
+class QVSceneNode;
+
+/// What a tool, control or overlay asks of the object it edits: the object,
+/// its scene node and its channel. Overlays get one without channel.
+class QV_EXPORT HKObjectDelegate {
+public:
+    virtual ~HKObjectDelegate();
+
+    /// The edited object, or none.
+    virtual QVElement* getObjectManipulator() = 0;
+    /// The edited scene node, or none.
+    virtual QVSceneNode* getSceneNode() = 0;
+    /// The channel the delegate was made with (none for overlays).
+    virtual QVChannelBase* getChannel() = 0;
+};

@@ -1,0 +1,144 @@
+#include <handlewick/HKOnScreenControl.h>
+
+#include <handlewick/HKPicking.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include <ui/Event.h>
+#include <ui/Menu.h>
+
+#include <atomic>
+
+namespace {
+
+HKDrawingSpaceResolver gResolver = nullptr;
+thread_local float tBackingScale = 1.0f;
+std::atomic<HKPickMode> gPickMode{HKPickMode::automatic};
+
+constexpr unsigned kControlRenderModeQuery = 0x0C40; // GL_RENDER_MODE
+constexpr int kControlSelectMode = 0x1C02;          // GL_SELECT
+
+} // namespace
+
+HKDrawingSpace::~HKDrawingSpace() = default;
+
+void HKSetDrawingSpaceResolver(HKDrawingSpaceResolver resolver) { gResolver = resolver; }
+
+HKDrawingSpace* HKDrawingSpaceOf(HKViewDelegate* view) { return view && gResolver ? gResolver(view) : nullptr; }
+
+void HKSetPickMode(HKPickMode mode) { gPickMode.store(mode); }
+HKPickMode HKGetPickMode() { return gPickMode.load(); }
+
+bool HKIsSelecting()
+{
+    if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
+        return false;
+    Rasterine::GL gl;
+    int mode = 0;
+    gl.getIntegerv(kControlRenderModeQuery, &mode);
+    return mode == kControlSelectMode;
+}
+
+float HKGetBackingScaleFactor() { return tBackingScale; }
+void HKSetBackingScaleFactor(float scale) { tBackingScale = scale > 0.0f ? scale : 1.0f; }
+
+HKOnScreenControl::HKOnScreenControl(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                     QVChannelBase* channel)
+    : _delegate(host), _viewDelegate(view), _objDelegate(object), _channel(channel)
+{
+    if (HKDrawingSpace* space = HKDrawingSpaceOf(view))
+        _viewer = space->drawingView();
+}
+
+HKOnScreenControl::~HKOnScreenControl() = default;
+
+void HKOnScreenControl::retainObject(std::shared_ptr<void> obj)
+{
+    if (obj)
+        _retained.push_back(std::move(obj));
+}
+
+void HKOnScreenControl::renderWithDrawProperties(const HKDrawProperties*)
+{
+    HKPicking::renderInSpace(*this, [this] { draw(); });
+}
+
+std::int32_t HKOnScreenControl::hitCheck(const ui::Event& e)
+{
+    _activePart = HKPicking::pick(*this, e);
+    return _activePart;
+}
+
+void HKOnScreenControl::draw() {}
+void HKOnScreenControl::mouseDown(const ui::Event&) {}
+void HKOnScreenControl::mouseDragged(const ui::Event&) {}
+void HKOnScreenControl::mouseUp(const ui::Event&) {}
+void HKOnScreenControl::mouseMoved(const ui::Event&) {}
+void HKOnScreenControl::mouseEntered(const ui::Event&) {}
+void HKOnScreenControl::mouseExited(const ui::Event&) {}
+void HKOnScreenControl::rightMouseDown(const ui::Event&) {}
+void HKOnScreenControl::rightMouseDragged(const ui::Event&) {}
+void HKOnScreenControl::rightMouseUp(const ui::Event&) {}
+bool HKOnScreenControl::needsRightMouseEvents() { return false; }
+bool HKOnScreenControl::keyDownOSC(const ui::Event&) { return false; }
+bool HKOnScreenControl::keyUpOSC(const ui::Event&) { return false; }
+bool HKOnScreenControl::oscFlagsChanged(const ui::Event&) { return false; }
+std::shared_ptr<ui::Menu> HKOnScreenControl::menuForEvent(const ui::Event&) { return nullptr; }
+bool HKOnScreenControl::validateMenuItem(const ui::MenuItem&) { return false; }
+bool HKOnScreenControl::activeOnFullCanvas(const ui::Event&) { return false; }
+bool HKOnScreenControl::acceptPassiveEvent(const ui::Event&) { return false; }
+std::string HKOnScreenControl::getCursorWithEvent(const ui::Event&) { return {}; }
+std::string HKOnScreenControl::getDefaultCursor() { return {}; }
+std::int32_t HKOnScreenControl::getActivePart() { return _activePart; }
+HKOnScreenControl* HKOnScreenControl::getAssociatedOSC() { return nullptr; }
+HKObjectDelegate* HKOnScreenControl::objectDelegate() { return _objDelegate; }
+void HKOnScreenControl::setOutlineOnly(bool) {}
+void HKOnScreenControl::setLocked(bool) {}
+void HKOnScreenControl::setEffectSelected(bool) {}
+bool HKOnScreenControl::showSelectedOSC() { return false; }
+void HKOnScreenControl::updateTip() {}
+void HKOnScreenControl::setDisplayOffsetX(double, double) {}
+bool HKOnScreenControl::postRedisplayOnActivePartChange() { return false; }
+bool HKOnScreenControl::isActivePartClosestObjectPicked() { return true; }
+bool HKOnScreenControl::is3DOSC() { return false; }
+bool HKOnScreenControl::isDependentOnBounds() { return false; }
+void HKOnScreenControl::willBeRemoved() {}
+
+void HKOnScreenControl::mouseIsDownInEditTool(bool) {}
+void HKOnScreenControl::initSelectionInOSC(void*) {}
+bool HKOnScreenControl::respondsToClearSelection() { return false; }
+void HKOnScreenControl::clearSelection() {}
+bool HKOnScreenControl::updateSelectionInOSC(void*, double, double, double, double) { return false; }
+
+void HKOnScreenControl::loadName(unsigned name)
+{
+    if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
+        return;
+    Rasterine::GL gl;
+    gl.loadName(name);
+}
+
+void HKOnScreenControl::pushName(unsigned name)
+{
+    if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
+        return;
+    Rasterine::GL gl;
+    gl.pushName(name);
+}
+
+void HKOnScreenControl::popName()
+{
+    if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
+        return;
+    Rasterine::GL gl;
+    gl.popName();
+}
+
+void HKOnScreenControl::pointerInViewPixels(const ui::Event& e, double& x, double& y)
+{
+    x = y = 0.0;
+    if (HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate))
+        space->eventToViewPixels(e, x, y);
+}

@@ -1,0 +1,153 @@
+#include <widgetry/WGCell.h>
+
+#include <ui/Menu.h>
+#include <ui/Painter.h>
+#include <ui/View.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+double wgDoubleValue(const WGObjectValue& value)
+{
+    if (const double* d = std::get_if<double>(&value))
+        return *d;
+    if (const std::string* s = std::get_if<std::string>(&value)) {
+        double d = 0;
+        const char* begin = s->data();
+        while (begin < s->data() + s->size() && (*begin == ' ' || *begin == '\t'))
+            ++begin;
+        std::from_chars(begin, s->data() + s->size(), d);
+        return d;
+    }
+    return 0;
+}
+
+std::string wgStringValue(const WGObjectValue& value)
+{
+    if (const std::string* s = std::get_if<std::string>(&value))
+        return *s;
+    if (const double* d = std::get_if<double>(&value)) {
+        char buffer[64];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *d);
+        return ec == std::errc() ? std::string(buffer, end) : std::string();
+    }
+    return {};
+}
+
+WGCell::WGCell() = default;
+WGCell::~WGCell() = default;
+
+std::shared_ptr<WGCell> WGCell::copy() const { return std::make_shared<WGCell>(*this); }
+
+void WGCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    _controlView = &controlView;
+    drawInteriorWithFrame(painter, cellFrame, controlView);
+}
+
+void WGCell::drawInteriorWithFrame(ui::Painter&, const ui::Rect&, ui::View&) {}
+
+bool WGCell::trackMouse(const ui::Event&, const ui::Rect&, ui::View& controlView, bool)
+{
+    _controlView = &controlView;
+    return false;
+}
+
+std::shared_ptr<ui::Menu> WGCell::menuForEvent(const ui::Event&, const ui::Rect&, ui::View&) { return _menu; }
+
+WGCellHitResult WGCell::hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    const ui::Point p = controlView.convertFromWindow(event.locationInWindow);
+    return cellFrame.contains(p) ? kWGCellHitContentArea : kWGCellHitNone;
+}
+
+ui::Size WGCell::cellSizeForBounds(const ui::Rect& bounds) const { return bounds.size; }
+
+// --- Text
+
+WGTextFieldCell::WGTextFieldCell()
+{
+    _attributes.font.size = 11;
+    _attributes.color = ui::Color::white(0.88);
+    _attributes.lineBreak = ui::LineBreak::truncateTail;
+}
+
+WGTextFieldCell::~WGTextFieldCell() = default;
+
+std::shared_ptr<WGCell> WGTextFieldCell::copy() const { return std::make_shared<WGTextFieldCell>(*this); }
+
+ui::Rect WGTextFieldCell::titleRectForBounds(const ui::Rect& bounds) const
+{
+    return ui::Rect(bounds.minX() + 2, bounds.minY(), std::max(0.0, bounds.width() - 4), bounds.height());
+}
+
+void WGTextFieldCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View&)
+{
+    if (_drawsBackground) {
+        painter.setFillColor(_background);
+        painter.fillRect(cellFrame);
+    }
+    const std::string text = stringValue();
+    if (text.empty())
+        return;
+    ui::TextAttributes a = _attributes;
+    if (!isEnabled())
+        a.color.alpha *= 0.5;
+    const ui::TextMetrics m = painter.measureText(text, a);
+    ui::Rect box = titleRectForBounds(cellFrame);
+    const double top = std::floor(box.minY() + (box.height() - m.height()) * 0.5);
+    box = ui::Rect(box.minX(), top, box.width(), std::max(m.height(), 1.0));
+    painter.drawText(text, box, a);
+}
+
+// --- Image
+
+WGImageCell::WGImageCell() = default;
+WGImageCell::~WGImageCell() = default;
+
+std::shared_ptr<WGCell> WGImageCell::copy() const { return std::make_shared<WGImageCell>(*this); }
+
+ui::Rect WGImageCell::imageRectForBounds(const ui::Rect& bounds) const
+{
+    const ui::Size s = image().size();
+    if (image().isNull() || bounds.isEmpty())
+        return ui::Rect();
+    const double k = std::min({1.0, bounds.width() / s.width, bounds.height() / s.height});
+    const double w = s.width * k, h = s.height * k;
+    return ui::Rect(bounds.minX() + (bounds.width() - w) * 0.5, bounds.minY() + (bounds.height() - h) * 0.5, w, h);
+}
+
+void WGImageCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View&)
+{
+    const ui::Rect r = imageRectForBounds(cellFrame);
+    if (!r.isEmpty())
+        painter.drawImage(image(), r, ui::Rect(), isEnabled() ? 1.0 : 0.5);
+}
+
+// --- Button
+
+WGButtonCell::WGButtonCell() { setObjectValue(0.0); }
+WGButtonCell::~WGButtonCell() = default;
+
+std::shared_ptr<WGCell> WGButtonCell::copy() const { return std::make_shared<WGButtonCell>(*this); }
+
+void WGButtonCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View&)
+{
+    const ui::Image& shown = state() != 0 && !_alternate.isNull() ? _alternate : image();
+    if (shown.isNull())
+        return;
+    const ui::Size s = shown.size();
+    const ui::Rect r(std::floor(cellFrame.minX() + (cellFrame.width() - s.width) * 0.5),
+                     std::floor(cellFrame.minY() + (cellFrame.height() - s.height) * 0.5), s.width, s.height);
+    painter.drawImage(shown, r, ui::Rect(), isEnabled() ? 1.0 : 0.5);
+}
+
+bool WGButtonCell::trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool)
+{
+    setControlView(&controlView);
+    if (!isEnabled() || !cellFrame.contains(controlView.convertFromWindow(event.locationInWindow)))
+        return false;
+    setState(state() != 0 ? 0 : 1);
+    return true;
+}
