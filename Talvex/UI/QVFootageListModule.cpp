@@ -7,17 +7,26 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
-#include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectPanelState.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
 #include <typeset/TSStringFold.h>
+#include <ui/Color.h>
 #include <ui/Image.h>
+#include <ui/Menu.h>
+#include <ui/Painter.h>
 #include <ui/View.h>
+#include <ui/Window.h>
+#include <widgetry/WGCell.h>
+#include <widgetry/WGTableColumn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -140,9 +149,226 @@ QVFootageListModule::QVFootageListModule()
 
 QVFootageListModule::~QVFootageListModule() = default;
 
+namespace {
+
+/// The module's view: the column header along the top, the table's clip
+/// view below it.
+class QVFootageListView : public ui::View {
+public:
+    explicit QVFootageListView(std::function<void()> layout) : _layout(std::move(layout)) {}
+    void frameDidChange(const ui::Rect&) override { _layout(); }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.fillRect(bounds());
+    }
+    bool isOpaque() const override { return true; }
+
+private:
+    std::function<void()> _layout;
+};
+
+constexpr double kHeaderHeight = 18;
+
+/// Column widths (points), in the order of the optional columns, after
+/// Preview and Name.
+constexpr double kNameWidth = 150;
+constexpr double kColumnWidths[QVFootageListModule::kColumnCount] = {
+    60, 90, 80, 44, 90, 90, 90, 70, 80, 80, 110, 80, 130, 130};
+
+} // namespace
+
 std::shared_ptr<ui::View> QVFootageListModule::makeView()
 {
-    return std::make_shared<QVModuleFillView>(ui::Color::rgb(45 / 255.0, 45 / 255.0, 45 / 255.0));
+    auto view = std::make_shared<QVFootageListView>([this] { layoutTable(); });
+    _clipView = std::make_shared<ui::View>();
+    _outlineView = std::make_shared<QVFootageListOutlineView>();
+    _outlineView->setList(this);
+    _clipView->addSubview(_outlineView);
+    view->addSubview(_clipView);
+    initOutlineView();
+    view->addSubview(_outlineView->headerView());
+    return view;
+}
+
+void QVFootageListModule::initOutlineView()
+{
+    QVFootageListOutlineView& table = *_outlineView;
+    auto header = std::make_shared<WGTableHeaderView>();
+    header->setTableView(&table);
+    table.setHeaderView(header);
+    auto textCell = [](bool centred) {
+        auto cell = std::make_shared<WGTextFieldCell>();
+        cell->setTextColor(ui::SystemColor::controlText());
+        ui::Font font;
+        font.size = 11;
+        cell->setFont(font);
+        cell->setLineBreakMode(ui::LineBreak::truncateTail);
+        if (centred)
+            cell->setAlignment(ui::TextAlignment::centre);
+        return cell;
+    };
+    auto addColumn = [&](const std::string& identifier, double width, std::shared_ptr<WGCell> cell) {
+        auto column = std::make_shared<WGTableColumn>(identifier);
+        column->setWidth(width);
+        column->setHeaderTitle(QVLocalizedString(KWString(("Media Column " + identifier).c_str())).toUTF8());
+        column->setDataCell(std::move(cell));
+        column->setSortDescriptorPrototype({identifier, true});
+        table.addTableColumn(column);
+        return column;
+    };
+    // The preview, the name (the outline column), then the others.
+    auto preview = std::make_shared<WGImageCell>();
+    preview->setEditable(false);
+    addColumn("Preview", kColumnWidths[kPreview], preview);
+    auto name = addColumn("Name", kNameWidth, textCell(false));
+    for (int c = kType; c < kColumnCount; ++c)
+        addColumn(columnIdentifier(static_cast<Column>(c)), kColumnWidths[c], textCell(c == kInUse));
+    table.setOutlineTableColumn(name.get());
+    table.setIndentationPerLevel(0);
+    table.setBackgroundColor(ui::SystemColor::windowBackground());
+    table.setSelectionColor(ContextSpecificAdditions::qvLayerListRowColor());
+    table.setSortDescriptors({{"Name", true}});
+    table.setDataSource(this);
+    table.setDelegate(this);
+    auto objectMenu = std::make_shared<ui::Menu>();
+    objectMenu->addItem(QVLocalizedString("Media Menu Import").toUTF8(), "importFiles:");
+    table.setObjectMenu(objectMenu);
+    auto backgroundMenu = std::make_shared<ui::Menu>();
+    backgroundMenu->addItem(QVLocalizedString("Media Menu Import").toUTF8(), "importFiles:");
+    table.setMenu(backgroundMenu);
+    applyColumnVisibility();
+}
+
+void QVFootageListModule::layoutTable()
+{
+    if (!hasView() || !_outlineView)
+        return;
+    const ui::Rect b = view()->bounds();
+    _outlineView->headerView()->setFrame(ui::Rect(0, 0, b.width(), kHeaderHeight));
+    _clipView->setFrame(ui::Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
+    _outlineView->tile();
+}
+
+void QVFootageListModule::applyColumnVisibility()
+{
+    if (!_outlineView)
+        return;
+    for (int c = 0; c < kColumnCount; ++c)
+        if (WGTableColumn* column = _outlineView->tableColumnWithIdentifier(columnIdentifier(static_cast<Column>(c))))
+            column->setHidden(!_columnOn[c]);
+    _outlineView->tile();
+}
+
+// --- The table ------------------------------------------------------------------------------
+
+long QVFootageListModule::numberOfChildrenOfItem(WGOutlineView&, WGOutlineItem* item)
+{
+    return item ? 0 : numberOfRows();
+}
+
+WGOutlineItem* QVFootageListModule::child(WGOutlineView&, long index, WGOutlineItem* item)
+{
+    if (item)
+        return nullptr;
+    return rowAtIndex(static_cast<int>(index)).get();
+}
+
+bool QVFootageListModule::isItemExpandable(WGOutlineView&, WGOutlineItem* item)
+{
+    auto* row = dynamic_cast<QVFootageNodeWrapper*>(item);
+    return row && row->hasChildren();
+}
+
+WGObjectValue QVFootageListModule::objectValueForTableColumn(WGOutlineView&, WGTableColumn* column,
+                                                              WGOutlineItem* item)
+{
+    auto* row = dynamic_cast<QVFootageNodeWrapper*>(item);
+    if (!row || !column)
+        return std::string();
+    const std::string& id = column->identifier();
+    if (id == "Preview")
+        return WGObjectValue();
+    if (id == "Name")
+        return row->nodeName();
+    if (id == "Type")
+        return row->footageType();
+    if (id == "InUse")
+        return row->isInUse();
+    if (id == "Duration")
+        return row->duration();
+    if (id == "FrameSize")
+        return row->frameSize();
+    if (id == "Encodra")
+        return row->encodra();
+    if (id == "Depth")
+        return row->frameDepth();
+    if (id == "FrameRate")
+        return row->frameRate();
+    if (id == "DataRate")
+        return row->dataRate();
+    if (id == "AudioRate")
+        return row->audioRate();
+    if (id == "AudioFormat")
+        return row->audioFormat();
+    if (id == "FileSize")
+        return row->fileTotalSize();
+    if (id == "FileCreated")
+        return row->fileCreated();
+    if (id == "FileModified")
+        return row->fileModified();
+    return std::string();
+}
+
+void QVFootageListModule::sortDescriptorsDidChange(WGOutlineView& outline, const std::vector<WGSortDescriptor>&)
+{
+    std::vector<QVFootageSortDescriptor> descriptors;
+    for (const WGSortDescriptor& d : outline.sortDescriptors())
+        descriptors.push_back({d.key, d.ascending, columnSortsCaseInsensitively(d.key)});
+    sortDescriptorsDidChange(std::move(descriptors));
+}
+
+void QVFootageListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableColumn* column, WGOutlineItem* item)
+{
+    if (!column || column->identifier() != "Preview")
+        return;
+    auto* row = dynamic_cast<QVFootageNodeWrapper*>(item);
+    std::shared_ptr<const ui::Image> image = row ? row->nodeImage() : nullptr;
+    cell.setImage(image ? *image : ui::Image());
+}
+
+void QVFootageListModule::selectionDidChange(WGOutlineView& outline)
+{
+    std::vector<int> rows;
+    for (long r : outline.selectedRowIndexes())
+        rows.push_back(static_cast<int>(r));
+    selectionDidChange(rows);
+}
+
+void QVFootageListModule::didClickTableColumn(WGOutlineView&, WGTableColumn* column)
+{
+    if (column)
+        didClickTableColumn(column->identifier());
+}
+
+double QVFootageListModule::heightForItem(VHOutlineView&, WGOutlineItem* item)
+{
+    return heightForItem(dynamic_cast<QVFootageNodeWrapper*>(item));
+}
+
+bool QVFootageListModule::canChangeHeightOfItem(VHOutlineView&, WGOutlineItem* item)
+{
+    return canChangeHeightOfItem(dynamic_cast<QVFootageNodeWrapper*>(item));
+}
+
+double QVFootageListModule::checkChangeToHeightOfItem(VHOutlineView&, WGOutlineItem* item, double proposed)
+{
+    return checkChangeToHeightOfItem(dynamic_cast<QVFootageNodeWrapper*>(item), proposed);
+}
+
+void QVFootageListModule::changedHeightOfItem(VHOutlineView&, WGOutlineItem* item, double height)
+{
+    changedHeightOfItem(dynamic_cast<QVFootageNodeWrapper*>(item), height);
 }
 
 std::shared_ptr<const ui::Image> QVFootageListModule::missingImage()
@@ -327,6 +553,7 @@ void QVFootageListModule::setColumnVisibility(Column column, bool visible)
     if (column < 0 || column >= kColumnCount || _columnOn[column] == visible)
         return;
     _columnOn[column] = visible;
+    applyColumnVisibility();
     redisplayTable();
 }
 
@@ -372,7 +599,10 @@ void QVFootageListModule::setZoom(double factor)
     _zoomFactor = std::clamp(factor, 1.0, 3.0);
     if (QVProjectPanelState* state = panelState())
         state->setMediaVerticalZoom(_zoomFactor);
-    reloadTable();
+    if (_outlineView) {
+        _outlineView->noteNumberOfRowsChanged();
+        _outlineView->setNeedsDisplay();
+    }
 }
 
 // --- Module ----------------------------------------------------------------------------------
@@ -408,6 +638,9 @@ void QVFootageListModule::update()
 {
     QVProViewModule::update();
     updateFootageList();
+    if (_outlineView)
+        if (ui::Window* w = _outlineView->window())
+            w->makeFirstResponder(_outlineView.get());
 }
 
 void QVFootageListModule::notify(std::uint32_t flags)
@@ -424,14 +657,26 @@ void QVFootageListModule::notify(std::uint32_t flags)
 
 void QVFootageListModule::reloadTable()
 {
-    if (hasView())
-        view()->setNeedsDisplay();
+    if (_outlineView) {
+        _outlineView->reloadData();
+        _outlineView->tile();
+    }
 }
 
 void QVFootageListModule::redisplayTable()
 {
-    if (hasView())
-        view()->setNeedsDisplay();
+    if (_outlineView)
+        _outlineView->setNeedsDisplay();
+    if (_outlineView && _outlineView->headerView())
+        _outlineView->headerView()->setNeedsDisplay();
 }
 
-void QVFootageListModule::setTableSelection(const std::vector<int>&) { redisplayTable(); }
+void QVFootageListModule::setTableSelection(const std::vector<int>& rows)
+{
+    if (!_outlineView)
+        return;
+    std::set<long> indexes(rows.begin(), rows.end());
+    if (indexes != _outlineView->selectedRowIndexes())
+        _outlineView->selectRowIndexes(indexes, false);
+    redisplayTable();
+}

@@ -2,6 +2,7 @@
 
 #include <Talvex/UI/QVFootageID.h>
 #include <Talvex/UI/QVProViewModule.h>
+#include <Talvex/UI/VHOutlineView.h>
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QVFootage;
+class QVFootageListOutlineView;
 class QVFootageNodeWrapper;
 class QVProjectPanelState;
 class QVScene;
@@ -29,7 +31,10 @@ class Image;
 ///
 /// The rows are kept twice, as QVFootageID proxies: in walk order and in
 /// display order (sorted by the table's sort descriptors).
-class QV_EXPORT QVFootageListModule : public QVProViewModule {
+class QV_EXPORT QVFootageListModule : public QVProViewModule,
+                                      public WGOutlineViewDataSource,
+                                      public WGOutlineViewDelegate,
+                                      public QVOutlineVarRowHeightDelegate {
 public:
     /// The optional columns in the order of their switches.
     enum Column : int {
@@ -175,6 +180,28 @@ public:
     /// The table's selection as the module last set or heard it.
     const std::vector<int>& selectedRows() const { return _selectedRows; }
 
+    // --- The table (data source, delegate and row heights) ------------------------------
+
+    /// The table, made with the module's view.
+    QVFootageListOutlineView* outlineView() const { return _outlineView.get(); }
+    long numberOfChildrenOfItem(WGOutlineView& outline, WGOutlineItem* item) override;
+    WGOutlineItem* child(WGOutlineView& outline, long index, WGOutlineItem* item) override;
+    bool isItemExpandable(WGOutlineView& outline, WGOutlineItem* item) override;
+    /// The row's text for each column (Name and Type truncated at the tail by
+    /// their cells); "" for other columns.
+    WGObjectValue objectValueForTableColumn(WGOutlineView& outline, WGTableColumn* column,
+                                            WGOutlineItem* item) override;
+    void sortDescriptorsDidChange(WGOutlineView& outline, const std::vector<WGSortDescriptor>& old) override;
+    /// The Preview cell takes the row's picture.
+    void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
+    void selectionDidChange(WGOutlineView& outline) override;
+    void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column) override;
+    double heightForItem(VHOutlineView& outline, WGOutlineItem* item) override;
+    bool canChangeHeightOfItem(VHOutlineView& outline, WGOutlineItem* item) override;
+    double checkChangeToHeightOfItem(VHOutlineView& outline, WGOutlineItem* item, double proposed) override;
+    void changingHeightOfItem(VHOutlineView&, WGOutlineItem*, double) override {}
+    void changedHeightOfItem(VHOutlineView& outline, WGOutlineItem* item, double height) override;
+
 protected:
     std::shared_ptr<ui::View> makeView() override;
     /// Hooks for the table: reload, redisplay, set the selection.
@@ -185,6 +212,12 @@ protected:
     QVProjectPanelState* panelState() const;
 
 private:
+    void initOutlineView();
+    void layoutTable();
+    void applyColumnVisibility();
+
+    std::shared_ptr<QVFootageListOutlineView> _outlineView;
+    std::shared_ptr<ui::View> _clipView;
     std::unique_ptr<QVTimecodeFormatterToo> _formatter;
     QVProjectPanelState* _mediaState = nullptr;
     std::map<std::uint32_t, std::shared_ptr<QVFootageNodeWrapper>> _wrapperMap;

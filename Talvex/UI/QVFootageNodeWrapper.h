@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <kernwell/KWString.h>
+#include <widgetry/WGOutlineView.h>
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,7 @@ class Image;
 ///
 /// It formats every column of the list as text and gives the values the
 /// columns sort by.
-class QV_EXPORT QVFootageNodeWrapper {
+class QV_EXPORT QVFootageNodeWrapper : public WGOutlineItem {
 public:
     /// A row for the object behind the root channel; null for a null root.
     static std::shared_ptr<QVFootageNodeWrapper> initWithRoot(QVChannelObjectRootBase* root,
@@ -36,7 +37,7 @@ public:
     static std::shared_ptr<QVFootageNodeWrapper> initWithObject(QVFootage* footage, QVFootageListModule* list);
 
     QVFootageNodeWrapper(std::uint32_t nodeID, QVFootageListModule* list);
-    ~QVFootageNodeWrapper();
+    ~QVFootageNodeWrapper() override;
     QVFootageNodeWrapper(const QVFootageNodeWrapper&) = delete;
     QVFootageNodeWrapper& operator=(const QVFootageNodeWrapper&) = delete;
 
