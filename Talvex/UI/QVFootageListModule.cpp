@@ -227,7 +227,6 @@ void QVFootageListModule::initOutlineView()
     table.setOutlineTableColumn(name.get());
     table.setIndentationPerLevel(0);
     table.setBackgroundColor(ui::SystemColor::windowBackground());
-    table.setSelectionColor(ContextSpecificAdditions::qvLayerListRowColor());
     table.setSortDescriptors({{"Name", true}});
     table.setDataSource(this);
     table.setDelegate(this);
