@@ -16,11 +16,17 @@
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -323,6 +329,51 @@ TEST_F(QVAudioListModuleTest, TheMetersFollowTheMixersMasterLevelsEveryFifthOfAS
     EXPECT_EQ(module->peakMeterRight().value(), 0.0);
     loop.advance(1.0);
     EXPECT_EQ(module->peakMeterLeft().value(), 0.0);
+}
+
+TEST_F(QVAudioListModuleTest, ItemsDrawTheSelectionInTheActiveColourAndTheMasterAlongTheBottom)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window(application, ui::Rect(0, 0, 420, 300));
+    module = std::make_shared<MeteredAudioList>();
+    module->setNSDocument(document.get());
+    module->installView(*window.contentView());
+    module->view()->setFrame(window.contentView()->bounds());
+    loop.runUntilIdle();
+    scene->clearSelection();
+    scene->selectObject(music, false, false);
+    module->notify(0x20);
+    auto pixel = [](const ui::Image& image, const ui::Point& p) {
+        const std::uint8_t* px = image.row(static_cast<int>(p.y)) + 4 * static_cast<int>(p.x);
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    QVAudioListCollectionView& tracks = *module->collectionView();
+    // A point of each item's background, left of its controls.
+    auto background = [&](QVAudioListCollectionView& view, std::size_t i) {
+        const ui::Rect f = view.frameForItemAtIndex(i);
+        return view.convertToWindow({f.minX() + 3, f.maxY() - 4});
+    };
+    ui::Image image = ui::offscreen::renderToImage(window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(image, std::string(dir) + "/audio-list.png");
+    EXPECT_EQ(pixel(image, background(tracks, 1)), (std::array<int, 3>{56, 64, 129}));
+    const ui::Color bg = ui::SystemColor::windowBackground();
+    const int grey = static_cast<int>(std::lround(bg.red * 255));
+    EXPECT_EQ(pixel(image, background(tracks, 0)), (std::array<int, 3>{grey, grey, grey}));
+    // Inactive, the selection is grey 80.
+    QVAudioListPrototypeView::setApplicationActive(false);
+    tracks.itemAtIndex(1)->setNeedsDisplay();
+    image = ui::offscreen::renderToImage(window);
+    QVAudioListPrototypeView::setApplicationActive(true);
+    EXPECT_EQ(pixel(image, background(tracks, 1)), (std::array<int, 3>{80, 80, 80}));
+    // The master's item sits in the bottom section, below every track.
+    QVAudioListCollectionView& masters = *module->masterCollectionView();
+    const ui::Rect masterFrame = masters.convertRectToWindow(masters.frameForItemAtIndex(0));
+    EXPECT_GT(masterFrame.minY(), tracks.convertRectToWindow(tracks.frameForItemAtIndex(2)).maxY());
+    EXPECT_LE(masterFrame.maxY(), 300.0);
+    module->removeView();
+    module.reset();
 }
 
 TEST_F(QVAudioListModuleTest, RemovingTheViewStopsTheMetersAndEmptiesTheSections)
