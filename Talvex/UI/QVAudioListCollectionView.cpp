@@ -100,6 +100,22 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
     _controller->setSelectionIndexes(selection);
 }
 
+std::shared_ptr<ui::Menu> QVAudioListCollectionView::menuForEvent(const ui::Event& e)
+{
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    std::set<std::size_t> hit;
+    for (std::size_t i = 0; i < _items.size(); ++i)
+        if (!_items[i]->isHidden() && frameForItemAtIndex(i).contains(p))
+            hit.insert(i);
+    if (hit.empty())
+        return _menu;
+    if (_module && _controller)
+        _module->collectionViewSelectionIndexesDidChange(*_controller, hit);
+    return _objectMenu;
+}
+
+void QVAudioListCollectionView::rightMouseDown(const ui::Event& e) { _lastContextMenu = menuForEvent(e); }
+
 void QVAudioListCollectionView::draw(ui::Painter& painter, const ui::Rect&)
 {
     painter.setFillColor(ui::SystemColor::windowBackground());

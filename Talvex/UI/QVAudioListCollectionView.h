@@ -11,11 +11,17 @@
 
 class QVAudioListPrototypeView;
 
+namespace ui {
+class Menu;
+}
+
 /// One section of the audio list: an item view per shown row of its array
 /// controller, stacked from the top, with the controller's selection. A
 /// click selects the item under it (Shift extends the selection to it,
 /// Command adds or removes it), a click on no item clears the selection;
-/// the controller tells its observer.
+/// the controller tells its observer. A right-click over items makes them
+/// the scene's selection and shows the object menu; over no item it leaves
+/// the selection and shows the view's own menu.
 class QV_EXPORT QVAudioListCollectionView : public ui::View {
 public:
     explicit QVAudioListCollectionView(const ui::Rect& frame = ui::Rect(), bool master = false);
@@ -40,7 +46,19 @@ public:
     /// The height all items take.
     double contentHeight() const;
 
+    /// The module told of a right-click's items (not owned).
+    void setModule(QVAudioListModule* module) { _module = module; }
+    const std::shared_ptr<ui::Menu>& objectMenu() const { return _objectMenu; }
+    void setObjectMenu(std::shared_ptr<ui::Menu> menu) { _objectMenu = std::move(menu); }
+    const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
+    void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
+    /// The menu of a right-click (see above).
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// The menu the last right-click asked to show, or null.
+    const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
+
     void mouseDown(const ui::Event& e) override;
+    void rightMouseDown(const ui::Event& e) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     bool isOpaque() const override { return true; }
     void frameDidChange(const ui::Rect& old) override;
@@ -49,6 +67,10 @@ private:
     void layoutItems();
 
     QVAudioListModule::ArrayController* _controller = nullptr;
+    QVAudioListModule* _module = nullptr;
+    std::shared_ptr<ui::Menu> _objectMenu;
+    std::shared_ptr<ui::Menu> _menu;
+    std::shared_ptr<ui::Menu> _lastContextMenu;
     std::vector<std::shared_ptr<QVAudioListPrototypeView>> _items;
     bool _master = false;
     bool _multiple = true;

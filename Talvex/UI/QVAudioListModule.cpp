@@ -17,6 +17,7 @@
 #include <runtime/MainLoop.h>
 #include <typeset/TSStringFold.h>
 #include <ui/Color.h>
+#include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/View.h>
 
@@ -215,6 +216,13 @@ std::shared_ptr<ui::View> QVAudioListModule::makeView()
     view->addSubview(_masterContainerView);
     _collectionView->setController(&_contentArrayController);
     _masterCollectionView->setController(&_masterContentArrayController);
+    for (QVAudioListCollectionView* v : {_collectionView.get(), _masterCollectionView.get()}) {
+        v->setModule(this);
+        auto objectMenu = std::make_shared<ui::Menu>();
+        objectMenu->addItem(QVLocalizedString("Audio Menu Mute").toUTF8(), "muteObjects:");
+        objectMenu->addItem(QVLocalizedString("Audio Menu Solo").toUTF8(), "soloObjects:");
+        v->setObjectMenu(objectMenu);
+    }
     _contentArrayController.setArrangementObserver([this] {
         if (_collectionView)
             _collectionView->reloadItems();

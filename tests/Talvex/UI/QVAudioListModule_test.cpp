@@ -286,6 +286,28 @@ TEST_F(QVAudioListModuleTest, SelectionGoesBothWaysWithoutEcho)
     EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{master->getInstanceID()}));
 }
 
+TEST_F(QVAudioListModuleTest, ARightClickSelectsItsTrackAloneAndOneOnNoItemLeavesTheSelection)
+{
+    install();
+    scene->clearSelection();
+    scene->selectObject(voice, false, false);
+    scene->selectObject(drums, true, false);
+    QVAudioListCollectionView& view = *module->collectionView();
+    ui::Event e = click(view, 1);
+    e.type = ui::EventType::rightMouseDown;
+    view.rightMouseDown(e);
+    loop.runUntilIdle();
+    EXPECT_EQ(view.lastContextMenu(), view.objectMenu());
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()}));
+    EXPECT_NE(recorder.words & 0x20, 0u);
+    EXPECT_EQ(module->contentArrayController().selectionIndexes(), (std::set<std::size_t>{1}));
+    // Below the items: the view's own menu, the selection stays.
+    e.locationInWindow = view.convertToWindow({20, view.contentHeight() + 10});
+    view.rightMouseDown(e);
+    EXPECT_EQ(view.lastContextMenu(), view.menu());
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()}));
+}
+
 TEST_F(QVAudioListModuleTest, TheMetersFollowTheMixersMasterLevelsEveryFifthOfASecond)
 {
     QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
