@@ -236,6 +236,7 @@ void QVFootageListModule::initOutlineView()
     auto backgroundMenu = std::make_shared<ui::Menu>();
     backgroundMenu->addItem(QVLocalizedString("Media Menu Import").toUTF8(), "importFiles:");
     table.setMenu(backgroundMenu);
+    registerCommands(table);
     applyColumnVisibility();
 }
 
@@ -563,6 +564,92 @@ void QVFootageListModule::toggleColumnVisibility(Column column)
     setColumnVisibility(column, !_columnOn[column]);
     if (QVProjectPanelState* state = panelState())
         setPanelColumn(*state, column, _columnOn[column]);
+}
+
+// --- Menus and commands ---------------------------------------------------------------------
+
+const char* QVFootageListModule::toggleCommand(Column column)
+{
+    static const char* const commands[kColumnCount] = {
+        "toggleMediaPreviewVisibility:", "toggleTypeVisibility:",        "toggleDurationVisibility:",
+        "toggleInUseVisibility:",        "toggleFrameSizeVisibility:",   "toggleEncodraVisibility:",
+        "toggleDepthVisibility:",        "toggleFrameRateVisibility:",   "toggleDataRateVisibility:",
+        "toggleAudioRateVisibility:",    "toggleAudioFormatVisibility:", "toggleFileSizeVisibility:",
+        "toggleFileCreatedVisibility:",  "toggleFileModifiedVisibility:"};
+    return column >= 0 && column < kColumnCount ? commands[column] : "";
+}
+
+long QVFootageListModule::columnTag(Column column)
+{
+    static const long tags[kColumnCount] = {0, 2, 4, 3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};
+    return column >= 0 && column < kColumnCount ? tags[column] : 1;
+}
+
+std::shared_ptr<ui::Menu> QVFootageListModule::columnMenu() const
+{
+    auto menu = std::make_shared<ui::Menu>();
+    for (int c = 0; c < kColumnCount; ++c) {
+        const Column column = static_cast<Column>(c);
+        const std::string key = std::string("Media Column ") + columnIdentifier(column);
+        std::string title = QVLocalizedString(KWString(key.c_str())).toUTF8();
+        if (title.empty())
+            title = QVLocalizedString("Media Column Preview Menu").toUTF8();
+        menu->addItem(title, toggleCommand(column)).setTag(columnTag(column));
+    }
+    return menu;
+}
+
+std::shared_ptr<ui::Menu> QVFootageListModule::sortMenu() const
+{
+    auto menu = std::make_shared<ui::Menu>();
+    menu->addItem(QVLocalizedString("Media Column Name").toUTF8(), "sortBy:").setTag(1);
+    for (int c = kType; c < kColumnCount; ++c) {
+        const Column column = static_cast<Column>(c);
+        const std::string key = std::string("Media Column ") + columnIdentifier(column);
+        menu->addItem(QVLocalizedString(KWString(key.c_str())).toUTF8(), "sortBy:").setTag(columnTag(column));
+    }
+    return menu;
+}
+
+bool QVFootageListModule::validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const
+{
+    if (!item)
+        return true;
+    for (int c = 0; c < kColumnCount; ++c)
+        if (command == toggleCommand(static_cast<Column>(c)))
+            item->setState(_columnOn[c] ? ui::ControlState::on : ui::ControlState::off);
+    if (command == "sortBy:")
+        item->setState(columnKeyFromTag(item->tag()) == _sortColumn ? ui::ControlState::on : ui::ControlState::off);
+    return true;
+}
+
+void QVFootageListModule::registerCommands(ui::Responder& responder)
+{
+    auto validator = [this](const std::string& command) {
+        return [this, command](ui::MenuItem* item) { return validateUserInterfaceItem(command, item); };
+    };
+    for (int c = 0; c < kColumnCount; ++c) {
+        const Column column = static_cast<Column>(c);
+        responder.addCommand(toggleCommand(column), [this, column](void*) { toggleColumnVisibility(column); },
+                             validator(toggleCommand(column)));
+    }
+    responder.addCommand(
+        "sortBy:",
+        [this](void* sender) {
+            if (auto* item = static_cast<ui::MenuItem*>(sender))
+                sortBy(item->tag());
+        },
+        validator("sortBy:"));
+    responder.addCommand("search:", [this](void*) { search(); }, validator("search:"));
+    responder.addCommand("setZoomMin:", [this](void*) { setZoomMin(); }, validator("setZoomMin:"));
+    responder.addCommand("setZoomMax:", [this](void*) { setZoomMax(); }, validator("setZoomMax:"));
+    responder.addCommand(
+        "importFiles:",
+        [this](void*) {
+            if (QVDocument* document = currentQVDocument())
+                document->importFiles(1);
+        },
+        validator("importFiles:"));
 }
 
 // --- Row heights -----------------------------------------------------------------------------

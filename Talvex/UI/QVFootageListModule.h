@@ -20,6 +20,9 @@ class QVTimecodeFormatterToo;
 
 namespace ui {
 class Image;
+class Menu;
+class MenuItem;
+class Responder;
 }
 
 /// The media tab of the project panel: every footage item of the current
@@ -146,6 +149,23 @@ public:
     /// The menu's toggle: the opposite value, stored in the panel state
     /// (which writes the preference).
     void toggleColumnVisibility(Column column);
+
+    /// The command of the column's switch ("toggleMediaPreviewVisibility:",
+    /// "toggleTypeVisibility:" … "toggleFileModifiedVisibility:").
+    static const char* toggleCommand(Column column);
+    /// The menu tag of an optional column (the sort menu's tag of it).
+    static long columnTag(Column column);
+    /// The column menu: one switch per optional column.
+    std::shared_ptr<ui::Menu> columnMenu() const;
+    /// The sort menu: Name and every optional column, by tag ("sortBy:").
+    std::shared_ptr<ui::Menu> sortMenu() const;
+    /// Menu validation: every item is enabled; a column switch shows a check
+    /// mark while its column shows, a sort item while its column sorts.
+    bool validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const;
+    /// The list's commands answered by the table: the switches, "sortBy:"
+    /// (the sender is the menu item with the tag), "search:", "importFiles:",
+    /// "setZoomMin:" and "setZoomMax:".
+    void registerCommands(ui::Responder& responder);
 
     // --- Row heights ------------------------------------------------------------------
 

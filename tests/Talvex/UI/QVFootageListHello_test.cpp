@@ -16,6 +16,7 @@
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
+#include <Talvex/UI/QVProjectPanelState.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -81,13 +82,15 @@ protected:
         window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 560, 160));
         list = std::make_shared<QVFootageListModule>();
         list->setNSDocument(document.get());
+        // The default zoom, whatever earlier tests left in the preferences.
+        document->getDocument()->getProjectPanelState()->setMediaVerticalZoom(1.8);
+        list->installView(*window->contentView());
+        list->view()->setFrame(window->contentView()->bounds());
         // Columns whose text depends on the machine (dates, sizes of the
         // checked-out file) are hidden for the picture.
         for (auto c : {QVFootageListModule::kFileCreated, QVFootageListModule::kFileModified,
                        QVFootageListModule::kFileSize, QVFootageListModule::kDataRate})
             list->setColumnVisibility(c, false);
-        list->installView(*window->contentView());
-        list->view()->setFrame(window->contentView()->bounds());
         loop.runUntilIdle();
         table = list->outlineView();
         ASSERT_NE(table, nullptr);

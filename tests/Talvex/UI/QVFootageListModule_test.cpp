@@ -10,6 +10,9 @@
 #include <Talvex/UI/QVProjectPanelState.h>
 
 #include <footloom/FLTestClip.h>
+#include <Talvex/UI/QVFootageListOutlineView.h>
+
+#include <ui/Menu.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,12 @@ protected:
         dome = footage("sky dome", "dome.png", 720, 480, 1);
         ground = footage("Ground", "ground.mov", 1280, 720, 50);
         list->setNSDocument(document.get());
+        // The default zoom and columns, whatever earlier tests left in the
+        // preferences.
+        QVProjectPanelState* state = doc->getProjectPanelState();
+        state->setMediaVerticalZoom(1.8);
+        state->setMediaTypeColumn(true);
+        state->setMediaDepthColumn(true);
         pane = std::make_shared<ui::View>(ui::Rect(0, 0, 400, 300));
         list->installView(*pane);
         loop.runUntilIdle();
@@ -231,6 +240,42 @@ TEST_F(QVFootageListModuleTest, AColumnToggleHidesTheColumnAndWritesThePanelStat
     list->installView(*pane);
     EXPECT_FALSE(list->isColumnVisible(QVFootageListModule::kDepth));
     doc->getProjectPanelState()->setMediaDepthColumn(true);
+}
+
+TEST_F(QVFootageListModuleTest, TheTableAnswersTheColumnAndSortMenusWithCheckMarks)
+{
+    ui::Responder& table = *list->outlineView();
+    std::shared_ptr<ui::Menu> columns = list->columnMenu();
+    ASSERT_EQ(columns->items().size(), 14u);
+    ui::MenuItem* type = columns->itemWithCommand("toggleTypeVisibility:");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->tag(), 2);
+    EXPECT_TRUE(table.validate("toggleTypeVisibility:", type));
+    EXPECT_EQ(type->state(), ui::ControlState::on);
+    ASSERT_TRUE(table.perform("toggleTypeVisibility:", type));
+    EXPECT_FALSE(list->isColumnVisible(QVFootageListModule::kType));
+    EXPECT_TRUE(list->outlineView()->tableColumnWithIdentifier("Type")->isHidden());
+    table.validate("toggleTypeVisibility:", type);
+    EXPECT_EQ(type->state(), ui::ControlState::off);
+    table.perform("toggleTypeVisibility:", type);
+    EXPECT_FALSE(list->outlineView()->tableColumnWithIdentifier("Type")->isHidden());
+
+    std::shared_ptr<ui::Menu> sorts = list->sortMenu();
+    ui::MenuItem* frameSize = sorts->itemWithTag(5);
+    ui::MenuItem* name = sorts->itemWithTag(1);
+    ASSERT_NE(frameSize, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(table.perform("sortBy:", frameSize));
+    EXPECT_EQ(list->sortColumn(), "FrameSize");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"ground.mov", "plate.mov", "dome.png"}));
+    table.validate("sortBy:", frameSize);
+    table.validate("sortBy:", name);
+    EXPECT_EQ(frameSize->state(), ui::ControlState::on);
+    EXPECT_EQ(name->state(), ui::ControlState::off);
+    // The table's rows follow the module's sorted rows.
+    auto* first = dynamic_cast<QVFootageNodeWrapper*>(list->outlineView()->itemAtRow(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->nodeName(), "ground.mov");
 }
 
 TEST_F(QVFootageListModuleTest, NewFootageShowsAfterTheStructureChanges)
