@@ -2,7 +2,9 @@
 
 #include <Talvex/UI/QVAudioListPrototypeView.h>
 
+#include <ui/Application.h>
 #include <ui/Color.h>
+#include <ui/Menu.h>
 #include <ui/Event.h>
 #include <ui/Painter.h>
 
@@ -112,6 +114,26 @@ std::shared_ptr<ui::Menu> QVAudioListCollectionView::menuForEvent(const ui::Even
     if (_module && _controller)
         _module->collectionViewSelectionIndexesDidChange(*_controller, hit);
     return _objectMenu;
+}
+
+void QVAudioListCollectionView::keyDown(const ui::Event& e)
+{
+    // U+F702 left, U+F703 right, U+F728 forward delete, U+F729 home,
+    // U+F72B end, U+F72C page up, U+F72D page down, in UTF-8.
+    static const char* const functionKeys[] = {"\xEF\x9C\x82", "\xEF\x9C\x83", "\xEF\x9C\xA8", "\xEF\x9C\xA9",
+                                               "\xEF\x9C\xAB", "\xEF\x9C\xAC", "\xEF\x9C\xAD"};
+    const std::string& c = e.charactersIgnoringModifiers;
+    bool offered = (c.rfind(" ", 0) == 0 && !_editingText) || c.rfind("F", 0) == 0 || c.rfind("\x7F", 0) == 0;
+    for (const char* key : functionKeys)
+        offered = offered || c.rfind(key, 0) == 0;
+    if (offered) {
+        ui::Application* app = ui::Application::shared();
+        ui::Menu* menu = app ? app->mainMenu() : nullptr;
+        if (ui::MenuItem* item = menu ? menu->itemForKeyEquivalent(e) : nullptr)
+            if (app->sendAction(item->command(), item->target(), item))
+                return;
+    }
+    ui::View::keyDown(e);
 }
 
 void QVAudioListCollectionView::rightMouseDown(const ui::Event& e) { _lastContextMenu = menuForEvent(e); }

@@ -57,8 +57,18 @@ public:
     /// The menu the last right-click asked to show, or null.
     const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
 
+    /// True while an item's name is being edited (space then types).
+    bool editingText() const { return _editingText; }
+    void setEditingText(bool editing) { _editingText = editing; }
+
     void mouseDown(const ui::Event& e) override;
     void rightMouseDown(const ui::Event& e) override;
+    bool acceptsFirstResponder() const override { return true; }
+    /// Space (unless a name is being edited), "F", delete and the left,
+    /// right, forward-delete, home, end, page-up and page-down keys go to
+    /// the command table first (the main menu's key equivalents); every
+    /// other key, and those when no command performs, goes on as usual.
+    void keyDown(const ui::Event& e) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     bool isOpaque() const override { return true; }
     void frameDidChange(const ui::Rect& old) override;
@@ -75,4 +85,5 @@ private:
     bool _master = false;
     bool _multiple = true;
     long _anchor = -1;
+    bool _editingText = false;
 };

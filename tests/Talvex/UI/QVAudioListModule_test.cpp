@@ -19,6 +19,8 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
@@ -306,6 +308,41 @@ TEST_F(QVAudioListModuleTest, ARightClickSelectsItsTrackAloneAndOneOnNoItemLeave
     view.rightMouseDown(e);
     EXPECT_EQ(view.lastContextMenu(), view.menu());
     EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()}));
+}
+
+TEST_F(QVAudioListModuleTest, SpaceFAndTheFunctionKeysGoToTheCommandTableUnlessANameIsEdited)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    install();
+    struct Recorder : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name.back() == ':'; }
+        bool perform(const std::string& name, void*) override
+        {
+            performed.push_back(name);
+            return true;
+        }
+        std::vector<std::string> performed;
+    } recorder;
+    auto menu = std::make_shared<ui::Menu>();
+    const std::pair<const char*, const char*> keys[] = {
+        {" ", "togglePlay:"}, {"F", "frameObject:"}, {"\x7F", "delete:"}, {"\xEF\x9C\x82", "previousFrame:"},
+        {"\xEF\x9C\xAD", "pageDown:"}, {"x", "cut:"}};
+    for (const auto& [key, command] : keys)
+        menu->addItem(command, command, key, 0).setTarget(&recorder);
+    application.setMainMenu(menu);
+    QVAudioListCollectionView& view = *module->collectionView();
+    for (const auto& [key, command] : keys)
+        view.keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, key, 0, key));
+    // "x" is not one of the list's keys: it goes on unperformed.
+    EXPECT_EQ(recorder.performed,
+              (std::vector<std::string>{"togglePlay:", "frameObject:", "delete:", "previousFrame:", "pageDown:"}));
+    // While a name is edited, space types.
+    view.setEditingText(true);
+    view.keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, " ", 0, " "));
+    EXPECT_EQ(recorder.performed.size(), 5u);
+    view.setEditingText(false);
+    application.setMainMenu(nullptr);
 }
 
 TEST_F(QVAudioListModuleTest, TheMetersFollowTheMixersMasterLevelsEveryFifthOfASecond)
