@@ -3,6 +3,7 @@
 // golden the row's highlight and divider where the table's geometry puts
 // them; clicks, the context-menu rule and the command keys on the table.
 
+#include "QVMediaAudioTestDocument.h"
 #include "support/GoldenImage.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -118,6 +119,7 @@ protected:
         return table->convertToWindow({x, r.minY() + r.height() / 2});
     }
 
+    qvmediaaudiotest::PrivateConfigFolder config;
     rt::ManualLoop loop;
     ui::offscreen::Backend backend;
     ui::Application application{backend, loop};

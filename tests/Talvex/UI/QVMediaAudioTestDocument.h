@@ -28,16 +28,39 @@
 
 namespace qvmediaaudiotest {
 
+/// A folder of the test's own, made the preference folder before anything
+/// reads the preferences (the application does as it is made), so no test
+/// writes the user's preferences.
+class PrivateConfigFolder {
+public:
+    PrivateConfigFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvmediaaudio-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _old = old;
+        setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+    }
+    ~PrivateConfigFolder()
+    {
+        if (_old.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _old.c_str(), 1);
+        if (!path.empty())
+            std::filesystem::remove_all(path);
+    }
+    std::string path;
+
+private:
+    std::string _old;
+};
+
 class MediaAudioTestDocument : public ::testing::Test {
 protected:
     MediaAudioTestDocument()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvmediaaudio-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            folder = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            _oldConfigHome = old;
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         app.noUI = true;
         app.factories = &QVFactories::getInstance();
         registerBuiltInFactories(*app.factories);
@@ -59,12 +82,6 @@ protected:
         loop.runUntilIdle();
         rt::MainLoop::install(nullptr);
         theApp = _previousApp;
-        if (_oldConfigHome.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", _oldConfigHome.c_str(), 1);
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
     }
 
     QVFootage* addFootage(const char* name)
@@ -92,7 +109,9 @@ protected:
         int count = 0;
     } recorder;
 
-    std::string folder;
+    PrivateConfigFolder config;
+    /// A folder for the test's files.
+    const std::string folder = config.path;
     QVApplication app{nullptr};
     rt::ManualLoop loop;
     std::unique_ptr<QVObjCDocument> document;
@@ -100,7 +119,6 @@ protected:
     QVScene* scene = nullptr;
 
 private:
-    std::string _oldConfigHome;
     QVApplication* _previousApp = nullptr;
 };
 
