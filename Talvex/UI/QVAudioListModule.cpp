@@ -1,12 +1,476 @@
 #include <Talvex/UI/QVAudioListModule.h>
 
-#include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Audio/QVAudioPeakMeter.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVAudioListCollectionView.h>
+#include <Talvex/UI/QVAudioListPrototypeView.h>
+#include <Talvex/UI/QVAudioNodeWrapper.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
-QVAudioListModule::QVAudioListModule() : QVProViewModule("QVAudioList", "Audio") {}
+#include <runtime/MainLoop.h>
+#include <typeset/TSStringFold.h>
+#include <ui/Color.h>
+#include <ui/Menu.h>
+#include <ui/Painter.h>
+#include <ui/View.h>
 
-QVAudioListModule::~QVAudioListModule() = default;
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+/// Seconds of a steady clock: the meters' hold times.
+double steadyNow()
+{
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        return loop->now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// One master level meter: its bar from the bottom, the hold line, the clip
+/// light on top.
+class QVAudioMeterView : public ui::View {
+public:
+    explicit QVAudioMeterView(QVAudioPeakMeter& meter) : _meter(meter) {}
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        const ui::Rect b = bounds();
+        const double light = 8;
+        const double h = std::max(0.0, b.height() - light - 2);
+        painter.setFillColor(ui::Color::white(0.12));
+        painter.fillRect(ui::Rect(b.minX(), b.minY() + light + 2, b.width(), h));
+        const double lit = std::floor(_meter.displayValue() * h);
+        if (lit > 0) {
+            painter.setFillColor(ui::Color::rgb(0.2, 0.8, 0.25));
+            painter.fillRect(ui::Rect(b.minX() + 1, b.maxY() - lit, b.width() - 2, lit));
+        }
+        const double hold = std::floor(_meter.peakHoldValue() * h);
+        if (hold > 0) {
+            painter.setFillColor(ui::Color::white(1));
+            painter.fillRect(ui::Rect(b.minX() + 1, b.maxY() - hold, b.width() - 2, 1));
+        }
+        painter.setFillColor(_meter.value() > _meter.peakLightValue() ? ui::Color::rgb(1, 0.1, 0.1)
+                                                                      : ui::Color::rgb(0.35, 0.05, 0.05));
+        painter.fillRect(ui::Rect(b.minX(), b.minY(), b.width(), light));
+    }
+    bool isOpaque() const override { return false; }
+
+private:
+    QVAudioPeakMeter& _meter;
+};
+
+/// The module's view: the track section above, the master section (its
+/// item and the two meters) along the bottom.
+class QVAudioListView : public ui::View {
+public:
+    explicit QVAudioListView(std::function<void()> layout) : _layout(std::move(layout)) {}
+    void frameDidChange(const ui::Rect&) override { _layout(); }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.fillRect(bounds());
+    }
+    bool isOpaque() const override { return true; }
+
+private:
+    std::function<void()> _layout;
+};
+
+constexpr double kMasterSectionHeight = QVAudioListPrototypeView::kItemHeight + 16;
+constexpr double kMeterWidth = 8;
+
+} // namespace
+
+// --- Array controller ---------------------------------------------------------------------
+
+void QVAudioListModule::ArrayController::setContent(std::vector<Row> rows)
+{
+    _content = std::move(rows);
+    const std::set<std::size_t> old = _selection;
+    _selection.clear();
+    rearrange();
+    if (old != _selection && _observer)
+        _observer(old, _selection);
+}
+
+void QVAudioListModule::ArrayController::addObject(Row row)
+{
+    if (!row)
+        return;
+    _content.push_back(row);
+    rearrange();
+    if (_selectsInserted) {
+        auto found = std::find(_arranged.begin(), _arranged.end(), row);
+        if (found != _arranged.end())
+            setSelectionIndexes({static_cast<std::size_t>(found - _arranged.begin())});
+    }
+}
+
+void QVAudioListModule::ArrayController::removeObject(const Row& row)
+{
+    auto found = std::find(_content.begin(), _content.end(), row);
+    if (found == _content.end())
+        return;
+    // The selection keeps the rows it held.
+    std::vector<Row> selected;
+    for (std::size_t i : _selection)
+        if (_arranged[i] != row)
+            selected.push_back(_arranged[i]);
+    _content.erase(found);
+    rearrange();
+    std::set<std::size_t> indexes;
+    for (const Row& r : selected) {
+        auto at = std::find(_arranged.begin(), _arranged.end(), r);
+        if (at != _arranged.end())
+            indexes.insert(static_cast<std::size_t>(at - _arranged.begin()));
+    }
+    setSelectionIndexes(indexes);
+}
+
+void QVAudioListModule::ArrayController::setFilterText(const std::string& text)
+{
+    if (text == _filter)
+        return;
+    std::vector<Row> selected;
+    for (std::size_t i : _selection)
+        selected.push_back(_arranged[i]);
+    _filter = text;
+    rearrange();
+    std::set<std::size_t> indexes;
+    for (const Row& r : selected) {
+        auto at = std::find(_arranged.begin(), _arranged.end(), r);
+        if (at != _arranged.end())
+            indexes.insert(static_cast<std::size_t>(at - _arranged.begin()));
+    }
+    setSelectionIndexes(indexes);
+}
+
+void QVAudioListModule::ArrayController::rearrange()
+{
+    _arranged.clear();
+    for (const Row& row : _content) {
+        // The drop placeholder has no name and always shows.
+        if (_filter.empty() || row->classID() == QVAudioNodeWrapper::kPlaceholder ||
+            TSStringFold::contains(row->name(), _filter, true, true))
+            _arranged.push_back(row);
+    }
+    std::set<std::size_t> kept;
+    for (std::size_t i : _selection)
+        if (i < _arranged.size())
+            kept.insert(i);
+    _selection = std::move(kept);
+    if (_arrangedObserver)
+        _arrangedObserver();
+}
+
+void QVAudioListModule::ArrayController::setSelectionIndexes(const std::set<std::size_t>& indexes)
+{
+    std::set<std::size_t> next;
+    for (std::size_t i : indexes)
+        if (i < _arranged.size())
+            next.insert(i);
+    if (next == _selection)
+        return;
+    const std::set<std::size_t> old = _selection;
+    _selection = std::move(next);
+    if (_observer)
+        _observer(old, _selection);
+}
+
+// --- Life -----------------------------------------------------------------------------------------
+
+QVAudioListModule::QVAudioListModule()
+    : QVProViewModule("QVAudioList", QVLocalizedString("Audio Title").toUTF8()),
+      _peakMeterLeft(std::make_unique<QVAudioPeakMeter>()), _peakMeterRight(std::make_unique<QVAudioPeakMeter>())
+{
+}
+
+QVAudioListModule::~QVAudioListModule()
+{
+    if (_meteringTimer)
+        _meteringTimer->invalidate();
+    _contentArrayController.setSelectionObserver(nullptr);
+    _masterContentArrayController.setSelectionObserver(nullptr);
+    _contentArrayController.setArrangementObserver(nullptr);
+    _masterContentArrayController.setArrangementObserver(nullptr);
+}
 
 std::shared_ptr<ui::View> QVAudioListModule::makeView()
 {
-    return std::make_shared<QVModuleFillView>(ui::Color::rgb(45 / 255.0, 45 / 255.0, 45 / 255.0));
+    auto view = std::make_shared<QVAudioListView>([this] { layoutSections(); });
+    _collectionView = std::make_shared<QVAudioListCollectionView>(ui::Rect(), false);
+    _masterCollectionView = std::make_shared<QVAudioListCollectionView>(ui::Rect(), true);
+    _masterCollectionView->setAllowsMultipleSelection(true);
+    _masterContainerView = std::make_shared<ui::View>();
+    _masterContainerView->addSubview(_masterCollectionView);
+    _masterContainerView->addSubview(std::make_shared<QVAudioMeterView>(*_peakMeterLeft));
+    _masterContainerView->addSubview(std::make_shared<QVAudioMeterView>(*_peakMeterRight));
+    view->addSubview(_collectionView);
+    view->addSubview(_masterContainerView);
+    _collectionView->setController(&_contentArrayController);
+    _masterCollectionView->setController(&_masterContentArrayController);
+    for (QVAudioListCollectionView* v : {_collectionView.get(), _masterCollectionView.get()}) {
+        v->setModule(this);
+        auto objectMenu = std::make_shared<ui::Menu>();
+        objectMenu->addItem(QVLocalizedString("Audio Menu Mute").toUTF8(), "muteObjects:");
+        objectMenu->addItem(QVLocalizedString("Audio Menu Solo").toUTF8(), "soloObjects:");
+        v->setObjectMenu(objectMenu);
+    }
+    _contentArrayController.setArrangementObserver([this] {
+        if (_collectionView)
+            _collectionView->reloadItems();
+    });
+    _masterContentArrayController.setArrangementObserver([this] {
+        if (_masterCollectionView)
+            _masterCollectionView->reloadItems();
+    });
+    return view;
+}
+
+void QVAudioListModule::layoutSections()
+{
+    if (!hasView())
+        return;
+    const ui::Rect b = view()->bounds();
+    const double masterHeight = std::min(kMasterSectionHeight, b.height());
+    _collectionView->setFrame(ui::Rect(0, 0, b.width(), std::max(0.0, b.height() - masterHeight)));
+    _masterContainerView->setFrame(ui::Rect(0, b.height() - masterHeight, b.width(), masterHeight));
+    const double metersWidth = 2 * kMeterWidth + 12;
+    _masterCollectionView->setFrame(ui::Rect(0, 8, std::max(0.0, b.width() - metersWidth), masterHeight - 16));
+    const auto& subviews = _masterContainerView->subviews();
+    if (subviews.size() >= 3) {
+        subviews[1]->setFrame(ui::Rect(b.width() - metersWidth + 4, 4, kMeterWidth, masterHeight - 8));
+        subviews[2]->setFrame(ui::Rect(b.width() - kMeterWidth - 4, 4, kMeterWidth, masterHeight - 8));
+    }
+}
+
+QVScene* QVAudioListModule::scene() const
+{
+    QVDocument* document = qv_currentQVDocument();
+    return document ? document->getScene() : nullptr;
+}
+
+// --- Rows ----------------------------------------------------------------------------------------
+
+void QVAudioListModule::updateTracksArray()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    _contentArrayController.setContent({});
+    std::vector<Row> rows;
+    rows.reserve(8);
+    for (auto it = s->begin_t<QVAudioTrack>(); it != s->end_t<QVAudioTrack>(); ++it)
+        rows.push_back(std::make_shared<QVAudioNodeWrapper>(s, (*it)->getInstanceID()));
+    _tracksArray = rows;
+    _contentArrayController.setContent(std::move(rows));
+    if (_placeholderAudioNode) {
+        const bool selects = _contentArrayController.selectsInsertedObjects();
+        _contentArrayController.setSelectsInsertedObjects(false);
+        _contentArrayController.addObject(_placeholderAudioNode);
+        _contentArrayController.setSelectsInsertedObjects(selects);
+    }
+}
+
+void QVAudioListModule::updateMasterTracksArray()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    _masterContentArrayController.setContent({});
+    std::vector<Row> rows;
+    if (QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(s))
+        rows.push_back(std::make_shared<QVAudioNodeWrapper>(s, master->getInstanceID()));
+    _masterTracksArray = rows;
+    _masterContentArrayController.setContent(std::move(rows));
+}
+
+void QVAudioListModule::updateAllChannels()
+{
+    for (ArrayController* c : {&_contentArrayController, &_masterContentArrayController})
+        for (const Row& row : std::vector<Row>(c->arrangedObjects()))
+            row->didChangeValueForKey("seed");
+}
+
+void QVAudioListModule::updateKeyFramedChannels()
+{
+    for (ArrayController* c : {&_contentArrayController, &_masterContentArrayController})
+        for (const Row& row : std::vector<Row>(c->arrangedObjects()))
+            row->didChangeValueForKey("time");
+}
+
+void QVAudioListModule::setSearchString(const std::string& text) { _contentArrayController.setFilterText(text); }
+
+// --- Selection ----------------------------------------------------------------------------------
+
+void QVAudioListModule::updateSelection()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    _suppressSelectionChangedObservation = true;
+    for (ArrayController* c : {&_contentArrayController, &_masterContentArrayController}) {
+        std::set<std::size_t> indexes;
+        const std::vector<Row>& rows = c->arrangedObjects();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QVSceneNode* node = rows[i]->node();
+            if (node && node->isSelected())
+                indexes.insert(i);
+        }
+        c->setSelectionIndexes(indexes);
+    }
+    _suppressSelectionChangedObservation = false;
+    if (_collectionView)
+        _collectionView->updateSelectedItems();
+    if (_masterCollectionView)
+        _masterCollectionView->updateSelectedItems();
+}
+
+void QVAudioListModule::collectionViewSelectionIndexesDidChange(ArrayController& controller,
+                                                                const std::set<std::size_t>& indexes)
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* s = document ? document->getScene() : nullptr;
+    if (!s)
+        return;
+    s->clearSelection();
+    const std::vector<Row>& rows = controller.arrangedObjects();
+    for (std::size_t i : indexes) {
+        if (i >= rows.size())
+            continue;
+        if (QVSceneNode* node = rows[i]->node())
+            s->selectObject(node, true, false);
+    }
+    document->postNotification(0x20);
+}
+
+// --- Meters -----------------------------------------------------------------------------------
+
+void QVAudioListModule::startTimer()
+{
+    if (_meteringTimer)
+        return;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop)
+        return;
+    _meteringTimer = rt::RunLoopTimer::create(kMeterInterval, true, [this](rt::RunLoopTimer&) { meterCallback(); });
+    loop->addTimer(_meteringTimer, rt::kCommonModes);
+}
+
+void QVAudioListModule::stopTimer()
+{
+    if (_meteringTimer) {
+        _meteringTimer->invalidate();
+        _meteringTimer.reset();
+    }
+    _peakMeterLeft->resetValue();
+    _peakMeterRight->resetValue();
+    if (_masterContainerView)
+        _masterContainerView->setNeedsDisplay();
+}
+
+QVAudioMixer* QVAudioListModule::audioMixer() const
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    QVCanvasModule* canvas = controller ? controller->mainCanvasModule() : nullptr;
+    QVGLViewer* viewer = canvas ? canvas->activeView() : nullptr;
+    return viewer ? viewer->getAudioMixer() : nullptr;
+}
+
+void QVAudioListModule::meterCallback()
+{
+    QVAudioMixer* mixer = audioMixer();
+    if (!mixer)
+        return;
+    double left = 0, right = 0;
+    if (const QVLevelData* levels = mixer->getMasterLevelData()) {
+        left = levels->level(0);
+        right = levels->channels > 1 ? levels->level(1) : 0;
+    }
+    setMeter(left, right);
+}
+
+void QVAudioListModule::setMeter(double left, double right)
+{
+    const double now = steadyNow();
+    _peakMeterLeft->setValue(left, now);
+    _peakMeterRight->setValue(right, now);
+    if (_masterContainerView)
+        _masterContainerView->setNeedsDisplay();
+}
+
+// --- Module -------------------------------------------------------------------------------------
+
+void QVAudioListModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this || _observing)
+        return;
+    _observing = true;
+    for (ArrayController* c : {&_contentArrayController, &_masterContentArrayController})
+        c->setSelectionObserver([this, c](const std::set<std::size_t>&, const std::set<std::size_t>& indexes) {
+            if (_collectionView)
+                _collectionView->updateSelectedItems();
+            if (_masterCollectionView)
+                _masterCollectionView->updateSelectedItems();
+            if (!_suppressSelectionChangedObservation)
+                collectionViewSelectionIndexesDidChange(*c, indexes);
+        });
+    update();
+}
+
+void QVAudioListModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    WGWindowController* controller = windowController();
+    const bool self = &module == this;
+    const bool above = &module == supermodule() || (controller && &module == controller->rootModule());
+    if (self) {
+        stopTimer();
+        _contentArrayController.setSelectionObserver(nullptr);
+        _masterContentArrayController.setSelectionObserver(nullptr);
+        _observing = false;
+    } else if (above) {
+        stopTimer();
+    }
+    if (self || above) {
+        _contentArrayController.setContent({});
+        _masterContentArrayController.setContent({});
+    }
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVAudioListModule::update()
+{
+    QVProViewModule::update();
+    updateTracksArray();
+    updateMasterTracksArray();
+    updateSelection();
+}
+
+void QVAudioListModule::notify(std::uint32_t flags)
+{
+    if (flags & 0x10) {
+        updateTracksArray();
+        updateMasterTracksArray();
+        updateSelection();
+    }
+    if (flags & 0x20)
+        updateSelection();
+    if (flags & 0x3)
+        updateKeyFramedChannels();
+    if (flags & 0xC)
+        updateAllChannels();
+    if (flags & 0x1)
+        startTimer();
+    if (flags & 0x2)
+        stopTimer();
+    if (flags & 0x48080)
+        updateAllChannels();
 }

@@ -2,14 +2,168 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
-/// The tab of the audio list in the project panel. So far an empty pane; the list
-/// comes with the lists.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class QVAudioListCollectionView;
+class QVAudioMixer;
+class QVAudioNodeWrapper;
+class QVAudioPeakMeter;
+class QVScene;
+
+namespace rt {
+class RunLoopTimer;
+}
+
+/// The audio tab of the project panel: a mixer with one item per audio
+/// track of the document (enable, name, level, balance, mute, solo, link,
+/// lock and output bus, each showing its value) and below them the master
+/// track with its two peak meters.
+///
+/// The tracks' items live in a collection view fed by an array controller
+/// that filters them by name (case and diacritics ignored); the master has
+/// its own. The list follows the scene's selection and selects in the
+/// scene what the user selects. The items observe their rows, which this
+/// module refreshes on the document's notifications ("seed" for every
+/// value, "time" for level and balance).
 class QV_EXPORT QVAudioListModule : public QVProViewModule {
 public:
+    using Row = std::shared_ptr<QVAudioNodeWrapper>;
+
+    /// The rows of one collection view: the content, the rows shown (those
+    /// the filter lets through, in content order) and the selection (indexes
+    /// into the shown rows). Selection observers hear every change with the
+    /// old and new indexes.
+    class QV_EXPORT ArrayController {
+    public:
+        using SelectionObserver = std::function<void(const std::set<std::size_t>& oldIndexes,
+                                                     const std::set<std::size_t>& newIndexes)>;
+
+        const std::vector<Row>& content() const { return _content; }
+        /// Replaces the content (the selection is emptied).
+        void setContent(std::vector<Row> rows);
+        /// Adds a row at the end; with selectsInsertedObjects it becomes the
+        /// selection.
+        void addObject(Row row);
+        void removeObject(const Row& row);
+        bool selectsInsertedObjects() const { return _selectsInserted; }
+        void setSelectsInsertedObjects(bool on) { _selectsInserted = on; }
+
+        /// "name contains[cd] text": an empty text shows every row.
+        const std::string& filterText() const { return _filter; }
+        void setFilterText(const std::string& text);
+        const std::vector<Row>& arrangedObjects() const { return _arranged; }
+
+        const std::set<std::size_t>& selectionIndexes() const { return _selection; }
+        /// Indexes past the shown rows are dropped.
+        void setSelectionIndexes(const std::set<std::size_t>& indexes);
+        void setSelectionObserver(SelectionObserver observer) { _observer = std::move(observer); }
+        /// Told after the shown rows change (content or filter).
+        void setArrangementObserver(std::function<void()> observer) { _arrangedObserver = std::move(observer); }
+
+    private:
+        void rearrange();
+
+        std::vector<Row> _content;
+        std::vector<Row> _arranged;
+        std::set<std::size_t> _selection;
+        std::string _filter;
+        bool _selectsInserted = true;
+        SelectionObserver _observer;
+        std::function<void()> _arrangedObserver;
+    };
+
+    /// The meter timer's interval, seconds.
+    static constexpr double kMeterInterval = 0.2;
+
     QVAudioListModule();
     ~QVAudioListModule() override;
     const char* moduleClassName() const override { return "QVAudioListModule"; }
 
+    // --- Rows ------------------------------------------------------------------------------
+
+    const std::vector<Row>& tracksArray() const { return _tracksArray; }
+    const std::vector<Row>& masterTracksArray() const { return _masterTracksArray; }
+    /// One row per audio track of the scene in depth-first order (the drop
+    /// placeholder after them when there is one).
+    void updateTracksArray();
+    /// One row for the scene's first master track (none without one).
+    void updateMasterTracksArray();
+    /// Every shown row of both sections hears "seed": every value refreshes.
+    void updateAllChannels();
+    /// Every shown row hears "time": level and balance refresh.
+    void updateKeyFramedChannels();
+
+    ArrayController& contentArrayController() { return _contentArrayController; }
+    ArrayController& masterContentArrayController() { return _masterContentArrayController; }
+
+    // --- Filter -----------------------------------------------------------------------------
+
+    /// The search field's text: the track section shows the tracks whose
+    /// name contains it, case and diacritics ignored; the master stays.
+    void setSearchString(const std::string& text);
+    const std::string& searchString() const { return _contentArrayController.filterText(); }
+
+    // --- Selection ----------------------------------------------------------------------------
+
+    /// The scene's selection into both sections (without writing back).
+    void updateSelection();
+    /// A section's selection as the user made it: the scene's selection
+    /// becomes the nodes of those items, and 0x20 is posted.
+    void collectionViewSelectionIndexesDidChange(ArrayController& controller, const std::set<std::size_t>& indexes);
+
+    // --- Meters ---------------------------------------------------------------------------------
+
+    /// A repeating 0.2 s timer on the main loop (once).
+    void startTimer();
+    /// Ends the timer and resets both meters.
+    void stopTimer();
+    bool isMetering() const { return static_cast<bool>(_meteringTimer); }
+    /// The timer's work: the left and right levels of the mixer's master
+    /// level record (0 and 0 without one) into the meters; nothing without a
+    /// mixer.
+    void meterCallback();
+    void setMeter(double left, double right);
+    QVAudioPeakMeter& peakMeterLeft() { return *_peakMeterLeft; }
+    QVAudioPeakMeter& peakMeterRight() { return *_peakMeterRight; }
+
+    // --- Module -----------------------------------------------------------------------------
+
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+    void update() override;
+    /// In order: 0x10 rebuilds both sections and the selection; 0x20 the
+    /// selection; 0x3 refreshes level and balance; 0xC every value; 0x1
+    /// starts the meters, 0x2 stops them; 0x48080 every value.
+    void notify(std::uint32_t flags) override;
+
+    QVAudioListCollectionView* collectionView() const { return _collectionView.get(); }
+    QVAudioListCollectionView* masterCollectionView() const { return _masterCollectionView.get(); }
+
 protected:
     std::shared_ptr<ui::View> makeView() override;
+    /// The mixer whose master levels the meters show: the active viewer's
+    /// of the window's canvas.
+    virtual QVAudioMixer* audioMixer() const;
+
+private:
+    QVScene* scene() const;
+    void layoutSections();
+
+    ArrayController _contentArrayController;
+    ArrayController _masterContentArrayController;
+    std::vector<Row> _tracksArray;
+    std::vector<Row> _masterTracksArray;
+    Row _placeholderAudioNode;
+    bool _suppressSelectionChangedObservation = false;
+    bool _observing = false;
+    std::shared_ptr<rt::RunLoopTimer> _meteringTimer;
+    std::unique_ptr<QVAudioPeakMeter> _peakMeterLeft;
+    std::unique_ptr<QVAudioPeakMeter> _peakMeterRight;
+    std::shared_ptr<QVAudioListCollectionView> _collectionView;
+    std::shared_ptr<QVAudioListCollectionView> _masterCollectionView;
+    std::shared_ptr<ui::View> _masterContainerView;
 };

@@ -1,15 +1,257 @@
 #pragma once
 
+#include <Talvex/UI/QVFootageID.h>
 #include <Talvex/UI/QVProViewModule.h>
+#include <Talvex/UI/VHOutlineView.h>
 
-/// The tab of the media list in the project panel. So far an empty pane; the list
-/// comes with the lists.
-class QV_EXPORT QVFootageListModule : public QVProViewModule {
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVFootage;
+class QVFootageListOutlineView;
+class QVFootageNodeWrapper;
+class QVProjectPanelState;
+class QVScene;
+class QVTimecodeFormatterToo;
+
+namespace ui {
+class Image;
+class Menu;
+class MenuItem;
+class Responder;
+}
+
+/// The media tab of the project panel: every footage item of the current
+/// document in a sortable, searchable table, one row object
+/// (QVFootageNodeWrapper) per item, a thumbnail column and fourteen columns
+/// the user can show or hide. The list follows the scene's selection and
+/// writes the user's selection back; its column set and row height live in
+/// the document's project-panel state and the preferences.
+///
+/// The rows are kept twice, as QVFootageID proxies: in walk order and in
+/// display order (sorted by the table's sort descriptors).
+class QV_EXPORT QVFootageListModule : public QVProViewModule,
+                                      public WGOutlineViewDataSource,
+                                      public WGOutlineViewDelegate,
+                                      public QVOutlineVarRowHeightDelegate {
 public:
+    /// The optional columns in the order of their switches.
+    enum Column : int {
+        kPreview,
+        kType,
+        kDuration,
+        kInUse,
+        kFrameSize,
+        kEncodra,
+        kDepth,
+        kFrameRate,
+        kDataRate,
+        kAudioRate,
+        kAudioFormat,
+        kFileSize,
+        kFileCreated,
+        kFileModified,
+        kColumnCount
+    };
+    /// The identifier of each optional column ("Preview" … "FileModified").
+    static const char* columnIdentifier(Column column);
+    /// Whether the identifier is "Name" or one of the optional columns'.
+    static bool isColumnIdentifier(const std::string& identifier);
+    /// The column identifier of a menu tag; tags 1, 8 and unknown tags give
+    /// "Name".
+    static std::string columnKeyFromTag(long tag);
+    /// Whether the column compares its texts ignoring case.
+    static bool columnSortsCaseInsensitively(const std::string& identifier);
+
+    /// Shared list geometry (points).
+    static constexpr double kQVListBlankRowHeight = 20.0;
+    static constexpr double kQVListImageRowHeight = 25.0;
+    static constexpr double kQVListMaximumRowHeight = 60.0;
+    static constexpr double kQVListMaximumRowWidth = 60.0;
+    static constexpr double kQVListImageRowMargin = 2.0;
+
     QVFootageListModule();
     ~QVFootageListModule() override;
     const char* moduleClassName() const override { return "QVFootageListModule"; }
 
+    QVDocument* currentQVDocument() const { return qv_currentQVDocument(); }
+    /// The duration formatter all rows share (duration mode).
+    QVTimecodeFormatterToo* formatter() const { return _formatter.get(); }
+    /// The row images of sound-only and of missing media (none when the
+    /// resource is missing).
+    std::shared_ptr<const ui::Image> speakerImage() const { return _speakerImage; }
+    std::shared_ptr<const ui::Image> missingImage();
+
+    // --- Rows -------------------------------------------------------------------------
+
+    /// A new row object for the footage.
+    std::shared_ptr<QVFootageNodeWrapper> newNodeWrapper(QVFootage* footage);
+    /// The cached row object of the footage (made on a miss); null for null.
+    std::shared_ptr<QVFootageNodeWrapper> wrapObject(QVFootage* footage);
+    /// The same by identifier; null when the identifier is not footage of
+    /// the current scene.
+    std::shared_ptr<QVFootageNodeWrapper> wrapObjectID(std::uint32_t nodeID);
+
+    /// Drops every row object and walks the scene again, then reloads the
+    /// table and selects the scene's selected rows.
+    void updateFootageList();
+    /// The rows of the scene's footage accepted by the search, in walk order
+    /// and sorted.
+    void updateFootageArray();
+    /// The table's selection becomes the rows whose footage is selected
+    /// (without writing back to the scene).
+    void updateSelection();
+
+    const std::vector<QVFootageID>& footageArray() const { return _footageArray; }
+    const std::vector<QVFootageID>& sortedFootageArray() const { return _sortedFootageArray; }
+    /// The row object of the sorted row at index; null outside.
+    std::shared_ptr<QVFootageNodeWrapper> rowAtIndex(int index);
+    int numberOfRows() const;
+
+    // --- Search -----------------------------------------------------------------------
+
+    const std::string& searchString() const { return _searchString; }
+    /// The search field's text; the rows follow at the next rebuild (search:
+    /// rebuilds at once).
+    void setSearchString(const std::string& text) { _searchString = text; }
+    void search() { updateFootageList(); }
+    /// The validator's test: footage whose object name contains the search
+    /// text, ignoring case (an empty text accepts every footage item).
+    static bool acceptsFootage(const QVFootage& footage, const std::string& searchText);
+
+    // --- Sorting ----------------------------------------------------------------------
+
+    const std::vector<QVFootageSortDescriptor>& sortDescriptors() const { return _sortDescriptors; }
+    /// The table's sort descriptors changed: sort the shown rows again.
+    void sortDescriptorsDidChange(std::vector<QVFootageSortDescriptor> descriptors);
+    /// A column's prototype: ascending, keyed by the identifier.
+    static QVFootageSortDescriptor sortPrototype(const std::string& identifier);
+    const std::string& sortColumn() const { return _sortColumn; }
+    void setSortColumn(const std::string& column);
+    bool sortIsDescending() const { return _sortIsDescending; }
+    void setSortIsDescending(bool descending);
+    /// A click on a column's header: the current sort column flips its
+    /// direction; another becomes the sort column with the direction its
+    /// descriptor has.
+    void didClickTableColumn(const std::string& identifier);
+    /// The sort menu: sorts by the tag's column alone, ascending.
+    void sortBy(long tag);
+
+    // --- Columns ----------------------------------------------------------------------
+
+    bool isColumnVisible(Column column) const { return _columnOn[column]; }
+    /// Shows or hides the column when the value differs.
+    void setColumnVisibility(Column column, bool visible);
+    /// The menu's toggle: the opposite value, stored in the panel state
+    /// (which writes the preference).
+    void toggleColumnVisibility(Column column);
+
+    /// The command of the column's switch ("toggleMediaPreviewVisibility:",
+    /// "toggleTypeVisibility:" … "toggleFileModifiedVisibility:").
+    static const char* toggleCommand(Column column);
+    /// The menu tag of an optional column (the sort menu's tag of it).
+    static long columnTag(Column column);
+    /// The column menu: one switch per optional column.
+    std::shared_ptr<ui::Menu> columnMenu() const;
+    /// The sort menu: Name and every optional column, by tag ("sortBy:").
+    std::shared_ptr<ui::Menu> sortMenu() const;
+    /// Menu validation: every item is enabled; a column switch shows a check
+    /// mark while its column shows, a sort item while its column sorts.
+    bool validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const;
+    /// The list's commands answered by the table: the switches, "sortBy:"
+    /// (the sender is the menu item with the tag), "search:", "importFiles:",
+    /// "setZoomMin:" and "setZoomMax:".
+    void registerCommands(ui::Responder& responder);
+
+    // --- Row heights ------------------------------------------------------------------
+
+    double zoomFactor() const { return _zoomFactor; }
+    /// ⌊20 × zoom + 0.5 + 1e-7⌋ for rows with a picture (all rows), 20 else.
+    double heightForItem(const QVFootageNodeWrapper* row) const;
+    bool canChangeHeightOfItem(const QVFootageNodeWrapper* row) const;
+    /// Held to 20 … 60; the zoom follows (the panel state does not).
+    double checkChangeToHeightOfItem(const QVFootageNodeWrapper* row, double height);
+    void changedHeightOfItem(const QVFootageNodeWrapper* row, double height);
+    /// The slider's value: stored in the panel state, the rows take the new
+    /// height.
+    void setZoom(double factor);
+    void setZoomMin() { setZoom(1); }
+    void setZoomMax() { setZoom(3); }
+    void magnifyWithEvent(double magnification) { setZoom(_zoomFactor + magnification); }
+
+    // --- Module -----------------------------------------------------------------------
+
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+    void update() override;
+    /// 0x10 rebuilds the rows; 0x8 marks the thumbnails dirty and redraws;
+    /// 0x20 takes the scene's selection and redraws.
+    void notify(std::uint32_t flags) override;
+
+    /// Writes the table's selection (sorted-row indexes) into the scene:
+    /// the scene's selection is cleared, each row's footage selected (added
+    /// when several), and 0x20 posted. Nothing without a document or while
+    /// the module itself sets the table.
+    void selectionDidChange(const std::vector<int>& selectedRows);
+    /// The table's selection as the module last set or heard it.
+    const std::vector<int>& selectedRows() const { return _selectedRows; }
+
+    // --- The table (data source, delegate and row heights) ------------------------------
+
+    /// The table, made with the module's view.
+    QVFootageListOutlineView* outlineView() const { return _outlineView.get(); }
+    long numberOfChildrenOfItem(WGOutlineView& outline, WGOutlineItem* item) override;
+    WGOutlineItem* child(WGOutlineView& outline, long index, WGOutlineItem* item) override;
+    bool isItemExpandable(WGOutlineView& outline, WGOutlineItem* item) override;
+    /// The row's text for each column (Name and Type truncated at the tail by
+    /// their cells); "" for other columns.
+    WGObjectValue objectValueForTableColumn(WGOutlineView& outline, WGTableColumn* column,
+                                            WGOutlineItem* item) override;
+    void sortDescriptorsDidChange(WGOutlineView& outline, const std::vector<WGSortDescriptor>& old) override;
+    /// The Preview cell takes the row's picture.
+    void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
+    void selectionDidChange(WGOutlineView& outline) override;
+    void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column) override;
+    double heightForItem(VHOutlineView& outline, WGOutlineItem* item) override;
+    bool canChangeHeightOfItem(VHOutlineView& outline, WGOutlineItem* item) override;
+    double checkChangeToHeightOfItem(VHOutlineView& outline, WGOutlineItem* item, double proposed) override;
+    void changingHeightOfItem(VHOutlineView&, WGOutlineItem*, double) override {}
+    void changedHeightOfItem(VHOutlineView& outline, WGOutlineItem* item, double height) override;
+
 protected:
     std::shared_ptr<ui::View> makeView() override;
+    /// Hooks for the table: reload, redisplay, set the selection.
+    virtual void reloadTable();
+    virtual void redisplayTable();
+    virtual void setTableSelection(const std::vector<int>& rows);
+
+    QVProjectPanelState* panelState() const;
+
+private:
+    void initOutlineView();
+    void layoutTable();
+    void applyColumnVisibility();
+
+    std::shared_ptr<QVFootageListOutlineView> _outlineView;
+    std::shared_ptr<ui::View> _clipView;
+    std::unique_ptr<QVTimecodeFormatterToo> _formatter;
+    QVProjectPanelState* _mediaState = nullptr;
+    std::map<std::uint32_t, std::shared_ptr<QVFootageNodeWrapper>> _wrapperMap;
+    std::vector<QVFootageID> _footageArray;
+    std::vector<QVFootageID> _sortedFootageArray;
+    std::vector<QVFootageSortDescriptor> _sortDescriptors;
+    std::string _sortColumn = "Name";
+    bool _sortIsDescending = false;
+    double _zoomFactor = 1.8;
+    bool _listenToNotification = true;
+    std::array<bool, kColumnCount> _columnOn;
+    std::shared_ptr<const ui::Image> _speakerImage;
+    std::shared_ptr<const ui::Image> _missingImage;
+    bool _missingImageLoaded = false;
+    std::string _searchString;
+    std::vector<int> _selectedRows;
 };

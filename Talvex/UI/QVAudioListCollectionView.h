@@ -1,0 +1,89 @@
+#pragma once
+
+#include <Talvex/UI/QVAudioListModule.h>
+
+#include <ui/View.h>
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QVAudioListPrototypeView;
+
+namespace ui {
+class Menu;
+}
+
+/// One section of the audio list: an item view per shown row of its array
+/// controller, stacked from the top, with the controller's selection. A
+/// click selects the item under it (Shift extends the selection to it,
+/// Command adds or removes it), a click on no item clears the selection;
+/// the controller tells its observer. A right-click over items makes them
+/// the scene's selection and shows the object menu; over no item it leaves
+/// the selection and shows the view's own menu.
+class QV_EXPORT QVAudioListCollectionView : public ui::View {
+public:
+    explicit QVAudioListCollectionView(const ui::Rect& frame = ui::Rect(), bool master = false);
+    ~QVAudioListCollectionView() override;
+
+    /// Not owned. Its rows and selection are shown from now on.
+    void setController(QVAudioListModule::ArrayController* controller);
+    QVAudioListModule::ArrayController* controller() const { return _controller; }
+
+    /// Makes the item views again from the shown rows.
+    void reloadItems();
+    /// The selected flags of the items from the controller's selection.
+    void updateSelectedItems();
+    bool allowsMultipleSelection() const { return _multiple; }
+    void setAllowsMultipleSelection(bool on) { _multiple = on; }
+
+    std::size_t numberOfItems() const { return _items.size(); }
+    QVAudioListPrototypeView* itemAtIndex(std::size_t index) const;
+    ui::Rect frameForItemAtIndex(std::size_t index) const;
+    /// The item under a point of the bounds, or −1.
+    long indexOfItemAtPoint(ui::Point p) const;
+    /// The height all items take.
+    double contentHeight() const;
+
+    /// The module told of a right-click's items (not owned).
+    void setModule(QVAudioListModule* module) { _module = module; }
+    const std::shared_ptr<ui::Menu>& objectMenu() const { return _objectMenu; }
+    void setObjectMenu(std::shared_ptr<ui::Menu> menu) { _objectMenu = std::move(menu); }
+    const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
+    void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
+    /// The menu of a right-click (see above).
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// The menu the last right-click asked to show, or null.
+    const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
+
+    /// True while an item's name is being edited (space then types).
+    bool editingText() const { return _editingText; }
+    void setEditingText(bool editing) { _editingText = editing; }
+
+    void mouseDown(const ui::Event& e) override;
+    void rightMouseDown(const ui::Event& e) override;
+    bool acceptsFirstResponder() const override { return true; }
+    /// Space (unless a name is being edited), "F", delete and the left,
+    /// right, forward-delete, home, end, page-up and page-down keys go to
+    /// the command table first (the main menu's key equivalents); every
+    /// other key, and those when no command performs, goes on as usual.
+    void keyDown(const ui::Event& e) override;
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    bool isOpaque() const override { return true; }
+    void frameDidChange(const ui::Rect& old) override;
+
+private:
+    void layoutItems();
+
+    QVAudioListModule::ArrayController* _controller = nullptr;
+    QVAudioListModule* _module = nullptr;
+    std::shared_ptr<ui::Menu> _objectMenu;
+    std::shared_ptr<ui::Menu> _menu;
+    std::shared_ptr<ui::Menu> _lastContextMenu;
+    std::vector<std::shared_ptr<QVAudioListPrototypeView>> _items;
+    bool _master = false;
+    bool _multiple = true;
+    long _anchor = -1;
+    bool _editingText = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <ui/View.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QVAudioNodeWrapper;
+
+/// The view of one item of the audio list: the row's enable box, name,
+/// level (in dB) and balance, the mute, solo, link and lock buttons and the
+/// output bus, each showing the row's value (the controls do not edit yet).
+/// It observes its row and redraws when a value may have changed.
+///
+/// Selected, it is filled with sRGB (56, 64, 129) while the application is
+/// active and grey 80 while it is not; else the window background. A drop
+/// placeholder row (class 2) hides the view.
+class QV_EXPORT QVAudioListPrototypeView : public ui::View {
+public:
+    /// Item heights of a track and of the master.
+    static constexpr double kItemHeight = 44.0;
+
+    explicit QVAudioListPrototypeView(const ui::Rect& frame = ui::Rect(), bool master = false);
+    ~QVAudioListPrototypeView() override;
+
+    const std::shared_ptr<QVAudioNodeWrapper>& representedObject() const { return _representedObject; }
+    /// Ignored when equal; observes the new row and stops observing the old.
+    void setRepresentedObject(std::shared_ptr<QVAudioNodeWrapper> row);
+    bool isSelected() const { return _selected; }
+    /// Redisplays when the value changes.
+    void setSelected(bool selected);
+    /// Whether the selection shows in the active colour.
+    static void setApplicationActive(bool active);
+    static bool applicationActive();
+
+    /// How often the view heard of a change of each key (what its controls
+    /// would refresh).
+    int refreshCount(const std::string& key) const;
+
+    /// Clicks reach the item's collection view (no control edits yet).
+    ui::View* hitTest(ui::Point p) override;
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    bool isOpaque() const override { return true; }
+
+private:
+    void stopObserving();
+
+    std::shared_ptr<QVAudioNodeWrapper> _representedObject;
+    int _observerToken = 0;
+    bool _selected = false;
+    bool _master = false;
+    std::map<std::string, int> _refreshes;
+};

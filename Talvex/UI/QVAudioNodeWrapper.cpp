@@ -1,0 +1,215 @@
+#include <Talvex/UI/QVAudioNodeWrapper.h>
+
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+#include <algorithm>
+
+QVAudioNodeWrapper::QVAudioNodeWrapper(QVScene* scene, std::uint64_t nodeID) : _scene(scene), _nodeID(nodeID)
+{
+    if (!scene)
+        _classID = kPlaceholder;
+    else
+        _classID = dynamic_cast<QVAudioMasterTrack*>(node()) ? kMasterTrack : kAudioTrack;
+}
+
+QVAudioNodeWrapper::~QVAudioNodeWrapper() = default;
+
+QVSceneNode* QVAudioNodeWrapper::node() const
+{
+    if (!_scene || _nodeID > 0xFFFFFFFFu)
+        return nullptr;
+    return _scene->getNode(static_cast<std::uint32_t>(_nodeID));
+}
+
+QVAudioTrack* QVAudioNodeWrapper::track() const { return dynamic_cast<QVAudioTrack*>(node()); }
+
+QVAudioMasterTrack* QVAudioNodeWrapper::masterTrack() const { return dynamic_cast<QVAudioMasterTrack*>(node()); }
+
+CMTime QVAudioNodeWrapper::time() const { return _scene ? _scene->getCurrentTime() : kCMTimeInvalid; }
+
+namespace {
+
+/// The track of the row's own kind: the audio track of class 0, the master
+/// of class 1; none otherwise.
+struct Tracks {
+    QVAudioTrack* track = nullptr;
+    QVAudioMasterTrack* master = nullptr;
+};
+
+Tracks tracksOf(const QVAudioNodeWrapper& row)
+{
+    Tracks t;
+    if (row.classID() == QVAudioNodeWrapper::kAudioTrack)
+        t.track = row.track();
+    else if (row.classID() == QVAudioNodeWrapper::kMasterTrack)
+        t.master = row.masterTrack();
+    return t;
+}
+
+} // namespace
+
+
+bool QVAudioNodeWrapper::enabled() const
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        return t.track->isEnabled(true, true);
+    if (t.master)
+        return t.master->isEnabled(true, true);
+    return false;
+}
+
+std::string QVAudioNodeWrapper::name() const
+{
+    if (_classID == kPlaceholder)
+        return {};
+    QVSceneNode* n = node();
+    return n ? n->getName().toUTF8() : std::string();
+}
+
+double QVAudioNodeWrapper::gain() const
+{
+    const Tracks t = tracksOf(*this);
+    double value = 0;
+    if (t.track && t.track->getVolume(&value, time()))
+        return value;
+    if (t.master && t.master->getVolume(&value, time()))
+        return value;
+    return 0;
+}
+
+double QVAudioNodeWrapper::balance() const
+{
+    const Tracks t = tracksOf(*this);
+    double value = 0;
+    if (t.track && t.track->getPan(&value, time()))
+        return value;
+    if (t.master && t.master->getPan(&value, time()))
+        return value;
+    return 0;
+}
+
+bool QVAudioNodeWrapper::mute() const
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        return t.track->getMute();
+    if (t.master)
+        return t.master->getMute();
+    return false;
+}
+
+bool QVAudioNodeWrapper::solo() const
+{
+    const Tracks t = tracksOf(*this);
+    return t.track ? t.track->getSolo() : false;
+}
+
+bool QVAudioNodeWrapper::linked() const
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        return !t.track->isLinked();
+    if (t.master)
+        return !t.master->isLinked();
+    return false;
+}
+
+bool QVAudioNodeWrapper::locked() const
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        return t.track->isLocked(true);
+    if (t.master)
+        return t.master->isLocked(true);
+    return false;
+}
+
+std::optional<std::int64_t> QVAudioNodeWrapper::outputBus() const
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        return t.track->getOutputBus();
+    if (t.master)
+        return t.master->getOutputLayout();
+    return std::nullopt;
+}
+
+const std::vector<QVAudioNodeWrapper::OutputBus>& QVAudioNodeWrapper::outputBuses() const
+{
+    if (_outputBuses)
+        return *_outputBuses;
+    std::vector<OutputBus> buses;
+    const QVChannelEnum* items = nullptr;
+    if (_classID == kAudioTrack) {
+        if (QVAudioTrack* t = track())
+            if (QVChannelObjectRootBase* root = t->getRootChannel())
+                items = dynamic_cast<const QVChannelEnum*>(root->getDescendant(QVAudioTrack::kOutputBusID));
+    } else if (QVAudioMasterTrack* master = masterTrack()) {
+        items = &master->getOutputLayoutChannel();
+    }
+    if (items) {
+        const std::vector<KWString> strings = items->getStringList();
+        for (std::size_t i = 0; i < strings.size(); ++i)
+            buses.push_back({strings[i].toUTF8(), static_cast<std::uint64_t>(i)});
+    }
+    _outputBuses = std::move(buses);
+    return *_outputBuses;
+}
+
+const QVAudioNodeWrapper::OutputBus* QVAudioNodeWrapper::objectInOutputBusesAtIndex(std::size_t index) const
+{
+    const std::vector<OutputBus>& buses = outputBuses();
+    return index < buses.size() ? &buses[index] : nullptr;
+}
+
+const std::vector<std::string>& QVAudioNodeWrapper::propertyKeys()
+{
+    static const std::vector<std::string> keys = {"enabled", "name",   "gain",      "balance",    "mute",
+                                                  "solo",    "linked", "locked",    "outputBus", "outputBuses"};
+    return keys;
+}
+
+std::set<std::string> QVAudioNodeWrapper::keyPathsForValuesAffectingValueForKey(const std::string& key)
+{
+    if (key == "gain" || key == "balance")
+        return {"seed", "time"};
+    if (key == "enabled" || key == "name" || key == "mute" || key == "solo" || key == "linked" || key == "locked" ||
+        key == "outputBus")
+        return {"seed"};
+    return {};
+}
+
+int QVAudioNodeWrapper::addObserver(Observer observer)
+{
+    const int token = _nextToken++;
+    _observers.emplace(token, std::move(observer));
+    return token;
+}
+
+void QVAudioNodeWrapper::removeObserver(int token) { _observers.erase(token); }
+
+void QVAudioNodeWrapper::didChangeValueForKey(const std::string& key)
+{
+    if (key == "seed")
+        ++_seed;
+    std::vector<std::string> changed{key};
+    for (const std::string& property : propertyKeys())
+        if (keyPathsForValuesAffectingValueForKey(property).count(key))
+            changed.push_back(property);
+    // An observer may remove itself (or others) while it is told.
+    std::vector<int> tokens;
+    for (const auto& [token, observer] : _observers)
+        tokens.push_back(token);
+    for (const std::string& k : changed)
+        for (int token : tokens) {
+            auto found = _observers.find(token);
+            if (found != _observers.end())
+                found->second(k);
+        }
+}

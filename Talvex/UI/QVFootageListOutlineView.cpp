@@ -1,0 +1,74 @@
+#include <Talvex/UI/QVFootageListOutlineView.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVFootageNodeWrapper.h>
+
+#include <ui/Application.h>
+#include <ui/Menu.h>
+
+namespace {
+
+/// The function keys the command table takes first.
+bool isCommandKey(const std::string& characters)
+{
+    // U+F702 left, U+F703 right, U+F72C page up, U+F72D page down, in UTF-8.
+    static const char* const keys[] = {"\xEF\x9C\x82", "\xEF\x9C\x83", "\xEF\x9C\xAC", "\xEF\x9C\xAD"};
+    for (const char* key : keys)
+        if (characters.rfind(key, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QVFootageListOutlineView::QVFootageListOutlineView(const ui::Rect& frame) : VHOutlineView(frame) {}
+
+QVFootageListOutlineView::~QVFootageListOutlineView() = default;
+
+void QVFootageListOutlineView::keyDown(const ui::Event& e)
+{
+    if (isCommandKey(e.charactersIgnoringModifiers)) {
+        ui::Application* app = ui::Application::shared();
+        ui::Menu* menu = app ? app->mainMenu() : nullptr;
+        ui::Event key = e;
+        // The device-independent modifiers only.
+        key.modifierFlags &= ui::kDeviceIndependentModifierFlagsMask;
+        if (ui::MenuItem* item = menu ? menu->itemForKeyEquivalent(key) : nullptr)
+            if (app->sendAction(item->command(), item->target(), item))
+                return;
+    }
+    VHOutlineView::keyDown(e);
+}
+
+void QVFootageListOutlineView::mouseDown(const ui::Event& e)
+{
+    if (e.clickCount == 2) {
+        // Double clicks open the media viewer once it exists; nothing else.
+        return;
+    }
+    VHOutlineView::mouseDown(e);
+}
+
+std::shared_ptr<ui::Menu> QVFootageListOutlineView::menuForEvent(const ui::Event& e)
+{
+    QVDocument* document = _list ? _list->currentQVDocument() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    const long row = rowAtPoint(convertFromWindow(e.locationInWindow));
+    if (!scene)
+        return VHOutlineView::menuForEvent(e);
+    if (row < 0) {
+        scene->clearSelection();
+        document->postNotification(0x20);
+        return menu();
+    }
+    auto* wrapper = dynamic_cast<QVFootageNodeWrapper*>(itemAtRow(row));
+    if (QVSceneNode* node = wrapper ? wrapper->sceneNode() : nullptr) {
+        if (!node->isSelected()) {
+            scene->selectObject(node, false, false);
+            document->postNotification(0x20);
+        }
+    }
+    return _objectMenu;
+}

@@ -1,0 +1,450 @@
+// The audio list: its rows' readers, the balance dial's conversion, the
+// sections built from the scene, the name filter, the selection both ways,
+// the refreshes the notifications send, and the master meters on the
+// manual loop's clock.
+
+#include "QVMediaAudioTestDocument.h"
+
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Audio/QVAudioPeakMeter.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/UI/QVAudioBalanceTransformer.h>
+#include <Talvex/UI/QVAudioListCollectionView.h>
+#include <Talvex/UI/QVAudioListModule.h>
+#include <Talvex/UI/QVAudioListPrototypeView.h>
+#include <Talvex/UI/QVAudioNodeWrapper.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qvaudiolistmodule_test {
+
+using qvmediaaudiotest::MediaAudioTestDocument;
+
+/// The module with the mixer a test hands it.
+class MeteredAudioList : public QVAudioListModule {
+public:
+    QVAudioMixer* mixer = nullptr;
+
+protected:
+    QVAudioMixer* audioMixer() const override { return mixer; }
+};
+
+class QVAudioListModuleTest : public MediaAudioTestDocument {
+protected:
+    QVAudioListModuleTest()
+    {
+        master = QVAudioMasterTrack::findInScene(scene);
+        voice = addTrack("Voice Over");
+        music = addTrack("Müsic Bed");
+        drums = addTrack("Drums");
+        if (!master)
+            master = QVAudioMasterTrack::findInScene(scene);
+        loop.runUntilIdle();
+    }
+    ~QVAudioListModuleTest() override
+    {
+        if (module)
+            module->removeView();
+    }
+    /// The module installed in a 420 × 400 pane of the document.
+    void install()
+    {
+        module = std::make_shared<MeteredAudioList>();
+        module->setNSDocument(document.get());
+        pane = std::make_shared<ui::View>(ui::Rect(0, 0, 420, 400));
+        module->installView(*pane);
+        module->view()->setFrame(pane->bounds());
+        loop.runUntilIdle();
+        recorder.words = 0;
+        recorder.count = 0;
+    }
+    std::vector<std::string> shownNames(QVAudioListModule::ArrayController& c) const
+    {
+        std::vector<std::string> names;
+        for (const auto& row : c.arrangedObjects())
+            names.push_back(row->name());
+        return names;
+    }
+    std::set<std::uint64_t> sceneSelection() const
+    {
+        std::set<std::uint64_t> ids;
+        for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+            if ((*it)->isSelected())
+                ids.insert((*it)->getInstanceID());
+        return ids;
+    }
+    ui::Event click(QVAudioListCollectionView& view, std::size_t item, ui::ModifierFlags modifiers = 0) const
+    {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        const ui::Rect frame = view.frameForItemAtIndex(item);
+        e.locationInWindow = view.convertToWindow({frame.minX() + 40, frame.minY() + 20});
+        e.modifierFlags = modifiers;
+        e.clickCount = 1;
+        return e;
+    }
+
+    QVAudioMasterTrack* master = nullptr;
+    QVAudioTrack* voice = nullptr;
+    QVAudioTrack* music = nullptr;
+    QVAudioTrack* drums = nullptr;
+    std::shared_ptr<MeteredAudioList> module;
+    std::shared_ptr<ui::View> pane;
+};
+
+TEST(QVAudioBalanceTransformerTest, TheDialShowsNegativeBalancesPast180AndReadsThemBack)
+{
+    struct Case {
+        std::optional<double> value;
+        double dial;
+    };
+    const Case toDial[] = {{-30.0, 330.0}, {0.0, 0.0}, {30.0, 30.0}, {180.0, 180.0}, {-100.0, 260.0}, {{}, 0.0}};
+    for (const Case& c : toDial)
+        EXPECT_EQ(QVAudioBalanceTransformer::transformedValue(c.value), c.dial);
+    const Case toBalance[] = {{330.0, -30.0}, {180.0, 180.0}, {181.0, -179.0}, {30.0, 30.0}, {0.0, 0.0}, {{}, 0.0}};
+    for (const Case& c : toBalance)
+        EXPECT_EQ(QVAudioBalanceTransformer::reverseTransformedValue(c.value), c.dial);
+    EXPECT_TRUE(QVAudioBalanceTransformer::allowsReverseTransformation());
+}
+
+TEST_F(QVAudioListModuleTest, RowsReadTheirTrackAndTheMasterNow)
+{
+    ASSERT_NE(master, nullptr);
+    voice->setMute(true);
+    voice->setSolo(true);
+    voice->setVolume(0.5, scene->getCurrentTime());
+    voice->setPan(-30, scene->getCurrentTime());
+    QVAudioNodeWrapper track(scene, voice->getInstanceID());
+    QVAudioNodeWrapper mixer(scene, master->getInstanceID());
+    EXPECT_EQ(track.classID(), QVAudioNodeWrapper::kAudioTrack);
+    EXPECT_EQ(mixer.classID(), QVAudioNodeWrapper::kMasterTrack);
+    EXPECT_EQ(track.name(), "Voice Over");
+    EXPECT_TRUE(track.mute());
+    EXPECT_TRUE(track.solo());
+    EXPECT_DOUBLE_EQ(track.gain(), 0.5);
+    EXPECT_DOUBLE_EQ(track.balance(), -30);
+    EXPECT_TRUE(track.enabled());
+    // "linked" reads YES for a track that is not linked.
+    EXPECT_EQ(track.linked(), !voice->isLinked());
+    ASSERT_TRUE(track.outputBus());
+    EXPECT_EQ(*track.outputBus(), voice->getOutputBus());
+    EXPECT_FALSE(track.outputBuses().empty());
+    EXPECT_EQ(track.outputBuses()[0].value, 0u);
+    // The master never solos; its pop-up lists the output layouts.
+    master->setMute(true);
+    EXPECT_TRUE(mixer.mute());
+    EXPECT_FALSE(mixer.solo());
+    ASSERT_TRUE(mixer.outputBus());
+    EXPECT_EQ(*mixer.outputBus(), master->getOutputLayout());
+    EXPECT_EQ(mixer.outputBuses().size(), master->getOutputLayoutChannel().getNumberOfStrings());
+    // Values are read on every call.
+    voice->setMute(false);
+    EXPECT_FALSE(track.mute());
+    EXPECT_FALSE(track.locked());
+    voice->lock();
+    EXPECT_TRUE(track.locked());
+}
+
+TEST_F(QVAudioListModuleTest, APlaceholderAndARowOfADeletedTrackAnswerNeutrally)
+{
+    QVAudioNodeWrapper placeholder(nullptr, 0);
+    EXPECT_EQ(placeholder.classID(), QVAudioNodeWrapper::kPlaceholder);
+    QVAudioNodeWrapper row(scene, drums->getInstanceID());
+    const std::uint32_t id = drums->getInstanceID();
+    scene->deleteNodes({id}, 0, KWString("Delete"), 0, false);
+    ASSERT_EQ(scene->getNode(id), nullptr);
+    EXPECT_EQ(row.classID(), QVAudioNodeWrapper::kAudioTrack);
+    for (const QVAudioNodeWrapper* r : {&placeholder, &row}) {
+        EXPECT_EQ(r->node(), nullptr);
+        EXPECT_FALSE(r->enabled());
+        EXPECT_EQ(r->name(), "");
+        EXPECT_EQ(r->gain(), 0.0);
+        EXPECT_EQ(r->balance(), 0.0);
+        EXPECT_FALSE(r->mute());
+        EXPECT_FALSE(r->solo());
+        EXPECT_FALSE(r->linked());
+        EXPECT_FALSE(r->locked());
+        EXPECT_FALSE(r->outputBus());
+        EXPECT_TRUE(r->outputBuses().empty());
+    }
+    EXPECT_FALSE(CMTIME_IS_VALID(placeholder.time()));
+}
+
+TEST_F(QVAudioListModuleTest, SeedRefreshesEveryValueAndTimeTheLevelAndBalance)
+{
+    EXPECT_EQ(QVAudioNodeWrapper::keyPathsForValuesAffectingValueForKey("gain"),
+              (std::set<std::string>{"seed", "time"}));
+    EXPECT_EQ(QVAudioNodeWrapper::keyPathsForValuesAffectingValueForKey("mute"), (std::set<std::string>{"seed"}));
+    install();
+    QVAudioListPrototypeView* item = module->collectionView()->itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->representedObject()->name(), "Voice Over");
+    // 0xC: every value; 0x3 (here 0x1, which also starts the meters): level
+    // and balance only.
+    module->notify(0xC);
+    for (const char* key : {"enabled", "name", "gain", "balance", "mute", "solo", "linked", "locked", "outputBus"})
+        EXPECT_EQ(item->refreshCount(key), 1) << key;
+    module->notify(0x2);
+    EXPECT_EQ(item->refreshCount("gain"), 2);
+    EXPECT_EQ(item->refreshCount("balance"), 2);
+    EXPECT_EQ(item->refreshCount("mute"), 1);
+    EXPECT_EQ(item->refreshCount("name"), 1);
+    // The lock, link and enable flags (0x80, 0x40000, 0x8000) refresh every value.
+    module->notify(0x80);
+    EXPECT_EQ(item->refreshCount("locked"), 2);
+    // The master's item hears them too.
+    QVAudioListPrototypeView* masterItem = module->masterCollectionView()->itemAtIndex(0);
+    ASSERT_NE(masterItem, nullptr);
+    EXPECT_EQ(masterItem->refreshCount("mute"), 2);
+}
+
+TEST_F(QVAudioListModuleTest, TheSectionsListTheTracksInSceneOrderAndTheMaster)
+{
+    install();
+    EXPECT_EQ(shownNames(module->contentArrayController()),
+              (std::vector<std::string>{"Voice Over", "Müsic Bed", "Drums"}));
+    ASSERT_EQ(module->masterTracksArray().size(), 1u);
+    EXPECT_EQ(module->masterTracksArray()[0]->classID(), QVAudioNodeWrapper::kMasterTrack);
+    EXPECT_EQ(module->collectionView()->numberOfItems(), 3u);
+    EXPECT_EQ(module->masterCollectionView()->numberOfItems(), 1u);
+    // A new track shows after 0x10.
+    addTrack("Ambience");
+    module->notify(0x10);
+    EXPECT_EQ(module->collectionView()->numberOfItems(), 4u);
+}
+
+TEST_F(QVAudioListModuleTest, TheFilterMatchesNamesIgnoringCaseAndAccentsAndLeavesTheMaster)
+{
+    install();
+    struct Case {
+        const char* text;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"over", {"Voice Over"}},
+        {"MUSIC", {"Müsic Bed"}},
+        {"müs", {"Müsic Bed"}},
+        {"r", {"Voice Over", "Drums"}},
+        {"bass", {}},
+        {"", {"Voice Over", "Müsic Bed", "Drums"}},
+    };
+    for (const Case& c : cases) {
+        module->setSearchString(c.text);
+        EXPECT_EQ(shownNames(module->contentArrayController()), c.shown) << c.text;
+        EXPECT_EQ(module->collectionView()->numberOfItems(), c.shown.size()) << c.text;
+        EXPECT_EQ(module->masterCollectionView()->numberOfItems(), 1u) << c.text;
+    }
+}
+
+TEST_F(QVAudioListModuleTest, SelectionGoesBothWaysWithoutEcho)
+{
+    install();
+    // Scene to list: no notification is posted back.
+    scene->clearSelection();
+    scene->selectObject(music, false, false);
+    module->notify(0x20);
+    loop.runUntilIdle();
+    EXPECT_EQ(module->contentArrayController().selectionIndexes(), (std::set<std::size_t>{1}));
+    EXPECT_TRUE(module->collectionView()->itemAtIndex(1)->isSelected());
+    EXPECT_FALSE(module->collectionView()->itemAtIndex(0)->isSelected());
+    EXPECT_EQ(recorder.words & 0x20, 0u);
+
+    // List to scene: a click selects that track alone, Command-click adds.
+    QVAudioListCollectionView& view = *module->collectionView();
+    view.mouseDown(click(view, 0));
+    loop.runUntilIdle();
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{voice->getInstanceID()}));
+    EXPECT_NE(recorder.words & 0x20, 0u);
+    recorder.words = 0;
+    view.mouseDown(click(view, 2, ui::kCommandKeyMask));
+    loop.runUntilIdle();
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{voice->getInstanceID(), drums->getInstanceID()}));
+    EXPECT_EQ(module->contentArrayController().selectionIndexes(), (std::set<std::size_t>{0, 2}));
+    EXPECT_NE(recorder.words & 0x20, 0u);
+    // Shift-click from the anchor extends over the range.
+    view.mouseDown(click(view, 1, ui::kShiftKeyMask));
+    EXPECT_EQ(module->contentArrayController().selectionIndexes(), (std::set<std::size_t>{0, 1, 2}));
+    // The master's section selects the master.
+    QVAudioListCollectionView& masterView = *module->masterCollectionView();
+    masterView.mouseDown(click(masterView, 0));
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{master->getInstanceID()}));
+}
+
+TEST_F(QVAudioListModuleTest, ARightClickSelectsItsTrackAloneAndOneOnNoItemLeavesTheSelection)
+{
+    install();
+    scene->clearSelection();
+    scene->selectObject(voice, false, false);
+    scene->selectObject(drums, true, false);
+    QVAudioListCollectionView& view = *module->collectionView();
+    ui::Event e = click(view, 1);
+    e.type = ui::EventType::rightMouseDown;
+    view.rightMouseDown(e);
+    loop.runUntilIdle();
+    EXPECT_EQ(view.lastContextMenu(), view.objectMenu());
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()}));
+    EXPECT_NE(recorder.words & 0x20, 0u);
+    EXPECT_EQ(module->contentArrayController().selectionIndexes(), (std::set<std::size_t>{1}));
+    // Below the items: the view's own menu, the selection stays.
+    e.locationInWindow = view.convertToWindow({20, view.contentHeight() + 10});
+    view.rightMouseDown(e);
+    EXPECT_EQ(view.lastContextMenu(), view.menu());
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()}));
+}
+
+TEST_F(QVAudioListModuleTest, SpaceFAndTheFunctionKeysGoToTheCommandTableUnlessANameIsEdited)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    install();
+    struct Recorder : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name.back() == ':'; }
+        bool perform(const std::string& name, void*) override
+        {
+            performed.push_back(name);
+            return true;
+        }
+        std::vector<std::string> performed;
+    } recorder;
+    auto menu = std::make_shared<ui::Menu>();
+    const std::pair<const char*, const char*> keys[] = {
+        {" ", "togglePlay:"}, {"F", "frameObject:"}, {"\x7F", "delete:"}, {"\xEF\x9C\x82", "previousFrame:"},
+        {"\xEF\x9C\xAD", "pageDown:"}, {"x", "cut:"}};
+    for (const auto& [key, command] : keys)
+        menu->addItem(command, command, key, 0).setTarget(&recorder);
+    application.setMainMenu(menu);
+    QVAudioListCollectionView& view = *module->collectionView();
+    for (const auto& [key, command] : keys)
+        view.keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, key, 0, key));
+    // "x" is not one of the list's keys: it goes on unperformed.
+    EXPECT_EQ(recorder.performed,
+              (std::vector<std::string>{"togglePlay:", "frameObject:", "delete:", "previousFrame:", "pageDown:"}));
+    // While a name is edited, space types.
+    view.setEditingText(true);
+    view.keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, " ", 0, " "));
+    EXPECT_EQ(recorder.performed.size(), 5u);
+    view.setEditingText(false);
+    application.setMainMenu(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, TheMetersFollowTheMixersMasterLevelsEveryFifthOfASecond)
+{
+    QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
+    QVAudioMixer mixer(scene, 48000.0);
+    ASSERT_TRUE(mixer.initMixer());
+    ASSERT_TRUE(mixer.addMasterLevelObserver());
+    auto* levels = const_cast<QVLevelData*>(mixer.getMasterLevelData());
+    ASSERT_NE(levels, nullptr);
+    ASSERT_GE(levels->channels, 2u);
+    install();
+    module->mixer = &mixer;
+    levels->levels[0].store(0.5f);
+    levels->levels[1].store(0.25f);
+
+    // Not metering until playback starts (0x1).
+    loop.advance(1.0);
+    EXPECT_EQ(module->peakMeterLeft().value(), 0.0);
+    module->notify(0x1);
+    EXPECT_TRUE(module->isMetering());
+    loop.advance(0.19);
+    EXPECT_EQ(module->peakMeterLeft().value(), 0.0);
+    loop.advance(0.02);
+    EXPECT_DOUBLE_EQ(module->peakMeterLeft().value(), 0.5);
+    EXPECT_DOUBLE_EQ(module->peakMeterRight().value(), 0.25);
+    // Each tick reads the levels again.
+    levels->levels[0].store(0.75f);
+    loop.advance(0.2);
+    EXPECT_DOUBLE_EQ(module->peakMeterLeft().value(), 0.75);
+    // A second start keeps the one timer.
+    module->notify(0x1);
+    // Without a mixer a tick changes nothing.
+    module->mixer = nullptr;
+    levels->levels[0].store(0.1f);
+    loop.advance(0.2);
+    EXPECT_DOUBLE_EQ(module->peakMeterLeft().value(), 0.75);
+    module->mixer = &mixer;
+    // Stopping (0x2) ends the timer and resets both meters.
+    module->notify(0x2);
+    EXPECT_FALSE(module->isMetering());
+    EXPECT_EQ(module->peakMeterLeft().value(), 0.0);
+    EXPECT_EQ(module->peakMeterRight().value(), 0.0);
+    loop.advance(1.0);
+    EXPECT_EQ(module->peakMeterLeft().value(), 0.0);
+}
+
+TEST_F(QVAudioListModuleTest, ItemsDrawTheSelectionInTheActiveColourAndTheMasterAlongTheBottom)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window(application, ui::Rect(0, 0, 420, 300));
+    module = std::make_shared<MeteredAudioList>();
+    module->setNSDocument(document.get());
+    module->installView(*window.contentView());
+    module->view()->setFrame(window.contentView()->bounds());
+    loop.runUntilIdle();
+    scene->clearSelection();
+    scene->selectObject(music, false, false);
+    module->notify(0x20);
+    auto pixel = [](const ui::Image& image, const ui::Point& p) {
+        const std::uint8_t* px = image.row(static_cast<int>(p.y)) + 4 * static_cast<int>(p.x);
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    QVAudioListCollectionView& tracks = *module->collectionView();
+    // A point of each item's background, left of its controls.
+    auto background = [&](QVAudioListCollectionView& view, std::size_t i) {
+        const ui::Rect f = view.frameForItemAtIndex(i);
+        return view.convertToWindow({f.minX() + 3, f.maxY() - 4});
+    };
+    ui::Image image = ui::offscreen::renderToImage(window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(image, std::string(dir) + "/audio-list.png");
+    EXPECT_EQ(pixel(image, background(tracks, 1)), (std::array<int, 3>{56, 64, 129}));
+    const ui::Color bg = ui::SystemColor::windowBackground();
+    const int grey = static_cast<int>(std::lround(bg.red * 255));
+    EXPECT_EQ(pixel(image, background(tracks, 0)), (std::array<int, 3>{grey, grey, grey}));
+    // Inactive, the selection is grey 80.
+    QVAudioListPrototypeView::setApplicationActive(false);
+    tracks.itemAtIndex(1)->setNeedsDisplay();
+    image = ui::offscreen::renderToImage(window);
+    QVAudioListPrototypeView::setApplicationActive(true);
+    EXPECT_EQ(pixel(image, background(tracks, 1)), (std::array<int, 3>{80, 80, 80}));
+    // The master's item sits in the bottom section, below every track.
+    QVAudioListCollectionView& masters = *module->masterCollectionView();
+    const ui::Rect masterFrame = masters.convertRectToWindow(masters.frameForItemAtIndex(0));
+    EXPECT_GT(masterFrame.minY(), tracks.convertRectToWindow(tracks.frameForItemAtIndex(2)).maxY());
+    EXPECT_LE(masterFrame.maxY(), 300.0);
+    module->removeView();
+    module.reset();
+}
+
+TEST_F(QVAudioListModuleTest, RemovingTheViewStopsTheMetersAndEmptiesTheSections)
+{
+    install();
+    module->notify(0x1);
+    ASSERT_TRUE(module->isMetering());
+    module->removeView();
+    EXPECT_FALSE(module->isMetering());
+    EXPECT_TRUE(module->contentArrayController().arrangedObjects().empty());
+    EXPECT_TRUE(module->masterContentArrayController().arrangedObjects().empty());
+    module.reset();
+}
+
+} // namespace qvaudiolistmodule_test

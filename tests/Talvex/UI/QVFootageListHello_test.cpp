@@ -1,0 +1,217 @@
+// The media list of samples/hello in an offscreen window: its one row
+// (hello.png) as the golden picture shows it, and independently of the
+// golden the row's highlight and divider where the table's geometry puts
+// them; clicks, the context-menu rule and the command keys on the table.
+
+#include "QVMediaAudioTestDocument.h"
+#include "support/GoldenImage.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVFootageListOutlineView.h>
+#include <Talvex/UI/QVFootageNodeWrapper.h>
+#include <Talvex/UI/QVProjectPanelState.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Responder.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace qvfootagelisthello_test {
+
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/";
+
+std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+{
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    return bitmap;
+}
+
+/// A command target in the responder chain that records what it performs.
+class Recorder : public ui::Responder {
+public:
+    bool respondsToCommand(const std::string& name) const override { return name == "nextFrame:"; }
+    bool perform(const std::string& name, void*) override
+    {
+        performed.push_back(name);
+        return true;
+    }
+    std::vector<std::string> performed;
+};
+
+class QVFootageListHelloTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        QVPreferenceManager::Instance()->setDisplayTimecode(true);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+        std::string why;
+        document = std::make_unique<QVObjCDocument>();
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        scene = document->getDocument()->getScene();
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 560, 160));
+        list = std::make_shared<QVFootageListModule>();
+        list->setNSDocument(document.get());
+        // The default zoom, whatever earlier tests left in the preferences.
+        document->getDocument()->getProjectPanelState()->setMediaVerticalZoom(1.8);
+        list->installView(*window->contentView());
+        list->view()->setFrame(window->contentView()->bounds());
+        // Columns whose text depends on the machine (dates, sizes of the
+        // checked-out file) are hidden for the picture.
+        for (auto c : {QVFootageListModule::kFileCreated, QVFootageListModule::kFileModified,
+                       QVFootageListModule::kFileSize, QVFootageListModule::kDataRate})
+            list->setColumnVisibility(c, false);
+        loop.runUntilIdle();
+        table = list->outlineView();
+        ASSERT_NE(table, nullptr);
+    }
+    void TearDown() override
+    {
+        if (list)
+            list->removeView();
+        list.reset();
+        window.reset();
+        document.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+    QVFootage* helloFootage() const
+    {
+        for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+            return *it;
+        return nullptr;
+    }
+    ui::Point windowPoint(long row, double x) const
+    {
+        const ui::Rect r = table->rectOfRow(row);
+        return table->convertToWindow({x, r.minY() + r.height() / 2});
+    }
+
+    qvmediaaudiotest::PrivateConfigFolder config;
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVFootageListModule> list;
+    QVFootageListOutlineView* table = nullptr;
+    QVScene* scene = nullptr;
+};
+
+TEST_F(QVFootageListHelloTest, TheMediaListShowsHelloPngInItsRowAsTheGoldenHasIt)
+{
+    ASSERT_EQ(list->numberOfRows(), 1);
+    ASSERT_EQ(table->numberOfRows(), 1);
+    auto* row = dynamic_cast<QVFootageNodeWrapper*>(table->itemAtRow(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->nodeName(), "hello.png");
+    EXPECT_EQ(row->frameSize(), "16 x 16");
+    EXPECT_EQ(row->frameRate(), "");
+    // The row is ⌊20 × 1.8 + 0.5⌋ = 36 points high, plus the spacing.
+    EXPECT_EQ(table->rowHeight(0), 36.0);
+    // Select it from the scene, so the picture shows the highlight.
+    scene->selectObject(helloFootage(), false, false);
+    list->notify(0x20);
+    ASSERT_EQ(table->selectedRowIndexes(), (std::set<long>{0}));
+
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(*window));
+    plexa::test::expectGoldenImage(got, kData + "media-list-hello.png", "media list of samples/hello");
+
+    // Independently of the golden: the selected row's highlight fills the
+    // rectangle rectOfRow gives (sampled in the empty part of a column), and
+    // the divider line is drawn at the row's bottom − 0.5.
+    const ui::Rect r = table->convertRectToWindow(table->rectOfRow(0));
+    const ui::Color highlight = table->selectionColor();
+    auto near = [](const std::uint8_t* p, const ui::Color& c) {
+        return std::abs(p[0] - std::lround(c.red * 255)) <= 2 && std::abs(p[1] - std::lround(c.green * 255)) <= 2 &&
+               std::abs(p[2] - std::lround(c.blue * 255)) <= 2;
+    };
+    const int x = static_cast<int>(r.maxX()) - 3;
+    const int top = static_cast<int>(std::ceil(r.minY())), bottom = static_cast<int>(r.maxY()) - 3;
+    EXPECT_TRUE(near(got->getRowAddress(top + 1) + 4 * x, highlight)) << "highlight at the row's top";
+    EXPECT_TRUE(near(got->getRowAddress(bottom) + 4 * x, highlight)) << "highlight above the divider";
+    // Below the row: the background.
+    const int below = static_cast<int>(r.maxY()) + 4;
+    EXPECT_TRUE(near(got->getRowAddress(below) + 4 * x, table->backgroundColor())) << "background below the row";
+    // The divider: the pixel row holding y = maxY − 0.5 is neither highlight nor background.
+    const int divider = static_cast<int>(std::floor(r.maxY() - 0.5));
+    const std::uint8_t* d = got->getRowAddress(divider) + 4 * x;
+    EXPECT_FALSE(near(d, highlight)) << "divider";
+}
+
+TEST_F(QVFootageListHelloTest, AClickSelectsTheFootageAndAClickBelowTheRowsClearsIt)
+{
+    ui::offscreen::click(*window, windowPoint(0, 200));
+    loop.runUntilIdle();
+    EXPECT_TRUE(helloFootage()->isSelected());
+    EXPECT_EQ(table->selectedRowIndexes(), (std::set<long>{0}));
+    ui::offscreen::click(*window, table->convertToWindow({200, table->rectOfRow(0).maxY() + 20}));
+    loop.runUntilIdle();
+    EXPECT_FALSE(helloFootage()->isSelected());
+}
+
+TEST_F(QVFootageListHelloTest, ARightClickSelectsTheRowsObjectAndOneOnNoRowClearsTheScene)
+{
+    scene->clearSelection();
+    ui::Event e = ui::offscreen::mouseEvent(ui::EventType::rightMouseDown, windowPoint(0, 200));
+    std::shared_ptr<ui::Menu> menu = table->menuForEvent(e);
+    EXPECT_EQ(menu, table->objectMenu());
+    EXPECT_TRUE(helloFootage()->isSelected());
+    e.locationInWindow = table->convertToWindow({200, table->rectOfRow(0).maxY() + 20});
+    menu = table->menuForEvent(e);
+    EXPECT_EQ(menu, table->menu());
+    EXPECT_FALSE(helloFootage()->isSelected());
+}
+
+TEST_F(QVFootageListHelloTest, TheArrowAndPageKeysGoToTheCommandTableFirst)
+{
+    // The key table: Right arrow sends nextFrame: to the recorder.
+    auto mainMenu = std::make_shared<ui::Menu>();
+    mainMenu->addItem("Next Frame", "nextFrame:", "\xEF\x9C\x83", 0);
+    application.setMainMenu(mainMenu);
+    Recorder recorder;
+    mainMenu->items().back()->setTarget(&recorder);
+    table->keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, "\xEF\x9C\x83", 0, "\xEF\x9C\x83"));
+    EXPECT_EQ(recorder.performed, (std::vector<std::string>{"nextFrame:"}));
+    // Down arrow is not one of them: it moves the selection.
+    table->keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, "\xEF\x9C\x81", 0, "\xEF\x9C\x81"));
+    EXPECT_EQ(recorder.performed.size(), 1u);
+    EXPECT_EQ(table->selectedRowIndexes(), (std::set<long>{0}));
+    application.setMainMenu(nullptr);
+}
+
+} // namespace qvfootagelisthello_test

@@ -1,0 +1,295 @@
+// The media list's rows: the scene's footage under the search text, their
+// order under each column's sort, the header and sort menu, row heights
+// and zoom, the selection both ways and the column switches.
+
+#include "QVMediaAudioTestDocument.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVFootageNodeWrapper.h>
+#include <Talvex/UI/QVProjectPanelState.h>
+
+#include <footloom/FLTestClip.h>
+#include <Talvex/UI/QVFootageListOutlineView.h>
+
+#include <ui/Menu.h>
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qvfootagelistmodule_test {
+
+using qvmediaaudiotest::MediaAudioTestDocument;
+
+class QVFootageListModuleTest : public MediaAudioTestDocument {
+protected:
+    QVFootageListModuleTest()
+    {
+        // Object names and file names differ on purpose.
+        sky = footage("Sky Plate", "plate.mov", 1920, 1080, 250);
+        dome = footage("sky dome", "dome.png", 720, 480, 1);
+        ground = footage("Ground", "ground.mov", 1280, 720, 50);
+        list->setNSDocument(document.get());
+        // The default zoom and columns, whatever earlier tests left in the
+        // preferences.
+        QVProjectPanelState* state = doc->getProjectPanelState();
+        state->setMediaVerticalZoom(1.8);
+        state->setMediaTypeColumn(true);
+        state->setMediaDepthColumn(true);
+        pane = std::make_shared<ui::View>(ui::Rect(0, 0, 400, 300));
+        list->installView(*pane);
+        loop.runUntilIdle();
+        recorder.words = 0;
+    }
+    ~QVFootageListModuleTest() override { list->removeView(); }
+
+    QVFootage* footage(const char* name, const char* file, std::uint32_t w, std::uint32_t h, std::uint64_t frames)
+    {
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString((std::string("/media/") + file).c_str())));
+        clip->setVideo(w, h, frames, CMTimeMake(1, 25));
+        QVFootage* f = addFootage(name);
+        f->setClip(clip);
+        return f;
+    }
+    std::vector<std::string> shown()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < list->numberOfRows(); ++i)
+            names.push_back(list->rowAtIndex(i)->nodeName());
+        return names;
+    }
+    std::set<std::uint32_t> sceneSelection() const
+    {
+        std::set<std::uint32_t> ids;
+        for (QVFootage* f : {sky, dome, ground})
+            if (f->isSelected())
+                ids.insert(f->getInstanceID());
+        return ids;
+    }
+
+    QVFootage* sky = nullptr;
+    QVFootage* dome = nullptr;
+    QVFootage* ground = nullptr;
+    std::shared_ptr<QVFootageListModule> list = std::make_shared<QVFootageListModule>();
+    std::shared_ptr<ui::View> pane;
+};
+
+TEST_F(QVFootageListModuleTest, TheSearchMatchesTheObjectNameInAnyCase)
+{
+    // Sorted by name (the file names) ascending at first.
+    EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png", "ground.mov", "plate.mov"}));
+    EXPECT_EQ(list->footageArray().size(), 3u);
+    struct Case {
+        const char* text;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"SKY", {"dome.png", "plate.mov"}},
+        {"sKy pL", {"plate.mov"}},
+        // The file name is not searched.
+        {"plate.mov", {}},
+        {"", {"dome.png", "ground.mov", "plate.mov"}},
+    };
+    for (const Case& c : cases) {
+        list->setSearchString(c.text);
+        list->search();
+        EXPECT_EQ(shown(), c.rows) << c.text;
+    }
+}
+
+TEST_F(QVFootageListModuleTest, ColumnsSortByTheirValuesAndFrameSizesSortAsText)
+{
+    // Frame size compares its text: "1920 x 1080" < "1280 x 720" < "720 x 480" is false for
+    // numbers, true for text ("1280" < "1920" < "720").
+    list->sortBy(5);
+    EXPECT_EQ(list->sortColumn(), "FrameSize");
+    EXPECT_FALSE(list->sortIsDescending());
+    EXPECT_EQ(shown(), (std::vector<std::string>{"ground.mov", "plate.mov", "dome.png"}));
+    // Duration compares seconds: the still's one frame, 50, then 250 frames.
+    list->sortBy(4);
+    EXPECT_EQ(list->sortColumn(), "Duration");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png", "ground.mov", "plate.mov"}));
+    // Frame rate: the still sorts with rate 0; the two movies tie at 25 and
+    // keep the order they had.
+    list->sortBy(9);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png", "ground.mov", "plate.mov"}));
+    // Tags 1, 8 and unknown tags sort by name.
+    for (long tag : {1L, 8L, 99L}) {
+        list->sortBy(5);
+        list->sortBy(tag);
+        EXPECT_EQ(list->sortColumn(), "Name") << tag;
+        EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png", "ground.mov", "plate.mov"})) << tag;
+    }
+    // A descending descriptor from the table reverses the order.
+    list->sortDescriptorsDidChange({{"Name", false, true}});
+    EXPECT_EQ(shown(), (std::vector<std::string>{"plate.mov", "ground.mov", "dome.png"}));
+}
+
+TEST_F(QVFootageListModuleTest, HeaderClicksFlipTheCurrentColumnAndMoveToAnother)
+{
+    EXPECT_EQ(list->sortColumn(), "Name");
+    list->didClickTableColumn("Name");
+    EXPECT_TRUE(list->sortIsDescending());
+    list->didClickTableColumn("Name");
+    EXPECT_FALSE(list->sortIsDescending());
+    // Another column takes the opposite of its descriptor's ascending flag
+    // (none in the table: ascending).
+    list->didClickTableColumn("Type");
+    EXPECT_EQ(list->sortColumn(), "Type");
+    EXPECT_FALSE(list->sortIsDescending());
+    list->sortDescriptorsDidChange({{"Depth", false, true}});
+    list->didClickTableColumn("Depth");
+    EXPECT_EQ(list->sortColumn(), "Depth");
+    EXPECT_TRUE(list->sortIsDescending());
+}
+
+TEST_F(QVFootageListModuleTest, ColumnTagsAndTheirComparisons)
+{
+    const std::pair<long, const char*> tags[] = {
+        {0, "Preview"},     {1, "Name"},         {2, "Type"},        {3, "InUse"},      {4, "Duration"},
+        {5, "FrameSize"},   {6, "Encodra"},      {7, "Depth"},       {8, "Name"},       {9, "FrameRate"},
+        {10, "DataRate"},   {11, "AudioRate"},   {12, "AudioFormat"}, {13, "FileSize"}, {14, "FileCreated"},
+        {15, "FileModified"}, {16, "Name"},      {-1, "Name"}};
+    for (const auto& [tag, key] : tags)
+        EXPECT_EQ(QVFootageListModule::columnKeyFromTag(tag), key) << tag;
+    for (const char* key : {"Name", "Type", "Encodra", "Depth"})
+        EXPECT_TRUE(QVFootageListModule::sortPrototype(key).caseInsensitive) << key;
+    for (const char* key : {"FrameSize", "AudioFormat", "Duration", "Preview"})
+        EXPECT_FALSE(QVFootageListModule::sortPrototype(key).caseInsensitive) << key;
+    // The proxies answer a column's sort value, the identifier for Preview,
+    // and none for other keys.
+    const QVFootageID id(list.get(), sky->getInstanceID());
+    EXPECT_EQ(id.valueForKey("Preview").number, sky->getInstanceID());
+    EXPECT_EQ(id.valueForKey("FrameSize").text, "1920 x 1080");
+    EXPECT_DOUBLE_EQ(id.valueForKey("Duration").number, 10.0);
+    EXPECT_EQ(id.valueForKey("Colour").kind, QVFootageSortValue::Kind::none);
+    // None sorts before any value.
+    const QVFootageSortDescriptor ascending{"FileCreated", true, false};
+    EXPECT_LT(ascending.compare({}, QVFootageSortValue::ofNumber(-5)), 0);
+    EXPECT_EQ(ascending.compare({}, {}), 0);
+}
+
+TEST_F(QVFootageListModuleTest, RowHeightsFollowTheZoomAndDragsAreHeldBetween20And60)
+{
+    auto row = list->rowAtIndex(0);
+    ASSERT_TRUE(row);
+    // The preference keeps the zoom in single precision.
+    EXPECT_NEAR(list->zoomFactor(), 1.8, 1e-6);
+    EXPECT_EQ(list->heightForItem(row.get()), 36.0);
+    EXPECT_TRUE(list->canChangeHeightOfItem(row.get()));
+    const double zoomBefore = doc->getProjectPanelState()->getMediaVerticalZoom();
+    EXPECT_EQ(list->checkChangeToHeightOfItem(row.get(), 100), 60.0);
+    EXPECT_DOUBLE_EQ(list->zoomFactor(), 3.0);
+    EXPECT_EQ(list->checkChangeToHeightOfItem(row.get(), 10), 20.0);
+    EXPECT_DOUBLE_EQ(list->zoomFactor(), 1.0);
+    list->changedHeightOfItem(row.get(), 30);
+    EXPECT_DOUBLE_EQ(list->zoomFactor(), 1.5);
+    EXPECT_EQ(list->heightForItem(row.get()), 30.0);
+    // Dragging does not touch the panel state; the slider does.
+    EXPECT_EQ(doc->getProjectPanelState()->getMediaVerticalZoom(), zoomBefore);
+    list->setZoom(2.26);
+    EXPECT_EQ(list->heightForItem(row.get()), 45.0);
+    EXPECT_NEAR(doc->getProjectPanelState()->getMediaVerticalZoom(), 2.26, 1e-6);
+    list->setZoomMax();
+    EXPECT_EQ(list->heightForItem(row.get()), 60.0);
+    list->setZoomMin();
+    EXPECT_EQ(list->heightForItem(row.get()), 20.0);
+    EXPECT_EQ(list->heightForItem(nullptr), 20.0);
+}
+
+TEST_F(QVFootageListModuleTest, SelectionGoesBothWaysAndTheSceneToListWayPostsNothing)
+{
+    // List to scene: rows 0 and 2 (dome and plate), one notification.
+    list->selectionDidChange({0, 2});
+    loop.runUntilIdle();
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint32_t>{dome->getInstanceID(), sky->getInstanceID()}));
+    EXPECT_NE(recorder.words & 0x20, 0u);
+    // One row alone replaces the selection.
+    list->selectionDidChange({1});
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint32_t>{ground->getInstanceID()}));
+    // Scene to list: the rows of the selected footage, with nothing posted.
+    loop.runUntilIdle();
+    recorder.words = 0;
+    scene->clearSelection();
+    scene->selectObject(sky, false, false);
+    list->notify(0x20);
+    EXPECT_EQ(list->selectedRows(), (std::vector<int>{2}));
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 0x20, 0u);
+}
+
+TEST_F(QVFootageListModuleTest, AColumnToggleHidesTheColumnAndWritesThePanelState)
+{
+    EXPECT_TRUE(list->isColumnVisible(QVFootageListModule::kType));
+    list->toggleColumnVisibility(QVFootageListModule::kType);
+    EXPECT_FALSE(list->isColumnVisible(QVFootageListModule::kType));
+    EXPECT_FALSE(doc->getProjectPanelState()->getMediaTypeColumn());
+    EXPECT_FALSE(QVPreferenceManager::Instance()->getMediaTypeColumn());
+    list->toggleColumnVisibility(QVFootageListModule::kType);
+    EXPECT_TRUE(list->isColumnVisible(QVFootageListModule::kType));
+    EXPECT_TRUE(QVPreferenceManager::Instance()->getMediaTypeColumn());
+    // The panel state's switches apply when the view is installed again.
+    doc->getProjectPanelState()->setMediaDepthColumn(false);
+    list->removeView();
+    list->setNSDocument(document.get());
+    list->installView(*pane);
+    EXPECT_FALSE(list->isColumnVisible(QVFootageListModule::kDepth));
+    doc->getProjectPanelState()->setMediaDepthColumn(true);
+}
+
+TEST_F(QVFootageListModuleTest, TheTableAnswersTheColumnAndSortMenusWithCheckMarks)
+{
+    ui::Responder& table = *list->outlineView();
+    std::shared_ptr<ui::Menu> columns = list->columnMenu();
+    ASSERT_EQ(columns->items().size(), 14u);
+    ui::MenuItem* type = columns->itemWithCommand("toggleTypeVisibility:");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->tag(), 2);
+    EXPECT_TRUE(table.validate("toggleTypeVisibility:", type));
+    EXPECT_EQ(type->state(), ui::ControlState::on);
+    ASSERT_TRUE(table.perform("toggleTypeVisibility:", type));
+    EXPECT_FALSE(list->isColumnVisible(QVFootageListModule::kType));
+    EXPECT_TRUE(list->outlineView()->tableColumnWithIdentifier("Type")->isHidden());
+    table.validate("toggleTypeVisibility:", type);
+    EXPECT_EQ(type->state(), ui::ControlState::off);
+    table.perform("toggleTypeVisibility:", type);
+    EXPECT_FALSE(list->outlineView()->tableColumnWithIdentifier("Type")->isHidden());
+
+    std::shared_ptr<ui::Menu> sorts = list->sortMenu();
+    ui::MenuItem* frameSize = sorts->itemWithTag(5);
+    ui::MenuItem* name = sorts->itemWithTag(1);
+    ASSERT_NE(frameSize, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(table.perform("sortBy:", frameSize));
+    EXPECT_EQ(list->sortColumn(), "FrameSize");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"ground.mov", "plate.mov", "dome.png"}));
+    table.validate("sortBy:", frameSize);
+    table.validate("sortBy:", name);
+    EXPECT_EQ(frameSize->state(), ui::ControlState::on);
+    EXPECT_EQ(name->state(), ui::ControlState::off);
+    // The table's rows follow the module's sorted rows.
+    auto* first = dynamic_cast<QVFootageNodeWrapper*>(list->outlineView()->itemAtRow(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->nodeName(), "ground.mov");
+}
+
+TEST_F(QVFootageListModuleTest, NewFootageShowsAfterTheStructureChanges)
+{
+    footage("Extra", "extra.png", 10, 10, 1);
+    EXPECT_EQ(list->numberOfRows(), 3);
+    list->notify(0x10);
+    EXPECT_EQ(list->numberOfRows(), 4);
+    // Without a document the list has no rows.
+    QVFootageListModule lone;
+    EXPECT_EQ(lone.numberOfRows(), 0);
+    lone.updateFootageList();
+    EXPECT_EQ(lone.numberOfRows(), 0);
+    EXPECT_EQ(lone.wrapObjectID(sky->getInstanceID()), nullptr);
+}
+
+} // namespace qvfootagelistmodule_test
