@@ -1,6 +1,7 @@
 // A 1920 × 1080 lit layer under 8 point lights on GL: the light set's graph
-// (an initial pass, one pass a light, the sums and the surface's final pass)
-// against one hand-written GLSL program that sums the same eight lights
+// (the start of the sum, one pass adding the eight point lights, the
+// surface's final pass) against one hand-written GLSL program that sums the
+// same eight lights
 // (diffuse, specular and attenuation, as the light nodes compute them) and
 // lights the surface in a single draw. Both write 8-bit pixels and read them
 // back. Goal: within 3× of the hand-written program.
@@ -129,7 +130,8 @@ void BM_LightSet8PointLights(benchmark::State& state)
         gl->RenderNode(o);
         benchmark::DoNotOptimize(pixels.data());
     }
-    // Where the time goes: one full-size float page per pass.
+    // Where the time goes: one full-size page per pass (the surface, the
+    // start, the lights, the final pass).
     state.counters["pages"] = gl->GetLastStats().pages;
     state.SetLabel("light set graph, GL");
 }
