@@ -2,6 +2,7 @@
 
 #include <Vantrix/VxMaterialProperties.h>
 #include <Vantrix/VxNbLightInitPass.h>
+#include <Vantrix/VxNbLightPointSet.h>
 #include <Vantrix/VxNbLightSurfaceFinalPass.h>
 #include <Vantrix/VxNbRGBAdditionNode.h>
 #include <Vantrix/VxNbShadowSoft.h>
@@ -10,6 +11,7 @@
 #include <nimbrel/nodes/NBStencil.h>
 
 #include <typeinfo>
+#include <vector>
 
 VxLightSet::VxLightSet() = default;
 VxLightSet::VxLightSet(const VxLightSet& other) = default;
@@ -72,15 +74,41 @@ NBRef<NBNode> VxLightSet::getNimbrelGraphSurface(const VxLight::NodeParams& para
     }
     NBRef<NBNode> sum(new VxNbLightInitPass(KWWorkingColorVector(0, 0, 0, 0)));
     bool shadowed = false;
+    // Consecutive plain point lights share passes of up to eight lights; a
+    // lone one keeps its own pass and addition. The order of the sum stays.
+    std::vector<NBRef<NBNode>> run;
+    auto addRun = [&] {
+        std::size_t i = 0;
+        while (i < run.size()) {
+            NBRef<VxNbLightPointSet> pass(new VxNbLightPointSet(sum));
+            std::size_t j = i;
+            while (j < run.size() && pass->add(*run[j]))
+                ++j;
+            if (j - i >= 2) {
+                sum = pass;
+                i = j;
+            } else {
+                sum = NBRef<NBNode>(new VxNbRGBAdditionNode(sum, run[i]));
+                ++i;
+            }
+        }
+        run.clear();
+    };
     for (const VxLight& light : lights) {
         NBRef<NBNode> contribution = light.buildNimbrelGraphSurface(params);
         // A light of no kind contributes nothing.
         if (!contribution)
             continue;
+        if (VxNbLightPointSet::canTake(contribution.get())) {
+            run.push_back(contribution);
+            continue;
+        }
+        addRun();
         // Exactly the soft-shadow class, not a kind of it.
         shadowed = shadowed || typeid(*contribution) == typeid(VxNbShadowSoft);
         sum = NBRef<NBNode>(new VxNbRGBAdditionNode(sum, contribution));
     }
+    addRun();
     result = NBRef<NBNode>(new VxNbLightSurfaceFinalPass(params.input, sum));
     if (shadowed)
         result->SetFlags(-1, 2);

@@ -1,6 +1,7 @@
 // A 1920 × 1080 lit layer under 8 point lights on GL: the light set's graph
-// (an initial pass, one pass a light, the sums and the surface's final pass)
-// against one hand-written GLSL program that sums the same eight lights
+// (the start of the sum, one pass adding the eight point lights, the
+// surface's final pass) against one hand-written GLSL program that sums the
+// same eight lights
 // (diffuse, specular and attenuation, as the light nodes compute them) and
 // lights the surface in a single draw. Both write 8-bit pixels and read them
 // back. Goal: within 3× of the hand-written program.
@@ -109,7 +110,10 @@ struct Surface {
     }
 };
 
-void BM_LightSet8PointLights(benchmark::State& state)
+/// What is drawn: the whole graph (0), the light sum alone (1: the start and
+/// the lights' pass, without the surface and the final pass) or the surface
+/// alone (2: one bare page, for the cost of a page and its read-back).
+void renderLightSet(benchmark::State& state, int part)
 {
     if (!glReady(state))
         return;
@@ -118,6 +122,10 @@ void BM_LightSet8PointLights(benchmark::State& state)
     for (const VxLight& l : pointLights())
         set.add(l);
     NBRef<NBNode> graph = set.getNimbrelGraph(surface.params());
+    if (part == 1)
+        graph = NBRef<NBNode>(graph->GetInput(1));
+    else if (part == 2)
+        graph = surface.input;
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     std::vector<unsigned char> pixels(std::size_t(kWidth) * kHeight * 4);
     for (auto _ : state) {
@@ -129,10 +137,15 @@ void BM_LightSet8PointLights(benchmark::State& state)
         gl->RenderNode(o);
         benchmark::DoNotOptimize(pixels.data());
     }
-    // Where the time goes: one full-size float page per pass.
+    // Where the time goes: one full-size page per pass (the surface, the
+    // start, the lights, the final pass).
     state.counters["pages"] = gl->GetLastStats().pages;
-    state.SetLabel("light set graph, GL");
+    state.SetLabel(part == 0 ? "light set graph, GL" : part == 1 ? "the light sum alone" : "the surface alone");
 }
+
+void BM_LightSet8PointLights(benchmark::State& state) { renderLightSet(state, 0); }
+void BM_LightSet8PointLightsSumOnly(benchmark::State& state) { renderLightSet(state, 1); }
+void BM_LightSetSurfaceOnly(benchmark::State& state) { renderLightSet(state, 2); }
 
 // The hand-written program: the same eight lights in one loop.
 const char* const kVertex = "#version 120\n"
@@ -217,4 +230,6 @@ void BM_HandWrittenProgram8PointLights(benchmark::State& state)
 
 BENCHMARK(BM_HandWrittenProgram8PointLights)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LightSet8PointLights)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LightSet8PointLightsSumOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LightSetSurfaceOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

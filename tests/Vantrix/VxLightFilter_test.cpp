@@ -169,6 +169,74 @@ TEST(VxLightFilter, LightsItsInputUnlessThereIsNothingToLight)
     EXPECT_EQ(vxnodetest::maxDifference(noCamera.render(nullptr), plain), 0.0f) << "no camera to light for: unlit";
 }
 
+/// The specular highlight of a point light on a 20 × 10 box at z = 0 of world
+/// space, seen by an orthographic camera that is not a frame camera: its eye
+/// is a point, the origin of eye space, which the filter sets 10,000 units
+/// back so that the viewer looks along the axis as an orthographic view does.
+/// The camera is 100 above (10.5, 5.5), the light 100 above (18.5, 5.5).
+TEST(VxLightFilter, AnOrthographicViewerSeesTheHighlightFromTenThousandBack)
+{
+    // Film z towards the viewer, so that the box faces the camera and the
+    // light (with film z along the object's the lit side faces away).
+    KWMatrix44Tmpl<double> towardsViewer;
+    towardsViewer[2][2] = -1;
+    const auto render = [&](bool specular) {
+        LitBox box;
+        box.camera->setCameraModel(kCameraModelViewpoint);
+        box.camera->setAngleOfView(0);
+        box.camera->setTranslation(KWVector3<double>(10.5, 5.5, 100));
+        VxLight light;
+        light.type = VxLight::kPoint;
+        light.color = KWWorkingColorVector(0.4f, 0.4f, 0.4f, 1);
+        light.position = KWVector3<double>(18.5, 5.5, 100);
+        light.attenuation = KWVector3<double>(1, 0, 0);
+        VxLightSet set;
+        set.add(light);
+        box.filter.setLights(set);
+        box.filter.material.specular = specular;
+        box.filter.material.specularColor = KWWorkingColorVector(1, 1, 1, 1);
+        box.filter.material.shininess = 10000;
+        VxAgent agent(box.params, true);
+        agent.worldToFilm = &towardsViewer;
+        NBRef<NBNode> node = box.filter.getNimbrel(agent);
+        EXPECT_TRUE(node);
+        return vxnodetest::renderPixelsCPU(node.get(), NBRectMake4i(0, 0, 20, 10));
+    };
+    const vxnodetest::Pixels shiny = render(true);
+    const vxnodetest::Pixels matt = render(false);
+
+    // The highlight by hand, in eye space with the viewer 10,000 back: the
+    // surface colour's red 0.5 times the light's 0.4 times (N·H)^10000.
+    const auto highlight = [](int x, double back) {
+        using V = KWVector3<double>;
+        const V p(x + 0.5 - 10.5, 0, -100 - back);
+        const V l(8, 0, -back);
+        V L = l - p, Vw = V(0, 0, 0) - p;
+        L.normalize();
+        Vw.normalize();
+        V H = L + Vw;
+        H.normalize();
+        return 0.5 * 0.4 * std::pow(std::max(H.z, 0.0), 10000);
+    };
+    int brightest = -1;
+    double most = 0, worst = 0;
+    for (int x = 0; x < 20; ++x) {
+        const double got = shiny.at(x, 5).x - matt.at(x, 5).x;
+        worst = std::max(worst, std::fabs(got - highlight(x, 10000)));
+        if (got > most) {
+            most = got;
+            brightest = x;
+        }
+    }
+    EXPECT_LT(worst, 1e-3) << "the highlight as a viewer 10,000 back sees it";
+    // The mirror point lies at 10.5 + 8 · 10100 / 10200 = 18.42 from 10,000
+    // back, at 10.5 + 8 · 100 / 200 = 14.5 from the camera itself.
+    EXPECT_EQ(brightest, 18);
+    EXPECT_GT(most, 0.1) << "a highlight to see";
+    EXPECT_GT(std::fabs(highlight(14, 0) - highlight(14, 10000)), 0.05) << "the two viewers differ";
+    EXPECT_EQ(shiny.at(3, 3).w, 1.0f);
+}
+
 TEST(VxLightFilter, BlurIsMeasuredNoNearerThanTwentyUnits)
 {
     VxSimpleCamera camera;

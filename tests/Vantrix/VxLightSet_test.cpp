@@ -6,6 +6,7 @@
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
 #include <Vantrix/VxNbLightInitPass.h>
+#include <Vantrix/VxNbLightPointSet.h>
 #include <Vantrix/VxNbLightSurfaceFinalPass.h>
 #include <Vantrix/VxNbRGBAdditionNode.h>
 
@@ -13,7 +14,13 @@
 
 #include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBStencil.h>
+
+#include <support/GLTestContext.h>
+
+#include <random>
+#include <string>
 
 namespace vxlightset_test {
 
@@ -172,6 +179,115 @@ TEST(VxLightSet, ShadowOnlyBranch)
     set.add(lightOf(VxLight::kPoint));
     EXPECT_NE(dynamic_cast<VxNbLightSurfaceFinalPass*>(set.getNimbrelGraph(s.params()).get()), nullptr)
         << "a surface that receives no shadows takes the lit branch";
+}
+
+/// Lights over the 20 × 10 surface: "a" ambient, "s" spot, "p" a point light
+/// somewhere 5 to 30 in front of it (a fixed seed), "-" a light of no kind.
+VxLightSet setOf(const std::string& kinds)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> x(-10, 10), y(-5, 5), z(5, 30), level(0.1, 0.4);
+    VxLightSet set;
+    for (char k : kinds) {
+        const float c = static_cast<float>(level(random));
+        VxLight light = lightOf(k == 'a' ? VxLight::kAmbient : k == 's' ? VxLight::kSpot : k == 'p' ? VxLight::kPoint
+                                                                                                    : VxLight::kUnset,
+                                c);
+        light.position = V3(x(random), y(random), z(random));
+        light.direction = V3(0, 0, -1);
+        light.attenuation = V3(1, 0.01, 0.0005);
+        light.spotAngle = 0.6;
+        set.add(light);
+    }
+    return set;
+}
+
+/// The light sum under a lit graph, from its start: "p8" a shared pass of
+/// eight point lights, "+VxNbLightProgramAmbient" an addition of one light.
+std::string sumShape(NBNode* graph)
+{
+    std::vector<std::string> steps;
+    NBNode* node = graph->GetInput(1);
+    while (node && !dynamic_cast<VxNbLightInitPass*>(node)) {
+        if (auto* pass = dynamic_cast<VxNbLightPointSet*>(node))
+            steps.push_back("p" + std::to_string(pass->count()));
+        else if (dynamic_cast<VxNbRGBAdditionNode*>(node))
+            steps.push_back(std::string("+") + node->GetInput(1)->GetClassName());
+        else
+            return "unexpected " + std::string(node->GetClassName());
+        node = node->GetInput(0);
+    }
+    std::string shape = node ? "start" : "no start";
+    for (auto i = steps.rbegin(); i != steps.rend(); ++i)
+        shape += " " + *i;
+    return shape;
+}
+
+/// The graph as each light's own pass and an addition would build it.
+NBRef<NBNode> passByPass(const VxLightSet& set, const VxLight::NodeParams& params)
+{
+    NBRef<NBNode> sum(new VxNbLightInitPass(KWWorkingColorVector(0, 0, 0, 0)));
+    for (const VxLight& light : set.lights)
+        if (NBRef<NBNode> c = light.buildNimbrelGraphSurface(params))
+            sum = NBRef<NBNode>(new VxNbRGBAdditionNode(sum, c));
+    return NBRef<NBNode>(new VxNbLightSurfaceFinalPass(params.input, sum));
+}
+
+TEST(VxLightSet, ConsecutivePointLightsShareOnePass)
+{
+    const std::string point = "+VxNbLightProgramPointSurface";
+    struct Case {
+        std::string lights;
+        bool specular;
+        std::string shape;
+    };
+    const Case cases[] = {
+        {"pppppppp", false, "start p8"},
+        {"pppppppp", true, "start p8"},
+        {"pppppppppp", true, "start p8 p2"},
+        {"ppppppppp", false, "start p8 +VxNbLightProgramPointSurfaceDiffuse"},
+        {"appspp-p", true, "start +VxNbLightProgramAmbient p2 +VxNbLightProgramSpotSurface p3"},
+        {"pap", true, "start " + point + " +VxNbLightProgramAmbient " + point},
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        s.material.specular = c.specular;
+        s.material.specularColor = KWWorkingColorVector(0.8f, 0.9f, 1.0f, 1);
+        s.material.shininess = 12;
+        const VxLightSet set = setOf(c.lights);
+        NBRef<NBNode> graph = set.getNimbrelGraph(s.params());
+        ASSERT_NE(dynamic_cast<VxNbLightSurfaceFinalPass*>(graph.get()), nullptr) << c.lights;
+        EXPECT_EQ(sumShape(graph.get()), c.shape) << c.lights;
+        EXPECT_EQ(graph->GetFlags(-1) & 2u, 0u) << c.lights;
+        const NBRect area = NBRectMake4i(0, 0, 20, 10);
+        const Pixels shared = renderPixelsCPU(graph.get(), area);
+        const Pixels own = renderPixelsCPU(passByPass(set, s.params()).get(), area);
+        EXPECT_LE(maxDifference(shared, own), 1e-6f) << c.lights << ": as pass by pass";
+        EXPECT_GT(shared.at(10, 5).x, 0.3f) << c.lights << ": the lights add up";
+    }
+}
+
+class VxLightSetGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxLightSetGL, EightPointLightsDrawInOnePassAsOnTheProcessor)
+{
+    for (bool specular : {false, true}) {
+        Surface s;
+        s.material.specular = specular;
+        s.material.specularColor = KWWorkingColorVector(1, 1, 1, 1);
+        s.material.shininess = 8;
+        const VxLightSet set = setOf("pppppppp");
+        NBRef<NBNode> graph = set.getNimbrelGraph(s.params());
+        const NBRect area = NBRectMake4i(0, 0, 20, 10);
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        const Pixels gpu = renderPixels(gl.get(), graph.get(), area);
+        // The surface, the start, the lights, the final pass.
+        EXPECT_LE(gl->GetLastStats().pages, 4);
+        EXPECT_LE(maxDifference(gpu, renderPixelsCPU(graph.get(), area)), 1e-3f);
+        NBRef<NBGLRenderer> own = NBMakeRef<NBGLRenderer>();
+        EXPECT_LE(maxDifference(gpu, renderPixels(own.get(), passByPass(set, s.params()).get(), area)), 1e-3f);
+        EXPECT_GE(own->GetLastStats().pages, 20) << "pass by pass: a start, a pass and an addition a light";
+    }
 }
 
 } // namespace vxlightset_test

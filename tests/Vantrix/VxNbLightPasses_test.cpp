@@ -8,6 +8,7 @@
 #include <Vantrix/VxNbLightDirectional.h>
 #include <Vantrix/VxNbLightInitPass.h>
 #include <Vantrix/VxNbLightPointSurface.h>
+#include <Vantrix/VxNbLightPointSet.h>
 #include <Vantrix/VxNbLightPointSurfaceDiffuse.h>
 #include <Vantrix/VxNbLightSpotSurface.h>
 #include <Vantrix/VxNbLightSpotSurfaceDiffuse.h>
@@ -19,6 +20,7 @@
 #include <support/GLTestContext.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 
 namespace vxnblightpasses_test {
@@ -364,6 +366,134 @@ TEST(VxNbRGBAdditionNode, AddsColoursAndKeepsTheLargerAlpha)
     expectProgramText(*sum);
 }
 
+/// A point light pass over a transparent black start, as a light builds it:
+/// case c's own light (position, colour, attenuation, start) on the surface of
+/// the shared case (normal, eye, specular colour, shininess).
+NBRef<NBNode> pointPass(const LightCase& c, const LightCase& shared, bool specular, const Matrix& m)
+{
+    NBRef<NBNode> start = NBMakeRef<VxNbLightInitPass>(Color(0, 0, 0, 0));
+    if (specular)
+        return NBMakeRef<VxNbLightPointSurface>(start, c.position, c.color, shared.specular, float(shared.shininess),
+                                                shared.normal, shared.eye, c.attenuation, float(c.start), m);
+    return NBMakeRef<VxNbLightPointSurfaceDiffuse>(start, c.position, c.color, shared.normal, shared.eye,
+                                                   c.attenuation, float(c.start), m);
+}
+
+/// The point cases' lights, one pass of them, over the image `in` (without
+/// the light 100000 times as bright unless `all`).
+NBRef<VxNbLightPointSet> pointSetOf(Pixels& in, bool specular, const Matrix& m, std::vector<NBRef<NBNode>>* passes,
+                                    bool all = true)
+{
+    NBRef<VxNbLightPointSet> set = NBMakeRef<VxNbLightPointSet>(sourceOf(in));
+    for (const LightCase& c : kPointCases) {
+        if (!all && c.attenuation.x == 0)
+            continue;
+        NBRef<NBNode> pass = pointPass(c, kPointCases[0], specular, m);
+        EXPECT_TRUE(set->add(*pass)) << c.what;
+        if (passes)
+            passes->push_back(pass);
+    }
+    return set;
+}
+
+TEST(VxNbLightPointSet, EachLightAddsWhatItsOwnPassAdds)
+{
+    const Matrix m = screenToLocal();
+    for (bool specular : {true, false}) {
+        Pixels in = randomPixels(kArea, 41);
+        std::vector<NBRef<NBNode>> passes;
+        NBRef<VxNbLightPointSet> set = pointSetOf(in, specular, m, &passes);
+        ASSERT_EQ(set->count(), 5);
+        const Pixels out = renderPixelsCPU(set.get(), kArea);
+
+        // Against the formula: colours add, alpha is the largest.
+        const double worst = worstRelative(out, [&](int x, int y) {
+            const NBVec4f& i = in.at(x, y);
+            std::array<double, 4> sum{i.x, i.y, i.z, i.w};
+            for (const LightCase& c : kPointCases) {
+                LightCase own = kPointCases[0];
+                own.position = c.position, own.color = c.color, own.attenuation = c.attenuation, own.start = c.start;
+                const std::array<double, 4> a = pointAdds(own, litPoint(m, x, y), specular);
+                sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] = std::max(sum[3], a[3]);
+            }
+            return sum;
+        });
+        EXPECT_LT(worst, 2e-4) << (specular ? "specular" : "diffuse");
+
+        // Against the passes and additions it stands for, on the processor.
+        NBRef<NBNode> chain = sourceOf(in);
+        for (const NBRef<NBNode>& pass : passes)
+            chain = NBMakeRef<VxNbRGBAdditionNode>(chain, pass);
+        EXPECT_LE(maxDifference(out, renderPixelsCPU(chain.get(), kArea)), 1e-6f) << (specular ? "specular" : "diffuse");
+    }
+    Pixels in = randomPixels(kArea, 42);
+    NBRef<VxNbLightPointSet> none = NBMakeRef<VxNbLightPointSet>(sourceOf(in));
+    EXPECT_EQ(maxDifference(renderPixelsCPU(none.get(), kArea), in), 0.0f) << "no lights: the sum as it was";
+    EXPECT_EQ(none->IntermediateFormat(kNBFormatRGBA8), kNBFormatRGBAHalf);
+    EXPECT_EQ(none->IntermediateFormat(kNBFormatRGBAFloat), kNBFormatRGBAFloat);
+    expectProgramText(*none);
+}
+
+TEST(VxNbLightPointSet, TakesOnlyPointLightsOfTheSameSurface)
+{
+    const Matrix m = screenToLocal();
+    const LightCase& c = kPointCases[0];
+    Matrix other = m;
+    other[3][0] = 0.005;
+    LightCase turned = c, shinier = c, elsewhere = c, tinted = c;
+    turned.normal = V3(0, 1, 0);
+    shinier.shininess = 30;
+    elsewhere.eye = KWVector4<double>(0, 0, 1, 0);
+    tinted.specular = Color(1, 0, 0, 1);
+    struct Case {
+        NBRef<NBNode> pass;
+        bool specularSet;
+        bool taken;
+        const char* what;
+    };
+    const Case cases[] = {
+        {pointPass(kPointCases[1], c, true, m), true, true, "another light on the same surface"},
+        {pointPass(kPointCases[1], c, false, m), false, true, "another diffuse light"},
+        {pointPass(c, c, false, m), true, false, "a diffuse light among specular ones"},
+        {pointPass(c, c, true, m), false, false, "a specular light among diffuse ones"},
+        {pointPass(c, turned, true, m), true, false, "another normal"},
+        {pointPass(c, turned, false, m), false, false, "another normal, diffuse"},
+        {pointPass(c, c, true, other), true, false, "another screen-to-local matrix"},
+        {pointPass(c, shinier, true, m), true, false, "another shininess"},
+        {pointPass(c, elsewhere, true, m), true, false, "another eye"},
+        {pointPass(c, elsewhere, false, m), false, true, "another eye does not matter without specular"},
+        {pointPass(c, tinted, true, m), true, false, "another specular colour"},
+        {NBMakeRef<VxNbLightPointSurface>(NBMakeRef<VxNbLightInitPass>(Color(0.5f, 0, 0, 0)), c.position, c.color,
+                                          c.specular, float(c.shininess), c.normal, c.eye, c.attenuation, 0.0f, m),
+         true, false, "a pass that starts from a colour"},
+        {NBMakeRef<VxNbLightPointSurface>(solid(0, 0, 0, 0), c.position, c.color, c.specular, float(c.shininess),
+                                          c.normal, c.eye, c.attenuation, 0.0f, m),
+         true, false, "a pass over some other image"},
+        {NBMakeRef<VxNbLightSpotSurface>(NBMakeRef<VxNbLightInitPass>(Color(0, 0, 0, 0)), V3(2, -3, 40), V3(0, 0, -1),
+                                         c.color, c.specular, float(c.shininess), c.normal, c.eye, c.attenuation,
+                                         0.0f, 0.3f, 0.5f, 2.0f, m),
+         true, false, "a spot light"},
+    };
+    for (const Case& k : cases) {
+        NBRef<VxNbLightPointSet> set = NBMakeRef<VxNbLightPointSet>(solid(0, 0, 0, 0));
+        ASSERT_TRUE(set->add(*pointPass(c, c, k.specularSet, m))) << k.what;
+        float before[4];
+        set->GetParameter(3, before);
+        EXPECT_EQ(set->add(*k.pass), k.taken) << k.what;
+        EXPECT_EQ(set->count(), k.taken ? 2 : 1) << k.what;
+        float after[4];
+        set->GetParameter(3, after);
+        EXPECT_EQ(after[1], float(set->count())) << k.what;
+        if (!k.taken)
+            EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << k.what << ": unchanged";
+    }
+    NBRef<VxNbLightPointSet> full = NBMakeRef<VxNbLightPointSet>(solid(0, 0, 0, 0));
+    for (int i = 0; i < VxNbLightPointSet::kMaxLights; ++i)
+        ASSERT_TRUE(full->add(*pointPass(kPointCases[i % 5], c, true, m)));
+    EXPECT_FALSE(full->add(*pointPass(c, c, true, m))) << "eight lights at most";
+    EXPECT_EQ(full->count(), 8);
+}
+
 class VxNbLightPassesGL : public plexa::test::GLContextTest {};
 
 TEST_F(VxNbLightPassesGL, ProgramsMatchTheTilePaths)
@@ -388,6 +518,8 @@ TEST_F(VxNbLightPassesGL, ProgramsMatchTheTilePaths)
         NBMakeRef<VxNbLightSurfaceFinalPass>(sourceOf(a), sourceOf(b)),
         NBMakeRef<VxNbLightSurfaceFinalPass>(sourceOf(a), NBMakeRef<VxNbLightAmbient>(sourceOf(b), Color(1, 1, 1, 1))),
         NBMakeRef<VxNbRGBAdditionNode>(sourceOf(a), sourceOf(b)),
+        pointSetOf(b, true, m, nullptr, false),
+        pointSetOf(b, false, m, nullptr, false),
     };
     for (const NBRef<NBNode>& node : nodes) {
         NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
