@@ -437,7 +437,7 @@ ui::Rect WGOutlineView::visibleRect() const
         const ui::Rect cb = clip->bounds();
         // The clip view's bounds in this view's coordinates.
         const ui::Point o = convertFrom(cb.origin, clip);
-        return ui::Rect(o.x, o.y, cb.width(), cb.height()).intersection(bounds());
+        return ui::Rect(o.x, o.y, cb.width(), cb.height());
     }
     return bounds();
 }

@@ -230,7 +230,8 @@ public:
     // --- The enclosing clip view (the superview, when there is one, scrolls
     // the outline by its bounds origin)
     ui::View* clipView() const { return superview(); }
-    /// The part of the bounds the clip view shows (the bounds without one).
+    /// The clip view's bounds in this view's coordinates (the bounds
+    /// without a clip view).
     ui::Rect visibleRect() const;
     /// Scrolls the clip view so that its bounds origin is p.
     void scrollClipViewTo(ui::Point p);
