@@ -620,7 +620,7 @@ void WGOutlineView::handleClick(const ui::Event& e)
         const ui::Rect frame = frameOfCellAtColumn(column, row);
         WGCell* cell = preparedCellAtColumn(column, row);
         if (cell && frame.contains(p) && cell->trackMouse(e, frame, *this, true)) {
-            if (_dataSource)
+            if (_dataSource && cell->reportsValueAfterTracking())
                 _dataSource->setObjectValue(*this, cell->objectValue(), _columns[column].get(), item);
             setNeedsDisplay();
         }
