@@ -196,6 +196,7 @@ bool VHOutlineView::windowWasKeyForClick() const { return !window() || window()-
 
 void VHOutlineView::mouseDown(const ui::Event& e)
 {
+    CurrentEventScope scope(*this, e);
     const ui::Point p = convertFromWindow(e.locationInWindow);
     if (myOutlineFlags.canDragRowHeight) {
         const WGRange rows = rowsInRect(bounds());

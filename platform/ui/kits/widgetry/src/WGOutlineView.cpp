@@ -321,6 +321,9 @@ void WGOutlineView::selectRowIndexes(const std::set<long>& rows, bool extend)
             next.insert(r);
             last = r;
         }
+    // A click makes its own row the last selected.
+    if (_clickingRow >= 0 && next.count(_clickingRow))
+        last = _clickingRow;
     if (last >= 0)
         _lastSelected = last;
     if (next == _selected)
@@ -595,6 +598,7 @@ void WGOutlineView::handleClick(const ui::Event& e)
         return;
     }
     if (!_delegate || _delegate->shouldSelectItem(*this, item)) {
+        _clickingRow = row;
         if (command) {
             std::set<long> next = _selected;
             if (next.count(row))
@@ -615,6 +619,7 @@ void WGOutlineView::handleClick(const ui::Event& e)
             selectRowIndexes({row}, shift);
             _anchorRow = row;
         }
+        _clickingRow = -1;
     }
     if (column >= 0) {
         const ui::Rect frame = frameOfCellAtColumn(column, row);

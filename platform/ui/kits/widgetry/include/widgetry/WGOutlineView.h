@@ -324,6 +324,7 @@ private:
     std::set<long> _selected;
     long _lastSelected = -1;
     long _anchorRow = -1;
+    long _clickingRow = -1;
     std::shared_ptr<WGTableHeaderView> _header;
     std::shared_ptr<ui::Menu> _menu;
     std::shared_ptr<ui::Menu> _lastContextMenu;
