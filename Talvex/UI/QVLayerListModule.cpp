@@ -24,6 +24,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <ui/Menu.h>
+#include <widgetry/WGColor.h>
 #include <widgetry/WGSearchField.h>
 
 #include <algorithm>
@@ -71,7 +72,7 @@ void QVLayerListModule::initOutlineView()
     QVLayerListOutlineView& o = *_outlineView;
     o.setIntercellSpacing(ui::Size{5, 1});
     o.setBackgroundColor(ContextSpecificAdditions::qvLayerListRowColor());
-    o.setSelectionColor(ContextSpecificAdditions::qvLayerListLayerRowColor());
+    o.setSelectionColor(WGColor::alternateSelectedControlColor());
     auto add = [&](const char* id, double width, std::shared_ptr<WGCell> cell) {
         auto column = std::make_shared<WGTableColumn>(id);
         column->setWidth(width);

@@ -88,33 +88,33 @@ bool QVLayerNodeWrapper::matchesSearch(const KWString& search) const
 
 namespace {
 
-/// The factory whose icon a row shows: a clone of an image node shows its
+/// The object whose icon a row shows: a clone of an image node shows its
 /// source's.
-QVFactory* iconFactory(QVObjectManipulator* o)
+QVObjectManipulator* iconObject(QVObjectManipulator* o)
 {
-    if (!o)
-        return nullptr;
     if (auto* clone = dynamic_cast<QVCloneGenerator*>(o))
         if (QVSceneNode* source = clone->getSourceNode(); source && dynamic_cast<QVImageNode*>(source))
-            return source->getFactory();
-    return o->getFactory();
+            return source;
+    return o;
 }
 
 } // namespace
 
 ui::Image QVLayerNodeWrapper::nodeIcon() const
 {
-    QVFactory* f = iconFactory(objectManipulator());
-    if (!f)
+    QVObjectManipulator* o = iconObject(objectManipulator());
+    if (!o || !o->getFactory())
         return ui::Image();
-    // Every factory of the application answers the core framework's bundle.
-    return KWImageForResource(f->getIconNameBW().toUTF8());
+    // The object's answer is its factory's unless its kind draws its own
+    // (groups by dimension, shapes by kind); every factory of the
+    // application answers the core framework's bundle.
+    return KWImageForResource(o->getIconNameBW().toUTF8());
 }
 
 std::uint32_t QVLayerNodeWrapper::nodeIconID() const
 {
-    QVFactory* f = iconFactory(objectManipulator());
-    return f ? f->getIconID() : 0;
+    QVObjectManipulator* o = iconObject(objectManipulator());
+    return o && o->getFactory() ? o->getIconID() : 0;
 }
 
 ui::Image QVLayerNodeWrapper::nodeImage() const { return _list ? _list->thumbnailFor(*this) : ui::Image(); }
