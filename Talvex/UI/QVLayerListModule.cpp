@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -379,14 +380,31 @@ void QVLayerListModule::updateLayerList()
 
 void QVLayerListModule::updateExpandedRows()
 {
+    // Every shown item with children that is not folded expands; rows that
+    // appear are looked at in the next round (one layout per level of
+    // nesting rather than one per item).
     const bool listen = _listenToNotification;
     _listenToNotification = false;
-    for (long row = 0; row < _outlineView->numberOfRows(); ++row) {
-        QVLayerNodeWrapper* item = wrapperAt(row);
-        if (item && item->hasChildren() && !item->isCollapsed())
-            _outlineView->expandItem(item);
-        else if (item && _outlineView->isItemExpanded(item))
+    std::set<const WGOutlineItem*> seen;
+    for (;;) {
+        std::vector<WGOutlineItem*> expand;
+        std::vector<WGOutlineItem*> collapse;
+        for (long row = 0; row < _outlineView->numberOfRows(); ++row) {
+            QVLayerNodeWrapper* item = wrapperAt(row);
+            if (!item || !seen.insert(item).second)
+                continue;
+            if (item->hasChildren() && !item->isCollapsed()) {
+                if (!_outlineView->isItemExpanded(item))
+                    expand.push_back(item);
+            } else if (_outlineView->isItemExpanded(item)) {
+                collapse.push_back(item);
+            }
+        }
+        for (WGOutlineItem* item : collapse)
             _outlineView->collapseItem(item);
+        if (expand.empty())
+            break;
+        _outlineView->expandItems(expand);
     }
     _listenToNotification = listen;
 }

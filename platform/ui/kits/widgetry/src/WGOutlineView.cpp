@@ -267,6 +267,26 @@ void WGOutlineView::expandItem(WGOutlineItem* item, bool expandChildren)
     (void)changed;
 }
 
+void WGOutlineView::expandItems(const std::vector<WGOutlineItem*>& items)
+{
+    std::vector<WGOutlineItem*> expanded;
+    for (WGOutlineItem* item : items)
+        if (isExpandable(item) && rowForItem(item) >= 0 && !_expanded.count(item) &&
+            (!_delegate || _delegate->shouldExpandItem(*this, item))) {
+            _expanded.insert(item);
+            expanded.push_back(item);
+        }
+    if (expanded.empty())
+        return;
+    rebuildRows();
+    noteNumberOfRowsChanged();
+    for (WGOutlineItem* item : expanded) {
+        if (_delegate)
+            _delegate->itemDidExpand(*this, item);
+        rt::NotificationCenter::defaultCenter().post(kWGOutlineViewItemDidExpandNotification, this);
+    }
+}
+
 void WGOutlineView::collapseItem(WGOutlineItem* item, bool collapseChildren)
 {
     if (!item || !_expanded.count(item))

@@ -174,6 +174,10 @@ public:
     /// the delegate and posts the notification when it changed.
     virtual void expandItem(WGOutlineItem* item, bool expandChildren = false);
     virtual void collapseItem(WGOutlineItem* item, bool collapseChildren = false);
+    /// Expands several shown items with one layout of the rows (each is
+    /// asked for and told of as expandItem does); items that cannot expand
+    /// are left alone.
+    void expandItems(const std::vector<WGOutlineItem*>& items);
 
     // --- Selection
     const std::set<long>& selectedRowIndexes() const { return _selected; }
