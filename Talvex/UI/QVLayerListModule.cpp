@@ -4,7 +4,10 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -21,6 +24,7 @@
 #include <Talvex/UI/QVProjectPanelState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <ui/Menu.h>
@@ -465,6 +469,37 @@ void QVLayerListModule::redrawAll()
         _outlineView->setNeedsDisplay();
 }
 
+// --- Blend menu
+
+bool QVLayerListModule::buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item)
+{
+    menu.removeAllItems();
+    QVObjectManipulator* object = item ? item->objectManipulator() : nullptr;
+    QVChannelEnum* channel = nullptr;
+    if (auto* mask = dynamic_cast<QVImageMask*>(object))
+        channel = &mask->getBlendModeChannel();
+    else if (auto* element = dynamic_cast<QVElement*>(object); element && !dynamic_cast<QVRotoMask*>(object))
+        channel = &element->getBlendModeChannel();
+    if (!channel)
+        return false;
+    auto* group = dynamic_cast<QVGroup*>(object);
+    const bool forced = group && group->isForcedPrecompose(kCMTimeZero, false);
+    const std::uint32_t n = channel->getNumberOfStrings();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::string title = channel->getString(i).toUTF8();
+        if (title == "-") {
+            menu.addItem(ui::MenuItem::separator());
+            continue;
+        }
+        ui::MenuItem& entry = menu.addItem(title, "");
+        if (channel->hasTags())
+            entry.setTag(channel->getTag(i));
+        if (forced && entry.tag() == 34)
+            entry.setEnabled(false);
+    }
+    return true;
+}
+
 // --- Outline data source
 
 long QVLayerListModule::numberOfChildrenOfItem(WGOutlineView&, WGOutlineItem* item)
@@ -565,6 +600,17 @@ void QVLayerListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableCol
         auto& c = static_cast<QVLayerBlendCell&>(cell);
         c.setShowValue(w->hasOpacity());
         c.setEnabled(w->hasOpacity() && !w->isLocked());
+        // The pop-up shows the title of the item at the row's position.
+        ui::Menu menu;
+        std::string title;
+        if (w->hasOpacity() && buildBlendmodeMenu(menu, w)) {
+            const long position = w->blendMode();
+            if (position >= 0 && position < static_cast<long>(menu.items().size())) {
+                menu.items()[position]->setState(ui::ControlState::on);
+                title = menu.items()[position]->title();
+            }
+        }
+        c.setObjectValue(title);
     } else if (id == "Lock") {
         auto& c = static_cast<QVLayerLockStatusCell&>(cell);
         const bool linkable = w->isLinkable();

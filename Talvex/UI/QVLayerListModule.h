@@ -84,6 +84,11 @@ public:
     void updateSelection();
     void updatePreviews();
     void updatePreviewBackground();
+    /// Fills the menu with the blend modes of the item's kind (a
+    /// separator for "-", tags as the items' tags; a group that must be
+    /// precomposed has its pass-through item, tag 34, disabled); false, with
+    /// the menu emptied, for kinds without a blend mode.
+    bool buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item);
     /// Whether the module is in a rebuild (the previous rows are held for reuse).
     bool isRebuilding() const { return _temporaryWrapperMap != nullptr; }
 

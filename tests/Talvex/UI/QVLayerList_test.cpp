@@ -28,6 +28,7 @@
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Application.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 #include <widgetry/WGSearchField.h>
 
@@ -320,6 +321,30 @@ TEST_F(LayerListTest, OpacityAndBlendModeByKind)
     EXPECT_EQ(m.wrapObject(image)->blendMode(), 4);
 }
 
+TEST_F(LayerListTest, TheBlendMenuOfAGroupThatMustBePrecomposedHasPassThroughDisabled)
+{
+    QVGroup* plain = group("Plain");
+    QVGroup* masked = group("Masked");
+    layer("Inside", masked);
+    mask(masked, "Mask");
+    QVLayerListModule& m = list();
+    auto passThrough = [&](QVGroup* g) -> ui::MenuItem* {
+        ui::Menu menu;
+        EXPECT_TRUE(m.buildBlendmodeMenu(menu, m.wrapObject(g)));
+        ui::MenuItem* item = menu.itemWithTag(34);
+        static std::shared_ptr<ui::MenuItem> kept;
+        kept = item ? std::make_shared<ui::MenuItem>(*item) : nullptr;
+        return kept.get();
+    };
+    ASSERT_NE(passThrough(plain), nullptr);
+    EXPECT_TRUE(passThrough(plain)->isEnabled());
+    ASSERT_NE(passThrough(masked), nullptr);
+    EXPECT_FALSE(passThrough(masked)->isEnabled()) << "a masked group is precomposed";
+    ui::Menu menu;
+    EXPECT_FALSE(m.buildBlendmodeMenu(menu, m.wrapObject(behavior(layer("L"), "B")))) << "no blend mode";
+    EXPECT_TRUE(menu.items().empty());
+}
+
 TEST_F(LayerListTest, ARowWhoseObjectIsGoneAnswersNeutralValues)
 {
     QVSceneNode* l = layer("Layer");
@@ -465,6 +490,43 @@ TEST_F(LayerListTest, AMaskButtonClickOnAnUnselectedRowKeepsTheSelection)
     // The same place on a row without masks selects it.
     o.mouseDown(click(0, "Name", 0, button.minX() + 8 - f.minX()));
     EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{0}));
+}
+
+TEST_F(LayerListTest, ARightClickFirstSelectsTheObjectInTheScene)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    auto own = std::make_shared<ui::Menu>("own");
+    auto objects = std::make_shared<ui::Menu>("objects");
+    o.setMenu(own);
+    o.setObjectMenu(objects);
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"Project", "B", "A"}));
+    scene().selectObject(a, false, false);
+    auto right = [&](ui::Event e) {
+        e.type = ui::EventType::rightMouseDown;
+        o.rightMouseDown(e);
+        loop.runUntilIdle();
+    };
+    right(click(1, "Preview"));
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_FALSE(a->isSelected()) << "the object alone";
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{1})) << "the list follows the scene";
+    EXPECT_EQ(o.lastContextMenu(), objects);
+    // On a name outside the buttons: the name cell asks for button 3, gets
+    // none and falls back to the object menu.
+    right(click(2, "Name"));
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_EQ(o.lastContextMenu(), objects);
+    // Below the rows: the selection is cleared and the view's own menu shows.
+    ui::Event below;
+    below.locationInWindow = o.convertToWindow(ui::Point{10, o.rectOfRow(2).maxY() + 10});
+    right(below);
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_FALSE(b->isSelected());
+    EXPECT_TRUE(o.selectedRowIndexes().empty());
+    EXPECT_EQ(o.lastContextMenu(), own);
 }
 
 TEST_F(LayerListTest, AHiddenTabCollectsNotificationsAndReplaysThemOnce)
