@@ -1,12 +1,824 @@
 #include <Talvex/UI/QVLayerListModule.h>
 
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVListNodeRenderer.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLayerChildIterator.h>
+#include <Talvex/UI/QVLayerListCells.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <ui/Menu.h>
+#include <widgetry/WGColor.h>
+#include <widgetry/WGSearchField.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr double kHeaderHeight = 17;
+constexpr double kSearchBarHeight = 28;
+
+} // namespace
 
 QVLayerListModule::QVLayerListModule() : QVProViewModule("QVLayerList", "Layers") {}
 
-QVLayerListModule::~QVLayerListModule() = default;
+QVLayerListModule::~QVLayerListModule()
+{
+    if (_outlineView) {
+        _outlineView->setDataSource(nullptr);
+        _outlineView->setDelegate(nullptr);
+    }
+}
+
+// --- View
 
 std::shared_ptr<ui::View> QVLayerListModule::makeView()
 {
-    return std::make_shared<QVModuleFillView>(ui::Color::rgb(45 / 255.0, 45 / 255.0, 45 / 255.0));
+    auto container = std::make_shared<QVModuleFillView>(ui::Color::rgb(45 / 255.0, 45 / 255.0, 45 / 255.0));
+    _container = container;
+    _clipView = std::make_shared<ui::View>(ui::Rect(0, kHeaderHeight, 300, 300));
+    _outlineView = std::make_shared<QVLayerListOutlineView>(ui::Rect(0, 0, 300, 300));
+    _searchField = std::make_shared<WGSearchField>(ui::Rect(6, 4, 200, 20));
+    _searchField->setPlaceholder("Search");
+    _searchField->action = [this](WGSearchField&) { updateLayerList(); };
+    container->addSubview(_clipView);
+    _clipView->addSubview(_outlineView);
+    container->addSubview(_outlineView->headerView());
+    container->addSubview(_searchField);
+    container->layout = [this] { layoutViews(); };
+    initOutlineView();
+    return container;
+}
+
+void QVLayerListModule::initOutlineView()
+{
+    QVLayerListOutlineView& o = *_outlineView;
+    o.setIntercellSpacing(ui::Size{5, 1});
+    o.setBackgroundColor(ContextSpecificAdditions::qvLayerListRowColor());
+    o.setSelectionColor(WGColor::alternateSelectedControlColor());
+    auto add = [&](const char* id, double width, std::shared_ptr<WGCell> cell) {
+        auto column = std::make_shared<WGTableColumn>(id);
+        column->setWidth(width);
+        column->setHeaderTitle("");
+        column->setDataCell(std::move(cell));
+        o.addTableColumn(column);
+        return column.get();
+    };
+    _showColumn = add("Show", 20, std::make_shared<QVLayerEnableCell>());
+    WGTableColumn* ordered = add("LayerOrdered", 20, std::make_shared<QVLayerEnableCell>());
+    ordered->setMaxWidth(24);
+    ordered->setHidden(true); // 3-D groups only; shown with the editing of groups
+    _previewColumn = add("Preview", 40, std::make_shared<QVLayerFramedImageCell>());
+    _previewColumn->setMinWidth(24);
+    _nameCell = std::make_shared<QVLayerNameStatusCell>();
+    WGTableColumn* name = add("Name", 150, _nameCell);
+    name->setEditable(true);
+    name->setHeaderTitle("Name");
+    o.setOutlineTableColumn(name);
+    _opacityColumn = add("Opacity", 60, std::make_shared<QVLayerOpacityCell>());
+    _opacityColumn->setHeaderTitle("Opacity");
+    _blendColumn = add("Blend", 70, std::make_shared<QVLayerBlendCell>());
+    _blendColumn->setHeaderTitle("Blend");
+    add("Lock", 48, std::make_shared<QVLayerLockStatusCell>());
+    _opacityColumn->setHidden(!_opacityOn);
+    _blendColumn->setHidden(!_blendOn);
+    o.setDelegate(this);
+    o.setDataSource(this);
+}
+
+void QVLayerListModule::layoutViews()
+{
+    if (!_container)
+        return;
+    const ui::Rect b = _container->bounds();
+    const double listHeight = std::max(0.0, b.height() - kHeaderHeight - kSearchBarHeight);
+    _outlineView->headerView()->setFrame(ui::Rect(0, 0, b.width(), kHeaderHeight));
+    _clipView->setFrame(ui::Rect(0, kHeaderHeight, b.width(), listHeight));
+    _searchField->setFrame(ui::Rect(6, kHeaderHeight + listHeight + 4, std::max(40.0, b.width() - 12), 20));
+    // The name column takes what the other shown columns leave.
+    double others = 0;
+    int shown = 0;
+    WGTableColumn* name = _outlineView->tableColumnWithIdentifier("Name");
+    for (const auto& c : _outlineView->tableColumns())
+        if (!c->isHidden()) {
+            ++shown;
+            if (c.get() != name)
+                others += c->width();
+        }
+    name->setWidth(std::max(60.0, b.width() - others - shown * _outlineView->intercellSpacing().width));
+    _outlineView->setFrame(ui::Rect(0, 0, b.width(), _outlineView->frame().height()));
+    _outlineView->tile();
+}
+
+// --- Life cycle
+
+void QVLayerListModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    QVDocument* document = qv_currentQVDocument();
+    _layersState = document ? document->getProjectPanelState() : nullptr;
+    if (_layersState) {
+        _zoomFactor = _layersState->getLayersVerticalZoom();
+        _zoomSlider = _zoomFactor;
+        setShowMasks(_layersState->getDisplayMasks());
+        setShowBehaviors(_layersState->getDisplayBehaviors());
+        setShowEffects(_layersState->getDisplayEffects());
+        setPreviewVisibility(_layersState->getLayersPreviewColumn());
+        setOpacityVisibility(_layersState->getLayersOpacityColumn());
+        setBlendVisibility(_layersState->getLayersBlendColumn());
+    }
+    _disablePreviewRendering = false;
+    layoutViews();
+    updateLayerList();
+}
+
+void QVLayerListModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    if (&module == this || &module == supermodule() || &module == rootModule()) {
+        if (QVDocument* document = qv_currentQVDocument())
+            if (QVScene* scene = document->getScene())
+                scene->abortRenders(true);
+        _disablePreviewRendering = true;
+    }
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVLayerListModule::hide(WGViewModule* sender)
+{
+    QVProViewModule::hide(sender);
+    moduleDidHide();
+}
+
+void QVLayerListModule::show(WGViewModule* sender)
+{
+    QVProViewModule::show(sender);
+    moduleDidUnhide();
+}
+
+void QVLayerListModule::unhide(WGViewModule* sender)
+{
+    QVProViewModule::unhide(sender);
+    moduleDidUnhide();
+}
+
+void QVLayerListModule::moduleDidHide() { _queueNotifications = true; }
+
+void QVLayerListModule::moduleDidUnhide() { replayQueuedNotifications(); }
+
+void QVLayerListModule::update()
+{
+    QVProViewModule::update();
+    updatePreviewBackground();
+    updateLayerList();
+}
+
+// --- Accessors
+
+void QVLayerListModule::setShowMasks(bool show)
+{
+    if (show == _showMasks)
+        return;
+    _showMasks = show;
+    updateLayerList();
+}
+
+void QVLayerListModule::setShowBehaviors(bool show)
+{
+    if (show == _showBehaviors)
+        return;
+    _showBehaviors = show;
+    updateLayerList();
+}
+
+void QVLayerListModule::setShowEffects(bool show)
+{
+    if (show == _showEffects)
+        return;
+    _showEffects = show;
+    updateLayerList();
+}
+
+void QVLayerListModule::setPreviewVisibility(bool on)
+{
+    if (on == _previewOn)
+        return;
+    _previewOn = on;
+    if (_previewColumn) {
+        _previewColumn->setHidden(!on);
+        layoutViews();
+    }
+}
+
+void QVLayerListModule::setOpacityVisibility(bool on)
+{
+    if (on == _opacityOn)
+        return;
+    _opacityOn = on;
+    if (_opacityColumn) {
+        _opacityColumn->setHidden(!on);
+        layoutViews();
+    }
+}
+
+void QVLayerListModule::setBlendVisibility(bool on)
+{
+    if (on == _blendOn)
+        return;
+    _blendOn = on;
+    if (_blendColumn) {
+        _blendColumn->setHidden(!on);
+        layoutViews();
+    }
+}
+
+KWString QVLayerListModule::searchString() const
+{
+    return _searchField ? KWString(_searchField->stringValue()) : KWString();
+}
+
+void QVLayerListModule::setSearchString(const std::string& text)
+{
+    view();
+    _searchField->setStringValue(text);
+    updateLayerList();
+}
+
+QVCanvasModule* QVLayerListModule::canvasModule() const
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(const_cast<QVLayerListModule*>(this)->rootModule()
+                                                                     ->windowController());
+    return controller ? controller->mainCanvasModule() : nullptr;
+}
+
+void QVLayerListModule::setZoom(double factor)
+{
+    _zoomFactor = factor;
+    _zoomSlider = factor;
+    if (_layersState)
+        _layersState->setLayersVerticalZoom(factor);
+    if (_outlineView) {
+        _outlineView->noteNumberOfRowsChanged();
+        _outlineView->setNeedsDisplay();
+    }
+}
+
+// --- Rows
+
+std::unique_ptr<QVLayerNodeWrapper> QVLayerListModule::newNodeWrapper(QVChannelObjectRootBase* root)
+{
+    return std::make_unique<QVLayerNodeWrapper>(root, this);
+}
+
+QVLayerNodeWrapper* QVLayerListModule::wrapObject(QVObjectManipulator* object)
+{
+    if (!object)
+        return nullptr;
+    const std::uint32_t id = object->getObjectID();
+    if (auto it = _wrapperMap.find(id); it != _wrapperMap.end())
+        return it->second.get();
+    if (_temporaryWrapperMap) {
+        if (auto it = _temporaryWrapperMap->find(id); it != _temporaryWrapperMap->end()) {
+            QVLayerNodeWrapper* w = it->second.get();
+            _wrapperMap.emplace(id, std::move(it->second));
+            _temporaryWrapperMap->erase(it);
+            return w;
+        }
+    }
+    auto w = newNodeWrapper(object->getRootChannel());
+    QVLayerNodeWrapper* raw = w.get();
+    _wrapperMap.emplace(id, std::move(w));
+    return raw;
+}
+
+ui::Image QVLayerListModule::thumbnailFor(const QVLayerNodeWrapper& row) const
+{
+    if (_disablePreviewRendering)
+        return ui::Image();
+    // The list renderer's pictures are not shown yet: the object's icon
+    // stands in for them.
+    return row.nodeIcon();
+}
+
+QVLayerNodeWrapper* QVLayerListModule::wrapperAt(long row) const
+{
+    return _outlineView ? static_cast<QVLayerNodeWrapper*>(_outlineView->itemAtRow(row)) : nullptr;
+}
+
+void QVLayerListModule::walkTopLevel()
+{
+    if (_topLevelGeneration == _generation)
+        return;
+    _topLevelGeneration = _generation;
+    _topLevel.clear();
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    for (QVLayerChildIterator it(scene, _showMasks, _showBehaviors, _showEffects, searchString()); !it.atEnd(); ++it)
+        _topLevel.push_back((*it)->getObjectID());
+}
+
+long QVLayerListModule::rowToSelectForNodeWrapper(QVLayerNodeWrapper* item,
+                                                  const std::vector<QVLayerNodeWrapper*>& parents)
+{
+    for (QVLayerNodeWrapper* parent : parents)
+        _outlineView->expandItem(parent);
+    return _outlineView->rowForItem(item);
+}
+
+void QVLayerListModule::updateLayerList()
+{
+    if (!_outlineView)
+        return;
+    ++_rebuildCount;
+    ++_generation;
+    // 1. An edit ends first.
+    if (_outlineView->isEditingName() && _outlineView->window())
+        _outlineView->window()->makeFirstResponder(_outlineView.get());
+    // 2. The rows so far wait for reuse.
+    _temporaryWrapperMap = std::make_unique<std::map<std::uint32_t, std::unique_ptr<QVLayerNodeWrapper>>>();
+    _temporaryWrapperMap->swap(_wrapperMap);
+    // 3. The scroll position.
+    const ui::Point scroll = _clipView ? _clipView->bounds().origin : ui::Point{};
+    // 4. Reload without listening to the outline's callbacks.
+    _listenToNotification = false;
+    _outlineView->reloadData();
+    _listenToNotification = true;
+    // 5.
+    updateExpandedRows();
+    updateSelection();
+    // 6. Back to where the list was, as far as it still reaches.
+    if (_clipView) {
+        const double maxY = std::max(0.0, _outlineView->frame().height() - _clipView->bounds().height());
+        _outlineView->scrollClipViewTo(ui::Point{scroll.x, std::min(scroll.y, maxY)});
+    }
+    // 7. Rows whose objects are no longer listed go.
+    _temporaryWrapperMap.reset();
+    // 8.
+    updatePreviews();
+}
+
+void QVLayerListModule::updateExpandedRows()
+{
+    // Every shown item with children that is not folded expands; rows that
+    // appear are looked at in the next round (one layout per level of
+    // nesting rather than one per item).
+    const bool listen = _listenToNotification;
+    _listenToNotification = false;
+    std::set<const WGOutlineItem*> seen;
+    for (;;) {
+        std::vector<WGOutlineItem*> expand;
+        std::vector<WGOutlineItem*> collapse;
+        for (long row = 0; row < _outlineView->numberOfRows(); ++row) {
+            QVLayerNodeWrapper* item = wrapperAt(row);
+            if (!item || !seen.insert(item).second)
+                continue;
+            if (item->hasChildren() && !item->isCollapsed()) {
+                if (!_outlineView->isItemExpanded(item))
+                    expand.push_back(item);
+            } else if (_outlineView->isItemExpanded(item)) {
+                collapse.push_back(item);
+            }
+        }
+        for (WGOutlineItem* item : collapse)
+            _outlineView->collapseItem(item);
+        if (expand.empty())
+            break;
+        _outlineView->expandItems(expand);
+    }
+    _listenToNotification = listen;
+}
+
+void QVLayerListModule::updateSelection()
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene || !_outlineView)
+        return;
+    _listenToNotification = false;
+    _outlineView->deselectAll();
+    std::vector<QVLayerNodeWrapper*> parents;
+    walkTopLevel();
+    const std::vector<std::uint32_t> top = _topLevel;
+    for (std::uint32_t id : top)
+        if (QVLayerNodeWrapper* item = wrapObject(scene->getObject(id)))
+            updateSelectionInNodeWrapper(item, parents);
+    _listenToNotification = true;
+}
+
+void QVLayerListModule::updateSelectionInNodeWrapper(QVLayerNodeWrapper* item,
+                                                     std::vector<QVLayerNodeWrapper*>& parents)
+{
+    const KWString search = searchString();
+    if (item->isSelected()) {
+        long row = _outlineView->rowForItem(item);
+        if (row < 0)
+            row = rowToSelectForNodeWrapper(item, parents);
+        if (row >= 0)
+            _outlineView->selectRowIndexes({row}, true);
+    } else if (!search.empty() && item->matchesSearch(search)) {
+        if (_outlineView->rowForItem(item) < 0)
+            rowToSelectForNodeWrapper(item, parents);
+    }
+    if (item->hasChildren()) {
+        parents.push_back(item);
+        QVScene* scene = item->scene();
+        const long n = item->numberOfChildren();
+        for (long i = 0; i < n; ++i)
+            if (QVLayerNodeWrapper* c = wrapObject(scene ? scene->getObject(item->childIDAtIndex(i)) : nullptr))
+                updateSelectionInNodeWrapper(c, parents);
+        parents.pop_back();
+    }
+}
+
+void QVLayerListModule::updatePreviews()
+{
+    for (auto& [id, w] : _wrapperMap)
+        w->nodeRenderer()->dirty();
+}
+
+void QVLayerListModule::updatePreviewBackground() {}
+
+void QVLayerListModule::redrawAll()
+{
+    if (_outlineView)
+        _outlineView->setNeedsDisplay();
+}
+
+// --- Blend menu
+
+bool QVLayerListModule::buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item)
+{
+    menu.removeAllItems();
+    QVObjectManipulator* object = item ? item->objectManipulator() : nullptr;
+    QVChannelEnum* channel = nullptr;
+    if (auto* mask = dynamic_cast<QVImageMask*>(object))
+        channel = &mask->getBlendModeChannel();
+    else if (auto* element = dynamic_cast<QVElement*>(object); element && !dynamic_cast<QVRotoMask*>(object))
+        channel = &element->getBlendModeChannel();
+    if (!channel)
+        return false;
+    auto* group = dynamic_cast<QVGroup*>(object);
+    const bool forced = group && group->isForcedPrecompose(kCMTimeZero, false);
+    const std::uint32_t n = channel->getNumberOfStrings();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::string title = channel->getString(i).toUTF8();
+        if (title == "-") {
+            menu.addItem(ui::MenuItem::separator());
+            continue;
+        }
+        ui::MenuItem& entry = menu.addItem(title, "");
+        if (channel->hasTags())
+            entry.setTag(channel->getTag(i));
+        if (forced && entry.tag() == 34)
+            entry.setEnabled(false);
+    }
+    return true;
+}
+
+// --- Outline data source
+
+long QVLayerListModule::numberOfChildrenOfItem(WGOutlineView&, WGOutlineItem* item)
+{
+    if (!qv_currentQVDocument())
+        return 0;
+    if (item)
+        return static_cast<QVLayerNodeWrapper*>(item)->numberOfChildren();
+    walkTopLevel();
+    return static_cast<long>(_topLevel.size());
+}
+
+WGOutlineItem* QVLayerListModule::child(WGOutlineView&, long index, WGOutlineItem* item)
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return nullptr;
+    std::uint32_t id = 0;
+    if (item) {
+        id = static_cast<QVLayerNodeWrapper*>(item)->childIDAtIndex(index);
+    } else {
+        walkTopLevel();
+        id = index >= 0 && index < static_cast<long>(_topLevel.size()) ? _topLevel[index] : 0;
+    }
+    return wrapObject(scene->getObject(id));
+}
+
+bool QVLayerListModule::isItemExpandable(WGOutlineView&, WGOutlineItem* item)
+{
+    return !item || static_cast<QVLayerNodeWrapper*>(item)->hasChildren();
+}
+
+WGObjectValue QVLayerListModule::objectValueForTableColumn(WGOutlineView&, WGTableColumn* column, WGOutlineItem* item)
+{
+    auto* w = static_cast<QVLayerNodeWrapper*>(item);
+    if (!w || !column)
+        return {};
+    const std::string& id = column->identifier();
+    if (id == "Show")
+        return static_cast<double>(w->getEnableState());
+    if (id == "LayerOrdered")
+        return w->is3DEnabled() ? 0.0 : 1.0;
+    if (id == "Name")
+        return static_cast<double>((w->useMasks() ? 0 : 1) | (w->useBehaviors() ? 0 : 2) | (w->useEffects() ? 0 : 4));
+    if (id == "Opacity")
+        return w->opacity();
+    if (id == "Blend")
+        return static_cast<double>(w->blendMode());
+    if (id == "Lock")
+        return static_cast<double>((w->isLinked() ? 1 : 0) | (w->is3DEnabled() ? 0 : 2) | (w->isLocked() ? 4 : 0));
+    return {};
+}
+
+void QVLayerListModule::setObjectValue(WGOutlineView&, const WGObjectValue&, WGTableColumn*, WGOutlineItem*)
+{
+    // The list's edits (enable, 3D, masks, opacity, blend, link, lock) come
+    // with the list's editing; a click's report is taken and left alone.
+}
+
+// --- Outline delegate
+
+void QVLayerListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableColumn* column, WGOutlineItem* item)
+{
+    auto* w = static_cast<QVLayerNodeWrapper*>(item);
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!w || !column || !scene)
+        return;
+    QVObjectManipulator* object = w->objectManipulator();
+    const std::string& id = column->identifier();
+    if (id == "Show") {
+        auto& c = static_cast<QVLayerEnableCell&>(cell);
+        QVChannelObjectRootBase* root = w->channelRoot();
+        bool enabled = true;
+        if (scene->testFlag(0x20) && root && root->testFlag(kQVChannelFlagNonMaskRoot))
+            enabled = w->getSoloState();
+        c.setEnabled(enabled);
+        bool show = true;
+        if (auto* camera = dynamic_cast<QVCamera*>(object)) {
+            auto* group = dynamic_cast<QVGroup*>(camera->getParent());
+            show = !(group && group->isFlattened());
+        }
+        if (dynamic_cast<QVProjectNode*>(object))
+            show = false;
+        c.setShowValue(show);
+        QVObjectManipulator* plugin = object ? object : w->sceneNode();
+        c.setShowWarning(plugin && qvCanvasNode::isPluginObject(plugin) && !qvCanvasNode::isConnectionValid(plugin));
+    } else if (id == "LayerOrdered") {
+        auto& c = static_cast<QVLayerEnableCell&>(cell);
+        c.setShowValue(w->has3DFlag());
+        c.setEnabled(w->has3DFlag() && !w->isLocked());
+    } else if (id == "Opacity") {
+        auto& c = static_cast<QVLayerOpacityCell&>(cell);
+        c.setShowValue(w->hasOpacity());
+        c.setEnabled(w->hasOpacity() && !w->isLocked());
+    } else if (id == "Blend") {
+        auto& c = static_cast<QVLayerBlendCell&>(cell);
+        c.setShowValue(w->hasOpacity());
+        c.setEnabled(w->hasOpacity() && !w->isLocked());
+        // The pop-up shows the title of the item at the row's position.
+        ui::Menu menu;
+        std::string title;
+        if (w->hasOpacity() && buildBlendmodeMenu(menu, w)) {
+            const long position = w->blendMode();
+            if (position >= 0 && position < static_cast<long>(menu.items().size())) {
+                menu.items()[position]->setState(ui::ControlState::on);
+                title = menu.items()[position]->title();
+            }
+        }
+        c.setObjectValue(title);
+    } else if (id == "Lock") {
+        auto& c = static_cast<QVLayerLockStatusCell&>(cell);
+        const bool linkable = w->isLinkable();
+        unsigned transparent = 0;
+        if (w->has3DFlag())
+            transparent = 5 + 2 * (w->is360Group() ? 0 : 1) - (linkable ? 0 : 1);
+        else
+            transparent = linkable ? 5 : 4;
+        c.setTransparentValues(transparent);
+        c.setStateValues((w->isLinked() ? 1 : 0) | (w->is3DEnabled() ? 0 : 2) | (w->isLocked() ? 4 : 0));
+        unsigned enabled = linkable ? 1 : 0;
+        if (!w->isAnyAncestorLocked() && !w->isFrozen())
+            enabled |= 2 | 4;
+        c.setEnabledValues(enabled);
+    } else if (id == "Name") {
+        auto& c = static_cast<QVLayerNameStatusCell&>(cell);
+        const bool active = w->isActive();
+        c.setTextColor(active ? (w->isSelected() ? ContextSpecificAdditions::qvLayerListNameSelectedTextColor()
+                                                 : ContextSpecificAdditions::qvLayerListNameTextColor())
+                              : ContextSpecificAdditions::qvLayerListDisabledNameTextColor());
+        const bool lit = w->isInTime() && w->isEnabled();
+        c.setImage(w->nodeIcon());
+        c.setDrawDimmedIcon(!lit);
+        ui::Image badge;
+        if (dynamic_cast<QVCloneGenerator*>(object))
+            badge = KWImageForResource(lit ? "M_LayersList_ObjectIconColor-CloneBadge"
+                                           : "M_LayersList_ObjectIconGrey-CloneBadge");
+        else if (auto* image = dynamic_cast<QVImageElement*>(object); image && image->isDropZone())
+            badge = KWImageForResource(lit ? "M_LayersList_ObjectIconColor-DropZoneBadge"
+                                           : "M_LayersList_ObjectIconGrey-DropZoneBadge");
+        c.setBadge(badge);
+        c.setNameValue(w->nodeName().toUTF8(), w->getGroup() && scene->getActiveLayer() == w->getGroup());
+        c.setTransparentValues((w->hasMasks() ? 1 : 0) | (w->hasBehaviors() ? 2 : 0) | (w->hasEffects() ? 4 : 0));
+        c.setStateValues((w->useMasks() ? 0 : 1) | (w->useBehaviors() ? 0 : 2) | (w->useEffects() ? 0 : 4));
+        QVSceneNode* node = w->sceneNode();
+        const bool canIsolate = node && node->canIsolateInViewer();
+        c.setIsolateState(canIsolate && w->isInActiveView() ? 2 : canIsolate && w->isSelected() ? 1 : 0);
+    } else if (id == "Preview") {
+        static_cast<QVLayerFramedImageCell&>(cell).setImage(w->hasImage() ? w->nodeImage() : ui::Image());
+    }
+}
+
+void QVLayerListModule::selectionDidChange(WGOutlineView& outline)
+{
+    if (!_listenToNotification)
+        return;
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    scene->clearSelection();
+    const std::set<long> rows = outline.selectedRowIndexes();
+    const bool add = rows.size() > 1;
+    for (long r : rows)
+        if (QVLayerNodeWrapper* w = wrapperAt(r))
+            if (QVObjectManipulator* object = w->objectManipulator())
+                scene->selectObject(object, add, false);
+    if (QVLayerNodeWrapper* last = wrapperAt(outline.selectedRow()))
+        last->setIsLastSelected(true);
+    outline.setNeedsDisplay();
+    document->postNotification(kQVNotifyObjectChange);
+}
+
+void QVLayerListModule::itemDidExpand(WGOutlineView&, WGOutlineItem* item)
+{
+    if (_listenToNotification && item)
+        static_cast<QVLayerNodeWrapper*>(item)->collapse(false);
+}
+
+void QVLayerListModule::itemDidCollapse(WGOutlineView&, WGOutlineItem* item)
+{
+    if (_listenToNotification && item)
+        static_cast<QVLayerNodeWrapper*>(item)->collapse(true);
+}
+
+// --- Row heights
+
+double QVLayerListModule::heightForItem(VHOutlineView&, WGOutlineItem* item)
+{
+    auto* w = static_cast<QVLayerNodeWrapper*>(item);
+    if (w && w->hasImage())
+        return std::floor(_zoomFactor * 20 + 0.5 + 0.0000001);
+    return 20;
+}
+
+bool QVLayerListModule::canChangeHeightOfItem(VHOutlineView&, WGOutlineItem* item)
+{
+    return item && static_cast<QVLayerNodeWrapper*>(item)->hasImage();
+}
+
+double QVLayerListModule::checkChangeToHeightOfItem(VHOutlineView&, WGOutlineItem*, double proposed)
+{
+    const double h = std::clamp(proposed, 20.0, 60.0);
+    _zoomFactor = h / 20;
+    _zoomSlider = _zoomFactor;
+    return h;
+}
+
+void QVLayerListModule::changingHeightOfItem(VHOutlineView&, WGOutlineItem*, double) {}
+
+void QVLayerListModule::changedHeightOfItem(VHOutlineView&, WGOutlineItem*, double height)
+{
+    _zoomFactor = height / 20;
+}
+
+// --- The layers list's own questions
+
+int QVLayerListModule::backgroundColorForRow(QVLayerListOutlineView&, long row)
+{
+    QVLayerNodeWrapper* w = wrapperAt(row);
+    return w && w->objectManipulator() ? 1 : 0;
+}
+
+bool QVLayerListModule::shouldIgnoreSelectionButKeepTrackingInColumn(QVLayerListOutlineView& outline,
+                                                                      WGTableColumn* column)
+{
+    if (!column)
+        return false;
+    const std::string& id = column->identifier();
+    if (id == "Show" || id == "Lock")
+        return true;
+    if (id != "Name" || !outline.currentEvent())
+        return false;
+    const ui::Point p = outline.convertFromWindow(outline.currentEvent()->locationInWindow);
+    const long row = outline.rowAtPoint(p);
+    const long col = outline.columnAtPoint(p);
+    QVLayerNodeWrapper* w = wrapperAt(row);
+    if (!w || col < 0)
+        return false;
+    const ui::Rect frame = outline.frameOfCellAtColumn(col, row);
+    if (_nameCell->buttonCellRect(frame, 0).contains(p) && w->hasMasks())
+        return true;
+    if (_nameCell->buttonCellRect(frame, 1).contains(p) && w->hasBehaviors())
+        return true;
+    if (_nameCell->buttonCellRect(frame, 2).contains(p) && w->hasEffects())
+        return true;
+    return false;
+}
+
+std::shared_ptr<ui::Menu> QVLayerListModule::contextMenuForItem(QVLayerListOutlineView&, WGOutlineItem* item,
+                                                                int button)
+{
+    auto* w = static_cast<QVLayerNodeWrapper*>(item);
+    if (!w)
+        return nullptr;
+    switch (button) {
+    case 0:
+        return w->getMasksMenu();
+    case 1:
+        return w->getBehaviorsMenu();
+    case 2:
+        return w->getEffectsMenu();
+    default:
+        return nullptr;
+    }
+}
+
+void QVLayerListModule::showItemInViewer(WGOutlineItem*)
+{
+    // Isolating an object in the viewer needs the viewer's isolation, which
+    // the canvas does not offer yet.
+}
+
+// --- Thumbnails
+
+double QVLayerListModule::imageSize() const { return 56 * (_outlineView ? _outlineView->backingScale() : 1.0); }
+
+KWColorSpaceHandle QVLayerListModule::viewColorSpace() const { return KWColorSpaceHandle(); }
+
+void QVLayerListModule::imageReady(std::uint32_t objectID)
+{
+    if (!_outlineView || !_previewColumn)
+        return;
+    const long column = _outlineView->indexOfColumn(_previewColumn);
+    for (long row = 0; row < _outlineView->numberOfRows(); ++row)
+        if (QVLayerNodeWrapper* w = wrapperAt(row); w && w->nodeID() == objectID) {
+            _outlineView->setNeedsDisplayInRect(_outlineView->frameOfCellAtColumn(column, row));
+            return;
+        }
+}
+
+// --- Notifications
+
+void QVLayerListModule::notify(std::uint32_t flags)
+{
+    if (_queueNotifications) {
+        _queuedNotificationFlags |= flags;
+        return;
+    }
+    if (flags & kQVNotifySceneChange)
+        updateLayerList();
+    bool redraw = false;
+    if (flags & kQVNotifyChangeDone)
+        updatePreviews();
+    if (flags & kQVNotifyObjectChange) {
+        updatePreviewBackground();
+        updateSelection();
+        redraw = true;
+    }
+    QVDocument* document = qv_currentQVDocument();
+    const bool playing = false; // playback does not run yet
+    (void)document;
+    if ((flags & (kQVNotifyCurrentTime | kQVNotifySceneSettingsChange | kQVNotifyEnableChange)) && !playing) {
+        updatePreviews();
+        redrawAll();
+    } else if ((flags & (kQVNotifyLockChange | kQVNotifyAudioLinkChange)) || redraw) {
+        redrawAll();
+    } else if ((flags & kQVNotifyChangeDelta) && _opacityOn && _opacityColumn && _outlineView) {
+        _outlineView->setNeedsDisplayInRect(_outlineView->rectOfColumn(_outlineView->indexOfColumn(_opacityColumn)));
+    }
 }

@@ -1,15 +1,174 @@
 #pragma once
 
+#include <Talvex/RenderEngine/QVListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVProViewModule.h>
 
-/// The tab of the layers list in the project panel. So far an empty pane; the list
-/// comes with the lists.
-class QV_EXPORT QVLayerListModule : public QVProViewModule {
+#include <kernwell/KWString.h>
+#include <ui/Image.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QVCanvasModule;
+class QVLayerNameStatusCell;
+class QVLayerNodeWrapper;
+class QVObjectManipulator;
+class QVProjectPanelState;
+class WGSearchField;
+
+/// The layers list of the project panel: the scene as a tree of rows (its
+/// objects with their masks, effects, behaviours and child layers), kept in
+/// step with the document's notifications, with the list's selection and
+/// the scene's selection equal both ways. Rows are reused across rebuilds by
+/// object identifier.
+class QV_EXPORT QVLayerListModule : public QVProViewModule,
+                                    public WGOutlineViewDataSource,
+                                    public WGOutlineViewDelegate,
+                                    public QVOutlineVarRowHeightDelegate,
+                                    public QVLayerListOutlineDataSource,
+                                    public QVListModule {
 public:
     QVLayerListModule();
     ~QVLayerListModule() override;
     const char* moduleClassName() const override { return "QVLayerListModule"; }
 
+    // --- Life cycle
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+    void hide(WGViewModule* sender) override;
+    void show(WGViewModule* sender) override;
+    void unhide(WGViewModule* sender) override;
+    void moduleDidHide();
+    void moduleDidUnhide();
+    void update() override;
+
+    // --- Accessors
+    QVLayerListOutlineView* outlineView() const { return _outlineView.get(); }
+    WGSearchField* searchField() const { return _searchField.get(); }
+    bool showMasks() const { return _showMasks; }
+    bool showBehaviors() const { return _showBehaviors; }
+    bool showEffects() const { return _showEffects; }
+    void setShowMasks(bool show);
+    void setShowBehaviors(bool show);
+    void setShowEffects(bool show);
+    void setPreviewVisibility(bool on);
+    void setOpacityVisibility(bool on);
+    void setBlendVisibility(bool on);
+    KWString searchString() const;
+    /// The search bar's text (the same as typing it into the field).
+    void setSearchString(const std::string& text);
+    QVDocument* currentQVDocument() override { return qv_currentQVDocument(); }
+    QVCanvasModule* canvasModule() const;
+    double zoomFactor() const { return _zoomFactor; }
+    /// The slider's value (1 … 3).
+    double zoomSliderValue() const { return _zoomSlider; }
+    void setZoom(double factor);
+    void setZoomMin() { setZoom(1); }
+    void setZoomMax() { setZoom(3); }
+    /// Counts the rebuilds: the rows' children are walked once per rebuild.
+    std::uint64_t rebuildGeneration() const { return _generation; }
+
+    // --- Rows
+    /// The row item of an object, reused while the object exists.
+    QVLayerNodeWrapper* wrapObject(QVObjectManipulator* object);
+    std::unique_ptr<QVLayerNodeWrapper> newNodeWrapper(QVChannelObjectRootBase* root);
+    /// The thumbnail of a row (the object's icon until the list renderer
+    /// answers).
+    ui::Image thumbnailFor(const QVLayerNodeWrapper& row) const;
+    long rowToSelectForNodeWrapper(QVLayerNodeWrapper* item, const std::vector<QVLayerNodeWrapper*>& parents);
+    void updateLayerList();
+    void updateExpandedRows();
+    void updateSelection();
+    void updatePreviews();
+    void updatePreviewBackground();
+    /// Fills the menu with the blend modes of the item's kind (a
+    /// separator for "-", tags as the items' tags; a group that must be
+    /// precomposed has its pass-through item, tag 34, disabled); false, with
+    /// the menu emptied, for kinds without a blend mode.
+    bool buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item);
+    /// Whether the module is in a rebuild (the previous rows are held for reuse).
+    bool isRebuilding() const { return _temporaryWrapperMap != nullptr; }
+
+    // --- Outline data source
+    long numberOfChildrenOfItem(WGOutlineView& outline, WGOutlineItem* item) override;
+    WGOutlineItem* child(WGOutlineView& outline, long index, WGOutlineItem* item) override;
+    bool isItemExpandable(WGOutlineView& outline, WGOutlineItem* item) override;
+    WGObjectValue objectValueForTableColumn(WGOutlineView& outline, WGTableColumn* column, WGOutlineItem* item) override;
+    void setObjectValue(WGOutlineView& outline, const WGObjectValue& value, WGTableColumn* column,
+                        WGOutlineItem* item) override;
+
+    // --- Outline delegate
+    void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
+    void selectionDidChange(WGOutlineView& outline) override;
+    void itemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
+    void itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
+
+    // --- Row heights
+    double heightForItem(VHOutlineView& outline, WGOutlineItem* item) override;
+    bool canChangeHeightOfItem(VHOutlineView& outline, WGOutlineItem* item) override;
+    double checkChangeToHeightOfItem(VHOutlineView& outline, WGOutlineItem* item, double proposed) override;
+    void changingHeightOfItem(VHOutlineView& outline, WGOutlineItem* item, double height) override;
+    void changedHeightOfItem(VHOutlineView& outline, WGOutlineItem* item, double height) override;
+
+    // --- The layers list's own questions
+    int backgroundColorForRow(QVLayerListOutlineView& outline, long row) override;
+    bool shouldIgnoreSelectionButKeepTrackingInColumn(QVLayerListOutlineView& outline, WGTableColumn* column) override;
+    std::shared_ptr<ui::Menu> contextMenuForItem(QVLayerListOutlineView& outline, WGOutlineItem* item,
+                                                 int button) override;
+    void showItemInViewer(WGOutlineItem* item) override;
+
+    // --- Thumbnails
+    double imageSize() const override;
+    KWColorSpaceHandle viewColorSpace() const override;
+    void imageReady(std::uint32_t objectID) override;
+
+    // --- Notifications
+    void notify(std::uint32_t flags) override;
+    /// How many times the list was rebuilt (for tests of the queueing).
+    int rebuildCount() const { return _rebuildCount; }
+
+    /// The button cell of the "Name" column (tests read its geometry).
+    QVLayerNameStatusCell* nameCell() const { return _nameCell.get(); }
+
 protected:
     std::shared_ptr<ui::View> makeView() override;
+
+private:
+    void initOutlineView();
+    void layoutViews();
+    void updateSelectionInNodeWrapper(QVLayerNodeWrapper* item, std::vector<QVLayerNodeWrapper*>& parents);
+    void walkTopLevel();
+    void redrawAll();
+    QVLayerNodeWrapper* wrapperAt(long row) const;
+
+    std::shared_ptr<ui::View> _container;
+    std::shared_ptr<ui::View> _clipView;
+    std::shared_ptr<QVLayerListOutlineView> _outlineView;
+    std::shared_ptr<WGSearchField> _searchField;
+    std::shared_ptr<QVLayerNameStatusCell> _nameCell;
+    WGTableColumn* _showColumn = nullptr;
+    WGTableColumn* _previewColumn = nullptr;
+    WGTableColumn* _opacityColumn = nullptr;
+    WGTableColumn* _blendColumn = nullptr;
+    QVProjectPanelState* _layersState = nullptr;
+    std::map<std::uint32_t, std::unique_ptr<QVLayerNodeWrapper>> _wrapperMap;
+    std::unique_ptr<std::map<std::uint32_t, std::unique_ptr<QVLayerNodeWrapper>>> _temporaryWrapperMap;
+    std::vector<std::uint32_t> _topLevel;
+    std::uint64_t _topLevelGeneration = 0;
+    std::uint64_t _generation = 1;
+    double _zoomFactor = 1.8;
+    double _zoomSlider = 1.8;
+    bool _listenToNotification = true;
+    bool _disablePreviewRendering = true;
+    bool _showMasks = true;
+    bool _showBehaviors = true;
+    bool _showEffects = true;
+    bool _showOn = true;
+    bool _previewOn = true;
+    bool _opacityOn = true;
+    bool _blendOn = true;
+    int _rebuildCount = 0;
 };

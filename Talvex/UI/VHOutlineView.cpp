@@ -151,6 +151,9 @@ void VHOutlineView::tile()
 {
     beginLayoutChange();
     WGOutlineView::tile();
+    // The base measured the rows before it took its new width: the cached
+    // rectangle may hold the old one.
+    beginLayoutChange();
     endLayoutChange();
 }
 
@@ -158,6 +161,9 @@ void VHOutlineView::sizeToFit()
 {
     beginLayoutChange();
     WGOutlineView::sizeToFit();
+    // The base measured the rows before it took its new width: the cached
+    // rectangle may hold the old one.
+    beginLayoutChange();
     endLayoutChange();
 }
 
@@ -190,6 +196,7 @@ bool VHOutlineView::windowWasKeyForClick() const { return !window() || window()-
 
 void VHOutlineView::mouseDown(const ui::Event& e)
 {
+    CurrentEventScope scope(*this, e);
     const ui::Point p = convertFromWindow(e.locationInWindow);
     if (myOutlineFlags.canDragRowHeight) {
         const WGRange rows = rowsInRect(bounds());

@@ -217,7 +217,8 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     // layout, as the window controller lays it out at 1280 x 800 (its own
     // test holds it to these), is found in the picture by its fill colour,
     // within one pixel, filled solid but for the rectangle its controls take
-    // (the toolbar's buttons, time display and switches; the tabs' header).
+    // (the toolbar's buttons, time display and switches; the tabs' header
+    // and the layers list).
     struct Module {
         const char* what;
         int x, y, width, height;
@@ -226,7 +227,9 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     };
     const std::vector<Module> modules = {
         {"toolbar", 0, 0, 1280, 30, 60, 0, 440, 0, 30},
-        {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 60},
+        // The tabs' header and the layers list with its search bar: the
+        // pane's own grey shows at the bar's margins.
+        {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 550},
         {"canvas", 300, 30, 980, 520, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360},
         {"timing", 0, 550, 1280, 250, 51},
     };

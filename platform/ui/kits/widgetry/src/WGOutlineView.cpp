@@ -267,6 +267,26 @@ void WGOutlineView::expandItem(WGOutlineItem* item, bool expandChildren)
     (void)changed;
 }
 
+void WGOutlineView::expandItems(const std::vector<WGOutlineItem*>& items)
+{
+    std::vector<WGOutlineItem*> expanded;
+    for (WGOutlineItem* item : items)
+        if (isExpandable(item) && rowForItem(item) >= 0 && !_expanded.count(item) &&
+            (!_delegate || _delegate->shouldExpandItem(*this, item))) {
+            _expanded.insert(item);
+            expanded.push_back(item);
+        }
+    if (expanded.empty())
+        return;
+    rebuildRows();
+    noteNumberOfRowsChanged();
+    for (WGOutlineItem* item : expanded) {
+        if (_delegate)
+            _delegate->itemDidExpand(*this, item);
+        rt::NotificationCenter::defaultCenter().post(kWGOutlineViewItemDidExpandNotification, this);
+    }
+}
+
 void WGOutlineView::collapseItem(WGOutlineItem* item, bool collapseChildren)
 {
     if (!item || !_expanded.count(item))
@@ -321,6 +341,9 @@ void WGOutlineView::selectRowIndexes(const std::set<long>& rows, bool extend)
             next.insert(r);
             last = r;
         }
+    // A click makes its own row the last selected.
+    if (_clickingRow >= 0 && next.count(_clickingRow))
+        last = _clickingRow;
     if (last >= 0)
         _lastSelected = last;
     if (next == _selected)
@@ -437,7 +460,7 @@ ui::Rect WGOutlineView::visibleRect() const
         const ui::Rect cb = clip->bounds();
         // The clip view's bounds in this view's coordinates.
         const ui::Point o = convertFrom(cb.origin, clip);
-        return ui::Rect(o.x, o.y, cb.width(), cb.height()).intersection(bounds());
+        return ui::Rect(o.x, o.y, cb.width(), cb.height());
     }
     return bounds();
 }
@@ -595,6 +618,7 @@ void WGOutlineView::handleClick(const ui::Event& e)
         return;
     }
     if (!_delegate || _delegate->shouldSelectItem(*this, item)) {
+        _clickingRow = row;
         if (command) {
             std::set<long> next = _selected;
             if (next.count(row))
@@ -615,12 +639,13 @@ void WGOutlineView::handleClick(const ui::Event& e)
             selectRowIndexes({row}, shift);
             _anchorRow = row;
         }
+        _clickingRow = -1;
     }
     if (column >= 0) {
         const ui::Rect frame = frameOfCellAtColumn(column, row);
         WGCell* cell = preparedCellAtColumn(column, row);
         if (cell && frame.contains(p) && cell->trackMouse(e, frame, *this, true)) {
-            if (_dataSource)
+            if (_dataSource && cell->reportsValueAfterTracking())
                 _dataSource->setObjectValue(*this, cell->objectValue(), _columns[column].get(), item);
             setNeedsDisplay();
         }

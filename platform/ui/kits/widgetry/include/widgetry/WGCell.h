@@ -78,6 +78,10 @@ public:
     /// click (the view then does nothing more with it). The base class takes
     /// no click.
     virtual bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp);
+    /// Whether the view hands the data source the cell's value after the
+    /// cell took a click (yes by default; cells that report their own
+    /// values say no).
+    virtual bool reportsValueAfterTracking() const { return true; }
     /// The menu for a right-click in the cell: the cell's own menu.
     virtual std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& view);
     /// What the point of the event hits: the content area when it is inside

@@ -174,6 +174,10 @@ public:
     /// the delegate and posts the notification when it changed.
     virtual void expandItem(WGOutlineItem* item, bool expandChildren = false);
     virtual void collapseItem(WGOutlineItem* item, bool collapseChildren = false);
+    /// Expands several shown items with one layout of the rows (each is
+    /// asked for and told of as expandItem does); items that cannot expand
+    /// are left alone.
+    void expandItems(const std::vector<WGOutlineItem*>& items);
 
     // --- Selection
     const std::set<long>& selectedRowIndexes() const { return _selected; }
@@ -230,7 +234,8 @@ public:
     // --- The enclosing clip view (the superview, when there is one, scrolls
     // the outline by its bounds origin)
     ui::View* clipView() const { return superview(); }
-    /// The part of the bounds the clip view shows (the bounds without one).
+    /// The clip view's bounds in this view's coordinates (the bounds
+    /// without a clip view).
     ui::Rect visibleRect() const;
     /// Scrolls the clip view so that its bounds origin is p.
     void scrollClipViewTo(ui::Point p);
@@ -323,6 +328,7 @@ private:
     std::set<long> _selected;
     long _lastSelected = -1;
     long _anchorRow = -1;
+    long _clickingRow = -1;
     std::shared_ptr<WGTableHeaderView> _header;
     std::shared_ptr<ui::Menu> _menu;
     std::shared_ptr<ui::Menu> _lastContextMenu;

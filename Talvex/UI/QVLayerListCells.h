@@ -1,0 +1,173 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <widgetry/WGCell.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QVLayerListOutlineView;
+
+/// The name's text in the layers list: drawn only in a layers-list outline
+/// view, and as a focused empty field where that view edits a name.
+class QV_EXPORT QVEditableTextFieldCell : public WGTextFieldCell {
+public:
+    QVEditableTextFieldCell();
+    std::shared_ptr<WGCell> copy() const override;
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+};
+
+/// The "Name" column's cell: the object's icon with its badge, the name,
+/// the isolate button after the name, and the mask, behaviour and filter
+/// buttons at the right end.
+class QV_EXPORT QVLayerNameStatusCell : public WGCell {
+public:
+    enum Button { kMaskButton = 0, kBehaviorButton = 1, kFilterButton = 2 };
+    QVLayerNameStatusCell();
+    ~QVLayerNameStatusCell() override;
+    std::shared_ptr<WGCell> copy() const override;
+
+    // Values handed in before each row is drawn.
+    void setImage(const ui::Image& icon) override { _image = icon; }
+    const ui::Image& icon() const { return _image; }
+    void setBadge(const ui::Image& badge) { _badge = badge; }
+    void setDrawDimmedIcon(bool dimmed) { _drawDimmedIcon = dimmed; }
+    bool drawDimmedIcon() const { return _drawDimmedIcon; }
+    void setTextColor(const ui::Color& color) { _nameField->setTextColor(color); }
+    void setEnabled(bool enabled) override;
+    void setNameValue(const std::string& name, bool active);
+    void setTransparentValues(unsigned bits);
+    void setStateValues(unsigned bits);
+    void setEnabledValues(unsigned) {}
+    /// 0 hides the isolate button, 1 shows it off, 2 on.
+    void setIsolateState(int state);
+
+    QVEditableTextFieldCell& nameField() const { return *_nameField; }
+    WGButtonCell& button(Button b) const { return *_buttons[b]; }
+    WGButtonCell& isolateButton() const { return *_isolateButton; }
+    bool isButtonShown(Button b) const { return _shown[b]; }
+    bool isIsolateShown() const { return _isolateShown; }
+
+    // Geometry, for a cell frame.
+    double reservedButtonWidth(const ui::Rect& frame) const;
+    ui::Rect nameRect(const ui::Rect& frame) const;
+    /// Button i (0 mask, 1 behaviour, 2 filter), shown or not.
+    ui::Rect buttonCellRect(const ui::Rect& frame, int index) const;
+    /// The name rectangle without the icon area.
+    ui::Rect textRect(const ui::Rect& frame) const;
+    ui::Rect isolateRect(const ui::Rect& frame, const ui::Painter* measurer = nullptr) const;
+
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    WGCellHitResult hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView) override;
+    bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& view) override;
+
+    /// The OR of the tags of the mask, behaviour and filter buttons that are on.
+    unsigned buttonValue() const;
+    bool reportsValueAfterTracking() const override { return false; }
+    long trackingRow() const { return _trackingRow; }
+    long trackingColumn() const { return _trackingColumn; }
+
+private:
+    void rememberTracking(const ui::Event& event, ui::View& controlView);
+    void changeButtonValue();
+    void isolate();
+
+    std::shared_ptr<QVEditableTextFieldCell> _nameField;
+    ui::Image _image;
+    ui::Image _badge;
+    std::shared_ptr<WGButtonCell> _buttons[3];
+    std::shared_ptr<WGButtonCell> _isolateButton;
+    bool _shown[3] = {false, false, false};
+    bool _isolateShown = false;
+    bool _activeName = false;
+    bool _drawDimmedIcon = false;
+    long _trackingRow = -1;
+    long _trackingColumn = -1;
+};
+
+/// The "Lock" column's cell: link, 3D and lock buttons.
+class QV_EXPORT QVLayerLockStatusCell : public WGCell {
+public:
+    enum Button { kLinkButton = 0, k3DButton = 1, kLockButton = 2 };
+    QVLayerLockStatusCell();
+    ~QVLayerLockStatusCell() override;
+    std::shared_ptr<WGCell> copy() const override;
+
+    void setTransparentValues(unsigned bits);
+    void setStateValues(unsigned bits);
+    void setEnabledValues(unsigned bits);
+    WGButtonCell& button(Button b) const { return *_buttons[b]; }
+    bool isButtonShown(Button b) const { return _shown[b]; }
+
+    ui::Rect buttonCellRect(const ui::Rect& frame, int index) const;
+    /// The button (0 link, 1 3D, 2 lock) whose square holds the event, shown
+    /// or not; −1 elsewhere.
+    int pointInButton(const ui::Rect& frame, ui::View& view, const ui::Event& event) const;
+
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
+    unsigned buttonValue() const;
+    bool reportsValueAfterTracking() const override { return false; }
+
+private:
+    std::shared_ptr<WGButtonCell> _buttons[3];
+    bool _shown[3] = {false, false, true};
+    long _trackingRow = -1;
+    long _trackingColumn = -1;
+};
+
+/// The "Show" (and "LayerOrdered") check box, with a warning state.
+class QV_EXPORT QVLayerEnableCell : public WGButtonCell {
+public:
+    QVLayerEnableCell();
+    std::shared_ptr<WGCell> copy() const override;
+    void setShowValue(bool show) { _showCell = show; }
+    bool showValue() const { return _showCell; }
+    void setShowWarning(bool warning) { _showWarning = warning; }
+    bool showWarning() const { return _showWarning; }
+    /// The row of the last click on any enable cell.
+    static long trackingRow();
+    static const ui::Image& warningImage();
+
+    /// A check box: 1 on, 0 off, −1 mixed.
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
+    bool reportsValueAfterTracking() const override { return !_showWarning; }
+
+private:
+    bool _showCell = true;
+    bool _showWarning = false;
+};
+
+/// The opacity slider; hidden, it draws nothing but keeps its column.
+class QV_EXPORT QVLayerOpacityCell : public WGCell {
+public:
+    std::shared_ptr<WGCell> copy() const override;
+    void setShowValue(bool show) { _showCell = show; }
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+
+private:
+    bool _showCell = true;
+};
+
+/// The blend-mode pop-up: shows the title of the item at its value.
+class QV_EXPORT QVLayerBlendCell : public WGTextFieldCell {
+public:
+    std::shared_ptr<WGCell> copy() const override;
+    void setShowValue(bool show) { _showCell = show; }
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event&, const ui::Rect&, ui::View&) override { return nullptr; }
+
+private:
+    bool _showCell = true;
+};
+
+/// The preview: the image in a thin frame.
+class QV_EXPORT QVLayerFramedImageCell : public WGImageCell {
+public:
+    std::shared_ptr<WGCell> copy() const override;
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+};

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <widgetry/WGOutlineView.h>
+
+#include <kernwell/KWString.h>
+#include <ui/Image.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QVChannelObjectRootBase;
+class QVDocument;
+class QVGroup;
+class QVLayerListModule;
+class QVListNodeRenderer;
+class QVObjectManipulator;
+class QVScene;
+class QVSceneNode;
+
+namespace ui {
+class Menu;
+}
+
+/// One row of the layers list. A row holds its object's identifier, never
+/// the object, and finds the object again in the list's current scene on
+/// every question, so a row whose object was deleted answers neutral values
+/// (NO, 0, an empty name) until the list is rebuilt.
+///
+/// The row's children are walked once per rebuild of the list (the list's
+/// generation) and kept as identifiers; counting them and reaching child i
+/// then cost nothing, where walking for each question would cost the number
+/// of children for each (and, with a search, again for every group below).
+class QV_EXPORT QVLayerNodeWrapper : public WGOutlineItem {
+public:
+    /// The identifiers of the kinds that have no opacity and no blend mode
+    /// although their factory is registered outside the application.
+    static const KWUUID kNoOpacityClassID;
+
+    QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVLayerListModule* list);
+    ~QVLayerNodeWrapper() override;
+
+    std::uint32_t nodeID() const { return _id; }
+    QVLayerListModule* list() const { return _list; }
+    QVListNodeRenderer* nodeRenderer() const { return _nodeRenderer.get(); }
+
+    // --- The object
+    QVScene* scene() const;
+    QVObjectManipulator* objectManipulator() const;
+    QVSceneNode* sceneNode() const;
+    QVChannelObjectRootBase* channelRoot() const;
+    QVGroup* getGroup() const;
+
+    // --- Name and pictures
+    KWString nodeName() const;
+    bool matchesSearch(const KWString& search) const;
+    /// The factory's black-and-white icon (for a clone of an image node,
+    /// the source's); a null image without a factory.
+    ui::Image nodeIcon() const;
+    ui::Image nodeIconBW() const { return nodeIcon(); }
+    std::uint32_t nodeIconID() const;
+    /// The thumbnail, or a null image while none is rendered (or previews
+    /// are off).
+    ui::Image nodeImage() const;
+    bool hasImage() const;
+
+    // --- Children (walked once per rebuild)
+    long numberOfChildren() const;
+    bool hasChildren() const { return numberOfChildren() > 0; }
+    /// The identifier of child i, or 0.
+    std::uint32_t childIDAtIndex(long index) const;
+
+    // --- States
+    bool isCollapsed() const { return _isCollapsed; }
+    void collapse(bool collapsed);
+    bool isSelected() const;
+    void select(bool selected);
+    bool isLastSelected() const;
+    void setIsLastSelected(bool last);
+    bool isInTime() const;
+    bool isActive() const;
+    bool isEnabled() const;
+    bool isAnyAncestorDisabled() const;
+    /// 1 enabled (with everything beneath), −1 enabled with something
+    /// beneath disabled, 0 disabled.
+    int getEnableState() const;
+    bool isRootGroupIn360Project() const;
+    bool is360Group() const;
+    bool isFrozen() const;
+    bool isAnyAncestorFrozen() const;
+    bool useFrozen() const;
+    bool isLocked() const;
+    bool isAnyAncestorLocked() const;
+    bool isLinked() const;
+    bool isLinkable() const;
+    bool getSoloState() const;
+    bool has3DFlag() const;
+    bool is3DEnabled() const;
+    bool hasMasks() const;
+    bool useMasks() const;
+    bool hasEffects() const;
+    bool useEffects() const;
+    bool hasBehaviors() const;
+    bool useBehaviors() const;
+    bool hasOpacity() const;
+    double opacity() const;
+    /// The blend mode as a menu position when the channel has tags.
+    int blendMode() const;
+    bool isInActiveView() const;
+    bool isInAnyView() const;
+
+    // --- Menus of the row's masks, behaviours and effects (null when none)
+    std::shared_ptr<ui::Menu> getMasksMenu() const;
+    std::shared_ptr<ui::Menu> getBehaviorsMenu() const;
+    std::shared_ptr<ui::Menu> getEffectsMenu() const;
+
+private:
+    QVDocument* document() const;
+    void walkChildren() const;
+
+    std::uint32_t _id = 0;
+    QVLayerListModule* _list = nullptr;
+    std::unique_ptr<QVListNodeRenderer> _nodeRenderer;
+    bool _isCollapsed = false;
+    mutable std::vector<std::uint32_t> _children;
+    mutable std::uint64_t _childrenGeneration = 0;
+};

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Draws the layers list's images: the objects' icons (grey and colour), the
+badges over them, the buttons of the name and lock cells and the warning
+mark of the enable cell.
+
+Each image is a 16 x 16 PNG, 8-bit RGBA with straight alpha, drawn with the
+shapes and the sampling of make-interface-images.py (whose helpers it
+loads). The images are written into Talvex/Resources. Run from anywhere;
+only the standard library is used:
+
+    python3 scripts/make-layer-list-images.py
+"""
+import importlib.util
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("interface_images", os.path.join(HERE, "make-interface-images.py"))
+ii = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(ii)
+box, disc, ring, line, triangle, union, minus = ii.box, ii.disc, ii.ring, ii.line, ii.triangle, ii.union, ii.minus
+
+GREY = (170, 170, 170)
+LIGHT = (225, 225, 225)
+DIM = (110, 110, 110)
+BLUE = (96, 150, 230)
+GREEN = (110, 190, 110)
+ORANGE = (235, 160, 70)
+PURPLE = (170, 120, 230)
+YELLOW = (240, 200, 60)
+
+# The objects' shapes, each inside 16 x 16.
+FRAME = minus(box(2, 3, 14, 13), box(3.2, 4.2, 12.8, 11.8))
+OBJECTS = {
+    "2DGroup": union(minus(box(1.5, 2.5, 10.5, 10.5), box(2.7, 3.7, 9.3, 9.3)), box(5.5, 5.5, 14.5, 13.5)),
+    "3DGroup": union(minus(box(1.5, 2.5, 10.5, 10.5), box(2.7, 3.7, 9.3, 9.3)), box(5.5, 5.5, 14.5, 13.5),
+                     line(1.5, 2.5, 5.5, 5.5, 1.2)),
+    "360Group": union(ring(8, 8, 6, 4.8), line(2, 8, 14, 8, 1.2)),
+    "2DGroupRasterized": box(2, 3, 14, 13),
+    "3DGroupRasterized": union(box(2, 3, 14, 13), line(1, 2, 5, 5, 1.2)),
+    "Movie": union(FRAME, triangle((6, 5.5), (11, 8), (6, 10.5))),
+    "Generator": union(FRAME, disc(8, 8, 2.5)),
+    "Camera": union(box(2, 5, 11, 12), triangle((11, 8.5), (15, 5), (15, 12))),
+    "Light": union(disc(8, 7, 4), box(6.5, 11, 9.5, 14)),
+    "Behavior": union(ring(8, 8, 5.5, 4.3), triangle((12, 2), (15, 6), (10, 6))),
+    "ParameterBehavior": union(ring(8, 8, 5.5, 4.3), box(7.4, 4, 8.6, 12)),
+    "Filter": union(triangle((2, 3), (14, 3), (8, 10)), box(7, 9, 9, 14)),
+    "ImageMask": minus(box(2, 3, 14, 13), disc(8, 8, 3.5)),
+    "SplineShape": union(ring(8, 8, 5.5, 4.3), disc(8, 8, 1.5)),
+    "SplineShapeMask": minus(disc(8, 8, 5.5), disc(8, 8, 2.5)),
+    "Shape": union(ring(8, 8, 5.5, 4.3), disc(8, 8, 1.5)),
+    "ShapeMask": minus(disc(8, 8, 5.5), disc(8, 8, 2.5)),
+    "PaintShape": union(line(3, 13, 12, 4, 2.2), disc(12.5, 3.5, 1.5)),
+    "Audio": union(box(3, 6, 6, 10), triangle((5, 8), (10, 3), (10, 13))),
+    "Rig": union(box(3, 7.2, 13, 8.8), disc(5, 8, 2), disc(11, 8, 2)),
+    "RigSlider": union(box(2, 7.4, 14, 8.6), box(9, 5, 11, 11)),
+    "MissingObject": union(ring(8, 6, 3.5, 2.3), box(7.3, 9, 8.7, 11), box(7.3, 12, 8.7, 13.5)),
+}
+COLOURS = {
+    "2DGroup": BLUE, "3DGroup": BLUE, "360Group": BLUE, "2DGroupRasterized": BLUE, "3DGroupRasterized": BLUE,
+    "Movie": GREEN, "Generator": GREEN, "Camera": LIGHT, "Light": YELLOW, "Behavior": PURPLE,
+    "ParameterBehavior": PURPLE, "Filter": ORANGE, "ImageMask": LIGHT, "SplineShape": GREEN,
+    "SplineShapeMask": LIGHT, "Shape": GREEN, "ShapeMask": LIGHT, "PaintShape": GREEN, "Audio": GREEN,
+    "Rig": PURPLE, "RigSlider": PURPLE, "MissingObject": (230, 80, 70),
+}
+
+IMAGES = {}
+for kind, shape in OBJECTS.items():
+    IMAGES["M_LayersList_ObjectIconGrey-" + kind] = [(GREY, shape)]
+    IMAGES["M_LayersList_ObjectIconColor-" + kind] = [(COLOURS[kind], shape)]
+
+CLONE = union(box(10, 10, 15, 15))
+DROP = triangle((10, 15), (15, 15), (12.5, 10))
+IMAGES.update({
+    "M_LayersList_ObjectIconColor-CloneBadge": [(YELLOW, CLONE)],
+    "M_LayersList_ObjectIconGrey-CloneBadge": [(GREY, CLONE)],
+    "M_LayersList_ObjectIconColor-DropZoneBadge": [(YELLOW, DROP)],
+    "M_LayersList_ObjectIconGrey-DropZoneBadge": [(GREY, DROP)],
+    "M_LayersList_PlexaDocument-Small": [(GREY, union(minus(box(3, 2, 13, 14), box(4.2, 3.2, 11.8, 12.8)),
+                                                      box(5.5, 5, 10.5, 6.2), box(5.5, 8, 10.5, 9.2)))],
+    # The buttons: on light, off dim (the "-Off" images show a switched-off kind).
+    "M_LayersList_Masks-On": [(LIGHT, OBJECTS["ImageMask"])],
+    "M_LayersList_Masks-Off": [(DIM, OBJECTS["ImageMask"])],
+    "M_LayersList_Behaviors-On": [(LIGHT, OBJECTS["Behavior"])],
+    "M_LayersList_Behaviors-Off": [(DIM, OBJECTS["Behavior"])],
+    "M_LayersList_Filters-On": [(LIGHT, OBJECTS["Filter"])],
+    "M_LayersList_Filters-Off": [(DIM, OBJECTS["Filter"])],
+    "M_LayersList_Isolate-Off": [(DIM, union(ring(8, 8, 5, 3.8), disc(8, 8, 1.5)))],
+    "M_LayersList_Isolate-On": [(YELLOW, union(ring(8, 8, 5, 3.8), disc(8, 8, 1.5)))],
+    "M_LayersList_Linked-On": [(LIGHT, union(ring(5.5, 8, 3.5, 2.3), ring(10.5, 8, 3.5, 2.3)))],
+    "M_LayersList_Linked-Off": [(DIM, union(ring(4.5, 8, 3.2, 2), ring(11.5, 8, 3.2, 2)))],
+    "M_LayersList_GroupToggle_3D": [(LIGHT, OBJECTS["3DGroup"])],
+    "M_LayersList_GroupToggle_2D": [(DIM, OBJECTS["2DGroup"])],
+    "M_LayersList_Lock-Unlocked": [(DIM, union(box(4, 8, 12, 14), minus(ring(8, 6, 3.5, 2.3), box(8, 6, 12, 9))))],
+    "M_LayersList_Lock-On": [(LIGHT, union(box(4, 8, 12, 14), minus(ring(8, 6, 3.5, 2.3), box(0, 6.5, 16, 9))))],
+    "M_Library_Warning_Icon": [(YELLOW, minus(triangle((8, 1.5), (15, 14), (1, 14)),
+                                             union(box(7.3, 5.5, 8.7, 10), box(7.3, 11, 8.7, 12.5))))],
+})
+
+
+def main():
+    folder = os.path.join(HERE, "..", "Talvex", "Resources")
+    for name, shapes in sorted(IMAGES.items()):
+        ii.png(os.path.join(folder, name + ".png"), 16, 16, ii.render(16, shapes))
+
+
+if __name__ == "__main__":
+    main()

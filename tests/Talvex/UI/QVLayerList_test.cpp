@@ -1,0 +1,573 @@
+// The layers list: the row iterator's order and filters, the rows' answers
+// (time window, enable state, solo, opacity, blend mode, a deleted object),
+// and the module: row heights and their drag, selection both ways, a search
+// that reveals without selecting, clicks that keep the selection, hidden-tab
+// queueing, and the name cell's geometry.
+
+#include "../CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/UI/QVLayerChildIterator.h>
+#include <Talvex/UI/QVLayerListCells.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
+
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+#include <widgetry/WGSearchField.h>
+
+#include "platform/ui/FakeBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace layerlist_test {
+
+using elementtest::classOf;
+
+/// Counts the notification words the document delivers.
+struct Recorder : QVNotificationManager::QVInterfaceObserver {
+    std::vector<std::uint32_t> words;
+    void notify(std::uint32_t flags) override { words.push_back(flags); }
+    int count(std::uint32_t bit) const
+    {
+        int n = 0;
+        for (std::uint32_t w : words)
+            n += (w & bit) ? 1 : 0;
+        return n;
+    }
+};
+
+class LayerListTest : public ::testing::Test {
+protected:
+    LayerListTest()
+    {
+        rt::MainLoop::install(&loop);
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        rt::Interaction::install(&interaction);
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        objc = std::make_unique<QVObjCDocument>();
+        scene().getSettings().setFrameRate(30, false);
+        effectFactory = app.factories->findFactory(classOf("QVEffect_Factory"));
+    }
+    ~LayerListTest() override
+    {
+        if (module)
+            module->removeView();
+        module.reset();
+        window.reset();
+        objc.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::Interaction::install(nullptr);
+        rt::Log::setSink(sink);
+        rt::MainLoop::install(nullptr);
+    }
+
+    QVScene& scene() { return *objc->getDocument()->getScene(); }
+    CMTime frames(int n) { return CMTimeMultiply(scene().getFrameDuration(), n); }
+
+    template <class T = QVSceneNode>
+    T* make(const char* factory, const char* name)
+    {
+        auto* typed = dynamic_cast<T*>(app.createSceneNode(classOf(factory), KWString(name), 0));
+        EXPECT_NE(typed, nullptr) << factory;
+        return typed;
+    }
+    QVGroup* group(const char* name, QVGroup* parent = nullptr)
+    {
+        auto* g = make<QVGroup>("QVGroup_Factory", name);
+        place(g, parent);
+        return g;
+    }
+    QVSceneNode* layer(const char* name, QVGroup* parent = nullptr)
+    {
+        auto* l = make("QVImageElement_Factory", name);
+        place(l, parent);
+        return l;
+    }
+    void place(QVSceneNode* node, QVGroup* parent)
+    {
+        if (parent)
+            parent->addDescendantAfter(node, nullptr);
+        else
+            scene().addRootNodeAfter(node, nullptr);
+    }
+    QVSceneNode* mask(QVSceneNode* owner, const char* name)
+    {
+        auto* m = make("QVRotoMask_Factory", name);
+        owner->addMaskAfter(m, nullptr);
+        return m;
+    }
+    QVEffect* effect(QVSceneNode* owner, const char* name)
+    {
+        auto* e = new QVEffect(effectFactory, KWString(name), 0);
+        owner->addEffect(e, nullptr);
+        return e;
+    }
+    QVBehavior* behavior(QVSceneNode* owner, const char* name)
+    {
+        QVBehavior* b = app.createBehavior(classOf("QVShapeBehavior_Factory"), KWString(name), 0);
+        owner->addBehavior(b, nullptr);
+        return b;
+    }
+    static std::vector<std::string> names(QVLayerChildIterator it)
+    {
+        std::vector<std::string> out;
+        for (; !it.atEnd(); ++it)
+            out.push_back((*it)->getName().toUTF8());
+        return out;
+    }
+
+    /// The module in a window, bound to the document.
+    QVLayerListModule& list()
+    {
+        if (!module) {
+            window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 320, 480));
+            module = std::make_shared<QVLayerListModule>();
+            module->setNSDocument(objc.get());
+            module->view()->setFrame(ui::Rect(0, 0, 320, 480));
+            module->installView(*window->contentView());
+            objc->getDocument()->addObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder), 0);
+        }
+        return *module;
+    }
+    QVLayerNodeWrapper* row(long r) { return static_cast<QVLayerNodeWrapper*>(list().outlineView()->itemAtRow(r)); }
+    std::vector<std::string> rowNames()
+    {
+        std::vector<std::string> out;
+        for (long r = 0; r < list().outlineView()->numberOfRows(); ++r)
+            out.push_back(row(r)->nodeName().toUTF8());
+        return out;
+    }
+    ui::Event click(long r, const char* column, ui::ModifierFlags flags = 0, double dx = 4)
+    {
+        QVLayerListOutlineView& o = *list().outlineView();
+        const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier(column), r);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        e.locationInWindow = o.convertToWindow(ui::Point{f.minX() + dx, f.minY() + f.height() / 2});
+        return e;
+    }
+
+    rt::ManualLoop loop;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    doctest::ScratchPreferences preferences;
+    rt::ScriptedInteraction interaction;
+    rt::Log::Sink sink;
+    uitest::FakeBackend backend;
+    ui::Application application{backend, loop};
+    std::unique_ptr<QVObjCDocument> objc;
+    QVFactory* effectFactory = nullptr;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVLayerListModule> module;
+    Recorder recorder;
+};
+
+// --- The iterator
+
+TEST_F(LayerListTest, ANodesChildrenComeAsMasksEffectsBehavioursThenLayers)
+{
+    QVGroup* g = group("Group");
+    layer("Child", g);
+    behavior(g, "Behaviour");
+    effect(g, "Effect");
+    mask(g, "Mask");
+    EXPECT_EQ(names(QVLayerChildIterator(g, true, true, true, "")),
+              (std::vector<std::string>{"Mask", "Effect", "Behaviour", "Child"}));
+    EXPECT_EQ(names(QVLayerChildIterator(g, false, false, true, "")), (std::vector<std::string>{"Effect", "Child"}));
+    EXPECT_EQ(names(QVLayerChildIterator(g, true, true, false, "")),
+              (std::vector<std::string>{"Mask", "Behaviour", "Child"}));
+    QVLayerChildIterator it(g, true, true, true, "");
+    QVLayerChildIterator copy = it++;
+    EXPECT_EQ((*copy)->getName().toUTF8(), "Effect") << "the postfix form answers the copy after the step";
+    EXPECT_EQ((*it)->getName().toUTF8(), "Effect");
+    EXPECT_TRUE(QVLayerChildIterator().atEnd());
+}
+
+TEST_F(LayerListTest, ASearchKeepsAGroupWhileAnythingBeneathItMatches)
+{
+    QVGroup* background = group("Background");
+    layer("Ground", background);
+    layer("Sky", background);
+    mask(layer("Hills", background), "Sky mask");
+    layer("Title");
+    auto top = [&](bool masks) { return names(QVLayerChildIterator(&scene(), masks, true, true, "sky")); };
+    EXPECT_EQ(top(true), (std::vector<std::string>{"Background"}));
+    EXPECT_EQ(names(QVLayerChildIterator(background, true, true, true, "sky")),
+              (std::vector<std::string>{"Hills", "Sky"}))
+        << "Hills stays for its mask";
+    EXPECT_EQ(names(QVLayerChildIterator(background, false, true, true, "sky")), (std::vector<std::string>{"Sky"}));
+    EXPECT_EQ(names(QVLayerChildIterator(&scene(), true, true, true, "")),
+              (std::vector<std::string>{"Project", "Title", "Background"}));
+    EXPECT_TRUE(QVLayerChildIterator::nameContains("Sky Mask", "SKY m"));
+    EXPECT_FALSE(QVLayerChildIterator::nameContains("Ground", "sky"));
+}
+
+TEST_F(LayerListTest, HiddenItemsAndMediaContainersAreNotListedButHiddenMasksAre)
+{
+    QVSceneNode* shown = layer("Shown");
+    layer("Hidden")->getRootChannel()->setFlag(kQVChannelFlagHidden);
+    scene().addRootNodeAfter(make<QVFootageLayer>("QVFootageLayer_Factory", "Media"), nullptr);
+    scene().addRootNodeAfter(make<QVAudioLayer>("QVAudioLayer_Factory", "Audio"), nullptr);
+    mask(shown, "Hidden mask")->getRootChannel()->setFlag(kQVChannelFlagHidden);
+    effect(shown, "Hidden effect")->getRootChannel()->setFlag(kQVChannelFlagHidden);
+    behavior(shown, "Hidden behaviour")->getRootChannel()->setFlag(kQVChannelFlagHidden);
+    behavior(shown, "Behaviour");
+    EXPECT_EQ(names(QVLayerChildIterator(&scene(), true, true, true, "")),
+              (std::vector<std::string>{"Project", "Shown"}));
+    EXPECT_EQ(names(QVLayerChildIterator(shown, true, true, true, "")),
+              (std::vector<std::string>{"Hidden mask", "Behaviour"}));
+}
+
+// --- The rows
+
+TEST_F(LayerListTest, AnObjectIsInTimeFromItsFirstFrameToItsLast)
+{
+    QVSceneNode* l = layer("Layer");
+    l->getRootChannel()->setTimeExtent(KWTimeRange(frames(10), frames(5)), true);
+    QVLayerNodeWrapper* w = list().wrapObject(l);
+    const struct {
+        int frame;
+        bool inTime;
+    } cases[] = {{9, false}, {10, true}, {14, true}, {15, false}};
+    for (const auto& c : cases) {
+        scene().setCurrentTime(frames(c.frame));
+        EXPECT_EQ(w->isInTime(), c.inTime) << "frame " << c.frame;
+    }
+}
+
+TEST_F(LayerListTest, TheEnableStateIsMixedForADisabledLayerDeepInAnEnabledGroup)
+{
+    QVGroup* outer = group("Outer");
+    QVGroup* inner = group("Inner", outer);
+    QVSceneNode* deep = layer("Deep", inner);
+    QVSceneNode* leaf = layer("Leaf");
+    QVLayerListModule& m = list();
+    EXPECT_EQ(m.wrapObject(outer)->getEnableState(), 1);
+    deep->disable(false);
+    EXPECT_EQ(m.wrapObject(outer)->getEnableState(), -1);
+    EXPECT_EQ(m.wrapObject(inner)->getEnableState(), -1);
+    EXPECT_EQ(m.wrapObject(deep)->getEnableState(), 0);
+    outer->disable(false);
+    EXPECT_EQ(m.wrapObject(outer)->getEnableState(), 0) << "a disabled group, whatever its children";
+    EXPECT_EQ(m.wrapObject(leaf)->getEnableState(), 1);
+}
+
+TEST_F(LayerListTest, BehaviourAndMaskRowsReportTheSoloOfTheirLayer)
+{
+    QVSceneNode* l = layer("Layer");
+    QVSceneNode* other = layer("Other");
+    QVSceneNode* m = mask(l, "Mask");
+    QVBehavior* b = behavior(l, "Behaviour");
+    QVLayerListModule& list = this->list();
+    EXPECT_FALSE(list.wrapObject(m)->getSoloState());
+    EXPECT_FALSE(list.wrapObject(b)->getSoloState());
+    l->setSolo(true);
+    EXPECT_TRUE(list.wrapObject(l)->getSoloState());
+    EXPECT_TRUE(list.wrapObject(m)->getSoloState()) << "the masked layer's";
+    EXPECT_TRUE(list.wrapObject(b)->getSoloState()) << "the owner's";
+    EXPECT_FALSE(list.wrapObject(other)->getSoloState());
+}
+
+TEST_F(LayerListTest, OpacityAndBlendModeByKind)
+{
+    QVSceneNode* image = layer("Image");
+    QVGroup* g = group("Group");
+    auto* camera = make<QVCamera>("QVCamera_Factory", "Camera");
+    place(camera, nullptr);
+    auto* light = make<QVLight>("QVLight_Factory", "Light");
+    place(light, nullptr);
+    QVBehavior* b = behavior(image, "Behaviour");
+    QVLayerListModule& m = list();
+    const struct {
+        QVObjectManipulator* object;
+        bool opacity;
+    } cases[] = {{image, true}, {g, true}, {camera, false}, {light, false}, {b, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m.wrapObject(c.object)->hasOpacity(), c.opacity) << c.object->getName().toUTF8();
+
+    // A blend-mode channel with tags answers the menu position of its value.
+    auto* element = dynamic_cast<QVElement*>(image);
+    QVChannelBlendMode& channel = element->getBlendModeChannel();
+    ASSERT_TRUE(channel.hasTags());
+    ASSERT_GT(channel.getNumberOfTags(), 4u);
+    element->setBlendMode(channel.getTag(4), scene().getCurrentTime());
+    EXPECT_EQ(m.wrapObject(image)->blendMode(), 4);
+}
+
+TEST_F(LayerListTest, TheBlendMenuOfAGroupThatMustBePrecomposedHasPassThroughDisabled)
+{
+    QVGroup* plain = group("Plain");
+    QVGroup* masked = group("Masked");
+    layer("Inside", masked);
+    mask(masked, "Mask");
+    QVLayerListModule& m = list();
+    auto passThrough = [&](QVGroup* g) -> ui::MenuItem* {
+        ui::Menu menu;
+        EXPECT_TRUE(m.buildBlendmodeMenu(menu, m.wrapObject(g)));
+        ui::MenuItem* item = menu.itemWithTag(34);
+        static std::shared_ptr<ui::MenuItem> kept;
+        kept = item ? std::make_shared<ui::MenuItem>(*item) : nullptr;
+        return kept.get();
+    };
+    ASSERT_NE(passThrough(plain), nullptr);
+    EXPECT_TRUE(passThrough(plain)->isEnabled());
+    ASSERT_NE(passThrough(masked), nullptr);
+    EXPECT_FALSE(passThrough(masked)->isEnabled()) << "a masked group is precomposed";
+    ui::Menu menu;
+    EXPECT_FALSE(m.buildBlendmodeMenu(menu, m.wrapObject(behavior(layer("L"), "B")))) << "no blend mode";
+    EXPECT_TRUE(menu.items().empty());
+}
+
+TEST_F(LayerListTest, ARowWhoseObjectIsGoneAnswersNeutralValues)
+{
+    QVSceneNode* l = layer("Layer");
+    l->lock();
+    QVLayerNodeWrapper* w = list().wrapObject(l);
+    EXPECT_EQ(w->nodeName().toUTF8(), "Layer");
+    EXPECT_TRUE(w->isLocked());
+    scene().removeRootNode(l);
+    EXPECT_EQ(w->objectManipulator(), nullptr);
+    EXPECT_EQ(w->nodeName().toUTF8(), "");
+    EXPECT_FALSE(w->isLocked());
+    EXPECT_FALSE(w->isSelected());
+    EXPECT_FALSE(w->isInTime());
+    EXPECT_EQ(w->getEnableState(), 0);
+    EXPECT_EQ(w->opacity(), 0.0);
+    EXPECT_TRUE(w->hasOpacity());
+    EXPECT_EQ(w->numberOfChildren(), 0);
+    w->select(true); // does nothing
+    delete l;
+}
+
+// --- The module
+
+TEST_F(LayerListTest, LayerRowsAre36PointsAndBehaviourRows20)
+{
+    QVSceneNode* l = layer("Layer");
+    behavior(l, "Behaviour");
+    layer("Second");
+    QVLayerListModule& m = list();
+    EXPECT_NEAR(m.zoomFactor(), 1.8, 1e-6);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "Second", "Layer", "Behaviour"}));
+    QVLayerListOutlineView& o = *m.outlineView();
+    // Spacing height 1.
+    EXPECT_EQ(o.rectOfRow(1).height(), 37);
+    EXPECT_EQ(o.rectOfRow(2).height(), 37);
+    EXPECT_EQ(o.rectOfRow(3).height(), 21);
+    EXPECT_EQ(o.rectOfRow(3).minY(), 111);
+}
+
+TEST_F(LayerListTest, DraggingARowEdgeStopsAt60PointsAndMovesTheSliderTo3)
+{
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"})
+        layer(name);
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    ui::View* clip = o.clipView();
+    ASSERT_NE(clip, nullptr);
+    o.scrollClipViewTo(ui::Point{0, 40});
+    // Row 1's bottom edge: 37 + 37 − 1.
+    auto at = [&](ui::EventType type, double y) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        e.locationInWindow = o.convertToWindow(ui::Point{100, y});
+        return e;
+    };
+    o.mouseDown(at(ui::EventType::leftMouseDown, 73));
+    ASSERT_TRUE(o.isDraggingRowHeight());
+    o.mouseDragged(at(ui::EventType::leftMouseDragged, 73 + 100 - 37));
+    EXPECT_EQ(clip->bounds().origin, (ui::Point{0, 40})) << "the scroll stays during the drag";
+    EXPECT_EQ(m.zoomSliderValue(), 3.0);
+    o.mouseUp(at(ui::EventType::leftMouseUp, 73 + 100 - 37));
+    EXPECT_EQ(m.zoomFactor(), 3.0);
+    EXPECT_EQ(o.rectOfRow(0).height(), 61);
+    // Every picture row took the height at each step, so the dragged row's
+    // top did not move at the end: the scroll stays.
+    EXPECT_EQ(clip->bounds().origin, (ui::Point{0, 40}));
+    EXPECT_TRUE(o.selectedRowIndexes().empty()) << "the drag selected nothing";
+}
+
+TEST_F(LayerListTest, SelectingTwoRowsSelectsBothObjectsAndPostsOnce)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    layer("C");
+    QVLayerListModule& m = list();
+    loop.runUntilIdle();
+    recorder.words.clear();
+    QVLayerListOutlineView& o = *m.outlineView();
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"Project", "C", "B", "A"}));
+    o.mouseDown(click(3, "Preview"));                      // A
+    o.mouseDown(click(2, "Preview", ui::kCommandKeyMask)); // B
+    loop.runUntilIdle();
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_TRUE(m.wrapObject(b)->isLastSelected());
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{2, 3}));
+    EXPECT_EQ(recorder.count(kQVNotifyObjectChange), 1) << "notifications coalesce into one delivery";
+
+    // Scene to list, without an echo back to the scene.
+    scene().clearSelection();
+    scene().selectObject(m.wrapObject(a)->objectManipulator(), false, false);
+    objc->getDocument()->postNotification(kQVNotifyObjectChange);
+    recorder.words.clear();
+    loop.runUntilIdle();
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{3}));
+    EXPECT_EQ(recorder.count(kQVNotifyObjectChange), 1) << "only the scene's own";
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.count(kQVNotifyObjectChange), 1) << "nothing echoed";
+}
+
+TEST_F(LayerListTest, ASearchRevealsAMatchInACollapsedGroupWithoutSelectingIt)
+{
+    QVGroup* g = group("Background");
+    QVSceneNode* sky = layer("Sky", g);
+    layer("Ground", g);
+    layer("Title");
+    g->getRootChannel()->setFoldFlag(kQVFoldFlagCollapsed);
+    QVLayerListModule& m = list();
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "Title", "Background"})) << "collapsed";
+    m.setSearchString("sky");
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Background", "Sky"}));
+    EXPECT_TRUE(m.outlineView()->selectedRowIndexes().empty());
+    EXPECT_FALSE(sky->isSelected());
+    // Revealing is not folding: the group keeps its folded flag.
+    m.setSearchString("");
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "Title", "Background"}));
+}
+
+TEST_F(LayerListTest, AMaskButtonClickOnAnUnselectedRowKeepsTheSelection)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    mask(a, "Mask");
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    m.outlineView()->collapseItem(m.wrapObject(a));
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"Project", "B", "A"}));
+    o.mouseDown(click(1, "Preview"));
+    ASSERT_EQ(o.selectedRowIndexes(), (std::set<long>{1}));
+    // The mask button of row 2 (A has masks).
+    const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), 2);
+    const ui::Rect button = m.nameCell()->buttonCellRect(f, 0);
+    ASSERT_FALSE(button.isEmpty());
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 1;
+    e.locationInWindow = o.convertToWindow(ui::Point{button.minX() + 8, button.minY() + 8});
+    o.mouseDown(e);
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{1})) << "the mask button keeps the selection";
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_FALSE(a->isSelected());
+    // The same place on a row without masks selects it.
+    o.mouseDown(click(0, "Name", 0, button.minX() + 8 - f.minX()));
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{0}));
+}
+
+TEST_F(LayerListTest, ARightClickFirstSelectsTheObjectInTheScene)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    auto own = std::make_shared<ui::Menu>("own");
+    auto objects = std::make_shared<ui::Menu>("objects");
+    o.setMenu(own);
+    o.setObjectMenu(objects);
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"Project", "B", "A"}));
+    scene().selectObject(a, false, false);
+    auto right = [&](ui::Event e) {
+        e.type = ui::EventType::rightMouseDown;
+        o.rightMouseDown(e);
+        loop.runUntilIdle();
+    };
+    right(click(1, "Preview"));
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_FALSE(a->isSelected()) << "the object alone";
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{1})) << "the list follows the scene";
+    EXPECT_EQ(o.lastContextMenu(), objects);
+    // On a name outside the buttons: the name cell asks for button 3, gets
+    // none and falls back to the object menu.
+    right(click(2, "Name"));
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_EQ(o.lastContextMenu(), objects);
+    // Below the rows: the selection is cleared and the view's own menu shows.
+    ui::Event below;
+    below.locationInWindow = o.convertToWindow(ui::Point{10, o.rectOfRow(2).maxY() + 10});
+    right(below);
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_FALSE(b->isSelected());
+    EXPECT_TRUE(o.selectedRowIndexes().empty());
+    EXPECT_EQ(o.lastContextMenu(), own);
+}
+
+TEST_F(LayerListTest, AHiddenTabCollectsNotificationsAndReplaysThemOnce)
+{
+    layer("A");
+    QVLayerListModule& m = list();
+    const int before = m.rebuildCount();
+    m.hide(nullptr);
+    m.notify(kQVNotifySceneChange);
+    m.notify(kQVNotifySceneChange | kQVNotifyObjectChange);
+    layer("B");
+    EXPECT_EQ(m.rebuildCount(), before);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "A"}));
+    m.show(nullptr);
+    EXPECT_EQ(m.rebuildCount(), before + 1);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "B", "A"}));
+}
+
+TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)
+{
+    QVLayerNameStatusCell cell;
+    cell.setTransparentValues(1 | 2 | 4);
+    const ui::Rect at79(10, 0, 79, 36), at80(10, 0, 80, 36);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(cell.buttonCellRect(at79, i).isEmpty()) << i;
+    EXPECT_EQ(cell.reservedButtonWidth(at79), 0);
+    EXPECT_EQ(cell.buttonCellRect(at80, 0), ui::Rect(40, 10, 16, 16));
+    EXPECT_EQ(cell.buttonCellRect(at80, 2), ui::Rect(72, 10, 16, 16));
+    EXPECT_EQ(cell.buttonCellRect(at80, 2).maxX(), at80.maxX() - 2);
+    EXPECT_EQ(cell.nameRect(at80), ui::Rect(10, 11, 30, 15));
+    // Only effects: 18 points kept at the right for the filter button.
+    cell.setTransparentValues(4);
+    EXPECT_EQ(cell.nameRect(at80).maxX(), at80.maxX() - 18);
+    // A long name pushes the isolate button to the right edge of the name area.
+    cell.setTransparentValues(0);
+    cell.setIsolateState(1);
+    cell.setNameValue(std::string(60, 'x'), false);
+    const ui::Rect wide(0, 0, 200, 36);
+    EXPECT_EQ(cell.isolateRect(wide).maxX(), cell.textRect(wide).maxX());
+    cell.setNameValue("ab", false);
+    EXPECT_EQ(cell.isolateRect(wide).minX(), cell.textRect(wide).minX() + 12 + 6);
+}
+
+} // namespace layerlist_test
