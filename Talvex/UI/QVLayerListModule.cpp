@@ -28,6 +28,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <ui/Menu.h>
+#include <ui/Window.h>
 #include <widgetry/WGColor.h>
 #include <widgetry/WGSearchField.h>
 
