@@ -3,8 +3,9 @@
 // "Amount" read while rendering), and three that misbehave on frame 2: one
 // crashes, one hangs for ever, one writes a malformed record on the host's
 // socket before answering. And a filter that copies its input (the
-// round trip's benchmark), one that says what its process was given, and a
-// checkerboard generator.
+// round trip's benchmark), one that says what its process was given, a
+// checkerboard generator, and a filter that asks for frames of another
+// picture to be scheduled.
 
 #include <extenda/FxBundle.h>
 
@@ -218,6 +219,31 @@ public:
     }
 };
 
+/// Reads one frame before and two frames after the render's from the
+/// picture its image parameter "Other" (1) names; copies its input.
+class TestServiceSchedule : public TestServicePassThrough {
+public:
+    using TestServicePassThrough::TestServicePassThrough;
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addImageReference("Other", 1, 0);
+    }
+    std::uint64_t capabilities() const override { return kFxCapability_Scheduling; }
+    std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime, std::uint32_t parmId) override
+    {
+        return parmId == 1 ? 2 : 0;
+    }
+    bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime) override
+    {
+        if (parmId != 1 || count != 2)
+            return false;
+        frames[0].frame = renderTime.frame - 1.0;
+        frames[1].frame = renderTime.frame + 2.0;
+        return true;
+    }
+};
+
 } // namespace
 
 static const FxPlugInClassEntry kClasses[] = {
@@ -228,6 +254,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServicePassThrough, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceReport, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceChecker, kFxProtocol_Generator),
+    EXTENDA_PLUGIN_CLASS(TestServiceSchedule, kFxProtocol_Filter),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

@@ -278,6 +278,11 @@ void QVFxFilter::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool
 bool QVFxFilter::parseBegin(KWSerializerReadStream& stream)
 {
     const bool begun = QVEffect::parseBegin(stream);
+    // The point conventions of the file's version; its own values follow.
+    setDocumentVersion(int(stream.getMajorVersion()));
+    updateFlipChannel();
+    updateInputPointsChannel();
+    updateAbsolutePointsChannel();
     if (getUsesDynamicParams())
         pushDynamicParamScope(stream);
     return begun;
@@ -374,6 +379,23 @@ public:
 
 private:
     QVExtendaRenderContextManager* _managers[2];
+};
+
+/// The instance's API objects prepared for a render for a scope.
+class FxHandlersScope {
+public:
+    FxHandlersScope(QVExtendaSharedBase& base, VxAgent* agent, const KWPtr<VxImageSource>& input,
+                    const QVRenderParams& params)
+        : _base(base)
+    {
+        _base.prepareHandlersForRendering(agent, input, params, nullptr, nullptr);
+    }
+    FxHandlersScope(const FxHandlersScope&) = delete;
+    FxHandlersScope& operator=(const FxHandlersScope&) = delete;
+    ~FxHandlersScope() { _base.cleanupHandlersAfterRendering(); }
+
+private:
+    QVExtendaSharedBase& _base;
 };
 
 } // namespace
@@ -637,21 +659,10 @@ FxTime QVFxFilter::plugInTime(const CMTime& t, CMTime& storage) const
 FxRenderInfo QVFxFilter::calculateRenderInfo(const FxTime& time, double scaleX, double scaleY, int depth,
                                              std::uint32_t fieldType) const
 {
-    FxRenderInfo info;
-    info.time = time;
-    info.qualityLevel = 0;
-    if (const QVScene* scene = getOwnerScene()) {
-        QVExportSettings settings;
-        scene->getExportSettings(settings);
-        info.qualityLevel = settings.getUseHighQualityResampling() ? 2 : 1;
-    }
-    info.field = fieldType == 2 ? 2 : fieldType == 1 ? 1 : 0;
-    info.scaleX = scaleX;
-    info.scaleY = scaleY;
-    info.sharedContext = Rasterine::currentContext();
-    info.depth = std::int32_t(QVExtenda_FxDepthFromDepth(depth));
-    return info;
+    return CalculateRenderInfo(time, KWVector2<double>(scaleX, scaleY), depth, int(fieldType));
 }
+
+bool QVFxFilter::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
 
 bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height)
 {
@@ -815,9 +826,11 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
     QVExtendaRenderContextManager* managers[] = {getParameterHandler().contextManager(),
                                                  temporal ? temporal->contextManager() : nullptr};
-    for (QVExtendaRenderContextManager* manager : managers)
-        if (manager)
-            manager->setThreadInfo(input, &agent, &params);
+    // The API objects the plug-in calls back during its render (the
+    // parameter handler's context among them), reset when it ends.
+    const FxHandlersScope handlers(*this, &agent, input, params);
+    if (managers[1])
+        managers[1]->setThreadInfo(input, &agent, &params);
     FxRenderingScope rendering(managers[0], managers[1]);
 
     // The plug-in works in the colour space of the render.

@@ -213,6 +213,8 @@ public:
     /// under, one for the process (recursive: a render nested in another
     /// on the same thread takes it again).
     static std::recursive_mutex& serialRenderLock();
+    /// Active with its ancestors, solo and enabled checks.
+    bool isPlugInActiveAtTime(const CMTime& t) const override;
 
 private:
     /// The plug-in object's render on processor bitmaps: the input node's

@@ -15,6 +15,8 @@
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -171,6 +173,8 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     std::unique_lock<std::mutex> lock(getInstanceLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
+    // The render's context on this thread, for the plug-in's call-backs.
+    QVExtendaRenderContextSentinel context(*this, params);
     getParameterHandler().setIsRendering(true);
     struct Done {
         QVExtendaParameterHandler& handler;
@@ -257,13 +261,12 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     QVExtendaParameterHandler& handler = getParameterHandler();
     CMTime mediaTime = time;
     FxRenderInfo info;
+    FxTime fxTime{};
     if (handler.usesRationalTime())
-        info.time.time = &mediaTime;
+        fxTime.time = &mediaTime;
     else
-        info.time.frame = handler.mediaTimeToFrame(time);
-    info.scaleX = scaleX;
-    info.scaleY = scaleY;
-    info.depth = FxImageInfo::kDepth32Float;
+        fxTime.frame = handler.mediaTimeToFrame(time);
+    info = CalculateRenderInfo(fxTime, KWVector2<double>(scaleX, scaleY), 32, int(params.getFieldRenderingMode()));
 
     FxImageInfo imageInfo;
     imageInfo.width = pixels.width;
@@ -276,31 +279,12 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     output.adoptData(std::move(memory), rowBytes);
 
     // The host APIs the plug-in may call back during its render: the render's
-    // transforms and lights for this thread, undone afterwards.
-    using Role = QVExtendaAPIManager::Role;
-    auto* transforms = getAPIObject<QVFxPixelTransformsHandler>(static_cast<int>(Role::pixelTransforms));
-    auto* threeD = getAPIObject<QVExtenda3DAPI>(static_cast<int>(Role::threeD));
-    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
-    if (transforms)
-        transforms->setAgent(&agent);
-    if (threeD)
-        threeD->_setIs3D(false);
-    if (lighting)
-        lighting->beginLightAccess(state);
+    // geometry, lights and progress for this thread, undone afterwards.
+    prepareHandlersForRendering(&agent, KWPtr<VxImageSource>(), params, nullptr, nullptr);
     struct Restore {
-        QVFxPixelTransformsHandler* transforms;
-        QVFxLightingAPIHandler* lighting;
-        ~Restore()
-        {
-            if (lighting)
-                lighting->endLightAccess();
-            if (transforms) {
-                transforms->setAgent(nullptr);
-                transforms->setPreTransform(nullptr);
-                transforms->setPostTransform(nullptr);
-            }
-        }
-    } restore{transforms, lighting};
+        QVExtendaSharedBase& base;
+        ~Restore() { base.cleanupHandlersAfterRendering(); }
+    } restore{*this};
 
     bool hardware = false, software = true;
     const bool setUp = !(generator->capabilities() & kFxCapability_FrameSetup) ||
@@ -328,4 +312,79 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     NBRef<NBBitmap> bitmap(new NBBitmap(storage->data, static_cast<std::size_t>(rowBytes), rect, kNBFormatRGBAFloat));
     bitmap->SetStorage(storage);
     return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
+}
+
+// --- Engine calls --------------------------------------------------------------------------------
+
+bool QVFxGenerator::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
+
+std::int64_t QVFxGenerator::openMedia()
+{
+    if (const std::int64_t own = QVImageGenerator::openMedia())
+        return own;
+    return QVExtendaSharedBase::openMedia();
+}
+
+std::int64_t QVFxGenerator::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                         RBPrerollSync* sync)
+{
+    if (const std::int64_t own = QVImageGenerator::prerollBegin(params, request, rate, sync))
+        return own;
+    return QVExtendaSharedBase::prerollBegin(params, request, rate, sync);
+}
+
+std::int64_t QVFxGenerator::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    if (const std::int64_t own = QVImageGenerator::prerollEnd(params, request))
+        return own;
+    return QVExtendaSharedBase::prerollEnd(params, request);
+}
+
+std::int64_t QVFxGenerator::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    if (const std::int64_t own = QVImageGenerator::setRate(params, request, rate))
+        return own;
+    return QVExtendaSharedBase::setRate(params, request, rate);
+}
+
+std::int64_t QVFxGenerator::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                           FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    const std::int64_t own = QVImageGenerator::scheduleTokens(params, requests, request, tokens);
+    const std::int64_t passed = QVExtendaSharedBase::scheduleTokens(params, requests, request, tokens);
+    return own ? own : passed;
+}
+
+std::int64_t QVFxGenerator::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                                FLFrameRequest& request)
+{
+    const std::int64_t own = QVImageGenerator::hintTokensWillImage(params, requests, request);
+    const std::int64_t passed = QVExtendaSharedBase::hintTokensWillImage(params, requests, request);
+    return own ? own : passed;
+}
+
+std::int64_t QVFxGenerator::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                           FLFrameRequest& request)
+{
+    const std::int64_t own = QVImageGenerator::getTokensImage(params, requests, request);
+    const std::int64_t passed = QVExtendaSharedBase::getTokensImage(params, requests, request);
+    return own ? own : passed;
+}
+
+void QVFxGenerator::pruneTokensAtTime(const CMTime& time, const char* reason)
+{
+    QVImageGenerator::pruneTokensAtTime(time, reason);
+    QVExtendaSharedBase::pruneTokensAtTime(time, reason);
+}
+
+void QVFxGenerator::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
+{
+    QVImageGenerator::pruneTokensExceptAtTime(time, reason);
+    QVExtendaSharedBase::pruneTokensExceptAtTime(time, reason);
+}
+
+void QVFxGenerator::pruneAllTokens(const char* reason)
+{
+    QVImageGenerator::pruneAllTokens(reason);
+    QVExtendaSharedBase::pruneAllTokens(reason);
 }

@@ -79,6 +79,24 @@ public:
     /// The generator itself.
     QVSceneNode* getPlugInSceneNode() const override { return const_cast<QVFxGenerator*>(this); }
 
+    // --- Engine calls: the node's own, then the nodes its image parameters name ---------------
+
+    bool isPlugInActiveAtTime(const CMTime& t) const override;
+    std::int64_t openMedia() override;
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+
     static QVSceneNode* createNodeForElement(QVSceneNodeFactory& factory, KWSerializerReadStream& stream,
                                              const KWStreamElement& element, const KWString& name,
                                              std::uint32_t objectID);

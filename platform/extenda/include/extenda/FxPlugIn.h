@@ -93,6 +93,20 @@ public:
         (void)parmId, (void)isHUD;
         return nullptr;
     }
+    /// How many frames of image parameter `parmId` the render at
+    /// `renderTime` will read (kFxCapability_Scheduling).
+    virtual std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId)
+    {
+        (void)renderTime, (void)parmId;
+        return 0;
+    }
+    /// Writes those `count` times into `frames` (each entry holds the render
+    /// time when called); false when it cannot say.
+    virtual bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime)
+    {
+        (void)count, (void)frames, (void)parmId, (void)renderTime;
+        return false;
+    }
 
 private:
     const ADNAPIAccessing* _apiManager;
