@@ -30,6 +30,9 @@
 #include <kernwell/KWRenderModel.h>
 #include <paramlink/QVChannel.h>
 #include <reelbase/RBPlexaEffect.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <rasterine/Context.h>
+#include <support/GLTestContext.h>
 
 #include <cmath>
 #include <thread>
@@ -558,6 +561,73 @@ TEST_F(RenderServicesTest, OutputNodesOnTheProcessor)
     for (const NBVec4f& p : px)
         red += p.x > 0.9f && p.y < 0.1f && p.z < 0.1f;
     EXPECT_GT(red, 0);
+}
+
+TEST_F(RenderServicesTest, OutputNodesOnTheGPU)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    {
+        QVDocument document(false);
+        QVFxFilter* filter = build(document);
+        filtertest::CPUParameters gpu;
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        gpu.renderer = gl;
+        gpu.p.setNimbrelRenderer(gl.get());
+        // The pixel transform moves the origin to (10.5, 4).
+        const Matrix pixel(1, 0, 0, 10.5, 0, 1, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1);
+        VxAgent agent(gpu.p, &pixel, true);
+
+        FxImageInfo info;
+        info.width = 5;
+        info.height = 2;
+        info.depth = 32;
+        auto image = std::make_shared<QVExtendaFxBitmap>(info);
+        ASSERT_TRUE(QVExtendaImageConverter::allocateBitmap(*image));
+        for (int y = 0; y < 2; ++y) {
+            auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
+            for (int x = 0; x < 5; ++x) {
+                row[4 * x + 0] = 1.0f;
+                row[4 * x + 1] = 0.5f;
+                row[4 * x + 2] = 0.25f;
+                row[4 * x + 3] = 0.125f;
+            }
+        }
+        const NBRect wide{0, 0, 20, 8};
+        const struct {
+            const char* what;
+            bool exact;
+            bool rendered;
+            int x0, y0, w, h;
+        } cases[] = {
+            // floor(10.5) − ⌊5 / 2⌋ = 8 to 13; 4 − 1 = 3 to 5.
+            {"centred on the transformed origin", false, true, 8, 3, 5, 2},
+            {"the exact rectangle", true, true, 2, 1, 5, 2},
+            {"a failed render fills the rectangle", true, false, 1, 1, 7, 3},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            NBRef<NBNode> node = filter->getRenderedOutput(agent, KWRect<int>(c.x0, c.y0, c.w, c.h), false,
+                                                           c.rendered, std::static_pointer_cast<FxBitmap>(image),
+                                                           nullptr, c.exact);
+            ASSERT_TRUE(node);
+            const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), wide);
+            for (int y = wide.y0; y < wide.y1; ++y)
+                for (int x = wide.x0; x < wide.x1; ++x) {
+                    const NBVec4f& p = px[std::size_t(y * wide.Width() + x)];
+                    const bool inside = x >= c.x0 && x < c.x0 + c.w && y >= c.y0 && y < c.y0 + c.h;
+                    EXPECT_NEAR(p.w, inside ? 1.0f : 0.0f, 1e-3) << x << ", " << y;
+                    if (inside && c.rendered) {
+                        EXPECT_NEAR(p.x, 0.5f, 2e-3) << x << ", " << y;
+                        EXPECT_NEAR(p.y, 0.25f, 2e-3) << x << ", " << y;
+                        EXPECT_NEAR(p.z, 0.125f, 2e-3) << x << ", " << y;
+                    }
+                }
+        }
+    }
+    Rasterine::Context::clearCurrent();
 }
 
 // --- Engine calls passed on ---------------------------------------------------------------------------
