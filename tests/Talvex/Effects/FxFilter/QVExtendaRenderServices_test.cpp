@@ -9,6 +9,10 @@
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVLayer.h>
+#include <kernwell/KWBitmap.h>
+#include <pictora/RSNimbrel.h>
+#include <cstring>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -32,6 +36,8 @@
 #include <reelbase/RBPlexaEffect.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <rasterine/Context.h>
+#include <rasterine/RSTexture.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
 #include <support/GLTestContext.h>
 
 #include <cmath>
@@ -595,6 +601,23 @@ TEST_F(RenderServicesTest, OutputNodesOnTheGPU)
                 row[4 * x + 3] = 0.125f;
             }
         }
+        // The engine's texture of the bitmap: its size, a rectangle texture,
+        // findable by its name, the bitmap unchanged.
+        const std::shared_ptr<RSTexture> engine = QVExtendaImageConverter::createRSTextureFromFxBitmap(*image);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->getWidth(), 5);
+        EXPECT_EQ(engine->getHeight(), 2);
+        EXPECT_EQ(engine->getTarget(), 0x84F5u);
+        EXPECT_EQ(RSTexture::findRSTextureForID(engine->getID()), engine);
+        EXPECT_EQ(static_cast<const float*>(image->data)[0], 1.0f);
+        QVExtendaFxTexture wrapped(image->info(), engine->getHandle());
+        const std::shared_ptr<KWBitmap> back = QVExtendaImageConverter::createKWBitmapFromFxTexture(wrapped);
+        ASSERT_NE(back, nullptr);
+        const auto* texel = reinterpret_cast<const float*>(back->getRowAddress(1));
+        EXPECT_NEAR(texel[4 * 4 + 0], 1.0f, 1e-6) << "alpha first again";
+        EXPECT_NEAR(texel[4 * 4 + 1], 0.5f, 1e-6);
+        EXPECT_NEAR(texel[4 * 4 + 3], 0.125f, 1e-6);
+
         const NBRect wide{0, 0, 20, 8};
         const struct {
             const char* what;
@@ -628,6 +651,147 @@ TEST_F(RenderServicesTest, OutputNodesOnTheGPU)
         }
     }
     Rasterine::Context::clearCurrent();
+}
+
+// --- Pictures of scene nodes ----------------------------------------------------------------------
+
+/// A colour per pixel: red x / 10, green y / 10, blue 0.5, opaque.
+NBVec4f colourAt(int x, int y) { return NBVec4f{float(x) / 10.0f, float(y) / 10.0f, 0.5f, 1.0f}; }
+
+/// A bounded source of those colours over `box`.
+class ColourSource : public VxImageSource {
+public:
+    explicit ColourSource(const KWRect<int>& box) : box(box) {}
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        *out = KWRect<double>(box.x, box.y, box.width, box.height);
+        return true;
+    }
+    bool filteredEdges() override { return false; }
+    using VxImageSource::filteredEdges;
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        auto bitmap = std::make_shared<KWBitmap>(box.width, box.height, KWPixelFormat::kRGBAFloat,
+                                                 KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+        for (int row = 0; row < box.height; ++row) {
+            auto* p = reinterpret_cast<float*>(bitmap->getRowAddress(row));
+            for (int x = 0; x < box.width; ++x) {
+                const NBVec4f c = colourAt(box.x + x, box.y + row);
+                p[4 * x] = c.x, p[4 * x + 1] = c.y, p[4 * x + 2] = c.z, p[4 * x + 3] = c.w;
+            }
+        }
+        return RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(box.x, box.y), false);
+    }
+    KWPtr<VxImageSource> getSourceAtTime(CMTime, bool, const QVRenderParams&) override
+    {
+        return KWPtr<VxImageSource>(this);
+    }
+    KWRect<int> box;
+};
+
+/// A layer showing a ColourSource.
+class ColourLayer : public QVLayer {
+public:
+    explicit ColourLayer(const KWRect<int>& box)
+        : QVLayer(QVFactories::getInstance().findFactory(fxtest::classOf("QVLayer_Factory")), KWString("Colours"), 0),
+          source(new ColourSource(box))
+    {
+    }
+    KWPtr<VxImageSource> makeImageSource(const QVRenderParams&, QVRenderGraphState&, bool) override
+    {
+        return KWPtr<VxImageSource>(source.get());
+    }
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override
+    {
+        const KWRect<int>& b = source->box;
+        *rect = KWRect<double>(b.x, b.y, b.width, b.height);
+    }
+    void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override
+    {
+        getBounds(rect, state);
+    }
+    KWPtr<ColourSource> source;
+};
+
+TEST_F(RenderServicesTest, ThePictureOfASceneNodeAtATime)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* layer = new ColourLayer(KWRect<int>(2, 3, 4, 2));
+    document.getScene()->addRootNodeBefore(layer, nullptr);
+    filtertest::CPUParameters cpu;
+    VxAgent agent(cpu.p, true);
+    QVRenderParams params;
+    params.setFieldRenderingMode(2);
+    FxRenderInfo info;
+    info.time.frame = 4.5;
+
+    std::shared_ptr<FxBitmap> out;
+    EXPECT_TRUE(QVExtendaImageConverter::getBitmapAtTime(out, kCMTimeZero, nullptr, filter, {}, params, agent, info,
+                                                         false));
+    EXPECT_EQ(out, nullptr) << "no node: nothing, and no failure";
+
+    const struct {
+        const char* what;
+        std::int32_t code;
+        const KWRect<int>* region;
+        KWRect<int> expected;
+    } cases[] = {
+        {"floats over the layer", kFxDepth_FLOAT32, nullptr, {2, 3, 4, 2}},
+        {"bytes over the layer", kFxDepth_UINT8, nullptr, {2, 3, 4, 2}},
+    };
+    const KWRect<int> part(3, 4, 2, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        info.depth = c.code;
+        out.reset();
+        ASSERT_TRUE(QVExtendaImageConverter::getBitmapAtTime(out, kCMTimeZero, layer, filter, {}, params, agent, info,
+                                                             false, nullptr, c.region));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->info().width, c.expected.width);
+        EXPECT_EQ(out->info().height, c.expected.height);
+        EXPECT_EQ(out->bounds().left, c.expected.x);
+        EXPECT_EQ(out->bounds().bottom, c.expected.y);
+        EXPECT_EQ(out->bounds().right, c.expected.x + c.expected.width);
+        EXPECT_EQ(out->bounds().top, c.expected.y + c.expected.height);
+        EXPECT_EQ(out->fieldOrder(), 2);
+        EXPECT_EQ(out->info().field, 1) << "the second half of frame 4, lower field first";
+        for (int row = 0; row < c.expected.height; ++row)
+            for (int x = 0; x < c.expected.width; ++x) {
+                const NBVec4f want = colourAt(c.expected.x + x, c.expected.y + row);
+                const auto* base = static_cast<const std::uint8_t*>(out->data) + row * out->rowBytes;
+                float argb[4];
+                if (c.code == kFxDepth_FLOAT32) {
+                    std::memcpy(argb, base + 16 * x, 16);
+                } else {
+                    for (int k = 0; k < 4; ++k)
+                        argb[k] = float(base[4 * x + k]) / 255.0f;
+                }
+                const float tolerance = c.code == kFxDepth_FLOAT32 ? 1e-6f : 1.0f / 255.0f;
+                EXPECT_NEAR(argb[0], want.w, tolerance) << x << ", " << row;
+                EXPECT_NEAR(argb[1], want.x, tolerance) << x << ", " << row;
+                EXPECT_NEAR(argb[2], want.y, tolerance) << x << ", " << row;
+                EXPECT_NEAR(argb[3], want.z, tolerance) << x << ", " << row;
+            }
+    }
+    // A region of its own.
+    info.depth = kFxDepth_FLOAT32;
+    ASSERT_TRUE(QVExtendaImageConverter::getBitmapAtTime(out, kCMTimeZero, layer, filter, {}, params, agent, info,
+                                                         false, nullptr, &part));
+    EXPECT_EQ(out->info().width, 2);
+    EXPECT_EQ(out->info().height, 1);
+    float first[4];
+    std::memcpy(first, out->data, 16);
+    EXPECT_NEAR(first[1], colourAt(3, 4).x, 1e-6);
+    EXPECT_NEAR(first[2], colourAt(3, 4).y, 1e-6);
+
+    // Bounds of negative size fail.
+    auto* empty = new ColourLayer(KWRect<int>(0, 0, -1, 2));
+    document.getScene()->addRootNodeBefore(empty, nullptr);
+    EXPECT_FALSE(QVExtendaImageConverter::getBitmapAtTime(out, kCMTimeZero, empty, filter, {}, params, agent, info,
+                                                          false));
+    EXPECT_EQ(QVExtendaImageConverter::getFootageFieldMode(nullptr), 0);
 }
 
 // --- Engine calls passed on ---------------------------------------------------------------------------
