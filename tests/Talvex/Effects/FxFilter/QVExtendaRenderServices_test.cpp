@@ -21,6 +21,8 @@
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -792,6 +794,75 @@ TEST_F(RenderServicesTest, ThePictureOfASceneNodeAtATime)
     EXPECT_FALSE(QVExtendaImageConverter::getBitmapAtTime(out, kCMTimeZero, empty, filter, {}, params, agent, info,
                                                           false));
     EXPECT_EQ(QVExtendaImageConverter::getFootageFieldMode(nullptr), 0);
+}
+
+TEST_F(RenderServicesTest, ImageGraphPicturesOfImageParameters)
+{
+    QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<TwoImagesPlugIn>());
+    QVDocument document(false);
+    QVFxFilter* filter = build(document, kImagesUUID);
+    auto* layer = new ColourLayer(KWRect<int>(10, 20, 100, 50));
+    document.getScene()->addRootNodeBefore(layer, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    dynamic_cast<QVChannel*>(handler.channelWithID(1))->setValue(kCMTimeZero, double(layer->getInstanceID()));
+    FxRenderInfo info;
+    info.depth = kFxDepth_FLOAT32;
+    FxNimbrelImage* image = reinterpret_cast<FxNimbrelImage*>(1);
+
+    // Outside a render: no images.
+    EXPECT_FALSE(handler.getNimbrelImage(&image, nullptr, nullptr, info, 1, FxTime{}));
+    EXPECT_EQ(image, nullptr);
+
+    const struct {
+        const char* what;
+        int support;
+        NBRect dod;
+    } cases[] = {
+        {"a render that follows pixel transforms", 6, NBRect{10, 20, 110, 70}},
+        {"support 3 still follows them", 3, NBRect{10, 20, 110, 70}},
+        // The text-layer case of a layer: centre (60, 45) moved to the origin.
+        {"a render below support 3 gets the layer centred", 2, NBRect{-50, -25, 50, 25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        filtertest::CPUParameters cpu;
+        VxAgent agent(cpu.p, true);
+        agent.pixelTransformSupport = c.support;
+        QVRenderParams params;
+        QVExtendaRenderContextSentinel sentinel(*filter, params);
+        QVExtendaRenderContextManager* manager = handler.contextManager();
+        manager->setThreadInfo({}, &agent, &params);
+        manager->setIsRendering(true);
+
+        double offsetX = 7.0;
+        image = nullptr;
+        EXPECT_TRUE(handler.getNimbrelImage(&image, &offsetX, nullptr, info, 2, FxTime{}));
+        EXPECT_EQ(image, nullptr) << "the second parameter names nothing";
+        ASSERT_TRUE(handler.getNimbrelImage(&image, &offsetX, nullptr, info, 1, FxTime{}));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(offsetX, 7.0) << "not written";
+        EXPECT_EQ(image->kind(), FxImage::kNimbrel);
+        EXPECT_EQ(image->info().width, 100);
+        EXPECT_EQ(image->info().height, 50);
+        EXPECT_EQ(image->info().depth, 32);
+        EXPECT_EQ(image->boundsRect()[0], 10.0);
+        EXPECT_EQ(image->boundsRect()[2], 100.0);
+        const FxRect dod = image->bounds();
+        EXPECT_EQ(dod.left, c.dod.x0);
+        EXPECT_EQ(dod.bottom, c.dod.y0);
+        EXPECT_EQ(dod.right, c.dod.x1);
+        EXPECT_EQ(dod.top, c.dod.y1);
+        // Its corner pixel is the layer's corner pixel.
+        auto* graph = static_cast<NBNode*>(image->node);
+        const std::vector<NBVec4f> px =
+            filtertest::pixelsOf(cpu.renderer.get(), graph, NBRect{c.dod.x0, c.dod.y0, c.dod.x0 + 1, c.dod.y0 + 1});
+        EXPECT_NEAR(px[0].x, colourAt(10, 20).x, 1e-6);
+        EXPECT_NEAR(px[0].y, colourAt(10, 20).y, 1e-6);
+        EXPECT_NEAR(px[0].w, 1.0f, 1e-6);
+        manager->setIsRendering(false);
+    }
+    EXPECT_TRUE(QVExtendaParameterHandler::restrictsNimbrelImage(layer));
+    EXPECT_FALSE(QVExtendaParameterHandler::restrictsNimbrelImage(nullptr));
 }
 
 // --- Engine calls passed on ---------------------------------------------------------------------------
