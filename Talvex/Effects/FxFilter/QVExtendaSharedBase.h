@@ -198,6 +198,9 @@ public:
     bool isTimeIndependent() const;
     /// "IsThreadSafe": renders of one instance may run at once.
     bool canRenderThreadSafely() const;
+    /// The bundle plug-in's static property `key` into `value`; false when
+    /// it states none (or there is no plug-in object).
+    bool staticProperty(const char* key, double* value) const;
     /// Whether the plug-in answers blend options.
     bool implementsBlendOptions() const;
     /// The filtered-edges flag stored by the last render.

@@ -102,6 +102,21 @@ KWRect<int> centred(int w, int h, double tx, double ty)
     return QVExtenda_OutputNodeRect(w, h, tx, ty);
 }
 
+/// What a render found on its thread before it prepared the API objects:
+/// a render nested in another on the same thread (an image parameter's
+/// layer with a plug-in of its own) gives the outer one its state back.
+struct SavedRenderState {
+    QVExtenda3DAPI::ThreadData threeD;
+    QVFxPixelTransformsHandler::ThreadData transforms;
+    const QVProcessControl* control = nullptr;
+};
+
+std::vector<SavedRenderState>& savedStates()
+{
+    thread_local std::vector<SavedRenderState> states;
+    return states;
+}
+
 } // namespace
 
 // --- Around a render -----------------------------------------------------------------------------
@@ -143,6 +158,8 @@ void QVExtendaSharedBase::prepareHandlersForRendering(VxAgent* agent, const KWPt
                                                       const QVRenderParams& params, const Matrix* pre,
                                                       const Matrix* post)
 {
+    savedStates().push_back(SavedRenderState{QVExtenda3DAPI::threadData(), QVFxPixelTransformsHandler::threadData(),
+                                             QVExtendaProgressAPI::sharedProgressAPI().processControl()});
     setup3DAPI(agent);
     if (QVExtendaRenderContextManager* manager = _handler.contextManager())
         manager->setThreadInfo(input, agent, &params);
@@ -174,6 +191,17 @@ void QVExtendaSharedBase::cleanupHandlersAfterRendering()
         transforms->setPreTransform(&identity);
         transforms->setPostTransform(&identity);
     }
+    // Inside another render on this thread, that render's state comes back.
+    std::vector<SavedRenderState>& saved = savedStates();
+    if (saved.empty())
+        return;
+    const SavedRenderState state = saved.back();
+    saved.pop_back();
+    if (saved.empty() && !state.transforms.agent)
+        return;
+    QVExtenda3DAPI::threadData() = state.threeD;
+    QVFxPixelTransformsHandler::threadData() = state.transforms;
+    QVExtendaProgressAPI::sharedProgressAPI().setProcessControl(state.control);
 }
 
 FxRenderInfo QVExtendaSharedBase::CalculateRenderInfo(const FxTime& time, const KWVector2<double>& scale, int depth,

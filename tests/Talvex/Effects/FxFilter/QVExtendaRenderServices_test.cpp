@@ -865,6 +865,112 @@ TEST_F(RenderServicesTest, ImageGraphPicturesOfImageParameters)
     EXPECT_FALSE(QVExtendaParameterHandler::restrictsNimbrelImage(nullptr));
 }
 
+TEST_F(RenderServicesTest, ARenderNestedInAnotherOnOneThreadGivesTheOuterOneItsStateBack)
+{
+    QVDocument document(false);
+    QVFxFilter* outer = build(document);
+    QVFxFilter* inner = build(document);
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    const Matrix outerPixel(1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    const Matrix innerPixel(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    VxAgent outerAgent(parameters, &outerPixel, false);
+    VxAgent innerAgent(parameters, &innerPixel, false);
+    QVRenderParams outerParams, innerParams;
+    QVProcessControl outerControl, innerControl;
+    outerParams.setProcessControl(&outerControl);
+    innerParams.setProcessControl(&innerControl);
+    const Matrix post(1, 0, 0, -7, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    QVExtendaProgressAPI& progress = QVExtendaProgressAPI::sharedProgressAPI();
+
+    outer->prepareHandlersForRendering(&outerAgent, {}, outerParams, nullptr, &post);
+    inner->prepareHandlersForRendering(&innerAgent, {}, innerParams, nullptr, nullptr);
+    EXPECT_EQ(QVFxPixelTransformsHandler::threadData().agent, &innerAgent);
+    EXPECT_EQ(progress.processControl(), &innerControl);
+    inner->cleanupHandlersAfterRendering();
+    // The outer plug-in, still rendering, sees its own render again.
+    EXPECT_EQ(QVFxPixelTransformsHandler::threadData().agent, &outerAgent);
+    EXPECT_TRUE(equal(QVFxPixelTransformsHandler::threadData().postTransform, post));
+    EXPECT_EQ(progress.processControl(), &outerControl);
+    EXPECT_TRUE(QVFxLightingAPIHandler::threadData().access);
+    EXPECT_EQ(outer->getAPIManager()->referenceCount("FxProgressAPI"), 1);
+    outer->cleanupHandlersAfterRendering();
+    EXPECT_EQ(QVFxPixelTransformsHandler::threadData().agent, nullptr);
+    EXPECT_TRUE(equal(QVFxPixelTransformsHandler::threadData().postTransform, Matrix()));
+    EXPECT_EQ(progress.processControl(), nullptr);
+    EXPECT_FALSE(QVFxLightingAPIHandler::threadData().access);
+}
+
+TEST_F(RenderServicesTest, CentringOfSpecialLayersAndItsUndo)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    std::vector<std::string> log;
+    auto* element = new NotingElement("plain", &log, 0);
+    document.getScene()->addRootNodeBefore(element, nullptr);
+    const struct {
+        const char* what;
+        const QVSceneNode* node;
+        int support;
+        KWRect<int> pixels;
+        bool centred;
+        KWVector2<int> offset;
+    } cases[] = {
+        {"a layer, support 2", filter->getOwner(), 2, {10, 20, 100, 50}, true, {-60, -45}},
+        {"a layer, odd sizes", filter->getOwner(), 0, {0, 0, 5, 3}, true, {-2, -1}},
+        {"a layer, negative corner", filter->getOwner(), 2, {-7, -3, 4, 4}, true, {5, 1}},
+        {"a layer, support 3", filter->getOwner(), 3, {10, 20, 100, 50}, false, {0, 0}},
+        {"a plain element", element, 0, {10, 20, 100, 50}, false, {0, 0}},
+        {"no node", nullptr, 0, {10, 20, 100, 50}, false, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        KWVector2<int> offset(9, 9);
+        EXPECT_EQ(QVFxFilter::centringOffset(c.node, c.support, c.pixels, offset), c.centred) << c.what;
+        EXPECT_EQ(offset.x, c.offset.x) << c.what;
+        EXPECT_EQ(offset.y, c.offset.y) << c.what;
+    }
+
+    // The input moved to the origin, and the result moved back.
+    filtertest::CPUParameters cpu;
+    VxAgent agent(cpu.p, true);
+    KWPtr<ColourSource> source(new ColourSource(KWRect<int>(10, 20, 100, 50)));
+    const NBRef<NBNode> node = source->getNimbrel(agent);
+    QVRenderParams params;
+    const KWVector2<int> offset(-60, -45);
+    const NBRef<NBNode> moved = QVFxFilter::offsetNode(node, offset, params);
+    const NBRef<NBNode> back = QVFxFilter::unOffsetNode(moved, offset, params);
+    const std::vector<NBVec4f> atOrigin = filtertest::pixelsOf(cpu.renderer.get(), moved.get(), NBRect{-50, -25, -49, -24});
+    const std::vector<NBVec4f> again = filtertest::pixelsOf(cpu.renderer.get(), back.get(), NBRect{10, 20, 110, 70});
+    EXPECT_NEAR(atOrigin[0].x, colourAt(10, 20).x, 1e-6);
+    EXPECT_NEAR(atOrigin[0].y, colourAt(10, 20).y, 1e-6);
+    for (int y = 20; y < 70; y += 7)
+        for (int x = 10; x < 110; x += 9) {
+            const NBVec4f& p = again[std::size_t((y - 20) * 100 + (x - 10))];
+            EXPECT_NEAR(p.x, colourAt(x, y).x, 1e-6) << x << ", " << y;
+            EXPECT_NEAR(p.y, colourAt(x, y).y, 1e-6) << x << ", " << y;
+            EXPECT_NEAR(p.w, 1.0f, 1e-6) << x << ", " << y;
+        }
+}
+
+TEST_F(RenderServicesTest, ReadyingTheAgentForThePlugIn)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document); // a plug-in without a "UseSourcePixelSpace" property
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    const struct {
+        int support;
+        int imageSpace;
+        bool changed;
+    } cases[] = {{6, 0, false}, {4, 0, false}, {3, 0, true}, {0, 0, true}, {2, 2, false}};
+    for (const auto& c : cases) {
+        VxAgent agent(parameters, true);
+        agent.pixelTransformSupport = c.support;
+        agent.imageSpace = c.imageSpace;
+        EXPECT_EQ(filter->adjustAgent(agent, FxRenderInfo{}), c.changed) << c.support << "/" << c.imageSpace;
+        EXPECT_EQ(agent.useSourcePixelSpace, c.changed) << c.support << "/" << c.imageSpace;
+    }
+    EXPECT_EQ(QVFxFilter::edgeModeOfThisThread(), 0) << "the plug-in asks for no edge mode";
+}
+
 // --- Engine calls passed on ---------------------------------------------------------------------------
 
 TEST_F(RenderServicesTest, EngineCallsReachTheNodesOfImageParameters)
