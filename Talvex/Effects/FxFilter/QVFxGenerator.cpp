@@ -20,6 +20,13 @@
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVShowTooLargeDialog.h>
+#include <runtime/Log.h>
+#include <runtime/MainLoop.h>
 #include <Talvex/RenderEngine/QVVxFxGenerator.h>
 
 #include <Vantrix/VxAgent.h>
@@ -181,11 +188,22 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
         ~Done() { handler.setIsRendering(false); }
     } done{getParameterHandler()};
 
-    // The generator's own rectangle, in the pixels of the pull.
+    // The generator's own rectangle, in the pixels of the pull; a plug-in
+    // drawing in screen space draws over the scene's frame, the agent's
+    // origin moved to its middle.
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
     QVRenderState state = params.getRenderState();
     state.time = time;
-    getOriginalBounds(bounds, state);
+    if (QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(time)) {
+        const QVScene* scene = getParameterHandler().scene();
+        bounds = screenSpaceBounds(scene);
+        if (scene && agent.pixelTransform)
+            agent.setPixelTransform(screenSpacePixelTransform(*agent.pixelTransform, params.getResolution().x,
+                                                              params.getResolution().y, scene->getSettings().width,
+                                                              scene->getSettings().height));
+    } else {
+        getOriginalBounds(bounds, state);
+    }
     const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
     KWRect<double> mapped(0.0, 0.0, -1.0, -1.0);
     if (!(bounds.width > 0.0) || !(bounds.height > 0.0) || !pixel.transformRect(bounds, mapped) ||
@@ -196,9 +214,17 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     const KWRect<int> pixels(int(x0), int(y0), int(std::ceil(mapped.x + mapped.width) - x0),
                              int(std::ceil(mapped.y + mapped.height) - y0));
 
-    if (getPlugInObject() && isBundleGenerator(*plugIn))
-        return renderBundleGenerator(agent, time, params, state, pixels, std::hypot(pixel[0][0], pixel[1][0]),
+    if (getPlugInObject() && isBundleGenerator(*plugIn)) {
+        // Images in memory or textures are limited to the largest texture.
+        KWRect<int> limited = pixels;
+        if (!doesSupportNimbrelRendering(time)) {
+            const KWRect<double> clamped = QVExtenda_ClampRectToMaxTextureSize(
+                KWRect<double>(pixels.x, pixels.y, pixels.width, pixels.height), QVFxFilter::maxTextureSize());
+            limited = KWRect<int>(int(clamped.x), int(clamped.y), int(clamped.width), int(clamped.height));
+        }
+        return renderBundleGenerator(agent, time, params, state, limited, std::hypot(pixel[0][0], pixel[1][0]),
                                      std::hypot(pixel[0][1], pixel[1][1]));
+    }
 
     QVEffectPlugInRender request;
     request.instance = this;
@@ -228,7 +254,73 @@ void QVFxGenerator::print(std::ostream& os, int indent) const
 
 KWPtr<VxImageSource> QVFxGenerator::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&, bool)
 {
+    // A picture larger than the largest texture is reduced: the user hears of it.
+    if (getPlugInObject() && !doesSupportNimbrelRendering(params.getTime())) {
+        KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+        getOriginalBounds(bounds, params.getRenderState());
+        const int maxSize = QVFxFilter::maxTextureSize();
+        if (isTooBig(bounds, 1.0, 1.0, maxSize))
+            reportTooBig(maxSize, params.getDepth());
+    }
     return KWPtr<VxImageSource>(new QVVxFxGenerator(this, params, false));
+}
+
+KWRect<double> QVFxGenerator::screenSpaceBounds(const QVScene* scene)
+{
+    if (!scene)
+        return KWRect<double>(0.0, 0.0, -1.0, -1.0);
+    const double w = scene->getSettings().width;
+    const double h = scene->getSettings().height;
+    return KWRect<double>(-w / 2.0, -h / 2.0, w, h);
+}
+
+KWMatrix44Tmpl<double> QVFxGenerator::screenSpacePixelTransform(const KWMatrix44Tmpl<double>& m, double sx,
+                                                                double sy, double sceneWidth, double sceneHeight)
+{
+    KWMatrix44Tmpl<double> out = m;
+    const double w = m(3, 3) != 0.0 ? m(3, 3) : 1.0;
+    const double dx = sx * sceneWidth / 2.0 - m(0, 3) / w;
+    const double dy = sy * sceneHeight / 2.0 - m(1, 3) / w;
+    for (int c = 0; c < 4; ++c) {
+        if (dx != 0.0)
+            out(0, c) += dx * m(3, c);
+        if (dy != 0.0)
+            out(1, c) += dy * m(3, c);
+    }
+    return out;
+}
+
+bool QVFxGenerator::isTooBig(const KWRect<double>& bounds, double resolutionX, double resolutionY, int maxSize)
+{
+    return bounds.width * resolutionX > maxSize || bounds.height * resolutionY > maxSize;
+}
+
+void QVFxGenerator::reportTooBig(int maxSize, int bitDepth)
+{
+    ++_tooBigReports;
+    const KWString title = getName();
+    rt::Log::writef(rt::LogLevel::Warning, "Extenda: the image of %s is larger than %d pixels and was reduced",
+                    title.toUTF8().c_str(), maxSize);
+    if (theApp && theApp->noUI)
+        return;
+    // Render sources are made on render threads: the alert belongs to the main loop.
+    auto show = [title, bitDepth, maxSize] {
+        QVShowTooLargeDialog(title, QVLocalizedString("Generator is too big message"), true, bitDepth, maxSize);
+    };
+    if (rt::MainLoop* loop = rt::MainLoop::main(); loop && !rt::MainLoop::isMainThread())
+        loop->post(show);
+    else
+        show();
+}
+
+bool QVFxGenerator::parseBegin(KWSerializerReadStream& stream)
+{
+    // The point conventions of the file's version, before its own values
+    // are read (which then stand).
+    setDocumentVersion(int(stream.getMajorVersion()));
+    updateFlipChannel();
+    updateAbsolutePointsChannel();
+    return QVImageGenerator::parseBegin(stream);
 }
 
 void QVFxGenerator::getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) { getBounds(&rect, state); }
