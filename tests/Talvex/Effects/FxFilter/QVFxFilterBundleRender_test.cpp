@@ -251,6 +251,38 @@ TEST_F(ServiceBundleRenderTest, TheInvertAsAServiceRendersTheSameBytesAsInProces
     }
 }
 
+TEST_F(ServiceBundleRenderTest, APlugInInItsOwnProcessAsksTheHostAboutTheRenderUnderWay)
+{
+    QVFxFilter* filter = attach("7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A09");
+    ASSERT_TRUE(filter->isXPCBasedPlugin());
+    _scene->getSettings().setFrameRate(25.0, false);
+    filtertest::CPUParameters cpu;
+    VxSimpleCamera camera;
+    camera.setAngleOfView(90.0);
+    cpu.p.camera = &camera;
+    const VxAgent::Matrix pixel(1, 0, 0, 30, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    KWPtr<PatternSource> source(new PatternSource(KWRect<int>(0, 0, 4, 4)));
+    KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, QVRenderParams(), false));
+    node->setInput(source.get());
+    VxAgent agent(cpu.p, &pixel, true);
+    NBRef<NBNode> output = agent.getNimbrel(node.get());
+    ASSERT_TRUE(output);
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), output.get(), NBRect{-10, -10, 50, 20});
+    int seen = 0;
+    for (const NBVec4f& p : px) {
+        if (p.w < 0.5f)
+            continue;
+        ++seen;
+        // The plug-in follows no pixel transforms (support 0): the render
+        // resamples its image, and on a layer its 4 x 4 input is centred on
+        // the origin, which the pixel transform says by its offset (-2, -2).
+        EXPECT_NEAR(p.x, -0.02f, 1e-6f) << "the pixel transform of this render";
+        EXPECT_NEAR(p.y, 0.15f, 1e-6f) << "25 fps: 15000/600";
+        EXPECT_NEAR(p.z, 0.18f, 1e-6f) << "the camera's focal length";
+    }
+    EXPECT_EQ(seen, 16);
+}
+
 TEST_F(ServiceBundleRenderTest, ALostProcessFailsItsFrameAndAMisbehavingPlugInIsSkippedAndTurnedOff)
 {
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
