@@ -534,3 +534,118 @@ void ExtendaRemoteHostAPIs::convertPointFromSpace(std::uint32_t fromSpace, doubl
 {
     ADN_FORWARD(FxOnScreenControlAPI, convertPointFromSpace, fromSpace, fromX, fromY, toSpace, toX, toY);
 }
+
+// --- The render-time protocols, asked of the host ---
+
+FxMatrix44 ExtendaRemoteHostAPIs::cameraMatrixAtTime(double time) { ADN_FORWARD(Fx3DAPI, cameraMatrixAtTime, time); }
+FxMatrix44 ExtendaRemoteHostAPIs::layerMatrixAtTime(double time) { ADN_FORWARD(Fx3DAPI, layerMatrixAtTime, time); }
+double ExtendaRemoteHostAPIs::focalLengthAtTime(double time) { ADN_FORWARD(Fx3DAPI, focalLengthAtTime, time); }
+bool ExtendaRemoteHostAPIs::is3D() { ADN_FORWARD(Fx3DAPI, is3D); }
+FxMatrix44 ExtendaRemoteHostAPIs::worldToFilmMatrix() { ADN_FORWARD(Fx3DAPI_v2, worldToFilmMatrix); }
+FxMatrix44 ExtendaRemoteHostAPIs::worldToObjectMatrix() { ADN_FORWARD(Fx3DAPI_v2, worldToObjectMatrix); }
+FxMatrix44 ExtendaRemoteHostAPIs::worldToEyeMatrix() { ADN_FORWARD(Fx3DAPI_v2, worldToEyeMatrix); }
+bool ExtendaRemoteHostAPIs::isUsingCamera() { ADN_FORWARD(Fx3DAPI_v2, isUsingCamera); }
+double ExtendaRemoteHostAPIs::focalLengthAtFxTime(FxTime time) { ADN_FORWARD(Fx3DAPI_v3, focalLengthAtFxTime, time); }
+FxMatrix44 ExtendaRemoteHostAPIs::pixelTransform() { ADN_FORWARD(FxPixelTransformsAPI, pixelTransform); }
+FxMatrix44 ExtendaRemoteHostAPIs::inversePixelTransform() { ADN_FORWARD(FxPixelTransformsAPI, inversePixelTransform); }
+FxMatrix44 ExtendaRemoteHostAPIs::destinationPixelTransform()
+{
+    ADN_FORWARD(FxPixelTransformsAPI, destinationPixelTransform);
+}
+FxMatrix44 ExtendaRemoteHostAPIs::destinationInversePixelTransform()
+{
+    ADN_FORWARD(FxPixelTransformsAPI, destinationInversePixelTransform);
+}
+FxMatrix44 ExtendaRemoteHostAPIs::colorMatrixFromDesiredRGBToYCbCrAtTime(FxTime time)
+{
+    ADN_FORWARD(FxColorGamutAPI, colorMatrixFromDesiredRGBToYCbCrAtTime, time);
+}
+FxMatrix44 ExtendaRemoteHostAPIs::colorMatrixFromYCbCrToDesiredRGBAtTime(FxTime time)
+{
+    ADN_FORWARD(FxColorGamutAPI, colorMatrixFromYCbCrToDesiredRGBAtTime, time);
+}
+std::uint32_t ExtendaRemoteHostAPIs::colorPrimaries() { ADN_FORWARD(FxColorGamutAPI, colorPrimaries); }
+std::uint32_t ExtendaRemoteHostAPIs::numberOfLightsAtTime(double time)
+{
+    ADN_FORWARD(FxLightingAPI, numberOfLightsAtTime, time);
+}
+double ExtendaRemoteHostAPIs::startTimeForEffect() { ADN_FORWARD(FxTimingAPI, startTimeForEffect); }
+double ExtendaRemoteHostAPIs::durationForEffect() { ADN_FORWARD(FxTimingAPI, durationForEffect); }
+double ExtendaRemoteHostAPIs::startTimeOfInputToFilter() { ADN_FORWARD(FxTimingAPI, startTimeOfInputToFilter); }
+double ExtendaRemoteHostAPIs::durationOfInputToFilter() { ADN_FORWARD(FxTimingAPI, durationOfInputToFilter); }
+double ExtendaRemoteHostAPIs::startTimeOfImageParm(std::uint32_t parmId)
+{
+    ADN_FORWARD(FxTimingAPI, startTimeOfImageParm, parmId);
+}
+double ExtendaRemoteHostAPIs::durationOfImageParm(std::uint32_t parmId)
+{
+    ADN_FORWARD(FxTimingAPI, durationOfImageParm, parmId);
+}
+double ExtendaRemoteHostAPIs::inPointOfTimelineForEffect() { ADN_FORWARD(FxTimingAPI, inPointOfTimelineForEffect); }
+double ExtendaRemoteHostAPIs::outPointOfTimelineForEffect() { ADN_FORWARD(FxTimingAPI, outPointOfTimelineForEffect); }
+double ExtendaRemoteHostAPIs::timelineTimeFromInputTime(double time)
+{
+    ADN_FORWARD(FxTimingAPI, timelineTimeFromInputTime, time);
+}
+double ExtendaRemoteHostAPIs::inputTimeFromTimelineTime(double time)
+{
+    ADN_FORWARD(FxTimingAPI, inputTimeFromTimelineTime, time);
+}
+double ExtendaRemoteHostAPIs::timelineTimeFromImageTime(double time, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxTimingAPI, timelineTimeFromImageTime, time, parmId);
+}
+double ExtendaRemoteHostAPIs::imageTimeFromTimelineTime(std::uint32_t parmId, double time)
+{
+    ADN_FORWARD(FxTimingAPI, imageTimeFromTimelineTime, parmId, time);
+}
+double ExtendaRemoteHostAPIs::startTimeOfInputAToTransition()
+{
+    ADN_FORWARD(FxTimingAPI, startTimeOfInputAToTransition);
+}
+double ExtendaRemoteHostAPIs::startTimeOfInputBToTransition()
+{
+    ADN_FORWARD(FxTimingAPI, startTimeOfInputBToTransition);
+}
+double ExtendaRemoteHostAPIs::durationOfInputAToTransition() { ADN_FORWARD(FxTimingAPI, durationOfInputAToTransition); }
+double ExtendaRemoteHostAPIs::durationOfInputBToTransition() { ADN_FORWARD(FxTimingAPI, durationOfInputBToTransition); }
+double ExtendaRemoteHostAPIs::timelineTimeFromInputATime(double time)
+{
+    ADN_FORWARD(FxTimingAPI, timelineTimeFromInputATime, time);
+}
+double ExtendaRemoteHostAPIs::timelineTimeFromInputBTime(double time)
+{
+    ADN_FORWARD(FxTimingAPI, timelineTimeFromInputBTime, time);
+}
+double ExtendaRemoteHostAPIs::inputATimeFromTimelineTime(double time)
+{
+    ADN_FORWARD(FxTimingAPI, inputATimeFromTimelineTime, time);
+}
+double ExtendaRemoteHostAPIs::inputBTimeFromTimelineTime(double time)
+{
+    ADN_FORWARD(FxTimingAPI, inputBTimeFromTimelineTime, time);
+}
+std::uint64_t ExtendaRemoteHostAPIs::timelineFpsNumeratorForEffect()
+{
+    ADN_FORWARD(FxTimingAPI, timelineFpsNumeratorForEffect);
+}
+std::uint64_t ExtendaRemoteHostAPIs::timelineFpsDenominatorForEffect()
+{
+    ADN_FORWARD(FxTimingAPI, timelineFpsDenominatorForEffect);
+}
+std::uint32_t ExtendaRemoteHostAPIs::fieldOrderForInputToFilter()
+{
+    ADN_FORWARD(FxTimingAPI, fieldOrderForInputToFilter);
+}
+std::uint32_t ExtendaRemoteHostAPIs::fieldOrderForImageParm(std::uint32_t parmId)
+{
+    ADN_FORWARD(FxTimingAPI, fieldOrderForImageParm, parmId);
+}
+std::uint32_t ExtendaRemoteHostAPIs::fieldOrderForInputAToTransition()
+{
+    ADN_FORWARD(FxTimingAPI, fieldOrderForInputAToTransition);
+}
+std::uint32_t ExtendaRemoteHostAPIs::fieldOrderForInputBToTransition()
+{
+    ADN_FORWARD(FxTimingAPI, fieldOrderForInputBToTransition);
+}

@@ -190,6 +190,56 @@ public:
     void currentFxTime(FxTime* time) override;
     bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) override;
     bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) override;
+    // Fx3DAPI: the host's answers for the render under way.
+    FxMatrix44 cameraMatrixAtTime(double time) override;
+    FxMatrix44 layerMatrixAtTime(double time) override;
+    double focalLengthAtTime(double time) override;
+    bool is3D() override;
+    // Fx3DAPI_v2: the host's answers for the render under way.
+    FxMatrix44 worldToFilmMatrix() override;
+    FxMatrix44 worldToObjectMatrix() override;
+    FxMatrix44 worldToEyeMatrix() override;
+    bool isUsingCamera() override;
+    // Fx3DAPI_v3: the host's answers for the render under way.
+    double focalLengthAtFxTime(FxTime time) override;
+    // FxPixelTransformsAPI: the host's answers for the render under way.
+    FxMatrix44 pixelTransform() override;
+    FxMatrix44 inversePixelTransform() override;
+    FxMatrix44 destinationPixelTransform() override;
+    FxMatrix44 destinationInversePixelTransform() override;
+    // FxColorGamutAPI: the host's answers for the render under way.
+    FxMatrix44 colorMatrixFromDesiredRGBToYCbCrAtTime(FxTime time) override;
+    FxMatrix44 colorMatrixFromYCbCrToDesiredRGBAtTime(FxTime time) override;
+    std::uint32_t colorPrimaries() override;
+    // FxLightingAPI: the host's answers for the render under way.
+    std::uint32_t numberOfLightsAtTime(double time) override;
+    // FxTimingAPI: the host's answers for the render under way.
+    double startTimeForEffect() override;
+    double durationForEffect() override;
+    double startTimeOfInputToFilter() override;
+    double durationOfInputToFilter() override;
+    double startTimeOfImageParm(std::uint32_t parmId) override;
+    double durationOfImageParm(std::uint32_t parmId) override;
+    double inPointOfTimelineForEffect() override;
+    double outPointOfTimelineForEffect() override;
+    double timelineTimeFromInputTime(double time) override;
+    double inputTimeFromTimelineTime(double time) override;
+    double timelineTimeFromImageTime(double time, std::uint32_t parmId) override;
+    double imageTimeFromTimelineTime(std::uint32_t parmId, double time) override;
+    double startTimeOfInputAToTransition() override;
+    double startTimeOfInputBToTransition() override;
+    double durationOfInputAToTransition() override;
+    double durationOfInputBToTransition() override;
+    double timelineTimeFromInputATime(double time) override;
+    double timelineTimeFromInputBTime(double time) override;
+    double inputATimeFromTimelineTime(double time) override;
+    double inputBTimeFromTimelineTime(double time) override;
+    std::uint64_t timelineFpsNumeratorForEffect() override;
+    std::uint64_t timelineFpsDenominatorForEffect() override;
+    std::uint32_t fieldOrderForInputToFilter() override;
+    std::uint32_t fieldOrderForImageParm(std::uint32_t parmId) override;
+    std::uint32_t fieldOrderForInputAToTransition() override;
+    std::uint32_t fieldOrderForInputBToTransition() override;
     void convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY, std::uint32_t toSpace,
                                double* toX, double* toY) override;
 

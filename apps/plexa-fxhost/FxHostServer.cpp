@@ -260,6 +260,27 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
         } else {
             reply.put(plugIn.parameterChanged(parameter));
         }
+    } else if (op == "numberOfFramesToSchedule") {
+        FxTime time{};
+        std::uint32_t parameter = 0;
+        if (!request.get(time.frame) || !request.get(parameter) || !request.atEnd())
+            return false;
+        const bool asks = plugIn.capabilities() & kFxCapability_Scheduling;
+        reply.put(asks ? plugIn.numberOfFramesToScheduleAtRenderTime(time, parameter) : std::uint32_t(0));
+    } else if (op == "schedule") {
+        std::uint32_t count = 0;
+        std::uint32_t parameter = 0;
+        FxTime time{};
+        if (!request.get(count) || !request.get(parameter) || !request.get(time.frame) || !request.atEnd() ||
+            count == 0 || count > adnfxhost::kMaxScheduledFrames)
+            return false;
+        std::vector<FxTime> frames(count, time);
+        const bool ok = (plugIn.capabilities() & kFxCapability_Scheduling) &&
+                        plugIn.schedule(count, frames.data(), parameter, time);
+        reply.put(ok);
+        reply.put(count);
+        for (const FxTime& frame : frames)
+            reply.put(frame.frame);
     } else if (op == "oscIsPublishable") {
         reply.put(plugIn.oscIsPublishable());
     } else if (op == "destroyAllWindows") {

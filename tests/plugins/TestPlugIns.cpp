@@ -522,6 +522,44 @@ public:
     }
 };
 
+/// Writes what it learns of the render under way into every output pixel:
+/// alpha 1; red the pixel transform's x translation / 100; green 1 when the
+/// progress API is there; blue the 3D API's focal length / 100 (0 in a 2D
+/// render). Thread-safe, pixel independent.
+class TestRenderProbeFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        sink.setBool("IsThreadSafe", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo&) override
+    {
+        if (!bothBitmaps(output, input))
+            return false;
+        auto* transforms = fxAPI<FxPixelTransformsAPI>(apiManager());
+        auto* threeD = fxAPI<Fx3DAPI>(apiManager());
+        auto* progress = fxAPI<FxProgressAPI>(apiManager());
+        if (!transforms || !threeD)
+            return false;
+        const FxMatrix44 m = transforms->pixelTransform();
+        const float red = float(m.m[0][3] / 100.0);
+        const float green = progress ? 1.0f : 0.0f;
+        const float blue = float(threeD->focalLengthAtTime(0.0) / 100.0);
+        auto* out = static_cast<FxBitmap*>(output);
+        for (std::int32_t y = 0; y < out->info().height; ++y)
+            for (std::int32_t x = 0; x < out->info().width; ++x) {
+                setComponent(*out, x, y, 0, 1.0f);
+                setComponent(*out, x, y, 1, red);
+                setComponent(*out, x, y, 2, green);
+                setComponent(*out, x, y, 3, blue);
+            }
+        return true;
+    }
+};
+
 } // namespace
 
 #if defined(EXTENDA_TEST_BUNDLE_FILTERS)
@@ -539,6 +577,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestTextureInvertFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestImageTintFilter, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestSerialImageTintFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestRenderProbeFilter, kFxProtocol_Filter),
 };
 #elif defined(EXTENDA_TEST_BUNDLE_OSC)
 static const FxPlugInClassEntry kClasses[] = {

@@ -3,8 +3,10 @@
 // "Amount" read while rendering), and three that misbehave on frame 2: one
 // crashes, one hangs for ever, one writes a malformed record on the host's
 // socket before answering. And a filter that copies its input (the
-// round trip's benchmark), one that says what its process was given, and a
-// checkerboard generator.
+// round trip's benchmark), one that says what its process was given, a
+// checkerboard generator, a filter that asks for frames of another
+// picture to be scheduled, and one that reports what the host tells it of
+// the render under way.
 
 #include <extenda/FxBundle.h>
 
@@ -218,6 +220,57 @@ public:
     }
 };
 
+/// Reads one frame before and two frames after the render's from the
+/// picture its image parameter "Other" (1) names; copies its input.
+class TestServiceSchedule : public TestServicePassThrough {
+public:
+    using TestServicePassThrough::TestServicePassThrough;
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addImageReference("Other", 1, 0);
+    }
+    std::uint64_t capabilities() const override { return kFxCapability_Scheduling; }
+    std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime, std::uint32_t parmId) override
+    {
+        return parmId == 1 ? 2 : 0;
+    }
+    bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime) override
+    {
+        if (parmId != 1 || count != 2)
+            return false;
+        frames[0].frame = renderTime.frame - 1.0;
+        frames[1].frame = renderTime.frame + 2.0;
+        return true;
+    }
+};
+
+/// Writes what its process learns of the render under way from the host
+/// into every output pixel (floats, alpha first): alpha 1; red the pixel
+/// transform's x translation / 100; green the timeline's rate numerator /
+/// 100000; blue the focal length / 100.
+class TestServiceRenderProbe : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool renderOutput(FxImage* output, const FxImage*, const FxRenderInfo&) override
+    {
+        auto* transforms = fxAPI<FxPixelTransformsAPI>(apiManager());
+        auto* threeD = fxAPI<Fx3DAPI>(apiManager());
+        auto* timing = fxAPI<FxTimingAPI>(apiManager());
+        if (!output || output->kind() != FxImage::kBitmap || output->info().depth != FxImageInfo::kDepth32Float ||
+            !transforms || !threeD || !timing)
+            return false;
+        const float values[4] = {1.0f, float(transforms->pixelTransform().m[0][3] / 100.0),
+                                 float(double(timing->timelineFpsNumeratorForEffect()) / 100000.0),
+                                 float(threeD->focalLengthAtTime(0.0) / 100.0)};
+        auto* out = static_cast<FxBitmap*>(output);
+        for (std::int32_t y = 0; y < out->info().height; ++y)
+            for (std::int32_t x = 0; x < out->info().width; ++x)
+                std::memcpy(static_cast<char*>(out->data) + y * out->rowBytes + 16 * x, values, 16);
+        return true;
+    }
+};
+
 } // namespace
 
 static const FxPlugInClassEntry kClasses[] = {
@@ -228,6 +281,8 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServicePassThrough, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceReport, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceChecker, kFxProtocol_Generator),
+    EXTENDA_PLUGIN_CLASS(TestServiceSchedule, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceRenderProbe, kFxProtocol_Filter),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

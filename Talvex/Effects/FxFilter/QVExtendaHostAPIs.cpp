@@ -11,6 +11,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
@@ -93,6 +94,7 @@ unsigned QVExtendaHostPropertiesAPI::numberListProperty(const char* key, double*
 namespace {
 
 thread_local const std::atomic<bool>* tProgressControl = nullptr;
+thread_local const QVProcessControl* tProcessControl = nullptr;
 
 } // namespace
 
@@ -110,8 +112,14 @@ void QVExtendaProgressAPI::setControl(const std::atomic<bool>* aborted)
     tProgressControl = aborted;
 }
 
+void QVExtendaProgressAPI::setProcessControl(const QVProcessControl* control) { tProcessControl = control; }
+
+const QVProcessControl* QVExtendaProgressAPI::processControl() const { return tProcessControl; }
+
 bool QVExtendaProgressAPI::userHasCancelled() const
 {
+    if (tProcessControl && tProcessControl->isAborted())
+        return true;
     return tProgressControl && tProgressControl->load(std::memory_order_acquire);
 }
 

@@ -18,6 +18,7 @@
 
 class QVExtendaParameterHandler;
 class QVExtendaSharedBase;
+class QVProcessControl;
 
 /// The host's properties, one object for the process.
 class QV_EXPORT QVExtendaHostPropertiesAPI : public QVExtendaAPIObject, public FxHostPropertiesAPI {
@@ -45,6 +46,10 @@ public:
     static QVExtendaProgressAPI& sharedProgressAPI();
     /// The calling thread's abort flag for its render (null outside renders).
     void setControl(const std::atomic<bool>* aborted);
+    /// The calling thread's render's process control (null outside
+    /// renders): the render counts as cancelled once it is aborted.
+    void setProcessControl(const QVProcessControl* control);
+    const QVProcessControl* processControl() const;
     bool userHasCancelled() const;
     /// Does nothing; answers false.
     bool updateProgress(double) const { return false; }

@@ -2,6 +2,9 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWPtr.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +17,18 @@ class KWImage;
 class QVExtendaFxBitmap;
 class QVExtendaFxTexture;
 class RSTexture;
+class KWColorSpaceHandle;
+class NBNode;
+class NBRenderer;
+class QVExtendaSharedBase;
+class QVFootage;
+class QVRenderParams;
+class QVSceneNode;
+class VxAgent;
+class VxImageSource;
+struct CMTime;
+struct FxRenderInfo;
+union FxTime;
 template <class T> class KWRect;
 
 /// Turns the engine's images into the images of the plug-in interface and
@@ -80,6 +95,43 @@ public:
     /// which it keeps alive: 8-bit or float ARGB (half floats are copied, as
     /// createKWBitmapFromFxBitmap does). Null for a bitmap without pixels.
     static std::shared_ptr<KWBitmap> adoptFxBitmap(std::unique_ptr<QVExtendaFxBitmap> bitmap);
+
+    /// A new rectangle texture of the bitmap's size with its pixels at its
+    /// own depth, as the engine's renderers pass textures; the bitmap is
+    /// unchanged. Null for a bitmap without pixels.
+    static std::shared_ptr<RSTexture> createRSTextureFromFxBitmap(const FxBitmap& bitmap);
+
+    /// The footage's field dominance at time zero; 0 for none.
+    static std::int64_t getFootageFieldMode(const QVFootage* footage);
+
+    /// The node's pixels over `region` rendered in `order` (kARGB8 or
+    /// kRGBAFloat) as a plug-in bitmap of `bounds` (truncated to whole
+    /// pixels, inside `region`), alpha first at the order's depth, stamped
+    /// with the field order, the field of `time` for it, the colour
+    /// information and colour space, and `region` as its bounds. False, with
+    /// `out` untouched, when the render or the conversion fails.
+    static bool renderNodeToBitmap(std::shared_ptr<FxBitmap>& out, NBNode* node, NBRenderer* renderer,
+                                   KWPixelFormat::ChannelOrder order, const KWRect<int>& region,
+                                   double pixelAspectRatio, const KWRect<double>& bounds, std::int64_t fieldMode,
+                                   const FxTime& time, std::uint64_t colorInfo, const KWColorSpaceHandle& space,
+                                   const QVExtendaSharedBase* base);
+
+    /// The picture of `node` (an element, its bounds with effects, or
+    /// another image node) at `time` as a plug-in bitmap, pulled by a copy
+    /// of `agent` with an identity pixel transform in the parameters'
+    /// working colour space, at the request's depth (8-bit alpha-first
+    /// below 32 bits, float above). The source is `source` at that time when
+    /// given (`flag` false asks it for the image beneath), else the node's
+    /// own. The field order is that of an image element's footage, else
+    /// the parameters'. With `graph`, the pulled node becomes the input of
+    /// the last node along its first inputs and the picture is the graph's
+    /// over its domain; with `region`, that region. True with nothing made
+    /// for a null node; false for bounds of negative size, an empty or
+    /// endless domain, or a failed pull or render.
+    static bool getBitmapAtTime(std::shared_ptr<FxBitmap>& out, const CMTime& time, QVSceneNode* node,
+                                const QVExtendaSharedBase* base, const KWPtr<VxImageSource>& source,
+                                const QVRenderParams& params, VxAgent& agent, const FxRenderInfo& info, bool flag,
+                                NBNode* graph = nullptr, const KWRect<int>* region = nullptr);
 
     /// The value of a half float, and the nearest half float (ties to even)
     /// of a float.

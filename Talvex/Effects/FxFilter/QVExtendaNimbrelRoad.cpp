@@ -40,7 +40,7 @@ bool qvRenderBundleNimbrelFilter(QVExtendaSharedBase& instance, QVEffectPlugInRe
         info.time.frame = handler.mediaTimeToFrame(time);
     info.scaleX = request.scaleX;
     info.scaleY = request.scaleY;
-    info.depth = FxImageInfo::kDepth32Float;
+    info.depth = kFxDepth_FLOAT32;
 
     FxImageInfo imageInfo;
     imageInfo.width = request.inputPixels.width;
@@ -59,14 +59,10 @@ bool qvRenderBundleNimbrelFilter(QVExtendaSharedBase& instance, QVEffectPlugInRe
                             request.outputPixels.x + request.outputPixels.width,
                             request.outputPixels.y + request.outputPixels.height});
 
-    using Role = QVExtendaAPIManager::Role;
-    auto* transforms = instance.getAPIObject<QVFxPixelTransformsHandler>(static_cast<int>(Role::pixelTransforms));
-    auto* lighting = instance.getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
-    if (transforms)
-        transforms->setAgent(&agent);
-    if (lighting)
-        lighting->beginLightAccess(state);
-
+    // The render's transforms and lights were prepared by the filter for
+    // this render (and are reset after it).
+    (void)agent;
+    (void)state;
     bool hardware = false, software = true;
     const bool setUp = !(filter->capabilities() & kFxCapability_FrameSetup) ||
                        filter->frameSetup(info, imageInfo, &hardware, &software);
@@ -74,10 +70,6 @@ bool qvRenderBundleNimbrelFilter(QVExtendaSharedBase& instance, QVEffectPlugInRe
     if (filter->capabilities() & kFxCapability_FrameCleanup)
         filter->frameCleanup();
 
-    if (lighting)
-        lighting->endLightAccess();
-    if (transforms)
-        transforms->setAgent(nullptr);
 
     // The plug-in handed over one reference to its node.
     if (auto* node = static_cast<NBNode*>(output.node)) {

@@ -53,6 +53,13 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/Effects/FxFilter/QVVxNbPixelTransformFixer.h>
+#include <kernwell/KWException.h>
+#include <nimbrel/core/NBRenderer.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <kernwell/KWBitmap.h>
@@ -2176,5 +2183,143 @@ bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, 
     *image = made.get();
     _threadContextManager.keepImage(std::move(made));
     getLayerOffset(offsetX, offsetY, node, params);
+    return true;
+}
+
+// --- Image-graph pictures of image parameters ---------------------------------------------------
+
+bool QVExtendaParameterHandler::restrictsNimbrelImage(const QVSceneNode* node)
+{
+    return QVExtenda_IsSpecialLayer(node) || QVExtenda_IsCloneTextSceneNode(node) ||
+           dynamic_cast<const QVGroup*>(node) != nullptr;
+}
+
+NBRef<NBNode> QVExtendaParameterHandler::centredOnOrigin(const NBRef<NBNode>& node, const KWRect<int>& rect)
+{
+    KWMatrix44Tmpl<double> move;
+    move(0, 3) = -(rect.x + rect.width * 0.5);
+    move(1, 3) = -(rect.y + rect.height * 0.5);
+    return VxNimbrel::createTransformNode(move, node, false, false, KWVector2<float>(1.0f, 1.0f), false);
+}
+
+bool QVExtendaParameterHandler::getNimbrelImage(FxNimbrelImage** image, double*, double*, const FxRenderInfo& info,
+                                                std::uint32_t parmId, FxTime time)
+{
+    if (!image)
+        return false;
+    *image = nullptr;
+    if (!setupRenderer() || _appTerminating.load(std::memory_order_acquire))
+        return false;
+    auto* channel = dynamic_cast<QVChannel*>(parameterChannel(parmId));
+    if (!channel)
+        return true;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const CMTime t = fxTimeToMediaTime(time);
+    const std::uint32_t id = channel->getValueAsUint(t);
+    QVScene* owner = scene();
+    if (!owner || id == 0)
+        return true;
+    QVSceneNode* node = owner->getNode(id);
+    if (!dynamic_cast<QVImageNode*>(node) && !dynamic_cast<QVElement*>(node))
+        return true;
+    if (!_base || !_threadContextManager.isRendering())
+        return false;
+    // As for bitmaps: a picture this thread is already making names nothing.
+    thread_local std::vector<const QVSceneNode*> retrieving;
+    if (std::find(retrieving.begin(), retrieving.end(), node) != retrieving.end())
+        return true;
+    retrieving.push_back(node);
+    struct Pop {
+        ~Pop() { retrieving.pop_back(); }
+    } pop;
+    VxAgent* contextAgent = _threadContextManager.getAgent(*_base);
+    QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_base);
+    if (!contextAgent || !contextParams || !contextAgent->renderParameters)
+        return false;
+    QVRenderParams params(*contextParams);
+    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
+    struct Cleanup {
+        QVRenderParams& params;
+        ~Cleanup() { QVExtendaSharedBase::cleanupRenderParams(&params); }
+    } cleanup{params};
+
+    const KWRect<double> bounds = getBoundsFromSceneNode(node, params);
+    if (bounds.width < 0.0 || bounds.height < 0.0)
+        return true;
+    const KWPtr<VxImageSource> source = makeSourceFromSceneNode(node, params);
+    if (!source)
+        return true;
+
+    // The object in its own pixel space, the render's support for pixel
+    // transforms standing beside it while it is pulled.
+    VxAgent agent(source.get(), *contextAgent->renderParameters);
+    agent.setUseSourcePixelSpace(true);
+    agent.setPixelTransform(*VxAgent::getIdentity());
+    VxAgentRequestedColorSpaceSentry colorSpace(agent, params.getWorkingColorSpace());
+    KWPtr<QVVxNbPixelTransformFixer> fixer(new QVVxNbPixelTransformFixer(contextAgent->pixelTransformSupport));
+    NBRef<NBNode> graph;
+    KWRect<int> boundary(0, 0, -1, -1);
+    try {
+        agent.pixelTransformFixer = fixer.get();
+        graph = agent.getNimbrel(source.get());
+        _base->getAgentBoundary(&agent, boundary);
+        agent.pixelTransformFixer = nullptr;
+    } catch (const KWException&) {
+        agent.pixelTransformFixer = nullptr;
+        return false;
+    }
+    const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
+    KWRect<double> mappedExact;
+    if (!pixel.transformRect(KWRect<double>(boundary.x, boundary.y, boundary.width, boundary.height), mappedExact))
+        return false;
+    const KWRect<int> mapped(int(std::floor(mappedExact.x)), int(std::floor(mappedExact.y)),
+                             int(std::ceil(mappedExact.x + mappedExact.width) - std::floor(mappedExact.x)),
+                             int(std::ceil(mappedExact.y + mappedExact.height) - std::floor(mappedExact.y)));
+    bool infinite = false;
+    KWRect<int> rect = agent.getDOD(&infinite);
+    if (infinite)
+        rect = mapped;
+
+    // Layers and their kind are limited by their scale; the picture is made
+    // again when that changed the agent.
+    const bool restrict = restrictsNimbrelImage(node);
+    if (QVExtenda_setPixelTransformToRestrictInputSize(agent, KWRect<double>(rect.x, rect.y, rect.width, rect.height),
+                                                       restrict, nullptr)) {
+        graph = agent.getNimbrel(source.get());
+        rect = agent.getDOD(&infinite);
+        if (infinite)
+            rect = mapped;
+    }
+    if (!graph)
+        graph = NBMakeRef<NBNode>();
+    if (restrict && contextAgent->pixelTransformSupport < 3)
+        graph = centredOnOrigin(graph, rect);
+
+    FxImageInfo description;
+    description.width = rect.width;
+    description.height = rect.height;
+    description.depth = params.getDepth();
+    description.pixelAspect = getPixelAspectRatioFromSceneNode(node);
+    auto made = std::make_shared<QVExtendaFxNimbrelImage>(description, graph);
+    _base->finalizeImage(made.get(), node, rect, &agent, params, time, params.getWorkingColorSpace(), 0);
+    // Its bounds in the object's pixels: the rectangle back through the
+    // agent's pixel transform.
+    KWRect<double> unmapped;
+    try {
+        const KWMatrix44Tmpl<double> inverse = agent.getInversePixelTransform(0.0);
+        if (!inverse.transformRect(KWRect<double>(rect.x, rect.y, rect.width, rect.height), unmapped))
+            return false;
+    } catch (const KWException&) {
+        return false;
+    }
+    made->setBoundsRect(unmapped.x, unmapped.y, unmapped.width, unmapped.height);
+    NBRenderer* renderer = contextAgent->getNimbrelRenderer();
+    if (!renderer)
+        renderer = _renderer.get();
+    const NBRect dod = renderer ? renderer->GetDOD(graph.get()) : NBRect{rect.x, rect.y, rect.x + rect.width,
+                                                                         rect.y + rect.height};
+    made->setBounds(FxRect{dod.x0, dod.y0, dod.x1, dod.y1});
+    *image = made.get();
+    _threadContextManager.keepImage(std::move(made));
     return true;
 }

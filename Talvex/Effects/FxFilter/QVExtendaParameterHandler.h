@@ -24,6 +24,7 @@ class QVRenderParams;
 class QVSceneNode;
 class VxImageSource;
 template <class T> class KWRect;
+class NBNode;
 class QVChannelBase;
 class QVChannelFolder;
 class QVExtendaSharedBase;
@@ -322,6 +323,23 @@ public:
                    std::uint32_t parmId, FxTime time) override;
     bool getTexture(FxTexture** texture, double* offsetX, double* offsetY, const FxRenderInfo& info,
                     std::uint32_t parmId, FxTime time) override;
+    /// The named object's picture as an image-graph node for plug-ins that
+    /// render nodes: pulled in the object's own pixel space, limited to the
+    /// input size limit (by its scale for layers, groups, shapes, emitters,
+    /// replicators and text), and for those centred on the origin when the
+    /// render that asks cannot follow pixel transforms (support below 3).
+    /// The image's bounds are the picture's pixels, its domain the node's.
+    /// As retrieveImage: false when images cannot be made now, true with
+    /// null when nothing is named; also true with null for an object of
+    /// negative bounds or without a source; false when its rectangle
+    /// cannot be mapped. The offsets are not written.
+    bool getNimbrelImage(FxNimbrelImage** image, double* offsetX, double* offsetY, const FxRenderInfo& info,
+                         std::uint32_t parmId, FxTime time) override;
+    /// Whether an image-graph picture of `node` is limited by its scale and
+    /// centred: the special layers and groups.
+    static bool restrictsNimbrelImage(const QVSceneNode* node);
+    /// `node` moved so that the centre of `rect` lies at the origin.
+    static NBRef<NBNode> centredOnOrigin(const NBRef<NBNode>& node, const KWRect<int>& rect);
     /// Finds the scene node the image parameter names at `time` and renders
     /// it through a copy of this thread's render agent (image space 0, the
     /// pixel transform scaling by the render's resolution) over its domain,

@@ -532,6 +532,17 @@ const QVExtendaSharedBase::PropertyMap& QVExtendaSharedBase::staticProperties() 
     return *expected;
 }
 
+bool QVExtendaSharedBase::staticProperty(const char* key, double* value) const
+{
+    const PropertyMap& properties = staticProperties();
+    auto found = properties.find(key);
+    if (found == properties.end())
+        return false;
+    if (value)
+        *value = found->second;
+    return true;
+}
+
 double QVExtendaSharedBase::propertyValue(const char* key, const CMTime& t) const
 {
     if (!_plugIn)

@@ -3,7 +3,10 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 
+#include <kernwell/KWPtr.h>
 #include <kernwell/KWString.h>
+#include <nimbrel/core/NBRef.h>
+#include <cmtime/CMTime.h>
 
 #include <atomic>
 #include <cstdint>
@@ -11,8 +14,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
-struct CMTime;
 class KWSerializerReadStream;
 class KWSerializerWriteStream;
 class KWStreamElement;
@@ -27,6 +31,27 @@ class QVSceneNode;
 class FxPlugIn;
 struct FxPlugInClassEntry;
 template <class T> class KWRect;
+template <class T> class KWMatrix44Tmpl;
+template <class T> class KWVector2;
+struct FLFrameRequest;
+class FxBitmap;
+class FxImage;
+class GLRenderer;
+class KWColorSpaceHandle;
+class NBNode;
+class QVExtendaFxTexture;
+class QVFootage;
+class QVRenderParams;
+class QVScene;
+class RBPrerollSync;
+class RBScheduleToken;
+class VxAgent;
+class VxImageSource;
+struct FxRenderInfo;
+union FxTime;
+using QVTokenRequest = std::pair<CMTime, std::vector<CMTime>>;
+using QVTokenRequestList = std::vector<QVTokenRequest>;
+using QVScheduleTokenList = std::vector<RBScheduleToken*>;
 
 /// What plug-in filters and generators share: the plug-in they are bound to
 /// (found once, when they are made), its version at creation, whether it
@@ -173,6 +198,9 @@ public:
     bool isTimeIndependent() const;
     /// "IsThreadSafe": renders of one instance may run at once.
     bool canRenderThreadSafely() const;
+    /// The bundle plug-in's static property `key` into `value`; false when
+    /// it states none (or there is no plug-in object).
+    bool staticProperty(const char* key, double* value) const;
     /// Whether the plug-in answers blend options.
     bool implementsBlendOptions() const;
     /// The filtered-edges flag stored by the last render.
@@ -199,6 +227,158 @@ public:
     /// One element of the dynamic-parameter scope; false for an element of
     /// another scope.
     bool parseDynamicParamElement(KWSerializerReadStream& stream, KWStreamElement& element);
+
+    // --- Around a render ------------------------------------------------------------------------
+    // What the owning effect does before and after each call that renders
+    // the plug-in. The API objects keep what is set per thread.
+
+    /// In this order: the 3D API from the agent; the parameter handler's
+    /// render context (input, agent and parameters); the lights of the
+    /// parameters' render state; the process's progress API with the
+    /// render's process control, registered for "FxProgressAPI"; the pixel
+    /// transforms API with the agent and, when given, the pre- and
+    /// post-transforms.
+    virtual void prepareHandlersForRendering(VxAgent* agent, const KWPtr<VxImageSource>& input,
+                                             const QVRenderParams& params, const KWMatrix44Tmpl<double>* pre,
+                                             const KWMatrix44Tmpl<double>* post);
+    /// Undoes it: "FxProgressAPI" unregistered, no process control, the light
+    /// access ended, no agent and identity transforms.
+    virtual void cleanupHandlersAfterRendering();
+    /// The 3D API's matrices of the calling thread from the agent: the
+    /// camera's matrix and world-to-film matrix (identities in a 2D render),
+    /// the agent's image-to-world as layer matrix, its object-to-world as
+    /// world-to-layer and world-to-object matrix, its eye-to-world as
+    /// world-to-eye matrix, whether there is a camera, and the focal length
+    /// 36 / (2 tan(angle of view / 2)) (0 without a camera).
+    void setup3DAPI(const VxAgent* agent);
+
+    /// The render request: the time; quality 0 without a scene, 2 when its
+    /// export settings resample in high quality, else 1; field 2 for field
+    /// type 2, 1 for 1, else 0; the scale; the current GL context; the depth
+    /// code of `depth` bits.
+    FxRenderInfo CalculateRenderInfo(const FxTime& time, const KWVector2<double>& scale, int depth,
+                                     int fieldType) const;
+    /// The plug-in's field at `time` for a field order: 1 (upper first) or 2
+    /// (lower first), 0 for other orders. On rational time n = floor(seconds
+    /// ÷ sample duration): upper first answers 1 for even n, 2 for odd;
+    /// lower first the reverse. On frame numbers as QVExtenda_FieldFromFieldOrder.
+    int FieldFromFieldOrder(std::int64_t fieldOrder, const FxTime& time) const;
+    /// The node itself when it is footage, an image element's footage, else
+    /// null.
+    static QVFootage* footageFromSceneNode(QVSceneNode* node);
+    /// With a footage, its field dominance at time zero into `mode`; without
+    /// one `mode` stays.
+    static void getFieldModeFromFootage(std::int64_t& mode, const QVFootage* footage);
+    /// Stamps an image before the plug-in gets it: the field order (the
+    /// parameters', or the source's footage's dominance at time zero), the
+    /// field of `time` for it, the colour information, the colour space,
+    /// the bounds and the agent's pixel transform.
+    void finalizeImage(FxImage* image, QVSceneNode* source, const KWRect<int>& bounds, const VxAgent* agent,
+                       const QVRenderParams& params, const FxTime& time, const KWColorSpaceHandle& space,
+                       std::uint64_t colorInfo) const;
+    /// Parameters for rendering the node an image parameter names: the field
+    /// order (the params', else the node's footage's), a new process
+    /// control, `time`, fields on for a field order, no cached hashes, image
+    /// type 2, the depth and channel order of the request's depth code, four
+    /// channels, the current GL context, no footage image-request flag, the
+    /// renderer given, and the node's bounds (with effects for an element)
+    /// with its width and height when positive.
+    static void setupRenderParamsForRetrievingImage(QVRenderParams* params, const FxRenderInfo* info,
+                                                    QVSceneNode* node, const CMTime& time, GLRenderer* renderer);
+    /// Deletes the process control set up above and clears the renderer.
+    static void cleanupRenderParams(QVRenderParams* params);
+    /// The timing API's sample duration; zero without one.
+    CMTime getSampleDuration() const;
+    /// The agent's boundary (its domain when the boundary cannot be had) as
+    /// whole pixels: x0 = floor(x + 1e-7), width = ceil(x + width) − x0,
+    /// likewise in y.
+    void getAgentBoundary(VxAgent* agent, KWRect<int>& out) const;
+    /// That rounding of a rectangle.
+    static KWRect<int> agentBoundaryPixels(const KWRect<double>& r);
+    /// The first two rows of `m` divided by the pixel aspect ratio of the
+    /// plug-in's node (nothing when it is 1).
+    void adjustImageMatrix(KWMatrix44Tmpl<double>* m) const;
+
+    // --- Colour primaries ---
+    /// 1 for working gamuts 1 and 2, else 0.
+    static std::uint32_t FxColorPrimariesFromKWColorGamutValue(int gamut);
+    /// 0 under the render model of type 1, else the scene's working gamut.
+    int getColorGamutForPlugIn(const CMTime& t) const;
+    std::uint32_t FxColorPrimariesForPlugIn(const CMTime& t) const;
+    void SetImageColorPrimaries(FxImage* image, const CMTime& t) const;
+
+    // --- Time ---
+    /// A media time as the plug-in's frame number: without a hosted effect
+    /// the time over the scene's frame duration (1/30 s without a scene).
+    static double MediaTimeToFrames(const CMTime& t, const QVScene* scene, RBPlexaEffect* effect);
+    /// The inverse: the scene's frame duration × frames.
+    static CMTime FramesToMediaTime(double frames, const QVScene* scene, RBPlexaEffect* effect);
+    /// Where the hosted effect's clip starts in its container; 0 off-host.
+    double getPlexaEffectTimeOffset() const;
+
+    // --- Point conventions ---
+    // The hidden channels, set at time zero from the document version v
+    // the instance was made under (5 for a new one), each skipped when its
+    // channel is absent: flip 1 when v ≤ 4 and there is no absolute-points
+    // channel, else 0; input points 1 when v ≥ 5; absolute points 1 when
+    // v < 5.
+    void updateFlipChannel();
+    void updateInputPointsChannel();
+    void updateAbsolutePointsChannel();
+    /// The document version the point conventions follow.
+    int getDocumentVersion() const { return _documentVersion; }
+    void setDocumentVersion(int version) { _documentVersion = version; }
+
+    // --- Output images ---
+    /// The plug-in's output as an image-graph node: on the GPU road when the
+    /// agent's renderer is GL, else on the processor. `texture`: the plug-in
+    /// drew into `*tex`, else into `image`'s memory; `rendered` false: the
+    /// render failed and the node is the failed-render picture;
+    /// `exactRect`: the node covers `rect`, else the image's size centred on
+    /// the agent's transformed origin (GPU) or on the origin (processor):
+    /// x0 = floor(t) − ⌊w / 2⌋ to x0 + w, likewise in y.
+    NBRef<NBNode> getRenderedOutput(const VxAgent& agent, const KWRect<int>& rect, bool texture, bool rendered,
+                                    const std::shared_ptr<FxBitmap>& image,
+                                    std::shared_ptr<QVExtendaFxTexture>* tex, bool exactRect) const;
+    NBRef<NBNode> getGPURenderedOutput(const VxAgent& agent, const KWRect<int>& rect, bool texture, bool rendered,
+                                       const std::shared_ptr<FxBitmap>& image,
+                                       std::shared_ptr<QVExtendaFxTexture>* tex, bool exactRect) const;
+    NBRef<NBNode> getCPURenderedOutput(const VxAgent& agent, const KWRect<int>& rect, bool texture, bool rendered,
+                                       const std::shared_ptr<FxBitmap>& image,
+                                       std::shared_ptr<QVExtendaFxTexture>* tex) const;
+
+    // --- Engine calls passed on to the nodes of image parameters -------------------------------
+
+    /// The plug-in's image parameters in creation order.
+    std::vector<std::uint32_t> imageParameterIDs() const;
+    /// The node image parameter `parmId` names at time zero; null for none.
+    QVSceneNode* imageParameterNode(std::uint32_t parmId) const;
+    /// For an out-of-process plug-in only: each render time of `times` with
+    /// the times of image parameter `parmId` the plug-in says it will read
+    /// there (times where the owning effect is inactive are left out).
+    virtual void getTimesToSchedule(const QVTokenRequestList& times, std::uint32_t parmId,
+                                    QVTokenRequestList& out) const;
+    /// Whether the owning effect is active at `t` (its three checks on).
+    virtual bool isPlugInActiveAtTime(const CMTime& t) const;
+    /// For plug-ins that schedule: each image parameter's node gets its
+    /// times; the answer is the last non-zero one (0 for none).
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& times,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens);
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& times,
+                                     FLFrameRequest& request);
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& times,
+                                FLFrameRequest& request);
+    /// Each image parameter's node in order until one answers non-zero,
+    /// which is the answer.
+    std::int64_t openMedia();
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync);
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request);
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate);
+    /// Every image parameter's node.
+    void pruneTokensAtTime(const CMTime& t, const char* reason);
+    void pruneTokensExceptAtTime(const CMTime& t, const char* reason);
+    void pruneAllTokens(const char* reason);
 
 protected:
     /// Reads a parameter element the folder does not know while the plug-in
@@ -245,4 +425,5 @@ private:
     QVExtendaParameterHandler _handler;
     std::atomic<bool> _filteredEdges{false};
     mutable std::mutex _instanceLock;
+    int _documentVersion = 5;
 };

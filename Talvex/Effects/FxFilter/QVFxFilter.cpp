@@ -23,6 +23,7 @@
 #include <Talvex/UI/QVShowTooLargeDialog.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxNimbrel.h>
 
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
@@ -278,6 +279,11 @@ void QVFxFilter::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool
 bool QVFxFilter::parseBegin(KWSerializerReadStream& stream)
 {
     const bool begun = QVEffect::parseBegin(stream);
+    // The point conventions of the file's version; its own values follow.
+    setDocumentVersion(int(stream.getMajorVersion()));
+    updateFlipChannel();
+    updateInputPointsChannel();
+    updateAbsolutePointsChannel();
     if (getUsesDynamicParams())
         pushDynamicParamScope(stream);
     return begun;
@@ -374,6 +380,24 @@ public:
 
 private:
     QVExtendaRenderContextManager* _managers[2];
+};
+
+/// The instance's API objects prepared for a render for a scope.
+class FxHandlersScope {
+public:
+    FxHandlersScope(QVExtendaSharedBase& base, VxAgent* agent, const KWPtr<VxImageSource>& input,
+                    const QVRenderParams& params, const KWMatrix44Tmpl<double>* pre = nullptr,
+                    const KWMatrix44Tmpl<double>* post = nullptr)
+        : _base(base)
+    {
+        _base.prepareHandlersForRendering(agent, input, params, pre, post);
+    }
+    FxHandlersScope(const FxHandlersScope&) = delete;
+    FxHandlersScope& operator=(const FxHandlersScope&) = delete;
+    ~FxHandlersScope() { _base.cleanupHandlersAfterRendering(); }
+
+private:
+    QVExtendaSharedBase& _base;
 };
 
 } // namespace
@@ -615,6 +639,81 @@ NBRef<NBNode> QVFxFilter::mix(VxAgent& agent, const KWRect<int>& outputPixels, c
     return result;
 }
 
+bool QVFxFilter::centringOffset(const QVSceneNode* node, int pixelTransformSupport, const KWRect<int>& inputPixels,
+                                KWVector2<int>& offset)
+{
+    offset = KWVector2<int>(0, 0);
+    if (!QVExtenda_IsSpecialLayer(node) || pixelTransformSupport >= 3)
+        return false;
+    offset = KWVector2<int>(-(inputPixels.x + inputPixels.width / 2), -(inputPixels.y + inputPixels.height / 2));
+    return true;
+}
+
+namespace {
+
+/// The blur coefficients of the transform nodes of the render road: for
+/// progressive renders and for renders of fields.
+const KWVector2<float>& blurCoefficients(const QVRenderParams& params)
+{
+    static const KWVector2<float> progressive(1.0f, 1.0f);
+    static const KWVector2<float> interlaced(1.0f, 0.70710677f);
+    return params.getFieldRenderingMode() == 0 ? progressive : interlaced;
+}
+
+NBRef<NBNode> translated(const NBRef<NBNode>& node, double dx, double dy, const QVRenderParams& params)
+{
+    if (!node)
+        return node;
+    KWMatrix44Tmpl<double> move;
+    move(0, 3) = dx;
+    move(1, 3) = dy;
+    return VxNimbrel::createTransformNode(move, node, true, false, blurCoefficients(params), false);
+}
+
+} // namespace
+
+NBRef<NBNode> QVFxFilter::offsetNode(const NBRef<NBNode>& node, const KWVector2<int>& offset,
+                                     const QVRenderParams& params)
+{
+    return translated(node, offset.x, offset.y, params);
+}
+
+NBRef<NBNode> QVFxFilter::unOffsetNode(const NBRef<NBNode>& node, const KWVector2<int>& offset,
+                                       const QVRenderParams& params)
+{
+    return translated(node, -offset.x, -offset.y, params);
+}
+
+int& QVFxFilter::edgeModeOfThisThread()
+{
+    thread_local int mode = 0;
+    return mode;
+}
+
+bool QVFxFilter::adjustAgent(VxAgent& agent, const FxRenderInfo& info)
+{
+    bool changed = false;
+    auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
+    if (object && (object->capabilities() & kFxCapability_EdgeMode) && restartPluginXPCIfNecessary() &&
+        object->getEdgeMode(info) == 1) {
+        // Our agents carry no edge mode of their own: the render notes it.
+        edgeModeOfThisThread() = 3;
+        changed = true;
+    }
+    double useSource = 0.0;
+    if (staticProperty("UseSourcePixelSpace", &useSource)) {
+        if (useSource != 0.0) {
+            agent.setUseSourcePixelSpace(true);
+            return true;
+        }
+        return changed;
+    }
+    if (agent.pixelTransformSupport > 3 || agent.imageSpace == 2)
+        return changed;
+    agent.setUseSourcePixelSpace(true);
+    return true;
+}
+
 std::recursive_mutex& QVFxFilter::serialRenderLock()
 {
     static std::recursive_mutex lock;
@@ -637,21 +736,10 @@ FxTime QVFxFilter::plugInTime(const CMTime& t, CMTime& storage) const
 FxRenderInfo QVFxFilter::calculateRenderInfo(const FxTime& time, double scaleX, double scaleY, int depth,
                                              std::uint32_t fieldType) const
 {
-    FxRenderInfo info;
-    info.time = time;
-    info.qualityLevel = 0;
-    if (const QVScene* scene = getOwnerScene()) {
-        QVExportSettings settings;
-        scene->getExportSettings(settings);
-        info.qualityLevel = settings.getUseHighQualityResampling() ? 2 : 1;
-    }
-    info.field = fieldType == 2 ? 2 : fieldType == 1 ? 1 : 0;
-    info.scaleX = scaleX;
-    info.scaleY = scaleY;
-    info.sharedContext = Rasterine::currentContext();
-    info.depth = std::int32_t(QVExtenda_FxDepthFromDepth(depth));
-    return info;
+    return CalculateRenderInfo(time, KWVector2<double>(scaleX, scaleY), depth, int(fieldType));
 }
+
+bool QVFxFilter::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
 
 bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height)
 {
@@ -815,12 +903,18 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
     QVExtendaRenderContextManager* managers[] = {getParameterHandler().contextManager(),
                                                  temporal ? temporal->contextManager() : nullptr};
-    for (QVExtendaRenderContextManager* manager : managers)
-        if (manager)
-            manager->setThreadInfo(input, &agent, &params);
+    if (managers[1])
+        managers[1]->setThreadInfo(input, &agent, &params);
     FxRenderingScope rendering(managers[0], managers[1]);
 
     // The plug-in works in the colour space of the render.
+    // A bundle plug-in's agent is readied for it before its input is pulled.
+    if (plugIn->rendersThroughPlugInObject()) {
+        CMTime storage;
+        const FxTime fxTime = plugInTime(time, storage);
+        adjustAgent(agent, calculateRenderInfo(fxTime, params.getResolution().x, params.getResolution().y, 32,
+                                               params.getFieldRenderingMode()));
+    }
     VxAgentRequestedColorSpaceSentry colorSpace(agent, params.getWorkingColorSpace());
     NBRef<NBNode> inputNode = input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
 
@@ -848,6 +942,19 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         }
     }
 
+    // A special layer whose input cannot follow pixel transforms is handed
+    // over centred on the origin, and the result moved back.
+    KWVector2<int> offset(0, 0);
+    const bool centred = centringOffset(getOwner(), agent.pixelTransformSupport, inputPixels, offset);
+    KWMatrix44Tmpl<double> imageMatrix;
+    adjustImageMatrix(&imageMatrix);
+    KWMatrix44Tmpl<double> offsetMatrix;
+    offsetMatrix(0, 3) = offset.x;
+    offsetMatrix(1, 3) = offset.y;
+    // The API objects the plug-in calls back during its render (the
+    // parameter handler's context among them), reset when it ends.
+    const FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
+
     if (isPixelIndependent(time)) {
         if (!input)
             throw KWNullPointerException();
@@ -871,12 +978,24 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     bool succeeded = false;
     // An out-of-process plug-in takes bitmaps only: its road is the plug-in
     // object's, on the processor.
+    if (centred) {
+        request.input = offsetNode(inputNode, offset, params);
+        request.inputPixels.x += offset.x, request.inputPixels.y += offset.y;
+        request.outputPixels.x += offset.x, request.outputPixels.y += offset.y;
+    }
     if (!isXPCBasedPlugin() && qvRenderBundleNimbrelFilter(*this, request, agent, params.getRenderState(), succeeded)) {
         if (!succeeded || !request.output)
             QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
                                         getStoredPluginName().toUTF8());
-        return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
+        if (!centred)
+            return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
+        const NBRef<NBNode> mixed =
+            mix(agent, request.outputPixels, time, request.input, succeeded, request.output);
+        return mixed ? unOffsetNode(mixed, offset, params) : mixed;
     }
+    request.input = inputNode;
+    request.inputPixels = inputPixels;
+    request.outputPixels = outputPixels;
 
     if (plugIn->rendersThroughPlugInObject()) {
         NBRef<NBNode> output;

@@ -6,6 +6,7 @@
 
 #include <extenda/FxTypes.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
 
 #include <atomic>
 #include <cstdint>
@@ -213,6 +214,30 @@ public:
     /// under, one for the process (recursive: a render nested in another
     /// on the same thread takes it again).
     static std::recursive_mutex& serialRenderLock();
+    /// Whether a render of a filter on `node` hands its plug-in the input
+    /// centred on the origin: for a special layer whose input cannot follow
+    /// pixel transforms (support below 3). `offset` then moves the input
+    /// pixels' centre, (x + w / 2, y + h / 2) in integers, to the origin;
+    /// else it is (0, 0).
+    static bool centringOffset(const QVSceneNode* node, int pixelTransformSupport, const KWRect<int>& inputPixels,
+                               KWVector2<int>& offset);
+    /// `node` moved by `offset`, and back (the transform nodes of the render
+    /// road, with the blur coefficients of the parameters' field mode).
+    static NBRef<NBNode> offsetNode(const NBRef<NBNode>& node, const KWVector2<int>& offset,
+                                    const QVRenderParams& params);
+    static NBRef<NBNode> unOffsetNode(const NBRef<NBNode>& node, const KWVector2<int>& offset,
+                                      const QVRenderParams& params);
+    /// Readies the agent for the plug-in: edge mode 3 when the plug-in asks
+    /// for it; the source's pixel space when its "UseSourcePixelSpace"
+    /// property says so, or, without the property, unless the input follows
+    /// pixel transforms (support above 3) or is in image space 2. True when
+    /// anything changed.
+    bool adjustAgent(VxAgent& agent, const FxRenderInfo& info);
+    /// The edge mode adjustAgent asked for on this thread (3: clamped edges;
+    /// 0 until asked).
+    static int& edgeModeOfThisThread();
+    /// Active with its ancestors, solo and enabled checks.
+    bool isPlugInActiveAtTime(const CMTime& t) const override;
 
 private:
     /// The plug-in object's render on processor bitmaps: the input node's

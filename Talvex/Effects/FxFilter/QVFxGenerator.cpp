@@ -15,9 +15,18 @@
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVShowTooLargeDialog.h>
+#include <runtime/Log.h>
+#include <runtime/MainLoop.h>
 #include <Talvex/RenderEngine/QVVxFxGenerator.h>
 
 #include <Vantrix/VxAgent.h>
@@ -171,17 +180,30 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     std::unique_lock<std::mutex> lock(getInstanceLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
+    // The render's context on this thread, for the plug-in's call-backs.
+    QVExtendaRenderContextSentinel context(*this, params);
     getParameterHandler().setIsRendering(true);
     struct Done {
         QVExtendaParameterHandler& handler;
         ~Done() { handler.setIsRendering(false); }
     } done{getParameterHandler()};
 
-    // The generator's own rectangle, in the pixels of the pull.
+    // The generator's own rectangle, in the pixels of the pull; a plug-in
+    // drawing in screen space draws over the scene's frame, the agent's
+    // origin moved to its middle.
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
     QVRenderState state = params.getRenderState();
     state.time = time;
-    getOriginalBounds(bounds, state);
+    if (QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(time)) {
+        const QVScene* scene = getParameterHandler().scene();
+        bounds = screenSpaceBounds(scene);
+        if (scene && agent.pixelTransform)
+            agent.setPixelTransform(screenSpacePixelTransform(*agent.pixelTransform, params.getResolution().x,
+                                                              params.getResolution().y, scene->getSettings().width,
+                                                              scene->getSettings().height));
+    } else {
+        getOriginalBounds(bounds, state);
+    }
     const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
     KWRect<double> mapped(0.0, 0.0, -1.0, -1.0);
     if (!(bounds.width > 0.0) || !(bounds.height > 0.0) || !pixel.transformRect(bounds, mapped) ||
@@ -192,9 +214,17 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     const KWRect<int> pixels(int(x0), int(y0), int(std::ceil(mapped.x + mapped.width) - x0),
                              int(std::ceil(mapped.y + mapped.height) - y0));
 
-    if (getPlugInObject() && isBundleGenerator(*plugIn))
-        return renderBundleGenerator(agent, time, params, state, pixels, std::hypot(pixel[0][0], pixel[1][0]),
+    if (getPlugInObject() && isBundleGenerator(*plugIn)) {
+        // Images in memory or textures are limited to the largest texture.
+        KWRect<int> limited = pixels;
+        if (!doesSupportNimbrelRendering(time)) {
+            const KWRect<double> clamped = QVExtenda_ClampRectToMaxTextureSize(
+                KWRect<double>(pixels.x, pixels.y, pixels.width, pixels.height), QVFxFilter::maxTextureSize());
+            limited = KWRect<int>(int(clamped.x), int(clamped.y), int(clamped.width), int(clamped.height));
+        }
+        return renderBundleGenerator(agent, time, params, state, limited, std::hypot(pixel[0][0], pixel[1][0]),
                                      std::hypot(pixel[0][1], pixel[1][1]));
+    }
 
     QVEffectPlugInRender request;
     request.instance = this;
@@ -224,7 +254,73 @@ void QVFxGenerator::print(std::ostream& os, int indent) const
 
 KWPtr<VxImageSource> QVFxGenerator::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&, bool)
 {
+    // A picture larger than the largest texture is reduced: the user hears of it.
+    if (getPlugInObject() && !doesSupportNimbrelRendering(params.getTime())) {
+        KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+        getOriginalBounds(bounds, params.getRenderState());
+        const int maxSize = QVFxFilter::maxTextureSize();
+        if (isTooBig(bounds, 1.0, 1.0, maxSize))
+            reportTooBig(maxSize, params.getDepth());
+    }
     return KWPtr<VxImageSource>(new QVVxFxGenerator(this, params, false));
+}
+
+KWRect<double> QVFxGenerator::screenSpaceBounds(const QVScene* scene)
+{
+    if (!scene)
+        return KWRect<double>(0.0, 0.0, -1.0, -1.0);
+    const double w = scene->getSettings().width;
+    const double h = scene->getSettings().height;
+    return KWRect<double>(-w / 2.0, -h / 2.0, w, h);
+}
+
+KWMatrix44Tmpl<double> QVFxGenerator::screenSpacePixelTransform(const KWMatrix44Tmpl<double>& m, double sx,
+                                                                double sy, double sceneWidth, double sceneHeight)
+{
+    KWMatrix44Tmpl<double> out = m;
+    const double w = m(3, 3) != 0.0 ? m(3, 3) : 1.0;
+    const double dx = sx * sceneWidth / 2.0 - m(0, 3) / w;
+    const double dy = sy * sceneHeight / 2.0 - m(1, 3) / w;
+    for (int c = 0; c < 4; ++c) {
+        if (dx != 0.0)
+            out(0, c) += dx * m(3, c);
+        if (dy != 0.0)
+            out(1, c) += dy * m(3, c);
+    }
+    return out;
+}
+
+bool QVFxGenerator::isTooBig(const KWRect<double>& bounds, double resolutionX, double resolutionY, int maxSize)
+{
+    return bounds.width * resolutionX > maxSize || bounds.height * resolutionY > maxSize;
+}
+
+void QVFxGenerator::reportTooBig(int maxSize, int bitDepth)
+{
+    ++_tooBigReports;
+    const KWString title = getName();
+    rt::Log::writef(rt::LogLevel::Warning, "Extenda: the image of %s is larger than %d pixels and was reduced",
+                    title.toUTF8().c_str(), maxSize);
+    if (theApp && theApp->noUI)
+        return;
+    // Render sources are made on render threads: the alert belongs to the main loop.
+    auto show = [title, bitDepth, maxSize] {
+        QVShowTooLargeDialog(title, QVLocalizedString("Generator is too big message"), true, bitDepth, maxSize);
+    };
+    if (rt::MainLoop* loop = rt::MainLoop::main(); loop && !rt::MainLoop::isMainThread())
+        loop->post(show);
+    else
+        show();
+}
+
+bool QVFxGenerator::parseBegin(KWSerializerReadStream& stream)
+{
+    // The point conventions of the file's version, before its own values
+    // are read (which then stand).
+    setDocumentVersion(int(stream.getMajorVersion()));
+    updateFlipChannel();
+    updateAbsolutePointsChannel();
+    return QVImageGenerator::parseBegin(stream);
 }
 
 void QVFxGenerator::getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) { getBounds(&rect, state); }
@@ -257,13 +353,12 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     QVExtendaParameterHandler& handler = getParameterHandler();
     CMTime mediaTime = time;
     FxRenderInfo info;
+    FxTime fxTime{};
     if (handler.usesRationalTime())
-        info.time.time = &mediaTime;
+        fxTime.time = &mediaTime;
     else
-        info.time.frame = handler.mediaTimeToFrame(time);
-    info.scaleX = scaleX;
-    info.scaleY = scaleY;
-    info.depth = FxImageInfo::kDepth32Float;
+        fxTime.frame = handler.mediaTimeToFrame(time);
+    info = CalculateRenderInfo(fxTime, KWVector2<double>(scaleX, scaleY), 32, int(params.getFieldRenderingMode()));
 
     FxImageInfo imageInfo;
     imageInfo.width = pixels.width;
@@ -276,31 +371,12 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     output.adoptData(std::move(memory), rowBytes);
 
     // The host APIs the plug-in may call back during its render: the render's
-    // transforms and lights for this thread, undone afterwards.
-    using Role = QVExtendaAPIManager::Role;
-    auto* transforms = getAPIObject<QVFxPixelTransformsHandler>(static_cast<int>(Role::pixelTransforms));
-    auto* threeD = getAPIObject<QVExtenda3DAPI>(static_cast<int>(Role::threeD));
-    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
-    if (transforms)
-        transforms->setAgent(&agent);
-    if (threeD)
-        threeD->_setIs3D(false);
-    if (lighting)
-        lighting->beginLightAccess(state);
+    // geometry, lights and progress for this thread, undone afterwards.
+    prepareHandlersForRendering(&agent, KWPtr<VxImageSource>(), params, nullptr, nullptr);
     struct Restore {
-        QVFxPixelTransformsHandler* transforms;
-        QVFxLightingAPIHandler* lighting;
-        ~Restore()
-        {
-            if (lighting)
-                lighting->endLightAccess();
-            if (transforms) {
-                transforms->setAgent(nullptr);
-                transforms->setPreTransform(nullptr);
-                transforms->setPostTransform(nullptr);
-            }
-        }
-    } restore{transforms, lighting};
+        QVExtendaSharedBase& base;
+        ~Restore() { base.cleanupHandlersAfterRendering(); }
+    } restore{*this};
 
     bool hardware = false, software = true;
     const bool setUp = !(generator->capabilities() & kFxCapability_FrameSetup) ||
@@ -328,4 +404,79 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     NBRef<NBBitmap> bitmap(new NBBitmap(storage->data, static_cast<std::size_t>(rowBytes), rect, kNBFormatRGBAFloat));
     bitmap->SetStorage(storage);
     return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
+}
+
+// --- Engine calls --------------------------------------------------------------------------------
+
+bool QVFxGenerator::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
+
+std::int64_t QVFxGenerator::openMedia()
+{
+    if (const std::int64_t own = QVImageGenerator::openMedia())
+        return own;
+    return QVExtendaSharedBase::openMedia();
+}
+
+std::int64_t QVFxGenerator::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                         RBPrerollSync* sync)
+{
+    if (const std::int64_t own = QVImageGenerator::prerollBegin(params, request, rate, sync))
+        return own;
+    return QVExtendaSharedBase::prerollBegin(params, request, rate, sync);
+}
+
+std::int64_t QVFxGenerator::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    if (const std::int64_t own = QVImageGenerator::prerollEnd(params, request))
+        return own;
+    return QVExtendaSharedBase::prerollEnd(params, request);
+}
+
+std::int64_t QVFxGenerator::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    if (const std::int64_t own = QVImageGenerator::setRate(params, request, rate))
+        return own;
+    return QVExtendaSharedBase::setRate(params, request, rate);
+}
+
+std::int64_t QVFxGenerator::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                           FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    const std::int64_t own = QVImageGenerator::scheduleTokens(params, requests, request, tokens);
+    const std::int64_t passed = QVExtendaSharedBase::scheduleTokens(params, requests, request, tokens);
+    return own ? own : passed;
+}
+
+std::int64_t QVFxGenerator::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                                FLFrameRequest& request)
+{
+    const std::int64_t own = QVImageGenerator::hintTokensWillImage(params, requests, request);
+    const std::int64_t passed = QVExtendaSharedBase::hintTokensWillImage(params, requests, request);
+    return own ? own : passed;
+}
+
+std::int64_t QVFxGenerator::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                           FLFrameRequest& request)
+{
+    const std::int64_t own = QVImageGenerator::getTokensImage(params, requests, request);
+    const std::int64_t passed = QVExtendaSharedBase::getTokensImage(params, requests, request);
+    return own ? own : passed;
+}
+
+void QVFxGenerator::pruneTokensAtTime(const CMTime& time, const char* reason)
+{
+    QVImageGenerator::pruneTokensAtTime(time, reason);
+    QVExtendaSharedBase::pruneTokensAtTime(time, reason);
+}
+
+void QVFxGenerator::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
+{
+    QVImageGenerator::pruneTokensExceptAtTime(time, reason);
+    QVExtendaSharedBase::pruneTokensExceptAtTime(time, reason);
+}
+
+void QVFxGenerator::pruneAllTokens(const char* reason)
+{
+    QVImageGenerator::pruneAllTokens(reason);
+    QVExtendaSharedBase::pruneAllTokens(reason);
 }

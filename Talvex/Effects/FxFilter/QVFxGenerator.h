@@ -4,7 +4,10 @@
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
+#include <atomic>
 #include <cstdint>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
 #include <iosfwd>
 
 class QVEffectPlugIn;
@@ -79,7 +82,49 @@ public:
     /// The generator itself.
     QVSceneNode* getPlugInSceneNode() const override { return const_cast<QVFxGenerator*>(this); }
 
+    // --- Bounds ---------------------------------------------------------------------------------
+
+    /// A plug-in drawing in screen space draws over the scene's frame,
+    /// centred on the origin: (−w/2, −h/2, w, h); nothing without a scene.
+    static KWRect<double> screenSpaceBounds(const QVScene* scene);
+    /// The agent's pixel transform moved so that the origin lands on the
+    /// middle of the scene's frame in pixels at the scale (sx, sy): with o
+    /// the origin's pixel position, dx = sx · w/2 − o.x times row 3 added
+    /// to row 0, dy likewise to row 1 (each only when not 0).
+    static KWMatrix44Tmpl<double> screenSpacePixelTransform(const KWMatrix44Tmpl<double>& m, double sx, double sy,
+                                                            double sceneWidth, double sceneHeight);
+    /// Whether bounds of that size at the resolution exceed `maxSize` pixels
+    /// a side (a plug-in that renders image-graph nodes is not limited).
+    static bool isTooBig(const KWRect<double>& bounds, double resolutionX, double resolutionY, int maxSize);
+    /// How often the too-large alert was asked for (tests).
+    int tooBigReports() const { return _tooBigReports.load(); }
+    /// Records the file's version and sets the point conventions for it.
+    bool parseBegin(KWSerializerReadStream& stream) override;
+
+    // --- Engine calls: the node's own, then the nodes its image parameters name ---------------
+
+    bool isPlugInActiveAtTime(const CMTime& t) const override;
+    std::int64_t openMedia() override;
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+
     static QVSceneNode* createNodeForElement(QVSceneNodeFactory& factory, KWSerializerReadStream& stream,
                                              const KWStreamElement& element, const KWString& name,
                                              std::uint32_t objectID);
+
+private:
+    /// Logs and posts the too-large alert.
+    void reportTooBig(int maxSize, int bitDepth);
+    std::atomic<int> _tooBigReports{0};
 };

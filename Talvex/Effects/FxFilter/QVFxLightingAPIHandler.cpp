@@ -24,6 +24,7 @@ void QVFxLightingAPIHandler::beginLightAccess(const QVRenderState& state)
 {
     ThreadData& d = threadData();
     d.access = true;
+    ++d.open;
     QVSceneNode* node = _plugin ? _plugin->getPlugInSceneNode() : nullptr;
     auto* group = node ? dynamic_cast<QVGroup*>(node->getParent()) : nullptr;
     if (!group)
@@ -36,12 +37,15 @@ void QVFxLightingAPIHandler::beginLightAccess(const QVRenderState& state)
 void QVFxLightingAPIHandler::endLightAccess()
 {
     ThreadData& d = threadData();
+    // The last open access closes, whether or not it found a group: a
+    // render of a plug-in outside any group must not leave the thread
+    // looking as if it were inside one.
+    if (d.open > 0 && --d.open == 0)
+        d.access = false;
     if (d.depth == 0)
         return;
-    if (--d.depth == 0) {
-        d.access = false;
+    if (--d.depth == 0)
         d.lights.reset();
-    }
 }
 
 std::uint32_t QVFxLightingAPIHandler::numberOfLightsAtFxTime(FxTime)

@@ -23,6 +23,8 @@ public:
         std::unique_ptr<VxLightSet> lights;
         /// Accesses not yet ended that found the plug-in's group.
         int depth = 0;
+        /// Accesses not yet ended, found group or not.
+        int open = 0;
     };
     static ThreadData& threadData();
 
@@ -41,7 +43,8 @@ public:
     /// the instance's parent group shows plug-ins at `state`. Without such a
     /// group the access is open with no lights (and the depth unchanged).
     void beginLightAccess(const QVRenderState& state);
-    /// Ends one access; the outermost frees the list.
+    /// Ends one access; the outermost frees the list, and the last one open
+    /// closes the access.
     void endLightAccess();
 
     /// Outside an access logs that the plug-in asked at an invalid time;

@@ -17,6 +17,8 @@ namespace adnfxhost {
 
 /// The version both sides speak; the hand-shake refuses any other.
 inline constexpr std::uint32_t kProtocolVersion = 1;
+/// The most frames a plug-in may ask to have scheduled for one render.
+inline constexpr std::uint32_t kMaxScheduledFrames = 4096;
 
 /// The text of error 16 (no plug-in object for a session).
 EXTENDA_EXPORT std::string unknownSessionText(std::uint64_t session);

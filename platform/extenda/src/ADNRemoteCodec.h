@@ -48,6 +48,16 @@ struct Arg<FxTime> {
 };
 
 template <>
+struct Arg<FxMatrix44> {
+    static void send(ADNRemoteMessage& m, const FxMatrix44& v) { m.putRaw(&v, sizeof v); }
+    static bool receive(ADNRemoteMessage&, const FxMatrix44&) { return true; }
+    FxMatrix44 value{};
+    bool decode(ADNRemoteMessage& m) { return m.getRaw(&value, sizeof value); }
+    FxMatrix44 arg() { return value; }
+    void answer(ADNRemoteMessage&) const {}
+};
+
+template <>
 struct Arg<const char*> {
     static void send(ADNRemoteMessage& m, const char* s)
     {

@@ -6,6 +6,7 @@
 
 #include <runtime/Log.h>
 
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -307,6 +308,42 @@ void KOLTileableXPCPlugIn::pushButton(std::uint32_t parmId)
 }
 
 void KOLTileableXPCPlugIn::destroyAllWindows() { callBool("destroyAllWindows"); }
+
+std::uint32_t KOLTileableXPCPlugIn::numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId)
+{
+    ADNRemoteMessage request = start("numberOfFramesToSchedule");
+    request.put(renderTime.frame);
+    request.put(parmId);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    std::uint32_t count = 0;
+    if (!reply || !reply->get(count) || !reply->atEnd() || count > kMaxScheduledFrames)
+        return 0;
+    return count;
+}
+
+bool KOLTileableXPCPlugIn::schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime)
+{
+    if (!frames || count == 0 || count > kMaxScheduledFrames)
+        return false;
+    ADNRemoteMessage request = start("schedule");
+    request.put(count);
+    request.put(parmId);
+    request.put(renderTime.frame);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    std::uint32_t answered = 0;
+    if (!reply || !reply->get(ok) || !reply->get(answered) || answered != count)
+        return false;
+    std::vector<double> values(count);
+    for (double& v : values)
+        if (!reply->get(v) || !std::isfinite(v))
+            return false;
+    if (!reply->atEnd() || !ok)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i)
+        frames[i].frame = values[i];
+    return true;
+}
 
 adnfxhost::ParameterState KOLTileableXPCPlugIn::stateAt(FxTime time) const
 {

@@ -52,6 +52,12 @@ public:
                        const FxRenderInfo& info) override;
     /// Bitmaps only (the process cannot reach the host's GL context).
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override;
+    /// Frame numbers only; an answer over kMaxScheduledFrames counts as
+    /// none.
+    std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId) override;
+    /// False unless the process answers exactly `count` frame numbers.
+    bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime) override;
+    static constexpr std::uint32_t kMaxScheduledFrames = adnfxhost::kMaxScheduledFrames;
 
     /// Makes the object for a new session `sessionID` in the process behind
     /// `channel`; null with the process's reason when it cannot.
@@ -117,6 +123,14 @@ public:
     bool oscIsPublishable() const override { return _remote->oscIsPublishable(); }
     void pushButton(std::uint32_t parmId) override { _remote->pushButton(parmId); }
     void destroyAllWindows() override { _remote->destroyAllWindows(); }
+    std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId) override
+    {
+        return _remote->numberOfFramesToScheduleAtRenderTime(renderTime, parmId);
+    }
+    bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime) override
+    {
+        return _remote->schedule(count, frames, parmId, renderTime);
+    }
     bool renderOutput(FxImage* output, const FxRenderInfo& info) override
     {
         return _remote->renderOutput(output, nullptr, info);

@@ -200,6 +200,16 @@ public:
             *texture = nullptr;
         return false;
     }
+    /// The same as an image-graph node of the host (for plug-ins that
+    /// render image-graph nodes); the offsets are not written.
+    virtual bool getNimbrelImage(FxNimbrelImage** image, double* offsetX, double* offsetY, const FxRenderInfo& info,
+                                 std::uint32_t parmId, FxTime time)
+    {
+        (void)offsetX, (void)offsetY, (void)info, (void)parmId, (void)time;
+        if (image)
+            *image = nullptr;
+        return false;
+    }
 
 protected:
     ~FxParameterRetrievalAPI() = default;

@@ -93,6 +93,20 @@ public:
         (void)parmId, (void)isHUD;
         return nullptr;
     }
+    /// How many frames of image parameter `parmId` the render at
+    /// `renderTime` will read (kFxCapability_Scheduling).
+    virtual std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId)
+    {
+        (void)renderTime, (void)parmId;
+        return 0;
+    }
+    /// Writes those `count` times into `frames` (each entry holds the render
+    /// time when called); false when it cannot say.
+    virtual bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime)
+    {
+        (void)count, (void)frames, (void)parmId, (void)renderTime;
+        return false;
+    }
 
 private:
     const ADNAPIAccessing* _apiManager;
@@ -117,6 +131,13 @@ public:
     }
     virtual bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) = 0;
     virtual bool frameCleanup() { return true; }
+    /// How the edges of its input are to be sampled: 1 asks for clamped
+    /// edges (kFxCapability_EdgeMode).
+    virtual std::int32_t getEdgeMode(const FxRenderInfo& info)
+    {
+        (void)info;
+        return 0;
+    }
 };
 
 /// A generator: an output image, no input.

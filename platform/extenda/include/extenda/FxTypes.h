@@ -118,9 +118,40 @@ public:
     FxRect bounds() const { return _bounds; }
     void setBounds(const FxRect& bounds) { _bounds = bounds; }
 
+    // What the host stamps onto an image before handing it over.
+    /// The field order of the image's source: 0 progressive, 1 upper field
+    /// first, 2 lower field first.
+    std::int64_t fieldOrder() const { return _fieldOrder; }
+    void setFieldOrder(std::int64_t order) { _fieldOrder = order; }
+    /// The field the image holds (FxImageInfo::Field).
+    void setField(std::int32_t field) { _info.field = field; }
+    std::uint64_t colorInfo() const { return _colorInfo; }
+    void setColorInfo(std::uint64_t info) { _colorInfo = info; }
+    /// The host's identifier of the image's colour space (0: none given).
+    std::int32_t colorSpaceID() const { return _colorSpaceID; }
+    void setColorSpaceID(std::int32_t id) { _colorSpaceID = id; }
+    /// 0 the standard primaries, 1 wide ones.
+    std::uint32_t fxColorPrimaries() const { return _colorPrimaries; }
+    void setFxColorPrimaries(std::uint32_t primaries) { _colorPrimaries = primaries; }
+    /// From the image's pixels to the render's.
+    const FxMatrix44& pixelTransform() const { return _pixelTransform; }
+    void setPixelTransform(const FxMatrix44& m) { _pixelTransform = m; }
+    /// The image's position in its bounds as doubles (x, y, width, height).
+    void setBoundsRect(double x, double y, double width, double height)
+    {
+        _boundsRect[0] = x, _boundsRect[1] = y, _boundsRect[2] = width, _boundsRect[3] = height;
+    }
+    const double* boundsRect() const { return _boundsRect; }
+
 private:
     FxImageInfo _info;
     FxRect _bounds;
+    std::int64_t _fieldOrder = 0;
+    std::uint64_t _colorInfo = 0;
+    std::int32_t _colorSpaceID = 0;
+    std::uint32_t _colorPrimaries = 0;
+    FxMatrix44 _pixelTransform;
+    double _boundsRect[4] = {0.0, 0.0, 0.0, 0.0};
 };
 
 /// Pixels in processor memory, rows `rowBytes` apart: four components a

@@ -240,10 +240,13 @@ TEST_F(RenderAPIsTest, APlugInInNoGroupGetsNoLightsAndNoMessage)
     EXPECT_EQ(lighting->numberOfLightsAtTime(0), 0u);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(QVFxLightingAPIHandler::threadData().depth, 0);
-    // The end finds depth 0 and leaves the flag set, as the begin did.
+    // The end closes the access the begin opened, although it found no group.
     lighting->endLightAccess();
-    EXPECT_TRUE(QVFxLightingAPIHandler::threadData().access);
-    QVFxLightingAPIHandler::threadData() = {};
+    EXPECT_FALSE(QVFxLightingAPIHandler::threadData().access);
+    EXPECT_EQ(QVFxLightingAPIHandler::threadData().open, 0);
+    lines.clear();
+    lighting->numberOfLightsAtTime(0);
+    EXPECT_EQ(lines.size(), 1u) << "asking after the render is reported again";
 }
 
 // --- 3D and pixel transforms ---------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
+#include <cmtime/CMTime.h>
+
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugInService.h>
 #include <extenda/FxPlugIn.h>
@@ -255,6 +257,37 @@ TEST_F(ServiceInstanceTest, AMisbehavingPlugInTurnsEveryInstanceOffAndTellsTheUs
     }
     rt::Interaction::install(nullptr);
     ADNPlugInService::setClock(nullptr);
+}
+
+TEST_F(ServiceInstanceTest, AServicePlugInSaysWhichFramesOfAnImageParameterToSchedule)
+{
+    // The schedule plug-in reads one frame before and two after each time asked.
+    QVExtendaSharedBase& instance = make("7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A08");
+    ASSERT_NE(instance.getPlugInObject(), nullptr);
+    ASSERT_TRUE(instance.isXPCBasedPlugin());
+    // Frame numbers at 30 fps (no scene).
+    const QVTokenRequestList times{{CMTimeMake(1, 30), {CMTimeMake(1, 30), CMTimeMake(2, 30)}},
+                                   {CMTimeMake(5, 30), {}}};
+    QVTokenRequestList out;
+    instance.getTimesToSchedule(times, 1, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(CMTimeCompare(out[0].first, CMTimeMake(1, 30)), 0);
+    const double expected[] = {0.0, 3.0, 1.0, 4.0};
+    ASSERT_EQ(out[0].second.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(CMTimeGetSeconds(out[0].second[i]), expected[i] / 30.0, 1e-9) << i;
+    EXPECT_EQ(CMTimeCompare(out[1].first, CMTimeMake(5, 30)), 0);
+    EXPECT_TRUE(out[1].second.empty());
+    // Another parameter needs nothing: the render times alone.
+    out.clear();
+    instance.getTimesToSchedule(times, 2, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].second.empty());
+    // A service plug-in that does not schedule lists the render times alone.
+    out.clear();
+    make(kServiceUUID).getTimesToSchedule(times, 1, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].second.empty());
 }
 
 } // namespace servicetest

@@ -21,6 +21,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <extenda/ADNAddonry.h>
@@ -62,6 +63,7 @@ constexpr const char* kEchoUUID = "CFF08D13-C4F2-479F-8073-B2895C9752F7";
 constexpr const char* kTextureInvertUUID = "E2702241-026A-46C7-907C-723E1AC7E9D5";
 constexpr const char* kImageTintUUID = "5C2E8A41-7B3D-4F19-9E62-1D0A8C4B7F35";
 constexpr const char* kSerialImageTintUUID = "A7F04D92-3C61-4B8E-8D2F-6E15B9C03A74";
+constexpr const char* kRenderProbeUUID = "3F8B2C6D-71A4-4E09-B5D3-9C2E6A1F0B47";
 // The service render bundle's invert, and its filter that crashes its
 // process on frame 2.
 constexpr const char* kServiceInvertUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01";
@@ -249,6 +251,38 @@ TEST_F(ServiceBundleRenderTest, TheInvertAsAServiceRendersTheSameBytesAsInProces
     }
 }
 
+TEST_F(ServiceBundleRenderTest, APlugInInItsOwnProcessAsksTheHostAboutTheRenderUnderWay)
+{
+    QVFxFilter* filter = attach("7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A09");
+    ASSERT_TRUE(filter->isXPCBasedPlugin());
+    _scene->getSettings().setFrameRate(25.0, false);
+    filtertest::CPUParameters cpu;
+    VxSimpleCamera camera;
+    camera.setAngleOfView(90.0);
+    cpu.p.camera = &camera;
+    const VxAgent::Matrix pixel(1, 0, 0, 30, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    KWPtr<PatternSource> source(new PatternSource(KWRect<int>(0, 0, 4, 4)));
+    KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, QVRenderParams(), false));
+    node->setInput(source.get());
+    VxAgent agent(cpu.p, &pixel, true);
+    NBRef<NBNode> output = agent.getNimbrel(node.get());
+    ASSERT_TRUE(output);
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), output.get(), NBRect{-10, -10, 50, 20});
+    int seen = 0;
+    for (const NBVec4f& p : px) {
+        if (p.w < 0.5f)
+            continue;
+        ++seen;
+        // The plug-in follows no pixel transforms (support 0): the render
+        // resamples its image, and on a layer its 4 x 4 input is centred on
+        // the origin, which the pixel transform says by its offset (-2, -2).
+        EXPECT_NEAR(p.x, -0.02f, 1e-6f) << "the pixel transform of this render";
+        EXPECT_NEAR(p.y, 0.15f, 1e-6f) << "25 fps: 15000/600";
+        EXPECT_NEAR(p.z, 0.18f, 1e-6f) << "the camera's focal length";
+    }
+    EXPECT_EQ(seen, 16);
+}
+
 TEST_F(ServiceBundleRenderTest, ALostProcessFailsItsFrameAndAMisbehavingPlugInIsSkippedAndTurnedOff)
 {
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -339,6 +373,49 @@ TEST_F(BundleRenderTest, TheInvertFiltersRenderTheSameOnGLThroughBitmapsAndThrou
     EXPECT_GT(readBacks[kTextureInvertUUID], readBacks[kInvertUUID])
         << "the texture invert's output came back from its texture";
     Rasterine::Context::clearCurrent();
+}
+
+TEST_F(BundleRenderTest, WhileItRendersAPlugInReadsTheRendersTransformCameraAndProgress)
+{
+    QVFxFilter* filter = attach(kRenderProbeUUID);
+    const struct {
+        const char* what;
+        double moveX;
+        bool camera;
+        float red, blue;
+    } cases[] = {
+        {"a 2D render moved 30 pixels", 30.0, false, 0.30f, 0.0f},
+        {"a 3D render of a 90-degree camera", 0.0, true, 0.0f, 0.18f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        filtertest::CPUParameters cpu;
+        VxSimpleCamera camera;
+        camera.setAngleOfView(90.0);
+        if (c.camera)
+            cpu.p.camera = &camera;
+        const VxAgent::Matrix pixel(1, 0, 0, c.moveX, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        KWPtr<PatternSource> source(new PatternSource(KWRect<int>(0, 0, 4, 4)));
+        KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, QVRenderParams(), false));
+        node->setInput(source.get());
+        VxAgent agent(cpu.p, &pixel, true);
+        NBRef<NBNode> output = agent.getNimbrel(node.get());
+        ASSERT_TRUE(output);
+        const NBRect rect{-10, -10, 50, 20};
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), output.get(), rect);
+        int seen = 0;
+        for (const NBVec4f& p : px) {
+            if (p.w < 0.5f)
+                continue;
+            ++seen;
+            EXPECT_NEAR(p.x, c.red, 1e-6f);
+            EXPECT_NEAR(p.y, 1.0f, 1e-6f) << "the progress API is registered during the render";
+            EXPECT_NEAR(p.z, c.blue, 1e-6f);
+        }
+        EXPECT_EQ(seen, 16);
+    }
+    // After the render the progress API is gone from the instance's registry.
+    EXPECT_EQ(filter->getAPIManager()->referenceCount("FxProgressAPI"), 0);
 }
 
 TEST_F(BundleRenderTest, TheGrowingBlurWritesItsLargerOutputAroundTheInput)
