@@ -13,6 +13,7 @@
 #include <vector>
 
 class QVCanvasModule;
+class QVChannelObjectRootBase;
 class QVLayerNameStatusCell;
 class QVLayerNodeWrapper;
 class QVObjectManipulator;
