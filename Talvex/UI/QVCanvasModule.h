@@ -4,6 +4,7 @@
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWUUID.h>
 #include <ui/Color.h>
 
 #include <cstdint>
@@ -19,10 +20,15 @@ class QVCanvasView;
 class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
+class QVChannelBase;
+class QVTool;
 class QVToolbarModule;
 class QVViewerState;
 class WGSegmentedControl;
 
+namespace rt {
+class RunLoopTimer;
+}
 namespace ui {
 class Menu;
 class MenuItem;
@@ -80,6 +86,24 @@ public:
     void setInhibitOSCUpdate(bool inhibit) { _inhibitOSCUpdate = inhibit; }
     std::uint32_t OSCState() const { return _OSCState; }
     void setOSCState(std::uint32_t state) { _OSCState = state; }
+
+    // The current canvas tool and onscreen-control class.
+    QVTool* getCurrentTool() const { return _currentTool.get(); }
+    QVTool* getLastTool() const { return _lastTool.get(); }
+    void setLastTool(std::shared_ptr<QVTool> tool) { _lastTool = std::move(tool); }
+    /// Makes tool current: with notify the old tool ends first and 0x40 is
+    /// posted after; the new tool begins, the tool timer follows its refresh
+    /// interval and the canvas's cursor rectangles are reset.
+    void setCurrentTool(std::shared_ptr<QVTool> tool, QVChannelBase* channel, bool notify = true);
+    /// The first registered tool component with classID makes the tool
+    /// through the active viewer; answers whether a tool became current.
+    bool setCurrentToolID(const KWUUID& classID, QVChannelBase* channel, bool notify = true);
+    const KWUUID& getCurrentOSCClass() const { return _currentOSCClass; }
+    void setCurrentOSCClass(const KWUUID& classID) { _currentOSCClass = classID; }
+    /// The tool timer redisplays the active viewer every refresh interval.
+    void startToolTimer();
+    void stopToolTimer();
+    bool toolTimerRunning() const { return _toolTimer != nullptr; }
 
     // Time.
     /// Moves every viewer and the scene to `time` and posts notification 2;
@@ -286,6 +310,10 @@ private:
     QVCanvasState* _canvasState = nullptr;
     bool _donePostLoad = false;
     std::uint32_t _OSCState = 0;
+    std::shared_ptr<QVTool> _currentTool;
+    std::shared_ptr<QVTool> _lastTool;
+    KWUUID _currentOSCClass;
+    std::shared_ptr<rt::RunLoopTimer> _toolTimer;
     std::shared_ptr<WGSegmentedControl> _canvasFullscreenControl;
     bool _updateToolOnSelectionChanged = true;
     bool _inhibitOSCUpdate = false;
