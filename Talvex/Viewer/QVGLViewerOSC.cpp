@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
@@ -639,8 +640,21 @@ bool isTopOverlay(HKOnScreenControl* control)
 
 } // namespace
 
+namespace {
+
+/// Keeps the roving tip's idea of the pointer current.
+void notePointer(const ui::View& view, const ui::Event& e)
+{
+    if (const ui::Window* w = view.window())
+        QVHUDRovingTip::setPointerLocation(
+            ui::Point(w->frame().minX() + e.locationInWindow.x, w->frame().minY() + e.locationInWindow.y));
+}
+
+} // namespace
+
 void QVGLViewerOSC::mouseMoved(const ui::Event& e)
 {
+    notePointer(*this, e);
     if (_cursorIsHiddenAndDetached)
         _cursorIsHiddenAndDetached = false;
     if (_isMouseDown)
@@ -708,6 +722,7 @@ void QVGLViewerOSC::mouseDown(const ui::Event& e)
 
 void QVGLViewerOSC::mouseDragged(const ui::Event& e)
 {
+    notePointer(*this, e);
     if (auto* canvas = dynamic_cast<QVCanvasView*>(superview()); canvas && canvas->draggingDivider()) {
         canvas->canvasMouseDragged(e);
         return;
