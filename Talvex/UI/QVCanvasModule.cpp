@@ -1077,11 +1077,6 @@ void QVCanvasModule::updateViewOptions()
 
 bool QVCanvasModule::validateMenuItem(ui::MenuItem& item) { return validateMenuItem(item.command(), &item); }
 
-void QVCanvasModule::updateToolbarState()
-{
-    // The canvas tool bar's segmented controls come with the tools.
-}
-
 bool QVCanvasModule::validateMenuItem(const std::string& action, ui::MenuItem* menuItem)
 {
     ui::MenuItem scratch("", action);

@@ -23,6 +23,8 @@ class QVScene;
 class QVChannelBase;
 class QVTool;
 class QVToolbarModule;
+class QVToolbarSegmentedControl;
+struct QVToolbarSegmentObject;
 class QVViewerState;
 class WGSegmentedControl;
 
@@ -104,6 +106,26 @@ public:
     void startToolTimer();
     void stopToolTimer();
     bool toolTimerRunning() const { return _toolTimer != nullptr; }
+
+    // The canvas tool bar: the left control (edit modes, 3-D transform,
+    // navigation) and the right one (shapes, paint, text, masks).
+    /// Builds both controls (once; again after a rebuild of the viewers).
+    void buildToolControls();
+    QVToolbarSegmentedControl* viewToolControl() const { return _viewToolControl.get(); }
+    QVToolbarSegmentedControl* shapeToolControl() const { return _shapeToolControl.get(); }
+    /// A click on a segment of either control (menuItem none), or on an
+    /// item of a segment's menu; doubleClick: the current event is one.
+    void segmentedControlPressed(QVToolbarSegmentedControl* control, ui::MenuItem* menuItem, bool doubleClick);
+    void setEditToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    void setToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    void setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    /// The menu item of a segment's menu standing for entry (or none).
+    ui::MenuItem* menuItemForSegment(QVToolbarSegmentedControl* control, int segment, std::size_t entry) const;
+    bool canUseToolWithClassID(const KWUUID& classID);
+    bool canUseAdjustTool();
+    bool canUseShapeTool();
+    bool canWalk3D();
+    bool isOSCActive(const KWUUID& classID);
 
     // Time.
     /// Moves every viewer and the scene to `time` and posts notification 2;
@@ -314,6 +336,11 @@ private:
     std::shared_ptr<QVTool> _lastTool;
     KWUUID _currentOSCClass;
     std::shared_ptr<rt::RunLoopTimer> _toolTimer;
+    std::shared_ptr<QVToolbarSegmentedControl> _viewToolControl;
+    std::shared_ptr<QVToolbarSegmentedControl> _shapeToolControl;
+    /// Per control and segment, the menu entries kept (the index of each
+    /// item's object in its segment's list; dropped tools leave gaps).
+    std::vector<std::vector<std::vector<std::size_t>>> _toolMenuEntries;
     std::shared_ptr<WGSegmentedControl> _canvasFullscreenControl;
     bool _updateToolOnSelectionChanged = true;
     bool _inhibitOSCUpdate = false;

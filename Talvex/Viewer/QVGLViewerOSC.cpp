@@ -78,9 +78,13 @@ public:
     explicit ContextSwitch(QVGLViewerOSC& viewer) : _previous(Rasterine::currentContext())
     {
         if (!viewer.makeCurrent())
-            _previous = nullptr;
-        else
-            _switched = true;
+            return;
+        _switched = true;
+        // Picking draws into the view's own framebuffer.
+        if (const unsigned fb = viewer.framebuffer()) {
+            Rasterine::GL gl;
+            gl.bindFramebuffer(0x8D40, fb);
+        }
     }
     ~ContextSwitch()
     {
@@ -88,6 +92,8 @@ public:
             return;
         if (_previous)
             _previous->makeCurrent();
+        else
+            Rasterine::Context::clearCurrent();
     }
     ContextSwitch(const ContextSwitch&) = delete;
     ContextSwitch& operator=(const ContextSwitch&) = delete;
