@@ -13,7 +13,9 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
@@ -269,6 +271,164 @@ TEST_F(SelectionTest, TheSelectionOutlineDrawsNothingWhilePickingSoItNeverTakesT
     selected->setLocked(true);
     EXPECT_TRUE(selected->isLocked());
     EXPECT_FALSE(selected->isEffectSelected());
+}
+
+
+// ---------------------------------------------------------------------------
+// The control set of the selection, with stand-in controls of two classes
+// registered for every element: the 3-D transform first, then the 2-D
+// transform (the set puts the 2-D one first), and one other class.
+
+namespace {
+
+const KWUUID kTransform{0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u};
+const KWUUID kTransform3D{0xAF0C5FAEu, 0x1C7E4AC0u, 0x9D56F6D4u, 0xBE8D6AC9u};
+const KWUUID kOther{0x0A0B0C0Du, 1u, 2u, 3u};
+
+class StandInControl : public HKOnScreenControl {
+public:
+    StandInControl(KWUUID id, HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                   QVChannelBase* channel)
+        : HKOnScreenControl(host, view, object, channel), classID(id)
+    {
+    }
+    KWUUID classID;
+};
+
+class StandInComponent : public QVOnScreenControlComponent {
+public:
+    StandInComponent(const KWUUID& id, bool isolation)
+        : QVOnScreenControlComponent(id, QVUIOwnerTypeID("QVElement"), KWString("stand-in"), isolation, false)
+    {
+    }
+    bool validate(QVChannelBase*) override { return true; }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host, HKViewDelegate* view,
+                                       HKObjectDelegate* object) override
+    {
+        return std::make_unique<StandInControl>(getClassID(), host, view, object, channel);
+    }
+};
+
+void registerStandIns()
+{
+    static const bool once = [] {
+        QVUIComponents& registry = QVUIComponents::getInstance();
+        registry.addUIComponent(std::make_unique<StandInComponent>(kTransform3D, true));
+        registry.addUIComponent(std::make_unique<StandInComponent>(kTransform, true));
+        registry.addUIComponent(std::make_unique<StandInComponent>(kOther, false));
+        return true;
+    }();
+    (void)once;
+}
+
+std::vector<KWUUID> idsOf(const std::vector<QVOnScreenControlComponent*>& list)
+{
+    std::vector<KWUUID> ids;
+    for (QVOnScreenControlComponent* c : list)
+        ids.push_back(c->getClassID());
+    return ids;
+}
+
+} // namespace
+
+class ControlSetTest : public SelectionTest {
+protected:
+    void SetUp() override
+    {
+        SelectionTest::SetUp();
+        registerStandIns();
+    }
+};
+
+TEST_F(ControlSetTest, TheCommonClassesPutThe2DTransformFirstAndDropTheSelectionOutline)
+{
+    scene->selectObject(title, false, false);
+    scene->selectObject(background, true, false);
+    std::vector<QVOnScreenControlComponent*> common;
+    viewer->commonOnScreenControls(common);
+    EXPECT_EQ(idsOf(common), (std::vector<KWUUID>{kTransform, kTransform3D, kOther}));
+}
+
+TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALockedOutline)
+{
+    // The current class's first registered component makes the controls
+    // (the transform rows come first and are not built: the stand-in class).
+    viewer->setCurrentOSCClass(kOther);
+    scene->selectObject(title, false, false);
+    scene->selectObject(background, true, false);
+    viewer->onScreenControlsSelectionChanged(); // no effect controls: object mode
+    EXPECT_EQ(viewer->getOSCState(), 4u);
+    std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 2u);
+    for (HKOnScreenControl* c : controls) {
+        auto* standIn = dynamic_cast<StandInControl*>(c);
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_EQ(standIn->classID, kOther);
+    }
+
+    background->getRootChannel()->lock(true);
+    viewer->updateOnScreenControls();
+    controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_NE(dynamic_cast<StandInControl*>(controls[0]), nullptr);
+    auto* outline = dynamic_cast<QVSelectedOSC*>(controls[1]);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(outline->isLocked());
+    EXPECT_EQ(outline->objectDelegate()->getSceneNode(), background);
+    background->getRootChannel()->lock(false);
+
+    // A class whose component makes nothing: the selection outline stands
+    // in, so that the selection still shows.
+    viewer->setCurrentOSCClass(kTransform);
+    viewer->updateOnScreenControls();
+    controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_NE(dynamic_cast<QVSelectedOSC*>(controls[0]), nullptr);
+
+    // Without handles and lines (options 0x10 only) nothing is built.
+    viewer->getViewerState()->setOSCOptions(0x10);
+    viewer->updateOnScreenControls();
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+    viewer->getViewerState()->setOSCOptions(30);
+}
+
+TEST_F(ControlSetTest, CyclingStepsThroughTheCommonClassesAndWrapsByTheModes)
+{
+    scene->selectObject(title, false, false);
+    struct Step {
+        const char* what;
+        std::uint32_t state;
+        KWUUID current;
+        bool forward;
+        std::uint32_t wantState;
+        KWUUID wantClass;
+    };
+    const Step steps[] = {
+        {"forward, not last", 4, kTransform, true, 4, kTransform3D},
+        {"forward from the last, object mode only", 4, kOther, true, 4, kTransform},
+        {"forward from the last, effects too: adjust mode", 6, kOther, true, 2, kTransform},
+        {"forward in adjust mode: object mode, first class", 2, kOther, true, 6, kTransform},
+        {"backward, not first", 4, kTransform3D, false, 4, kTransform},
+        {"backward from the first, effects too: adjust, class kept", 6, kTransform, false, 2, kTransform},
+        {"backward from the first: object mode, last class", 4, kTransform, false, 4, kOther},
+        {"backward in adjust mode: object mode, last class", 2, kTransform, false, 6, kOther},
+    };
+    for (const Step& s : steps) {
+        viewer->setOSCState(s.state);
+        viewer->setCurrentOSCClass(s.current);
+        if (s.forward)
+            viewer->cycleOSCsForward();
+        else
+            viewer->cycleOSCsBackward();
+        EXPECT_EQ(viewer->getOSCState(), s.wantState) << s.what;
+        EXPECT_EQ(viewer->currentOSCClass(), s.wantClass) << s.what;
+    }
+    // With another tool the command only brings the edit tool back.
+    viewer->setCurrentToolID(QVToolClassID("QVPanTool"));
+    viewer->setCurrentOSCClass(kTransform);
+    viewer->cycleOSCsForward();
+    EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    EXPECT_EQ(viewer->currentOSCClass(), kTransform);
 }
 
 } // namespace qvglviewerselection_test
