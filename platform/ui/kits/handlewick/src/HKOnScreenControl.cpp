@@ -114,6 +114,10 @@ bool HKOnScreenControl::updateSelectionInOSC(void*, double, double, double, doub
 
 void HKOnScreenControl::loadName(unsigned name)
 {
+    if (Rasterine::GL* pass = HKPicking::passGL()) {
+        pass->loadName(name);
+        return;
+    }
     if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
         return;
     Rasterine::GL gl;
@@ -122,6 +126,10 @@ void HKOnScreenControl::loadName(unsigned name)
 
 void HKOnScreenControl::pushName(unsigned name)
 {
+    if (Rasterine::GL* pass = HKPicking::passGL()) {
+        pass->pushName(name);
+        return;
+    }
     if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
         return;
     Rasterine::GL gl;
@@ -130,6 +138,10 @@ void HKOnScreenControl::pushName(unsigned name)
 
 void HKOnScreenControl::popName()
 {
+    if (Rasterine::GL* pass = HKPicking::passGL()) {
+        pass->popName();
+        return;
+    }
     if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
         return;
     Rasterine::GL gl;
