@@ -13,6 +13,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/QVOverlay.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
@@ -490,6 +491,17 @@ TEST_F(ViewerEventTest, JoiningAWindowMakesTheEditToolAndTheTransformClassCurren
     ASSERT_NE(edit, nullptr);
     EXPECT_FALSE(edit->nudgeUp());
     EXPECT_FALSE(edit->nudgeRight(true));
+}
+
+} // namespace qvglvieweroverlays_test
+
+namespace qvglvieweroverlays_test {
+
+TEST(QVOSCRoundingTest, CornersRoundToWholePixelsAndHalfWayRoundsUp)
+{
+    const std::pair<double, double> cases[] = {{10.4, 10}, {10.5, 11}, {10.4999999, 11}, {-0.5, 0}, {-1.6, -2}, {3.0, 3}};
+    for (const auto& [v, want] : cases)
+        EXPECT_EQ(QVOSCRoundToPixel(v), want) << v;
 }
 
 } // namespace qvglvieweroverlays_test

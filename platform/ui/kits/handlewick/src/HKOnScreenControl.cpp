@@ -154,3 +154,17 @@ void HKOnScreenControl::pointerInViewPixels(const ui::Event& e, double& x, doubl
     if (HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate))
         space->eventToViewPixels(e, x, y);
 }
+
+void HKSetContextAttributes()
+{
+    if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
+        return;
+    Rasterine::GL gl;
+    gl.enable(0x0BE2);                 // GL_BLEND
+    gl.blendFunc(0x0302, 0x0303);      // source alpha, one minus source alpha
+    gl.disable(0x0B71);                // GL_DEPTH_TEST
+    gl.disable(0x0B20);                // GL_LINE_SMOOTH
+    gl.disable(0x0B10);                // GL_POINT_SMOOTH
+    gl.disable(0x0DE1);                // GL_TEXTURE_2D
+    gl.lineWidth(HKGetBackingScaleFactor());
+}

@@ -291,3 +291,24 @@ TEST(HandlewickPoof, APuffFadesOutOverAThirdOfASecondAndIsRecorded)
     EXPECT_DOUBLE_EQ(HKPoofOpacityAt(1.0), 0.0);
     EXPECT_LT(HKPoofRadiusAt(0.0), HKPoofRadiusAt(0.3));
 }
+
+TEST_F(HandlewickTest, TheContextAttributesAreTheBlendAndDepthStateControlsExpect)
+{
+    Rasterine::GL gl;
+    gl.enable(0x0B71);
+    gl.disable(0x0BE2);
+    HKSetBackingScaleFactor(2.0f);
+    HKSetContextAttributes();
+    HKSetBackingScaleFactor(1.0f);
+    EXPECT_TRUE(gl.isEnabled(0x0BE2));
+    EXPECT_FALSE(gl.isEnabled(0x0B71));
+    EXPECT_FALSE(gl.isEnabled(0x0B20));
+    int src = 0, dst = 0;
+    gl.getIntegerv(0x80C9, &src); // GL_BLEND_SRC_RGB
+    gl.getIntegerv(0x80C8, &dst); // GL_BLEND_DST_RGB
+    EXPECT_EQ(src, 0x0302);
+    EXPECT_EQ(dst, 0x0303);
+    float width = 0;
+    gl.getFloatv(0x0B21, &width);
+    EXPECT_FLOAT_EQ(width, 2.0f);
+}
