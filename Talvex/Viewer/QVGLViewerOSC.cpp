@@ -1,6 +1,7 @@
 #include <Talvex/Viewer/QVGLViewerOSC.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
@@ -421,6 +422,38 @@ void QVGLViewerOSC::setOverlayOption(int option, bool on)
         state->setOverlayOptions(on ? state->getOverlayOptions() | mask : state->getOverlayOptions() & ~mask);
         if (n == 4 && state->getZoomMode() == 2)
             zoomToFitInWindow();
+    }
+}
+
+void QVGLViewerOSC::notify(std::uint32_t flags)
+{
+    QVGLViewerBase::notify(flags);
+    if (!isActiveCanvasView())
+        return;
+    QVViewerState* state = getViewerState();
+    if (!state)
+        return;
+    QVScene* scene = oscScene();
+    const bool has3D = scene && scene->has3DObjects(false);
+    const std::uint32_t o = state->getOverlayOptions();
+    const unsigned m = QVPreferenceManager::Instance() ? QVPreferenceManager::Instance()->getInsetViewMode() : 0;
+    if ((flags & 0xC) == 0x4 && has3D) {
+        // An interactive change: in mode 2 the inset view shows while
+        // option 11 is on (the other modes also look at what changed, which
+        // needs the pass's modified channels: not read yet).
+        if ((o & 0x8000) && (o & 0xC00) == 0x800 && m == 2)
+            setOverlayOption(10, true);
+        return;
+    }
+    if (!(flags & 0x8))
+        return; // expose and drop zones come with drag and drop
+    if (m == 2) {
+        if ((o & 0xC00) == 0x400)
+            setOverlayOption(10, false);
+        else if ((o & 0xC00) == 0x800)
+            setOverlayOption(10, true);
+    } else if (o & 0x400) {
+        setOverlayOption(10, false);
     }
 }
 

@@ -114,6 +114,8 @@ public:
     /// Whether a rulers overlay is shown.
     bool hasRulers() const { return rulers() != nullptr; }
     double rulerSize() const { return _rulerSize; }
+    /// The rulers' thickness in view pixels (the rulers overlay sets it).
+    void setRulerSize(double size) { _rulerSize = size; }
     /// Overlays of every registered default-overlay component (plug-ins).
     void createOverlays();
     /// Every option bit of the viewer state applied, then option 8; the
@@ -173,6 +175,11 @@ public:
     void drawOnScreenControls() { drawOnScreenControls(false); }
     void drawOnScreenControls(bool skipBoundsDependent);
     void drawCameraOptionsOSC();
+
+    /// The overlay side of a document notification: after the base's, the
+    /// active view shows the inset view on an interactive change and settles
+    /// it on a committed one, by the inset-view mode preference.
+    void notify(std::uint32_t flags) override;
 
     /// Posts flags to the document through the canvas module.
     void postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged);

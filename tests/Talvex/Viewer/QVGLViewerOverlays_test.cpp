@@ -29,6 +29,8 @@
 #include <ui/Event.h>
 #include <ui/Window.h>
 
+#include "Talvex/Document/DocumentTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -199,6 +201,7 @@ protected:
     }
     void useTool(bool controlsTakeMouse) { viewer->setCurrentTool(std::make_shared<FakeTool>(log, controlsTakeMouse), false); }
 
+    doctest::ScratchPreferences preferences; // the inset-view mode is a preference
     Log log;
     rt::ManualLoop loop;
     ui::offscreen::Backend backend;
@@ -271,6 +274,35 @@ TEST_F(ViewerEventTest, AnOptionWhoseOverlayIsRegisteredAddsItOnceAndRemovesIt)
     EXPECT_TRUE(viewer->overlays().empty());
     EXPECT_EQ(state()->getOverlayOptions(), 0u);
     QVRegisterCanvasClass("QVGridOverlay", previous);
+}
+
+TEST_F(ViewerEventTest, ACommittedChangeSettlesTheInsetViewByItsMode)
+{
+    struct Case {
+        unsigned mode;
+        std::uint32_t options;
+        std::uint32_t want;
+    };
+    const std::uint32_t b10 = 1u << 10, b11 = 1u << 11, b15 = 1u << 15;
+    const Case cases[] = {
+        {2, b15 | b11 | b10, b15 | b11 | b10}, // both on in mode 2: stays on
+        {0, b15 | b11 | b10, b15 | b11},       // modes 0 and 1: off
+        {1, b15 | b11 | b10, b15 | b11},
+        {2, b15 | b10, b15},                   // option 10 alone in mode 2: off
+        {2, b15 | b11, b15 | b11 | b10},       // option 11 alone in mode 2: on
+        {0, b15, b15},                         // nothing to do
+    };
+    for (const Case& c : cases) {
+        QVPreferenceManager::Instance()->setInsetViewMode(c.mode);
+        state()->setOverlayOptions(c.options);
+        viewer->notify(0x8);
+        EXPECT_EQ(state()->getOverlayOptions(), c.want) << c.mode << " " << std::hex << c.options;
+    }
+    // Without flag 8 nothing changes.
+    state()->setOverlayOptions(b15 | b11);
+    viewer->notify(0x10);
+    EXPECT_EQ(state()->getOverlayOptions(), b15 | b11);
+    QVPreferenceManager::Instance()->setInsetViewMode(0);
 }
 
 TEST_F(ViewerEventTest, TheRulersOptionRefitsAFittedCanvas)
