@@ -1,4 +1,6 @@
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -464,13 +466,26 @@ void QVCanvasModule::notify(std::uint32_t flags)
         }
     }
     if (flags & 0x20) {
-        // No tools yet: the selection change only ends a one-notification
-        // suppression.
-        if (!_updateToolOnSelectionChanged)
+        // A selection change makes the edit tool current unless the change
+        // asked otherwise (once); an edit tool already current stays.
+        if (_updateToolOnSelectionChanged) {
+            if (!dynamic_cast<QVEditTool*>(_currentTool.get()) && _activeView)
+                setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+        } else {
             _updateToolOnSelectionChanged = true;
+        }
     }
-    // Onscreen controls (0x80040, 0x80b0) and the mini timeline (0x9ef8)
-    // have nothing to update until the canvas has controls and a timeline.
+    // The viewers' onscreen controls follow the selection and the tool.
+    for (QVGLViewer* viewer : viewers()) {
+        if ((flags & 0x80040) && !_inhibitOSCUpdate)
+            viewer->updateOnScreenControls();
+        if (flags & 0x80b0)
+            viewer->onScreenControlsSelectionChanged();
+        if (flags & 0x10000000)
+            viewer->clearSelectionInOSC();
+    }
+    if (flags & 0x809ef8)
+        updateToolbarState();
     if ((flags & 0x10) && s)
         s->has3DObjects(true);
 }
@@ -907,15 +922,10 @@ void QVCanvasModule::setOverlayOption(ui::MenuItem* item)
 
 void QVCanvasModule::setOverlayOption(int bit, bool on)
 {
-    // The overlays themselves come with the overlay list; the option bit is
-    // the viewer state's.
-    QVViewerState* state = _activeView ? activeViewerState() : nullptr;
-    if (!state || bit < 0 || bit >= 32)
+    // The active viewer switches the overlay and keeps the option bit.
+    if (!_activeView || !activeViewerState() || bit < 0 || bit >= 32)
         return;
-    const std::uint32_t mask = 1u << bit;
-    state->setOverlayOptions(on ? state->getOverlayOptions() | mask : state->getOverlayOptions() & ~mask);
-    if (bit == 12)
-        state->setRenderFullView(on);
+    _activeView->setOverlayOption(bit, on);
     _activeView->postRedisplay(true);
 }
 
@@ -1066,11 +1076,6 @@ void QVCanvasModule::updateViewOptions()
 }
 
 bool QVCanvasModule::validateMenuItem(ui::MenuItem& item) { return validateMenuItem(item.command(), &item); }
-
-void QVCanvasModule::updateToolbarState()
-{
-    // The canvas tool bar's segmented controls come with the tools.
-}
 
 bool QVCanvasModule::validateMenuItem(const std::string& action, ui::MenuItem* menuItem)
 {

@@ -4,6 +4,7 @@
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWUUID.h>
 #include <ui/Color.h>
 
 #include <cstdint>
@@ -19,10 +20,17 @@ class QVCanvasView;
 class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
+class QVChannelBase;
+class QVTool;
 class QVToolbarModule;
+class QVToolbarSegmentedControl;
+struct QVToolbarSegmentObject;
 class QVViewerState;
 class WGSegmentedControl;
 
+namespace rt {
+class RunLoopTimer;
+}
 namespace ui {
 class Menu;
 class MenuItem;
@@ -80,6 +88,44 @@ public:
     void setInhibitOSCUpdate(bool inhibit) { _inhibitOSCUpdate = inhibit; }
     std::uint32_t OSCState() const { return _OSCState; }
     void setOSCState(std::uint32_t state) { _OSCState = state; }
+
+    // The current canvas tool and onscreen-control class.
+    QVTool* getCurrentTool() const { return _currentTool.get(); }
+    QVTool* getLastTool() const { return _lastTool.get(); }
+    void setLastTool(std::shared_ptr<QVTool> tool) { _lastTool = std::move(tool); }
+    /// Makes tool current: with notify the old tool ends first and 0x40 is
+    /// posted after; the new tool begins, the tool timer follows its refresh
+    /// interval and the canvas's cursor rectangles are reset.
+    void setCurrentTool(std::shared_ptr<QVTool> tool, QVChannelBase* channel, bool notify = true);
+    /// The first registered tool component with classID makes the tool
+    /// through the active viewer; answers whether a tool became current.
+    bool setCurrentToolID(const KWUUID& classID, QVChannelBase* channel, bool notify = true);
+    const KWUUID& getCurrentOSCClass() const { return _currentOSCClass; }
+    void setCurrentOSCClass(const KWUUID& classID) { _currentOSCClass = classID; }
+    /// The tool timer redisplays the active viewer every refresh interval.
+    void startToolTimer();
+    void stopToolTimer();
+    bool toolTimerRunning() const { return _toolTimer != nullptr; }
+
+    // The canvas tool bar: the left control (edit modes, 3-D transform,
+    // navigation) and the right one (shapes, paint, text, masks).
+    /// Builds both controls (once; again after a rebuild of the viewers).
+    void buildToolControls();
+    QVToolbarSegmentedControl* viewToolControl() const { return _viewToolControl.get(); }
+    QVToolbarSegmentedControl* shapeToolControl() const { return _shapeToolControl.get(); }
+    /// A click on a segment of either control (menuItem none), or on an
+    /// item of a segment's menu; doubleClick: the current event is one.
+    void segmentedControlPressed(QVToolbarSegmentedControl* control, ui::MenuItem* menuItem, bool doubleClick);
+    void setEditToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    void setToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    void setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    /// The menu item of a segment's menu standing for entry (or none).
+    ui::MenuItem* menuItemForSegment(QVToolbarSegmentedControl* control, int segment, std::size_t entry) const;
+    bool canUseToolWithClassID(const KWUUID& classID);
+    bool canUseAdjustTool();
+    bool canUseShapeTool();
+    bool canWalk3D();
+    bool isOSCActive(const KWUUID& classID);
 
     // Time.
     /// Moves every viewer and the scene to `time` and posts notification 2;
@@ -286,6 +332,15 @@ private:
     QVCanvasState* _canvasState = nullptr;
     bool _donePostLoad = false;
     std::uint32_t _OSCState = 0;
+    std::shared_ptr<QVTool> _currentTool;
+    std::shared_ptr<QVTool> _lastTool;
+    KWUUID _currentOSCClass;
+    std::shared_ptr<rt::RunLoopTimer> _toolTimer;
+    std::shared_ptr<QVToolbarSegmentedControl> _viewToolControl;
+    std::shared_ptr<QVToolbarSegmentedControl> _shapeToolControl;
+    /// Per control and segment, the menu entries kept (the index of each
+    /// item's object in its segment's list; dropped tools leave gaps).
+    std::vector<std::vector<std::vector<std::size_t>>> _toolMenuEntries;
     std::shared_ptr<WGSegmentedControl> _canvasFullscreenControl;
     bool _updateToolOnSelectionChanged = true;
     bool _inhibitOSCUpdate = false;

@@ -48,10 +48,14 @@ KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
         inWindow = _lastMouseLocationInWindow;
     else
         inWindow = e->locationInWindow;
-    // Into the view, then GL pixels of the view (y up, backing pixels).
-    const ui::Point p = convertFromWindow(inWindow);
+    // GL pixels of the view (y up, backing pixels), from where the view
+    // lies in its window: the window rectangle is the same whatever the
+    // flipping of the views between (points inside a flipped view within an
+    // unflipped one come out mirrored from the point conversions).
+    const ui::Rect r = convertRectToWindow(bounds());
     const double scale = ui::View::backingScale();
-    const double y = isFlipped() ? bounds().height() - p.y : p.y;
+    const ui::Point p(inWindow.x - r.minX(), 0.0);
+    const double y = r.maxY() - inWindow.y;
     return KWVector2<float>(static_cast<float>(p.x * scale), static_cast<float>(y * scale));
 }
 

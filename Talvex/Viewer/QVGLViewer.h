@@ -119,6 +119,8 @@ public:
     bool isActiveView() const;
     /// Remembers the pointer for the key events' coordinates.
     void mouseMoved(const ui::Event& e) override;
+    /// Where the pointer was last seen, in window coordinates.
+    ui::Point lastMouseLocationInWindow() const { return _lastMouseLocationInWindow; }
     bool fullView() const override;
     bool fullViewAtTime(const CMTime& time) const;
     KWRect<double> getViewGate() const override;

@@ -1,36 +1,874 @@
 #include <Talvex/Viewer/QVGLViewerOSC.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVOverlay.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <handlewick/HKOnScreenControl.h>
+
+#include <paneline/QVUIComponents.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+
+#include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/Window.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <typeinfo>
 
-QVGLViewerOSC::QVGLViewerOSC(const ui::Rect& frame) : QVGLViewerBase(frame) {}
+namespace {
 
-QVGLViewerOSC::~QVGLViewerOSC() = default;
+/// The class identifier of the overlay component whose row makes overlayClass.
+KWUUID overlayComponentID(std::string_view overlayClass)
+{
+    for (const QVUIComponentRow& row : QVCoreUIComponentRows())
+        if (row.family == QVUIComponentFamily::overlay && overlayClass == row.creates)
+            return row.classID;
+    return KWUUID();
+}
+
+/// The registered overlay component with classID, or none.
+QVOverlayComponent* overlayComponent(const KWUUID& classID)
+{
+    return classID.isNull() ? nullptr : QVUIComponents::getInstance().findByClassID<QVOverlayComponent>(classID);
+}
+
+/// The overlay classes an option switches (option 14 has two).
+struct OptionOverlays {
+    const char* first = nullptr;
+    const char* second = nullptr;
+};
+
+OptionOverlays overlaysOfOption(int option)
+{
+    switch (option) {
+    case 1: return {"QVGridOverlay"};
+    case 2: return {"QVGuidesOverlay"};
+    case 3: return {"QVSmartGuidesOverlay"};
+    case 4: return {"QVRulersOverlay"};
+    case 5: return {"QVSafeZonesOverlay"};
+    case 6: return {"QVFilmZonesOverlay"};
+    case 8: return {"QVCameraOptionsOverlay"};
+    case 9: return {"QVCompassOverlay"};
+    case 10: return {"QVInsetViewOverlay"};
+    case 11: return {"QVInsetViewOverlay"};
+    case 14: return {"QVCameraOverlay", "QVLightOverlay"};
+    case 17: return {"QVOutOfGamutOverlay"};
+    default: return {};
+    }
+}
+
+/// Makes the viewer's GL context current for a handler and restores the
+/// context that was current before.
+class ContextSwitch {
+public:
+    explicit ContextSwitch(QVGLViewerOSC& viewer) : _previous(Rasterine::currentContext())
+    {
+        if (!viewer.makeCurrent())
+            return;
+        _switched = true;
+        // Picking draws into the view's own framebuffer.
+        if (const unsigned fb = viewer.framebuffer()) {
+            Rasterine::GL gl;
+            gl.bindFramebuffer(0x8D40, fb);
+        }
+    }
+    ~ContextSwitch()
+    {
+        if (!_switched)
+            return;
+        if (_previous)
+            _previous->makeCurrent();
+        else
+            Rasterine::Context::clearCurrent();
+    }
+    ContextSwitch(const ContextSwitch&) = delete;
+    ContextSwitch& operator=(const ContextSwitch&) = delete;
+
+private:
+    Rasterine::Context* _previous;
+    bool _switched = false;
+};
+
+bool isKeyCommandAllowedWhileDragging(const ui::Event&)
+{
+    // The commands controller's key bindings (snapping, view mode) come with
+    // the canvas edit commands; until then no key goes on while dragging.
+    return false;
+}
+
+const KWUUID& kEditToolID()
+{
+    static const KWUUID id = QVToolClassID("QVEditTool");
+    return id;
+}
+
+const KWUUID& kTransformOSCID()
+{
+    static const KWUUID id{0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u};
+    return id;
+}
+
+const KWUUID& kAdjustItemID()
+{
+    static const KWUUID id{0x9182AE5Du, 0x21954E7Au, 0xB27FFA13u, 0x8CE479C3u};
+    return id;
+}
+
+const KWUUID& kTextGlyphTransformID()
+{
+    static const KWUUID id{0x8361F597u, 0x8381471Du, 0xB5808984u, 0x780C607Eu};
+    return id;
+}
+
+/// Whether control is a plug-in filter's or generator's control (by class name).
+bool isPlugInControl(const HKOnScreenControl* control)
+{
+    if (!control)
+        return false;
+    const std::string_view name = typeid(*control).name();
+    return name.find("QVExtendaOnscreenControl") != std::string_view::npos;
+}
+
+/// Whether control is a motion-path control or a positioned gradient (they
+/// take double clicks themselves), by class name.
+bool takesDoubleClicks(const HKOnScreenControl* control)
+{
+    if (!control)
+        return false;
+    const std::string_view name = typeid(*control).name();
+    return name.find("HKMotionPathBase") != std::string_view::npos ||
+           name.find("QVMotionPathOSC") != std::string_view::npos ||
+           name.find("HKAnimationPath") != std::string_view::npos ||
+           name.find("QVChannelGradientPositionedOSC") != std::string_view::npos;
+}
+
+} // namespace
+
+QVGLViewerOSC::QVGLViewerOSC(const ui::Rect& frame) : QVGLViewerBase(frame)
+{
+    // Mouse entered and exited, moved, in the active application, assuming
+    // inside, in the visible rectangle (0x343).
+    _trackingArea = addTrackingArea(bounds(), 0x343);
+}
+
+QVGLViewerOSC::~QVGLViewerOSC()
+{
+    _pHitControl = nullptr;
+    _pOnScreenControls.clear();
+    _pOverlays.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Tools and the onscreen-control state
+
+QVTool* QVGLViewerOSC::currentTool() const
+{
+    if (QVCanvasModule* module = canvasModule())
+        return module->getCurrentTool();
+    return _ownTool.get();
+}
+
+QVTool* QVGLViewerOSC::lastTool() const
+{
+    if (QVCanvasModule* module = canvasModule())
+        return module->getLastTool();
+    return nullptr;
+}
+
+void QVGLViewerOSC::setCurrentTool(std::shared_ptr<QVTool> tool, bool notify)
+{
+    if (!tool)
+        return;
+    if (QVCanvasModule* module = canvasModule()) {
+        module->setCurrentTool(std::move(tool), nullptr, notify);
+        return;
+    }
+    if (notify && _ownTool)
+        _ownTool->endWithDocument(getDocument());
+    _ownTool = std::move(tool);
+    _ownTool->beginWithDocument(getDocument());
+    invalidateCursorRects();
+    if (notify)
+        if (QVDocument* document = getDocument())
+            document->postNotification(0x40);
+}
+
+bool QVGLViewerOSC::setCurrentToolID(const KWUUID& classID, QVChannelBase* channel)
+{
+    if (QVCanvasModule* module = canvasModule(); module && module->activeView())
+        return module->setCurrentToolID(classID, channel, true);
+    auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(classID);
+    if (!component)
+        return false;
+    std::shared_ptr<QVTool> tool = makeTool(component, channel);
+    if (!tool)
+        return false;
+    setCurrentTool(std::move(tool), true);
+    return true;
+}
+
+std::shared_ptr<QVTool> QVGLViewerOSC::makeTool(QVToolComponent* component, QVChannelBase* channel)
+{
+    auto* viewer = dynamic_cast<QVGLViewer*>(this);
+    if (!component || !viewer)
+        return nullptr;
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(nullptr, viewer, viewer);
+    std::unique_ptr<QVUIObject> made = component->create(viewer, channel, viewer, viewer, delegate.get());
+    auto* tool = dynamic_cast<QVTool*>(made.get());
+    if (!tool)
+        return nullptr;
+    made.release();
+    std::shared_ptr<QVTool> shared(tool);
+    shared->retainObject(std::move(delegate));
+    return shared;
+}
+
+KWUUID QVGLViewerOSC::currentOSCClass() const
+{
+    if (QVCanvasModule* module = canvasModule())
+        return module->getCurrentOSCClass();
+    return _ownOSCClass;
+}
+
+void QVGLViewerOSC::setCurrentOSCClass(const KWUUID& classID)
+{
+    if (QVCanvasModule* module = canvasModule())
+        module->setCurrentOSCClass(classID);
+    else
+        _ownOSCClass = classID;
+}
+
+std::uint32_t QVGLViewerOSC::getOSCState() const
+{
+    if (QVCanvasModule* module = canvasModule())
+        return module->OSCState();
+    return _ownOSCState;
+}
+
+void QVGLViewerOSC::setOSCState(std::uint32_t state)
+{
+    if (QVCanvasModule* module = canvasModule())
+        module->setOSCState(state);
+    else
+        _ownOSCState = state;
+}
+
+std::uint32_t QVGLViewerOSC::oscMode() const
+{
+    const QVViewerState* state = getViewerState();
+    const std::uint32_t o = state ? state->getOSCOptions() : 0;
+    std::uint32_t mode = 0;
+    if (o & 0x2)
+        mode |= 0x1;
+    if (o & 0x4)
+        mode |= 0x4;
+    if (o & 0x10)
+        mode |= 0x80;
+    return mode;
+}
+
+void QVGLViewerOSC::postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged)
+{
+    if (QVCanvasModule* module = canvasModule())
+        module->postNotification(flags, updateToolOnSelectionChanged);
+    else if (QVDocument* document = getDocument())
+        document->postNotification(flags);
+}
+
+bool QVGLViewerOSC::isActiveCanvasView() const
+{
+    QVCanvasModule* module = canvasModule();
+    return !module || module->activeView() == this;
+}
+
+// ---------------------------------------------------------------------------
+// Overlays
+
+std::vector<QVOverlay*> QVGLViewerOSC::overlays() const
+{
+    std::vector<QVOverlay*> list;
+    list.reserve(_pOverlays.size());
+    for (const OverlayEntry& e : _pOverlays)
+        list.push_back(e.overlay.get());
+    return list;
+}
+
+void QVGLViewerOSC::addOverlayWithPriority(std::unique_ptr<QVOverlay> overlay, const KWUUID& componentID)
+{
+    if (!overlay)
+        return;
+    const int order = overlay->getDrawingOrder();
+    auto at = std::find_if(_pOverlays.begin(), _pOverlays.end(),
+                           [&](const OverlayEntry& e) { return e.overlay->getDrawingOrder() > order; });
+    _pOverlays.insert(at, OverlayEntry{std::move(overlay), componentID});
+}
+
+void QVGLViewerOSC::removeOverlay(QVOverlay* overlay)
+{
+    auto it = std::find_if(_pOverlays.begin(), _pOverlays.end(),
+                           [&](const OverlayEntry& e) { return e.overlay.get() == overlay; });
+    if (it == _pOverlays.end())
+        return;
+    // Expose (which would post a selection change when it still shows
+    // something) comes with drag and drop.
+    it->overlay->willBeRemoved();
+    _pOverlays.erase(it);
+    _pHitControl = nullptr;
+    _hitActivePart = 0;
+    clearOSCCursor();
+    postRedisplay();
+}
+
+QVOverlay* QVGLViewerOSC::overlayWithComponentID(const KWUUID& classID) const
+{
+    if (classID.isNull())
+        return nullptr;
+    for (const OverlayEntry& e : _pOverlays)
+        if (e.componentID == classID)
+            return e.overlay.get();
+    return nullptr;
+}
+
+QVOverlay* QVGLViewerOSC::rulers() const { return overlayWithComponentID(overlayComponentID("QVRulersOverlay")); }
+
+std::unique_ptr<QVOverlay> QVGLViewerOSC::makeOverlay(QVUIComponent* component)
+{
+    auto* viewer = dynamic_cast<QVGLViewer*>(this);
+    if (!component || !viewer)
+        return nullptr;
+    // Every overlay gets the viewer as host and view delegate and a fresh
+    // object delegate without channel, which it keeps.
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(nullptr, viewer, viewer);
+    std::unique_ptr<QVUIObject> made;
+    if (auto* c = dynamic_cast<QVOverlayComponent*>(component))
+        made = c->create(viewer, nullptr, viewer, viewer, delegate.get());
+    else if (auto* d = dynamic_cast<QVDefaultOverlayComponent*>(component))
+        made = d->create(viewer, nullptr, viewer, viewer, delegate.get());
+    auto* overlay = dynamic_cast<QVOverlay*>(made.get());
+    if (!overlay)
+        return nullptr;
+    made.release();
+    std::unique_ptr<QVOverlay> owned(overlay);
+    owned->retainObject(std::move(delegate));
+    return owned;
+}
+
+void QVGLViewerOSC::setOverlayOption(int option, bool on)
+{
+    QVViewerState* state = getViewerState();
+    const int n = ((option % 32) + 32) % 32;
+    const unsigned insetMode = QVPreferenceManager::Instance() ? QVPreferenceManager::Instance()->getInsetViewMode() : 0;
+    // Effects that come before the overlay change.
+    switch (n) {
+    case 11:
+        if (insetMode == 2)
+            if (QVDocument* document = getDocument())
+                document->postNotification(8);
+        break;
+    case 12:
+        if (state)
+            state->setRenderFullView(on);
+        if (auto* viewer = dynamic_cast<QVGLViewer*>(this))
+            viewer->postRenderInstruction();
+        break;
+    case 13:
+    case 14:
+    case 15:
+        if (QVDocument* document = getDocument())
+            document->postNotification(8);
+        break;
+    case 17:
+        if (auto* viewer = dynamic_cast<QVGLViewer*>(this))
+            viewer->postRenderInstruction();
+        break;
+    default: break;
+    }
+    const bool switchesOverlay = n != 11 || insetMode == 2;
+    const OptionOverlays kinds = overlaysOfOption(n);
+    for (const char* kind : {kinds.first, kinds.second}) {
+        if (!kind || !switchesOverlay)
+            continue;
+        const KWUUID id = overlayComponentID(kind);
+        QVOverlayComponent* component = overlayComponent(id);
+        if (!component)
+            continue; // not registered: only the bit changes
+        QVOverlay* existing = overlayWithComponentID(id);
+        if (on && !existing) {
+            if (std::unique_ptr<QVOverlay> overlay = makeOverlay(component)) {
+                addOverlayWithPriority(std::move(overlay), id);
+                postRedisplay();
+            }
+        } else if (!on && existing) {
+            removeOverlay(existing);
+        }
+    }
+    if (state) {
+        const std::uint32_t mask = 1u << n;
+        state->setOverlayOptions(on ? state->getOverlayOptions() | mask : state->getOverlayOptions() & ~mask);
+        if (n == 4 && state->getZoomMode() == 2)
+            zoomToFitInWindow();
+    }
+}
+
+void QVGLViewerOSC::notify(std::uint32_t flags)
+{
+    QVGLViewerBase::notify(flags);
+    if (!isActiveCanvasView())
+        return;
+    QVViewerState* state = getViewerState();
+    if (!state)
+        return;
+    QVScene* scene = oscScene();
+    const bool has3D = scene && scene->has3DObjects(false);
+    const std::uint32_t o = state->getOverlayOptions();
+    const unsigned m = QVPreferenceManager::Instance() ? QVPreferenceManager::Instance()->getInsetViewMode() : 0;
+    if ((flags & 0xC) == 0x4 && has3D) {
+        // An interactive change: in mode 2 the inset view shows while
+        // option 11 is on (the other modes also look at what changed, which
+        // needs the pass's modified channels: not read yet).
+        if ((o & 0x8000) && (o & 0xC00) == 0x800 && m == 2)
+            setOverlayOption(10, true);
+        return;
+    }
+    if (!(flags & 0x8))
+        return; // expose and drop zones come with drag and drop
+    if (m == 2) {
+        if ((o & 0xC00) == 0x400)
+            setOverlayOption(10, false);
+        else if ((o & 0xC00) == 0x800)
+            setOverlayOption(10, true);
+    } else if (o & 0x400) {
+        setOverlayOption(10, false);
+    }
+}
+
+void QVGLViewerOSC::createOverlays()
+{
+    bool made = false;
+    for (QVUIComponent* component : QVUIComponents::getInstance().components())
+        if (dynamic_cast<QVDefaultOverlayComponent*>(component))
+            if (std::unique_ptr<QVOverlay> overlay = makeOverlay(component)) {
+                addOverlayWithPriority(std::move(overlay), component->getClassID());
+                made = true;
+            }
+    if (made)
+        postRedisplay();
+}
+
+void QVGLViewerOSC::viewDidMoveToWindow()
+{
+    QVGLViewerBase::viewDidMoveToWindow();
+    if (!window()) {
+        removeAllOverlaysAndControls();
+        return;
+    }
+    _dropIntoExpose = false;
+    if (QVViewerState* state = getViewerState()) {
+        const std::uint32_t options = state->getOverlayOptions();
+        for (int i = 1; i < 32; ++i)
+            if (options & (1u << i))
+                setOverlayOption(i, true);
+    }
+    setOverlayOption(8, true); // the camera options overlay is always on
+    createOverlays();
+    if (!currentTool() || !canvasModule() || canvasModule()->activeView() == this)
+        setCurrentToolID(kEditToolID());
+    setCurrentOSCClass(kTransformOSCID());
+}
+
+void QVGLViewerOSC::removeAllOverlaysAndControls()
+{
+    for (OverlayEntry& e : _pOverlays)
+        e.overlay->willBeRemoved();
+    _pHitControl = nullptr;
+    _hitActivePart = 0;
+    _pOverlays.clear();
+    _pOnScreenControls.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Onscreen controls
+
+std::vector<HKOnScreenControl*> QVGLViewerOSC::onScreenControls() const
+{
+    std::vector<HKOnScreenControl*> list;
+    list.reserve(_pOnScreenControls.size());
+    for (const auto& c : _pOnScreenControls)
+        list.push_back(c.get());
+    return list;
+}
+
+void QVGLViewerOSC::addOnScreenControl(std::unique_ptr<HKOnScreenControl> control)
+{
+    if (control)
+        _pOnScreenControls.push_back(std::move(control));
+}
+
+void QVGLViewerOSC::removeAllOnScreenControls()
+{
+    for (const auto& c : _pOnScreenControls)
+        if (_pHitControl == c.get()) {
+            _pHitControl = nullptr;
+            _hitActivePart = 0;
+        }
+    _pOnScreenControls.clear();
+}
+
+void QVGLViewerOSC::mouseIsDownInEditTool(bool down)
+{
+    for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
+        (*it)->mouseIsDownInEditTool(down);
+}
+
+void QVGLViewerOSC::initSelectionInOSC(void* object)
+{
+    for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
+        (*it)->initSelectionInOSC(object);
+}
+
+void QVGLViewerOSC::clearSelectionInOSC()
+{
+    for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
+        if ((*it)->respondsToClearSelection())
+            (*it)->clearSelection();
+}
+
+bool QVGLViewerOSC::updateSelectionInOSC(void* object, double x, double y, double width, double height)
+{
+    if (_pOnScreenControls.empty())
+        return false;
+    bool all = true;
+    for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
+        all = (*it)->updateSelectionInOSC(object, x, y, width, height) && all;
+    return all;
+}
+
+// ---------------------------------------------------------------------------
+// Hit check
+
+std::int32_t QVGLViewerOSC::hitCheck(const ui::Event& e)
+{
+    ContextSwitch context(*this);
+    QVTool* tool = currentTool();
+    if (tool)
+        tool->mouseMoved(e);
+
+    HKOnScreenControl* hit = nullptr;
+    std::int32_t part = 0;
+    // Pass 1: the overlays above the controls, from the top.
+    for (auto it = _pOverlays.rbegin(); it != _pOverlays.rend() && !hit; ++it) {
+        if (it->overlay->getDrawingOrder() <= 0)
+            break;
+        if (const std::int32_t p = it->overlay->hitCheck(e)) {
+            hit = it->overlay.get();
+            part = p;
+            _isRotoOSCActive = false;
+        }
+    }
+    if (!hit && tool && !tool->handlesMousingInOnScreenControls()) {
+        if (_pHitControl)
+            _pHitControl->mouseMoved(e);
+        _pHitControl = nullptr;
+        _hitActivePart = 0;
+        return -1;
+    }
+    if (!hit) {
+        // Pass 2: the controls, the last first.
+        _isRotoOSCActive = false;
+        for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend() && !hit; ++it) {
+            if (!_isRotoOSCActive) {
+                const std::string_view name = typeid(**it).name();
+                _isRotoOSCActive = name.find("QVRotoshapeOnscreenControl") != std::string_view::npos;
+            }
+            if (const std::int32_t p = (*it)->hitCheck(e)) {
+                hit = it->get();
+                part = p;
+            }
+        }
+    }
+    if (!hit) {
+        // Pass 3: the overlays beneath the controls, from the top.
+        for (auto it = _pOverlays.rbegin(); it != _pOverlays.rend() && !hit; ++it) {
+            if (it->overlay->getDrawingOrder() > 0)
+                continue;
+            if (const std::int32_t p = it->overlay->hitCheck(e)) {
+                hit = it->overlay.get();
+                part = p;
+            }
+        }
+    }
+    if (!hit) {
+        // Pass 4: controls that take the whole canvas.
+        for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend() && !hit; ++it)
+            if ((*it)->activeOnFullCanvas(e)) {
+                hit = it->get();
+                part = 0;
+            }
+    }
+
+    if (hit == _pHitControl && part == _hitActivePart) {
+        if (isPlugInControl(hit))
+            hit->mouseMoved(e);
+        return part;
+    }
+    HKOnScreenControl* old = _pHitControl;
+    if (old)
+        old->mouseMoved(e);
+    if (old && old->postRedisplayOnActivePartChange())
+        postRedisplay();
+    else if (hit && hit->postRedisplayOnActivePartChange())
+        postRedisplay();
+    if (hit)
+        setCursorForOSC(hit, e);
+    else
+        clearOSCCursor();
+    _pHitControl = hit;
+    _hitActivePart = part;
+    if (hit)
+        hit->mouseMoved(e);
+    return part;
+}
+
+bool QVGLViewerOSC::handlesDoubleClicks()
+{
+    const KWUUID osc = currentOSCClass();
+    if (osc == kAdjustItemID() || osc == kTextGlyphTransformID())
+        return true;
+    return takesDoubleClicks(_pHitControl);
+}
+
+bool QVGLViewerOSC::acceptPassiveOSCEvent(const ui::Event& e)
+{
+    if (_pOnScreenControls.empty())
+        return false;
+    bool any = false;
+    for (const auto& c : _pOnScreenControls)
+        any = c->acceptPassiveEvent(e) || any;
+    return any;
+}
+
+std::shared_ptr<ui::Menu> QVGLViewerOSC::menuForEvent(const ui::Event&) { return nullptr; }
+
+bool QVGLViewerOSC::quickSwitchToolEvent(const ui::Event&) { return false; }
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+namespace {
+
+bool isTopOverlay(HKOnScreenControl* control)
+{
+    auto* overlay = dynamic_cast<QVOverlay*>(control);
+    return overlay && overlay->getDrawingOrder() > 0;
+}
+
+} // namespace
+
+namespace {
+
+/// Keeps the roving tip's idea of the pointer current.
+void notePointer(const ui::View& view, const ui::Event& e)
+{
+    if (const ui::Window* w = view.window())
+        QVHUDRovingTip::setPointerLocation(
+            ui::Point(w->frame().minX() + e.locationInWindow.x, w->frame().minY() + e.locationInWindow.y));
+}
+
+} // namespace
+
+void QVGLViewerOSC::mouseMoved(const ui::Event& e)
+{
+    notePointer(*this, e);
+    if (_cursorIsHiddenAndDetached)
+        _cursorIsHiddenAndDetached = false;
+    if (_isMouseDown)
+        return;
+    if (isActiveCanvasView())
+        hitCheck(e);
+}
+
+void QVGLViewerOSC::mouseEntered(const ui::Event& e)
+{
+    if (_isMouseDown || !isActiveCanvasView())
+        return;
+    for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
+        if (isPlugInControl(it->get()))
+            (*it)->mouseEntered(e);
+}
+
+void QVGLViewerOSC::mouseExited(const ui::Event& e)
+{
+    if (_isMouseDown || !isActiveCanvasView())
+        return;
+    for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
+        if (isPlugInControl(it->get()))
+            (*it)->mouseExited(e);
+}
+
+ui::Event QVGLViewerOSC::asRightMouse(const ui::Event& e, ui::EventType type)
+{
+    ui::Event r = e;
+    r.type = type;
+    r.modifierFlags &= ~ui::kControlKeyMask;
+    return r;
+}
 
 void QVGLViewerOSC::mouseDown(const ui::Event& e)
 {
-    // No tools or controls yet: the canvas view finds its dividers.
+    if (_isRightMouseDown)
+        return;
+    // A press on a divider of the split canvas is the canvas view's.
+    if (auto* canvas = dynamic_cast<QVCanvasView*>(superview()))
+        if (canvas->canvasMouseDown(e))
+            return;
+    if (e.modifierFlags & ui::kControlKeyMask) {
+        _handlingControlLeftMouseAsRightMouse = true;
+        rightMouseDown(asRightMouse(e, ui::EventType::rightMouseDown));
+        return;
+    }
+    _handlingControlLeftMouseAsRightMouse = false;
+    ContextSwitch context(*this);
+    quickSwitchToolEvent(e);
+    QVTool* tool = currentTool();
+    mouseMoved(e); // a fresh hit check
     _isMouseDown = true;
-    if (ui::View* canvas = superview())
-        canvas->mouseDown(e);
+    if (isTopOverlay(_pHitControl)) {
+        _pHitControl->mouseDown(e);
+    } else if (_pHitControl && tool && tool->handlesMousingInOnScreenControls()) {
+        _pHitControl->mouseDown(e);
+        if (e.clickCount == 2 && !handlesDoubleClicks())
+            tool->mouseDown(e);
+    } else if (tool) {
+        tool->mouseDown(e);
+        acceptPassiveOSCEvent(e);
+    }
 }
 
 void QVGLViewerOSC::mouseDragged(const ui::Event& e)
 {
-    if (ui::View* canvas = superview())
-        canvas->mouseDragged(e);
+    notePointer(*this, e);
+    if (auto* canvas = dynamic_cast<QVCanvasView*>(superview()); canvas && canvas->draggingDivider()) {
+        canvas->canvasMouseDragged(e);
+        return;
+    }
+    if (_handlingControlLeftMouseAsRightMouse) {
+        rightMouseDragged(asRightMouse(e, ui::EventType::rightMouseDragged));
+        return;
+    }
+    if (!_isMouseDown)
+        return;
+    ContextSwitch context(*this);
+    QVTool* tool = currentTool();
+    if (isTopOverlay(_pHitControl) || (_pHitControl && tool && tool->handlesMousingInOnScreenControls())) {
+        _pHitControl->mouseDragged(e);
+    } else if (tool) {
+        tool->mouseDragged(e);
+        acceptPassiveOSCEvent(e);
+    }
 }
 
 void QVGLViewerOSC::mouseUp(const ui::Event& e)
 {
-    _isMouseDown = false;
-    if (ui::View* canvas = superview())
+    if (auto* canvas = dynamic_cast<QVCanvasView*>(superview()); canvas && canvas->draggingDivider()) {
         canvas->mouseUp(e);
+        return;
+    }
+    if (_handlingControlLeftMouseAsRightMouse) {
+        rightMouseUp(asRightMouse(e, ui::EventType::rightMouseUp));
+        _handlingControlLeftMouseAsRightMouse = false;
+        return;
+    }
+    if (!_isMouseDown)
+        return;
+    {
+        ContextSwitch context(*this);
+        _isMouseDown = false;
+        QVTool* tool = currentTool();
+        if (isTopOverlay(_pHitControl) || (_pHitControl && tool && tool->handlesMousingInOnScreenControls())) {
+            _pHitControl->mouseUp(e);
+        } else if (tool) {
+            tool->mouseUp(e);
+            acceptPassiveOSCEvent(e);
+        }
+        _isCameraToolsHit = false;
+    }
+    invalidateCursorRects();
+}
+
+void QVGLViewerOSC::rightMouseDown(const ui::Event& e)
+{
+    if (_isMouseDown)
+        return;
+    _isRightMouseDown = true;
+    if (ui::Window* w = window())
+        w->makeFirstResponder(this);
+    ContextSwitch context(*this);
+    QVTool* tool = currentTool();
+    const std::int32_t part = hitCheck(e);
+    if (part == 4096 || part == 4097 || part == 4098)
+        _isCameraHotKeysDown = true;
+    if (_pHitControl && _pHitControl->needsRightMouseEvents() &&
+        (isTopOverlay(_pHitControl) || (tool && tool->handlesMousingInOnScreenControls()))) {
+        _pHitControl->rightMouseDown(e);
+        return;
+    }
+    if (tool && tool->needsRightMouseEvents()) {
+        tool->rightMouseDown(e);
+        return;
+    }
+    // The context menu (none until the canvas edit commands exist); the
+    // gesture ends with it.
+    if (std::shared_ptr<ui::Menu> menu = menuForEvent(e))
+        (void)menu;
+    _isMouseDown = false;
+    _isRightMouseDown = false;
+}
+
+void QVGLViewerOSC::rightMouseDragged(const ui::Event& e)
+{
+    if (_isMouseDown)
+        return;
+    QVTool* tool = currentTool();
+    if (_pHitControl && _pHitControl->needsRightMouseEvents() &&
+        (isTopOverlay(_pHitControl) || (tool && tool->handlesMousingInOnScreenControls())))
+        _pHitControl->rightMouseDragged(e);
+    else if (tool && tool->needsRightMouseEvents())
+        tool->rightMouseDragged(e);
+}
+
+void QVGLViewerOSC::rightMouseUp(const ui::Event& e)
+{
+    if (!_isRightMouseDown)
+        return;
+    _isRightMouseDown = false;
+    {
+        ContextSwitch context(*this);
+        QVTool* tool = currentTool();
+        if (_pHitControl && _pHitControl->needsRightMouseEvents() &&
+            (isTopOverlay(_pHitControl) || (tool && tool->handlesMousingInOnScreenControls())))
+            _pHitControl->rightMouseUp(e);
+        else if (tool && tool->needsRightMouseEvents())
+            tool->rightMouseUp(e);
+    }
+    invalidateCursorRects();
+    _isCameraHotKeysDown = false;
 }
 
 void QVGLViewerOSC::scrollWheel(const ui::Event& e)
@@ -42,14 +880,206 @@ void QVGLViewerOSC::scrollWheel(const ui::Event& e)
     setPan(getPanX() + e.deltaX * zoom, getPanY() - e.deltaY * zoom);
 }
 
-void QVGLViewerOSC::drawDragAndDrop() {}
-void QVGLViewerOSC::drawTool() {}
-void QVGLViewerOSC::drawOnScreenControls() {}
-void QVGLViewerOSC::drawCameraOptionsOSC() {}
+// ---------------------------------------------------------------------------
+// Keys
 
-bool QVGLViewerOSC::hasRulers() const
+void QVGLViewerOSC::keyDown(const ui::Event& e)
 {
-    return QVRulersOverlay::of(dynamic_cast<const QVGLViewer*>(this)) != nullptr;
+    if (_isMouseDown && !isKeyCommandAllowedWhileDragging(e))
+        return;
+    if (quickSwitchToolEvent(e))
+        return;
+    if (_pHitControl && _pHitControl->keyDownOSC(e))
+        return;
+    if (QVTool* tool = currentTool(); tool && tool->keyDownOSC(e))
+        return;
+    const std::string& c = e.characters;
+    const bool deleteKey = c == "\x7f" || c == ui::utf8(0xF728);
+    if (deleteKey && _isMouseDown)
+        return;
+    QVGLViewerBase::keyDown(e);
+}
+
+void QVGLViewerOSC::keyUp(const ui::Event& e)
+{
+    if (quickSwitchToolEvent(e))
+        return;
+    if (_pHitControl && _pHitControl->keyUpOSC(e))
+        return;
+    if (QVTool* tool = currentTool(); tool && tool->keyUpOSC(e))
+        return;
+    QVGLViewerBase::keyUp(e);
+}
+
+void QVGLViewerOSC::flagsChanged(const ui::Event& e)
+{
+    if (_pHitControl) {
+        const bool used = _pHitControl->oscFlagsChanged(e);
+        setCursorForOSC(_pHitControl, e);
+        if (used)
+            return;
+    }
+    if (QVTool* tool = currentTool(); tool && tool->oscFlagsChanged(e))
+        return;
+    if (quickSwitchToolEvent(e))
+        return;
+    QVGLViewerBase::flagsChanged(e);
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+void QVGLViewerOSC::resetCursorRects()
+{
+    QVTool* tool = currentTool();
+    if (!tool)
+        return;
+    std::string cursor = _pOSCCursor;
+    if (cursor.empty() && tool->handlesMousingInOnScreenControls())
+        for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend() && cursor.empty(); ++it)
+            cursor = (*it)->getDefaultCursor();
+    if (cursor.empty() && tool->getClassID() == kEditToolID() && !(getOSCState() & 4))
+        cursor = "JXCursorSpecialSelect";
+    if (cursor.empty())
+        cursor = tool->getDefaultCursor();
+    if (cursor.empty())
+        return;
+    const ui::Rect b = bounds();
+    addCursorRect(ui::Rect(b.minX() + 3, b.minY() + 3, b.width() - 6, b.height() - 6), cursor);
+}
+
+void QVGLViewerOSC::setCursorForOSC(HKOnScreenControl* control, const ui::Event& e)
+{
+    setCursor(control ? control->getCursorWithEvent(e) : std::string());
+}
+
+void QVGLViewerOSC::setCursor(const std::string& cursor)
+{
+    if (cursor.empty()) {
+        clearOSCCursor();
+        return;
+    }
+    _pOSCCursor = cursor;
+    if (ui::Application* app = ui::Application::shared())
+        app->setCursor(cursor);
+}
+
+void QVGLViewerOSC::clearOSCCursor()
+{
+    _pOSCCursor.clear();
+    invalidateCursorRects();
+}
+
+void QVGLViewerOSC::invalidateCursorRects()
+{
+    discardCursorRects();
+    resetCursorRects();
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+bool QVGLViewerOSC::becomeFirstResponder()
+{
+    QVCanvasModule* module = canvasModule();
+    auto* self = dynamic_cast<QVGLViewer*>(this);
+    if (module && self && module->activeView() != self) {
+        if (QVGLViewer* old = module->activeView())
+            old->willDeactivate();
+        module->setActiveView(self);
+        didActivate();
+        module->updateToolbarState();
+        if (QVDocument* document = getDocument())
+            document->postNotification(8);
+    }
+    return true;
+}
+
+void QVGLViewerOSC::didActivate()
+{
+    if (QVDocument* document = getDocument()) {
+        void* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(this);
+        if (document->hasObjCObserver(observer)) {
+            document->removeObjCObserver(observer);
+            document->addObjCObserver(observer, 2);
+        }
+    }
+    if (QVCanvasModule* module = canvasModule())
+        module->updateViewOptions();
+    for (OverlayEntry& e : _pOverlays)
+        e.overlay->didActivate();
+}
+
+void QVGLViewerOSC::willDeactivate()
+{
+    if (QVDocument* document = getDocument()) {
+        void* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(this);
+        if (document->hasObjCObserver(observer)) {
+            document->removeObjCObserver(observer);
+            document->addObjCObserver(observer, 0);
+        }
+    }
+    removeAllOnScreenControls();
+    _pHitControl = nullptr;
+    _hitActivePart = 0;
+    clearOSCCursor();
+    for (OverlayEntry& e : _pOverlays)
+        e.overlay->willDeactivate();
+    invalidateCursorRects();
+    postRedisplay();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void QVGLViewerOSC::drawDragAndDrop()
+{
+    if (!(_dropRectWidth > 0.0) || !(_dropRectHeight > 0.0) || !Rasterine::currentContext())
+        return;
+    const QVViewerState* state = getViewerState();
+    const double a = state && state->getCompensateAspectRatio() ? getPixelAspectRatio() : 1.0;
+    Rasterine::GL gl;
+    gl.translated(getDocumentWidth() * 0.5, getDocumentHeight() * 0.5, 0.0);
+    const double cx = _dropRectCenterX, cy = _dropRectCenterY, w = _dropRectWidth, h = _dropRectHeight;
+    const double left = cx * a - w * 0.5 * a, right = cx * a + w * 0.5 * a;
+    const double top = cy + h * 0.5, bottom = cy - h * 0.5;
+    QVGLSmoothLine(left, top, right, top, std::nullopt, 1.0, 1.0);
+    QVGLSmoothLine(right, top, right, bottom, std::nullopt, 1.0, 1.0);
+    QVGLSmoothLine(right, bottom, left, bottom, std::nullopt, 1.0, 1.0);
+    QVGLSmoothLine(left, bottom, left, top, std::nullopt, 1.0, 1.0);
+    QVGLSmoothLine(left, top, right, bottom, std::nullopt, 1.0, 1.0);
+    QVGLSmoothLine(right, top, left, bottom, std::nullopt, 1.0, 1.0);
+}
+
+void QVGLViewerOSC::drawTool()
+{
+    if (QVTool* tool = currentTool())
+        tool->renderWithDrawProperties(nullptr);
+    if (QVTool* last = lastTool())
+        last->renderWithDrawProperties(nullptr);
+}
+
+void QVGLViewerOSC::drawOnScreenControls(bool skipBoundsDependent)
+{
+    std::size_t i = 0;
+    for (; i < _pOverlays.size(); ++i) {
+        if (_pOverlays[i].overlay->getDrawingOrder() > 0)
+            break;
+        _pOverlays[i].overlay->renderWithDrawProperties(nullptr);
+    }
+    for (const auto& c : _pOnScreenControls) {
+        if (skipBoundsDependent && c->isDependentOnBounds())
+            continue;
+        c->renderWithDrawProperties(nullptr);
+    }
+    for (; i < _pOverlays.size(); ++i)
+        _pOverlays[i].overlay->renderWithDrawProperties(nullptr);
+}
+
+void QVGLViewerOSC::drawCameraOptionsOSC()
+{
+    if (QVOverlay* o = overlayWithComponentID(overlayComponentID("QVCameraOptionsOverlay")))
+        o->renderWithDrawProperties(nullptr);
 }
 
 double QVGLViewerOSC::rulerSize() const { return QVRulersOverlay::rulerSize(); }

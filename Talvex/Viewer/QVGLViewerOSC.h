@@ -3,59 +3,205 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Viewer/QVGLViewerBase.h>
 
+#include <kernwell/KWUUID.h>
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class HKOnScreenControl;
 class QVElement;
+class QVOnScreenControlComponent;
+class QVOverlay;
+class QVScene;
+class QVSceneNode;
+class QVTool;
+class QVToolComponent;
+class QVUIComponent;
 class QVViewerSnaps;
 namespace ui {
 class Menu;
 }
 
-/// The event layer of the canvas viewer: it will own the onscreen controls
-/// of the selection, the overlays and the snapping object, and route every
-/// mouse, scroll and key event to the current tool, a control or an overlay.
-/// Until tools and controls exist, presses go to the canvas view (which
-/// finds the split dividers) and the scroll wheel pans:
-/// pan += (dx × zoom, −dy × zoom).
+/// The event layer of the canvas viewer: it owns the onscreen controls of
+/// the selection and the overlays, and routes every mouse, scroll and key
+/// event to the current tool, a control or an overlay.
+///
+/// Overlays are kept in ascending drawing order. Drawing: overlays of order
+/// 0 or less, then the controls, then the positive-order overlays. Hit
+/// checks go the other way: positive-order overlays from the end, then (when
+/// the tool lets controls take the mouse) the controls from the last, then
+/// the lower overlays from the end, then controls active on the full canvas.
+///
+/// The current tool, the onscreen-control class and the OSC state word
+/// belong to the canvas module; a viewer outside a canvas module keeps its
+/// own (tests, offscreen drawing).
 class QV_EXPORT QVGLViewerOSC : public QVGLViewerBase {
 public:
     explicit QVGLViewerOSC(const ui::Rect& frame = ui::Rect());
     ~QVGLViewerOSC() override;
 
+    // ---- events ----
+    void mouseMoved(const ui::Event& e) override;
+    void mouseEntered(const ui::Event& e) override;
+    void mouseExited(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    void rightMouseDown(const ui::Event& e) override;
+    void rightMouseDragged(const ui::Event& e) override;
+    void rightMouseUp(const ui::Event& e) override;
     void scrollWheel(const ui::Event& e) override;
+    void keyDown(const ui::Event& e) override;
+    void keyUp(const ui::Event& e) override;
+    void flagsChanged(const ui::Event& e) override;
     /// A viewer takes the keyboard when pressed, so that the key commands
     /// reach the canvas along its responder chain.
     bool acceptsFirstResponder() const override { return true; }
+    bool becomeFirstResponder() override;
+
+    /// The part of the control or overlay under the pointer (also kept as
+    /// the hit control and part); −1 when the tool takes all mouse handling.
+    std::int32_t hitCheck(const ui::Event& e);
+    bool handlesDoubleClicks();
+    /// Offers the event to every control; whether any used it.
+    bool acceptPassiveOSCEvent(const ui::Event& e);
+    /// Context menus come with the canvas edit commands: none yet.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// The space-bar quick switch comes with the canvas edit commands: NO.
+    bool quickSwitchToolEvent(const ui::Event& e);
 
     bool isMouseDown() const { return _isMouseDown; }
     bool isRightMouseDown() const { return _isRightMouseDown; }
-    /// Whether the user moves the camera in this view (orbit, pan or dolly
-    /// tools; none yet).
-    bool isCameraMoving() const { return false; }
-    /// Whether the viewer has a rulers overlay.
-    bool hasRulers() const;
+    void clearIsMouseDown() { _isMouseDown = false; }
+    void clearIsRightMouseDown() { _isRightMouseDown = false; }
+    bool isRotoOSCActive() const { return _isRotoOSCActive; }
+    bool isCameraMoving() const { return _isCameraHotKeysDown || _isCameraToolsHit; }
+
+    // ---- tools ----
+    QVTool* currentTool() const;
+    QVTool* lastTool() const;
+    /// Makes tool current (through the canvas module when there is one).
+    void setCurrentTool(std::shared_ptr<QVTool> tool, bool notify = true);
+    /// Makes the registered tool with classID current; whether one was made.
+    bool setCurrentToolID(const KWUUID& classID, QVChannelBase* channel = nullptr);
+    /// A tool made from component for this viewer, or none.
+    std::shared_ptr<QVTool> makeTool(QVToolComponent* component, QVChannelBase* channel);
+    KWUUID currentOSCClass() const;
+    void setCurrentOSCClass(const KWUUID& classID);
+    std::uint32_t getOSCState() const;
+    void setOSCState(std::uint32_t state);
+    /// The onscreen-control mode word from the viewer state's OSC options:
+    /// bit 0 ← bit 1, bit 2 ← bit 2, bit 7 ← bit 4.
+    std::uint32_t oscMode() const;
+
+    // ---- overlays ----
+    std::vector<QVOverlay*> overlays() const;
+    /// Inserts before the first overlay of a greater drawing order (equal
+    /// orders keep insertion order). componentID names the component it was
+    /// made from (null for none), which tells the option it belongs to.
+    void addOverlayWithPriority(std::unique_ptr<QVOverlay> overlay, const KWUUID& componentID = KWUUID());
+    void removeOverlay(QVOverlay* overlay);
+    /// Switches overlay option n (bit n of the viewer state's overlay options).
+    void setOverlayOption(int option, bool on);
+    /// The first overlay made from the component with classID, or none.
+    QVOverlay* overlayWithComponentID(const KWUUID& classID) const;
+    /// The rulers overlay, or none.
+    QVOverlay* rulers() const;
+    /// Whether a rulers overlay is shown.
+    bool hasRulers() const { return rulers() != nullptr; }
     /// The rulers' thickness (16 × the backing scale once rulers have drawn).
     double rulerSize() const;
+    /// Overlays of every registered default-overlay component (plug-ins).
+    void createOverlays();
+    /// Every option bit of the viewer state applied, then option 8; the
+    /// plug-in overlays; the edit tool and the transform class made current.
+    void viewDidMoveToWindow() override;
+    /// Every overlay told and removed, every control removed.
+    void removeAllOverlaysAndControls();
 
-    // Drawing hooks of the viewer's frame (the overlays and tools fill them).
+    // ---- onscreen controls ----
+    std::vector<HKOnScreenControl*> onScreenControls() const;
+    void addOnScreenControl(std::unique_ptr<HKOnScreenControl> control);
+    void removeAllOnScreenControls();
+    HKOnScreenControl* hitControl() const { return _pHitControl; }
+    std::int32_t hitActivePart() const { return _hitActivePart; }
+    void mouseIsDownInEditTool(bool down);
+    void initSelectionInOSC(void* object);
+    void clearSelectionInOSC();
+    bool updateSelectionInOSC(void* object, double x, double y, double width, double height);
+
+    // The control set of the selection.
+    /// Rebuilds the onscreen controls for the selection.
+    void updateOnScreenControls();
+    /// Re-evaluates the OSC state after a selection change, then rebuilds.
+    void onScreenControlsSelectionChanged();
+    /// The onscreen-control components common to the visible selection.
+    void commonOnScreenControls(std::vector<QVOnScreenControlComponent*>& list);
+    /// Creates component's control for node when it applies and add is set.
+    HKOnScreenControl* checkOnScreenControl(QVOnScreenControlComponent* component, bool add, QVSceneNode* node);
+    /// The controls of node's selected effects and behaviours; whether any applies.
+    bool checkEffectAndBehaviorOnScreenControls(QVSceneNode* node, bool add);
+    bool showOSCsForNode(QVSceneNode* node, bool includeIsolatedNode);
+    void cycleOSCsForward();
+    void cycleOSCsBackward();
+    /// Offers call to the controls from the last, then to the tool, until
+    /// one answers YES; the last answer.
+    bool performOnControls(const std::function<std::optional<bool>(HKOnScreenControl&)>& call);
+    /// A control made from component for channel, or none.
+    std::unique_ptr<HKOnScreenControl> makeOnScreenControl(QVOnScreenControlComponent* component,
+                                                           QVChannelBase* channel);
+
+    // ---- cursors ----
+    void resetCursorRects() override;
+    void setCursorForOSC(HKOnScreenControl* control, const ui::Event& e);
+    void setCursor(const std::string& cursor);
+    void clearOSCCursor();
+    /// Discards the cursor rectangles and asks for them again.
+    void invalidateCursorRects();
+    const std::string& oscCursor() const { return _pOSCCursor; }
+
+    // ---- activation ----
+    virtual void didActivate();
+    virtual void willDeactivate();
+
+    // Drawing hooks of the viewer's frame.
     void drawDragAndDrop();
     void drawTool();
-    void drawOnScreenControls();
+    void drawOnScreenControls() { drawOnScreenControls(false); }
+    void drawOnScreenControls(bool skipBoundsDependent);
     void drawCameraOptionsOSC();
+
+    /// The overlay side of a document notification: after the base's, the
+    /// active view shows the inset view on an interactive change and settles
+    /// it on a committed one, by the inset-view mode preference.
+    void notify(std::uint32_t flags) override;
+
+    /// Posts flags to the document through the canvas module.
+    void postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged);
 
 protected:
     double fitMargin() const override;
     KWVector2<double> centeringShift() const override;
 
-    std::vector<HKOnScreenControl*> _pOverlays;
-    std::vector<HKOnScreenControl*> _pOnScreenControls;
+    /// Whether this viewer is the canvas module's active view (or has no
+    /// canvas module).
+    bool isActiveCanvasView() const;
+    QVScene* oscScene() const;
+    std::unique_ptr<QVOverlay> makeOverlay(QVUIComponent* component);
+    /// The event with its type changed and Control removed (Control-click
+    /// delivered as the right button).
+    static ui::Event asRightMouse(const ui::Event& e, ui::EventType type);
+
+    struct OverlayEntry {
+        std::unique_ptr<QVOverlay> overlay;
+        KWUUID componentID;
+    };
+    std::vector<OverlayEntry> _pOverlays;
+    std::vector<std::unique_ptr<HKOnScreenControl>> _pOnScreenControls;
     HKOnScreenControl* _pHitControl = nullptr;
     std::int32_t _hitActivePart = 0;
     QVViewerSnaps* _pSnaps = nullptr;
@@ -83,5 +229,10 @@ protected:
     bool _cursorIsHiddenAndDetached = false;
     int _trackingArea = 0;
     /// The rulers' thickness (16 × the backing scale once rulers exist).
-    double _rulerSize = 0.0;
+
+
+    // Outside a canvas module.
+    std::shared_ptr<QVTool> _ownTool;
+    KWUUID _ownOSCClass;
+    std::uint32_t _ownOSCState = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <ui/Application.h>
 #include <ui/GLView.h>
+#include <ui/ImagePainting.h>
 #include <ui/MainThread.h>
 #include <ui/View.h>
 #include <ui/Window.h>
@@ -317,5 +318,41 @@ Image readPNG(const std::string& path)
         return Image();
     return imageOf(q, 1);
 }
+
+} // namespace ui::offscreen
+
+namespace ui::offscreen {
+
+namespace {
+
+// Painting into bitmaps with the Qt painter, for both Qt-based back-ends.
+bool paintImageWithQt(Image& image, const std::function<void(Painter&)>& draw)
+{
+    requireMainThread("ui::paintIntoImage");
+    startGui();
+    QImage q(image.pixelWidth(), image.pixelHeight(), QImage::Format_RGBA8888);
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::memcpy(q.scanLine(y), image.row(y), static_cast<std::size_t>(image.pixelWidth()) * 4);
+    q = q.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    q.setDotsPerMeterX(2835);
+    q.setDotsPerMeterY(2835);
+    {
+        QPainter qp(&q);
+        qp.scale(image.scale(), image.scale());
+        QtPainter painter(&qp);
+        draw(painter);
+    }
+    const QImage out = q.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::memcpy(image.row(y), out.constScanLine(y), static_cast<std::size_t>(image.pixelWidth()) * 4);
+    return true;
+}
+
+const bool kImagePaintingInstalled = [] {
+    setImagePaintingHook(&paintImageWithQt);
+    return true;
+}();
+
+} // namespace
 
 } // namespace ui::offscreen

@@ -21,6 +21,13 @@
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/HKObjectDelegate.h>
+#include <handlewick/HKOnScreenControl.h>
+#include <paneline/QVUIComponents.h>
 
 #include <cmtime/CMTime.h>
 #include <paramlink/QVFactories.h>
@@ -370,6 +377,140 @@ TEST_F(CanvasWindowTest, TheGrabShowsTheRenderedFrameWhereTheViewersTransformPut
             EXPECT_TRUE(grey(x, top + 360)) << x;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The canvas tools in the real window: the edit tool's clicks select, the
+// pan tool's drag pans, the zoom tool's click zooms in about the point.
+
+namespace {
+
+/// Where a view pixel of the viewer (y up) is in the window.
+QPoint windowPointOf(QVGLViewer& viewer, double vx, double vy)
+{
+    const double scale = viewer.backingScale();
+    const ui::Rect r = viewer.convertRectToWindow(viewer.bounds());
+    return QPoint(static_cast<int>(std::lround(r.minX() + vx / scale)),
+                  static_cast<int>(std::lround(r.maxY() - vy / scale)));
+}
+
+/// The image inside the named layer of the scene.
+QVElement* imageOfLayer(QVScene* scene, const char* layer)
+{
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        if (auto* node = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it)))
+            if (QVSceneNode* parent = node->getParent(); parent && parent->getName() == KWString(layer))
+                return node;
+    return nullptr;
+}
+
+/// The centre of element in the viewer's view pixels.
+KWVector2<double> viewCentreOf(QVGLViewer& viewer, QVElement& element)
+{
+    QVRenderState* state = viewer.renderState();
+    KWMatrix44Tmpl<double> w, t;
+    viewer.getWorldToView(w);
+    element.getTransformMatrix(&t, *state);
+    const KWMatrix44Tmpl<double> m = w * t;
+    KWRect<double> b(0, 0, -1, -1);
+    element.getBounds(&b, *state);
+    const double x = b.x + b.width / 2, y = b.y + b.height / 2;
+    const double ww = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+    return KWVector2<double>((m(0, 0) * x + m(0, 1) * y + m(0, 3)) / ww, (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / ww);
+}
+
+} // namespace
+
+class CanvasToolsWindowTest : public CanvasWindowTest {
+protected:
+    void SetUp() override
+    {
+        CanvasWindowTest::SetUp();
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        viewer->zoomToOneHundred();
+        loop.runUntilIdle();
+    }
+    void settle()
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        loop.runUntilIdle();
+    }
+    void clickAt(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        settle();
+        QTest::mouseClick(widget, Qt::LeftButton, modifiers, p);
+        settle();
+    }
+    QVGLViewer* viewer = nullptr;
+};
+
+TEST_F(CanvasToolsWindowTest, ClicksOfTheEditToolSelectTheTitleAddTheBackgroundAndClearOnEmptyCanvas)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    QVElement* title = imageOfLayer(scene, "Title");
+    QVElement* background = imageOfLayer(scene, "Background");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(background, nullptr);
+    scene->clearSelection();
+
+    const KWVector2<double> t = viewCentreOf(*viewer, *title);
+    clickAt(windowPointOf(*viewer, t.x, t.y));
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    // The outline appears: the selection's control is on the canvas.
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    EXPECT_EQ(viewer->onScreenControls()[0]->objectDelegate()->getSceneNode(), title);
+
+    const KWVector2<double> b = viewCentreOf(*viewer, *background);
+    clickAt(windowPointOf(*viewer, b.x, b.y), Qt::ShiftModifier);
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_TRUE(background->isSelected());
+    EXPECT_EQ(viewer->onScreenControls().size(), 2u);
+
+    // A corner of the canvas, outside the frame: nothing there.
+    clickAt(windowPointOf(*viewer, 5, 5));
+    EXPECT_FALSE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+}
+
+TEST_F(CanvasToolsWindowTest, ThePanToolsDragMovesThePanByTheDrag)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr, true));
+    const double panX = viewer->getPanX(), panY = viewer->getPanY();
+    const QPoint from = centreInWindow(*viewer);
+    const QPoint to = from + QPoint(30, 20);
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    const double scale = viewer->backingScale();
+    EXPECT_NEAR(viewer->getPanX(), panX + 30 * scale, 1e-6);
+    EXPECT_NEAR(viewer->getPanY(), panY - 20 * scale, 1e-6); // window y down, view pixels up
+}
+
+TEST_F(CanvasToolsWindowTest, TheZoomToolsClickDoublesTheZoomAboutThePoint)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVMagnifyTool"), nullptr, true));
+    ASSERT_DOUBLE_EQ(viewer->getZoom(), 1.0);
+    const KWRect<double> bounds = viewer->getPixelBounds();
+    const double vx = bounds.width * 0.5 + 100, vy = bounds.height * 0.5 - 50;
+    const KWVector2<float> film = viewer->viewToFilmCoords(static_cast<float>(vx), static_cast<float>(vy));
+    clickAt(windowPointOf(*viewer, vx, vy));
+    EXPECT_DOUBLE_EQ(viewer->getZoom(), 2.0);
+    const KWVector2<float> centre = filmAtCentre(*viewer);
+    EXPECT_NEAR(centre.x, film.x, 1.0f);
+    EXPECT_NEAR(centre.y, film.y, 1.0f);
 }
 
 } // namespace canvaswindow_test

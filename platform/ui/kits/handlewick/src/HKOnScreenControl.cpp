@@ -114,6 +114,10 @@ bool HKOnScreenControl::updateSelectionInOSC(void*, double, double, double, doub
 
 void HKOnScreenControl::loadName(unsigned name)
 {
+    if (Rasterine::GL* pass = HKPicking::passGL()) {
+        pass->loadName(name);
+        return;
+    }
     if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
         return;
     Rasterine::GL gl;
@@ -122,6 +126,10 @@ void HKOnScreenControl::loadName(unsigned name)
 
 void HKOnScreenControl::pushName(unsigned name)
 {
+    if (Rasterine::GL* pass = HKPicking::passGL()) {
+        pass->pushName(name);
+        return;
+    }
     if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
         return;
     Rasterine::GL gl;
@@ -130,6 +138,10 @@ void HKOnScreenControl::pushName(unsigned name)
 
 void HKOnScreenControl::popName()
 {
+    if (Rasterine::GL* pass = HKPicking::passGL()) {
+        pass->popName();
+        return;
+    }
     if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
         return;
     Rasterine::GL gl;
@@ -141,4 +153,18 @@ void HKOnScreenControl::pointerInViewPixels(const ui::Event& e, double& x, doubl
     x = y = 0.0;
     if (HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate))
         space->eventToViewPixels(e, x, y);
+}
+
+void HKSetContextAttributes()
+{
+    if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
+        return;
+    Rasterine::GL gl;
+    gl.enable(0x0BE2);                 // GL_BLEND
+    gl.blendFunc(0x0302, 0x0303);      // source alpha, one minus source alpha
+    gl.disable(0x0B71);                // GL_DEPTH_TEST
+    gl.disable(0x0B20);                // GL_LINE_SMOOTH
+    gl.disable(0x0B10);                // GL_POINT_SMOOTH
+    gl.disable(0x0DE1);                // GL_TEXTURE_2D
+    gl.lineWidth(HKGetBackingScaleFactor());
 }

@@ -65,6 +65,20 @@ void applySpace(HKOnScreenControl& control, Rasterine::GL& gl)
 
 } // namespace
 
+thread_local Rasterine::GL* tPassGL = nullptr;
+
+/// Makes gl the pass's call object while it lives.
+class PassScope {
+public:
+    explicit PassScope(Rasterine::GL& gl) : _previous(tPassGL) { tPassGL = &gl; }
+    ~PassScope() { tPassGL = _previous; }
+
+private:
+    Rasterine::GL* _previous;
+};
+
+Rasterine::GL* passGL() { return tPassGL; }
+
 bool cpuRecorderActive() { return HKCPUPickRecorder::activeOnThisThread(); }
 
 void renderInSpace(HKOnScreenControl& control, const std::function<void()>& body)
@@ -116,9 +130,13 @@ std::vector<Hit> pickHits(HKOnScreenControl& control, double x, double y, bool c
     gl.loadIdentity();
     applySpace(control, gl);
 
-    Rasterine::PickRecorder picker(kSelectBufferSize);
+    // One recorder per thread: its buffer is made once.
+    thread_local Rasterine::PickRecorder picker(kSelectBufferSize);
     picker.begin(gl);
-    control.draw();
+    {
+        PassScope pass(gl);
+        control.draw();
+    }
     const std::vector<Rasterine::PickRecorder::Hit> raw = picker.end(gl);
 
     gl.matrixMode(kPickProjection);

@@ -10,6 +10,9 @@
 #include <vector>
 
 class HKOnScreenControl;
+namespace Rasterine {
+class GL;
+}
 namespace ui {
 struct Event;
 }
@@ -44,6 +47,9 @@ HK_EXPORT std::int32_t partOfHits(const std::vector<Hit>& hits, bool closest);
 
 /// The kit's hitCheck: picks at the event's pointer, by the pick mode.
 HK_EXPORT std::int32_t pick(HKOnScreenControl& control, const ui::Event& e);
+
+/// The GL call object of the picking pass running on this thread, or none.
+HK_EXPORT Rasterine::GL* passGL();
 
 /// Whether the CPU recorder is standing in for GL on this thread.
 HK_EXPORT bool cpuRecorderActive();

@@ -1,0 +1,333 @@
+// The canvas tool bar: its two segmented controls built from the segment
+// lists, following the current tool and the selection, and what a click
+// chooses.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVCanvasView.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGLViewerRenderClient.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVToolbarSegmentedControl.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <Talvex/Viewer/Tools/QVPanTool.h>
+#include <Contourkit/QVShape.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+namespace canvastoolbar_test {
+
+class CanvasToolbarTest : public ::testing::Test {
+protected:
+    CanvasToolbarTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvcanvas-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _folder = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfigHome = old;
+        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        rt::MainLoop::install(&loop);
+        QVPreferenceManager::Instance()->setDisplayTimecode(true);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+        document = std::make_unique<QVObjCDocument>();
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        loop.runUntilIdle();
+        doc = document->getDocument();
+        scene = doc->getScene();
+        fd = scene->getFrameDuration();
+        scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));
+        content = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
+        controller->install(*content);
+        canvas = controller->mainCanvasModule();
+        toolbar = controller->mainToolbarModule();
+        doc->addCPPObserver(&recorder, 0);
+        loop.runUntilIdle();
+        recorder.words = 0;
+    }
+    ~CanvasToolbarTest() override
+    {
+        doc->removeCPPObserver(&recorder);
+        controller.reset();
+        document.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+        theApp = previousApp;
+        if (_oldConfigHome.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfigHome.c_str(), 1);
+        if (!_folder.empty())
+            std::filesystem::remove_all(_folder);
+    }
+    CMTime frames(std::int64_t n) const { return CMTimeMultiply(fd, static_cast<std::int32_t>(n)); }
+    std::int64_t lastFrame() const { return scene->getSettings().duration - 1; }
+    bool at(const CMTime& t) const { return CMTimeCompare(scene->getCurrentTime(), t) == 0; }
+    std::string frameText() const { return toolbar->timeScrubber()->stringValue(); }
+    ui::MenuItem* item(ui::Menu* menu, const char* command, long tag) const
+    {
+        for (const auto& i : menu->items())
+            if (i->command() == command && i->tag() == tag)
+                return i.get();
+        return nullptr;
+    }
+
+    std::string _folder;
+    std::string _oldConfigHome;
+    struct Recorder : QVCPPObserver {
+        void notify(unsigned int flags) override { words |= flags; }
+        unsigned int words = 0;
+    } recorder;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    rt::ManualLoop loop;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<QVProjectWindowController> controller;
+    std::shared_ptr<ui::View> content;
+    QVDocument* doc = nullptr;
+    QVScene* scene = nullptr;
+    CMTime fd{};
+    QVCanvasModule* canvas = nullptr;
+    QVToolbarModule* toolbar = nullptr;
+};
+
+namespace {
+
+KWUUID classOfFactory(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    return KWUUID();
+}
+
+/// A tool that counts double clicks on its button.
+class CountingTool : public QVTool {
+public:
+    CountingTool() : QVTool(nullptr, nullptr, nullptr, nullptr) {}
+    KWUUID getClassID() const override { return QVToolClassID("QVEditTool"); }
+    void iconDoubleClick() override { ++doubleClicks; }
+    int doubleClicks = 0;
+};
+
+} // namespace
+
+class ToolbarTest : public CanvasToolbarTest {
+protected:
+    ToolbarTest()
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
+        canvas->buildToolControls();
+    }
+    QVToolbarSegmentedControl* left() const { return canvas->viewToolControl(); }
+    QVToolbarSegmentedControl* right() const { return canvas->shapeToolControl(); }
+    ui::MenuItem* editEntry(std::size_t mode8index) const { return canvas->menuItemForSegment(left(), 0, mode8index); }
+};
+
+TEST_F(ToolbarTest, TheControlsCarryTheSegmentListsAndDropToolsThatCannotBeMade)
+{
+    ASSERT_NE(left(), nullptr);
+    EXPECT_EQ(left()->segmentCount(), 3);
+    EXPECT_EQ(right()->segmentCount(), 5);
+    EXPECT_EQ(left()->segment(0).imageName, "M_Toolbar_Select");
+    EXPECT_EQ(left()->segment(1).imageName, "M_Toolbar_3DTransform");
+    // The edit modes' menu keeps its nine entries (they have labels)...
+    ASSERT_NE(left()->menuForSegment(0), nullptr);
+    EXPECT_EQ(left()->menuForSegment(0)->items().size(), 9u);
+    // ...the navigation menu only the tools that are built: pan and zoom.
+    ASSERT_NE(left()->menuForSegment(2), nullptr);
+    ASSERT_EQ(left()->menuForSegment(2)->items().size(), 2u);
+    EXPECT_EQ(left()->menuForSegment(2)->items()[0]->title(), "Pan");
+    EXPECT_EQ(left()->menuForSegment(2)->items()[1]->title(), "Zoom");
+    EXPECT_STREQ(QVToolbarGlyphImage(25), "M_Toolbar_BsplineMask");
+    EXPECT_STREQ(QVToolbarGlyphImage(26), "");
+}
+
+TEST_F(ToolbarTest, WithNothingSelectedEveryEditModeIsOfferedAndTheCurrentModeIsShown)
+{
+    scene->clearSelection();
+    canvas->setOSCState(4);
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVTransformOSC_UIComponent"));
+    canvas->updateToolbarState();
+    for (const auto& item : left()->menuForSegment(0)->items())
+        EXPECT_TRUE(item->isEnabled()) << item->title();
+    EXPECT_TRUE(left()->isEnabledForSegment(0));
+    EXPECT_TRUE(left()->isEnabledForSegment(1));
+    EXPECT_EQ(left()->selectedSegment(), 0);
+    EXPECT_EQ(left()->segment(0).tag, 0); // the transform entry
+    EXPECT_EQ(right()->selectedSegment(), -1);
+
+    // The drop-shadow class shows its entry.
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    canvas->updateToolbarState();
+    EXPECT_EQ(left()->segment(0).tag, 2);
+    EXPECT_EQ(left()->segment(0).imageName, "M_Toolbar_DropShadow");
+}
+
+TEST_F(ToolbarTest, AdjustModeShowsTheAdjustItemEntry)
+{
+    canvas->setOSCState(2); // effect controls, adjust mode
+    canvas->updateToolbarState();
+    EXPECT_EQ(left()->selectedSegment(), 0);
+    EXPECT_EQ(left()->segment(0).tag, 8);
+    EXPECT_EQ(left()->segment(0).imageName, "M_Toolbar_AdjustObject");
+    EXPECT_TRUE(canvas->canUseAdjustTool());
+
+    // Choosing the adjust entry with effect controls available only leaves
+    // object mode; the class is none.
+    const QVToolbarSegmentObject& adjust = QVToolbarViewSegmentObjects()[0].objects[8];
+    canvas->setOSCState(6);
+    canvas->setEditToolWithSegmentObject(adjust);
+    EXPECT_EQ(canvas->OSCState(), 2u);
+    EXPECT_TRUE(canvas->getCurrentOSCClass().isNull());
+}
+
+TEST_F(ToolbarTest, TheEditShapeModeChoosesTheShapesOwnControlClass)
+{
+    const QVToolbarSegmentObject& editShape = QVToolbarViewSegmentObjects()[0].objects[6];
+    ASSERT_EQ(editShape.mode, 10);
+    // Without a selected shape the class is none, in object mode.
+    scene->clearSelection();
+    canvas->setOSCState(0);
+    canvas->setEditToolWithSegmentObject(editShape);
+    EXPECT_TRUE(canvas->getCurrentOSCClass().isNull());
+    EXPECT_EQ(canvas->OSCState(), 4u);
+
+    // A selected rectangle shape: the rectangle control; another shape type:
+    // the super-ellipse control.
+    QVSceneNode* node = app.createSceneNode(classOfFactory("QVRotoshape_Factory"), KWString("Shape"), 0);
+    auto* shape = dynamic_cast<QVRotoshape*>(node);
+    ASSERT_NE(shape, nullptr);
+    scene->addRootNode(shape);
+    scene->selectObject(shape, false, false);
+    QVChannelEnum* type = nullptr;
+    std::function<void(QVChannelFolder*)> look = [&](QVChannelFolder* f) {
+        for (std::size_t i = 0; f && !type && i < f->getNumberOfChildren(); ++i) {
+            if (auto* e = dynamic_cast<QVChannelEnum*>(f->getChild(i)); e && e->getID() == QVShape::kShapeTypeID)
+                type = e;
+            look(dynamic_cast<QVChannelFolder*>(f->getChild(i)));
+        }
+    };
+    look(shape->getRootChannel());
+    if (!type)
+        look(&shape->getObjectFolder());
+    ASSERT_NE(type, nullptr);
+    type->setValue(kCMTimeZero, QVRotoshape::kShapeTypeRectangle);
+    canvas->setEditToolWithSegmentObject(editShape);
+    EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVRectangleOSC_UIComponent"));
+    type->setValue(kCMTimeZero, QVRotoshape::kShapeTypeSuperEllipse);
+    canvas->setEditToolWithSegmentObject(editShape);
+    EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVSuperEllipseOSC_UIComponent"));
+}
+
+TEST_F(ToolbarTest, ChoosingANavigationToolMakesItCurrentAndTheToolbarFollows)
+{
+    left()->setSelected(true, 2);
+    left()->segment(2).tag = 0; // the pan entry
+    canvas->segmentedControlPressed(left(), nullptr, false);
+    EXPECT_NE(dynamic_cast<QVPanTool*>(canvas->getCurrentTool()), nullptr);
+    canvas->updateToolbarState();
+    EXPECT_EQ(left()->selectedSegment(), 2);
+    EXPECT_EQ(left()->segment(2).tag, 0);
+
+    // From the menu: the zoom entry takes the segment over.
+    ui::MenuItem* zoom = left()->menuForSegment(2)->items()[1].get();
+    canvas->segmentedControlPressed(nullptr, zoom, false);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVMagnifyTool"));
+    EXPECT_EQ(left()->segment(2).imageName, "M_Toolbar_Zoom");
+    EXPECT_EQ(left()->segment(2).tag, 1);
+    EXPECT_EQ(right()->selectedSegment(), -1);
+}
+
+TEST_F(ToolbarTest, ADoubleClickGoesToTheCurrentToolAndChoosesNothing)
+{
+    auto tool = std::make_shared<CountingTool>();
+    CountingTool* raw = tool.get();
+    canvas->setCurrentTool(tool, nullptr, false);
+    left()->setSelected(true, 2);
+    left()->segment(2).tag = 0;
+    canvas->segmentedControlPressed(left(), nullptr, true);
+    EXPECT_EQ(raw->doubleClicks, 1);
+    EXPECT_EQ(canvas->getCurrentTool(), raw);
+}
+
+TEST_F(ToolbarTest, WithoutA3DSceneWalkingIsNotOfferedAndShapesAreOnlyWithoutThe360View)
+{
+    canvas->updateToolbarState();
+    EXPECT_FALSE(canvas->canWalk3D());
+    EXPECT_TRUE(canvas->canUseShapeTool());
+    canvas->activeViewerState()->setCameraType(9);
+    EXPECT_FALSE(canvas->canUseShapeTool());
+    canvas->activeViewerState()->setCameraType(0);
+}
+
+TEST_F(ToolbarTest, ATimerRedisplaysWhileTheToolAsksForIt)
+{
+    class Ticking : public QVTool {
+    public:
+        Ticking() : QVTool(nullptr, nullptr, nullptr, nullptr) {}
+        KWUUID getClassID() const override { return KWUUID(9, 9, 9, 9); }
+        double getRefreshInterval() override { return 0.5; }
+    };
+    canvas->setCurrentTool(std::make_shared<Ticking>(), nullptr, true);
+    EXPECT_TRUE(canvas->toolTimerRunning());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    EXPECT_FALSE(canvas->toolTimerRunning());
+}
+
+} // namespace canvastoolbar_test

@@ -1,0 +1,539 @@
+// The viewer's event layer: the overlay list and its options, the hit check
+// over overlays and controls, the routing of mouse and key events, and the
+// canvas tools that select, pan and zoom.
+
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/HKObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/Viewer/QVOverlay.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <Talvex/Viewer/Tools/QVMagnifyTool.h>
+#include <Talvex/Viewer/Tools/QVPanTool.h>
+
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <paneline/QVUIComponents.h>
+
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include "Talvex/Document/DocumentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A motion-path control takes double clicks itself (named as the viewer
+// recognises it).
+class HKMotionPathBase : public HKOnScreenControl {
+public:
+    using HKOnScreenControl::HKOnScreenControl;
+    std::int32_t part = 0;
+    int downs = 0;
+    std::int32_t hitCheck(const ui::Event&) override { return _activePart = part; }
+    void mouseDown(const ui::Event&) override { ++downs; }
+};
+
+namespace qvglvieweroverlays_test {
+
+/// Everything one fake control or overlay was sent, in order.
+struct Log {
+    std::vector<std::string> lines;
+    void add(const std::string& s) { lines.push_back(s); }
+    int count(const std::string& s) const { return static_cast<int>(std::count(lines.begin(), lines.end(), s)); }
+};
+
+class FakeControl : public HKOnScreenControl {
+public:
+    FakeControl(std::string name, Log& log) : HKOnScreenControl(nullptr, nullptr, nullptr, nullptr), _name(std::move(name)), _log(log) {}
+    std::int32_t part = 0;
+    bool fullCanvas = false;
+    std::int32_t hitCheck(const ui::Event&) override
+    {
+        _log.add(_name + " hit");
+        return _activePart = part;
+    }
+    void mouseMoved(const ui::Event&) override { _log.add(_name + " moved"); }
+    void mouseDown(const ui::Event&) override { _log.add(_name + " down"); }
+    void mouseDragged(const ui::Event&) override { _log.add(_name + " dragged"); }
+    void mouseUp(const ui::Event&) override { _log.add(_name + " up"); }
+    void rightMouseDown(const ui::Event&) override { _log.add(_name + " right down"); }
+    bool needsRightMouseEvents() override { return true; }
+    bool activeOnFullCanvas(const ui::Event&) override { return fullCanvas; }
+    void draw() override { _log.add(_name + " draw"); }
+    void renderWithDrawProperties(const HKDrawProperties*) override { draw(); }
+
+private:
+    std::string _name;
+    Log& _log;
+};
+
+class FakeOverlay : public QVOverlay {
+public:
+    FakeOverlay(std::string name, int order, Log& log)
+        : QVOverlay(nullptr, nullptr, nullptr, nullptr), _name(std::move(name)), _order(order), _log(log)
+    {
+    }
+    std::int32_t part = 0;
+    int getDrawingOrder() override { return _order; }
+    std::int32_t hitCheck(const ui::Event&) override
+    {
+        _log.add(_name + " hit");
+        return _activePart = part;
+    }
+    void mouseMoved(const ui::Event&) override { _log.add(_name + " moved"); }
+    void mouseDown(const ui::Event&) override { _log.add(_name + " down"); }
+    void draw() override { _log.add(_name + " draw"); }
+    void renderWithDrawProperties(const HKDrawProperties*) override { draw(); }
+    void willBeRemoved() override { _log.add(_name + " removed"); }
+    const std::string& name() const { return _name; }
+
+private:
+    std::string _name;
+    int _order;
+    Log& _log;
+};
+
+/// A tool that records what it gets and says whether controls take the mouse.
+class FakeTool : public QVTool {
+public:
+    FakeTool(Log& log, bool controlsTakeMouse)
+        : QVTool(nullptr, nullptr, nullptr, nullptr), _log(log), _controls(controlsTakeMouse)
+    {
+    }
+    KWUUID getClassID() const override { return KWUUID(1, 2, 3, 4); }
+    bool handlesMousingInOnScreenControls() override { return _controls; }
+    void mouseMoved(const ui::Event&) override {}
+    void mouseDown(const ui::Event&) override { _log.add("tool down"); }
+    void mouseDragged(const ui::Event&) override { _log.add("tool dragged"); }
+    void mouseUp(const ui::Event&) override { _log.add("tool up"); }
+    void rightMouseDown(const ui::Event&) override { _log.add("tool right down"); }
+    bool needsRightMouseEvents() override { return true; }
+
+private:
+    Log& _log;
+    bool _controls;
+};
+
+/// Records the keys that reach the responder after the viewer.
+class KeySink : public ui::Responder {
+public:
+    std::vector<std::string> keys;
+    void keyDown(const ui::Event& e) override { keys.push_back(e.characters); }
+};
+
+class ViewerEventTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVSceneSettings& settings = document.getScene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(1920, 1080));
+        camera->setCrop(true);
+        state()->setCurrentCamera(KWPtr<VxCamera>(camera));
+        state()->setCameraType(1);
+        state()->setCompensateAspectRatio(false);
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(state());
+        window.contentView()->addSubview(viewer);
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
+    }
+    void TearDown() override
+    {
+        viewer->removeFromSuperview();
+        rt::MainLoop::install(nullptr);
+    }
+    QVViewerState* state() { return document.getViewerState(0); }
+    FakeControl* addControl(const std::string& name, std::int32_t part)
+    {
+        auto c = std::make_unique<FakeControl>(name, log);
+        c->part = part;
+        FakeControl* raw = c.get();
+        viewer->addOnScreenControl(std::move(c));
+        return raw;
+    }
+    FakeOverlay* addOverlay(const std::string& name, int order, std::int32_t part = 0)
+    {
+        auto o = std::make_unique<FakeOverlay>(name, order, log);
+        o->part = part;
+        FakeOverlay* raw = o.get();
+        viewer->addOverlayWithPriority(std::move(o));
+        return raw;
+    }
+    std::vector<std::string> overlayNames() const
+    {
+        std::vector<std::string> names;
+        for (QVOverlay* o : viewer->overlays())
+            names.push_back(static_cast<FakeOverlay*>(o)->name());
+        return names;
+    }
+    static ui::Event event(ui::EventType type, double x = 400, double y = 300, int clicks = 1,
+                           ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point(x, y);
+        e.clickCount = clicks;
+        e.modifierFlags = flags;
+        return e;
+    }
+    void useTool(bool controlsTakeMouse) { viewer->setCurrentTool(std::make_shared<FakeTool>(log, controlsTakeMouse), false); }
+
+    doctest::ScratchPreferences preferences; // the inset-view mode is a preference
+    Log log;
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    QVDocument document{false};
+    KWPtr<VxSimpleCamera> camera;
+    std::shared_ptr<QVGLViewer> viewer;
+};
+
+TEST_F(ViewerEventTest, OverlaysStaySortedByDrawingOrderAndEqualOrdersKeepTheirInsertionOrder)
+{
+    addOverlay("c300", 300);
+    addOverlay("a100", 100);
+    addOverlay("z0", 0);
+    addOverlay("b100", 100);
+    EXPECT_EQ(overlayNames(), (std::vector<std::string>{"z0", "a100", "b100", "c300"}));
+    addOverlay("d100", 100); // after the other hundreds
+    addOverlay("m-300", -300);
+    EXPECT_EQ(overlayNames(), (std::vector<std::string>{"m-300", "z0", "a100", "b100", "d100", "c300"}));
+
+    // Drawing: order 0 and below, then the controls, then the rest.
+    addControl("ctl", 0);
+    viewer->drawOnScreenControls();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"m-300 draw", "z0 draw", "ctl draw", "a100 draw", "b100 draw",
+                                                   "d100 draw", "c300 draw"}));
+
+    // Removing one tells it first.
+    log.lines.clear();
+    viewer->removeOverlay(viewer->overlays()[2]);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"a100 removed"}));
+    EXPECT_EQ(overlayNames(), (std::vector<std::string>{"m-300", "z0", "b100", "d100", "c300"}));
+}
+
+TEST_F(ViewerEventTest, OptionsWithoutARegisteredOverlayChangeOnlyTheirBit)
+{
+    QVPreferenceManager::Instance()->setInsetViewMode(0);
+    state()->setOverlayOptions(0);
+    const std::size_t before = viewer->overlays().size();
+    viewer->setOverlayOption(7, true);
+    EXPECT_EQ(state()->getOverlayOptions(), 1u << 7);
+    viewer->setOverlayOption(11, true); // inset-view mode 0: only the bit
+    EXPECT_EQ(state()->getOverlayOptions(), (1u << 7) | (1u << 11));
+    viewer->setOverlayOption(7, false);
+    EXPECT_EQ(state()->getOverlayOptions(), 1u << 11);
+    viewer->setOverlayOption(39, true); // taken modulo 32
+    EXPECT_EQ(state()->getOverlayOptions(), (1u << 11) | (1u << 7));
+    EXPECT_EQ(viewer->overlays().size(), before);
+}
+
+TEST_F(ViewerEventTest, AnOptionWhoseOverlayIsRegisteredAddsItOnceAndRemovesIt)
+{
+    // The grid's row makes whatever is registered under its class name.
+    const QVCanvasClassMaker previous = QVCanvasClassMakerFor("QVGridOverlay");
+    QVRegisterCanvasClass("QVGridOverlay", [](QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                              HKViewDelegate* view, HKObjectDelegate* object) -> std::unique_ptr<QVUIObject> {
+        return std::make_unique<QVDefaultOverlay>(host, view, object, channel);
+    });
+    state()->setOverlayOptions(0);
+    viewer->setOverlayOption(1, true);
+    viewer->setOverlayOption(1, true);
+    ASSERT_EQ(viewer->overlays().size(), 1u);
+    QVOverlay* grid = viewer->overlays()[0];
+    EXPECT_TRUE(grid->drawsInFilmSpace());
+    EXPECT_EQ(grid->hostDelegate(), static_cast<HKHostDelegate*>(viewer.get()));
+    ASSERT_NE(grid->objectDelegate(), nullptr);
+    EXPECT_EQ(grid->objectDelegate()->getChannel(), nullptr);
+    EXPECT_EQ(state()->getOverlayOptions(), 1u << 1);
+    viewer->setOverlayOption(1, false);
+    EXPECT_TRUE(viewer->overlays().empty());
+    EXPECT_EQ(state()->getOverlayOptions(), 0u);
+    QVRegisterCanvasClass("QVGridOverlay", previous);
+}
+
+TEST_F(ViewerEventTest, ACommittedChangeSettlesTheInsetViewByItsMode)
+{
+    struct Case {
+        unsigned mode;
+        std::uint32_t options;
+        std::uint32_t want;
+    };
+    const std::uint32_t b10 = 1u << 10, b11 = 1u << 11, b15 = 1u << 15;
+    const Case cases[] = {
+        {2, b15 | b11 | b10, b15 | b11 | b10}, // both on in mode 2: stays on
+        {0, b15 | b11 | b10, b15 | b11},       // modes 0 and 1: off
+        {1, b15 | b11 | b10, b15 | b11},
+        {2, b15 | b10, b15},                   // option 10 alone in mode 2: off
+        {2, b15 | b11, b15 | b11 | b10},       // option 11 alone in mode 2: on
+        {0, b15, b15},                         // nothing to do
+    };
+    for (const Case& c : cases) {
+        QVPreferenceManager::Instance()->setInsetViewMode(c.mode);
+        state()->setOverlayOptions(c.options);
+        viewer->notify(0x8);
+        EXPECT_EQ(state()->getOverlayOptions(), c.want) << c.mode << " " << std::hex << c.options;
+    }
+    // Without flag 8 nothing changes.
+    state()->setOverlayOptions(b15 | b11);
+    viewer->notify(0x10);
+    EXPECT_EQ(state()->getOverlayOptions(), b15 | b11);
+    QVPreferenceManager::Instance()->setInsetViewMode(0);
+}
+
+TEST_F(ViewerEventTest, TheRulersOptionRefitsAFittedCanvas)
+{
+    state()->setZoomMode(2);
+    viewer->setZoom(3.0, 0.0, 0.0);
+    state()->setZoomMode(2);
+    viewer->setOverlayOption(4, false);
+    // Refitted: 1920 x 1080 into 800 x 600 less its margin.
+    EXPECT_GT(viewer->getZoom(), 0.3);
+    EXPECT_LT(viewer->getZoom(), 800.0 / 1920.0 + 1e-9);
+    viewer->setZoom(3.0, 0.0, 0.0);
+    state()->setZoomMode(1);
+    viewer->setOverlayOption(4, true);
+    EXPECT_EQ(viewer->getZoom(), 3.0); // not fitted: left alone
+}
+
+TEST_F(ViewerEventTest, TheControlModeFollowsTheControlOptions)
+{
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0x1E, 0x85}, {0x10, 0x80}, {0, 0}, {0x2, 0x1}, {0x4, 0x4}};
+    for (const auto& [options, mode] : cases) {
+        state()->setOSCOptions(options);
+        EXPECT_EQ(viewer->oscMode(), mode) << options;
+    }
+}
+
+TEST_F(ViewerEventTest, APositiveOrderOverlayBeatsEveryControlEvenWhenTheToolTakesTheMouse)
+{
+    addOverlay("low", -300, 5);
+    addOverlay("top", 200, 7);
+    addControl("ctl", 3);
+    for (bool controlsTakeMouse : {true, false}) {
+        useTool(controlsTakeMouse);
+        log.lines.clear();
+        EXPECT_EQ(viewer->hitCheck(event(ui::EventType::mouseMoved)), 7);
+        EXPECT_EQ(viewer->hitControl(), viewer->overlays()[1]);
+        EXPECT_EQ(log.count("ctl hit"), 0);
+        EXPECT_EQ(log.count("low hit"), 0);
+        viewer->setOverlayOption(0, false); // nothing; keeps the list
+    }
+}
+
+TEST_F(ViewerEventTest, WithAToolThatTakesTheMouseNothingBelowTheTopOverlaysIsTested)
+{
+    addOverlay("low", -300, 5);
+    addOverlay("top", 200, 0);
+    addControl("ctl", 3);
+    useTool(false);
+    EXPECT_EQ(viewer->hitCheck(event(ui::EventType::mouseMoved)), -1);
+    EXPECT_EQ(viewer->hitControl(), nullptr);
+    EXPECT_EQ(log.count("top hit"), 1);
+    EXPECT_EQ(log.count("ctl hit"), 0);
+    EXPECT_EQ(log.count("low hit"), 0);
+}
+
+TEST_F(ViewerEventTest, ControlsAreTestedFromTheLastThenLowerOverlaysThenFullCanvasControls)
+{
+    useTool(true);
+    FakeControl* first = addControl("first", 2);
+    FakeControl* second = addControl("second", 4);
+    addOverlay("low", -300, 9);
+    EXPECT_EQ(viewer->hitCheck(event(ui::EventType::mouseMoved)), 4);
+    EXPECT_EQ(viewer->hitControl(), second);
+    EXPECT_EQ(log.count("first hit"), 0);
+
+    second->part = 0;
+    EXPECT_EQ(viewer->hitCheck(event(ui::EventType::mouseMoved)), 2);
+    EXPECT_EQ(viewer->hitControl(), first);
+
+    first->part = 0;
+    EXPECT_EQ(viewer->hitCheck(event(ui::EventType::mouseMoved)), 9);
+    EXPECT_EQ(viewer->hitControl(), viewer->overlays()[0]);
+
+    viewer->overlays()[0]->setActivePart(0);
+    static_cast<FakeOverlay*>(viewer->overlays()[0])->part = 0;
+    first->fullCanvas = true;
+    EXPECT_EQ(viewer->hitCheck(event(ui::EventType::mouseMoved)), 0);
+    EXPECT_EQ(viewer->hitControl(), first);
+}
+
+TEST_F(ViewerEventTest, AMoveThatStaysOnTheSamePartSendsTheControlNoMessage)
+{
+    useTool(true);
+    addControl("ctl", 3);
+    viewer->hitCheck(event(ui::EventType::mouseMoved));
+    EXPECT_EQ(log.count("ctl moved"), 1);
+    viewer->hitCheck(event(ui::EventType::mouseMoved, 401, 300));
+    EXPECT_EQ(log.count("ctl moved"), 1);
+    // Leaving it tells it once more.
+    static_cast<FakeControl*>(viewer->onScreenControls()[0])->part = 0;
+    viewer->hitCheck(event(ui::EventType::mouseMoved, 500, 300));
+    EXPECT_EQ(log.count("ctl moved"), 2);
+    EXPECT_EQ(viewer->hitControl(), nullptr);
+}
+
+TEST_F(ViewerEventTest, PressesGoToTheHitControlOrTheToolAndDoubleClicksOnPathsStayWithThePath)
+{
+    useTool(true);
+    addControl("ctl", 3);
+    viewer->mouseDown(event(ui::EventType::leftMouseDown));
+    viewer->mouseDragged(event(ui::EventType::leftMouseDragged, 410, 300));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 410, 300));
+    EXPECT_EQ(log.count("ctl down"), 1);
+    EXPECT_EQ(log.count("ctl dragged"), 1);
+    EXPECT_EQ(log.count("ctl up"), 1);
+    EXPECT_EQ(log.count("tool down"), 0);
+
+    // A double click on a plain control reaches the tool too.
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, 2));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 400, 300, 2));
+    EXPECT_EQ(log.count("ctl down"), 2);
+    EXPECT_EQ(log.count("tool down"), 1);
+
+    // On a motion-path control only the control gets it.
+    viewer->removeAllOnScreenControls();
+    auto path = std::make_unique<HKMotionPathBase>(nullptr, nullptr, nullptr, nullptr);
+    path->part = 8;
+    HKMotionPathBase* raw = path.get();
+    viewer->addOnScreenControl(std::move(path));
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, 2));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 400, 300, 2));
+    EXPECT_EQ(raw->downs, 1);
+    EXPECT_EQ(log.count("tool down"), 1);
+
+    // Nothing hit: the tool.
+    raw->part = 0;
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 600, 300));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 600, 300));
+    EXPECT_EQ(log.count("tool down"), 2);
+    EXPECT_EQ(log.count("tool up"), 1);
+}
+
+TEST_F(ViewerEventTest, AControlClickIsARightButtonGestureToItsEnd)
+{
+    useTool(true);
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, 1, ui::kControlKeyMask));
+    EXPECT_EQ(log.count("tool right down"), 1);
+    EXPECT_FALSE(viewer->isMouseDown());
+    EXPECT_TRUE(viewer->isRightMouseDown());
+    viewer->mouseDragged(event(ui::EventType::leftMouseDragged, 410, 300, 1, ui::kControlKeyMask));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 410, 300, 1));
+    EXPECT_FALSE(viewer->isRightMouseDown());
+    EXPECT_EQ(log.count("tool down"), 0);
+    EXPECT_EQ(log.count("tool dragged"), 0);
+    // The next plain press is a left press again.
+    viewer->mouseDown(event(ui::EventType::leftMouseDown));
+    EXPECT_EQ(log.count("tool down"), 1);
+    viewer->mouseUp(event(ui::EventType::leftMouseUp));
+}
+
+TEST_F(ViewerEventTest, ForwardDeleteWhileDraggingIsDroppedAndReachesTheNextResponderOtherwise)
+{
+    useTool(true);
+    KeySink sink;
+    viewer->setNextResponder(&sink);
+    ui::Event del = event(ui::EventType::keyDown);
+    del.characters = ui::utf8(0xF728);
+    viewer->mouseDown(event(ui::EventType::leftMouseDown));
+    viewer->keyDown(del);
+    EXPECT_TRUE(sink.keys.empty());
+    viewer->mouseUp(event(ui::EventType::leftMouseUp));
+    viewer->keyDown(del);
+    ASSERT_EQ(sink.keys.size(), 1u);
+    EXPECT_EQ(sink.keys[0], ui::utf8(0xF728));
+}
+
+TEST_F(ViewerEventTest, UpdatingSelectionInControlsWithNoControlsAnswersNo)
+{
+    EXPECT_FALSE(viewer->updateSelectionInOSC(nullptr, 0, 0, 1, 1));
+    EXPECT_FALSE(viewer->acceptPassiveOSCEvent(event(ui::EventType::mouseMoved)));
+}
+
+TEST_F(ViewerEventTest, ThePanToolMovesThePanByTheDrag)
+{
+    viewer->setCurrentToolID(QVToolClassID("QVPanTool"));
+    ASSERT_NE(dynamic_cast<QVPanTool*>(viewer->currentTool()), nullptr);
+    const double x = viewer->getPanX(), y = viewer->getPanY();
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300));
+    viewer->mouseDragged(event(ui::EventType::leftMouseDragged, 430, 280));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 450, 250));
+    // Window y grows downwards, view pixels upwards.
+    EXPECT_DOUBLE_EQ(viewer->getPanX(), x + 50);
+    EXPECT_DOUBLE_EQ(viewer->getPanY(), y + 50);
+}
+
+TEST_F(ViewerEventTest, TheMagnifyToolDoublesTheZoomAboutTheClickAndOptionZoomsOut)
+{
+    viewer->setCurrentToolID(QVToolClassID("QVMagnifyTool"));
+    auto* tool = dynamic_cast<QVMagnifyTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    const KWVector2<float> before = viewer->viewToFilmCoords(600, 400);
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 600, 200)); // view (600, 400)
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 600, 200));
+    EXPECT_DOUBLE_EQ(viewer->getZoom(), 2.0);
+    const KWVector2<float> centre = viewer->viewToFilmCoords(400, 300);
+    EXPECT_NEAR(centre.x, before.x, 1.0f);
+    EXPECT_NEAR(centre.y, before.y, 1.0f);
+
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, 1, ui::kOptionKeyMask));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 400, 300, 1, ui::kOptionKeyMask));
+    EXPECT_DOUBLE_EQ(viewer->getZoom(), 1.0);
+
+    // Space-bar mode zooming out; Option flips it back to in.
+    tool->setSpacebarMode(true, true);
+    EXPECT_TRUE(tool->zoomsOut());
+    tool->oscFlagsChanged(event(ui::EventType::flagsChanged, 400, 300, 0, ui::kOptionKeyMask));
+    EXPECT_FALSE(tool->zoomsOut());
+}
+
+TEST_F(ViewerEventTest, JoiningAWindowMakesTheEditToolAndTheTransformClassCurrent)
+{
+    viewer->removeFromSuperview();
+    window.contentView()->addSubview(viewer);
+    EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    EXPECT_EQ(viewer->currentOSCClass(), KWUUID(0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u));
+    // The edit tool selects only: its nudges move nothing.
+    auto* edit = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->nudgeUp());
+    EXPECT_FALSE(edit->nudgeRight(true));
+}
+
+} // namespace qvglvieweroverlays_test
+
+namespace qvglvieweroverlays_test {
+
+TEST(QVOSCRoundingTest, CornersRoundToWholePixelsAndHalfWayRoundsUp)
+{
+    const std::pair<double, double> cases[] = {{10.4, 10}, {10.5, 11}, {10.4999999, 11}, {-0.5, 0}, {-1.6, -2}, {3.0, 3}};
+    for (const auto& [v, want] : cases)
+        EXPECT_EQ(QVOSCRoundToPixel(v), want) << v;
+}
+
+} // namespace qvglvieweroverlays_test

@@ -1,0 +1,434 @@
+// Selecting on the canvas: samples/hello in an 800 x 600 viewer of an
+// offscreen window at zoom 1. The edit tool's clicks select the title and
+// the background image, and the selection outline is drawn where the
+// film-to-view transform puts the title's bounds.
+
+#include "support/GoldenImage.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <rasterine/Context.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <handlewick/HKPicking.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvglviewerselection_test {
+
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Viewer/";
+
+std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+{
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    return bitmap;
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!Rasterine::contextsAvailable(&why))
+            FAIL() << "no OpenGL context can be made: " << why;
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        previousApp = theApp;
+        theApp = &app;
+        document = std::make_unique<QVObjCDocument>();
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        scene = document->getDocument()->getScene();
+        // The Title and Background layers each hold an image; a click on
+        // the canvas selects the image under it.
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            if (auto* node = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it)))
+                if (QVSceneNode* parent = node->getParent()) {
+                    if (parent->getName() == KWString("Title"))
+                        title = node;
+                    else if (parent->getName() == KWString("Background"))
+                        background = node;
+                }
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(background, nullptr);
+
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        QVDocument* core = document->getDocument();
+        viewer->setDocument(core);
+        viewer->setViewerState(core->getViewerState(0));
+        viewer->selectCamera(0, false);
+        window.contentView()->addSubview(viewer);
+        viewer->zoomToOneHundred();
+        window.makeKeyAndOrderFront();
+        scene->clearSelection();
+    }
+    void TearDown() override
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        if (viewer)
+            viewer->removeFromSuperview();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        viewer.reset();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        document.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+
+    /// Where a view point (y up from the bottom) is in the window (y down).
+    static ui::Event click(double viewX, double viewY, ui::ModifierFlags flags = 0, ui::EventType type = ui::EventType::leftMouseDown)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point(viewX, 600 - viewY);
+        e.modifierFlags = flags;
+        e.clickCount = 1;
+        return e;
+    }
+    void press(double viewX, double viewY, ui::ModifierFlags flags = 0)
+    {
+        // Renders still running read the scene the selection changes: let
+        // them finish first (the test is about the selection, not that race).
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        viewer->mouseDown(click(viewX, viewY, flags));
+        viewer->mouseUp(click(viewX, viewY, flags, ui::EventType::leftMouseUp));
+        viewer->onScreenControlsSelectionChanged(); // what the canvas module does on 0x20
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    }
+    /// The title's bounds in view pixels, as the outline draws them.
+    KWRect<double> titleInView()
+    {
+        QVRenderState* state = viewer->renderState();
+        KWMatrix44Tmpl<double> w, t;
+        viewer->getWorldToView(w);
+        title->getTransformMatrix(&t, *state);
+        const KWMatrix44Tmpl<double> m = w * t;
+        KWRect<double> b(0, 0, -1, -1);
+        title->getBounds(&b, *state);
+        auto map = [&](double x, double y) {
+            const double ww = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+            return KWVector2<double>(QVOSCRoundToPixel((m(0, 0) * x + m(0, 1) * y + m(0, 3)) / ww),
+                                     QVOSCRoundToPixel((m(1, 0) * x + m(1, 1) * y + m(1, 3)) / ww));
+        };
+        const KWVector2<double> lo = map(b.x, b.y), hi = map(b.x + b.width, b.y + b.height);
+        return KWRect<double>(std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::abs(hi.x - lo.x),
+                              std::abs(hi.y - lo.y));
+    }
+    bool waitForFrame()
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (viewer->displayedFrameCount() > 0 && viewer->displayQueueEmpty())
+                return true;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            ui::offscreen::advance(application, 1);
+        }
+        return false;
+    }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 600)};
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::unique_ptr<QVObjCDocument> document;
+    QVScene* scene = nullptr;
+    QVElement* title = nullptr;
+    QVElement* background = nullptr;
+    std::shared_ptr<QVGLViewer> viewer;
+};
+
+TEST_F(SelectionTest, ClicksSelectTheTitleShiftAddsTheBackgroundAndEmptyCanvasClears)
+{
+    ASSERT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    const KWRect<double> r = titleInView();
+    ASSERT_GT(r.width, 10);
+    const double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+
+    press(cx, cy);
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    // The selection shows: a selection-outline control for the title.
+    std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_NE(dynamic_cast<QVSelectedOSC*>(controls[0]), nullptr);
+    EXPECT_EQ(controls[0]->objectDelegate()->getSceneNode(), title);
+
+    // Shift-click on the background layer's image (the large square).
+    press(560, 300, ui::kShiftKeyMask);
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_TRUE(background->isSelected());
+    EXPECT_EQ(viewer->onScreenControls().size(), 2u);
+    // Shift-click on it again takes it out.
+    press(560, 300, ui::kShiftKeyMask);
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_TRUE(title->isSelected());
+
+    // Outside the squares: nothing is hit, the selection clears.
+    press(400, 500);
+    EXPECT_FALSE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+}
+
+TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
+{
+    const KWRect<double> r = titleInView();
+    press(r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_TRUE(title->isSelected());
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+    plexa::test::expectGoldenImage(got, kData + "hello-title-selected.png");
+
+    // Independently of the golden: the outline's line (drawn at +0.5, −0.5
+    // from the corners, its shadow at +1.5, −1.5) is white along each edge
+    // of the title's bounds in view pixels, within one pixel.
+    auto whiteNear = [&](int vx, int vy) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = vx + dx, y = 600 - 1 - (vy + dy);
+                if (x < 0 || y < 0 || x >= 800 || y >= 600)
+                    continue;
+                const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
+                if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200)
+                    return true;
+            }
+        return false;
+    };
+    const int x0 = static_cast<int>(r.x), x1 = static_cast<int>(r.x + r.width);
+    const int y0 = static_cast<int>(r.y), y1 = static_cast<int>(r.y + r.height);
+    int checked = 0, white = 0;
+    for (int x = x0 + 4; x < x1 - 4; x += 7) {
+        white += whiteNear(x, y0) + whiteNear(x, y1);
+        checked += 2;
+    }
+    for (int y = y0 + 4; y < y1 - 4; y += 5) {
+        white += whiteNear(x0, y) + whiteNear(x1, y);
+        checked += 2;
+    }
+    ASSERT_GT(checked, 10);
+    EXPECT_EQ(white, checked);
+    // The middle of the title's box is no outline: what the render shows.
+    scene->clearSelection();
+}
+
+TEST_F(SelectionTest, TheSelectionOutlineDrawsNothingWhilePickingSoItNeverTakesTheMouse)
+{
+    const KWRect<double> r = titleInView();
+    press(r.x + r.width / 2, r.y + r.height / 2);
+    std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 1u);
+    auto* selected = dynamic_cast<QVSelectedOSC*>(controls[0]);
+    ASSERT_NE(selected, nullptr);
+    // Its own draw in a picking pass (the CPU recorder), right on its
+    // top-left corner: no primitive at all.
+    EXPECT_TRUE(HKPicking::pickHits(*selected, r.x, r.y + r.height, true).empty());
+    EXPECT_EQ(viewer->hitCheck(click(r.x, r.y + r.height, 0, ui::EventType::mouseMoved)), 0);
+    EXPECT_EQ(viewer->hitControl(), nullptr);
+    selected->setLocked(true);
+    EXPECT_TRUE(selected->isLocked());
+    EXPECT_FALSE(selected->isEffectSelected());
+}
+
+
+// ---------------------------------------------------------------------------
+// The control set of the selection, with stand-in controls of two classes
+// registered for every element: the 3-D transform first, then the 2-D
+// transform (the set puts the 2-D one first), and one other class.
+
+namespace {
+
+const KWUUID kTransform{0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u};
+const KWUUID kTransform3D{0xAF0C5FAEu, 0x1C7E4AC0u, 0x9D56F6D4u, 0xBE8D6AC9u};
+const KWUUID kOther{0x0A0B0C0Du, 1u, 2u, 3u};
+
+class StandInControl : public HKOnScreenControl {
+public:
+    StandInControl(KWUUID id, HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                   QVChannelBase* channel)
+        : HKOnScreenControl(host, view, object, channel), classID(id)
+    {
+    }
+    KWUUID classID;
+};
+
+class StandInComponent : public QVOnScreenControlComponent {
+public:
+    StandInComponent(const KWUUID& id, bool isolation)
+        : QVOnScreenControlComponent(id, QVUIOwnerTypeID("QVElement"), KWString("stand-in"), isolation, false)
+    {
+    }
+    bool validate(QVChannelBase*) override { return true; }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host, HKViewDelegate* view,
+                                       HKObjectDelegate* object) override
+    {
+        return std::make_unique<StandInControl>(getClassID(), host, view, object, channel);
+    }
+};
+
+void registerStandIns()
+{
+    static const bool once = [] {
+        QVUIComponents& registry = QVUIComponents::getInstance();
+        registry.addUIComponent(std::make_unique<StandInComponent>(kTransform3D, true));
+        registry.addUIComponent(std::make_unique<StandInComponent>(kTransform, true));
+        registry.addUIComponent(std::make_unique<StandInComponent>(kOther, false));
+        return true;
+    }();
+    (void)once;
+}
+
+std::vector<KWUUID> idsOf(const std::vector<QVOnScreenControlComponent*>& list)
+{
+    std::vector<KWUUID> ids;
+    for (QVOnScreenControlComponent* c : list)
+        ids.push_back(c->getClassID());
+    return ids;
+}
+
+} // namespace
+
+class ControlSetTest : public SelectionTest {
+protected:
+    void SetUp() override
+    {
+        SelectionTest::SetUp();
+        registerStandIns();
+    }
+};
+
+TEST_F(ControlSetTest, TheCommonClassesPutThe2DTransformFirstAndDropTheSelectionOutline)
+{
+    scene->selectObject(title, false, false);
+    scene->selectObject(background, true, false);
+    std::vector<QVOnScreenControlComponent*> common;
+    viewer->commonOnScreenControls(common);
+    EXPECT_EQ(idsOf(common), (std::vector<KWUUID>{kTransform, kTransform3D, kOther}));
+}
+
+TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALockedOutline)
+{
+    // The current class's first registered component makes the controls
+    // (the transform rows come first and are not built: the stand-in class).
+    viewer->setCurrentOSCClass(kOther);
+    scene->selectObject(title, false, false);
+    scene->selectObject(background, true, false);
+    viewer->onScreenControlsSelectionChanged(); // no effect controls: object mode
+    EXPECT_EQ(viewer->getOSCState(), 4u);
+    std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 2u);
+    for (HKOnScreenControl* c : controls) {
+        auto* standIn = dynamic_cast<StandInControl*>(c);
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_EQ(standIn->classID, kOther);
+    }
+
+    background->getRootChannel()->lock(true);
+    viewer->updateOnScreenControls();
+    controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_NE(dynamic_cast<StandInControl*>(controls[0]), nullptr);
+    auto* outline = dynamic_cast<QVSelectedOSC*>(controls[1]);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(outline->isLocked());
+    EXPECT_EQ(outline->objectDelegate()->getSceneNode(), background);
+    background->getRootChannel()->lock(false);
+
+    // A class whose component makes nothing: the selection outline stands
+    // in, so that the selection still shows.
+    viewer->setCurrentOSCClass(kTransform);
+    viewer->updateOnScreenControls();
+    controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_NE(dynamic_cast<QVSelectedOSC*>(controls[0]), nullptr);
+
+    // Without handles and lines (options 0x10 only) nothing is built.
+    viewer->getViewerState()->setOSCOptions(0x10);
+    viewer->updateOnScreenControls();
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+    viewer->getViewerState()->setOSCOptions(30);
+}
+
+TEST_F(ControlSetTest, CyclingStepsThroughTheCommonClassesAndWrapsByTheModes)
+{
+    scene->selectObject(title, false, false);
+    struct Step {
+        const char* what;
+        std::uint32_t state;
+        KWUUID current;
+        bool forward;
+        std::uint32_t wantState;
+        KWUUID wantClass;
+    };
+    const Step steps[] = {
+        {"forward, not last", 4, kTransform, true, 4, kTransform3D},
+        {"forward from the last, object mode only", 4, kOther, true, 4, kTransform},
+        {"forward from the last, effects too: adjust mode", 6, kOther, true, 2, kTransform},
+        {"forward in adjust mode: object mode, first class", 2, kOther, true, 6, kTransform},
+        {"backward, not first", 4, kTransform3D, false, 4, kTransform},
+        {"backward from the first, effects too: adjust, class kept", 6, kTransform, false, 2, kTransform},
+        {"backward from the first: object mode, last class", 4, kTransform, false, 4, kOther},
+        {"backward in adjust mode: object mode, last class", 2, kTransform, false, 6, kOther},
+    };
+    for (const Step& s : steps) {
+        viewer->setOSCState(s.state);
+        viewer->setCurrentOSCClass(s.current);
+        if (s.forward)
+            viewer->cycleOSCsForward();
+        else
+            viewer->cycleOSCsBackward();
+        EXPECT_EQ(viewer->getOSCState(), s.wantState) << s.what;
+        EXPECT_EQ(viewer->currentOSCClass(), s.wantClass) << s.what;
+    }
+    // With another tool the command only brings the edit tool back.
+    viewer->setCurrentToolID(QVToolClassID("QVPanTool"));
+    viewer->setCurrentOSCClass(kTransform);
+    viewer->cycleOSCsForward();
+    EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    EXPECT_EQ(viewer->currentOSCClass(), kTransform);
+}
+
+} // namespace qvglviewerselection_test
