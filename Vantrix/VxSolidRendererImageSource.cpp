@@ -8,6 +8,7 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxDofCamera.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneIterator.h>
@@ -137,6 +138,13 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     node->shadowMapSize = parameters.getHighQualityResampling() ? 2048 : 1024;
     node->clipSet = agent.getWorldClipPlanes();
     node->workingGamut = workingGamut;
+    // The camera's depth of field, blurred by the node itself (the layer
+    // renderer leaves this image alone). The node turns window depth back
+    // into eye depth through the projection it draws with.
+    if (view && view->getApplyDOF()) {
+        setVxDofInfoFromCamera(node->dof, view);
+        node->dof.apply = true;
+    }
 
     // The node draws straight into the agent's pixels: the agent's chain from
     // the eye to its pixels for the picture, with a depth range fitted to

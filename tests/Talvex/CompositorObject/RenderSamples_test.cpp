@@ -213,10 +213,12 @@ Sample reflect()
     return sample;
 }
 
-/// The depth3d world through a camera with depth of field: its focus (its
-/// focal distance 80 / tan 22.5° plus the offset) lies on the red layer 400
-/// away, so the red layer stays sharp and the green one 550 away spreads by
-/// (550 − 400) · 10 / 550 ≈ 2.7 pixels.
+/// The depth3d world through a camera with depth of field. The frame
+/// camera's eye lies its focal distance D = 80 / tan 22.5° behind it, so the
+/// red layer is 400 + D from the eye and the green one 550 + D, while the
+/// focus, D plus the offset, is 400 from the eye: in front of every layer,
+/// so all of them spread (red by (400 + D − 400) · 10 / (400 + D) ≈ 3.3
+/// pixels, green by about 4.6).
 Sample dof()
 {
     Sample sample = depth3d();

@@ -63,7 +63,7 @@ TEST_F(RenderOrbitTest, FramesAreTheSameAloneInARangeAndInAChunkAndMatchTheirGol
     }
 
     // Independently of the goldens: the sun stays at the origin, on the
-    // camera's axis, so its cube's opaque run along row 540 through column
+    // camera's axis, so its cube's covered run along row 540 through column
     // 960 is centred on the picture's centre (959.5) within a pixel in
     // every frame, while the other cubes move.
     for (const char* f : {"0000", "0030", "0059"}) {
@@ -73,11 +73,14 @@ TEST_F(RenderOrbitTest, FramesAreTheSameAloneInARangeAndInAChunkAndMatchTheirGol
         ASSERT_EQ(got->getWidth(), 1920);
         ASSERT_EQ(got->getHeight(), 1080);
         const unsigned char* row = got->getRowAddress(540);
-        ASSERT_GT(row[4 * 960 + 3], 0) << "the sun's cube covers the centre";
+        // Covered: alpha above one half, so that the camera's depth of
+        // field, which softens every cube's rim, does not join the sun's
+        // run to a neighbour's blurred rim.
+        ASSERT_GT(row[4 * 960 + 3], 127) << "the sun's cube covers the centre";
         int left = 960, right = 960;
-        while (left > 0 && row[4 * (left - 1) + 3] > 0)
+        while (left > 0 && row[4 * (left - 1) + 3] > 127)
             --left;
-        while (right < 1919 && row[4 * (right + 1) + 3] > 0)
+        while (right < 1919 && row[4 * (right + 1) + 3] > 127)
             ++right;
         EXPECT_NEAR((left + right) / 2.0, 959.5, 1.0);
         EXPECT_GT(right - left, 40) << "a cube, not a sliver";
