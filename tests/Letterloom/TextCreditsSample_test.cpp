@@ -185,23 +185,6 @@ protected:
         return readPicture(out);
     }
 
-    static std::string withIDsByOrder(const std::string& xml)
-    {
-        std::map<std::string, std::size_t> order;
-        std::string out;
-        const std::regex number("(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<");
-        auto at = xml.cbegin();
-        for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
-            const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2];
-            out.append(at, digits.first);
-            const auto [entry, added] = order.emplace(digits.str(), order.size());
-            out += "#" + std::to_string(entry->second);
-            at = digits.second;
-        }
-        out.append(at, xml.cend());
-        return out;
-    }
-
     /// The text as laid out at frame 0, rasterised by FreeType from the
     /// layout's glyph places, and the text's height; an empty coverage and a
     /// problem when something is missing.
@@ -312,26 +295,6 @@ int firstInkRow(const std::function<double(int, int)>& ink)
 
 /// How two renders differ: the largest channel difference and the share of
 /// pixels more than 2/255 apart.
-::testing::AssertionResult agree(const Picture& a, const Picture& b, int largest, double share)
-{
-    if (a.width != b.width || a.height != b.height || a.rgb.empty())
-        return ::testing::AssertionFailure() << "sizes differ";
-    int worst = 0;
-    std::size_t far = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
-        int w = 0;
-        for (int c = 0; c < 3; ++c)
-            w = std::max(w, std::abs(a.rgb[i + c] - b.rgb[i + c]));
-        worst = std::max(worst, w);
-        far += w > 2;
-    }
-    const double s = static_cast<double>(far) / static_cast<double>(a.rgb.size() / 3);
-    if (worst <= largest && s <= share)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "largest difference " << worst << "/255, " << s * 100
-                                         << " % of the pixels beyond 2/255";
-}
-
 TEST_F(TextCreditsSampleTest, TheCommittedSampleIsWhatTheModelMakes)
 {
     const std::string made = make();

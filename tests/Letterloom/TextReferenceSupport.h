@@ -12,6 +12,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +23,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -111,6 +115,47 @@ inline std::pair<std::string, int> fontFile(const std::string& postScriptName)
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     return found;
+}
+
+/// The sample's XML with every generated identifier replaced by "#n", n its
+/// order of first appearance, so two writes of one model compare equal.
+inline std::string withIDsByOrder(const std::string& xml)
+{
+    std::map<std::string, std::size_t> order;
+    std::string out;
+    const std::regex number("(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<");
+    auto at = xml.cbegin();
+    for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
+        const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2];
+        out.append(at, digits.first);
+        const auto [entry, added] = order.emplace(digits.str(), order.size());
+        out += "#" + std::to_string(entry->second);
+        at = digits.second;
+    }
+    out.append(at, xml.cend());
+    return out;
+}
+
+/// Whether two pictures agree: no channel apart by more than largest/255 and
+/// at most share of the pixels apart by more than 2/255.
+inline ::testing::AssertionResult agree(const Picture& a, const Picture& b, int largest, double share)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty())
+        return ::testing::AssertionFailure() << "sizes differ";
+    int worst = 0;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+        int w = 0;
+        for (int c = 0; c < 3; ++c)
+            w = std::max(w, std::abs(a.rgb[i + c] - b.rgb[i + c]));
+        worst = std::max(worst, w);
+        far += w > 2;
+    }
+    const double s = static_cast<double>(far) / static_cast<double>(a.rgb.size() / 3);
+    if (worst <= largest && s <= share)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "largest difference " << worst << "/255, " << s * 100
+                                         << " % of the pixels beyond 2/255";
 }
 
 } // namespace textreference

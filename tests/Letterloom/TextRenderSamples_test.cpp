@@ -1375,22 +1375,6 @@ protected:
         return readPicture(out);
     }
 
-    static std::string withIDsByOrder(const std::string& xml)
-    {
-        std::map<std::string, std::size_t> order;
-        std::string out;
-        const std::regex number("(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<");
-        auto at = xml.cbegin();
-        for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
-            const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2];
-            out.append(at, digits.first);
-            const auto [entry, added] = order.emplace(digits.str(), order.size());
-            out += "#" + std::to_string(entry->second);
-            at = digits.second;
-        }
-        out.append(at, xml.cend());
-        return out;
-    }
 };
 
 TEST_F(TextRenderSamplesTest, TheCommittedSamplesAreWhatTheModelMakes)

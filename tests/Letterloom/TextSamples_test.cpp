@@ -6,6 +6,7 @@
 // PLEXA_UPDATE_SAMPLES=1 writes it into samples/text instead.
 
 #include "TextLayerFixture.h"
+#include "TextReferenceSupport.h"
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTabStop.h>
@@ -25,6 +26,8 @@
 #include <string>
 
 namespace textsamples_test {
+
+using textreference::withIDsByOrder;
 
 class TextSamplesTest : public txtest::TextLayerFixture {
 protected:
@@ -80,22 +83,6 @@ protected:
 
     /// Object and channel identifiers drawn from the process-wide counter
     /// (10000 and up) replaced by their order of first appearance.
-    static std::string withIDsByOrder(const std::string& xml)
-    {
-        std::map<std::string, std::size_t> order;
-        std::string out;
-        const std::regex number("(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<");
-        auto at = xml.cbegin();
-        for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
-            const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2];
-            out.append(at, digits.first);
-            const auto [entry, added] = order.emplace(digits.str(), order.size());
-            out += "#" + std::to_string(entry->second);
-            at = digits.second;
-        }
-        out.append(at, xml.cend());
-        return out;
-    }
 };
 
 TEST_F(TextSamplesTest, TheCommittedSampleIsWhatTheModelMakes)
