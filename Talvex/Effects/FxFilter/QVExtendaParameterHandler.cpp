@@ -2105,6 +2105,52 @@ bool QVExtendaParameterHandler::getTexture(FxTexture** texture, double* offsetX,
     return result;
 }
 
+namespace {
+
+/// Marks a node whose picture this thread is making for an image parameter,
+/// on the bitmap, texture and image-graph roads alike. A node already being
+/// made (two filters whose image parameters name each other's layers) names
+/// nothing: its picture would need itself.
+class PictureRetrieval {
+public:
+    explicit PictureRetrieval(const QVSceneNode* node)
+    {
+        _entered = std::find(retrieving().begin(), retrieving().end(), node) == retrieving().end();
+        if (_entered)
+            retrieving().push_back(node);
+    }
+    ~PictureRetrieval()
+    {
+        if (_entered)
+            retrieving().pop_back();
+    }
+    PictureRetrieval(const PictureRetrieval&) = delete;
+    PictureRetrieval& operator=(const PictureRetrieval&) = delete;
+    bool entered() const { return _entered; }
+
+private:
+    static std::vector<const QVSceneNode*>& retrieving()
+    {
+        thread_local std::vector<const QVSceneNode*> nodes;
+        return nodes;
+    }
+    bool _entered = false;
+};
+
+} // namespace
+
+QVSceneNode* QVExtendaParameterHandler::imageParameterNode(QVChannel& channel, const CMTime& t)
+{
+    const std::uint32_t id = channel.getValueAsUint(t);
+    QVScene* owner = scene();
+    if (!owner || id == 0)
+        return nullptr;
+    QVSceneNode* node = owner->getNode(id);
+    if (!dynamic_cast<QVImageNode*>(node) && !dynamic_cast<QVElement*>(node))
+        return nullptr;
+    return node;
+}
+
 bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, double* offsetY,
                                               const FxRenderInfo& info, std::uint32_t parmId, FxTime time,
                                               int imageType)
@@ -2119,25 +2165,14 @@ bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, 
         return true;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     const CMTime t = fxTimeToMediaTime(time);
-    const std::uint32_t id = channel->getValueAsUint(t);
-    QVScene* owner = scene();
-    if (!owner || id == 0)
-        return true;
-    QVSceneNode* node = owner->getNode(id);
-    if (!dynamic_cast<QVImageNode*>(node) && !dynamic_cast<QVElement*>(node))
+    QVSceneNode* node = imageParameterNode(*channel, t);
+    if (!node)
         return true;
     if (!_base || !_threadContextManager.isRendering())
         return false;
-    // A node whose picture this thread is already making (two filters whose
-    // image parameters name each other's layers) names nothing here: its
-    // picture would need itself.
-    thread_local std::vector<const QVSceneNode*> retrieving;
-    if (std::find(retrieving.begin(), retrieving.end(), node) != retrieving.end())
+    const PictureRetrieval retrieval(node);
+    if (!retrieval.entered())
         return true;
-    retrieving.push_back(node);
-    struct Pop {
-        ~Pop() { retrieving.pop_back(); }
-    } pop;
     VxAgent* contextAgent = _threadContextManager.getAgent(*_base);
     QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_base);
     if (!contextAgent || !contextParams)
@@ -2215,23 +2250,14 @@ bool QVExtendaParameterHandler::getNimbrelImage(FxNimbrelImage** image, double*,
         return true;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     const CMTime t = fxTimeToMediaTime(time);
-    const std::uint32_t id = channel->getValueAsUint(t);
-    QVScene* owner = scene();
-    if (!owner || id == 0)
-        return true;
-    QVSceneNode* node = owner->getNode(id);
-    if (!dynamic_cast<QVImageNode*>(node) && !dynamic_cast<QVElement*>(node))
+    QVSceneNode* node = imageParameterNode(*channel, t);
+    if (!node)
         return true;
     if (!_base || !_threadContextManager.isRendering())
         return false;
-    // As for bitmaps: a picture this thread is already making names nothing.
-    thread_local std::vector<const QVSceneNode*> retrieving;
-    if (std::find(retrieving.begin(), retrieving.end(), node) != retrieving.end())
+    const PictureRetrieval retrieval(node);
+    if (!retrieval.entered())
         return true;
-    retrieving.push_back(node);
-    struct Pop {
-        ~Pop() { retrieving.pop_back(); }
-    } pop;
     VxAgent* contextAgent = _threadContextManager.getAgent(*_base);
     QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_base);
     if (!contextAgent || !contextParams || !contextAgent->renderParameters)

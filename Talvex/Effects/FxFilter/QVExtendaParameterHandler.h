@@ -352,6 +352,9 @@ public:
     /// receives the node's translation when it is a transform node.
     bool retrieveImage(FxImage** image, double* offsetX, double* offsetY, const FxRenderInfo& info,
                        std::uint32_t parmId, FxTime time, int imageType);
+    /// The image node or element an image parameter's channel names at t,
+    /// or null (no scene, no node, or a node of another kind).
+    QVSceneNode* imageParameterNode(QVChannel& channel, const CMTime& t);
     /// After this, image retrievals refuse before touching the scene.
     void setApplicationTerminating(bool on) { _appTerminating.store(on, std::memory_order_release); }
     /// Makes the handler's own image renderer once, whichever thread asks
