@@ -18,6 +18,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVFilmZonesOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -33,6 +34,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/Context.h>
@@ -138,6 +140,9 @@ protected:
         app.noUI = true;
         app.factories = &QVFactories::getInstance();
         registerBuiltInFactories(*app.factories);
+        // The overlays' components: the viewer makes its overlays from them.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         previousApp = theApp;
         theApp = &app;
         prefs = QVPreferenceManager::Instance();
