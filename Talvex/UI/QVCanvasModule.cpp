@@ -2,6 +2,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 
+#include <Talvex/Application/QVDebugWindowController.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
@@ -142,6 +143,8 @@ bool hasBit(std::uint32_t word, long bit) { return bit >= 0 && bit < 32 && (word
 QVCanvasModule::QVCanvasModule() : QVProViewModule("QVCanvas", "Canvas"), _clock(wallClock)
 {
     buildMenus();
+    // The debug window's "Debug overlay" box reaches every viewer.
+    QVDebugWindowController::setDebugOverlaySwitch(&QVGLViewerOSC::showDebugOverlays);
     _progressIndicator = QVClickableProgressIndicator::fromLayout(ui::Rect(0, 0, 17, 17));
     _canvasFullscreenControl = std::make_shared<WGSegmentedControl>(1);
     _canvasFullscreenControl->segment(0).imageName = "M_Toolbar_MaximizeCanvas";

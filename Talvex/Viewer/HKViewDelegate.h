@@ -54,4 +54,18 @@ public:
     virtual KWVector3<double> getWorldSpaceEyePosition() = 0;
     virtual void updateInfoBarObjectStatus(const char* status) = 0;
     virtual void hideInfoBarObjectStatus() = 0;
+
+    // Snapping: a mover starts a session, corrects each proposed offset
+    // (film units; exact for nudges) and ends it.
+    virtual bool isSnapping() = 0;
+    /// selectedOnly: only the selected objects move.
+    virtual void startSnappingWithSelectedOnly(bool selectedOnly) = 0;
+    /// A moved rectangle (x, y, width, height); dx, dy replaced by the snapped offsets.
+    virtual void checkSnapsFor(double x, double y, double width, double height, double& dx, double& dy,
+                               bool exact) = 0;
+    /// A moved point.
+    virtual void checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact) = 0;
+    /// Hides the snap lines.
+    virtual void dismissSnaps() = 0;
+    virtual void endSnapping() = 0;
 };

@@ -131,8 +131,10 @@ void QVGLViewer::selectCamera(int type, bool animate)
         QVTransformNode* node = nodeOf(camera.get());
         animate = animate && (!previousNode || previousNode->isInRootWorld()) && (!node || node->isInRootWorld());
         nodeCamera->setIsAnimating(animate);
-        nodeCamera->fitToView(static_cast<std::uint32_t>(std::max(0.0f, _width)),
-                              static_cast<std::uint32_t>(std::max(0.0f, _height)));
+        // Fitted to the view less its rulers.
+        const KWRect<double> available = availableBounds();
+        nodeCamera->fitToView(static_cast<std::uint32_t>(std::max(0.0, available.width)),
+                              static_cast<std::uint32_t>(std::max(0.0, available.height)));
     } else if (previousNode && !previousNode->isInRootWorld()) {
         // Leaving an object inside a group: switch at once, pan and zoom
         // as they are.

@@ -1,6 +1,8 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Talvex/Viewer/QVViewerDelegate.h>
+#include <Talvex/Viewer/QVRulersOverlay.h>
+#include <Talvex/Viewer/QVViewerSnaps.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -341,6 +343,26 @@ KWVector3<double> QVGLViewer::getWorldSpaceEyePosition()
 
 void QVGLViewer::updateInfoBarObjectStatus(const char*) {}
 void QVGLViewer::hideInfoBarObjectStatus() {}
+
+// Snapping goes to the viewer's engine; a session starts over its overlay list.
+bool QVGLViewer::isSnapping() { return _pSnaps->isSnapping(); }
+void QVGLViewer::startSnappingWithSelectedOnly(bool selectedOnly) { _pSnaps->startSnapping(overlays(), selectedOnly); }
+void QVGLViewer::checkSnapsFor(double x, double y, double width, double height, double& dx, double& dy, bool exact)
+{
+    _pSnaps->checkSnapsFor(x, y, width, height, dx, dy, exact);
+}
+void QVGLViewer::checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact)
+{
+    _pSnaps->checkSnapsForPoint(x, y, dx, dy, exact);
+}
+void QVGLViewer::dismissSnaps() { _pSnaps->dismissSnaps(); }
+void QVGLViewer::endSnapping() { _pSnaps->endSnapping(); }
+
+KWRect<double> QVGLViewer::availableBounds()
+{
+    const QVRulerGeometry::Rect r = QVRulersOverlay::availableBoundsOf(this);
+    return KWRect<double>(r.x, r.y, r.width, r.height);
+}
 
 // ---- other services ----
 

@@ -356,6 +356,14 @@ public:
     KWVector3<double> getWorldSpaceEyePosition() override;
     void updateInfoBarObjectStatus(const char* status) override;
     void hideInfoBarObjectStatus() override;
+    bool isSnapping() override;
+    void startSnappingWithSelectedOnly(bool selectedOnly) override;
+    void checkSnapsFor(double x, double y, double width, double height, double& dx, double& dy, bool exact) override;
+    void checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact) override;
+    void dismissSnaps() override;
+    void endSnapping() override;
+    /// The view less its rulers (view pixels), or the pixel bounds without a rulers overlay.
+    KWRect<double> availableBounds();
 
     // ---- the drawing space of the onscreen-control kit ----
     void filmToViewGLMatrix(double out[16]) override;

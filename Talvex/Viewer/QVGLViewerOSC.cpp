@@ -14,6 +14,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVOverlay.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
+#include <Talvex/Viewer/QVViewerSnaps.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <handlewick/HKOnScreenControl.h>
@@ -47,6 +48,19 @@ KWUUID overlayComponentID(std::string_view overlayClass)
 QVOverlayComponent* overlayComponent(const KWUUID& classID)
 {
     return classID.isNull() ? nullptr : QVUIComponents::getInstance().findByClassID<QVOverlayComponent>(classID);
+}
+
+/// Every viewer alive (main thread only) and whether they show the debug overlay.
+std::vector<QVGLViewerOSC*>& liveViewers()
+{
+    static std::vector<QVGLViewerOSC*> viewers;
+    return viewers;
+}
+
+bool& debugOverlaysShown()
+{
+    static bool shown = false;
+    return shown;
 }
 
 /// The overlay classes an option switches (option 14 has two).
@@ -161,15 +175,18 @@ bool takesDoubleClicks(const HKOnScreenControl* control)
 
 } // namespace
 
-QVGLViewerOSC::QVGLViewerOSC(const ui::Rect& frame) : QVGLViewerBase(frame)
+QVGLViewerOSC::QVGLViewerOSC(const ui::Rect& frame)
+    : QVGLViewerBase(frame), _pSnaps(std::make_unique<QVViewerSnaps>([this] { return getViewerState(); }))
 {
     // Mouse entered and exited, moved, in the active application, assuming
     // inside, in the visible rectangle (0x343).
     _trackingArea = addTrackingArea(bounds(), 0x343);
+    liveViewers().push_back(this);
 }
 
 QVGLViewerOSC::~QVGLViewerOSC()
 {
+    std::erase(liveViewers(), this);
     _pHitControl = nullptr;
     _pOnScreenControls.clear();
     _pOverlays.clear();
@@ -346,6 +363,8 @@ QVOverlay* QVGLViewerOSC::overlayWithComponentID(const KWUUID& classID) const
     return nullptr;
 }
 
+KWUUID QVGLViewerOSC::overlayComponentIDOf(std::string_view overlayClass) { return overlayComponentID(overlayClass); }
+
 QVOverlay* QVGLViewerOSC::rulers() const { return overlayWithComponentID(overlayComponentID("QVRulersOverlay")); }
 
 std::unique_ptr<QVOverlay> QVGLViewerOSC::makeOverlay(QVUIComponent* component)
@@ -488,9 +507,32 @@ void QVGLViewerOSC::viewDidMoveToWindow()
     }
     setOverlayOption(8, true); // the camera options overlay is always on
     createOverlays();
+    if (debugOverlaysShown())
+        showDebugOverlay(true);
     if (!currentTool() || !canvasModule() || canvasModule()->activeView() == this)
         setCurrentToolID(kEditToolID());
     setCurrentOSCClass(kTransformOSCID());
+}
+
+void QVGLViewerOSC::showDebugOverlay(bool on)
+{
+    const KWUUID id = overlayComponentID("QVDebugOverlay");
+    QVOverlay* existing = overlayWithComponentID(id);
+    if (on && !existing) {
+        if (std::unique_ptr<QVOverlay> overlay = makeOverlay(overlayComponent(id)))
+            addOverlayWithPriority(std::move(overlay), id);
+    } else if (!on && existing) {
+        removeOverlay(existing);
+    }
+    postRedisplay();
+}
+
+void QVGLViewerOSC::showDebugOverlays(bool on)
+{
+    debugOverlaysShown() = on;
+    for (QVGLViewerOSC* viewer : liveViewers())
+        if (viewer->window())
+            viewer->showDebugOverlay(on);
 }
 
 void QVGLViewerOSC::removeAllOverlaysAndControls()
@@ -1081,6 +1123,8 @@ void QVGLViewerOSC::drawCameraOptionsOSC()
     if (QVOverlay* o = overlayWithComponentID(overlayComponentID("QVCameraOptionsOverlay")))
         o->renderWithDrawProperties(nullptr);
 }
+
+void QVGLViewerOSC::toggleSnapping() { _pSnaps->setSnapping(!_pSnaps->isSnapping()); }
 
 double QVGLViewerOSC::rulerSize() const { return QVRulersOverlay::rulerSize(); }
 

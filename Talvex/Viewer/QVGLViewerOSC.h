@@ -10,6 +10,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HKOnScreenControl;
@@ -107,10 +108,17 @@ public:
     void removeOverlay(QVOverlay* overlay);
     /// Switches overlay option n (bit n of the viewer state's overlay options).
     void setOverlayOption(int option, bool on);
+    /// The class identifier of the overlay component that makes overlayClass
+    /// ("QVRulersOverlay"), or null.
+    static KWUUID overlayComponentIDOf(std::string_view overlayClass);
     /// The first overlay made from the component with classID, or none.
     QVOverlay* overlayWithComponentID(const KWUUID& classID) const;
     /// The rulers overlay, or none.
     QVOverlay* rulers() const;
+    /// The viewer's snapping engine; its switch is the viewer state's.
+    QVViewerSnaps* snaps() const { return _pSnaps.get(); }
+    /// Switches snapping over (the menu action).
+    void toggleSnapping();
     /// Whether a rulers overlay is shown.
     bool hasRulers() const { return rulers() != nullptr; }
     /// The rulers' thickness (16 × the backing scale once rulers have drawn).
@@ -120,6 +128,11 @@ public:
     /// Every option bit of the viewer state applied, then option 8; the
     /// plug-in overlays; the edit tool and the transform class made current.
     void viewDidMoveToWindow() override;
+    /// Adds (on) or removes this viewer's debug overlay.
+    void showDebugOverlay(bool on);
+    /// The debug window's switch: every viewer in a window adds or removes
+    /// its debug overlay, and viewers joining a window later follow it.
+    static void showDebugOverlays(bool on);
     /// Every overlay told and removed, every control removed.
     void removeAllOverlaysAndControls();
 
@@ -204,7 +217,7 @@ protected:
     std::vector<std::unique_ptr<HKOnScreenControl>> _pOnScreenControls;
     HKOnScreenControl* _pHitControl = nullptr;
     std::int32_t _hitActivePart = 0;
-    QVViewerSnaps* _pSnaps = nullptr;
+    std::unique_ptr<QVViewerSnaps> _pSnaps;
     std::string _pOSCCursor;
     bool _isMouseDown = false;
     bool _isRightMouseDown = false;

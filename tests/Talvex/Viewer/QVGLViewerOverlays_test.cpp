@@ -4,17 +4,24 @@
 
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/Application/QVDebugWindowController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/Viewer/QVDebugOverlay.h>
 #include <Talvex/Viewer/QVOverlay.h>
+#include <Talvex/Viewer/QVRulersOverlay.h>
+#include <Talvex/Viewer/QVViewerSnaps.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
 #include <Talvex/Viewer/Tools/QVPanTool.h>
@@ -157,6 +164,8 @@ protected:
         viewer->setRenderQueueEnabled(false);
         viewer->setDocument(&document);
         viewer->setViewerState(state());
+        // No overlay option on: the list holds only the stand-ins each test adds.
+        state()->setOverlayOptions(0);
         window.contentView()->addSubview(viewer);
         viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
     }
@@ -523,6 +532,109 @@ TEST_F(ViewerEventTest, JoiningAWindowMakesTheEditToolAndTheTransformClassCurren
     ASSERT_NE(edit, nullptr);
     EXPECT_FALSE(edit->nudgeUp());
     EXPECT_FALSE(edit->nudgeRight(true));
+}
+
+TEST_F(ViewerEventTest, JoiningAWindowMakesTheRegisteredOverlaysOfTheStatesOptions)
+{
+    viewer->removeFromSuperview();
+    EXPECT_TRUE(viewer->overlays().empty());
+    const KWRect<double> all = viewer->getPixelBounds();
+    // Guides, smart guides, rulers and safe zones, as samples/hello keeps its first viewer.
+    state()->setOverlayOptions((1u << 2) | (1u << 3) | (1u << 4) | (1u << 5));
+    window.contentView()->addSubview(viewer);
+    const std::vector<QVOverlay*> list = viewer->overlays();
+    ASSERT_EQ(list.size(), 4u);
+    for (std::size_t i = 1; i < list.size(); ++i)
+        EXPECT_LE(list[i - 1]->getDrawingOrder(), list[i]->getDrawingOrder()) << i;
+    for (const char* kind : {"QVGuidesOverlay", "QVSmartGuidesOverlay", "QVRulersOverlay", "QVSafeZonesOverlay"})
+        EXPECT_NE(viewer->overlayWithComponentID(QVGLViewerOSC::overlayComponentIDOf(kind)), nullptr) << kind;
+    EXPECT_NE(dynamic_cast<QVRulersOverlay*>(viewer->rulers()), nullptr);
+    EXPECT_EQ(viewer->rulers(), QVRulersOverlay::of(viewer.get()));
+
+    // The available bounds leave out the rulers (top and left by default,
+    // 16 thick; the single viewer's left edge one pixel in)...
+    const KWRect<double> inside = viewer->availableBounds();
+    EXPECT_EQ(inside.x, all.x + 15);
+    EXPECT_EQ(inside.y, all.y);
+    EXPECT_EQ(inside.x + inside.width, all.x + all.width);
+    EXPECT_EQ(inside.y + inside.height, all.y + all.height - 16);
+    // ... and are the pixel bounds without them.
+    viewer->setOverlayOption(4, false);
+    EXPECT_EQ(viewer->rulers(), nullptr);
+    const KWRect<double> whole = viewer->availableBounds();
+    EXPECT_EQ(whole.x, all.x);
+    EXPECT_EQ(whole.y, all.y);
+    EXPECT_EQ(whole.width, all.width);
+    EXPECT_EQ(whole.height, all.height);
+    EXPECT_EQ(viewer->overlays().size(), 3u);
+}
+
+TEST_F(ViewerEventTest, MovesSnapToTheGuidesThroughTheViewersSnappingEngine)
+{
+    document.getScene()->getGuides().insert(QVGuide(100.0f, true));
+    state()->setOSCOptions(30); // overlays shown
+    viewer->setOverlayOption(2, true);
+    ASSERT_EQ(viewer->overlays().size(), 1u);
+    HKViewDelegate* view = viewer.get();
+    viewer->snaps()->setSnapping(true);
+    EXPECT_TRUE(view->isSnapping());
+    EXPECT_NE(state()->getOverlayOptions() & (1u << 16), 0u);
+    view->startSnappingWithSelectedOnly(false);
+    EXPECT_TRUE(viewer->snaps()->hasEntries());
+    // A rectangle whose left edge is 4 from the guide: moved onto it.
+    double dx = 0, dy = 0;
+    view->checkSnapsFor(96, 0, 40, 10, dx, dy, false);
+    EXPECT_DOUBLE_EQ(dx, 4);
+    EXPECT_DOUBLE_EQ(dy, 0);
+    // A point 3 past it.
+    dx = 0;
+    view->checkSnapsForPoint(103, 0, dx, dy, false);
+    EXPECT_DOUBLE_EQ(dx, -3);
+    view->dismissSnaps();
+    view->endSnapping();
+    EXPECT_FALSE(viewer->snaps()->hasEntries());
+    // The menu's switch goes through the viewer state.
+    viewer->toggleSnapping();
+    EXPECT_FALSE(view->isSnapping());
+    EXPECT_EQ(state()->getOverlayOptions() & (1u << 16), 0u);
+}
+
+TEST_F(ViewerEventTest, TheDebugWindowsBoxAddsAndRemovesTheDebugOverlayOnEveryViewerInAWindow)
+{
+    QVCanvasModule module; // installs the debug window's switch
+    QVDebugWindowController debug;
+    ASSERT_NE(debug.window(), nullptr);
+    ASSERT_NE(debug._debugOverlayButton, nullptr);
+    auto second = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 200, 100));
+    second->setRenderQueueEnabled(false);
+    second->setDocument(&document);
+    second->setViewerState(state());
+    window.contentView()->addSubview(second);
+    auto outside = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 200, 100));
+    const KWUUID id = QVGLViewerOSC::overlayComponentIDOf("QVDebugOverlay");
+    ASSERT_FALSE(id.isNull());
+    auto debugOverlays = [&](const QVGLViewer& v) {
+        int n = 0;
+        for (QVOverlay* o : v.overlays())
+            n += dynamic_cast<QVDebugOverlay*>(o) != nullptr;
+        return n;
+    };
+
+    debug._debugOverlayButton->performClick(); // on
+    EXPECT_EQ(debugOverlays(*viewer), 1);
+    EXPECT_EQ(debugOverlays(*second), 1);
+    EXPECT_EQ(debugOverlays(*outside), 0);
+    // A viewer joining a window while it is on gets one too.
+    window.contentView()->addSubview(outside);
+    EXPECT_EQ(debugOverlays(*outside), 1);
+
+    debug._debugOverlayButton->performClick(); // off
+    EXPECT_EQ(debugOverlays(*viewer), 0);
+    EXPECT_EQ(debugOverlays(*second), 0);
+    EXPECT_EQ(debugOverlays(*outside), 0);
+    second->removeFromSuperview();
+    outside->removeFromSuperview();
+    QVDebugWindowController::setDebugOverlaySwitch(nullptr);
 }
 
 } // namespace qvglvieweroverlays_test

@@ -95,6 +95,9 @@ protected:
         QVDocument* core = document->getDocument();
         viewer->setDocument(core);
         viewer->setViewerState(core->getViewerState(0));
+        // The sample's first viewer shows rulers and safe zones; the
+        // selection is looked at without them.
+        core->getViewerState(0)->setOverlayOptions(0);
         viewer->selectCamera(0, false);
         window.contentView()->addSubview(viewer);
         viewer->zoomToOneHundred();

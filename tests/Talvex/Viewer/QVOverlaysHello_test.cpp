@@ -18,6 +18,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVFilmZonesOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -33,6 +34,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/Context.h>
@@ -111,38 +113,20 @@ bool rowNear(const KWBitmap& b, int x, double y, RGB c)
     return false;
 }
 
-/// A canvas viewer that draws the given overlays over its frame in drawing
-/// order, as the viewer's overlay list will.
+/// A canvas viewer that puts one overlay into its own list, as the option
+/// of that overlay would (the viewer draws the list over its frame).
 class OverlayViewer : public QVGLViewer {
 public:
     using QVGLViewer::QVGLViewer;
-    void drawGL() override
-    {
-        QVGLViewer::drawGL();
-        Rasterine::GL gl;
-        const KWRect<double> b = getPixelBounds();
-        gl.viewport(0, 0, static_cast<int>(b.width), static_cast<int>(b.height));
-        gl.matrixMode(Rasterine::GLenums::kProjection);
-        gl.loadIdentity();
-        gl.ortho(0, b.width, 0, b.height, -1, 1);
-        gl.matrixMode(Rasterine::GLenums::kModelview);
-        gl.loadIdentity();
-        gl.disable(Rasterine::GLenums::kDepthTest);
-        for (const std::unique_ptr<QVOverlay>& overlay : overlays)
-            overlay->renderWithDrawProperties(nullptr);
-    }
     template <class T>
-    T* add()
+    T* add(const char* overlayClass)
     {
         auto overlay = std::make_unique<T>(this, this, nullptr, nullptr);
         overlay->setViewerView(this);
         T* raw = overlay.get();
-        overlays.push_back(std::move(overlay));
-        std::stable_sort(overlays.begin(), overlays.end(),
-                         [](const auto& a, const auto& b) { return a->getDrawingOrder() < b->getDrawingOrder(); });
+        addOverlayWithPriority(std::move(overlay), overlayComponentIDOf(overlayClass));
         return raw;
     }
-    std::vector<std::unique_ptr<QVOverlay>> overlays;
 };
 
 class OverlaysHelloTest : public ::testing::Test {
@@ -156,6 +140,9 @@ protected:
         app.noUI = true;
         app.factories = &QVFactories::getInstance();
         registerBuiltInFactories(*app.factories);
+        // The overlays' components: the viewer makes its overlays from them.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         previousApp = theApp;
         theApp = &app;
         prefs = QVPreferenceManager::Instance();
@@ -165,6 +152,9 @@ protected:
                                           kQVProjectTypeIdentifier, &why))
             << why;
         scene = document->getDocument()->getScene();
+        // The sample's first viewer shows rulers and safe zones: each test
+        // chooses its own overlays.
+        document->getDocument()->getViewerState(0)->setOverlayOptions(0);
         // The sample's guides (the sample holds them; a copy without them gets them here).
         scene->getGuides().insert(QVGuide(0.0f, true));
         scene->getGuides().insert(QVGuide(-100.0f, false));
@@ -216,12 +206,15 @@ protected:
         viewer->getViewerState()->setOSCOptions(30);
         scene->setCurrentTime(kCMTimeZero);
         viewer->selectCamera(0, false);
-        viewer->add<QVGridOverlay>();
-        viewer->add<QVFilmZonesOverlay>();
-        viewer->add<QVSafeZonesOverlay>();
-        viewer->add<QVGuidesOverlay>();
-        QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+        // The grid, guides, rulers, safe and film zones options: the viewer
+        // makes those overlays when it joins the window.
+        viewer->getViewerState()->setOverlayOptions((1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6));
         window.contentView()->addSubview(viewer);
+        EXPECT_EQ(viewer->overlays().size(), 5u);
+        QVRulersOverlay* rulers = QVRulersOverlay::of(viewer.get());
+        EXPECT_NE(rulers, nullptr);
+        if (!rulers)
+            return {};
         viewer->setZoom(zoom, KWVector2<float>(0, 0));
         window.makeKeyAndOrderFront();
         EXPECT_TRUE(waitForFrames(viewer.get())) << "the frame never reached the canvas";
@@ -332,6 +325,7 @@ TEST_F(OverlaysHelloTest, RulersGuidesGridAndZonesAtZoomOneAndTwoAndAtScaleTwo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         const Shot shot = show(c.zoom, c.location, c.scale);
+        ASSERT_TRUE(shot.image);
         ASSERT_EQ(shot.image->getWidth(), static_cast<int>(800 * c.scale));
         plexa::test::expectGoldenImage(shot.image, kData + c.golden);
         checkGeometry(shot, c.location, c.zoom);
@@ -347,7 +341,7 @@ TEST_F(OverlaysHelloTest, LabelsAreRenderedAgainOnlyAfterTheTransformOrSideChang
     viewer->setDocument(document->getDocument());
     viewer->setViewerState(document->getDocument()->getViewerState(0));
     viewer->getViewerState()->setOSCOptions(30);
-    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>("QVRulersOverlay");
     window.contentView()->addSubview(viewer);
     viewer->zoomToOneHundred();
     window.makeKeyAndOrderFront();
@@ -376,7 +370,7 @@ TEST_F(OverlaysHelloTest, RulersEndTheirTicksWhateverTheZoomAndNumberTicksBelowZ
     viewer->setDocument(document->getDocument());
     viewer->setViewerState(document->getDocument()->getViewerState(0));
     viewer->getViewerState()->setOSCOptions(30);
-    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>("QVRulersOverlay");
     window.contentView()->addSubview(viewer);
     viewer->zoomToOneHundred();
     window.makeKeyAndOrderFront();
@@ -417,7 +411,7 @@ TEST_F(OverlaysHelloTest, RulersShiftTheCentredFrameAndWidenTheFitMargin)
     viewer->fitInWindow();
     const double fitZoom = viewer->getZoom();
     // The thickness is the process's, from the last rulers drawn: these at scale 1.
-    viewer->add<QVRulersOverlay>()->setRulerAndMarkSizes();
+    viewer->add<QVRulersOverlay>("QVRulersOverlay")->setRulerAndMarkSizes();
     ASSERT_EQ(QVRulersOverlay::rulerSize(), 16);
     ASSERT_TRUE(viewer->hasRulers());
     viewer->zoomToOneHundred();
@@ -446,10 +440,10 @@ TEST_F(OverlaysHelloTest, OverlaysOfferTheirLinesOverTheSample)
     viewer->getViewerState()->setOSCOptions(30);
     window.contentView()->addSubview(viewer);
     viewer->selectCamera(0, false);
-    QVGuidesOverlay* guides = viewer->add<QVGuidesOverlay>();
-    QVSafeZonesOverlay* safe = viewer->add<QVSafeZonesOverlay>();
-    QVGridOverlay* grid = viewer->add<QVGridOverlay>();
-    QVSmartGuidesOverlay* smart = viewer->add<QVSmartGuidesOverlay>();
+    QVGuidesOverlay* guides = viewer->add<QVGuidesOverlay>("QVGuidesOverlay");
+    QVSafeZonesOverlay* safe = viewer->add<QVSafeZonesOverlay>("QVSafeZonesOverlay");
+    QVGridOverlay* grid = viewer->add<QVGridOverlay>("QVGridOverlay");
+    QVSmartGuidesOverlay* smart = viewer->add<QVSmartGuidesOverlay>("QVSmartGuidesOverlay");
 
     std::unique_ptr<QVSnapSet> g = guides->snapStartWithCenters(true, true, false);
     ASSERT_TRUE(g);
@@ -518,8 +512,8 @@ TEST_F(OverlaysHelloTest, AGuidePulledOutOfTheTopRulerLandsWhereReleasedAndDragg
     viewer->setDocument(document->getDocument());
     viewer->setViewerState(document->getDocument()->getViewerState(0));
     viewer->getViewerState()->setOSCOptions(30);
-    QVGuidesOverlay* guides = viewer->add<QVGuidesOverlay>();
-    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    QVGuidesOverlay* guides = viewer->add<QVGuidesOverlay>("QVGuidesOverlay");
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>("QVRulersOverlay");
     window.contentView()->addSubview(viewer);
     viewer->zoomToOneHundred();
     window.makeKeyAndOrderFront();
@@ -581,7 +575,7 @@ TEST_F(OverlaysHelloTest, MarksPastTheLastPickNameAreNotNamedSoNoPartNamesAMissi
     viewer->setDocument(document->getDocument());
     viewer->setViewerState(document->getDocument()->getViewerState(0));
     viewer->getViewerState()->setOSCOptions(30);
-    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>();
+    QVRulersOverlay* rulers = viewer->add<QVRulersOverlay>("QVRulersOverlay");
     window.contentView()->addSubview(viewer);
     viewer->setZoom(0.1, KWVector2<float>(0, 0)); // film y from about -3000 to 3000
     window.makeKeyAndOrderFront();

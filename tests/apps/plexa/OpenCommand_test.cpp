@@ -124,9 +124,48 @@ TEST_F(OpenCommandTest, AScreenshotIsTheWindowAtItsSizeAndIsNeverOverwrittenUnas
 }
 
 // The canvas (980 x 520 at 300, 30 in the Classic layout) centres the
-// 640 x 360 frame of samples/hello at zoom 1.
-constexpr int kFrameX = 300 + (980 - 640) / 2;
-constexpr int kFrameY = 30 + (520 - 360) / 2;
+// 640 x 360 frame of samples/hello at zoom 1. The sample's first viewer
+// shows rulers along the top and left (16 pixels thick), which move the
+// centred frame 8 pixels away from them, its two guides (film x = 0 and
+// y = -100) and the safe zones.
+constexpr int kRulerSize = 16;
+constexpr int kRulerShift = kRulerSize / 2;
+constexpr int kFrameX = 300 + (980 - 640) / 2 + kRulerShift;
+constexpr int kFrameY = 30 + (520 - 360) / 2 + kRulerShift;
+// Where the overlays draw over the frame, in frame pixels from its top
+// left (film x + 320, 180 - film y): the vertical guide and the action-safe
+// (±288) and title-safe (±256) sides; the horizontal guide and the safe
+// zones' bottoms and tops (±162, ±144).
+constexpr int kOverlayColumns[] = {320, 320 - 288, 320 + 288, 320 - 256, 320 + 256};
+constexpr int kOverlayRows[] = {180 + 100, 180 - 162, 180 + 162, 180 - 144, 180 + 144};
+constexpr int kGuideColumn = kOverlayColumns[0];
+constexpr int kGuideRow = kOverlayRows[0];
+
+/// Whether a frame pixel lies within two pixels of a column or row an
+/// overlay draws (the lines fall within one pixel of their film position).
+bool nearOverlayLine(int frameX, int frameY)
+{
+    for (int c : kOverlayColumns)
+        if (std::abs(frameX - c) <= 2)
+            return true;
+    for (int r : kOverlayRows)
+        if (std::abs(frameY - r) <= 2)
+            return true;
+    return false;
+}
+
+/// Whether the picture holds colour (r, g, b) within one pixel of (x, y)
+/// along the given direction.
+bool colourNear(const KWBitmap& b, int x, int y, bool alongX, unsigned char r, unsigned char g, unsigned char bl)
+{
+    for (int d = -1; d <= 1; ++d) {
+        const int px = alongX ? x + d : x, py = alongX ? y : y + d;
+        const unsigned char* p = b.getRowAddress(py) + 4 * px;
+        if (p[0] == r && p[1] == g && p[2] == bl)
+            return true;
+    }
+    return false;
+}
 
 TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAndTheCanvasAlone)
 {
@@ -170,25 +209,49 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheRenderedFrameCentredAtZoomOne)
         ASSERT_TRUE(got && want);
         ASSERT_EQ(want->getWidth(), 640);
         ASSERT_EQ(want->getHeight(), 360);
+        // Every pixel away from the overlays' lines is the render's.
         int worst = 0;
+        long compared = 0;
         for (int y = 0; y < 360; ++y)
-            for (int x = 0; x < 640; ++x)
+            for (int x = 0; x < 640; ++x) {
+                if (nearOverlayLine(x, y))
+                    continue;
+                ++compared;
                 for (int c = 0; c < 3; ++c)
                     worst = std::max(worst, std::abs(int(got->getRowAddress(kFrameY + y)[4 * (kFrameX + x) + c]) -
                                                      int(want->getRowAddress(y)[4 * x + c])));
+            }
         EXPECT_LE(worst, 2);
-        // The frame's edges: the canvas background (grey 31) just outside.
+        EXPECT_GT(compared, 640L * 360 * 8 / 10);
+        // The frame's edges: the canvas background (grey 31) just outside,
+        // but where a guide crosses.
         const auto grey31 = [&](int x, int y) {
             const unsigned char* p = got->getRowAddress(y) + 4 * x;
             return p[0] == 31 && p[1] == 31 && p[2] == 31;
         };
         for (int y = kFrameY; y < kFrameY + 360; y += 7) {
+            if (std::abs(y - kFrameY - kGuideRow) <= 1)
+                continue;
             EXPECT_TRUE(grey31(kFrameX - 1, y)) << y;
             EXPECT_TRUE(grey31(kFrameX + 640, y)) << y;
         }
         for (int x = kFrameX; x < kFrameX + 640; x += 7) {
+            if (std::abs(x - kFrameX - kGuideColumn) <= 1)
+                continue;
             EXPECT_TRUE(grey31(x, kFrameY - 1)) << x;
             EXPECT_TRUE(grey31(x, kFrameY + 360)) << x;
+        }
+        // The overlays where the film-to-view transform puts them, within
+        // one pixel, in their default colours: the guides yellow across the
+        // canvas outside the frame, the safe zones' sides blue inside it.
+        for (int y = 30 + kRulerSize + 4; y < kFrameY - 2; y += 9)
+            EXPECT_TRUE(colourNear(*got, kFrameX + kGuideColumn, y, true, 255, 255, 0)) << "vertical guide at row " << y;
+        for (int x = 300 + kRulerSize + 4; x < kFrameX - 2; x += 9)
+            EXPECT_TRUE(colourNear(*got, x, kFrameY + kGuideRow, false, 255, 255, 0)) << "horizontal guide at column " << x;
+        for (int i = 1; i < 5; ++i) {
+            // Down each side at film y = 60 and across each top or bottom at film x = -150.
+            EXPECT_TRUE(colourNear(*got, kFrameX + kOverlayColumns[i], kFrameY + 120, true, 0, 192, 255)) << i;
+            EXPECT_TRUE(colourNear(*got, kFrameX + 170, kFrameY + kOverlayRows[i], false, 0, 192, 255)) << i;
         }
     }
 }
@@ -224,13 +287,23 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         int x, y, width, height;
         unsigned char grey;
         int controlsX0 = 0, controlsX1 = 0, controlsY0 = 0, controlsY1 = 0;
+        /// Where the module's overlays may draw over its fill (left out).
+        bool (*overlays)(int x, int y) = nullptr;
+    };
+    // The canvas's rulers (their ticks and labels over the canvas grey; the
+    // top ruler's ticks end two pixels below its strip) and the guides
+    // crossing it, within one pixel.
+    const auto canvasOverlays = [](int x, int y) {
+        return (y >= 30 && y < 30 + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
+               std::abs(x - (kFrameX + kGuideColumn)) <= 1 || std::abs(y - (kFrameY + kGuideRow)) <= 1;
     };
     const std::vector<Module> modules = {
         {"toolbar", 0, 0, 1280, 30, 60, 0, 440, 0, 30},
         // The tabs' header and the layers list with its search bar: the
         // pane's own grey shows at the bar's margins.
         {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 550},
-        {"canvas", 300, 30, 980, 520, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360},
+        // The canvas less its rulers (and the top ruler's tick ends).
+        {"canvas", 300 + kRulerSize, 30 + kRulerSize + 2, 980 - kRulerSize, 520 - kRulerSize - 2, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360, canvasOverlays},
         {"timing", 0, 550, 1280, 250, 51},
     };
     // Anti-aliased text and lines in the controls may meet any grey: each
@@ -249,7 +322,7 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         for (int y = 0; y < got->getHeight(); ++y) {
             const unsigned char* row = got->getRowAddress(y);
             for (int x = 0; x < got->getWidth(); ++x) {
-                if (inOthersControls(m, x, y))
+                if (inOthersControls(m, x, y) || (m.overlays && m.overlays(x, y)))
                     continue;
                 const unsigned char* p = row + 4 * x;
                 if (p[0] == m.grey && p[1] == m.grey && p[2] == m.grey && p[3] == 255) {
@@ -265,13 +338,19 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         EXPECT_LE(std::abs(minY - m.y), 1);
         EXPECT_LE(std::abs(maxX + 1 - (m.x + m.width)), 1);
         EXPECT_LE(std::abs(maxY + 1 - (m.y + m.height)), 1);
-        long controls = 0;
+        long controls = 0, overlaid = 0;
         for (int y = std::max(minY, m.controlsY0); y <= std::min(maxY, m.controlsY1 - 1); ++y)
             for (int x = std::max(minX, m.controlsX0); x < std::min(maxX + 1, m.controlsX1); ++x) {
+                if (m.overlays && m.overlays(x, y))
+                    continue;
                 const unsigned char* p = got->getRowAddress(y) + 4 * x;
                 controls += p[0] == m.grey && p[1] == m.grey && p[2] == m.grey && p[3] == 255 ? 0 : 1;
             }
-        EXPECT_EQ(count + controls, static_cast<long>(maxX - minX + 1) * (maxY - minY + 1));
+        if (m.overlays)
+            for (int y = minY; y <= maxY; ++y)
+                for (int x = minX; x <= maxX; ++x)
+                    overlaid += m.overlays(x, y) ? 1 : 0;
+        EXPECT_EQ(count + controls + overlaid, static_cast<long>(maxX - minX + 1) * (maxY - minY + 1));
         if (m.controlsX1 > m.controlsX0)
             EXPECT_GT(controls, 0) << "the controls draw";
     }

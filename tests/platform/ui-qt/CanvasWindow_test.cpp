@@ -22,6 +22,9 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
+#include <Talvex/Viewer/QVRulersOverlay.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -511,6 +514,57 @@ TEST_F(CanvasToolsWindowTest, TheZoomToolsClickDoublesTheZoomAboutThePoint)
     const KWVector2<float> centre = filmAtCentre(*viewer);
     EXPECT_NEAR(centre.x, film.x, 1.0f);
     EXPECT_NEAR(centre.y, film.y, 1.0f);
+}
+
+TEST_F(CanvasToolsWindowTest, ADragFromTheTopRulerMakesAGuideAtTheReleaseAndDraggingItBackRemovesIt)
+{
+    // The sample's first viewer keeps its rulers and guides on; the
+    // components registered after the window opened, the overlays come now.
+    ASSERT_EQ(QVPreferenceManager::Instance()->getRulerLocation(), 0x21u); // top and left
+    viewer->setOverlayOption(2, true);
+    viewer->setOverlayOption(4, true);
+    ASSERT_TRUE(viewer->hasRulers());
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    scene->getGuides().clear();
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+
+    const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+    const double scale = viewer->backingScale();
+    auto filmAt = [&](const QPoint& p) {
+        return viewer->viewToFilmCoords(static_cast<float>((p.x() - r.minX()) * scale),
+                                        static_cast<float>((r.maxY() - p.y()) * scale));
+    };
+    auto drag = [&](const QPoint& from, const QPoint& to) {
+        settle();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint& at : {from + (to - from) / 2, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    };
+
+    // From the middle of the top ruler down into the canvas.
+    const QPoint onRuler(static_cast<int>(r.minX() + 300), static_cast<int>(r.minY() + 8));
+    const QPoint release(static_cast<int>(r.minX() + 400), static_cast<int>(r.minY() + 260));
+    drag(onRuler, release);
+    ASSERT_EQ(scene->getGuides().size(), 1u);
+    const QVGuide made = *scene->getGuides().begin();
+    EXPECT_FALSE(made.vertical);
+    EXPECT_NEAR(made.location, filmAt(release).y, 0.5f);
+
+    // Taken by its line elsewhere along it and let go on the ruler: gone.
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const QPoint onLine(static_cast<int>(r.minX() + 600), release.y());
+    drag(onLine, QPoint(onLine.x(), static_cast<int>(r.minY() + 8)));
+    EXPECT_TRUE(scene->getGuides().empty());
 }
 
 } // namespace canvaswindow_test
