@@ -38,6 +38,8 @@
 #include <ui/View.h>
 #include <widgetry/WGSegmentedControl.h>
 
+#include "ProjectWindowFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -65,84 +67,7 @@
 
 namespace canvastoolbar_test {
 
-class CanvasToolbarTest : public ::testing::Test {
-protected:
-    CanvasToolbarTest()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvcanvas-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            _folder = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            _oldConfigHome = old;
-        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
-        rt::MainLoop::install(&loop);
-        QVPreferenceManager::Instance()->setDisplayTimecode(true);
-        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
-        document = std::make_unique<QVObjCDocument>();
-        controller = std::make_unique<QVProjectWindowController>(document.get());
-        loop.runUntilIdle();
-        doc = document->getDocument();
-        scene = doc->getScene();
-        fd = scene->getFrameDuration();
-        scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));
-        content = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
-        controller->install(*content);
-        canvas = controller->mainCanvasModule();
-        toolbar = controller->mainToolbarModule();
-        doc->addCPPObserver(&recorder, 0);
-        loop.runUntilIdle();
-        recorder.words = 0;
-    }
-    ~CanvasToolbarTest() override
-    {
-        doc->removeCPPObserver(&recorder);
-        controller.reset();
-        document.reset();
-        loop.runUntilIdle();
-        rt::MainLoop::install(nullptr);
-        theApp = previousApp;
-        if (_oldConfigHome.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", _oldConfigHome.c_str(), 1);
-        if (!_folder.empty())
-            std::filesystem::remove_all(_folder);
-    }
-    CMTime frames(std::int64_t n) const { return CMTimeMultiply(fd, static_cast<std::int32_t>(n)); }
-    std::int64_t lastFrame() const { return scene->getSettings().duration - 1; }
-    bool at(const CMTime& t) const { return CMTimeCompare(scene->getCurrentTime(), t) == 0; }
-    std::string frameText() const { return toolbar->timeScrubber()->stringValue(); }
-    ui::MenuItem* item(ui::Menu* menu, const char* command, long tag) const
-    {
-        for (const auto& i : menu->items())
-            if (i->command() == command && i->tag() == tag)
-                return i.get();
-        return nullptr;
-    }
-
-    std::string _folder;
-    std::string _oldConfigHome;
-    struct Recorder : QVCPPObserver {
-        void notify(unsigned int flags) override { words |= flags; }
-        unsigned int words = 0;
-    } recorder;
-    QVApplication app{nullptr};
-    QVApplication* previousApp = nullptr;
-    rt::ManualLoop loop;
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<QVProjectWindowController> controller;
-    std::shared_ptr<ui::View> content;
-    QVDocument* doc = nullptr;
-    QVScene* scene = nullptr;
-    CMTime fd{};
-    QVCanvasModule* canvas = nullptr;
-    QVToolbarModule* toolbar = nullptr;
-};
+class CanvasToolbarTest : public projectwindowfixture::ProjectWindowFixture {};
 
 namespace {
 
