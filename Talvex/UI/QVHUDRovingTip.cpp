@@ -17,7 +17,7 @@ ui::TextAttributes tipAttributes()
 {
     ui::TextAttributes attrs;
     attrs.font.size = 11;
-    attrs.color = ui::Color(1, 1, 1, 1);
+    attrs.color = ui::Color{1, 1, 1, 1};
     return attrs;
 }
 
@@ -30,11 +30,11 @@ public:
     std::string text;
     void draw(ui::Painter& p, const ui::Rect&) override
     {
-        p.setFillColor(ui::Color(0, 0, 0, 0.75));
+        p.setFillColor(ui::Color{0, 0, 0, 0.75});
         p.fill(ui::Path::rect(bounds()));
         const ui::TextAttributes attrs = tipAttributes();
         const ui::TextMetrics m = p.measureText(text, attrs);
-        p.drawText(text, ui::Point(kMargin, kMargin + m.ascent), attrs);
+        p.drawText(text, ui::Point{kMargin, kMargin + m.ascent}, attrs);
     }
 };
 
@@ -65,7 +65,7 @@ ui::Size QVHUDRovingTip::tipSize(const std::string& text)
         metrics.ascent = 11.0;
         metrics.descent = 3.0;
     }
-    return ui::Size(std::ceil(metrics.width) + 2 * kMargin, std::ceil(metrics.height()) + 2 * kMargin);
+    return ui::Size{std::ceil(metrics.width) + 2 * kMargin, std::ceil(metrics.height()) + 2 * kMargin};
 }
 
 ui::Rect QVHUDRovingTip::frameFor(int placement, const ui::Size& size, const ui::Point& pointer)
@@ -98,7 +98,7 @@ void QVHUDRovingTip::startTip(int placement, const void* owner)
         s.window = std::make_unique<ui::Window>(*app, ui::Rect(0, 0, 40, 20), ui::kBorderlessWindowMask);
         s.view = std::make_shared<TipView>(ui::Rect(0, 0, 40, 20));
         s.window->setContentView(s.view);
-        s.window->setBackgroundColor(ui::Color(0, 0, 0, 0));
+        s.window->setBackgroundColor(ui::Color{0, 0, 0, 0});
     }
 }
 

@@ -56,7 +56,7 @@ KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
     // unflipped one come out mirrored from the point conversions).
     const ui::Rect r = convertRectToWindow(bounds());
     const double scale = ui::View::backingScale();
-    const ui::Point p(inWindow.x - r.minX(), 0.0);
+    const ui::Point p{inWindow.x - r.minX(), 0.0};
     const double y = r.maxY() - inWindow.y;
     return KWVector2<float>(static_cast<float>(p.x * scale), static_cast<float>(y * scale));
 }

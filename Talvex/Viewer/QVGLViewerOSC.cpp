@@ -730,7 +730,7 @@ void notePointer(const ui::View& view, const ui::Event& e)
 {
     if (const ui::Window* w = view.window())
         QVHUDRovingTip::setPointerLocation(
-            ui::Point(w->frame().minX() + e.locationInWindow.x, w->frame().minY() + e.locationInWindow.y));
+            ui::Point{w->frame().minX() + e.locationInWindow.x, w->frame().minY() + e.locationInWindow.y});
 }
 
 } // namespace

@@ -111,7 +111,7 @@ struct Fixture {
         for (int i = 0; i < kPoints; ++i) {
             ui::Event e;
             e.type = ui::EventType::mouseMoved;
-            e.locationInWindow = ui::Point(wx(random), wy(random));
+            e.locationInWindow = ui::Point{wx(random), wy(random)};
             events.push_back(e);
         }
         viewer->setCurrentTool(std::make_shared<PassTool>(), false);

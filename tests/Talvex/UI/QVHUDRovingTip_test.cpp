@@ -9,8 +9,8 @@
 
 TEST(QVHUDRovingTipTest, ThePlacementCodePutsTheTipTenPointsFromThePointer)
 {
-    const ui::Size size(60, 20);
-    const ui::Point p(500, 300); // screen: y grows downwards
+    const ui::Size size{60, 20};
+    const ui::Point p{500, 300}; // screen: y grows downwards
     struct Case {
         int code;
         double x, y;
@@ -38,7 +38,7 @@ TEST(QVHUDRovingTipTest, OneBorderlessTipSizedToItsTextEndsOnlyForItsOwner)
         ui::offscreen::Backend backend;
         ui::Application application{backend, loop};
         int owner = 0, other = 0;
-        QVHUDRovingTip::setPointerLocation(ui::Point(200, 200));
+        QVHUDRovingTip::setPointerLocation(ui::Point{200, 200});
         QVHUDRovingTip::startTip(0x100 | 0x20 | 0x2, &owner);
         ASSERT_TRUE(QVHUDRovingTip::isTipUp());
         EXPECT_EQ(QVHUDRovingTip::tip()->style(), ui::kBorderlessWindowMask);

@@ -203,7 +203,7 @@ protected:
     {
         ui::Event e;
         e.type = type;
-        e.locationInWindow = ui::Point(x, y);
+        e.locationInWindow = ui::Point{x, y};
         e.clickCount = clicks;
         e.modifierFlags = flags;
         return e;

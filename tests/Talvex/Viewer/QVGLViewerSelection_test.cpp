@@ -125,7 +125,7 @@ protected:
     {
         ui::Event e;
         e.type = type;
-        e.locationInWindow = ui::Point(viewX, 600 - viewY);
+        e.locationInWindow = ui::Point{viewX, 600 - viewY};
         e.modifierFlags = flags;
         e.clickCount = 1;
         return e;

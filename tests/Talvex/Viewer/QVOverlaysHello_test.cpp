@@ -492,7 +492,7 @@ ui::Event mouse(ui::EventType type, double x, double y)
 {
     ui::Event e;
     e.type = type;
-    e.locationInWindow = ui::Point(x, y);
+    e.locationInWindow = ui::Point{x, y};
     e.clickCount = 1;
     return e;
 }

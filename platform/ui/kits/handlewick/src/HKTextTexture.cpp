@@ -24,7 +24,7 @@ void HKDrawStringIntoTexture(RSDrawableTexture& texture, const std::string& text
         texture.resize(std::max(w, texture.width()), std::max(h, texture.height()));
     ui::Image image(w, h, scale);
     ui::paintIntoImage(image, [&](ui::Painter& p) {
-        p.drawText(text, ui::Point(1.0, 1.0 + metrics.ascent), attrs);
+        p.drawText(text, ui::Point{1.0, 1.0 + metrics.ascent}, attrs);
     });
     texture.drawInto(w, h, [&](std::uint8_t* rgba, int width, int) {
         for (int y = 0; y < h; ++y)

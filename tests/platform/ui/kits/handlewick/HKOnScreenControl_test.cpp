@@ -90,7 +90,7 @@ ui::Event at(double x, double y)
 {
     ui::Event e;
     e.type = ui::EventType::mouseMoved;
-    e.locationInWindow = ui::Point(x, y);
+    e.locationInWindow = ui::Point{x, y};
     return e;
 }
 
@@ -258,7 +258,7 @@ TEST(HandlewickText, AStringBecomesATextureSizedToItsText)
     ASSERT_TRUE(ui::canPaintIntoImage());
     ui::TextAttributes attrs;
     attrs.font.size = 11;
-    attrs.color = ui::Color(1, 1, 1, 1);
+    attrs.color = ui::Color{1, 1, 1, 1};
     std::unique_ptr<RSDrawableTexture> short1 = HKMakeTextureFromString("10", attrs, 1.0);
     std::unique_ptr<RSDrawableTexture> long1 = HKMakeTextureFromString("1000000", attrs, 1.0);
     std::unique_ptr<RSDrawableTexture> long2 = HKMakeTextureFromString("1000000", attrs, 2.0);
