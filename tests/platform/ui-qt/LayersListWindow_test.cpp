@@ -3,6 +3,7 @@
 // in the scene (Shift extends, Command toggles), a selection made in the
 // scene highlights its row, and typing in the search field filters the rows.
 
+#include "HelloWindowFixture.h"
 #include "support/XvfbServer.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -40,66 +41,16 @@
 
 namespace layerslistwindow_test {
 
-class LayersListWindowTest : public ::testing::Test {
+class LayersListWindowTest : public uitest::HelloWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
-        document = std::make_unique<QVObjCDocument>();
-        std::string why;
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR) + "/../../../samples/hello/hello.plxn",
-                                          kQVProjectTypeIdentifier, &why))
-            << why;
-        backend = std::make_unique<ui::qt::QtBackend>();
-        application = std::make_unique<ui::Application>(*backend, loop);
-        window = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, 1280, 800));
-        controller = std::make_unique<QVProjectWindowController>(document.get());
-        controller->showInWindow(*window);
-        window->makeKeyAndOrderFront();
-        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
-        widget = QApplication::topLevelWidgets().value(0);
-        ASSERT_NE(widget, nullptr);
-        scene = document->getDocument()->getScene();
+        HelloWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         list = dynamic_cast<QVLayerListModule*>(controller->mainLayerAudioContainerModule()->tabbedModuleAtIndex(0));
         ASSERT_NE(list, nullptr);
         outline = list->outlineView();
-        loop.runUntilIdle();
-    }
-    void TearDown() override
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        if (controller)
-            controller->close();
-        controller.reset();
-        window.reset();
-        document.reset();
-        application.reset();
-        backend.reset();
-        loop.runUntilIdle();
-        theApp = previousApp;
-        rt::MainLoop::install(nullptr);
     }
 
     /// The first row named `name` at or after `from`.
@@ -129,21 +80,9 @@ protected:
     }
     bool selected(long r) const { return row(r)->objectManipulator()->isSelected(); }
 
-    static uitest::XvfbServer* server;
-    rt::ManualLoop loop;
-    QVApplication app{nullptr};
-    QVApplication* previousApp = nullptr;
-    std::unique_ptr<ui::qt::QtBackend> backend;
-    std::unique_ptr<ui::Application> application;
-    std::unique_ptr<ui::Window> window;
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<QVProjectWindowController> controller;
-    QWidget* widget = nullptr;
-    QVScene* scene = nullptr;
     QVLayerListModule* list = nullptr;
     QVLayerListOutlineView* outline = nullptr;
 };
-uitest::XvfbServer* LayersListWindowTest::server = nullptr;
 
 TEST_F(LayersListWindowTest, ClicksSelectLayersInTheSceneShiftExtendsCommandToggles)
 {

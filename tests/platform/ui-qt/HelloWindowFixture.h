@@ -1,0 +1,117 @@
+#pragma once
+
+// samples/hello in a project window of the real Qt back-end, under an X
+// server of the test suite's own, on a manual main loop.
+
+#include "support/XvfbServer.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+
+#include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Application.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <QtCore/QPoint>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace uitest {
+
+class HelloWindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        static int argc = 1;
+        static char name[] = "ui-qt_tests";
+        static char* argv[] = {name, nullptr};
+        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
+        ASSERT_FALSE(error) << error.message;
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        beforeReading();
+        document = std::make_unique<QVObjCDocument>();
+        std::string why;
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR) + "/../../../samples/hello/hello.plxn",
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        backend = std::make_unique<ui::qt::QtBackend>();
+        application = std::make_unique<ui::Application>(*backend, loop);
+        window = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, 1280, 800));
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        controller->showInWindow(*window);
+        window->makeKeyAndOrderFront();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        widget = QApplication::topLevelWidgets().value(0);
+        ASSERT_NE(widget, nullptr);
+        scene = document->getDocument()->getScene();
+        loop.runUntilIdle();
+    }
+    void TearDown() override
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        if (controller)
+            controller->close();
+        controller.reset();
+        window.reset();
+        document.reset();
+        application.reset();
+        backend.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+    /// Called once the application is made, before the project is read.
+    virtual void beforeReading() {}
+
+    static QPoint centreOf(const ui::View& view, const ui::Rect& r)
+    {
+        const ui::Rect w = view.convertRectToWindow(r);
+        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
+    }
+
+    static inline uitest::XvfbServer* server = nullptr;
+    rt::ManualLoop loop;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::unique_ptr<ui::qt::QtBackend> backend;
+    std::unique_ptr<ui::Application> application;
+    std::unique_ptr<ui::Window> window;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<QVProjectWindowController> controller;
+    QWidget* widget = nullptr;
+    QVScene* scene = nullptr;
+};
+
+} // namespace uitest
