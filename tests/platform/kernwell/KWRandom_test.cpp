@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -77,4 +78,27 @@ TEST(KWRandom, latticeIndexTruncatesAndWraps)
         EXPECT_EQ(std::int32_t(KWRandom::latticeIndex(y)), std::int32_t(y)) << y;
     // The next lattice point wraps too.
     EXPECT_EQ(KWRandom::latticeIndex(4294967295.0) + 1u, 0u);
+}
+
+// The 48-bit generator repeats the C library's srand48 / lrand48 / drand48
+// sequences exactly (glibc implements the same recurrence), for seeds at
+// both ends of the 32-bit range.
+TEST(KWRand48, FollowsTheCLibrarysSequences)
+{
+    for (std::uint32_t seed : {0u, 1u, 42u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        KWRand48 ints(seed);
+        srand48(static_cast<long>(static_cast<std::int32_t>(seed)));
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(ints.next31(), static_cast<std::uint32_t>(lrand48())) << seed << " step " << i;
+        KWRand48 units(seed);
+        srand48(static_cast<long>(static_cast<std::int32_t>(seed)));
+        for (int i = 0; i < 64; ++i) {
+            const double u = units.nextUnit();
+            ASSERT_EQ(u, drand48()) << seed << " step " << i;
+            ASSERT_GE(u, 0.0);
+            ASSERT_LT(u, 1.0);
+        }
+    }
+    // The seeding rule itself: X = seed * 65536 + 0x330E.
+    EXPECT_EQ(KWRand48(1).state(), 0x1330Eull);
 }

@@ -41,3 +41,38 @@ public:
     /// point is the index + 1, modulo 2^32 as well.
     static std::uint32_t latticeIndex(double y);
 };
+
+/// The 48-bit linear congruential generator of the classic drand48 family,
+/// so seeded shuffles and random choices repeat exactly across platforms:
+/// seeding sets X = seed * 65536 + 0x330E; each step X = X * 0x5DEECE66D +
+/// 0xB modulo 2^48. next31 answers X >> 17 (as lrand48), nextUnit X / 2^48
+/// (as drand48, in [0, 1)). Not thread-safe: one generator per use.
+class KW_EXPORT KWRand48 {
+public:
+    static constexpr std::uint64_t kMultiplier = 0x5DEECE66Dull;
+    static constexpr std::uint64_t kIncrement = 0xBull;
+    static constexpr std::uint64_t kMask = (std::uint64_t(1) << 48) - 1;
+
+    explicit KWRand48(std::uint32_t seed = 0) { setSeed(seed); }
+
+    /// Restarts the sequence (as srand48 with the seed's 32 bits).
+    void setSeed(std::uint32_t seed) { _x = ((std::uint64_t(seed) << 16) | 0x330Eu) & kMask; }
+    /// The next value in [0, 2^31).
+    std::uint32_t next31()
+    {
+        step();
+        return static_cast<std::uint32_t>(_x >> 17);
+    }
+    /// The next value in [0, 1).
+    double nextUnit()
+    {
+        step();
+        return static_cast<double>(_x) / 281474976710656.0;
+    }
+    /// The 48-bit state.
+    std::uint64_t state() const { return _x; }
+
+private:
+    void step() { _x = (_x * kMultiplier + kIncrement) & kMask; }
+    std::uint64_t _x = 0;
+};
