@@ -13,6 +13,7 @@
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextScrollBehavior_Factory.h>
+#include <Letterloom/detail/TXFactoryRegistration.h>
 #include <Letterloom/TXTextLayout_Factory.h>
 #include <Letterloom/TXTextStyle_Factory.h>
 
@@ -206,6 +207,11 @@ void TXRegisterTextFramework(QVFactories& registry)
         TXTextScrollBehavior_Factory::_instance = new TXTextScrollBehavior_Factory(
             TXTextScrollBehavior::kFactoryID, KWUUID{0x819413E9u, 0x917B11D7u, 0x8F660003u, 0x9366FB58u}, 0);
     registry.addFactory(TXTextScrollBehavior_Factory::_instance);
+    txRegisterTextGeneratorFactories(registry);
+    txRegisterTimeGeneratorFactories(registry);
+    txRegisterTextBehaviorFactories(registry);
+    txRegisterTextSequenceFactories(registry);
+    txRegisterSequenceBehaviorFactories(registry);
 
     QVDocumentImportHooks hooks = QVDocument::getImportHooks();
     hooks.createTextInputNode = &txCreateTextInputNode;
