@@ -30,6 +30,7 @@
 #include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelShear.h>
 #include <paramlink/QVChannelText.h>
+#include <paramlink/QVChannelTimecode.h>
 #include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelLevels.h>
 #include <paramlink/QVChannelHistogram.h>
@@ -72,6 +73,7 @@ void QVRegisterChannelLibraryFactories()
     getQVChannelSeed_FactoryBase();
     getQVChannelShear_FactoryBase();
     getQVChannelText_FactoryBase();
+    getQVChannelTimecode_FactoryBase();
     getQVChannelUint16_FactoryBase();
     getQVChannelUint32_FactoryBase();
     getQVChannelBlindData_FactoryBase();

@@ -2,12 +2,14 @@
 
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
+#include <unicode/udatpg.h>
 #include <unicode/ustring.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -63,6 +65,45 @@ struct CalendarCloser {
 struct FormatCloser {
     void operator()(UDateFormat* f) const { udat_close(f); }
 };
+struct GeneratorCloser {
+    void operator()(UDateTimePatternGenerator* g) const { udatpg_close(g); }
+};
+
+/// The moments ICU's calendar holds, in milliseconds since 1970 (a little
+/// inside its own limits).
+constexpr double kMinMillis = -1.8e17, kMaxMillis = 1.8e17;
+
+/// Our styles (0 none, 1 short, 2 medium, 3 long, 4 full) as ICU's.
+UDateFormatStyle icuStyle(int style)
+{
+    switch (style) {
+    case TSDateFormatter::kShortStyle: return UDAT_SHORT;
+    case TSDateFormatter::kMediumStyle: return UDAT_MEDIUM;
+    case TSDateFormatter::kLongStyle: return UDAT_LONG;
+    case TSDateFormatter::kFullStyle: return UDAT_FULL;
+    default: return UDAT_NONE;
+    }
+}
+
+std::u16string zoneOrDefault(const std::string& zoneID)
+{
+    return toUTF16(zoneID.empty() ? TSDateFormatter::systemTimeZoneID() : zoneID);
+}
+
+std::unique_ptr<UCalendar, CalendarCloser> openCalendar(const std::string& zoneID)
+{
+    const std::u16string zone = zoneOrDefault(zoneID);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCalendar, CalendarCloser> calendar(ucal_open(reinterpret_cast<const UChar*>(zone.data()),
+                                                                  static_cast<int32_t>(zone.size()), "en_US_POSIX",
+                                                                  UCAL_GREGORIAN, &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    // Proleptic Gregorian: no Julian dates before 1582.
+    status = U_ZERO_ERROR;
+    ucal_setGregorianChange(calendar.get(), -1.8e17, &status);
+    return calendar;
+}
 
 class Describer {
 public:
@@ -190,6 +231,201 @@ std::string TSDateFormatter::shortDateTime(double secondsSince1970, const std::s
     if (!date.valid() || !std::isfinite(secondsSince1970))
         return {};
     return date.format(u"", UDAT_SHORT, UDAT_SHORT);
+}
+
+struct TSDateFormatter::Cache {
+    std::string locale, zone, pattern;
+    std::unique_ptr<UDateFormat, FormatCloser> format;
+};
+
+TSDateFormatter::TSDateFormatter() = default;
+TSDateFormatter::~TSDateFormatter() = default;
+
+void TSDateFormatter::stylesChanged() { _pattern.reset(); }
+
+void TSDateFormatter::setDateStyle(int style)
+{
+    _dateStyle = style >= kNoStyle && style <= kFullStyle ? style : kNoStyle;
+    stylesChanged();
+}
+
+void TSDateFormatter::setTimeStyle(int style)
+{
+    _timeStyle = style >= kNoStyle && style <= kFullStyle ? style : kNoStyle;
+    stylesChanged();
+}
+
+void TSDateFormatter::setLocaleID(const std::string& localeID)
+{
+    _locale = localeID;
+    stylesChanged();
+}
+
+void TSDateFormatter::setTimeZoneID(const std::string& zoneID) { _zone = zoneID; }
+
+void TSDateFormatter::setDateFormat(const std::string& pattern) { _pattern = pattern; }
+
+std::string TSDateFormatter::dateFormat() const
+{
+    if (_pattern)
+        return *_pattern;
+    if (_dateStyle == kNoStyle && _timeStyle == kNoStyle)
+        return {};
+    const std::string locale = _locale.empty() ? userLocale() : _locale;
+    const std::u16string zone = zoneOrDefault(_zone);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateFormat, FormatCloser> format(udat_open(icuStyle(_timeStyle), icuStyle(_dateStyle),
+                                                                locale.c_str(),
+                                                                reinterpret_cast<const UChar*>(zone.data()),
+                                                                static_cast<int32_t>(zone.size()), nullptr, 0, &status));
+    if (U_FAILURE(status) || !format)
+        return {};
+    UChar buffer[512];
+    status = U_ZERO_ERROR;
+    const int32_t length = udat_toPattern(format.get(), false, buffer, 512, &status);
+    if (U_FAILURE(status) || length > 512)
+        return {};
+    return toUTF8(buffer, length);
+}
+
+std::string TSDateFormatter::stringFromDate(double secondsSinceReferenceDate) const
+{
+    const double millis = (secondsSinceReferenceDate + kReferenceDateSince1970) * 1000.0;
+    if (!std::isfinite(millis) || millis < kMinMillis || millis > kMaxMillis)
+        return {};
+    const std::string pattern = dateFormat();
+    if (pattern.empty())
+        return {};
+    const std::string locale = _locale.empty() ? userLocale() : _locale;
+    const std::string zone = _zone.empty() ? systemTimeZoneID() : _zone;
+    if (!_cache || _cache->locale != locale || _cache->zone != zone || _cache->pattern != pattern) {
+        auto cache = std::make_unique<Cache>();
+        cache->locale = locale;
+        cache->zone = zone;
+        cache->pattern = pattern;
+        const std::u16string zone16 = toUTF16(zone), pattern16 = toUTF16(pattern);
+        UErrorCode status = U_ZERO_ERROR;
+        cache->format.reset(udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.c_str(),
+                                      reinterpret_cast<const UChar*>(zone16.data()),
+                                      static_cast<int32_t>(zone16.size()),
+                                      reinterpret_cast<const UChar*>(pattern16.data()),
+                                      static_cast<int32_t>(pattern16.size()), &status));
+        if (U_FAILURE(status))
+            cache->format.reset();
+        _cache = std::move(cache);
+    }
+    if (!_cache->format)
+        return {};
+    std::vector<UChar> buffer(256);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = udat_format(_cache->format.get(), millis, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                 nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && length > 0 && length < 65536) {
+        buffer.resize(static_cast<std::size_t>(length) + 1);
+        status = U_ZERO_ERROR;
+        length = udat_format(_cache->format.get(), millis, buffer.data(), static_cast<int32_t>(buffer.size()),
+                             nullptr, &status);
+    }
+    if (U_FAILURE(status))
+        return {};
+    return toUTF8(buffer.data(), length);
+}
+
+std::string TSDateFormatter::dateFormatFromTemplate(std::string_view skeleton, const std::string& localeID)
+{
+    const std::string locale = localeID.empty() ? userLocale() : localeID;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateTimePatternGenerator, GeneratorCloser> generator(udatpg_open(locale.c_str(), &status));
+    if (U_FAILURE(status) || !generator)
+        return {};
+    const std::u16string skeleton16 = toUTF16(skeleton);
+    UChar buffer[256];
+    status = U_ZERO_ERROR;
+    const int32_t length =
+        udatpg_getBestPattern(generator.get(), reinterpret_cast<const UChar*>(skeleton16.data()),
+                              static_cast<int32_t>(skeleton16.size()), buffer, 256, &status);
+    if (U_FAILURE(status) || length > 256)
+        return {};
+    return toUTF8(buffer, length);
+}
+
+std::optional<TSDateFormatter::CalendarDate> TSDateFormatter::calendarDate(double secondsSinceReferenceDate,
+                                                                          const std::string& zoneID)
+{
+    const double millis = (secondsSinceReferenceDate + kReferenceDateSince1970) * 1000.0;
+    if (!std::isfinite(millis) || millis < kMinMillis || millis > kMaxMillis)
+        return std::nullopt;
+    auto calendar = openCalendar(zoneID);
+    if (!calendar)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucal_setMillis(calendar.get(), millis, &status);
+    CalendarDate date;
+    date.year = ucal_get(calendar.get(), UCAL_EXTENDED_YEAR, &status);
+    date.month = ucal_get(calendar.get(), UCAL_MONTH, &status) + 1;
+    date.day = ucal_get(calendar.get(), UCAL_DATE, &status);
+    date.hour = ucal_get(calendar.get(), UCAL_HOUR_OF_DAY, &status);
+    date.minute = ucal_get(calendar.get(), UCAL_MINUTE, &status);
+    date.second = ucal_get(calendar.get(), UCAL_SECOND, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return date;
+}
+
+std::optional<double> TSDateFormatter::dateFromCalendarDate(const CalendarDate& date, const std::string& zoneID)
+{
+    auto calendar = openCalendar(zoneID);
+    if (!calendar)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucal_clear(calendar.get());
+    ucal_set(calendar.get(), UCAL_EXTENDED_YEAR, date.year);
+    ucal_set(calendar.get(), UCAL_MONTH, date.month - 1);
+    ucal_set(calendar.get(), UCAL_DATE, date.day);
+    ucal_set(calendar.get(), UCAL_HOUR_OF_DAY, date.hour);
+    ucal_set(calendar.get(), UCAL_MINUTE, date.minute);
+    ucal_set(calendar.get(), UCAL_SECOND, date.second);
+    const UDate millis = ucal_getMillis(calendar.get(), &status);
+    if (U_FAILURE(status) || !std::isfinite(millis))
+        return std::nullopt;
+    return millis / 1000.0 - kReferenceDateSince1970;
+}
+
+std::string TSDateFormatter::timeZoneForAbbreviation(std::string_view abbreviation)
+{
+    struct Row {
+        std::string_view abbreviation, zone;
+    };
+    static constexpr Row kRows[] = {
+        {"PST", "America/Los_Angeles"}, {"PDT", "America/Los_Angeles"}, {"MST", "America/Denver"},
+        {"MDT", "America/Denver"},      {"CST", "America/Chicago"},     {"CDT", "America/Chicago"},
+        {"EST", "America/New_York"},    {"EDT", "America/New_York"},    {"GMT", "GMT"},
+        {"UTC", "UTC"},
+    };
+    for (const Row& r : kRows)
+        if (r.abbreviation == abbreviation)
+            return std::string(r.zone);
+    return {};
+}
+
+void TSDateFormatter::setDefaultTimeZoneID(const std::string& zoneID)
+{
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string zone;
+    if (zoneID.empty()) {
+        const int32_t length = ucal_getHostTimeZone(buffer, 128, &status);
+        if (U_FAILURE(status) || length <= 0 || length > 128)
+            return;
+        zone.assign(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
+    } else {
+        zone = toUTF16(zoneID);
+    }
+    zone.push_back(u'\0');
+    status = U_ZERO_ERROR;
+    ucal_setDefaultTimeZone(reinterpret_cast<const UChar*>(zone.data()), &status);
 }
 
 std::string TSDateFormatter::systemTimeZoneID()

@@ -14,6 +14,7 @@
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelTimecode.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelUnitConstants.h>
@@ -97,6 +98,8 @@ const std::vector<Kind>& kinds()
                                     kDblMax, 0.01, 0, 0, 0, 3, 0.0001, 0.1, 1, "", true),
         kind<QVChannelBool>("Bool", QVFactoryIDs::kChannelBool, typeid(QVCurveBool), 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, "",
                             true),
+        kind<QVChannelTimecode>("Timecode", QVFactoryIDs::kChannelTimecode, typeid(QVCurveDouble), -kDblMax, kDblMax,
+                                0.01, 0, 1, -2147483648.0, 2147483647.0, 1, 1, 1, "", true),
     };
     return table;
 }
@@ -213,6 +216,22 @@ TEST(QVValueChannels, DocumentedEdgeCases)
     QVChannelUint32 big(4294967295u, "Big", nullptr, 1, 0);
     EXPECT_EQ(big.getValueAsUint(kCMTimeZero), 4294967295u);
     EXPECT_EQ(big.getDefaultValue(), 4294967295.0);
+}
+
+TEST(QVValueChannels, TimecodeCountsWholeFramesOfAnyValue)
+{
+    QVChannelTimecode tc(-12.75, "Timecode", nullptr, 1, 0);
+    EXPECT_EQ(tc.getFrameCount(kCMTimeZero), -12); // toward zero, negatives kept
+    tc.setValue(kCMTimeZero, 1799.9, false);
+    EXPECT_EQ(tc.getFrameCount(kCMTimeZero), 1799);
+    struct Case {
+        double value;
+        std::int32_t frames;
+    };
+    const Case cases[] = {{std::nan(""), 0},        {1e300, 2147483647},       {-1e300, -2147483647 - 1},
+                          {INFINITY, 2147483647},   {2147483647.5, 2147483647}, {-0.99, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVChannelTimecode::wholeFrames(c.value), c.frames) << c.value;
 }
 
 TEST(QVValueChannels, GivenRecordsBecomeCurrentAndDefault)

@@ -66,6 +66,8 @@ inline constexpr KWUUID kChannelEnumInterpMode{0x5170DE44u, 0x555643F4u, 0xABBB0
 inline constexpr KWUUID kChannelText = ownID(12);
 /// QVChannelButton (an inspector push button, no value).
 inline constexpr KWUUID kChannelButton = ownID(41);
+/// QVChannelTimecode (a frame count shown as timecode).
+inline constexpr KWUUID kChannelTimecode = ownID(50);
 
 // Compound channels.
 inline constexpr KWUUID kChannel2D{0xD4BEC6CAu, 0x28EF11D7u, 0x9E3B0003u, 0x9389B702u};
@@ -130,6 +132,7 @@ inline constexpr Entry kTable[] = {
     {"QVChannelEnumInterpMode", kChannelEnumInterpMode, kChannelEnum},
     {"QVChannelText", kChannelText, kChannel},
     {"QVChannelButton", kChannelButton, kChannelBase},
+    {"QVChannelTimecode", kChannelTimecode, kChannelDouble},
     {"QVChannelPercentOverRange", kChannelPercentOverRange, kChannelPercent},
     {"QVChannelDiscreteColor", kChannelDiscreteColor, kChannelUint32},
 

@@ -10,12 +10,10 @@ namespace {
 
 double seconds(CMTime t) { return CMTimeGetSeconds(t); }
 
-/// The frame numbers drop-frame text skips each minute (none off those rates).
-int droppedPerMinute(int fps, bool dropFrame)
+/// The base a nominal rate counts in (drop-frame where the flag and rate allow).
+KWTimecodeMode modeFor(int fps, bool dropFrame)
 {
-    if (!dropFrame || fps % 30 != 0)
-        return 0;
-    return fps / 15; // 2 at 30, 4 at 60
+    return KWTimecodeMode{KWTimecodeMode::kOther, fps, dropFrame};
 }
 
 std::string_view trimmed(std::string_view text)
@@ -58,6 +56,31 @@ bool WGVideoTimecode::operator==(const WGVideoTimecode& other) const
            dropFrame == other.dropFrame;
 }
 
+KWTimecodeMode WGVideoTimecode::timecodeMode() const
+{
+    const int fps = nominalFrameRate();
+    for (int code = KWTimecodeMode::k23_976; code <= KWTimecodeMode::k120; ++code) {
+        const KWTimecodeMode m = KWTimecodeMode::fromCode(code);
+        if (m.isNone() || m.fps != fps || CMTimeCompare(m.frameDuration(), frameDuration) != 0)
+            continue;
+        if (m.isFractional() && (fps == 30 || fps == 60) && m.dropFrame != dropFrame)
+            continue;
+        return m;
+    }
+    return KWTimecodeMode::fromCode(KWTimecodeMode::kOther).withFps(fps);
+}
+
+WGExtendedTimecode WGExtendedTimecode::withTime(const CMTime& time, const KWTimecodeMode& mode)
+{
+    return WGExtendedTimecode(KWTimecode::framesForTime(time, mode), mode);
+}
+
+double WGExtendedTimecode::seconds() const
+{
+    const double rate = timecodeMode.framesPerSecond();
+    return rate > 0 ? double(videoFrames) / rate : 0.0;
+}
+
 WGTimecodeFormatter::WGTimecodeFormatter() = default;
 WGTimecodeFormatter::~WGTimecodeFormatter() = default;
 
@@ -68,6 +91,8 @@ void WGTimecodeFormatter::setTimecodeFormat(int format)
     _format = format;
 }
 
+void WGTimecodeFormatter::setHMSSecondsDecimalPlaces(int places) { _hmsDecimalPlaces = std::clamp(places, 0, 9); }
+
 void WGTimecodeFormatter::postFormatChanged()
 {
     const auto listeners = _listeners;
@@ -77,31 +102,39 @@ void WGTimecodeFormatter::postFormatChanged()
 
 std::string WGTimecodeFormatter::timecodeText(std::int64_t frame, int fps, bool dropFrame)
 {
-    const bool negative = frame < 0;
-    std::int64_t f = negative ? -frame : frame;
-    const int drop = droppedPerMinute(fps, dropFrame);
-    if (drop > 0) {
-        const std::int64_t perMinute = std::int64_t(fps) * 60 - drop;
-        const std::int64_t perTenMinutes = perMinute * 10 + drop;
-        const std::int64_t d = f / perTenMinutes, m = f % perTenMinutes;
-        f += 9 * drop * d + (m > drop ? drop * ((m - drop) / perMinute) : 0);
-    }
-    const std::int64_t ff = f % fps, totalSeconds = f / fps;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%s%02lld:%02lld:%02lld%c%02lld", negative ? "-" : "",
-                  static_cast<long long>(totalSeconds / 3600), static_cast<long long>(totalSeconds / 60 % 60),
-                  static_cast<long long>(totalSeconds % 60), drop > 0 ? ';' : ':', static_cast<long long>(ff));
-    return buffer;
+    return KWTimecode::getTimecode(frame, modeFor(std::max(1, fps), dropFrame));
 }
 
 std::string WGTimecodeFormatter::stringForObjectValue(const std::optional<WGVideoTimecode>& value) const
 {
     if (!value)
         return {};
-    const std::int64_t frame = value->frameNumber();
+    std::int64_t frame = value->frameNumber();
+    if (frame < 0 && !_allowsNegative)
+        frame = 0;
     if (_format == kFramesFormat)
         return std::to_string(frame);
+    if (_format == kHMSFormat) {
+        double s = seconds(value->time);
+        if (s < 0 && !_allowsNegative)
+            s = 0;
+        return KWTimecode::getHMS(s, _hmsDecimalPlaces, _hmsRollover);
+    }
     return timecodeText(frame, value->nominalFrameRate(), value->dropFrame);
+}
+
+std::string WGTimecodeFormatter::stringForObjectValue(const WGExtendedTimecode& value) const
+{
+    if (value.timecodeMode.isNone())
+        return {};
+    WGExtendedTimecode shown = value;
+    if (shown.videoFrames < 0 && !_allowsNegative)
+        shown.videoFrames = 0;
+    if (_format == kFramesFormat)
+        return std::to_string(shown.videoFrames);
+    if (_format == kHMSFormat)
+        return KWTimecode::getHMS(shown.seconds(), _hmsDecimalPlaces, _hmsRollover);
+    return KWTimecode::getTimecode(shown.videoFrames, shown.timecodeMode);
 }
 
 bool WGTimecodeFormatter::getObjectValue(std::optional<WGVideoTimecode>& value, std::string_view text,
@@ -159,13 +192,12 @@ bool WGTimecodeFormatter::getObjectValue(std::optional<WGVideoTimecode>& value, 
         }
         while (fields.size() < 4)
             fields.insert(fields.begin(), 0);
-        const std::int64_t h = fields[0], m = fields[1], s = fields[2], f = fields[3];
-        frames = ((h * 60 + m) * 60 + s) * fps + f;
-        const int drop = droppedPerMinute(fps, grid.dropFrame);
-        if (drop > 0) {
-            const std::int64_t minutes = h * 60 + m;
-            frames -= drop * (minutes - minutes / 10);
-        }
+        KWTimecode::Fields named;
+        named.hours = fields[0];
+        named.minutes = fields[1];
+        named.seconds = fields[2];
+        named.frames = fields[3];
+        frames = KWTimecode::getFrames(named, modeFor(fps, grid.dropFrame));
     }
     if (sign != 0 && _current) {
         _wasDelta = true;

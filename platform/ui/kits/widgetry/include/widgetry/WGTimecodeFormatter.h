@@ -3,6 +3,7 @@
 #include <widgetry/WidgetryExport.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWTimecode.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,14 +29,39 @@ struct WG_EXPORT WGVideoTimecode {
     /// The same grid at another frame.
     WGVideoTimecode atFrame(std::int64_t frame) const;
     bool operator==(const WGVideoTimecode& other) const;
+    /// The timecode base this grid counts in: the fixed mode of its rate
+    /// (29.97 and 59.94 when the frame lasts 1001/30000 or 1001/60000 s),
+    /// drop-frame as the flag says where the rate has a drop-frame count.
+    KWTimecodeMode timecodeMode() const;
 };
 
-/// The kit's timecode formatter: turns timecodes into text and back, as
-/// SMPTE timecode ("HH:MM:SS:FF", ";" before the frames for drop-frame) or
-/// as frame numbers. Listeners hear when the format changes.
+/// A frame count in a timecode base (`KWTimecodeMode`): the timecode that a
+/// base shows for a number of its own frames, whatever the grid of the time
+/// it came from.
+struct WG_EXPORT WGExtendedTimecode {
+    std::int64_t videoFrames = 0;
+    KWTimecodeMode timecodeMode = KWTimecodeMode::thirtyNonDropFrame();
+
+    WGExtendedTimecode() = default;
+    WGExtendedTimecode(std::int64_t frames, const KWTimecodeMode& mode) : videoFrames(frames), timecodeMode(mode) {}
+    /// The frame of the mode's real rate that a time falls in.
+    static WGExtendedTimecode withTime(const CMTime& time, const KWTimecodeMode& mode);
+
+    void setTimecodeMode(const KWTimecodeMode& mode) { timecodeMode = mode; }
+    void setVideoFrames(std::int64_t frames) { videoFrames = frames; }
+    /// The time of the count at the mode's real rate.
+    double seconds() const;
+};
+
+/// The kit's timecode formatter: turns timecodes into text and back. Formats:
+/// 0 SMPTE timecode ("HH:MM:SS:FF", ";" before the frames for drop-frame),
+/// 1 clock time ("HH:MM:SS" of the real seconds, with a number of decimal
+/// places of the seconds and, unless switched off, hours modulo 24),
+/// 2 frame numbers. Any other format shows as timecode. Listeners hear when
+/// the format changes.
 class WG_EXPORT WGTimecodeFormatter {
 public:
-    enum Format : int { kTimecodeFormat = 0, kFramesFormat = 2 };
+    enum Format : int { kTimecodeFormat = 0, kHMSFormat = 1, kFramesFormat = 2 };
     using FormatChangedListener = std::function<void(WGTimecodeFormatter&)>;
 
     WGTimecodeFormatter();
@@ -47,8 +73,15 @@ public:
     /// frames) rather than as a plain frame number.
     bool smpteStringInterpretation() const { return _smpte; }
     void setSMPTEStringInterpretation(bool on) { _smpte = on; }
+    /// Whether negative times show (and read) as such; off, they show as zero.
     bool allowsNegative() const { return _allowsNegative; }
     void setAllowsNegative(bool on) { _allowsNegative = on; }
+    /// Decimal places of the seconds in clock format (0 to 9; 0 unless set).
+    int hmsSecondsDecimalPlaces() const { return _hmsDecimalPlaces; }
+    void setHMSSecondsDecimalPlaces(int places);
+    /// Whether clock format wraps after 24 hours (on unless set).
+    bool hmsHas24HourRollover() const { return _hmsRollover; }
+    void setHMSHas24HourRollover(bool on) { _hmsRollover = on; }
     /// The grid typed text is read on (its frame duration and drop-frame flag).
     const WGVideoTimecode& defaultObjectPrototype() const { return _prototype; }
     void setDefaultObjectPrototype(const WGVideoTimecode& t) { _prototype = t; }
@@ -64,6 +97,9 @@ public:
 
     /// The text of a timecode in the current format; empty for none.
     virtual std::string stringForObjectValue(const std::optional<WGVideoTimecode>& value) const;
+    /// The text of a frame count in its timecode base; empty for the mode of
+    /// no timecode.
+    std::string stringForObjectValue(const WGExtendedTimecode& value) const;
     /// Reads text into a timecode on the prototype's grid, clamped to the
     /// bounds; false (with a description) for text that is no time.
     virtual bool getObjectValue(std::optional<WGVideoTimecode>& value, std::string_view text,
@@ -86,6 +122,8 @@ private:
     int _format = kTimecodeFormat;
     bool _smpte = false;
     bool _allowsNegative = true;
+    int _hmsDecimalPlaces = 0;
+    bool _hmsRollover = true;
     bool _wasDelta = false;
     WGVideoTimecode _prototype;
     std::optional<WGVideoTimecode> _current;
