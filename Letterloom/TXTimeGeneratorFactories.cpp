@@ -1,10 +1,34 @@
 // Registers the factories of the timecode and time/date generators.
 
+#include <Letterloom/TXTextGeneratorFactory.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/TXTimecodeGenerator.h>
 #include <Letterloom/detail/TXFactoryRegistration.h>
 
 #include <paramlink/QVFactories.h>
 
+namespace {
+
+const QVCoreFactoryTexts kTimecodeTexts{
+    .descriptionKey = "Text Timecode Generator Short Desc",
+};
+const QVCoreFactoryTexts kTimeDateTexts{
+    .descriptionKey = "Text Time Date Generator Short Desc",
+};
+
+} // namespace
+
 void txRegisterTimeGeneratorFactories(QVFactories& registry)
 {
-    (void)registry;
+    // Made once for the process; generators are text layers, so their
+    // factories descend from the text layer's.
+    static auto* const timecode =
+        new TXTextGeneratorFactory<TXTimecodeGenerator>(kTimecodeTexts, TXTimecodeGenerator::kFactoryID,
+                                                        TXTextLayout::kFactoryID, 0);
+    static auto* const timeDate =
+        new TXTextGeneratorFactory<TXTimeDateGenerator>(kTimeDateTexts, TXTimeDateGenerator::kFactoryID,
+                                                        TXTextLayout::kFactoryID, 0);
+    registry.addFactory(timecode);
+    registry.addFactory(timeDate);
 }
