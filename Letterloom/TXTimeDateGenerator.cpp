@@ -145,7 +145,7 @@ void TXTimeDateGenerator::makeChannels(bool fresh)
         for (QVChannelDouble* c : {_value, _start}) {
             c->setValue(kCMTimeZero, moment, false);
             c->setDefaultValue(moment);
-            c->setFlag(kAlwaysSaveFlag, false);
+            c->setFlag(kAlwaysSaveFlag);
         }
     }
 }
@@ -237,7 +237,7 @@ void TXTimeDateGenerator::didAddToScene(QVScene* scene)
     const double end = _start->getValueAsDouble(kCMTimeZero) + CMTimeGetSeconds(getTimeExtent().duration);
     _end->setDefaultValue(end);
     _end->setValue(kCMTimeZero, end, false);
-    _end->setFlag(kAlwaysSaveFlag, false);
+    _end->setFlag(kAlwaysSaveFlag);
     _endInitialized = true;
 }
 
