@@ -18,6 +18,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -28,6 +29,8 @@
 
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <string>
 
 namespace txtimecodegenerator_test {
@@ -283,6 +286,33 @@ TEST_F(TXTimecodeGeneratorTest, OnlyFramesInsideTheExtentRegenerate)
     g.prepareForRender(params);
     EXPECT_EQ(g.getString().toUTF8(), "00:00:00:10");
     ASSERT_FALSE(g.getTextObjects().empty()) << "laid out";
+}
+
+TEST_F(TXTimecodeGeneratorTest, HashesOnFourThreadsAreThoseOfTheirOwnFrames)
+{
+    // The formatter is set up again by every generation, under the layer's
+    // lock: threads hashing other frames never see each other's text.
+    TXTimecodeGenerator& g = inScene(29.97, true, 400);
+    const auto hashAt = [&](int n) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        QVRenderParams params;
+        params.setTime(frame(n));
+        return g.getHashForState(stream, params, visited);
+    };
+    std::vector<KWHash128> expected;
+    for (int n = 0; n < 4; ++n)
+        expected.push_back(hashAt(100 * n + 1));
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 25; ++k)
+                mismatches[i] += hashAt(100 * i + 1) != expected[i];
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST_F(TXTimecodeGeneratorTest, TheFactoryMakesGeneratorsAndPreviews)
