@@ -16,6 +16,7 @@
 
 #include <kernwell/KWHashWriteStream.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -143,6 +144,27 @@ CMTime TXTextGenerator::getLastGenerationTime() const
 {
     TxGenLock lock(const_cast<TXTextGenerator*>(this)->getGroupMutex());
     return _hasGenerated ? _lastGenerationTime : kCMTimeInvalid;
+}
+
+CMTime TXTextGenerator::getGeneratorFrameDuration() const
+{
+    if (QVScene* scene = getScene()) {
+        const CMTime d = scene->getFrameDuration();
+        if (CMTIME_IS_VALID(d) && d.value > 0)
+            return d;
+    }
+    return CMTimeMake(1, 30);
+}
+
+bool TXTextGenerator::isWithinExtent(const CMTime& t) const
+{
+    const KWTimeRange extent = getTimeExtent();
+    const CMTime d = getGeneratorFrameDuration();
+    const CMTime floored = KW_CMTimeFloorToSampleDuration(t, d);
+    if (CMTimeCompare(extent.start, floored) > 0)
+        return false;
+    const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), d);
+    return CMTimeCompare(floored, last) <= 0;
 }
 
 // --- Queries ----------------------------------------------------------------------------------------

@@ -86,6 +86,13 @@ public:
     /// The time of the last generation (invalid before the first).
     CMTime getLastGenerationTime() const;
 
+    /// The scene's frame duration; 1/30 s outside a scene or when the scene
+    /// has none.
+    CMTime getGeneratorFrameDuration() const;
+    /// Whether the generator shows anything at t: t floored to a whole frame
+    /// lies from the start of the node's extent to its last frame.
+    bool isWithinExtent(const CMTime& t) const;
+
     /// A fresh node of `factoryID` made through the application, initialised,
     /// with its insertion style's "Text Format Size" at `size`; null when the
     /// application makes none. The caller owns it.
