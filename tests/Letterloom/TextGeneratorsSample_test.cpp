@@ -1,6 +1,8 @@
 // The generators sample (samples/text/generators.plxn): text that writes
 // itself, white DejaVu Sans 36 over grey on a 640 × 360 frame at 29.97
 // frames a second (drop-frame), 60 frames long:
+//  - a number generator as a new one counts, in en_US: the frames of its
+//    extent from the first frame number, 1 at frame 0, 60 at frame 59;
 //  - a timecode generator in the project's base, offset by 1790 frames, so
 //    the minute boundary and its skipped frame numbers fall inside the
 //    sample (00:00:59;20 at frame 0, 00:01:01;21 at frame 59, where a
@@ -13,8 +15,8 @@
 // 59 rendered by `plexa render` on GL and on the processor.
 //
 // Each frame is first held to what the test works out itself: the strings
-// from the drop-frame rule (KWTimecode) and from ICU (TSDateFormatter)
-// called directly, and the ink of every glyph at the place the layout
+// from the drop-frame rule (KWTimecode) and from ICU (TSNumberFormatter,
+// TSDateFormatter) called directly, and the ink of every glyph at the place the layout
 // reports for it at that frame, its FreeType outline rasterised by FreeType
 // (FT_Outline_Render). GL, the processor and the golden images
 // (tests/data/Letterloom/text-generators-normal-*.png, PLEXA_UPDATE_GOLDENS=1
@@ -23,6 +25,7 @@
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
 
+#include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -45,6 +48,7 @@
 #include <paramlink/QVChannelTimecode.h>
 #include <typeset/TSDateFormatter.h>
 #include <typeset/TSLocale.h>
+#include <typeset/TSNumberFormatter.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -71,8 +75,9 @@ constexpr double kSize = 36.0;
 constexpr int kFrames = 60;
 constexpr int kShownFrames[] = {0, 59};
 constexpr int kTimecodeOffset = 1790;
-constexpr double kTimecodeY = 40.0;
-constexpr double kDateY = -60.0;
+constexpr double kCounterY = 100.0;
+constexpr double kTimecodeY = 20.0;
+constexpr double kDateY = -80.0;
 /// 2026-12-20 12:00 in Los Angeles (20:00 UTC), in seconds since 2001.
 constexpr double kStart = 1797796800.0 - TSDateFormatter::kReferenceDateSince1970;
 constexpr double kDays = 59.0;
@@ -162,6 +167,21 @@ std::string expectedDate(int n)
     return midnight ? f.stringFromDate(*midnight) : "?";
 }
 
+/// The count ICU gives frame n: from the first frame number F (1) to the
+/// frame count N, each whole number for an equal share of the frames
+/// (0.9999 added to the larger end, rounded down), in en_US.
+std::string expectedCount(int n)
+{
+    const double start = 1.0, end = kFrames + 0.9999;
+    const double v = start + (end - start) * n / (kFrames - 1);
+    TSNumberFormatter f;
+    f.setLocale(TSLocale::make("en_US"));
+    f.setMaximumFractionDigits(0);
+    f.setMinimumFractionDigits(0);
+    f.setRoundingMode(TSNumberFormatter::kRoundFloor);
+    return KWString(f.stringFromNumber(v)).toUTF8();
+}
+
 class TextGeneratorsSampleTest : public txtest::TextLayerFixture {
 protected:
     TextGeneratorsSampleTest() { TSDateFormatter::setDefaultTimeZoneID("UTC"); }
@@ -203,10 +223,15 @@ protected:
         scene->setTimeRange(all);
         scene->setPlayRange(all);
 
+        auto* counter = add<TXNumberGenerator>(*scene, TXNumberGenerator::kFactoryID, "Counter", kCounterY);
         auto* timecode = add<TXTimecodeGenerator>(*scene, TXTimecodeGenerator::kFactoryID, "Timecode", kTimecodeY);
         auto* date = add<TXTimeDateGenerator>(*scene, TXTimeDateGenerator::kFactoryID, "Date", kDateY);
-        if (!timecode || !date)
+        if (!counter || !timecode || !date)
             return {};
+        // The counter as a new one counts: the frames of its extent, from the
+        // first frame number on.
+        counter->setLocale(TSLocale::make("en_US"));
+        counter->setAlignmentAtCursor(1, true);
         timecode->getOffsetChannel()->setValue(kCMTimeZero, kTimecodeOffset, false);
         date->setLocale(TSLocale::make("en_US"));
         date->setAlignmentAtCursor(1, true);
@@ -226,6 +251,7 @@ protected:
 
     /// The sample's generators, read from the committed file.
     struct Layers {
+        TXNumberGenerator* counter = nullptr;
         TXTimecodeGenerator* timecode = nullptr;
         TXTimeDateGenerator* date = nullptr;
     };
@@ -234,6 +260,8 @@ protected:
         QVDocument& document = read(readText(samplePath()));
         Layers out;
         QVScene* scene = document.getScene();
+        for (auto it = scene->begin_t<TXNumberGenerator>(); it != scene->end_t<TXNumberGenerator>(); ++it)
+            out.counter = *it;
         for (auto it = scene->begin_t<TXTimecodeGenerator>(); it != scene->end_t<TXTimecodeGenerator>(); ++it)
             out.timecode = *it;
         for (auto it = scene->begin_t<TXTimeDateGenerator>(); it != scene->end_t<TXTimeDateGenerator>(); ++it)
@@ -338,12 +366,18 @@ TEST_F(TextGeneratorsSampleTest, TheGeneratedStringsAreTheDropFrameRulesAndICUs)
     // The rule and ICU called directly, against the texts they are known to give.
     EXPECT_EQ(expectedTimecode(0), "00:00:59;20");
     EXPECT_EQ(expectedTimecode(59), "00:01:01;21") << "frame numbers 00 and 01 of the minute are skipped";
+    EXPECT_EQ(expectedCount(0), "1");
+    EXPECT_EQ(expectedCount(30), "31");
+    EXPECT_EQ(expectedCount(59), "60");
     EXPECT_EQ(expectedDate(0), "Dec 20, 2026");
     EXPECT_EQ(expectedDate(59), "Feb 17, 2027");
     const Layers layers = readSample();
+    ASSERT_NE(layers.counter, nullptr);
     ASSERT_NE(layers.timecode, nullptr);
     ASSERT_NE(layers.date, nullptr);
     for (const int frame : {0, 1, 10, 30, 58, 59}) {
+        layers.counter->prepareForRender(QVRenderState(frameTime(frame)));
+        EXPECT_EQ(layers.counter->getString().toUTF8(), expectedCount(frame)) << frame;
         layers.timecode->prepareForRender(QVRenderState(frameTime(frame)));
         layers.date->prepareForRender(QVRenderState(frameTime(frame)));
         EXPECT_EQ(layers.timecode->getString().toUTF8(), expectedTimecode(frame)) << frame;
@@ -354,13 +388,14 @@ TEST_F(TextGeneratorsSampleTest, TheGeneratedStringsAreTheDropFrameRulesAndICUs)
 TEST_F(TextGeneratorsSampleTest, FramesMatchTheFreeTypeReferenceTheGoldenAndEachOther)
 {
     const Layers layers = readSample();
+    ASSERT_NE(layers.counter, nullptr);
     ASSERT_NE(layers.timecode, nullptr);
     ASSERT_NE(layers.date, nullptr);
     for (const int frame : kShownFrames) {
         SCOPED_TRACE(testing::Message() << "frame " << frame);
         std::string problem;
         Under under;
-        const Coverage want = laidOut({layers.timecode, layers.date}, frame, under, problem);
+        const Coverage want = laidOut({layers.counter, layers.timecode, layers.date}, frame, under, problem);
         ASSERT_GT(std::count(under.begin(), under.end(), 1), 1000) << "the timecode's box";
         ASSERT_TRUE(problem.empty()) << problem;
         ASSERT_EQ(layers.timecode->getString().toUTF8(), expectedTimecode(frame));
