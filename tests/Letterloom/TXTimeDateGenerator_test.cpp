@@ -10,6 +10,9 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <runtime/UndoManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <cmtime/KWTimeRange.h>
@@ -315,6 +318,32 @@ TEST_F(TXTimeDateGeneratorTest, TheRegionIsSavedAndRead)
     EXPECT_EQ(loaded->getLocale()->identifier(), "fr_FR");
     EXPECT_EQ(loaded->getValueChannel()->getValueAsDouble(kCMTimeZero), kWinter);
     EXPECT_EQ(textAt(*loaded, kCMTimeZero), "20 d\u00E9cembre 2026");
+}
+
+TEST_F(TXTimeDateGeneratorTest, ReplacingTheRegionIsOneUndoStep)
+{
+    QVObjCDocument window;
+    QVDocument& document = *window.getDocument();
+    rt::UndoManager& undo = *window.undoManager();
+    auto* g = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(g, nullptr);
+    g->setLocale(TSLocale::make("en_US"));
+    document.getScene()->addNode(g, KWString("Date"), 0, false, nullptr);
+    undo.closeEventGroup();
+    const bool couldUndo = undo.canUndo();
+    const std::string before = undo.undoActionName();
+    g->setLocale(TSLocale::make("de_DE"));
+    undo.closeEventGroup();
+    ASSERT_TRUE(undo.canUndo());
+    EXPECT_NE(undo.undoActionName(), couldUndo ? before : std::string()) << "a step of its own";
+    EXPECT_NE(undo.undoActionName().find(QVLocalizedString("Text Generator Region Change").toUTF8()),
+              std::string::npos)
+        << undo.undoActionName();
+    undo.undo();
+    EXPECT_EQ(g->getLocale()->identifier(), "en_US");
+    undo.redo();
+    EXPECT_EQ(g->getLocale()->identifier(), "de_DE");
 }
 
 TEST_F(TXTimeDateGeneratorTest, TheFactoryMakesGeneratorsAndPreviews)
