@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -68,6 +69,8 @@ struct FormatCloser {
 struct GeneratorCloser {
     void operator()(UDateTimePatternGenerator* g) const { udatpg_close(g); }
 };
+
+std::string bestPattern(std::string_view skeleton, const std::string& locale);
 
 /// The moments ICU's calendar holds, in milliseconds since 1970 (a little
 /// inside its own limits).
@@ -236,6 +239,10 @@ std::string TSDateFormatter::shortDateTime(double secondsSince1970, const std::s
 struct TSDateFormatter::Cache {
     std::string locale, zone, pattern;
     std::unique_ptr<UDateFormat, FormatCloser> format;
+    // The pattern of the styles last asked for.
+    std::string styleLocale;
+    int styleDate = -1, styleTime = -1;
+    std::string stylePattern;
 };
 
 TSDateFormatter::TSDateFormatter() = default;
@@ -272,6 +279,10 @@ std::string TSDateFormatter::dateFormat() const
     if (_dateStyle == kNoStyle && _timeStyle == kNoStyle)
         return {};
     const std::string locale = _locale.empty() ? userLocale() : _locale;
+    if (!_cache)
+        _cache = std::make_unique<Cache>();
+    if (_cache->styleDate == _dateStyle && _cache->styleTime == _timeStyle && _cache->styleLocale == locale)
+        return _cache->stylePattern;
     const std::u16string zone = zoneOrDefault(_zone);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateFormat, FormatCloser> format(udat_open(icuStyle(_timeStyle), icuStyle(_dateStyle),
@@ -285,7 +296,11 @@ std::string TSDateFormatter::dateFormat() const
     const int32_t length = udat_toPattern(format.get(), false, buffer, 512, &status);
     if (U_FAILURE(status) || length > 512)
         return {};
-    return toUTF8(buffer, length);
+    _cache->styleLocale = locale;
+    _cache->styleDate = _dateStyle;
+    _cache->styleTime = _timeStyle;
+    _cache->stylePattern = toUTF8(buffer, length);
+    return _cache->stylePattern;
 }
 
 std::string TSDateFormatter::stringFromDate(double secondsSinceReferenceDate) const
@@ -298,8 +313,10 @@ std::string TSDateFormatter::stringFromDate(double secondsSinceReferenceDate) co
         return {};
     const std::string locale = _locale.empty() ? userLocale() : _locale;
     const std::string zone = _zone.empty() ? systemTimeZoneID() : _zone;
-    if (!_cache || _cache->locale != locale || _cache->zone != zone || _cache->pattern != pattern) {
-        auto cache = std::make_unique<Cache>();
+    if (!_cache)
+        _cache = std::make_unique<Cache>();
+    if (!_cache->format || _cache->locale != locale || _cache->zone != zone || _cache->pattern != pattern) {
+        Cache* cache = _cache.get();
         cache->locale = locale;
         cache->zone = zone;
         cache->pattern = pattern;
@@ -312,7 +329,6 @@ std::string TSDateFormatter::stringFromDate(double secondsSinceReferenceDate) co
                                       static_cast<int32_t>(pattern16.size()), &status));
         if (U_FAILURE(status))
             cache->format.reset();
-        _cache = std::move(cache);
     }
     if (!_cache->format)
         return {};
@@ -334,6 +350,26 @@ std::string TSDateFormatter::stringFromDate(double secondsSinceReferenceDate) co
 std::string TSDateFormatter::dateFormatFromTemplate(std::string_view skeleton, const std::string& localeID)
 {
     const std::string locale = localeID.empty() ? userLocale() : localeID;
+    // Opening a pattern generator loads the locale's data: keep the answers.
+    static std::mutex cacheMutex;
+    static std::map<std::pair<std::string, std::string>, std::string> answers;
+    const std::pair<std::string, std::string> key{std::string(skeleton), locale};
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        if (const auto it = answers.find(key); it != answers.end())
+            return it->second;
+    }
+    const std::string answer = bestPattern(skeleton, locale);
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (answers.size() < 256)
+        answers.emplace(key, answer);
+    return answer;
+}
+
+namespace {
+
+std::string bestPattern(std::string_view skeleton, const std::string& locale)
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, GeneratorCloser> generator(udatpg_open(locale.c_str(), &status));
     if (U_FAILURE(status) || !generator)
@@ -348,6 +384,8 @@ std::string TSDateFormatter::dateFormatFromTemplate(std::string_view skeleton, c
         return {};
     return toUTF8(buffer, length);
 }
+
+} // namespace
 
 std::optional<TSDateFormatter::CalendarDate> TSDateFormatter::calendarDate(double secondsSinceReferenceDate,
                                                                           const std::string& zoneID)
