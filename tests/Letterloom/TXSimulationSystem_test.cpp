@@ -30,12 +30,15 @@ public:
     void accumInitialValues(QVSimulationState*, QVTransformNode*) override {}
     bool affectsSelf() const override { return _self; }
     bool isReflexive() const override { return _reflexive; }
+    QVTransformNode* getReferencedNode() override { return _referenced ? _referenced : getTransformNode(); }
     void setAffectsSelf(bool self) { _self = self; }
+    void setReferencedNode(QVTransformNode* node) { _referenced = node; }
 
 private:
     double _acceleration;
     bool _reflexive;
     bool _self = false;
+    QVTransformNode* _referenced = nullptr;
 };
 
 class SimulationTest : public txtest::TextBehaviorFixture {
@@ -143,6 +146,18 @@ TEST_F(SimulationTest, TheSystemDependsOnTheLayerAndItsAncestors)
     };
     for (Case c : cases)
         EXPECT_EQ(system().simDoesDependOnSceneNodes(c.ids), c.want) << c.what;
+
+    // A node a simulation behaviour of the layer refers to, while the
+    // behaviour is on.
+    auto* other = new QVGroup(nullptr, KWString("Attractor"), 0);
+    scene->addRootNode(other);
+    FallBehavior* b = fall(30);
+    std::set<std::uint32_t> ids{other->getInstanceID()};
+    EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids)) << "the behaviour refers to the layer itself";
+    b->setReferencedNode(other);
+    EXPECT_TRUE(system().simDoesDependOnSceneNodes(ids));
+    b->getRootChannel()->disable(false);
+    EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids)) << "switched off";
 }
 
 TEST_F(SimulationTest, EmptyTextAddsNoBodiesAtTheFirstFrame)
