@@ -26,9 +26,9 @@
 
 namespace txtextbehavior_test {
 
-using Fixture = txtest::TextBehaviorFixture;
+class TXTextBehaviorTest : public txtest::TextBehaviorFixture {};
 
-TEST_F(Fixture, TextBehavioursGoOnTextLayersOnly)
+TEST_F(TXTextBehaviorTest, TextBehavioursGoOnTextLayersOnly)
 {
     TXTextBehavior behavior(nullptr, KWString("Base"), 0);
     std::unique_ptr<QVGroup> group(new QVGroup(nullptr, KWString("Group"), 0));
@@ -50,7 +50,7 @@ TEST_F(Fixture, TextBehavioursGoOnTextLayersOnly)
         EXPECT_EQ(behavior.canAddToSceneNode(c.node), c.allowed) << c.what;
 }
 
-TEST_F(Fixture, EachPreviewIsANewTextLayerAtSixteenPoints)
+TEST_F(TXTextBehaviorTest, EachPreviewIsANewTextLayerAtSixteenPoints)
 {
     TXTextBehavior behavior(nullptr, KWString("Base"), 0);
     const std::uint32_t before = QVChannelBase::nextID();
@@ -68,7 +68,7 @@ TEST_F(Fixture, EachPreviewIsANewTextLayerAtSixteenPoints)
     EXPECT_EQ(a->getCurrentStyleForInsertion()->getSizeChannel().getValueAsDouble(kCMTimeZero), 16.0);
 }
 
-TEST_F(Fixture, NodesNeverCompareEqualAndCloneToTheirOwnClass)
+TEST_F(TXTextBehaviorTest, NodesNeverCompareEqualAndCloneToTheirOwnClass)
 {
     auto* typeOn = attach<TXTypeOnBehavior>();
     auto* crawl = attach<TXCrawlRightBehavior>();
@@ -102,7 +102,7 @@ TEST_F(Fixture, NodesNeverCompareEqualAndCloneToTheirOwnClass)
     }
 }
 
-TEST_F(Fixture, ARangeOfThreeFromOneSecondInHalfSecondsSolvesAtOneOneAndAHalfAndTwo)
+TEST_F(TXTextBehaviorTest, ARangeOfThreeFromOneSecondInHalfSecondsSolvesAtOneOneAndAHalfAndTwo)
 {
     auto* crawl = attach<TXCrawlRightBehavior>(0, 100);
     QVCurveNode& node = *crawl->getCurveNodes().front();
