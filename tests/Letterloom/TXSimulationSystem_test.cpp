@@ -8,6 +8,8 @@
 #include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVReflexiveBehavior.h>
 #include <Talvex/Behaviors/QVSimStateArray.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
@@ -158,6 +160,17 @@ TEST_F(SimulationTest, TheSystemDependsOnTheLayerAndItsAncestors)
     EXPECT_TRUE(system().simDoesDependOnSceneNodes(ids));
     b->getRootChannel()->disable(false);
     EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids)) << "switched off";
+
+    // The source of a link behaviour on the layer's parent.
+    ASSERT_NE(QVLinkBehavior_Factory::_instance, nullptr);
+    auto* link = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    ASSERT_NE(link, nullptr);
+    link->addToChannel(&group->getPositionChannel().getX());
+    link->setSourceObject(other);
+    EXPECT_TRUE(system().simDoesDependOnSceneNodes(ids));
+    group->removeBehavior(link);
+    delete link;
+    EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids));
 }
 
 TEST_F(SimulationTest, EmptyTextAddsNoBodiesAtTheFirstFrame)
