@@ -193,7 +193,7 @@ bool TXCachedGlyphRender::getAppearance(const TXTextObject& glyph, const QVRende
         r = color.getRed(), g = color.getGreen(), b = color.getBlue();
     }
     const double opacity = std::clamp(attributeValue(*style, attribute, kOpacities[attribute], time, 1.0), 0.0, 1.0) *
-                           std::clamp(glyph.opacity, 0.0, 1.0);
+                           std::clamp(glyph.getOpacityFactor(time), 0.0, 1.0);
     a = static_cast<float>(opacity);
     out.ownColors = glyph.isEmoji && attribute == 0;
     if (style->getFillType(static_cast<int>(attribute)) == TXTextStyle::kFillGradient && !out.ownColors) {

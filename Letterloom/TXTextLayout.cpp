@@ -3,6 +3,8 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXSimulationSystem.h>
+
 #include <Letterloom/TXChannelAlignment.h>
 
 #include <Letterloom/TXChannelString.h>
@@ -180,6 +182,7 @@ TXTextLayout* TXTextLayout::create(const KWString& name, std::uint32_t objectID)
 TXTextLayout::TXTextLayout(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVLockingElement(factory, name, objectID), _sequenceChannels(&getObjectFolder(), kSequenceID)
 {
+    _simulationSystem = std::make_unique<TXSimulationSystem>(this);
     bindChannels();
     placeSequenceFolders();
     // Root and opacity carry their flags as their defaults.
@@ -236,6 +239,7 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
       _hostFlag(source._hostFlag),
       _textPathModified(source._textPathModified)
 {
+    _simulationSystem = std::make_unique<TXSimulationSystem>(this);
     bindChannels();
     placeSequenceFolders();
     _marginCaches[kParagraphMargins].cached = source._marginCaches[kParagraphMargins].cached;
@@ -250,6 +254,7 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
 
 TXTextLayout::~TXTextLayout()
 {
+    _simulationSystem.reset();
     _paragraphStyles.clear();
     clearStyleRuns();
     _tokenizer.reset();

@@ -57,6 +57,8 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelPercent;
+class QVSimulatedSystem;
+class TXSimulationSystem;
 class QVChannelColorNoAlpha;
 class QVChannelPosition3D;
 class QVRotoshape;
@@ -1090,8 +1092,18 @@ public:
     /// the first paragraph's alignment, and a loop path that is a circle
     /// through the origin three eighths of the frame's smaller side across.
     void initializePaths(const KWRect<double>& bounds);
-    /// Lets simulations move the glyphs (nothing yet).
-    virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
+    /// When simulation behaviours act on the glyphs at the time, writes
+    /// the simulated position and orientation of every base glyph into its
+    /// glyph object (orientation as Euler angles in rotation order 4) and
+    /// carries the other glyphs of each composed character along with their
+    /// base glyph. Takes the layer's lock before the simulator's.
+    virtual void performLayoutWithSimulationBehaviors(const CMTime& time);
+    /// The layer's characters as a simulated many-body system.
+    TXSimulationSystem& getSimulationSystem() const { return *_simulationSystem; }
+    /// A text layer is simulated as a group of its glyphs: always true.
+    bool isSimulationGroup() override;
+    /// The layer's simulation system.
+    QVSimulatedSystem* getSimulatedSystem() override;
     /// Whether a behaviour of the layer active at the time has the sequence
     /// channel with that ID switched on.
     virtual bool isStyleEnabledBySequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
@@ -1484,6 +1496,10 @@ public:
     /// from "Text Layout Type On Start", "End" (both × the number of composed
     /// characters) and "Fade In".
     double computeTypeOnFactor(std::uint32_t index, const CMTime& time) const;
+    /// The type-on visibility of a glyph of the layer at the time, worked
+    /// out for that time (frames rendered side by side each see their own);
+    /// scroll and crawl layouts keep the glyph's stored factor.
+    double getTypeOnFactorOfGlyph(const TXTextObject& glyph, const CMTime& time) const;
     /// The composed-character index of a glyph (its first character's).
     std::uint32_t composedIndexOfGlyph(const TXTextObject& glyph) const;
     /// Under the lock: a host's answer to a source-object request replaces
@@ -1746,6 +1762,8 @@ private:
     int _adaptiveLineSpacingMode = 0;
     unsigned _lastMarginSearchSteps = 0;
     std::map<std::uint32_t, TXComposedCharacter> _composedCharacters;
+    // The glyphs as simulated bodies; made with the layer, gone before it.
+    std::unique_ptr<TXSimulationSystem> _simulationSystem;
     std::uint32_t _composedCountIgnoringSpaces = 0;
     std::uint32_t _firstRunRightToLeft = 0;
     std::map<std::int32_t, TXDirectionalRun> _directionalRuns;

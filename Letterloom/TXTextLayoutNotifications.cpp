@@ -134,6 +134,23 @@ double TXTextLayout::computeTypeOnFactor(std::uint32_t i, const CMTime& time) co
     return 0.0;
 }
 
+double TXTextLayout::getTypeOnFactorOfGlyph(const TXTextObject& glyph, const CMTime& time) const
+{
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    const int method = getLayoutMethod();
+    if (method == kLayoutScroll || method == kLayoutCrawl)
+        return glyph.typeOnFactor;
+    // The composed character that holds the glyph's first character.
+    std::uint32_t index = glyph.charIndex;
+    auto after = _composedCharacters.upper_bound(glyph.charIndex);
+    if (after != _composedCharacters.begin()) {
+        const TXComposedCharacter& c = std::prev(after)->second;
+        if (glyph.charIndex >= c.location && glyph.charIndex < c.location + c.length)
+            index = c.logicalIndex;
+    }
+    return computeTypeOnFactor(index, time);
+}
+
 bool TXTextLayout::applySourceObjectResponse(const QVRenderParams& params)
 {
     // Without a host (always so on this platform) the answer stays empty:

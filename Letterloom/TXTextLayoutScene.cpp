@@ -5,6 +5,8 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXSimulationSystem.h>
+
 #include "detail/TXGlyphChannels.h"
 
 #include <Letterloom/TXParagraphStyle.h>
@@ -64,6 +66,7 @@ void TXTextLayout::didAddToScene(QVScene* scene)
     QVLockingElement::didAddToScene(scene);
     if (!scene)
         return;
+    _simulationSystem->didAddToScene(scene);
     for (const auto& style : _styleList)
         if (style)
             scene->addNodeDependency(style->getInstanceID(), getInstanceID());
@@ -76,6 +79,7 @@ void TXTextLayout::willRemoveFromScene(QVScene* scene)
     for (const auto& style : _styleList)
         if (style)
             scene->removeAllDependencies(style->getInstanceID());
+    _simulationSystem->willRemoveFromScene(scene);
     QVLockingElement::willRemoveFromScene(scene);
 }
 
@@ -282,6 +286,9 @@ void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRen
     }
     hash.setHash(h);
     hash.reset();
+    // Simulated glyphs move from frame to frame without a channel changing.
+    if (_simulationSystem->simAnythingToSimulate())
+        hash.writeValue(t);
     {
         SceneLock lock(getGroupMutex());
         hash.writeValue(getString());

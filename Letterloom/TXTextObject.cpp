@@ -66,6 +66,11 @@ KWVector3<double> TXTextObject::getPosition(const CMTime& time) const
     return layout ? layout->getPosition(time, index) : KWVector3<double>{};
 }
 
+double TXTextObject::getOpacityFactor(const CMTime& time) const
+{
+    return layout ? opacity * layout->getTypeOnFactorOfGlyph(*this, time) : opacity;
+}
+
 void TXTextObject::setPosition(const CMTime& time, double x, double y, double z)
 {
     if (layout)

@@ -462,6 +462,9 @@ public:
     double opacity = 1.0;
     /// The glyph's type-on visibility in [0, 1], set before each render.
     double typeOnFactor = 1.0;
+    /// The opacity factor every attribute of the glyph is drawn with at the
+    /// time: its opacity times its type-on visibility at that time.
+    double getOpacityFactor(const CMTime& time) const;
     /// The mipmap sampling scale of glyph rendering.
     double minMipmapSize = 2.0;
     bool isEmoji = false;

@@ -166,7 +166,7 @@ KWColor attributeColor(const TXTextObject& glyph, const TXTextStyle& style, int 
     double opacity = attribute == 0 ? glyph.getFaceOpacity(time)
                                     : txglyph::valueOf(styleChild(style, folderID, opacityID), time, 0.0, 1.0) *
                                           sequenceFactor(glyph, Seq::kFormatOpacityID, time) *
-                                          sequenceFactor(glyph, kSequenceOpacityIDs[attribute], time) * glyph.opacity *
+                                          sequenceFactor(glyph, kSequenceOpacityIDs[attribute], time) * glyph.getOpacityFactor(time) *
                                           layerFaceOpacity(glyph.layout, time);
     return KWColor(rgb.getRed(), rgb.getGreen(), rgb.getBlue(), static_cast<float>(std::clamp(opacity, 0.0, 1.0)),
                    KWColorSpaceCache::linearRec709());
@@ -452,7 +452,7 @@ double TXTextObject::getFaceOpacity(const CMTime& time) const
         style && styleFolderEnabled(*style, Style::kFaceFolderID)
             ? txglyph::valueOf(styleChild(*style, Style::kFaceFolderID, Style::kFaceOpacityID), time, 0.0, 1.0)
             : 1.0;
-    return opacity * styleOpacity * sequenceFactor(*this, Seq::kFormatOpacityID, time) *
+    return getOpacityFactor(time) * styleOpacity * sequenceFactor(*this, Seq::kFormatOpacityID, time) *
            sequenceFactor(*this, Seq::kFaceOpacityID, time) * layerFaceOpacity(layout, time);
 }
 

@@ -359,7 +359,7 @@ KWHash128 TXTextObject::getTextureCacheHashForAttribute(const QVRenderParams& pa
     KWHashWriteStream& s = *pooled;
     getCommonTextureCacheHash(pooled.shared(), params, sx, sy);
     if (includeColor)
-        s.writeValue(opacity);
+        s.writeValue(getOpacityFactor(t));
     const int a = attribute <= 3 ? static_cast<int>(attribute) : 0;
     double bx = 0.0, by = 0.0;
     switch (a) {

@@ -1,0 +1,5 @@
+#include <Letterloom/TXSimulationObject.h>
+
+TXSimulationObject::~TXSimulationObject() = default;
+
+QVSimulatedObject* TXSimulationObject::clone() const { return new TXSimulationObject(_index); }

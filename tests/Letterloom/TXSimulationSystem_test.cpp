@@ -1,0 +1,299 @@
+// The text layer's characters as a simulated many-body system: what it
+// simulates, its first frame, its dependencies, its bodies as the text
+// changes, and the glyphs' places under a constant downward force.
+
+#include "TextBehaviorFixture.h"
+
+#include <Letterloom/TXSimulationObject.h>
+#include <Letterloom/TXSimulationSystem.h>
+#include <Letterloom/TXTextObject.h>
+
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/Behaviors/QVReflexiveBehavior.h>
+#include <Talvex/Behaviors/QVSimStateArray.h>
+#include <Talvex/Behaviors/QVSimulationState.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+
+#include <memory>
+#include <set>
+
+namespace txsimulationsystem_test {
+
+// A constant downward acceleration on every glyph of the layer it is on
+// (it does not act on the layer as one body).
+class FallBehavior : public QVReflexiveBehavior {
+public:
+    explicit FallBehavior(double acceleration, bool reflexive = true)
+        : QVReflexiveBehavior(nullptr, KWString("Fall"), 0), _acceleration(acceleration), _reflexive(reflexive)
+    {
+    }
+    void accumForces(QVSimulationState* state, QVTransformNode*) override { state->force.y -= _acceleration; }
+    void accumInitialValues(QVSimulationState*, QVTransformNode*) override {}
+    bool affectsSelf() const override { return _self; }
+    bool isReflexive() const override { return _reflexive; }
+    QVTransformNode* getReferencedNode() override { return _referenced ? _referenced : getTransformNode(); }
+    void setAffectsSelf(bool self) { _self = self; }
+    void setReferencedNode(QVTransformNode* node) { _referenced = node; }
+
+private:
+    double _acceleration;
+    bool _reflexive;
+    bool _self = false;
+    QVTransformNode* _referenced = nullptr;
+};
+
+class SimulationTest : public txtest::TextBehaviorFixture {
+protected:
+    SimulationTest()
+    {
+        scene->setTimeRange(KWTimeRange(kCMTimeZero, frame(100)));
+        layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(100)));
+    }
+    ~SimulationTest() override
+    {
+        for (FallBehavior* b : _falls) {
+            layer->removeBehavior(b);
+            delete b;
+        }
+    }
+
+    FallBehavior* fall(double acceleration, double start = 0, double frames = 100, bool reflexive = true)
+    {
+        auto* b = new FallBehavior(acceleration, reflexive);
+        layer->addBehavior(b, nullptr);
+        b->getRootChannel()->setTimeExtent(KWTimeRange(frame(start), frame(frames)));
+        _falls.push_back(b);
+        return b;
+    }
+    void setText(const char16_t* text)
+    {
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    }
+    TXSimulationSystem& system() { return layer->getSimulationSystem(); }
+
+    std::vector<FallBehavior*> _falls;
+};
+
+TEST_F(SimulationTest, OnlyABehaviourBesidesTheBuiltInOneIsSomethingToSimulate)
+{
+    EXPECT_FALSE(system().simAnythingToSimulate()) << "the built-in motion-to-forces behaviour alone";
+    FallBehavior* b = fall(30);
+    EXPECT_TRUE(system().simAnythingToSimulate());
+    struct Case {
+        const char* what;
+        bool self, enabled, behavioursOff, want;
+    };
+    const Case cases[] = {
+        {"acting on the glyphs", false, true, false, true},
+        {"acting on the layer as one body", true, true, false, false},
+        {"switched off", false, false, false, false},
+        {"the layer's behaviours off", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        b->setAffectsSelf(c.self);
+        if (c.enabled)
+            b->getRootChannel()->enable(true);
+        else
+            b->getRootChannel()->disable(false);
+        layer->setFlags(c.behavioursOff ? (layer->getFlags() | 2u) : (layer->getFlags() & ~2u));
+        EXPECT_EQ(system().simAnythingToSimulate(), c.want) << c.what;
+        std::vector<QVSimulationBehavior*> all;
+        system().simGetAllBehaviors(all);
+        EXPECT_EQ(all.size(), c.self ? 0u : 1u) << c.what;
+    }
+    layer->setFlags(layer->getFlags() & ~2u);
+    b->getRootChannel()->enable(true);
+    b->setAffectsSelf(false);
+    std::vector<QVSimulationBehavior*> forces, collisions;
+    system().simGetForceBehaviors(forces, frame(10));
+    system().simGetCollisionBehaviors(collisions, frame(10));
+    EXPECT_EQ(forces, std::vector<QVSimulationBehavior*>{b});
+    EXPECT_TRUE(collisions.empty());
+    EXPECT_FALSE(system().simAnyCollisionBehaviors());
+    forces.clear();
+    system().simGetForceBehaviors(forces, frame(150));
+    EXPECT_TRUE(forces.empty()) << "not active after its extent";
+}
+
+TEST_F(SimulationTest, TheFirstFrameIsTheLayersStartOrAnEarlierReflexiveStart)
+{
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(frame(20), frame(80)));
+    EXPECT_EQ(CMTimeCompare(system().simGetFirstFrame(frame(50)), frame(20)), 0);
+    fall(30, 5, 0);
+    EXPECT_EQ(CMTimeCompare(system().simGetFirstFrame(frame(50)), frame(20)), 0) << "zero duration moves nothing";
+    fall(30, 8, 50, false);
+    EXPECT_EQ(CMTimeCompare(system().simGetFirstFrame(frame(50)), frame(20)), 0) << "not reflexive";
+    fall(30, 10, 50);
+    EXPECT_EQ(CMTimeCompare(system().simGetFirstFrame(frame(50)), frame(10)), 0);
+}
+
+TEST_F(SimulationTest, TheSystemDependsOnTheLayerAndItsAncestors)
+{
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    scene->removeRootNode(layer);
+    scene->addRootNode(group);
+    group->addDescendantAfter(layer, nullptr);
+    struct Case {
+        const char* what;
+        std::set<std::uint32_t> ids;
+        bool want;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, false},
+        {"the parent group alone", {group->getInstanceID()}, true},
+        {"the layer", {layer->getInstanceID()}, true},
+        {"another node", {group->getInstanceID() + 100000}, false},
+    };
+    for (Case c : cases)
+        EXPECT_EQ(system().simDoesDependOnSceneNodes(c.ids), c.want) << c.what;
+
+    // A node a simulation behaviour of the layer refers to, while the
+    // behaviour is on.
+    auto* other = new QVGroup(nullptr, KWString("Attractor"), 0);
+    scene->addRootNode(other);
+    FallBehavior* b = fall(30);
+    std::set<std::uint32_t> ids{other->getInstanceID()};
+    EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids)) << "the behaviour refers to the layer itself";
+    b->setReferencedNode(other);
+    EXPECT_TRUE(system().simDoesDependOnSceneNodes(ids));
+    b->getRootChannel()->disable(false);
+    EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids)) << "switched off";
+
+    // The source of a link behaviour on the layer's parent.
+    ASSERT_NE(QVLinkBehavior_Factory::_instance, nullptr);
+    auto* link = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    ASSERT_NE(link, nullptr);
+    link->addToChannel(&group->getPositionChannel().getX());
+    link->setSourceObject(other);
+    EXPECT_TRUE(system().simDoesDependOnSceneNodes(ids));
+    group->removeBehavior(link);
+    delete link;
+    EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids));
+}
+
+TEST_F(SimulationTest, EmptyTextAddsNoBodiesAtTheFirstFrame)
+{
+    setText(u"");
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    QVSimStateArray array;
+    EXPECT_EQ(system().simAddObjects(system().getSystemSimulator(), array, 0.04), 0);
+    EXPECT_TRUE(array.elements.empty());
+    EXPECT_EQ(system().getBodyCount(), 0u);
+}
+
+TEST_F(SimulationTest, BodiesFollowTheCharacterCount)
+{
+    setText(u"Hello");
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    QVSimStateArray array;
+    array.time = frame(0);
+    ASSERT_EQ(system().simAddObjects(system().getSystemSimulator(), array, 0.04), 5);
+    ASSERT_EQ(array.elements.size(), 5u);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        ASSERT_NE(array.elements[i].userObject, nullptr);
+        EXPECT_EQ(array.elements[i].userObject->getID(), i);
+    }
+    QVSimStateArray later;
+    later.time = frame(7);
+    EXPECT_EQ(system().simAddObjects(system().getSystemSimulator(), later, 0.04), 0) << "not the first frame";
+
+    // Fewer characters while the old glyph objects still stand and a
+    // relayout is pending: the bodies and the elements shrink to the new
+    // count, at any time, and no element beyond it is written.
+    setText(u"Hel");
+    ASSERT_TRUE(layer->isLayoutDirty());
+    ASSERT_EQ(layer->getTextObjects().size(), 5u);
+    QVSimStateArray shrunk(5);
+    shrunk.time = frame(7);
+    EXPECT_EQ(system().simAddObjects(system().getSystemSimulator(), shrunk, 0.04), 3);
+    EXPECT_EQ(shrunk.elements.size(), 3u);
+    EXPECT_EQ(system().getBodyCount(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(shrunk.elements[i].userObject->getID(), i);
+}
+
+TEST_F(SimulationTest, AFiveCharacterTextAfterDeletingTwoHoldsThreeBodies)
+{
+    fall(30);
+    auto* input = TXTextInput::create(KWString("Typed"), 0);
+    scene->addRootNode(input);
+    input->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(100)));
+    auto* b = new FallBehavior(30);
+    input->addBehavior(b, nullptr);
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(100)));
+    input->setText(kCMTimeZero, KWString(u"abcde"));
+    input->doLayout(QVRenderState(frame(3)));
+    EXPECT_EQ(input->getSimulationSystem().getBodyCount(), 5u);
+    input->deleteText(kCMTimeZero, 1, 2, false);
+    input->doLayout(QVRenderState(frame(3)));
+    EXPECT_EQ(input->getString(), KWString(u"ade"));
+    EXPECT_EQ(input->getSimulationSystem().getBodyCount(), 3u);
+    input->removeBehavior(b);
+    delete b;
+}
+
+TEST_F(SimulationTest, AGlyphFallsFreelyUnderAConstantForce)
+{
+    constexpr double kAcceleration = 30.0;
+    setText(u"A");
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_EQ(layer->getTextObjects().size(), 1u);
+    const std::shared_ptr<TXTextObject> glyph = layer->getTextObjects().front();
+    const KWVector3<double> start = glyph->basePosition;
+    fall(kAcceleration);
+    // Laid out again: no relayout pending, so the bodies start at the
+    // first frame only.
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_FALSE(layer->isLayoutDirty());
+    ASSERT_TRUE(layer->anythingToSimulate(frame(1)));
+    ASSERT_TRUE(system().simAnythingToSimulate());
+    for (int f = 0; f <= 10; ++f) {
+        const CMTime t = frame(f);
+        layer->performLayoutWithSimulationBehaviors(t);
+        const double seconds = f / 25.0;
+        // Where the glyph stands in the scene: its position in the layer
+        // through the layer's transform at the time.
+        const KWVector3<double> local = glyph->getPosition(t);
+        KWMatrix44Tmpl<double> m;
+        layer->getTransformMatrix(&m, QVRenderState(t));
+        const KWVector3<double> at{m(0, 0) * local.x + m(0, 1) * local.y + m(0, 2) * local.z + m(0, 3),
+                                   m(1, 0) * local.x + m(1, 1) * local.y + m(1, 2) * local.z + m(1, 3),
+                                   m(2, 0) * local.x + m(2, 1) * local.y + m(2, 2) * local.z + m(2, 3)};
+        KWMatrix44Tmpl<double> m0;
+        layer->getTransformMatrix(&m0, QVRenderState(kCMTimeZero));
+        EXPECT_NEAR(m(1, 3), m0(1, 3), 1e-12) << "the layer itself stays: frame " << f;
+        EXPECT_NEAR(at.x, m0(0, 3) + start.x, 1e-9) << "frame " << f;
+        EXPECT_NEAR(at.y, m0(1, 3) + start.y - 0.5 * kAcceleration * seconds * seconds, 1e-9) << "frame " << f;
+        EXPECT_NEAR(at.z, m0(2, 3) + start.z, 1e-9) << "frame " << f;
+        EXPECT_NEAR(glyph->simulationRotation.x, 0.0, 1e-12);
+    }
+}
+
+TEST_F(SimulationTest, ACombiningMarkKeepsItsOffsetFromItsFallingBase)
+{
+    // "q" has no precomposed form with an acute accent: the mark is a glyph
+    // of its own in the composed character of the "q".
+    setText(u"q\u0301x");
+    layer->getStyleRuns().front()->setRange(0, 3);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const auto& glyphs = layer->getTextObjects();
+    ASSERT_EQ(glyphs.size(), 3u);
+    ASSERT_TRUE(glyphs[0]->isBaseCharacter());
+    ASSERT_FALSE(glyphs[1]->isBaseCharacter());
+    ASSERT_EQ(layer->getNumComposedCharacters(), 2u);
+    const KWVector3<double> offset = glyphs[1]->basePosition - glyphs[0]->basePosition;
+    fall(30.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const CMTime t = frame(8);
+    layer->performLayoutWithSimulationBehaviors(t);
+    const KWVector3<double> base = glyphs[0]->getPosition(t), mark = glyphs[1]->getPosition(t);
+    EXPECT_LT(base.y, glyphs[0]->basePosition.y - 1.0) << "the base letter falls";
+    EXPECT_NEAR(mark.x - base.x, offset.x, 1e-9);
+    EXPECT_NEAR(mark.y - base.y, offset.y, 1e-9);
+    EXPECT_NEAR(glyphs[2]->getPosition(t).y, base.y - glyphs[0]->basePosition.y + glyphs[2]->basePosition.y, 1e-9)
+        << "the second body falls alike";
+}
+
+} // namespace txsimulationsystem_test
