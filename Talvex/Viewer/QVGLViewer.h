@@ -440,6 +440,9 @@ private:
     std::uint64_t _acceptedSerial = 0;
     std::function<void(QVNBBuilderJob&)> _postedJobHook;
     std::shared_ptr<rt::RunLoopTimer> _pDisplayTimer;
+    /// Redraws the canvas while a puff of it plays.
+    std::shared_ptr<rt::RunLoopTimer> _pPoofTimer;
+    void drawPoofs();
     std::unique_ptr<KWTimer> _pViewerTimer;
     std::atomic<bool> _pNeedsRender{false};
     std::atomic<bool> _pRenderReady{false};
