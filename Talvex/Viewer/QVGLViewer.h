@@ -282,7 +282,7 @@ public:
     std::shared_ptr<RSTexture> getRenderTexture() const override { return _pRenderTex; }
     std::shared_ptr<KWBitmap> getRenderBitmap() const override { return _pRenderBitmap; }
     KWRect<double> getPixelBounds() const override { return QVGLView::getPixelBounds(); }
-    bool isExposeEnabled() const override { return false; }
+    bool isExposeEnabled() const override { return getExposeOverlay() != nullptr; }
     KWQuat<double> getHMDDefaultRotation() const override;
     KWQuat<double> getCurrentHMDRotation() const override;
     const VxCamera* getCamera() const override;
