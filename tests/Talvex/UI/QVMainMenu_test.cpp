@@ -18,6 +18,8 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVRulersOverlay.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
@@ -224,6 +226,35 @@ TEST_F(MainMenuTest, TheThreeDItemsWaitForThreeDObjectsAndTheSwitchesAreSavedWit
     ASSERT_TRUE(reread.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
     EXPECT_EQ(reread.getDocument()->getViewerState(index)->getOverlayOptions(), options);
     std::filesystem::remove_all(folder);
+}
+
+// The rulers of a single view keep no split-pane margin, whatever number
+// the project file gives the single layout (samples/hello keeps 0): the top
+// ruler is the view's top 16 rows. The panes of a split layout keep theirs.
+TEST_F(MainMenuTest, TheTopRulerOfASingleViewIsTheViewsTopRowsWhateverItsLayoutNumber)
+{
+    openWindow("hello/hello.plxn");
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_EQ(canvas->getSubViewLayout(), 0) << "the sample's single layout";
+    auto topOfImage = [&] {
+        QVGLViewer* active = canvas->activeView();
+        auto* rulers = dynamic_cast<QVRulersOverlay*>(active ? active->rulers() : nullptr);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        EXPECT_TRUE(rulers && rulers->imageBox(x1, y1, x2, y2));
+        return active->getPixelBounds().height - y2;
+    };
+    EXPECT_EQ(topOfImage(), 16) << "layout 0";
+    canvas->setSubViewLayout(1);
+    EXPECT_EQ(topOfImage(), 16) << "layout 1";
+    canvas->setSubViewLayout(7);
+    EXPECT_EQ(topOfImage(), 20) << "a pane of the quad";
+    // The tool acts for the new active view, not for the view the layout
+    // took away (drawing it went through that view before).
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->viewDelegate(), static_cast<HKViewDelegate*>(canvas->activeView()));
+    loop.runUntilIdle();
+    ui::offscreen::renderToImage(*window);
+    canvas->setSubViewLayout(1);
 }
 
 } // namespace qvmainmenu_test
