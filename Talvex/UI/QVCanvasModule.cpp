@@ -26,6 +26,7 @@
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 #include <Vantrix/VxCamera.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -405,6 +406,15 @@ void QVCanvasModule::setActiveView(QVGLViewer* viewer)
             if (sub.get() == viewer)
                 kept = std::dynamic_pointer_cast<QVGLViewer>(sub);
     _activeView = std::move(kept);
+    // The tools act for the active view: one made for another view (which a
+    // new layout may have taken away) is made again for this one.
+    if (_activeView) {
+        auto* view = static_cast<HKViewDelegate*>(_activeView.get());
+        if (_lastTool && _lastTool->viewDelegate() != view)
+            _lastTool.reset();
+        if (_currentTool && _currentTool->viewDelegate() != view)
+            setCurrentToolID(_currentTool->getClassID(), nullptr, false);
+    }
     setViewModePopUpControlGlyph();
     if (_activeView && _canvasView && _canvasState) {
         const int position = _canvasView->positionOfSubview(_activeView.get());

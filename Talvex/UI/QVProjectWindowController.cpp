@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimelineModule.h>
@@ -35,7 +36,8 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
       _toolbar(std::make_shared<QVToolbarModule>()),
       _layerAudio(std::make_shared<QVLayerAudioContainerModule>()), _canvas(std::make_shared<QVCanvasModule>()),
-      _timing(std::make_shared<QVMainTimingModule>())
+      _timing(std::make_shared<QVMainTimingModule>()),
+      _keyResponder(std::make_unique<QVDocumentKeyResponder>(*this))
 {
     // The main container's delegate places each module: the tabs under the
     // toolbar, the canvas right of them, the timing area below the rest.
@@ -60,6 +62,7 @@ void QVProjectWindowController::showInWindow(ui::Window& window)
 {
     install(*window.contentView());
     _window = &window;
+    window.setNextResponder(_keyResponder.get());
     window.didResize = [this](ui::Size size) {
         if (_root->hasView())
             _root->view()->setFrame(ui::Rect(0, 0, size.width, size.height));
@@ -76,8 +79,11 @@ void QVProjectWindowController::install(ui::View& content)
 
 void QVProjectWindowController::close()
 {
-    if (_window)
+    if (_window) {
         _window->didResize = nullptr;
+        if (_window->nextResponder() == _keyResponder.get())
+            _window->setNextResponder(nullptr);
+    }
     _window = nullptr;
     if (!_installed)
         return;

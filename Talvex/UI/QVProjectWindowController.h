@@ -14,6 +14,7 @@ class Window;
 
 class QVObjCDocument;
 class QVCanvasModule;
+class QVDocumentKeyResponder;
 class QVLayerAudioContainerModule;
 class QVMainContainerModule;
 class QVMainTimelineModule;
@@ -38,8 +39,11 @@ public:
     QVProjectWindowController(const QVProjectWindowController&) = delete;
     QVProjectWindowController& operator=(const QVProjectWindowController&) = delete;
 
-    /// Installs the module tree as the window's content (following its size).
+    /// Installs the module tree as the window's content (following its size)
+    /// and puts the document key responder behind the window in the
+    /// responder chain.
     void showInWindow(ui::Window& window);
+    QVDocumentKeyResponder* keyResponder() const { return _keyResponder.get(); }
     /// Installs the module tree in `content`, filling its bounds (a window's
     /// content view, or any view).
     void install(ui::View& content);
@@ -82,6 +86,7 @@ private:
     std::shared_ptr<QVCanvasModule> _canvas;
     std::shared_ptr<QVMainTimingModule> _timing;
     std::shared_ptr<WGViewModule> _secondary;
+    std::unique_ptr<QVDocumentKeyResponder> _keyResponder;
     ui::Window* _window = nullptr;
     bool _installed = false;
     bool _playerMode = false;

@@ -50,15 +50,14 @@ KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
         inWindow = _lastMouseLocationInWindow;
     else
         inWindow = e->locationInWindow;
-    // GL pixels of the view (y up, backing pixels), from where the view
-    // lies in its window: the window rectangle is the same whatever the
-    // flipping of the views between (points inside a flipped view within an
-    // unflipped one come out mirrored from the point conversions).
-    const ui::Rect r = convertRectToWindow(bounds());
+    // GL pixels of the view: backing pixels with y up from the view's
+    // bottom edge (the view itself measures y down from its top).
+    const ui::Point inView = convertFromWindow(inWindow);
+    const ui::Rect b = bounds();
     const double scale = ui::View::backingScale();
-    const ui::Point p{inWindow.x - r.minX(), 0.0};
-    const double y = r.maxY() - inWindow.y;
-    return KWVector2<float>(static_cast<float>(p.x * scale), static_cast<float>(y * scale));
+    const double x = inView.x - b.minX();
+    const double y = b.height() - (inView.y - b.minY());
+    return KWVector2<float>(static_cast<float>(x * scale), static_cast<float>(y * scale));
 }
 
 KWVector2<float> QVGLViewer::filmCoords2DForEvent(const ui::Event* e)

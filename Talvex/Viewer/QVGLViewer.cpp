@@ -20,6 +20,8 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVViewerState.h>
 
+#include <handlewick/HKPoof.h>
+#include <runtime/MainLoop.h>
 #include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>
@@ -92,6 +94,9 @@ QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
 QVGLViewer::~QVGLViewer()
 {
     stopDisplayTimer();
+    if (_pPoofTimer)
+        _pPoofTimer->invalidate();
+    HKForgetPoofsOf(this);
     if (_renderClient)
         QVGLViewerRenderClient::retire(_renderClient);
     _pRenderManager = nullptr;
@@ -404,6 +409,7 @@ void QVGLViewer::drawGL()
             if (isActiveView())
                 drawTool();
             drawOnScreenControls();
+            drawPoofs();
         }
     } else {
         gl.popMatrix();
@@ -416,6 +422,25 @@ void QVGLViewer::drawGL()
     setVSync();
     stopwatch.stop();
     KWMetric::addSample(kSecondsPerFrameMetric, stopwatch.elapsedSeconds());
+}
+
+void QVGLViewer::drawPoofs()
+{
+    const double scale = backingScaleFactor() > 0 ? backingScaleFactor() : 1.0;
+    const bool playing = HKDrawPoofs(this, scale, _backgroundHeight);
+    if (playing && !(_pPoofTimer && _pPoofTimer->isValid())) {
+        rt::MainLoop* loop = rt::MainLoop::main();
+        if (!loop)
+            return;
+        // About 60 redraws a second while a puff plays, one more once the
+        // last has faded, to leave the picture without it.
+        _pPoofTimer = rt::RunLoopTimer::create(1.0 / 60, true, [this](rt::RunLoopTimer& timer) {
+            if (HKPoofsPlayingIn(this).empty())
+                timer.invalidate();
+            postRedisplay(false);
+        });
+        loop->addTimer(_pPoofTimer, rt::kDefaultMode | rt::kEventTrackingMode | rt::kModalPanelMode);
+    }
 }
 
 void QVGLViewer::presentTexture(const NBGLTexture& texture)

@@ -282,7 +282,7 @@ public:
     std::shared_ptr<RSTexture> getRenderTexture() const override { return _pRenderTex; }
     std::shared_ptr<KWBitmap> getRenderBitmap() const override { return _pRenderBitmap; }
     KWRect<double> getPixelBounds() const override { return QVGLView::getPixelBounds(); }
-    bool isExposeEnabled() const override { return false; }
+    bool isExposeEnabled() const override { return getExposeOverlay() != nullptr; }
     KWQuat<double> getHMDDefaultRotation() const override;
     KWQuat<double> getCurrentHMDRotation() const override;
     const VxCamera* getCamera() const override;
@@ -440,6 +440,9 @@ private:
     std::uint64_t _acceptedSerial = 0;
     std::function<void(QVNBBuilderJob&)> _postedJobHook;
     std::shared_ptr<rt::RunLoopTimer> _pDisplayTimer;
+    /// Redraws the canvas while a puff of it plays.
+    std::shared_ptr<rt::RunLoopTimer> _pPoofTimer;
+    void drawPoofs();
     std::unique_ptr<KWTimer> _pViewerTimer;
     std::atomic<bool> _pNeedsRender{false};
     std::atomic<bool> _pRenderReady{false};

@@ -20,6 +20,7 @@
 
 #include <paneline/QVUIComponents.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <ui/Event.h>
 
 #include <algorithm>
@@ -281,7 +282,7 @@ void QVGLViewerOSC::updateOnScreenControls()
                     c->setLocked(isLockedChannel(root));
                 continue;
             }
-            if (root && !root->testFlag(1) && !(getOSCState() & 4)) {
+            if (root && !root->testFlag(kQVChannelFlagHidden) && !(getOSCState() & 4)) {
                 checkEffectAndBehaviorOnScreenControls(node, true);
                 continue;
             }
@@ -334,8 +335,11 @@ void QVGLViewerOSC::onScreenControlsSelectionChanged()
         setCurrentOSCClass(common.front()->getClassID());
     bool effects = false;
     for (QVSceneNode* node : selectedNodes(oscScene())) {
+        // Every node here is selected (its root carries the selected flag,
+        // 0x1): the nodes left out are the hidden ones (0x2), whose effects
+        // and behaviours show no controls.
         QVChannelBase* root = node->getRootChannel();
-        if (root && root->testFlag(1))
+        if (root && root->testFlag(kQVChannelFlagHidden))
             continue;
         if (checkEffectAndBehaviorOnScreenControls(node, false))
             effects = true;

@@ -1,6 +1,8 @@
 #include <Talvex/Viewer/QVGLViewerOSC.h>
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -20,6 +22,8 @@
 #include <handlewick/HKOnScreenControl.h>
 
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelRef.h>
 
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
@@ -367,6 +371,50 @@ KWUUID QVGLViewerOSC::overlayComponentIDOf(std::string_view overlayClass) { retu
 
 QVOverlay* QVGLViewerOSC::rulers() const { return overlayWithComponentID(overlayComponentID("QVRulersOverlay")); }
 
+QVOverlay* QVGLViewerOSC::getExposeOverlay() const
+{
+    return overlayWithComponentID(overlayComponentID("QVExposeOverlay"));
+}
+
+void QVGLViewerOSC::disableExpose()
+{
+    if (QVOverlay* expose = getExposeOverlay())
+        expose->disable();
+    enableDropZones(nullptr, nullptr);
+}
+
+QVOverlay* QVGLViewerOSC::getDropZonesOverlay() const
+{
+    return overlayWithComponentID(overlayComponentID("QVDropZonesOverlay"));
+}
+
+QVOverlay* QVGLViewerOSC::createDropZonesOverlay()
+{
+    if (QVOverlay* existing = getDropZonesOverlay())
+        return existing;
+    const KWUUID id = overlayComponentID("QVDropZonesOverlay");
+    std::unique_ptr<QVOverlay> overlay = makeOverlay(overlayComponent(id));
+    if (!overlay)
+        return nullptr;
+    QVOverlay* made = overlay.get();
+    addOverlayWithPriority(std::move(overlay), id);
+    postRedisplay();
+    return made;
+}
+
+void QVGLViewerOSC::enableDropZones(void* pasteboard, void* dropInfo)
+{
+    // Mode 0 (Shift held during a drag) comes with dragging onto the canvas.
+    if (QVOverlay* zones = createDropZonesOverlay())
+        zones->enable(2, pasteboard, dropInfo);
+}
+
+void QVGLViewerOSC::disableDropZones()
+{
+    if (QVOverlay* zones = getDropZonesOverlay())
+        zones->disable();
+}
+
 std::unique_ptr<QVOverlay> QVGLViewerOSC::makeOverlay(QVUIComponent* component)
 {
     auto* viewer = dynamic_cast<QVGLViewer*>(this);
@@ -460,14 +508,24 @@ void QVGLViewerOSC::notify(std::uint32_t flags)
     const unsigned m = QVPreferenceManager::Instance() ? QVPreferenceManager::Instance()->getInsetViewMode() : 0;
     if ((flags & 0xC) == 0x4 && has3D) {
         // An interactive change: in mode 2 the inset view shows while
-        // option 11 is on (the other modes also look at what changed, which
-        // needs the pass's modified channels: not read yet).
-        if ((o & 0x8000) && (o & 0xC00) == 0x800 && m == 2)
+        // option 11 is on; in the other modes only when what changed moves
+        // something the inset view shows.
+        if ((o & 0x8000) && (o & 0xC00) == 0x800 && (m == 2 || interactiveChangeShowsInsetView(m)))
             setOverlayOption(10, true);
         return;
     }
-    if (!(flags & 0x8))
-        return; // expose and drop zones come with drag and drop
+    if (!(flags & 0x8)) {
+        // A new selection takes the canvas out of expose and shows the drop
+        // zones again; a change of objects only ends expose.
+        if (flags & 0x20) {
+            if (getExposeOverlay())
+                disableExpose();
+            enableDropZones(nullptr, nullptr);
+        } else if ((flags & 0x10) && getExposeOverlay()) {
+            disableExpose();
+        }
+        return;
+    }
     if (m == 2) {
         if ((o & 0xC00) == 0x400)
             setOverlayOption(10, false);
@@ -476,6 +534,40 @@ void QVGLViewerOSC::notify(std::uint32_t flags)
     } else if (o & 0x400) {
         setOverlayOption(10, false);
     }
+}
+
+bool QVGLViewerOSC::interactiveChangeShowsInsetView(unsigned insetMode)
+{
+    QVScene* scene = oscScene();
+    QVDocument* document = getDocument();
+    if (!scene || !document)
+        return false;
+    // The channels modified in this pass: the notification manager's, or
+    // the document's own without one.
+    std::vector<QVChannelRef> modified;
+    if (QVNotificationManager* manager = document->getNotificationManager())
+        modified = manager->getModifiedChannels();
+    else
+        modified = document->getLastModifiedChannels();
+    if (insetMode != 0)
+        return !modified.empty();
+    // Mode 0: a camera other than the one looked through, or a transform.
+    const QVViewerState* state = getViewerState();
+    std::uint32_t looking = state ? state->getCameraType() : 0;
+    if (looking == 0)
+        looking = scene->getActiveCamera(scene->getCurrentTime());
+    for (const QVChannelRef& reference : modified) {
+        const QVChannelBase* channel = reference.getChannel(scene->getRootChannel());
+        if (!channel)
+            continue;
+        if (auto* camera = dynamic_cast<QVCamera*>(channel->getObjectManipulator()))
+            if (camera->getInstanceID() != looking)
+                return true;
+        for (const QVChannelBase* c = channel; c && c->getID() <= 9999; c = c->getParent())
+            if (c->getID() == 100)
+                return true;
+    }
+    return false;
 }
 
 void QVGLViewerOSC::createOverlays()
@@ -507,6 +599,7 @@ void QVGLViewerOSC::viewDidMoveToWindow()
     }
     setOverlayOption(8, true); // the camera options overlay is always on
     createOverlays();
+    enableDropZones(nullptr, nullptr);
     if (debugOverlaysShown())
         showDebugOverlay(true);
     if (!currentTool() || !canvasModule() || canvasModule()->activeView() == this)

@@ -115,6 +115,21 @@ public:
     QVOverlay* overlayWithComponentID(const KWUUID& classID) const;
     /// The rulers overlay, or none.
     QVOverlay* rulers() const;
+
+    // ---- expose and drop zones (their overlays come with drag and drop) ----
+    /// The first overlay of kind QVExposeOverlay, or none.
+    QVOverlay* getExposeOverlay() const;
+    /// The expose overlay is hidden and the drop zones shown.
+    void disableExpose();
+    QVOverlay* getDropZonesOverlay() const;
+    bool areDropZonesEnabled() const { return getDropZonesOverlay() != nullptr; }
+    /// The drop-zones overlay there is, or a new one from its component (none
+    /// when the component is not registered).
+    QVOverlay* createDropZonesOverlay();
+    /// Shows the drop zones (mode 2), for the drag's pasteboard and drop
+    /// record when a drag shows them.
+    void enableDropZones(void* pasteboard, void* dropInfo);
+    void disableDropZones();
     /// The viewer's snapping engine; its switch is the viewer state's.
     QVViewerSnaps* snaps() const { return _pSnaps.get(); }
     /// Switches snapping over (the menu action).
@@ -192,6 +207,11 @@ public:
     /// active view shows the inset view on an interactive change and settles
     /// it on a committed one, by the inset-view mode preference.
     void notify(std::uint32_t flags) override;
+    /// Whether an interactive change of this pass shows the inset view in
+    /// inset-view mode 0 or 1: in mode 1 any modified channel; in mode 0 a
+    /// channel of a camera other than the one looked through, or one inside
+    /// a transform folder.
+    bool interactiveChangeShowsInsetView(unsigned insetMode);
 
     /// Posts flags to the document through the canvas module.
     void postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged);

@@ -18,6 +18,8 @@ void QVOverlay::snappedTo(const QVSnapSet*) {}
 void QVOverlay::snapEnd() {}
 void QVOverlay::didActivate() {}
 void QVOverlay::willDeactivate() {}
+void QVOverlay::enable(int, void*, void*) {}
+void QVOverlay::disable() {}
 
 QVDefaultOverlay::~QVDefaultOverlay() = default;
 

@@ -46,6 +46,13 @@ public:
     /// The viewer became, or stops being, the active canvas view.
     virtual void didActivate();
     virtual void willDeactivate();
+
+    /// The switching overlays (expose, drop zones, object highlight): shown
+    /// in a mode, with the drag's pasteboard and drop record when a drag
+    /// shows them (either may be null), and hidden again. The base does
+    /// nothing.
+    virtual void enable(int mode, void* pasteboard, void* dropInfo);
+    virtual void disable();
 };
 
 /// An overlay with nothing of its own.

@@ -272,7 +272,10 @@ int QVRulersOverlay::layout() const
 {
     QVGLViewer* v = viewer();
     QVCanvasModule* module = v ? v->canvasModule() : nullptr;
-    return module ? module->getSubViewLayout() : 1;
+    // Layouts outside 2–7 (0 among them, what a project file may hold) show
+    // the single view, as layout 1 does: no split-pane margins.
+    const int l = module ? module->getSubViewLayout() : 1;
+    return l >= 2 && l <= 7 ? l : 1;
 }
 
 void QVRulersOverlay::setRulerAndMarkSizes()

@@ -1,7 +1,8 @@
 #pragma once
 
 // An X server of our own for the tests that open real windows: Xvfb on a
-// free display number, 1280 × 800 at 24 bits and 96 dpi, no TCP. It is
+// free display number, 1280 × 1024 at 24 bits and 96 dpi, no TCP (room for
+// a 1280 × 800 window with the menu bar above its content). It is
 // started and stopped by its process id (never by name); DISPLAY and the Qt
 // platform variables point at it while it lives. A missing Xvfb is a
 // failure that names the package to install, never a skip.
@@ -54,7 +55,7 @@ public:
             if (::getppid() != parent)
                 ::_exit(127);
             ::dup2(fds[1], 3);
-            const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", "1280x800x24",
+            const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
                                   "-nolisten", "tcp", "-dpi", "96", "-noreset", nullptr};
             ::execv(program.c_str(), const_cast<char**>(argv));
             ::_exit(127);

@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
@@ -267,6 +268,8 @@ int main(int argc, char** argv)
 
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
+        // The main window shows the main menu's bar.
+        app.setMainMenu(QVMakeMainMenu());
         // The profiler's panel requests reach the debug window.
         QVDebugWindowController::installProfilerHook();
         ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
@@ -277,7 +280,7 @@ int main(int argc, char** argv)
             if (QVScene* scene = document->getDocument()->getScene())
                 windowController.mainCanvasModule()->setCurrentTime(
                     CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(options.frame)));
-        window.show();
+        window.makeKeyAndOrderFront();
 
         if (!options.screenshot.empty()) {
             if (!ui::qt::waitUntilDrawn(window)) {

@@ -9,6 +9,7 @@
 #include <ui/Application.h>
 #include <ui/GLView.h>
 #include <ui/MainThread.h>
+#include <ui/Menu.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
@@ -30,7 +31,10 @@
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtOpenGLWidgets/QOpenGLWidget>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
@@ -185,11 +189,27 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
-        const Rect& f = w.frame();
-        setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()), static_cast<int>(f.width()),
-                    static_cast<int>(f.height()));
+        placeFrame(w.frame());
     }
     int paints = 0;
+    /// The menu bar over the content, or null; the content starts below it.
+    QMenuBar* bar = nullptr;
+    int barHeight() const { return bar ? bar->sizeHint().height() : 0; }
+
+    /// The widget holds the content's frame and the bar above it.
+    void placeFrame(const Rect& f)
+    {
+        const int top = barHeight();
+        setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()), static_cast<int>(f.width()),
+                    static_cast<int>(f.height()) + top);
+        if (bar)
+            bar->setGeometry(0, 0, static_cast<int>(f.width()), top);
+    }
+    /// A rectangle of the content in the widget's coordinates.
+    QRect toWidget(const Rect& r) const
+    {
+        return QRectF(r.minX(), r.minY() + barHeight(), r.width(), r.height()).toAlignedRect();
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -201,7 +221,9 @@ protected:
         background.setRgbF(static_cast<float>(bg.red), static_cast<float>(bg.green), static_cast<float>(bg.blue),
                            static_cast<float>(bg.alpha));
         qp.fillRect(e->rect(), background);
-        const QRect r = e->rect();
+        const int top = barHeight();
+        qp.translate(0, top);
+        const QRect r = e->rect().translated(0, -top);
         dispatchGuarded([&] {
             QtPainter painter(&qp);
             _window.contentView()->drawTree(painter, Rect(r.x(), r.y(), r.width(), r.height()));
@@ -220,7 +242,7 @@ protected:
         ev.type = EventType::scrollWheel;
         ev.modifierFlags = modifiersOf(e->modifiers());
         ev.timestamp = timestampOf(e);
-        ev.locationInWindow = {e->position().x(), e->position().y()};
+        ev.locationInWindow = {e->position().x(), e->position().y() - barHeight()};
         const QPoint pixels = e->pixelDelta();
         if (!pixels.isNull()) {
             ev.deltaX = pixels.x();
@@ -240,8 +262,11 @@ protected:
     void resizeEvent(QResizeEvent*) override
     {
         const Rect& f = _window.frame();
-        if (f.width() != width() || f.height() != height())
-            dispatchGuarded([&] { _window.setFrame(Rect(f.minX(), f.minY(), width(), height())); });
+        const int h = height() - barHeight();
+        if (bar)
+            bar->setGeometry(0, 0, width(), barHeight());
+        if (f.width() != width() || f.height() != h)
+            dispatchGuarded([&] { _window.setFrame(Rect(f.minX(), f.minY(), width(), h)); });
     }
     void closeEvent(QCloseEvent*) override
     {
@@ -277,7 +302,7 @@ private:
         ev.buttonNumber = b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0;
         ev.modifierFlags = modifiersOf(e->modifiers());
         ev.timestamp = timestampOf(e);
-        ev.locationInWindow = {e->position().x(), e->position().y()};
+        ev.locationInWindow = {e->position().x(), e->position().y() - barHeight()};
         _window.sendEvent(ev);
     }
 
@@ -312,21 +337,111 @@ private:
     ui::Window& _window;
 };
 
+/// The key equivalent as the menu shows it beside the title: Ctrl for the
+/// command key, as the key events read it.
+QString keyText(const MenuItem& item)
+{
+    if (item.keyEquivalent().empty())
+        return {};
+    QString text;
+    const ModifierFlags m = item.keyEquivalentModifiers();
+    if (m & kControlKeyMask)
+        text += "Meta+";
+    if (m & kCommandKeyMask)
+        text += "Ctrl+";
+    if (m & kOptionKeyMask)
+        text += "Alt+";
+    if (m & kShiftKeyMask)
+        text += "Shift+";
+    return text + QString::fromStdString(item.keyEquivalent()).toUpper();
+}
+
+void fillMenu(QMenu& q, const std::shared_ptr<Menu>& menu);
+
+/// Each time the menu opens its items are validated along the responder
+/// chain and the menu is made again from them.
+void followMenu(QMenu& q, const std::shared_ptr<Menu>& menu)
+{
+    QObject::connect(&q, &QMenu::aboutToShow, &q, [&q, menu] {
+        dispatchGuarded([&] {
+            if (Application* app = Application::shared())
+                app->updateMenus();
+        });
+        fillMenu(q, menu);
+    });
+}
+
+/// The Qt menu shows the items as they stand: titles with their key
+/// equivalents, separators, submenus, enabled states and check marks.
+/// Choosing an item sends its command to its target or along the chain.
+void fillMenu(QMenu& q, const std::shared_ptr<Menu>& menu)
+{
+    q.clear();
+    for (QMenu* old : q.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    for (const std::shared_ptr<MenuItem>& item : menu->items()) {
+        if (item->isSeparator()) {
+            q.addSeparator();
+            continue;
+        }
+        const QString title = QString::fromStdString(item->title());
+        if (item->submenu()) {
+            QMenu* sub = q.addMenu(title);
+            sub->setEnabled(item->isEnabled());
+            followMenu(*sub, item->submenu());
+            fillMenu(*sub, item->submenu());
+            continue;
+        }
+        const QString key = keyText(*item);
+        QAction* action = q.addAction(key.isEmpty() ? title : title + '\t' + key);
+        action->setEnabled(item->isEnabled());
+        action->setCheckable(item->state() != ControlState::off);
+        action->setChecked(item->state() == ControlState::on);
+        QObject::connect(action, &QAction::triggered, action, [item] {
+            dispatchGuarded([&] {
+                if (Application* app = Application::shared())
+                    app->sendAction(item->command(), item->target(), item.get());
+            });
+        });
+    }
+}
+
+/// The bar's menus are the submenus of the main menu's items.
+void fillBar(QMenuBar& bar, const Menu& main)
+{
+    for (const std::shared_ptr<MenuItem>& item : main.items()) {
+        if (!item->submenu())
+            continue;
+        QMenu* menu = bar.addMenu(QString::fromStdString(item->title()));
+        followMenu(*menu, item->submenu());
+        fillMenu(*menu, item->submenu());
+    }
+}
+
 class QtWindowPeer final : public WindowPeer {
 public:
-    explicit QtWindowPeer(ui::Window& w) : widget(new WindowWidget(w)) {}
+    explicit QtWindowPeer(ui::Window& w) : widget(new WindowWidget(w)), window(w) {}
     ~QtWindowPeer() override { delete widget; }
-    void setFrame(const Rect& f) override
+    void setFrame(const Rect& f) override { widget->placeFrame(f); }
+    void setMenuBar(Menu* menu) override
     {
-        widget->setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()), static_cast<int>(f.width()),
-                            static_cast<int>(f.height()));
+        delete widget->bar;
+        widget->bar = nullptr;
+        if (menu) {
+            widget->bar = new QMenuBar(widget);
+            fillBar(*widget->bar, *menu);
+            widget->bar->show();
+        }
+        widget->placeFrame(window.frame());
+        placeGLChildren(widget);
+        widget->update();
     }
     void setTitle(const std::string& title) override { widget->setWindowTitle(QString::fromStdString(title)); }
     void show() override { widget->show(); }
     void hide() override { widget->hide(); }
     void invalidate(const Rect& r) override
     {
-        const QRect area = QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect();
+        const QRect area = widget->toWidget(r);
         widget->update(area);
         updateGLChildren(widget, area);
     }
@@ -334,7 +449,7 @@ public:
     {
         if (!widget->isVisible())
             return;
-        const QRect area = QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect();
+        const QRect area = widget->toWidget(r);
         widget->repaint(area);
         // The GL views' updates come as a request to the window: it is
         // handled now, so that they draw before this returns.
@@ -344,6 +459,7 @@ public:
     double backingScale() const override { return widget->devicePixelRatioF(); }
 
     WindowWidget* widget;
+    ui::Window& window;
 };
 
 class GLWidget final : public QOpenGLWidget {
@@ -352,7 +468,8 @@ public:
     void place()
     {
         const Rect r = _view.convertRectToWindow(_view.bounds());
-        setGeometry(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
+        const auto* top = dynamic_cast<const WindowWidget*>(parentWidget());
+        setGeometry(top ? top->toWidget(r) : QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
         setVisible(!_view.isHiddenOrHasHiddenAncestor());
     }
     int frames = 0;
@@ -488,7 +605,12 @@ Image grabWindow(Window& window)
 {
     QtWindowPeer& peer = peerOf(window);
     QScreen* screen = peer.widget->screen();
-    const QImage grabbed = screen->grabWindow(peer.widget->winId()).toImage().convertToFormat(QImage::Format_RGBA8888);
+    // The content only: the menu bar above it is left out.
+    const int top = peer.widget->barHeight();
+    const QImage grabbed = screen->grabWindow(peer.widget->winId(), 0, top, peer.widget->width(),
+                                              peer.widget->height() - top)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGBA8888);
     Image out(grabbed.width(), grabbed.height(), peer.widget->devicePixelRatioF());
     for (int y = 0; y < grabbed.height(); ++y)
         std::memcpy(out.row(y), grabbed.constScanLine(y), static_cast<std::size_t>(grabbed.width()) * 4);
@@ -496,5 +618,7 @@ Image grabWindow(Window& window)
 }
 
 int paintCount(const Window& window) { return peerOf(window).widget->paints; }
+
+QMenuBar* menuBarOf(const Window& window) { return peerOf(window).widget->bar; }
 
 } // namespace ui::qt

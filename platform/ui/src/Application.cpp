@@ -44,6 +44,13 @@ void Application::windowOrderedOut(Window* w)
         _key = nullptr;
     if (_main == w)
         _main = nullptr;
+    if (_menuBarWindow == w) {
+        // A window going away keeps no bar; one that is only hidden gives
+        // it up too.
+        if (w->peer())
+            w->peer()->setMenuBar(nullptr);
+        _menuBarWindow = nullptr;
+    }
 }
 
 void Application::makeKey(Window* w)
@@ -51,8 +58,38 @@ void Application::makeKey(Window* w)
     if (w && !w->canBecomeKeyWindow())
         return;
     _key = w;
-    if (w && w->canBecomeMainWindow())
+    if (w && w->canBecomeMainWindow()) {
         _main = w;
+        placeMenuBar();
+    }
+}
+
+void Application::setMainMenu(std::shared_ptr<Menu> menu)
+{
+    _mainMenu = std::move(menu);
+    if (_menuBarWindow && _menuBarWindow->peer())
+        _menuBarWindow->peer()->setMenuBar(nullptr);
+    _menuBarWindow = nullptr;
+    placeMenuBar();
+}
+
+void Application::mainMenuChanged()
+{
+    if (_menuBarWindow && _menuBarWindow->peer())
+        _menuBarWindow->peer()->setMenuBar(_mainMenu.get());
+}
+
+void Application::placeMenuBar()
+{
+    if (_menuBarWindow == _main)
+        return;
+    if (_menuBarWindow && _menuBarWindow->peer())
+        _menuBarWindow->peer()->setMenuBar(nullptr);
+    _menuBarWindow = nullptr;
+    if (_main && _mainMenu && _main->peer()) {
+        _main->peer()->setMenuBar(_mainMenu.get());
+        _menuBarWindow = _main;
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 namespace ui {
 
 WindowPeer::~WindowPeer() = default;
+void WindowPeer::setMenuBar(Menu*) {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 

@@ -145,17 +145,21 @@ void View::drawTree(Painter& painter, const Rect& dirtyInSuperview)
         return;
     painter.save();
     painter.clipRect(_frame);
-    // Superview coordinates → bounds coordinates (flipped views keep y down;
-    // an unflipped view measures y up from its bottom edge).
-    if (isFlipped()) {
+    // Superview coordinates → bounds coordinates: a view whose orientation is
+    // its superview's keeps the direction of y; the other kind turns it over
+    // about its frame (a flipped view measures y down from its top edge, an
+    // unflipped one up from its bottom edge, whatever lies between them and
+    // the window).
+    const bool same = orientedAsSuperview();
+    if (same) {
         painter.translate(_frame.minX() - _boundsOrigin.x, _frame.minY() - _boundsOrigin.y);
     } else {
         painter.translate(_frame.minX() - _boundsOrigin.x, _frame.maxY() + _boundsOrigin.y);
         painter.scale(1, -1);
     }
     Rect dirty = visible.offsetBy(-_frame.minX() + _boundsOrigin.x, -_frame.minY() + _boundsOrigin.y);
-    if (!isFlipped())
-        dirty = bounds(); // drawn whole: the dirty part is measured from the top
+    if (!same)
+        dirty = bounds(); // drawn whole: the dirty part is measured the other way
     draw(painter, dirty);
     for (const auto& sub : _subviews)
         sub->drawTree(painter, dirty);
@@ -174,18 +178,25 @@ View* View::hitTest(Point p)
     if (_hidden || !_frame.contains(p))
         return nullptr;
     Point local{p.x - _frame.minX() + _boundsOrigin.x,
-                isFlipped() ? p.y - _frame.minY() + _boundsOrigin.y : _frame.maxY() - p.y + _boundsOrigin.y};
+                orientedAsSuperview() ? p.y - _frame.minY() + _boundsOrigin.y : _frame.maxY() - p.y + _boundsOrigin.y};
     for (auto it = _subviews.rbegin(); it != _subviews.rend(); ++it)
         if (View* hit = (*it)->hitTest(local))
             return hit;
     return this;
 }
 
+bool View::orientedAsSuperview() const
+{
+    // The window's own space has y down, as a flipped view's.
+    return isFlipped() == (_superview ? _superview->isFlipped() : true);
+}
+
 Point View::convertToWindow(Point p) const
 {
     for (const View* v = this; v; v = v->_superview) {
         p = {p.x - v->_boundsOrigin.x + v->_frame.minX(),
-             v->isFlipped() ? p.y - v->_boundsOrigin.y + v->_frame.minY() : v->_frame.maxY() - (p.y - v->_boundsOrigin.y)};
+             v->orientedAsSuperview() ? p.y - v->_boundsOrigin.y + v->_frame.minY()
+                                      : v->_frame.maxY() - (p.y - v->_boundsOrigin.y)};
     }
     return p;
 }
@@ -198,7 +209,8 @@ Point View::convertFromWindow(Point p) const
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const View* v = *it;
         p = {p.x - v->_frame.minX() + v->_boundsOrigin.x,
-             v->isFlipped() ? p.y - v->_frame.minY() + v->_boundsOrigin.y : v->_frame.maxY() - p.y + v->_boundsOrigin.y};
+             v->orientedAsSuperview() ? p.y - v->_frame.minY() + v->_boundsOrigin.y
+                                      : v->_frame.maxY() - p.y + v->_boundsOrigin.y};
     }
     return p;
 }

@@ -152,7 +152,9 @@ void Window::sendEvent(const Event& e)
             if (e.modifierFlags & (kCommandKeyMask | kControlKeyMask))
                 if (Menu* menu = _app.mainMenu())
                     if (MenuItem* item = menu->itemForKeyEquivalent(e)) {
-                        _app.sendAction(item->command(), item->target(), item);
+                        // A disabled item's key does nothing and goes no further.
+                        if (_app.validateAction(item->command(), item->target(), item))
+                            _app.sendAction(item->command(), item->target(), item);
                         return;
                     }
             (_firstResponder ? _firstResponder : static_cast<Responder*>(this))->dispatch(e);

@@ -20,6 +20,7 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKPoof.h>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -38,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -465,6 +467,57 @@ TEST_F(HelloViewerTest, AnIsolatedCardIsShownAloneUntilIsolatedAgain)
         ASSERT_TRUE(waitForNewFrame(before));
         EXPECT_EQ(cardsShown(), all);
     }
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
+// A puff played over the canvas is drawn by the viewer over its picture,
+// grows and fades, and once a third of a second has passed the picture is
+// as it was (the main loop's clock, advanced by hand).
+TEST_F(HelloViewerTest, APuffIsDrawnOverTheCanvasAndGoneAfterAThirdOfASecond)
+{
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+    QVDocument* core = document->getDocument();
+    viewer->setDocument(core);
+    viewer->setViewerState(core->getViewerState(0));
+    viewer->selectCamera(0, false);
+    window.contentView()->addSubview(viewer);
+    viewer->zoomToOneHundred();
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames({viewer.get()}));
+    const std::shared_ptr<KWBitmap> before = bitmapOf(ui::offscreen::renderToImage(window));
+
+    // Between the two cards, on the frame's background.
+    HKClearRecordedPoofs();
+    HKPoofAtViewLocation(400, 300, viewer.get(), true);
+    ASSERT_EQ(HKPoofsPlayingIn(viewer.get()).size(), 1u);
+    auto lighter = [&](const KWBitmap& b, int x, int y) {
+        return at(b, x, y)[0] - at(*before, x, y)[0];
+    };
+    const std::shared_ptr<KWBitmap> start = bitmapOf(ui::offscreen::renderToImage(window));
+    EXPECT_GT(lighter(*start, 400, 300), 100) << "the puff's centre";
+    EXPECT_GT(lighter(*start, 406, 300), 40) << "inside its first radius of 8";
+    EXPECT_EQ(lighter(*start, 420, 300), 0) << "outside it";
+
+    // Halfway: larger and fainter.
+    ui::offscreen::advance(application, 150);
+    const std::shared_ptr<KWBitmap> half = bitmapOf(ui::offscreen::renderToImage(window));
+    EXPECT_GT(lighter(*half, 415, 300), 0) << "within the radius of 16 now";
+    EXPECT_LT(lighter(*half, 400, 300), lighter(*start, 400, 300));
+    EXPECT_GT(lighter(*half, 400, 300), 0);
+
+    // Over: the picture as before, and the viewer stops redrawing for it.
+    for (int i = 0; i < 20; ++i)
+        ui::offscreen::advance(application, 20);
+    EXPECT_TRUE(HKPoofsPlayingIn(viewer.get()).empty());
+    const std::shared_ptr<KWBitmap> after = bitmapOf(ui::offscreen::renderToImage(window));
+    int changed = 0;
+    for (int y = 270; y < 330; ++y)
+        for (int x = 370; x < 430; ++x)
+            changed += std::memcmp(at(*after, x, y), at(*before, x, y), 3) != 0 ? 1 : 0;
+    EXPECT_EQ(changed, 0);
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
     viewer->removeFromSuperview();
     loop.runUntilIdle();

@@ -6,6 +6,7 @@
 
 #include <Talvex/Application/QVDebugWindowController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGuide.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -29,6 +30,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelRef.h>
 
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
@@ -312,6 +314,134 @@ TEST_F(ViewerEventTest, ACommittedChangeSettlesTheInsetViewByItsMode)
     viewer->notify(0x10);
     EXPECT_EQ(state()->getOverlayOptions(), b15 | b11);
     QVPreferenceManager::Instance()->setInsetViewMode(0);
+}
+
+TEST_F(ViewerEventTest, AnInteractiveChangeShowsTheInsetViewByItsModeAndWhatChanged)
+{
+    // Two cameras make the scene a 3-D one; the view looks through the first.
+    QVScene& scene = *document.getScene();
+    auto* looked = new QVCamera(nullptr, "Looked", 0);
+    auto* other = new QVCamera(nullptr, "Other", 0);
+    scene.addRootNodeBefore(looked, nullptr);
+    scene.addRootNodeBefore(other, nullptr);
+    ASSERT_TRUE(scene.has3DObjects(true));
+    state()->setCameraType(looked->getInstanceID());
+    const std::uint32_t b10 = 1u << 10, b11 = 1u << 11, b15 = 1u << 15;
+    QVChannelBase* const none = nullptr;
+    struct Case {
+        const char* what;
+        unsigned mode;
+        QVChannelBase* changed;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"mode 2, nothing recorded", 2, none, true},
+        {"mode 1, nothing recorded", 1, none, false},
+        {"mode 1, any channel", 1, &looked->getAngleOfViewChannel(), true},
+        {"mode 0, the looked-through camera's lens", 0, &looked->getAngleOfViewChannel(), false},
+        {"mode 0, another camera's lens", 0, &other->getAngleOfViewChannel(), true},
+        {"mode 0, a transform", 0, &looked->getPositionChannel().getX(), true},
+        {"mode 0, nothing recorded", 0, none, false},
+    };
+    for (const Case& c : cases) {
+        QVPreferenceManager::Instance()->setInsetViewMode(c.mode);
+        document.getLastModifiedChannels().clear();
+        if (c.changed)
+            document.getLastModifiedChannels().push_back(QVChannelRef(c.changed, scene.getRootChannel()));
+        state()->setOverlayOptions(b15 | b11);
+        viewer->notify(0x4);
+        EXPECT_EQ(state()->getOverlayOptions(), c.shows ? b15 | b11 | b10 : b15 | b11) << c.what;
+    }
+    // Looking through the scene's active camera, that camera is the one.
+    state()->setCameraType(0);
+    const std::uint32_t active = scene.getActiveCamera(scene.getCurrentTime());
+    QVCamera* activeCamera = active == looked->getInstanceID() ? looked : other;
+    QVCamera* inactive = activeCamera == looked ? other : looked;
+    for (QVCamera* camera : {activeCamera, inactive}) {
+        document.getLastModifiedChannels().assign(
+            1, QVChannelRef(&camera->getAngleOfViewChannel(), scene.getRootChannel()));
+        state()->setOverlayOptions(b15 | b11);
+        viewer->notify(0x4);
+        EXPECT_EQ((state()->getOverlayOptions() & b10) != 0, camera == inactive) << camera->getName().toUTF8();
+    }
+    // A committed change (flag 8 too) is no interactive one: nothing shows.
+    document.getLastModifiedChannels().assign(1, QVChannelRef(&inactive->getAngleOfViewChannel(), scene.getRootChannel()));
+    state()->setOverlayOptions(b15 | b11);
+    viewer->notify(0x4 | 0x8);
+    EXPECT_EQ(state()->getOverlayOptions(), b15 | b11);
+    document.getLastModifiedChannels().clear();
+    QVPreferenceManager::Instance()->setInsetViewMode(0);
+}
+
+namespace {
+// Stands in for the expose and drop-zones overlays that come with drag and drop.
+class SwitchingOverlay : public QVOverlay {
+public:
+    SwitchingOverlay(std::string name, Log& log) : QVOverlay(nullptr, nullptr, nullptr, nullptr), _name(std::move(name)), _log(log) {}
+    void enable(int mode, void* pasteboard, void* info) override
+    {
+        _log.add(_name + " enable " + std::to_string(mode) + (pasteboard || info ? " with a drag" : ""));
+    }
+    void disable() override { _log.add(_name + " disable"); }
+
+private:
+    std::string _name;
+    Log& _log;
+};
+/// The log the registered drop-zones stand-in writes to.
+Log* gSwitchingLog = nullptr;
+} // namespace
+
+TEST_F(ViewerEventTest, ANewSelectionEndsExposeAndShowsTheDropZones)
+{
+    gSwitchingLog = &log;
+    const QVCanvasClassMaker previous = QVCanvasClassMakerFor("QVDropZonesOverlay");
+    QVRegisterCanvasClass("QVDropZonesOverlay", [](QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*,
+                                                   HKObjectDelegate*) -> std::unique_ptr<QVUIObject> {
+        return std::make_unique<SwitchingOverlay>("zones", *gSwitchingLog);
+    });
+    // Joining a window shows the drop zones.
+    viewer->removeFromSuperview();
+    window.contentView()->addSubview(viewer);
+    ASSERT_NE(viewer->getDropZonesOverlay(), nullptr);
+    EXPECT_TRUE(viewer->areDropZonesEnabled());
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"zones enable 2"}));
+    EXPECT_FALSE(viewer->isExposeEnabled());
+
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool expose;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"a selection change", 0x20, false, {"zones enable 2"}},
+        {"a selection change in expose", 0x20, true, {"expose disable", "zones enable 2", "zones enable 2"}},
+        {"a change of objects in expose", 0x10, true, {"expose disable", "zones enable 2"}},
+        {"a change of objects", 0x10, false, {}},
+        {"a committed change", 0x8 | 0x20, true, {}},
+    };
+    const KWUUID exposeID = QVGLViewerOSC::overlayComponentIDOf("QVExposeOverlay");
+    for (const Case& c : cases) {
+        QVOverlay* expose = nullptr;
+        if (c.expose) {
+            auto made = std::make_unique<SwitchingOverlay>("expose", log);
+            expose = made.get();
+            viewer->addOverlayWithPriority(std::move(made), exposeID);
+            ASSERT_TRUE(viewer->isExposeEnabled());
+        }
+        log.lines.clear();
+        viewer->notify(c.flags);
+        EXPECT_EQ(log.lines, c.want) << c.what;
+        if (expose)
+            viewer->removeOverlay(expose);
+    }
+    // The drop zones go away with the view's window.
+    viewer->removeFromSuperview();
+    EXPECT_FALSE(viewer->areDropZonesEnabled());
+    window.contentView()->addSubview(viewer);
+    QVRegisterCanvasClass("QVDropZonesOverlay", previous);
+    gSwitchingLog = nullptr;
 }
 
 TEST_F(ViewerEventTest, TheRulersOptionRefitsAFittedCanvas)

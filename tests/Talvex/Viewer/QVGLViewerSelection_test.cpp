@@ -7,9 +7,11 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -26,6 +28,8 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/Context.h>
@@ -295,13 +299,17 @@ public:
         : HKOnScreenControl(host, view, object, channel), classID(id)
     {
     }
+    /// Whether the object's outline shows beside the control (the kit's
+    /// answer, NO, unless a test asks otherwise).
+    static inline bool showsOutline = false;
+    bool showSelectedOSC() override { return showsOutline; }
     KWUUID classID;
 };
 
 class StandInComponent : public QVOnScreenControlComponent {
 public:
-    StandInComponent(const KWUUID& id, bool isolation)
-        : QVOnScreenControlComponent(id, QVUIOwnerTypeID("QVElement"), KWString("stand-in"), isolation, false)
+    StandInComponent(const KWUUID& id, bool isolation, const KWUUID& owner = QVUIOwnerTypeID("QVElement"))
+        : QVOnScreenControlComponent(id, owner, KWString("stand-in"), isolation, false)
     {
     }
     bool validate(QVChannelBase*) override { return true; }
@@ -311,6 +319,29 @@ public:
         return std::make_unique<StandInControl>(getClassID(), host, view, object, channel);
     }
 };
+
+/// Stand-ins for the controls of one effect class and one behaviour class;
+/// they validate only while their test runs.
+bool gObjectStandInsOn = false;
+const KWUUID kEffectControl{0x0E0E0E0Eu, 1u, 2u, 3u};
+const KWUUID kBehaviourControl{0x0B0B0B0Bu, 1u, 2u, 3u};
+
+class ObjectStandInComponent : public StandInComponent {
+public:
+    ObjectStandInComponent(const KWUUID& id, const KWUUID& owner) : StandInComponent(id, true, owner) {}
+    bool validate(QVChannelBase*) override { return gObjectStandInsOn; }
+};
+
+void registerObjectStandIns(const KWUUID& effectClass, const KWUUID& behaviourClass)
+{
+    static const bool once = [&] {
+        QVUIComponents& registry = QVUIComponents::getInstance();
+        registry.addUIComponent(std::make_unique<ObjectStandInComponent>(kEffectControl, effectClass));
+        registry.addUIComponent(std::make_unique<ObjectStandInComponent>(kBehaviourControl, behaviourClass));
+        return true;
+    }();
+    (void)once;
+}
 
 void registerStandIns()
 {
@@ -322,6 +353,15 @@ void registerStandIns()
         return true;
     }();
     (void)once;
+}
+
+KWUUID builtInClass(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    ADD_FAILURE() << "no built-in factory " << factoryName;
+    return KWUUID();
 }
 
 std::vector<KWUUID> idsOf(const std::vector<QVOnScreenControlComponent*>& list)
@@ -432,6 +472,120 @@ TEST_F(ControlSetTest, CyclingStepsThroughTheCommonClassesAndWrapsByTheModes)
     viewer->cycleOSCsForward();
     EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
     EXPECT_EQ(viewer->currentOSCClass(), kTransform);
+}
+
+TEST_F(ControlSetTest, AnIsolatedNodeAmongTheSelectionDropsTheClassesThatDoNotStayAvailable)
+{
+    QVSceneNode* layer = title->getParent();
+    ASSERT_NE(layer, nullptr);
+    viewer->isolateObject(layer, false);
+    ASSERT_EQ(viewer->getIsolatedNode(), layer);
+    // Only the isolated node and what is inside it show controls.
+    EXPECT_TRUE(viewer->showOSCsForNode(layer, true));
+    EXPECT_FALSE(viewer->showOSCsForNode(layer, false));
+    EXPECT_TRUE(viewer->showOSCsForNode(title, false));
+    EXPECT_FALSE(viewer->showOSCsForNode(background, true));
+    EXPECT_FALSE(viewer->showOSCsForNode(nullptr, true));
+
+    struct Case {
+        const char* what;
+        std::vector<QVSceneNode*> selection;
+        std::vector<KWUUID> common;
+    };
+    const Case cases[] = {
+        {"inside the isolated layer", {title}, {kTransform, kTransform3D, kOther}},
+        {"outside it: nothing", {background}, {}},
+        {"inside and outside: the inside counts", {title, background}, {kTransform, kTransform3D, kOther}},
+        {"the isolated layer itself: its class that does not stay is dropped", {layer}, {kTransform, kTransform3D}},
+        {"the layer and what it holds", {title, layer}, {kTransform, kTransform3D}},
+    };
+    for (const Case& c : cases) {
+        scene->clearSelection();
+        for (QVSceneNode* node : c.selection)
+            scene->selectObject(node, true, false);
+        std::vector<QVOnScreenControlComponent*> common;
+        viewer->commonOnScreenControls(common);
+        EXPECT_EQ(idsOf(common), c.common) << c.what;
+    }
+    // The built controls follow: nothing for the node outside.
+    viewer->setCurrentOSCClass(kOther);
+    scene->clearSelection();
+    scene->selectObject(background, false, false);
+    viewer->updateOnScreenControls();
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+    // Isolated again, the layer gives the view back: everything shows.
+    viewer->isolateObject(layer, false);
+    EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
+    EXPECT_TRUE(viewer->showOSCsForNode(background, false));
+    scene->clearSelection();
+}
+
+TEST_F(ControlSetTest, SelectedEffectsAndBehavioursWithControlsStartInAdjustModeWithAnOutline)
+{
+    const KWUUID effectClass = builtInClass("QVPrimatteRT_Factory");
+    const KWUUID behaviourClass = builtInClass("QVNULLBehavior_Factory");
+    registerObjectStandIns(effectClass, behaviourClass);
+    gObjectStandInsOn = true;
+    QVEffect* effect = app.createEffect(effectClass, KWString("Key"), 0);
+    QVBehavior* behaviour = app.createBehavior(behaviourClass, KWString("Still"), 0);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(behaviour, nullptr);
+    title->addEffect(effect, nullptr);
+    title->addBehavior(behaviour, nullptr);
+
+    auto controlsNow = [&] {
+        std::vector<std::string> names;
+        for (HKOnScreenControl* c : viewer->onScreenControls()) {
+            if (auto* standIn = dynamic_cast<StandInControl*>(c))
+                names.push_back(standIn->classID == kEffectControl      ? "effect"
+                                : standIn->classID == kBehaviourControl ? "behaviour"
+                                                                        : "object");
+            else if (auto* outline = dynamic_cast<QVSelectedOSC*>(c))
+                names.push_back(std::string("outline") + (outline->isLocked() ? " locked" : "") +
+                                (outline->isEffectSelected() ? " effect" : ""));
+        }
+        return names;
+    };
+    struct Case {
+        const char* what;
+        bool effectSelected, behaviourSelected, effectLocked, outline;
+        std::uint32_t state;
+        std::vector<std::string> controls;
+    };
+    const Case cases[] = {
+        {"an effect", true, false, false, false, 2, {"effect", "outline effect"}},
+        {"a behaviour whose control shows no outline", false, true, false, false, 2, {"behaviour"}},
+        {"a behaviour whose control shows the outline", false, true, false, true, 2, {"behaviour", "outline"}},
+        {"both", true, true, false, false, 2, {"effect", "behaviour"}},
+        {"both, with the outline", true, true, false, true, 2, {"effect", "behaviour", "outline effect"}},
+        {"a locked effect: no control, a locked outline", true, false, true, false, 2, {"outline locked effect"}},
+        {"neither: object mode", false, false, false, false, 4, {"object"}},
+    };
+    viewer->setCurrentOSCClass(kOther);
+    for (const Case& c : cases) {
+        scene->clearSelection();
+        scene->selectObject(title, false, false);
+        c.effectSelected ? effect->select() : effect->deselect();
+        c.behaviourSelected ? behaviour->select() : behaviour->deselect();
+        effect->getRootChannel()->lock(c.effectLocked);
+        StandInControl::showsOutline = c.outline;
+        viewer->onScreenControlsSelectionChanged();
+        EXPECT_EQ(viewer->getOSCState(), c.state) << c.what;
+        EXPECT_EQ(controlsNow(), c.controls) << c.what;
+    }
+    effect->getRootChannel()->lock(false);
+    StandInControl::showsOutline = false;
+
+    // A hidden node's effects show no controls: object mode.
+    scene->clearSelection();
+    scene->selectObject(title, false, false);
+    effect->select();
+    title->getRootChannel()->setFlag(kQVChannelFlagHidden, true);
+    viewer->onScreenControlsSelectionChanged();
+    EXPECT_EQ(viewer->getOSCState(), 4u);
+    title->getRootChannel()->setFlag(kQVChannelFlagHidden, false);
+    gObjectStandInsOn = false;
+    scene->clearSelection();
 }
 
 } // namespace qvglviewerselection_test

@@ -14,7 +14,9 @@ struct FakePeer final : ui::WindowPeer {
     void invalidate(const ui::Rect& r) override { dirty = dirty.united(r); }
     void displayNow(const ui::Rect&) override { ++displays; }
     double backingScale() const override { return scale; }
+    void setMenuBar(ui::Menu* menu) override { bar = menu; }
     ui::Rect dirty;
+    ui::Menu* bar = nullptr;
     int displays = 0;
     double scale = 1;
 };

@@ -133,6 +133,39 @@ TEST_F(ResponderTest, KeyEquivalentsOfTheMainMenuComeBeforeTheFirstResponder)
     EXPECT_EQ(v->log, (std::vector<std::string>{"key a"}));
 }
 
+TEST_F(ResponderTest, TheMainWindowShowsTheMainMenusBarAndHandsItOnToTheNextMainWindow)
+{
+    Application app(backend, loop);
+    Window first(app, Rect(0, 0, 100, 100));
+    Window second(app, Rect(0, 0, 100, 100));
+    Panel panel(app, Rect(0, 0, 50, 50));
+    auto barOf = [](const Window& w) { return static_cast<uitest::FakePeer*>(w.peer())->bar; };
+    auto menu = std::make_shared<Menu>();
+
+    first.makeKeyAndOrderFront();
+    EXPECT_EQ(barOf(first), nullptr) << "no main menu yet";
+    app.setMainMenu(menu);
+    EXPECT_EQ(barOf(first), menu.get()) << "set while a window is main";
+
+    // A panel becomes key but not main: the bar stays.
+    panel.makeKeyAndOrderFront();
+    EXPECT_EQ(barOf(first), menu.get());
+    EXPECT_EQ(barOf(panel), nullptr);
+
+    second.makeKeyAndOrderFront();
+    EXPECT_EQ(barOf(first), nullptr);
+    EXPECT_EQ(barOf(second), menu.get());
+
+    // Ordered out, the main window gives it up; the next main window takes it.
+    second.orderOut();
+    EXPECT_EQ(barOf(second), nullptr);
+    first.makeKeyAndOrderFront();
+    EXPECT_EQ(barOf(first), menu.get());
+
+    app.setMainMenu(nullptr);
+    EXPECT_EQ(barOf(first), nullptr);
+}
+
 TEST_F(ResponderTest, DragsAndTheMouseUpGoToTheViewThatHadTheMouseDown)
 {
     Application app(backend, loop);

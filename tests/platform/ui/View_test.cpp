@@ -156,3 +156,49 @@ TEST_F(ViewTest, CallsOffTheMainThreadThrow)
 }
 
 } // namespace
+
+namespace {
+struct UnflippedView : ui::View {
+    using ui::View::View;
+    bool isFlipped() const override { return false; }
+};
+} // namespace
+
+// Each view measures y its own way, whatever the views between it and the
+// window: a flipped view from its top edge, an unflipped one from its
+// bottom edge. Conversions, hit tests and drawing all agree on it.
+TEST(ViewOrientation, EveryViewMeasuresYItsOwnWayWhateverItsSuperviews)
+{
+    // Window space 400 high: an unflipped view at y 100 (window) holds a
+    // flipped one 50 up from its bottom edge and an unflipped one beside it.
+    auto outer = std::make_shared<UnflippedView>(ui::Rect(0, 100, 300, 200));
+    auto flipped = std::make_shared<ui::View>(ui::Rect(10, 50, 100, 80));
+    auto unflipped = std::make_shared<UnflippedView>(ui::Rect(150, 50, 100, 80));
+    outer->addSubview(flipped);
+    outer->addSubview(unflipped);
+    // In window space the inner views span y 170 to 250 (outer's bottom is
+    // at 300; they start 50 above it and are 80 high).
+    EXPECT_EQ(flipped->convertRectToWindow(flipped->bounds()), ui::Rect(10, 170, 100, 80));
+    EXPECT_EQ(unflipped->convertRectToWindow(unflipped->bounds()), ui::Rect(150, 170, 100, 80));
+    struct Case {
+        const ui::View* view;
+        ui::Point local;
+        ui::Point window;
+    };
+    const Case cases[] = {
+        {flipped.get(), {5, 10}, {15, 180}},    // 10 below its top edge
+        {unflipped.get(), {5, 10}, {155, 240}}, // 10 above its bottom edge
+        {outer.get(), {5, 10}, {5, 290}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.view->convertToWindow(c.local), c.window);
+        EXPECT_EQ(c.view->convertFromWindow(c.window), c.local);
+    }
+    EXPECT_EQ(flipped->convertTo({5, 10}, unflipped.get()), (ui::Point{-135, 70}));
+    // A hit test from the window's side lands where the conversion does.
+    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 400, 400));
+    root->addSubview(outer);
+    EXPECT_EQ(root->hitTest({15, 180}), flipped.get());
+    EXPECT_EQ(root->hitTest({155, 240}), unflipped.get());
+    EXPECT_EQ(root->hitTest({155, 160}), outer.get()) << "above the inner views";
+}

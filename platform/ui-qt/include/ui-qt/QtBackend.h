@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QMenuBar;
+
 namespace ui {
 class Window;
 }
@@ -61,5 +63,8 @@ UI_QT_EXPORT bool waitUntilDrawn(Window& window, int timeoutMs = 30000);
 UI_QT_EXPORT Image grabWindow(Window& window);
 /// How many times the window has painted.
 UI_QT_EXPORT int paintCount(const Window& window);
+/// The menu bar the window shows over its content (the main window's, made
+/// from the application's main menu), or null.
+UI_QT_EXPORT QMenuBar* menuBarOf(const Window& window);
 
 } // namespace ui::qt

@@ -39,7 +39,12 @@ public:
     void makeKey(Window* w);
 
     Menu* mainMenu() const { return _mainMenu.get(); }
-    void setMainMenu(std::shared_ptr<Menu> menu) { _mainMenu = std::move(menu); }
+    /// The main menu: its items' submenus are the menus of the menu bar,
+    /// which the main window shows (and the next main window once another
+    /// becomes main). Null removes the bar.
+    void setMainMenu(std::shared_ptr<Menu> menu);
+    /// The main menu's top-level items changed: the bar shows them again.
+    void mainMenuChanged();
 
     /// The responder that would perform the command: `target` when given,
     /// else along the key window's chain (first responder … window), then
@@ -70,12 +75,17 @@ public:
     void windowOrderedOut(Window* w);
 
 private:
+    /// Moves the menu bar to the window that is main now.
+    void placeMenuBar();
+
     Backend& _backend;
     rt::MainLoop& _loop;
     std::vector<Window*> _windows;
     Window* _key = nullptr;
     Window* _main = nullptr;
     std::shared_ptr<Menu> _mainMenu;
+    /// The window that shows the menu bar.
+    Window* _menuBarWindow = nullptr;
     bool _spaceDown = false;
     std::vector<std::string> _cursorStack;
     std::string _cursor;

@@ -10,6 +10,7 @@
 namespace ui {
 
 class GLView;
+class Menu;
 class Window;
 
 /// The native side of a window, made by the back-end.
@@ -25,6 +26,10 @@ public:
     /// Draws the dirty part of the window (at least `rect`) before returning.
     virtual void displayNow(const Rect& rect) = 0;
     virtual double backingScale() const = 0;
+    /// Shows the menu as the window's menu bar, its items' submenus as the
+    /// bar's menus; null removes the bar. The menu outlives its use here.
+    /// Back-ends without menu bars ignore it.
+    virtual void setMenuBar(Menu* menu);
 };
 
 /// The native side of a GL view: its context and drawing surface.

@@ -76,12 +76,18 @@ public:
     virtual View* hitTest(Point p);
     /// Maps between this view's bounds coordinates and the window's (or,
     /// with a view, that view's) coordinates.
+    /// Conversions go through every view between, each turning y over when
+    /// its orientation differs from its superview's (the window counts as
+    /// flipped).
     Point convertToWindow(Point p) const;
     Point convertFromWindow(Point p) const;
     Point convertTo(Point p, const View* other) const;
     Point convertFrom(Point p, const View* other) const;
     Rect convertRectToWindow(const Rect& r) const;
     Rect convertRectFromWindow(const Rect& r) const;
+    /// Whether the view's y runs as its superview's does (as the window's
+    /// for a view without one).
+    bool orientedAsSuperview() const;
 
     /// Pixels per point of the window (1 without one).
     double backingScale() const;

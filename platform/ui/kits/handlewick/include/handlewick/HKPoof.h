@@ -15,10 +15,22 @@ class View;
 inline constexpr double HKPoofDuration = 0.3;
 
 /// Plays the puff at point (x, y) of view (view points, the view's own
-/// coordinates); animate NO shows nothing but still records the puff.
+/// coordinates, y down): the view draws it over its picture with
+/// HKDrawPoofs while it plays. animate NO records the puff but shows
+/// nothing.
 HK_EXPORT void HKPoofAtViewLocation(double x, double y, ui::View* view, bool animate);
+/// The animated puffs of the view still playing now, oldest first.
+HK_EXPORT std::vector<struct HKPoofRecord> HKPoofsPlayingIn(const ui::View* view);
+/// Draws the view's puffs that still play into the current GL context,
+/// whose projection maps the view's pixels (origin at the bottom left,
+/// `pixelHeight` high, `scale` pixels a point), blending over what is
+/// there; answers whether any played (the view draws again shortly then).
+HK_EXPORT bool HKDrawPoofs(const ui::View* view, double scale, double pixelHeight);
+/// Forgets the puffs of a view that goes away.
+HK_EXPORT void HKForgetPoofsOf(const ui::View* view);
 
-/// One puff played: where, in which view, and when (seconds of the kit's clock).
+/// One puff played: where, in which view, and when (seconds of the main
+/// loop's clock, or of the steady clock without a main loop).
 struct HKPoofRecord {
     double x = 0.0;
     double y = 0.0;

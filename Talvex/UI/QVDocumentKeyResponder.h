@@ -1,0 +1,36 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <ui/Responder.h>
+
+class QVCanvasModule;
+class QVProjectWindowController;
+class QVSceneNode;
+
+/// The responder behind a project window in the responder chain: the
+/// application's menus reach the window's modules through it whatever view
+/// has the keyboard. It forwards the View menu's canvas commands (overlay
+/// and onscreen-control options, snapping) to the window's canvas module,
+/// which validates them and marks their items, and isolates objects in the
+/// active viewer.
+class QV_EXPORT QVDocumentKeyResponder : public ui::Responder {
+public:
+    explicit QVDocumentKeyResponder(QVProjectWindowController& controller);
+    ~QVDocumentKeyResponder() override;
+
+    /// The active viewer shows the node alone, or, when it already does,
+    /// returns to the camera it used before. Nothing for a null node.
+    void isolateObject(QVSceneNode* node);
+    /// Isolates the scene's current object.
+    void isolateCurrentObject();
+
+    /// The commands forwarded to the canvas module, in no particular order.
+    static const char* const kCanvasCommands[];
+    static const int kCanvasCommandCount;
+
+private:
+    QVCanvasModule* canvas() const;
+
+    QVProjectWindowController& _controller;
+};

@@ -1,0 +1,260 @@
+// The application's main menu over a project window of samples/hello in an
+// offscreen window: the View menu's items show the active viewer's overlay
+// switches, choosing one (or its key) switches the overlay in the viewer
+// and its state, the 3-D items wait for 3-D objects, and the switches are
+// saved with the project.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVRulersOverlay.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVFactories.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace qvmainmenu_test {
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        application.setMainMenu(QVMakeMainMenu());
+    }
+    void TearDown() override
+    {
+        closeWindow();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+    /// samples/hello, or a new project with an empty path.
+    void openWindow(const std::string& sample)
+    {
+        document = std::make_unique<QVObjCDocument>();
+        if (!sample.empty()) {
+            std::string why;
+            ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + sample,
+                                              kQVProjectTypeIdentifier, &why))
+                << why;
+        }
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 800));
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        controller->showInWindow(*window);
+        window->makeKeyAndOrderFront();
+        loop.runUntilIdle();
+        viewer = controller->mainCanvasModule()->activeView();
+        ASSERT_NE(viewer, nullptr);
+        state = viewer->getViewerState();
+        ASSERT_NE(state, nullptr);
+    }
+    void closeWindow()
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        if (controller)
+            controller->close();
+        controller.reset();
+        window.reset();
+        document.reset();
+        loop.runUntilIdle();
+    }
+    ui::Menu& viewMenu() const
+    {
+        ui::Menu* main = application.mainMenu();
+        EXPECT_NE(main, nullptr);
+        EXPECT_EQ(main->items().size(), 1u);
+        EXPECT_EQ(main->items().at(0)->title(), "View");
+        return *main->items().at(0)->submenu();
+    }
+    ui::MenuItem* item(const std::string& title) const
+    {
+        for (const auto& i : viewMenu().items())
+            if (i->title() == title)
+                return i.get();
+        ADD_FAILURE() << "no item \"" << title << "\"";
+        return nullptr;
+    }
+    bool bit(int n) const { return (state->getOverlayOptions() >> n) & 1u; }
+    bool choose(ui::MenuItem* i) { return application.sendAction(i->command(), i->target(), i); }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<ui::Window> window;
+    std::unique_ptr<QVProjectWindowController> controller;
+    QVGLViewer* viewer = nullptr;
+    QVViewerState* state = nullptr;
+};
+
+TEST_F(MainMenuTest, TheViewMenusOverlayItemsShowAndSwitchTheActiveViewersOverlays)
+{
+    openWindow("hello/hello.plxn");
+    struct Case {
+        const char* title;
+        int bit;
+        const char* overlay;
+    };
+    const Case cases[] = {
+        {"Show Rulers", 4, "QVRulersOverlay"},        {"Show Guides", 2, "QVGuidesOverlay"},
+        {"Show Dynamic Guides", 3, "QVSmartGuidesOverlay"}, {"Show Grid", 1, "QVGridOverlay"},
+        {"Show Safe Zones", 5, "QVSafeZonesOverlay"}, {"Show Film Zone", 6, "QVFilmZonesOverlay"},
+    };
+    // samples/hello keeps rulers, guides, dynamic guides and safe zones on.
+    EXPECT_TRUE(bit(4) && bit(5) && bit(2));
+    EXPECT_FALSE(bit(1) || bit(6));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ui::MenuItem* i = item(c.title);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->tag(), c.bit);
+        const KWUUID id = QVGLViewerOSC::overlayComponentIDOf(c.overlay);
+        for (int round = 0; round < 2; ++round) {
+            const bool on = bit(c.bit);
+            application.updateMenus();
+            EXPECT_TRUE(i->isEnabled());
+            EXPECT_EQ(i->state(), on ? ui::ControlState::on : ui::ControlState::off);
+            EXPECT_EQ(viewer->overlayWithComponentID(id) != nullptr, on);
+            ASSERT_TRUE(choose(i));
+            EXPECT_EQ(bit(c.bit), !on);
+            EXPECT_EQ(viewer->overlayWithComponentID(id) != nullptr, !on);
+        }
+    }
+
+    // The key of "Show Rulers" does the same, whichever view has the keyboard.
+    ui::Event key;
+    key.type = ui::EventType::keyDown;
+    key.characters = "R";
+    key.charactersIgnoringModifiers = "r";
+    key.modifierFlags = ui::kCommandKeyMask | ui::kShiftKeyMask;
+    window->makeFirstResponder(nullptr);
+    window->sendEvent(key);
+    loop.runUntilIdle();
+    EXPECT_FALSE(bit(4));
+    EXPECT_EQ(viewer->rulers(), nullptr);
+    window->sendEvent(key);
+    loop.runUntilIdle();
+    EXPECT_TRUE(bit(4));
+    EXPECT_NE(viewer->rulers(), nullptr);
+
+    // Snapping follows the viewer state's switch.
+    ui::MenuItem* snapping = item("Snapping");
+    ASSERT_NE(snapping, nullptr);
+    const bool snaps = state->isSnapping();
+    application.updateMenus();
+    EXPECT_EQ(snapping->state() == ui::ControlState::on, snaps);
+    ASSERT_TRUE(choose(snapping));
+    EXPECT_EQ(state->isSnapping(), !snaps);
+}
+
+TEST_F(MainMenuTest, TheThreeDItemsWaitForThreeDObjectsAndTheSwitchesAreSavedWithTheProject)
+{
+    openWindow("");
+    QVScene* scene = document->getDocument()->getScene();
+    ASSERT_FALSE(scene->has3DObjects(false));
+    const char* const threeD[] = {"Show 3D Overlays", "Show Lights and Cameras", "Show Camera Options",
+                                  "Show Compass", "Show Inset View"};
+    application.updateMenus();
+    for (const char* title : threeD)
+        EXPECT_FALSE(item(title)->isEnabled()) << title;
+    EXPECT_TRUE(item("Show Rulers")->isEnabled());
+    scene->addRootNodeBefore(new QVCamera(nullptr, "Camera", 0), nullptr);
+    ASSERT_TRUE(scene->has3DObjects(true));
+    application.updateMenus();
+    for (const char* title : threeD)
+        EXPECT_TRUE(item(title)->isEnabled()) << title;
+
+    // Grid on and rulers off through the menu, then saved and read back.
+    int index = -1;
+    for (int k = 0; k < 4; ++k)
+        if (document->getDocument()->getViewerState(k) == state)
+            index = k;
+    ASSERT_GE(index, 0) << "the active viewer's state is one of the document's";
+    if (!bit(1))
+        ASSERT_TRUE(choose(item("Show Grid")));
+    if (bit(4))
+        ASSERT_TRUE(choose(item("Show Rulers")));
+    const std::uint32_t options = state->getOverlayOptions();
+    EXPECT_TRUE(bit(1));
+    EXPECT_FALSE(bit(4));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("qvmainmenu-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "menu.plxn").string();
+    std::string why;
+    ASSERT_TRUE(document->writeToURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    QVObjCDocument reread;
+    ASSERT_TRUE(reread.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    EXPECT_EQ(reread.getDocument()->getViewerState(index)->getOverlayOptions(), options);
+    std::filesystem::remove_all(folder);
+}
+
+// The rulers of a single view keep no split-pane margin, whatever number
+// the project file gives the single layout (samples/hello keeps 0): the top
+// ruler is the view's top 16 rows. The panes of a split layout keep theirs.
+TEST_F(MainMenuTest, TheTopRulerOfASingleViewIsTheViewsTopRowsWhateverItsLayoutNumber)
+{
+    openWindow("hello/hello.plxn");
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_EQ(canvas->getSubViewLayout(), 0) << "the sample's single layout";
+    auto topOfImage = [&] {
+        QVGLViewer* active = canvas->activeView();
+        auto* rulers = dynamic_cast<QVRulersOverlay*>(active ? active->rulers() : nullptr);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        EXPECT_TRUE(rulers && rulers->imageBox(x1, y1, x2, y2));
+        return active->getPixelBounds().height - y2;
+    };
+    EXPECT_EQ(topOfImage(), 16) << "layout 0";
+    canvas->setSubViewLayout(1);
+    EXPECT_EQ(topOfImage(), 16) << "layout 1";
+    canvas->setSubViewLayout(7);
+    EXPECT_EQ(topOfImage(), 20) << "a pane of the quad";
+    // The tool acts for the new active view, not for the view the layout
+    // took away (drawing it went through that view before).
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->viewDelegate(), static_cast<HKViewDelegate*>(canvas->activeView()));
+    loop.runUntilIdle();
+    ui::offscreen::renderToImage(*window);
+    canvas->setSubViewLayout(1);
+}
+
+} // namespace qvmainmenu_test
