@@ -8,6 +8,7 @@
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXGlyphGroup.h>
 #include <Letterloom/TXGlyphGroupRender.h>
+#include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextRender.h>
 #include <Letterloom/TXTextStyle.h>
@@ -195,6 +196,11 @@ void TXTextLayout::prepareForRender(const QVRenderParams& params)
 void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
 {
     TxLock lock(getGroupMutex());
+    // A generator's string may have been generated since for another time
+    // by another render: generate this frame's again under the lock.
+    if (isTextGenerator())
+        if (auto* generator = dynamic_cast<TXTextGenerator*>(this))
+            generator->regenerateIfStale(params);
     if (getString().utf16().empty() && !isTextGenerator())
         return;
     const QVRenderState& renderState = params.getRenderState();

@@ -51,6 +51,9 @@ public:
     double getCropFraction() const override;
 
     double getDuration() const { return _duration; }
+    /// The cameras the animation runs from and to.
+    const KWPtr<VxCamera>& fromCamera() const { return _from; }
+    const KWPtr<VxCamera>& toCamera() const { return _to; }
     KWTime getStartTime() const { return _startTime; }
 
 private:

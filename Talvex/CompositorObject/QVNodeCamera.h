@@ -26,6 +26,8 @@ public:
     void setAnimTime(double t) override;
     /// The viewed node, of any kind, or null.
     virtual QVSceneNode* getNode() const;
+    /// The identifier of the viewed node (it may name no node).
+    std::uint32_t getNodeID() const { return _nodeID; }
 
     void setIsAnimating(bool animating);
     bool isAnimatingView() const { return _animating; }

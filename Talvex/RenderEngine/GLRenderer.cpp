@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
@@ -24,6 +25,7 @@
 
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxEdgeTexture.h>
 #include <Vantrix/VxGraphBuilder.h>
@@ -56,6 +58,7 @@
 #include <rasterine/TextureHandle.h>
 #include <rasterine/TexturePool.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -228,6 +231,53 @@ bool invertProjectivePart(const Matrix& m, Matrix& out)
 NBRef<NBNode> emptyNode()
 {
     return NBMakeRef<NBNode>();
+}
+
+/// Fades every object of the group outside the scene node with the
+/// identifier by the factor: a group of another node is searched, the
+/// node's own groups are kept whole. An object shared between builds is
+/// never written: it is left out when the factor is 0 and kept otherwise.
+void fadeObjectsOutside(VxGroup& group, std::uint32_t nodeID, double factor)
+{
+    for (int i = group.numChildren() - 1; i >= 0; --i) {
+        const KWPtr<VxSceneObject>& child = group.child(i);
+        if (!child || child->elementID[0] == nodeID)
+            continue;
+        if (child->sharedBetweenBuilds) {
+            if (factor <= 0)
+                group.removeChild(i);
+            continue;
+        }
+        if (auto* inner = dynamic_cast<VxGroup*>(child.get()))
+            fadeObjectsOutside(*inner, nodeID, factor);
+        else
+            child->opacity *= factor;
+    }
+}
+
+/// The node a viewer camera looks through, when it is a node camera.
+std::optional<std::uint32_t> viewedNode(const VxCamera* camera)
+{
+    if (const auto* nodeCamera = dynamic_cast<const QVNodeCamera*>(camera))
+        return nodeCamera->getNodeID();
+    return std::nullopt;
+}
+
+/// A view that looks through a scene node shows that node alone; a
+/// transition between two views cross-fades from the first one's node
+/// alone to the second one's.
+void isolateViewedNodes(VxGroup& world, const VxCamera* camera)
+{
+    if (const auto* transition = dynamic_cast<const VxAnimCamera*>(camera)) {
+        const double t = transition->getTime();
+        if (const auto to = viewedNode(transition->toCamera().get()))
+            fadeObjectsOutside(world, *to, t < 0 ? 1.0 : 1.0 - std::min(1.0, t));
+        if (const auto from = viewedNode(transition->fromCamera().get()))
+            fadeObjectsOutside(world, *from, t < 0 ? 0.0 : std::min(1.0, t));
+        return;
+    }
+    if (const auto node = viewedNode(camera))
+        fadeObjectsOutside(world, *node, 0.0);
 }
 
 } // namespace
@@ -468,6 +518,8 @@ NBRef<NBNode> GLRenderer::getFrameNodeForSingleTime(QVScene* scene, QVRenderPara
     } else if (scene) {
         world = scene->buildSceneRenderGraph(&copy);
     }
+    if (world)
+        isolateViewedNodes(*world, copy.getCamera().get());
     copy.state.pixelAspectRatio = pixelAspect;
     copy.clearHashes();
 

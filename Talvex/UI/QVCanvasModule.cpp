@@ -618,6 +618,11 @@ void QVCanvasModule::selectCamera(std::uint32_t type, bool animate)
     if (_activeView)
         _activeView->selectCamera(static_cast<int>(type), animate);
 }
+void QVCanvasModule::isolateObject(QVSceneNode* node)
+{
+    if (_activeView)
+        _activeView->isolateObject(node);
+}
 void QVCanvasModule::resetCamera(void* sender)
 {
     if (_activeView)

@@ -20,6 +20,7 @@ class QVCanvasView;
 class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
+class QVSceneNode;
 class QVChannelBase;
 class QVTool;
 class QVToolbarModule;
@@ -157,6 +158,8 @@ public:
 
     // Forwarded to the active viewer.
     void selectCamera(std::uint32_t type, bool animate);
+    /// The active view shows the node alone, or returns from it.
+    void isolateObject(QVSceneNode* node);
     void resetCamera(void* sender);
     void selectNextCamera(void* sender);
     void selectCurrentCamera(void* sender);

@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVViewerState.h>
 
+#include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -537,9 +538,32 @@ QVSceneNode* QVGLViewer::getIsolatedNode() const
 
 QVSceneNode* QVGLViewer::getIsolatedIncludeAnimating() const
 {
-    // A running transition's destination is not exposed by the transition
-    // camera: the isolated node is the current camera's.
-    return getIsolatedNode();
+    const QVViewerState* state = getViewerState();
+    if (!state)
+        return nullptr;
+    auto* transition = dynamic_cast<VxAnimCamera*>(state->getCurrentCamera().get());
+    if (!transition)
+        return getIsolatedNode();
+    auto* destination = dynamic_cast<QVNodeCamera*>(transition->toCamera().get());
+    return destination ? destination->getNode() : nullptr;
+}
+
+void QVGLViewer::isolateObject(QVSceneNode* node, bool animate)
+{
+    QVViewerState* state = getViewerState();
+    if (!node || !state)
+        return;
+    const std::uint32_t id = node->getInstanceID();
+    if (state->getCameraType() == id)
+        selectCamera(static_cast<int>(state->getPreviousCameraType()), animate);
+    else
+        selectCamera(static_cast<int>(id), animate);
+}
+
+void QVGLViewer::isolateCurrentObject()
+{
+    if (QVScene* scene = getScene())
+        isolateObject(scene->getCurrentObject());
 }
 
 // ---- time and the render manager (outside playback) ----

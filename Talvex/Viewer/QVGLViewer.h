@@ -267,6 +267,12 @@ public:
     KWString getCameraName() const;
     QVSceneNode* getIsolatedNode() const override;
     QVSceneNode* getIsolatedIncludeAnimating() const override;
+    /// Shows the node alone: the view looks through it (animated). Asked
+    /// again for the node the view already looks through, the view returns
+    /// to the camera it used before. Nothing for a null node.
+    void isolateObject(QVSceneNode* node, bool animate = true);
+    /// Isolates the scene's current object.
+    void isolateCurrentObject();
     bool validateMenuItem(const std::string& action, ui::MenuItem* item);
 
     // ---- the painter's view of the viewer ----

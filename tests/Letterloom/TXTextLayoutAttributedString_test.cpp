@@ -24,6 +24,7 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>

@@ -233,3 +233,39 @@ TEST_F(QVGLViewerCameras, FrameAllOnASceneCameraCapturesItsChannels)
     EXPECT_EQ(document().getCaptureDepth(), 0u);
     EXPECT_NEAR(node->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), 300, 1e-6);
 }
+
+TEST_F(QVGLViewerCameras, IsolatingAnObjectAnimatesIntoItAndAgainReturnsToThePreviousCamera)
+{
+    auto* box = new qvcanvastest::StubElement("box", nullptr);
+    scene().addRootNodeBefore(box, nullptr);
+    CameraViewer viewer(document());
+    viewer.selectCamera(4, false);
+    viewer.isolateObject(nullptr);
+    EXPECT_EQ(state().getCameraType(), 4u) << "a null node changes nothing";
+
+    viewer.isolateObject(box);
+    EXPECT_EQ(state().getCameraType(), box->getInstanceID());
+    EXPECT_EQ(state().getPreviousCameraType(), 4u);
+    ASSERT_TRUE(viewer.isAnimatingCamera());
+    // While the view moves into the box only the animating answer names it.
+    EXPECT_EQ(viewer.getIsolatedNode(), nullptr);
+    EXPECT_EQ(viewer.getIsolatedIncludeAnimating(), box);
+
+    // Landed, both answers name it; the render inputs look through it.
+    auto* transition = dynamic_cast<VxAnimCamera*>(state().getCurrentCamera().get());
+    ASSERT_NE(transition, nullptr);
+    state().setCurrentCamera(transition->toCamera());
+    EXPECT_EQ(viewer.getIsolatedNode(), box);
+    EXPECT_EQ(viewer.getIsolatedIncludeAnimating(), box);
+
+    // Isolating it again goes back to the camera used before.
+    viewer.isolateObject(box, false);
+    EXPECT_EQ(state().getCameraType(), 4u);
+    EXPECT_EQ(viewer.getIsolatedNode(), nullptr);
+    EXPECT_EQ(viewer.getIsolatedIncludeAnimating(), nullptr);
+
+    // The scene's current object is the one isolateCurrentObject takes.
+    scene().setCurrentObject(box);
+    viewer.isolateCurrentObject();
+    EXPECT_EQ(state().getCameraType(), box->getInstanceID());
+}

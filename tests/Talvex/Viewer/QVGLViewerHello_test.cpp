@@ -393,4 +393,81 @@ TEST_F(HelloViewerTest, EveryRoadShowsTheQuadAsTheQueuedGLRenderDoes)
     preferences->setRenderingTechnology(saved);
 }
 
+// Isolating a card of samples/render/depth3d.plxn shows that card alone:
+// the view looks through it and the other two cards are left out of the
+// picture; asked again, the view returns to the active camera and shows
+// all three.
+TEST_F(HelloViewerTest, AnIsolatedCardIsShownAloneUntilIsolatedAgain)
+{
+    open("render/depth3d.plxn");
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+    QVDocument* core = document->getDocument();
+    viewer->setDocument(core);
+    QVViewerState* state = core->getViewerState(0);
+    viewer->setViewerState(state);
+    viewer->selectCamera(0, false);
+    window.contentView()->addSubview(viewer);
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames({viewer.get()}));
+
+    // Pixels where one channel clearly leads, per channel.
+    auto cardsShown = [&] {
+        const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+        std::array<int, 3> seen{0, 0, 0};
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const std::uint8_t* p = at(*got, x, y);
+                for (int c = 0; c < 3; ++c)
+                    if (p[c] > 120 && p[(c + 1) % 3] < 60 && p[(c + 2) % 3] < 60)
+                        ++seen[c];
+            }
+        return seen;
+    };
+    const std::array<int, 3> all = cardsShown();
+    for (int c = 0; c < 3; ++c)
+        ASSERT_GT(all[c], 20) << "channel " << c << " before isolating";
+
+    // Until a frame newer than the change is shown and the canvas settles.
+    auto waitForNewFrame = [&](std::uint64_t before) {
+        for (int i = 0; i < 100 && viewer->displayedFrameCount() <= before; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            ui::offscreen::advance(application, 1);
+        }
+        return viewer->displayedFrameCount() > before && waitForFrames({viewer.get()});
+    };
+
+    const std::uint32_t ids[] = {10021u, 10023u, 10025u};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(ids[k]);
+        QVSceneNode* card = scene->getNode(ids[k]);
+        ASSERT_NE(card, nullptr);
+        std::uint64_t before = viewer->displayedFrameCount();
+        viewer->isolateObject(card, false);
+        EXPECT_EQ(viewer->getIsolatedNode(), card);
+        EXPECT_EQ(viewer->getIsolatedIncludeAnimating(), card);
+        EXPECT_EQ(state->getCameraType(), ids[k]);
+        ASSERT_TRUE(waitForNewFrame(before));
+        const std::array<int, 3> alone = cardsShown();
+        int shown = 0;
+        for (int c = 0; c < 3; ++c)
+            shown += alone[c] > 20 ? 1 : 0;
+        EXPECT_EQ(shown, 1) << "red " << alone[0] << ", green " << alone[1] << ", blue " << alone[2];
+        for (int c = 0; c < 3; ++c)
+            if (alone[c] <= 20)
+                EXPECT_EQ(alone[c], 0) << "channel " << c << " of a card not isolated";
+
+        // Again: back to the active camera, all three cards.
+        before = viewer->displayedFrameCount();
+        viewer->isolateObject(card, false);
+        EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
+        EXPECT_EQ(state->getCameraType(), 0u);
+        ASSERT_TRUE(waitForNewFrame(before));
+        EXPECT_EQ(cardsShown(), all);
+    }
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
 } // namespace qvglviewerhello_test

@@ -1,0 +1,39 @@
+#include <Letterloom/TXLocaleUndo.h>
+
+#include <Letterloom/TXTextGenerator.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <typeset/TSLocale.h>
+
+namespace {
+
+thread_local int tlLocaleSwapDepth = 0;
+
+} // namespace
+
+TXLocaleUndo::TXLocaleUndo(QVScene* scene, std::uint32_t objectID, const std::string& localeIdentifier)
+    : QVUndoAction(KWString(), kQVUndoState, objectID), _scene(scene), _localeIdentifier(localeIdentifier)
+{
+}
+
+bool TXLocaleUndo::isSwapping() { return tlLocaleSwapDepth > 0; }
+
+void TXLocaleUndo::Swap()
+{
+    QVUndoAction::Swap();
+    auto* generator = _scene ? dynamic_cast<TXTextGenerator*>(_scene->getObject(getObjectID())) : nullptr;
+    if (!generator)
+        return;
+    const TSLocaleRef before = generator->getLocale();
+    ++tlLocaleSwapDepth;
+    struct Leave {
+        ~Leave() { --tlLocaleSwapDepth; }
+    } leave;
+    generator->setLocale(TSLocale::make(_localeIdentifier));
+    if (before)
+        _localeIdentifier = before->identifier();
+    if (QVDocument* document = _scene->getDocument())
+        document->postNotification(12);
+}
