@@ -343,8 +343,8 @@ void QVLayerListModule::contentsControlAction(int segment)
 
 QVCanvasModule* QVLayerListModule::canvasModule() const
 {
-    auto* controller = dynamic_cast<QVProjectWindowController*>(const_cast<QVLayerListModule*>(this)->rootModule()
-                                                                     ->windowController());
+    WGViewModule* root = const_cast<QVLayerListModule*>(this)->rootModule();
+    auto* controller = root ? dynamic_cast<QVProjectWindowController*>(root->windowController()) : nullptr;
     return controller ? controller->mainCanvasModule() : nullptr;
 }
 
@@ -846,10 +846,17 @@ std::shared_ptr<ui::Menu> QVLayerListModule::contextMenuForItem(QVLayerListOutli
     }
 }
 
-void QVLayerListModule::showItemInViewer(WGOutlineItem*)
+void QVLayerListModule::showItemInViewer(WGOutlineItem* item)
 {
-    // Isolating an object in the viewer needs the viewer's isolation, which
-    // the canvas does not offer yet.
+    // The active viewer shows the row's object alone (or, already showing
+    // it alone, returns to the camera it used before).
+    auto* row = static_cast<QVLayerNodeWrapper*>(item);
+    QVSceneNode* node = row ? row->sceneNode() : nullptr;
+    QVCanvasModule* canvas = node ? canvasModule() : nullptr;
+    if (!canvas)
+        return;
+    canvas->isolateObject(node);
+    redrawAll();
 }
 
 // --- Thumbnails

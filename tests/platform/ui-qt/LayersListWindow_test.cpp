@@ -16,6 +16,7 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -24,7 +25,9 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Vantrix/VxAnimCamera.h>
 #include <paneline/QVUIComponents.h>
 
 #include <paramlink/QVFactories.h>
@@ -254,6 +257,10 @@ protected:
         viewer = canvas->activeView();
         ASSERT_NE(viewer, nullptr);
         viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
+        // No rulers, guides or zones over the frame: the canvas shows the
+        // scene's pictures and the selection's controls alone.
+        viewer->setOverlayOption(2, false); // rulers
+        viewer->setOverlayOption(4, false); // guides
         viewer->zoomToOneHundred();
         ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
         scene->clearSelection();
@@ -337,6 +344,33 @@ protected:
         return QPoint((p.front().x() + p.back().x()) / 2, (p.front().y() + p.back().y()) / 2);
     }
 
+    /// Waits for the viewer's change of camera to end (the transition runs
+    /// on the wall clock; a generous bound of rounds), then for the frame
+    /// shown after it and the window drawn.
+    bool waitForCamera()
+    {
+        auto animating = [&] {
+            const QVViewerState* state = viewer->getViewerState();
+            return state && dynamic_cast<VxAnimCamera*>(state->getCurrentCamera().get()) != nullptr;
+        };
+        for (int i = 0; i < 3000 && animating(); ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            QTest::qWait(10);
+        }
+        if (animating())
+            return false;
+        const std::uint64_t ended = framesShown;
+        for (int i = 0; i < 300 && framesShown == ended; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            QTest::qWait(10);
+        }
+        return settleDrawn();
+    }
+
     QVCanvasModule* canvas = nullptr;
     QVGLViewer* viewer = nullptr;
     std::uint64_t framesShown = 0;
@@ -400,6 +434,112 @@ TEST_F(LayersListCanvasTest, AClickOnTheCanvasSelectsTheLayerAndHighlightsItsRow
     EXPECT_NEAR(c.blue(), 191, 3);
     const ui::Rect other = outline->convertRectToWindow(outline->rectOfRow(first));
     EXPECT_NE(grab.pixelColor(2, static_cast<int>(other.minY()) + 2), c) << "the other row is not highlighted";
+}
+
+// The isolate button of a selected layer's row: the active viewer looks
+// through that layer alone (an animated change of camera, waited for to its
+// end), so the canvas shows that one picture on the frame's colour; a
+// second click returns to the camera before and the canvas is as it was.
+TEST_F(LayersListCanvasTest, TheIsolateButtonShowsTheLayerAloneOnTheCanvasAndASecondClickBringsTheRestBack)
+{
+    const long first = rowNamed("hello.png");
+    QVElement* title = elementOfRow("hello.png");
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->canIsolateInViewer()) << "hello has a camera: its layers can be isolated";
+    const ui::Image before = ui::qt::grabWindow(*window);
+    clickRow(first);
+    ASSERT_TRUE(settleDrawn());
+
+    // The name cell set up for the row: where its isolate button is.
+    const long name = outline->columnWithIdentifier("Name");
+    auto isolateButton = [&] {
+        EXPECT_EQ(outline->preparedCellAtColumn(name, first), list->nameCell());
+        return list->nameCell()->isolateRect(outline->frameOfCellAtColumn(name, first));
+    };
+    ui::Rect iso = isolateButton();
+    ASSERT_FALSE(iso.isEmpty()) << "a selected layer that can be isolated shows the button";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, iso));
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer->getIsolatedIncludeAnimating(), title);
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), title);
+    EXPECT_TRUE(list->wrapObject(title)->isInActiveView());
+    // Without the selection's outline, the canvas holds the frame's colour
+    // and one picture: a filled square whose corners have the picture's
+    // colours (blue, magenta, green).
+    scene->clearSelection();
+    document->getDocument()->postNotification(kQVNotifyObjectChange);
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image alone = ui::qt::grabWindow(*window);
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const std::uint8_t* background = alone.row(static_cast<int>(v.minY()) + 3) + 4 * (static_cast<int>(v.minX()) + 3);
+    int count = 0, minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+    for (int y = static_cast<int>(v.minY()); y < static_cast<int>(v.maxY()); ++y)
+        for (int x = static_cast<int>(v.minX()); x < static_cast<int>(v.maxX()); ++x) {
+            const std::uint8_t* q = alone.row(y) + 4 * x;
+            if (std::abs(q[0] - background[0]) <= 12 && std::abs(q[1] - background[1]) <= 12 &&
+                std::abs(q[2] - background[2]) <= 12)
+                continue;
+            ++count;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    ASSERT_GT(count, 0) << "the isolated layer is shown";
+    const int w = maxX - minX + 1, h = maxY - minY + 1;
+    EXPECT_GE(count, 0.9 * w * h) << "one picture: " << count << " pixels in " << w << " x " << h << " at " << minX
+                                  << ", " << minY;
+    EXPECT_NEAR(w, h, 1);
+    auto dominant = [&](int x, int y) {
+        const std::uint8_t* q = alone.row(y) + 4 * x;
+        return q[2] > q[0] + 40 && q[2] > q[1] + 40 ? 'b' : q[0] > q[1] + 40 ? 'r' : q[1] > q[0] + 40 ? 'g' : '?';
+    };
+    EXPECT_EQ(dominant(minX + 1, minY + 1), 'b');
+    EXPECT_EQ(dominant(maxX - 1, minY + 1), 'r');
+    EXPECT_EQ(dominant(minX + 1, maxY - 1), 'g');
+
+    // The button stays while the layer is isolated; a second click brings
+    // the scene back as it was.
+    iso = isolateButton();
+    ASSERT_FALSE(iso.isEmpty());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, iso));
+    loop.runUntilIdle();
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
+    EXPECT_FALSE(list->wrapObject(title)->isInActiveView());
+    scene->clearSelection();
+    document->getDocument()->postNotification(kQVNotifyObjectChange);
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image back = ui::qt::grabWindow(*window);
+    int worst = 0;
+    for (int y = static_cast<int>(v.minY()); y < static_cast<int>(v.maxY()); ++y)
+        for (int x = static_cast<int>(v.minX()); x < static_cast<int>(v.maxX()); ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(back.row(y)[4 * x + c] - before.row(y)[4 * x + c]));
+    EXPECT_LE(worst, 2) << "the canvas is as it was before the isolation";
+}
+
+TEST_F(LayersListCanvasTest, ADoubleClickOnTheSelectedLayersPreviewIsolatesItAndASecondOneReturns)
+{
+    const long first = rowNamed("hello.png");
+    const long second = rowNamed("hello.png", first + 1);
+    QVElement* background = elementOfRow("hello.png", first + 1);
+    ASSERT_NE(background, nullptr);
+    const ui::Rect preview = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Preview"), second);
+    clickRow(second);
+    ASSERT_TRUE(background->isSelected());
+    ASSERT_TRUE(settleDrawn());
+
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, preview));
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer->getIsolatedIncludeAnimating(), background);
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), background);
+    EXPECT_TRUE(background->isSelected()) << "the double click keeps the selection";
+
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, preview));
+    loop.runUntilIdle();
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
 }
 
 } // namespace layerslistwindow_test
