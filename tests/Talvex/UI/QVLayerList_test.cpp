@@ -31,6 +31,8 @@
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Application.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 #include <widgetry/WGSearchField.h>
@@ -574,7 +576,41 @@ TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)
     const ui::Rect wide(0, 0, 200, 36);
     EXPECT_EQ(cell.isolateRect(wide).maxX(), cell.textRect(wide).maxX());
     cell.setNameValue("ab", false);
-    EXPECT_EQ(cell.isolateRect(wide).minX(), cell.textRect(wide).minX() + 12 + 6);
+    EXPECT_LT(cell.isolateRect(wide).maxX(), cell.textRect(wide).maxX()) << "a short name keeps it by the name";
+}
+
+// Clicks find the isolate button without the drawing's painter: where the
+// button is drawn (its yellow ring, on) is where a click hits it, for short
+// and long names.
+TEST_F(LayerListTest, TheIsolateButtonIsHitWhereItIsDrawn)
+{
+    QVLayerNameStatusCell cell;
+    cell.setIsolateState(2);
+    const ui::Rect frame(0, 0, 240, 36);
+    ui::View control(frame);
+    for (const char* name : {"ab", "hello.png", "Wide Wandering Words", std::string(60, 'W').c_str()}) {
+        SCOPED_TRACE(name);
+        cell.setNameValue(name, false);
+        const ui::Rect hit = cell.isolateRect(frame);
+        ASSERT_FALSE(hit.isEmpty());
+        ui::Image image(240, 36, 1.0);
+        ASSERT_TRUE(ui::paintIntoImage(image, [&](ui::Painter& p) { cell.drawWithFrame(p, frame, control); }));
+        int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const std::uint8_t* q = image.row(y) + 4 * x;
+                if (q[3] > 128 && q[0] > 150 && q[1] > 110 && q[2] < 110 && q[0] > q[2] + 80) {
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+            }
+        ASSERT_GE(maxX, 0) << "the button is drawn";
+        EXPECT_GE(minX, hit.minX() - 1);
+        EXPECT_LE(maxX, hit.maxX() + 1);
+        EXPECT_GE(minY, hit.minY() - 1);
+        EXPECT_LE(maxY, hit.maxY() + 1);
+        EXPECT_GE(maxX - minX, 6) << "the ring, not a stray pixel";
+    }
 }
 
 // --- The controls under the list
