@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the layers list's images: the objects' icons (grey and colour), the
-badges over them, the buttons of the name and lock cells and the warning
-mark of the enable cell.
+badges over them, the buttons of the name and lock cells, the warning
+mark of the enable cell, and the controls under the lists (the search
+button, the row-size icon and the ends of its slider, the show filters).
 
 Each image is a 16 x 16 PNG, 8-bit RGBA with straight alpha, drawn with the
 shapes and the sampling of make-interface-images.py (whose helpers it
@@ -94,6 +95,17 @@ IMAGES.update({
     "M_LayersList_Lock-On": [(LIGHT, union(box(4, 8, 12, 14), minus(ring(8, 6, 3.5, 2.3), box(0, 6.5, 16, 9))))],
     "M_Library_Warning_Icon": [(YELLOW, minus(triangle((8, 1.5), (15, 14), (1, 14)),
                                              union(box(7.3, 5.5, 8.7, 10), box(7.3, 11, 8.7, 12.5))))],
+})
+
+IMAGES.update({
+    "M_General_Search": [(LIGHT, union(ring(6.5, 6.5, 4.5, 3.2), line(9.8, 9.8, 14, 14, 1.8)))],
+    "M_General_IconSize": [(LIGHT, union(minus(box(1.5, 8.5, 6.5, 13.5), box(2.7, 9.7, 5.3, 12.3)),
+                                          minus(box(7.5, 2.5, 14.5, 13.5), box(8.7, 3.7, 13.3, 12.3))))],
+    "M_General_IconSizeSliderLabel-Small": [(LIGHT, minus(box(5, 6, 11, 12), box(6.2, 7.2, 9.8, 10.8)))],
+    "M_General_IconSizeSliderLabel-Large": [(LIGHT, minus(box(2, 3, 14, 13), box(3.2, 4.2, 12.8, 11.8)))],
+    "M_General_ShowMasks": [(LIGHT, OBJECTS["ImageMask"])],
+    "M_General_ShowBehaviors": [(LIGHT, OBJECTS["Behavior"])],
+    "M_General_ShowFilters": [(LIGHT, OBJECTS["Filter"])],
 })
 
 

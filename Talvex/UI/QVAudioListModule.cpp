@@ -1,4 +1,8 @@
 #include <Talvex/UI/QVAudioListModule.h>
+#include <Talvex/UI/QVListContentsViews.h>
+
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Audio/QVAudioMixer.h>
@@ -214,6 +218,16 @@ std::shared_ptr<ui::View> QVAudioListModule::makeView()
     _masterContainerView->addSubview(std::make_shared<QVAudioMeterView>(*_peakMeterRight));
     view->addSubview(_collectionView);
     view->addSubview(_masterContainerView);
+    _contents = std::make_unique<QVListContentsViews>(*view, false);
+    _contents->searchField->setStringValue(_contentArrayController.filterText());
+    _contents->searchField->action = [this](WGSearchField& field) {
+        _contentArrayController.setFilterText(field.stringValue());
+    };
+    _contents->searchBarChanged = [this] { layoutSections(); };
+    // The row-size controls have no use in the audio list: they only take
+    // the press back.
+    for (WGSegmentedControl* end : {_contents->zoomMinButton.get(), _contents->zoomMaxButton.get()})
+        end->setAction([](WGSegmentedControl& c) { c.setSelected(false, 0); });
     _collectionView->setController(&_contentArrayController);
     _masterCollectionView->setController(&_masterContentArrayController);
     for (QVAudioListCollectionView* v : {_collectionView.get(), _masterCollectionView.get()}) {
@@ -238,7 +252,9 @@ void QVAudioListModule::layoutSections()
 {
     if (!hasView())
         return;
-    const ui::Rect b = view()->bounds();
+    // The bar and, while shown, the search bar along the bottom; the master
+    // section sits on them.
+    const ui::Rect b = _contents ? _contents->layout(view()->bounds()) : view()->bounds();
     const double masterHeight = std::min(kMasterSectionHeight, b.height());
     _collectionView->setFrame(ui::Rect(0, 0, b.width(), std::max(0.0, b.height() - masterHeight)));
     _masterContainerView->setFrame(ui::Rect(0, b.height() - masterHeight, b.width(), masterHeight));
@@ -306,7 +322,26 @@ void QVAudioListModule::updateKeyFramedChannels()
             row->didChangeValueForKey("time");
 }
 
-void QVAudioListModule::setSearchString(const std::string& text) { _contentArrayController.setFilterText(text); }
+void QVAudioListModule::setSearchString(const std::string& text)
+{
+    _contentArrayController.setFilterText(text);
+    if (_contents)
+        _contents->searchField->setStringValue(text);
+}
+
+WGSearchField* QVAudioListModule::searchField() const { return _contents ? _contents->searchField.get() : nullptr; }
+ui::View* QVAudioListModule::slideUpSearchView() const { return _contents ? _contents->slideUpSearchView.get() : nullptr; }
+bool QVAudioListModule::isSearchBarShown() const { return _contents && _contents->isSearchBarShown(); }
+WGSegmentedControl* QVAudioListModule::contentsControl() const
+{
+    return _contents ? _contents->contentsControl.get() : nullptr;
+}
+
+void QVAudioListModule::contentsControlAction(int segment)
+{
+    view();
+    _contents->contentsControlAction(segment);
+}
 
 // --- Selection ----------------------------------------------------------------------------------
 

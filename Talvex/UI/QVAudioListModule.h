@@ -9,6 +9,9 @@
 #include <vector>
 
 class QVAudioListCollectionView;
+class QVListContentsViews;
+class WGSearchField;
+class WGSegmentedControl;
 class QVAudioMixer;
 class QVAudioNodeWrapper;
 class QVAudioPeakMeter;
@@ -106,6 +109,16 @@ public:
     /// name contains it, case and diacritics ignored; the master stays.
     void setSearchString(const std::string& text);
     const std::string& searchString() const { return _contentArrayController.filterText(); }
+    /// The search bar's field: typing in it filters the tracks.
+    WGSearchField* searchField() const;
+    ui::View* slideUpSearchView() const;
+    bool isSearchBarShown() const;
+    /// Segment 0 the search button, segment 1 the row-size icon with its
+    /// slider (which the audio list leaves without a use).
+    WGSegmentedControl* contentsControl() const;
+    /// A click on the contents control: segment 0 shows or hides the search
+    /// bar above the master section, segment 1 is only deselected.
+    void contentsControlAction(int segment);
 
     // --- Selection ----------------------------------------------------------------------------
 
@@ -166,4 +179,5 @@ private:
     std::shared_ptr<QVAudioListCollectionView> _collectionView;
     std::shared_ptr<QVAudioListCollectionView> _masterCollectionView;
     std::shared_ptr<ui::View> _masterContainerView;
+    std::unique_ptr<QVListContentsViews> _contents;
 };

@@ -10,6 +10,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
+#include <Talvex/UI/QVListContentsViews.h>
 #include <Talvex/UI/QVProjectPanelState.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
@@ -21,6 +22,9 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 #include <widgetry/WGCell.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 #include <widgetry/WGTableColumn.h>
 
 #include <algorithm>
@@ -188,7 +192,67 @@ std::shared_ptr<ui::View> QVFootageListModule::makeView()
     view->addSubview(_clipView);
     initOutlineView();
     view->addSubview(_outlineView->headerView());
+    _contents = std::make_unique<QVListContentsViews>(*view, false);
+    _contents->searchField->setStringValue(_searchString);
+    _contents->searchField->action = [this](WGSearchField&) { search(); };
+    _contents->searchBarChanged = [this] { layoutTable(); };
+    _contents->zoomSlider->setDoubleValue(_zoomFactor);
+    _contents->zoomSlider->setAction([this](WGSlider& slider) { setZoom(slider.doubleValue()); });
+    _contents->zoomMinButton->setAction([this](WGSegmentedControl& c) {
+        c.setSelected(false, 0);
+        setZoomMin();
+    });
+    _contents->zoomMaxButton->setAction([this](WGSegmentedControl& c) {
+        c.setSelected(false, 0);
+        setZoomMax();
+    });
     return view;
+}
+
+const std::string& QVFootageListModule::searchString() const
+{
+    return _contents ? _contents->searchField->stringValue() : _searchString;
+}
+
+void QVFootageListModule::setSearchString(const std::string& text)
+{
+    _searchString = text;
+    if (_contents)
+        _contents->searchField->setStringValue(text);
+}
+
+WGSearchField* QVFootageListModule::searchField() const { return _contents ? _contents->searchField.get() : nullptr; }
+ui::View* QVFootageListModule::slideUpSearchView() const
+{
+    return _contents ? _contents->slideUpSearchView.get() : nullptr;
+}
+bool QVFootageListModule::isSearchBarShown() const { return _contents && _contents->isSearchBarShown(); }
+WGSegmentedControl* QVFootageListModule::contentsControl() const
+{
+    return _contents ? _contents->contentsControl.get() : nullptr;
+}
+WGSlider* QVFootageListModule::zoomSlider() const { return _contents ? _contents->zoomSlider.get() : nullptr; }
+WGSegmentedControl* QVFootageListModule::zoomMinButton() const
+{
+    return _contents ? _contents->zoomMinButton.get() : nullptr;
+}
+WGSegmentedControl* QVFootageListModule::zoomMaxButton() const
+{
+    return _contents ? _contents->zoomMaxButton.get() : nullptr;
+}
+
+void QVFootageListModule::contentsControlAction(int segment)
+{
+    view();
+    _contents->contentsControlAction(segment);
+}
+
+void QVFootageListModule::magnifyWithEvent(double magnification)
+{
+    view();
+    WGSlider& slider = *_contents->zoomSlider;
+    slider.setDoubleValue(slider.doubleValue() + magnification);
+    setZoom(slider.doubleValue());
 }
 
 void QVFootageListModule::initOutlineView()
@@ -246,7 +310,8 @@ void QVFootageListModule::layoutTable()
         return;
     const ui::Rect b = view()->bounds();
     _outlineView->headerView()->setFrame(ui::Rect(0, 0, b.width(), kHeaderHeight));
-    _clipView->setFrame(ui::Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
+    const ui::Rect below(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight));
+    _clipView->setFrame(_contents ? _contents->layout(below) : below);
     _outlineView->tile();
 }
 
@@ -443,7 +508,7 @@ void QVFootageListModule::updateFootageArray()
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene)
         return;
-    const std::string search = _searchString;
+    const std::string search = searchString();
     for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it) {
         QVFootage* footage = *it;
         if (!acceptsFootage(*footage, search))
@@ -670,6 +735,8 @@ double QVFootageListModule::checkChangeToHeightOfItem(const QVFootageNodeWrapper
 {
     height = std::clamp(height, kQVListBlankRowHeight, kQVListMaximumRowHeight);
     _zoomFactor = height / kQVListBlankRowHeight;
+    if (_contents)
+        _contents->zoomSlider->setDoubleValue(_zoomFactor);
     return height;
 }
 
@@ -683,6 +750,8 @@ void QVFootageListModule::setZoom(double factor)
     if (!std::isfinite(factor))
         return;
     _zoomFactor = std::clamp(factor, 1.0, 3.0);
+    if (_contents)
+        _contents->zoomSlider->setDoubleValue(_zoomFactor);
     if (QVProjectPanelState* state = panelState())
         state->setMediaVerticalZoom(_zoomFactor);
     if (_outlineView) {
@@ -702,6 +771,8 @@ void QVFootageListModule::moduleViewWasInstalled(WGViewModule& module)
     _mediaState = document ? document->getProjectPanelState() : nullptr;
     if (_mediaState) {
         _zoomFactor = _mediaState->getMediaVerticalZoom();
+        if (_contents)
+            _contents->zoomSlider->setDoubleValue(_zoomFactor);
         for (int c = 0; c < kColumnCount; ++c)
             setColumnVisibility(static_cast<Column>(c), panelColumn(*_mediaState, static_cast<Column>(c)));
     }

@@ -14,9 +14,13 @@
 class QVFootage;
 class QVFootageListOutlineView;
 class QVFootageNodeWrapper;
+class QVListContentsViews;
 class QVProjectPanelState;
 class QVScene;
 class QVTimecodeFormatterToo;
+class WGSearchField;
+class WGSegmentedControl;
+class WGSlider;
 
 namespace ui {
 class Image;
@@ -114,11 +118,21 @@ public:
 
     // --- Search -----------------------------------------------------------------------
 
-    const std::string& searchString() const { return _searchString; }
+    /// The search field's text (the text last set before the view exists).
+    const std::string& searchString() const;
     /// The search field's text; the rows follow at the next rebuild (search:
     /// rebuilds at once).
-    void setSearchString(const std::string& text) { _searchString = text; }
+    void setSearchString(const std::string& text);
     void search() { updateFootageList(); }
+    /// The search bar's field (typing into it searches).
+    WGSearchField* searchField() const;
+    ui::View* slideUpSearchView() const;
+    bool isSearchBarShown() const;
+    /// Segment 0 the search button, segment 1 hosts the zoom slider.
+    WGSegmentedControl* contentsControl() const;
+    /// A click on the contents control: segment 0 shows or hides the
+    /// search bar, segment 1 (the slider's) is only deselected.
+    void contentsControlAction(int segment);
     /// The validator's test: footage whose object name contains the search
     /// text, ignoring case (an empty text accepts every footage item).
     static bool acceptsFootage(const QVFootage& footage, const std::string& searchText);
@@ -181,7 +195,11 @@ public:
     void setZoom(double factor);
     void setZoomMin() { setZoom(1); }
     void setZoomMax() { setZoom(3); }
-    void magnifyWithEvent(double magnification) { setZoom(_zoomFactor + magnification); }
+    /// A pinch: the slider's value plus the magnification, then setZoom.
+    void magnifyWithEvent(double magnification);
+    WGSlider* zoomSlider() const;
+    WGSegmentedControl* zoomMinButton() const;
+    WGSegmentedControl* zoomMaxButton() const;
 
     // --- Module -----------------------------------------------------------------------
 
@@ -238,6 +256,7 @@ private:
 
     std::shared_ptr<QVFootageListOutlineView> _outlineView;
     std::shared_ptr<ui::View> _clipView;
+    std::unique_ptr<QVListContentsViews> _contents;
     std::unique_ptr<QVTimecodeFormatterToo> _formatter;
     QVProjectPanelState* _mediaState = nullptr;
     std::map<std::uint32_t, std::shared_ptr<QVFootageNodeWrapper>> _wrapperMap;

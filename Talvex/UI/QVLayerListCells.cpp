@@ -4,6 +4,7 @@
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
 
+#include <ui/ImagePainting.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
@@ -176,8 +177,19 @@ ui::Rect QVLayerNameStatusCell::isolateRect(const ui::Rect& frame, const ui::Pai
     ui::TextAttributes a;
     a.font = nameFont();
     const std::string name = _nameField->stringValue();
-    // Without a painter to measure with, an average glyph width stands in.
-    const double width = measurer ? measurer->measureText(name, a).width : 6.0 * static_cast<double>(name.size());
+    // Clicks are tested without the drawing's painter: the text is measured
+    // with a painter of a one-pixel picture, so that the button is hit where
+    // it is drawn. Only when nothing can paint does an average glyph width
+    // stand in.
+    double width = 6.0 * static_cast<double>(name.size());
+    if (measurer) {
+        width = measurer->measureText(name, a).width;
+    } else {
+        ui::Image probe(1, 1, 1.0);
+        double measured = 0;
+        if (ui::paintIntoImage(probe, [&](ui::Painter& p) { measured = p.measureText(name, a).width; }))
+            width = measured;
+    }
     double x = rest.minX() + std::trunc(width) + 6;
     const double y = rest.minY() + std::ceil((rest.height() - 16) * 0.5) - 1;
     if (x + 16 > rest.maxX())

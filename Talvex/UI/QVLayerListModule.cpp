@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVLayerChildIterator.h>
 #include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
+#include <Talvex/UI/QVListContentsViews.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectPanelState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -31,6 +32,8 @@
 #include <ui/Window.h>
 #include <widgetry/WGColor.h>
 #include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +42,6 @@
 namespace {
 
 constexpr double kHeaderHeight = 17;
-constexpr double kSearchBarHeight = 28;
 
 } // namespace
 
@@ -61,13 +63,24 @@ std::shared_ptr<ui::View> QVLayerListModule::makeView()
     _container = container;
     _clipView = std::make_shared<ui::View>(ui::Rect(0, kHeaderHeight, 300, 300));
     _outlineView = std::make_shared<QVLayerListOutlineView>(ui::Rect(0, 0, 300, 300));
-    _searchField = std::make_shared<WGSearchField>(ui::Rect(6, 4, 200, 20));
-    _searchField->setPlaceholder("Search");
-    _searchField->action = [this](WGSearchField&) { updateLayerList(); };
-    container->addSubview(_clipView);
     _clipView->addSubview(_outlineView);
+    container->addSubview(_clipView);
     container->addSubview(_outlineView->headerView());
-    container->addSubview(_searchField);
+    _contents = std::make_unique<QVListContentsViews>(*container, true);
+    _contents->searchField->action = [this](WGSearchField&) { updateLayerList(); };
+    _contents->searchBarChanged = [this] { layoutViews(); };
+    _contents->zoomSlider->setDoubleValue(_zoomFactor);
+    _contents->zoomSlider->setAction([this](WGSlider& slider) { setZoom(slider.doubleValue()); });
+    _contents->zoomMinButton->setAction([this](WGSegmentedControl& c) {
+        c.setSelected(false, 0);
+        setZoomMin();
+    });
+    _contents->zoomMaxButton->setAction([this](WGSegmentedControl& c) {
+        c.setSelected(false, 0);
+        setZoomMax();
+    });
+    _contents->filterSegmentedControl->setAction(
+        [this](WGSegmentedControl& c) { toggleFilters(c.clickedSegment()); });
     container->layout = [this] { layoutViews(); };
     initOutlineView();
     return container;
@@ -114,10 +127,9 @@ void QVLayerListModule::layoutViews()
     if (!_container)
         return;
     const ui::Rect b = _container->bounds();
-    const double listHeight = std::max(0.0, b.height() - kHeaderHeight - kSearchBarHeight);
+    const ui::Rect list = _contents->layout(ui::Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
     _outlineView->headerView()->setFrame(ui::Rect(0, 0, b.width(), kHeaderHeight));
-    _clipView->setFrame(ui::Rect(0, kHeaderHeight, b.width(), listHeight));
-    _searchField->setFrame(ui::Rect(6, kHeaderHeight + listHeight + 4, std::max(40.0, b.width() - 12), 20));
+    _clipView->setFrame(list);
     // The name column takes what the other shown columns leave.
     double others = 0;
     int shown = 0;
@@ -144,7 +156,13 @@ void QVLayerListModule::moduleViewWasInstalled(WGViewModule& module)
     _layersState = document ? document->getProjectPanelState() : nullptr;
     if (_layersState) {
         _zoomFactor = _layersState->getLayersVerticalZoom();
-        _zoomSlider = _zoomFactor;
+        if (_contents) {
+            WGSegmentedControl& filters = *_contents->filterSegmentedControl;
+            filters.setSelected(_layersState->getDisplayMasks(), 0);
+            filters.setSelected(_layersState->getDisplayBehaviors(), 1);
+            filters.setSelected(_layersState->getDisplayEffects(), 2);
+            _contents->zoomSlider->setDoubleValue(_zoomFactor);
+        }
         setShowMasks(_layersState->getDisplayMasks());
         setShowBehaviors(_layersState->getDisplayBehaviors());
         setShowEffects(_layersState->getDisplayEffects());
@@ -258,27 +276,85 @@ void QVLayerListModule::setBlendVisibility(bool on)
 
 KWString QVLayerListModule::searchString() const
 {
-    return _searchField ? KWString(_searchField->stringValue()) : KWString();
+    return _contents ? KWString(_contents->searchField->stringValue()) : KWString();
 }
 
 void QVLayerListModule::setSearchString(const std::string& text)
 {
     view();
-    _searchField->setStringValue(text);
+    _contents->searchField->setStringValue(text);
     updateLayerList();
+}
+
+WGSearchField* QVLayerListModule::searchField() const { return _contents ? _contents->searchField.get() : nullptr; }
+WGSlider* QVLayerListModule::zoomSlider() const { return _contents ? _contents->zoomSlider.get() : nullptr; }
+WGSegmentedControl* QVLayerListModule::zoomMinButton() const { return _contents ? _contents->zoomMinButton.get() : nullptr; }
+WGSegmentedControl* QVLayerListModule::zoomMaxButton() const { return _contents ? _contents->zoomMaxButton.get() : nullptr; }
+WGSegmentedControl* QVLayerListModule::filterSegmentedControl() const
+{
+    return _contents ? _contents->filterSegmentedControl.get() : nullptr;
+}
+WGSegmentedControl* QVLayerListModule::contentsControl() const
+{
+    return _contents ? _contents->contentsControl.get() : nullptr;
+}
+ui::View* QVLayerListModule::slideUpSearchView() const { return _contents ? _contents->slideUpSearchView.get() : nullptr; }
+bool QVLayerListModule::isSearchBarShown() const { return _contents && _contents->isSearchBarShown(); }
+double QVLayerListModule::zoomSliderValue() const { return _contents ? _contents->zoomSlider->doubleValue() : _zoomFactor; }
+
+void QVLayerListModule::magnifyWithEvent(double magnification)
+{
+    view();
+    WGSlider& slider = *_contents->zoomSlider;
+    slider.setDoubleValue(slider.doubleValue() + magnification);
+    setZoom(slider.doubleValue());
+}
+
+void QVLayerListModule::toggleFilters(int segment)
+{
+    view();
+    if (segment < 0 || segment > 2)
+        return;
+    const bool on = _contents->filterSegmentedControl->isSelectedForSegment(segment);
+    switch (segment) {
+    case 0:
+        if (_layersState)
+            _layersState->setDisplayMasks(on);
+        setShowMasks(on);
+        break;
+    case 1:
+        if (_layersState)
+            _layersState->setDisplayBehaviors(on);
+        setShowBehaviors(on);
+        break;
+    default:
+        if (_layersState)
+            _layersState->setDisplayEffects(on);
+        setShowEffects(on);
+        break;
+    }
+}
+
+void QVLayerListModule::contentsControlAction(int segment)
+{
+    view();
+    _contents->contentsControlAction(segment);
 }
 
 QVCanvasModule* QVLayerListModule::canvasModule() const
 {
-    auto* controller = dynamic_cast<QVProjectWindowController*>(const_cast<QVLayerListModule*>(this)->rootModule()
-                                                                     ->windowController());
+    WGViewModule* root = const_cast<QVLayerListModule*>(this)->rootModule();
+    auto* controller = root ? dynamic_cast<QVProjectWindowController*>(root->windowController()) : nullptr;
     return controller ? controller->mainCanvasModule() : nullptr;
 }
 
 void QVLayerListModule::setZoom(double factor)
 {
+    if (!std::isfinite(factor))
+        return;
     _zoomFactor = factor;
-    _zoomSlider = factor;
+    if (_contents)
+        _contents->zoomSlider->setDoubleValue(factor);
     if (_layersState)
         _layersState->setLayersVerticalZoom(factor);
     if (_outlineView) {
@@ -706,7 +782,8 @@ double QVLayerListModule::checkChangeToHeightOfItem(VHOutlineView&, WGOutlineIte
 {
     const double h = std::clamp(proposed, 20.0, 60.0);
     _zoomFactor = h / 20;
-    _zoomSlider = _zoomFactor;
+    if (_contents)
+        _contents->zoomSlider->setDoubleValue(_zoomFactor);
     return h;
 }
 
@@ -769,10 +846,17 @@ std::shared_ptr<ui::Menu> QVLayerListModule::contextMenuForItem(QVLayerListOutli
     }
 }
 
-void QVLayerListModule::showItemInViewer(WGOutlineItem*)
+void QVLayerListModule::showItemInViewer(WGOutlineItem* item)
 {
-    // Isolating an object in the viewer needs the viewer's isolation, which
-    // the canvas does not offer yet.
+    // The active viewer shows the row's object alone (or, already showing
+    // it alone, returns to the camera it used before).
+    auto* row = static_cast<QVLayerNodeWrapper*>(item);
+    QVSceneNode* node = row ? row->sceneNode() : nullptr;
+    QVCanvasModule* canvas = node ? canvasModule() : nullptr;
+    if (!canvas)
+        return;
+    canvas->isolateObject(node);
+    redrawAll();
 }
 
 // --- Thumbnails

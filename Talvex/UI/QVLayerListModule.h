@@ -17,8 +17,11 @@ class QVChannelObjectRootBase;
 class QVLayerNameStatusCell;
 class QVLayerNodeWrapper;
 class QVObjectManipulator;
+class QVListContentsViews;
 class QVProjectPanelState;
 class WGSearchField;
+class WGSegmentedControl;
+class WGSlider;
 
 /// The layers list of the project panel: the scene as a tree of rows (its
 /// objects with their masks, effects, behaviours and child layers), kept in
@@ -48,7 +51,16 @@ public:
 
     // --- Accessors
     QVLayerListOutlineView* outlineView() const { return _outlineView.get(); }
-    WGSearchField* searchField() const { return _searchField.get(); }
+    WGSearchField* searchField() const;
+    WGSlider* zoomSlider() const;
+    WGSegmentedControl* zoomMinButton() const;
+    WGSegmentedControl* zoomMaxButton() const;
+    /// Segments 0 masks, 1 behaviours, 2 filters.
+    WGSegmentedControl* filterSegmentedControl() const;
+    /// Segment 0 the search button, segment 1 hosts the zoom slider.
+    WGSegmentedControl* contentsControl() const;
+    ui::View* slideUpSearchView() const;
+    bool isSearchBarShown() const;
     bool showMasks() const { return _showMasks; }
     bool showBehaviors() const { return _showBehaviors; }
     bool showEffects() const { return _showEffects; }
@@ -65,10 +77,23 @@ public:
     QVCanvasModule* canvasModule() const;
     double zoomFactor() const { return _zoomFactor; }
     /// The slider's value (1 … 3).
-    double zoomSliderValue() const { return _zoomSlider; }
+    double zoomSliderValue() const;
+    /// The slider's action: the factor is stored in the panel state and the
+    /// rows take their new heights.
     void setZoom(double factor);
+    /// The same with the smallest (1) and largest (3) factor; the slider
+    /// moves there.
     void setZoomMin() { setZoom(1); }
     void setZoomMax() { setZoom(3); }
+    /// A pinch: the slider's value plus the magnification, then setZoom.
+    void magnifyWithEvent(double magnification);
+    /// A click on a show filter's segment (0 masks, 1 behaviours, 2
+    /// filters): the panel state keeps whether the segment is now selected
+    /// and the list shows or hides those rows.
+    void toggleFilters(int segment);
+    /// A click on the contents control: segment 0 shows or hides the
+    /// search bar, segment 1 (the slider's) is only deselected.
+    void contentsControlAction(int segment);
     /// Counts the rebuilds: the rows' children are walked once per rebuild.
     std::uint64_t rebuildGeneration() const { return _generation; }
 
@@ -148,7 +173,7 @@ private:
     std::shared_ptr<ui::View> _container;
     std::shared_ptr<ui::View> _clipView;
     std::shared_ptr<QVLayerListOutlineView> _outlineView;
-    std::shared_ptr<WGSearchField> _searchField;
+    std::unique_ptr<QVListContentsViews> _contents;
     std::shared_ptr<QVLayerNameStatusCell> _nameCell;
     WGTableColumn* _showColumn = nullptr;
     WGTableColumn* _previewColumn = nullptr;
@@ -161,7 +186,6 @@ private:
     std::uint64_t _topLevelGeneration = 0;
     std::uint64_t _generation = 1;
     double _zoomFactor = 1.8;
-    double _zoomSlider = 1.8;
     bool _listenToNotification = true;
     bool _disablePreviewRendering = true;
     bool _showMasks = true;

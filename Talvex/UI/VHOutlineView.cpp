@@ -277,8 +277,11 @@ void VHOutlineView::resetCursorRects()
 {
     if (!myOutlineFlags.canDragRowHeight)
         return;
+    // Only the rows in view: the pointer is never over the others, and a
+    // long list would otherwise ask every row at each layout. Scrolling
+    // makes them afresh.
     const ui::Rect visible = visibleRect();
-    const WGRange rows = rowsInRect(bounds());
+    const WGRange rows = rowsInRect(visible);
     for (long r = rows.location; r < rows.location + rows.length; ++r) {
         if (!_heightDelegate->canChangeHeightOfItem(*this, itemAtRow(r)))
             continue;

@@ -23,6 +23,8 @@
 #include <ui/Responder.h>
 #include <ui/View.h>
 #include <ui/Window.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
 
 #include <gtest/gtest.h>
 
@@ -445,6 +447,45 @@ TEST_F(QVAudioListModuleTest, RemovingTheViewStopsTheMetersAndEmptiesTheSections
     EXPECT_TRUE(module->contentArrayController().arrangedObjects().empty());
     EXPECT_TRUE(module->masterContentArrayController().arrangedObjects().empty());
     module.reset();
+}
+
+TEST_F(QVAudioListModuleTest, TheSearchButtonBringsTheSearchBarAboveTheMasterAndTypingFiltersTheTracks)
+{
+    install();
+    WGSegmentedControl& contents = *module->contentsControl();
+    auto clickSegment = [&](int segment) {
+        const ui::Rect r = contents.rectForSegment(segment);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = contents.convertToWindow(ui::Point{r.minX() + 4, r.minY() + r.height() / 2});
+        contents.mouseDown(e);
+    };
+    const ui::View* master = module->masterCollectionView()->superview();
+    const double masterBottom = master->frame().maxY();
+    EXPECT_FALSE(module->isSearchBarShown());
+    clickSegment(0);
+    ASSERT_TRUE(module->isSearchBarShown());
+    EXPECT_TRUE(contents.isSelectedForSegment(0));
+    EXPECT_EQ(master->frame().maxY(), masterBottom - 28) << "the master section moves up for the bar";
+    EXPECT_EQ(module->slideUpSearchView()->frame().minY(), master->frame().maxY());
+    for (const char* c : {"M", "U", "S"}) {
+        ui::Event key;
+        key.type = ui::EventType::keyDown;
+        key.characters = c;
+        key.charactersIgnoringModifiers = c;
+        module->searchField()->keyDown(key);
+    }
+    EXPECT_EQ(module->searchString(), "MUS");
+    EXPECT_EQ(shownNames(module->contentArrayController()), (std::vector<std::string>{"Müsic Bed"}));
+    EXPECT_EQ(module->masterCollectionView()->numberOfItems(), 1u) << "the master is never filtered";
+    clickSegment(1);
+    EXPECT_FALSE(contents.isSelectedForSegment(1));
+    EXPECT_TRUE(module->isSearchBarShown());
+    clickSegment(0);
+    EXPECT_FALSE(module->isSearchBarShown());
+    EXPECT_EQ(module->searchField()->stringValue(), "");
+    EXPECT_EQ(master->frame().maxY(), masterBottom);
 }
 
 } // namespace qvaudiolistmodule_test

@@ -1,6 +1,8 @@
 // The media list's rows: the scene's footage under the search text, their
 // order under each column's sort, the header and sort menu, row heights
-// and zoom, the selection both ways and the column switches.
+// and zoom, the selection both ways, the column switches, and the controls
+// under the table (the search button and its bar, the zoom slider and its
+// ends).
 
 #include "QVMediaAudioTestDocument.h"
 
@@ -12,11 +14,16 @@
 #include <footloom/FLTestClip.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -290,6 +297,112 @@ TEST_F(QVFootageListModuleTest, NewFootageShowsAfterTheStructureChanges)
     lone.updateFootageList();
     EXPECT_EQ(lone.numberOfRows(), 0);
     EXPECT_EQ(lone.wrapObjectID(sky->getInstanceID()), nullptr);
+}
+
+// --- The controls under the table
+
+namespace {
+
+ui::Event press(const ui::View& view, ui::Point p, ui::EventType type = ui::EventType::leftMouseDown)
+{
+    ui::Event e;
+    e.type = type;
+    e.clickCount = 1;
+    e.locationInWindow = view.convertToWindow(p);
+    return e;
+}
+
+void clickSegment(WGSegmentedControl& control, int segment)
+{
+    const ui::Rect r = control.rectForSegment(segment);
+    control.mouseDown(press(control, ui::Point{r.minX() + 4, r.minY() + r.height() / 2}));
+}
+
+void type(WGSearchField& field, const std::string& text)
+{
+    for (char c : text) {
+        ui::Event key;
+        key.type = ui::EventType::keyDown;
+        key.characters = std::string(1, c);
+        key.charactersIgnoringModifiers = key.characters;
+        field.keyDown(key);
+    }
+}
+
+} // namespace
+
+TEST_F(QVFootageListModuleTest, TheSearchButtonBringsTheSearchBarAndTypingInItSearches)
+{
+    list->view()->setFrame(pane->bounds());
+    WGSegmentedControl& contents = *list->contentsControl();
+    EXPECT_FALSE(list->isSearchBarShown());
+    EXPECT_TRUE(list->slideUpSearchView()->isHidden());
+    clickSegment(contents, 0);
+    EXPECT_TRUE(list->isSearchBarShown());
+    EXPECT_FALSE(list->slideUpSearchView()->isHidden());
+    EXPECT_TRUE(contents.isSelectedForSegment(0));
+    EXPECT_EQ(list->slideUpSearchView()->frame().maxY(), pane->bounds().height() - 28) << "above the bar";
+
+    type(*list->searchField(), "DOME");
+    EXPECT_EQ(list->searchString(), "DOME");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png"}));
+
+    // Setting the search text shows in the field.
+    list->setSearchString("sky");
+    EXPECT_EQ(list->searchField()->stringValue(), "sky");
+    list->search();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png", "plate.mov"}));
+
+    clickSegment(contents, 1);
+    EXPECT_FALSE(contents.isSelectedForSegment(1));
+    EXPECT_TRUE(list->isSearchBarShown());
+
+    clickSegment(contents, 0);
+    EXPECT_FALSE(list->isSearchBarShown());
+    EXPECT_FALSE(contents.isSelectedForSegment(0));
+    EXPECT_EQ(list->searchField()->stringValue(), "");
+    // The table keeps its filter until it next rebuilds.
+    EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png", "plate.mov"}));
+    list->search();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"dome.png", "ground.mov", "plate.mov"}));
+}
+
+TEST_F(QVFootageListModuleTest, TheZoomSliderAndItsEndControlsSetTheRowHeightAndThePanelState)
+{
+    list->view()->setFrame(pane->bounds());
+    auto row = list->rowAtIndex(0);
+    ASSERT_TRUE(row);
+    WGSlider& slider = *list->zoomSlider();
+    EXPECT_NEAR(slider.doubleValue(), 1.8, 1e-6);
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        double factor;
+        double height;
+    } cases[] = {
+        {"slider at 2.5",
+         [&] {
+             const ui::Point p{slider.xForValue(2.5), slider.bounds().height() / 2};
+             slider.mouseDown(press(slider, p));
+             slider.mouseUp(press(slider, p, ui::EventType::leftMouseUp));
+         },
+         2.5, 50},
+        {"smallest rows", [&] { clickSegment(*list->zoomMinButton(), 0); }, 1, 20},
+        {"largest rows", [&] { clickSegment(*list->zoomMaxButton(), 0); }, 3, 60},
+        {"a pinch in", [&] { list->magnifyWithEvent(-0.5); }, 2.5, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.act();
+        EXPECT_DOUBLE_EQ(list->zoomFactor(), c.factor);
+        EXPECT_DOUBLE_EQ(slider.doubleValue(), c.factor);
+        EXPECT_NEAR(doc->getProjectPanelState()->getMediaVerticalZoom(), c.factor, 1e-6);
+        EXPECT_EQ(list->heightForItem(row.get()), c.height);
+    }
+    // A row-edge drag moves the slider, not the panel state.
+    EXPECT_EQ(list->checkChangeToHeightOfItem(row.get(), 30), 30.0);
+    EXPECT_DOUBLE_EQ(slider.doubleValue(), 1.5);
+    EXPECT_NEAR(doc->getProjectPanelState()->getMediaVerticalZoom(), 2.5, 1e-6);
 }
 
 } // namespace qvfootagelistmodule_test

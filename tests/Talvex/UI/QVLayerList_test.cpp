@@ -2,7 +2,9 @@
 // (time window, enable state, solo, opacity, blend mode, a deleted object),
 // and the module: row heights and their drag, selection both ways, a search
 // that reveals without selecting, clicks that keep the selection, hidden-tab
-// queueing, and the name cell's geometry.
+// queueing, the name cell's geometry, and the controls under the list (the
+// show filters, the search button and its bar, the zoom slider and its
+// ends).
 
 #include "../CompositorObject/ElementTestSupport.h"
 
@@ -22,20 +24,27 @@
 #include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
+#include <Talvex/UI/QVProjectPanelState.h>
 
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Application.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 #include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include "platform/ui/FakeBackend.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -567,7 +576,193 @@ TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)
     const ui::Rect wide(0, 0, 200, 36);
     EXPECT_EQ(cell.isolateRect(wide).maxX(), cell.textRect(wide).maxX());
     cell.setNameValue("ab", false);
-    EXPECT_EQ(cell.isolateRect(wide).minX(), cell.textRect(wide).minX() + 12 + 6);
+    EXPECT_LT(cell.isolateRect(wide).maxX(), cell.textRect(wide).maxX()) << "a short name keeps it by the name";
+}
+
+// Clicks find the isolate button without the drawing's painter: where the
+// button is drawn (its yellow ring, on) is where a click hits it, for short
+// and long names.
+TEST_F(LayerListTest, TheIsolateButtonIsHitWhereItIsDrawn)
+{
+    QVLayerNameStatusCell cell;
+    cell.setIsolateState(2);
+    const ui::Rect frame(0, 0, 240, 36);
+    ui::View control(frame);
+    for (const char* name : {"ab", "hello.png", "Wide Wandering Words", std::string(60, 'W').c_str()}) {
+        SCOPED_TRACE(name);
+        cell.setNameValue(name, false);
+        const ui::Rect hit = cell.isolateRect(frame);
+        ASSERT_FALSE(hit.isEmpty());
+        ui::Image image(240, 36, 1.0);
+        ASSERT_TRUE(ui::paintIntoImage(image, [&](ui::Painter& p) { cell.drawWithFrame(p, frame, control); }));
+        int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const std::uint8_t* q = image.row(y) + 4 * x;
+                if (q[3] > 128 && q[0] > 150 && q[1] > 110 && q[2] < 110 && q[0] > q[2] + 80) {
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+            }
+        ASSERT_GE(maxX, 0) << "the button is drawn";
+        EXPECT_GE(minX, hit.minX() - 1);
+        EXPECT_LE(maxX, hit.maxX() + 1);
+        EXPECT_GE(minY, hit.minY() - 1);
+        EXPECT_LE(maxY, hit.maxY() + 1);
+        EXPECT_GE(maxX - minX, 6) << "the ring, not a stray pixel";
+    }
+}
+
+// --- The controls under the list
+
+namespace {
+
+/// A press in the middle of a segment, as the toolkit delivers it.
+void clickSegment(WGSegmentedControl& control, int segment)
+{
+    const ui::Rect r = control.rectForSegment(segment);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 1;
+    e.locationInWindow = control.convertToWindow(ui::Point{r.minX() + 4, r.minY() + r.height() / 2});
+    control.mouseDown(e);
+}
+
+void pressSlider(WGSlider& slider, double value)
+{
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 1;
+    e.locationInWindow = slider.convertToWindow(ui::Point{slider.xForValue(value), slider.bounds().height() / 2});
+    slider.mouseDown(e);
+    e.type = ui::EventType::leftMouseUp;
+    slider.mouseUp(e);
+}
+
+} // namespace
+
+TEST_F(LayerListTest, TheShowFilterSegmentsHideAndShowTheirRowsAndThePanelStateKeepsThem)
+{
+    QVSceneNode* l = layer("Layer");
+    mask(l, "Mask");
+    effect(l, "Filter");
+    behavior(l, "Behaviour");
+    QVLayerListModule& m = list();
+    const std::vector<std::string> all{"Project", "Layer", "Mask", "Filter", "Behaviour"};
+    ASSERT_EQ(rowNames(), all);
+    WGSegmentedControl& filters = *m.filterSegmentedControl();
+    QVProjectPanelState& state = *objc->getDocument()->getProjectPanelState();
+    for (int s = 0; s < 3; ++s)
+        EXPECT_TRUE(filters.isSelectedForSegment(s)) << s;
+    struct Case {
+        int segment;
+        const char* gone;
+        bool (QVProjectPanelState::*kept)() const;
+        bool (QVLayerListModule::*shown)() const;
+    } cases[] = {{0, "Mask", &QVProjectPanelState::getDisplayMasks, &QVLayerListModule::showMasks},
+                 {1, "Behaviour", &QVProjectPanelState::getDisplayBehaviors, &QVLayerListModule::showBehaviors},
+                 {2, "Filter", &QVProjectPanelState::getDisplayEffects, &QVLayerListModule::showEffects}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segment);
+        clickSegment(filters, c.segment);
+        EXPECT_FALSE(filters.isSelectedForSegment(c.segment));
+        EXPECT_FALSE((state.*c.kept)());
+        EXPECT_FALSE((m.*c.shown)());
+        std::vector<std::string> want = all;
+        want.erase(std::find(want.begin(), want.end(), std::string(c.gone)));
+        EXPECT_EQ(rowNames(), want);
+        clickSegment(filters, c.segment);
+        EXPECT_TRUE((state.*c.kept)());
+        EXPECT_EQ(rowNames(), all);
+    }
+}
+
+TEST_F(LayerListTest, AListInstalledWithFiltersOffShowsThoseSegmentsOff)
+{
+    QVSceneNode* l = layer("Layer");
+    behavior(l, "Behaviour");
+    objc->getDocument()->getProjectPanelState()->setDisplayBehaviors(false);
+    QVLayerListModule& m = list();
+    EXPECT_FALSE(m.filterSegmentedControl()->isSelectedForSegment(1));
+    EXPECT_TRUE(m.filterSegmentedControl()->isSelectedForSegment(0));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "Layer"}));
+}
+
+TEST_F(LayerListTest, TheSearchButtonSlidesTheSearchBarUpAndHidingItEmptiesTheField)
+{
+    layer("Sky");
+    layer("Ground");
+    QVLayerListModule& m = list();
+    WGSegmentedControl& contents = *m.contentsControl();
+    ui::View* clip = m.outlineView()->clipView();
+    EXPECT_FALSE(m.isSearchBarShown());
+    EXPECT_TRUE(m.slideUpSearchView()->isHidden());
+    const double tall = clip->frame().height();
+
+    clickSegment(contents, 0);
+    EXPECT_TRUE(m.isSearchBarShown());
+    EXPECT_FALSE(m.slideUpSearchView()->isHidden());
+    EXPECT_TRUE(contents.isSelectedForSegment(0));
+    EXPECT_EQ(window->firstResponder(), m.searchField());
+    EXPECT_EQ(clip->frame().height(), tall - 28) << "the list makes room for the bar";
+    EXPECT_EQ(m.slideUpSearchView()->frame().minY(), clip->frame().maxY());
+    for (const char* c : {"s", "k"}) {
+        ui::Event key;
+        key.type = ui::EventType::keyDown;
+        key.characters = c;
+        key.charactersIgnoringModifiers = c;
+        m.searchField()->keyDown(key);
+    }
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Sky"}));
+
+    // The slider's segment only deselects; the bar stays.
+    clickSegment(contents, 1);
+    EXPECT_FALSE(contents.isSelectedForSegment(1));
+    EXPECT_TRUE(m.isSearchBarShown());
+
+    clickSegment(contents, 0);
+    EXPECT_FALSE(m.isSearchBarShown());
+    EXPECT_TRUE(m.slideUpSearchView()->isHidden());
+    EXPECT_FALSE(contents.isSelectedForSegment(0));
+    EXPECT_EQ(m.searchField()->stringValue(), "");
+    EXPECT_NE(window->firstResponder(), m.searchField());
+    EXPECT_EQ(clip->frame().height(), tall);
+    // The rows keep the last filter until the list next rebuilds.
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Sky"}));
+    m.updateLayerList();
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "Ground", "Sky"}));
+}
+
+TEST_F(LayerListTest, TheZoomSliderAndItsEndControlsSetTheRowHeightsAndThePanelState)
+{
+    layer("A");
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    QVProjectPanelState& state = *objc->getDocument()->getProjectPanelState();
+    EXPECT_NEAR(m.zoomSlider()->doubleValue(), 1.8, 1e-6); // the preference keeps single precision
+    EXPECT_EQ(m.zoomSlider()->minValue(), 1);
+    EXPECT_EQ(m.zoomSlider()->maxValue(), 3);
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        double factor;
+        double rowHeight; // with the spacing of 1
+    } cases[] = {
+        {"slider at 2.5", [&] { pressSlider(*m.zoomSlider(), 2.5); }, 2.5, 51},
+        {"smallest rows", [&] { clickSegment(*m.zoomMinButton(), 0); }, 1, 21},
+        {"largest rows", [&] { clickSegment(*m.zoomMaxButton(), 0); }, 3, 61},
+        {"a pinch in", [&] { m.magnifyWithEvent(-0.75); }, 2.25, 46},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.act();
+        EXPECT_DOUBLE_EQ(m.zoomFactor(), c.factor);
+        EXPECT_DOUBLE_EQ(m.zoomSlider()->doubleValue(), c.factor);
+        EXPECT_DOUBLE_EQ(state.getLayersVerticalZoom(), c.factor);
+        EXPECT_EQ(o.rectOfRow(1).height(), c.rowHeight);
+    }
+    EXPECT_FALSE(m.zoomMinButton()->isSelectedForSegment(0)) << "the end controls do not stay pressed";
+    EXPECT_FALSE(m.zoomMaxButton()->isSelectedForSegment(0));
 }
 
 } // namespace layerlist_test

@@ -277,10 +277,18 @@ TEST_F(VHOutlineViewTest, DraggingARowsBottomEdgeNegotiatesItsHeightAndKeepsTheS
     EXPECT_EQ(outline->frame().height(), 168);
     EXPECT_EQ(clip->bounds().origin, (ui::Point{0, 54}));
     EXPECT_TRUE(outline->areCursorRectsEnabled());
-    // Cursor rectangles on the two draggable rows' dividers, across the visible width.
+    // Cursor rectangles on the two draggable rows' dividers, across the
+    // visible width, for the rows in view (54 to 114 holds part of rows 0
+    // and 3).
     EXPECT_EQ(outline->cursorAt(ui::Point{5, 61}), "resizeUpDown");
     EXPECT_EQ(outline->cursorAt(ui::Point{5, 166}), "resizeUpDown");
     EXPECT_EQ(outline->cursorAt(ui::Point{5, 80}), "");
+    // Scrolled to the top, row 3 is out of view and has none; back, again.
+    outline->scrollClipViewTo(ui::Point{0, 0});
+    EXPECT_EQ(outline->cursorAt(ui::Point{5, 61}), "resizeUpDown");
+    EXPECT_EQ(outline->cursorAt(ui::Point{5, 166}), "") << "out of view";
+    outline->scrollClipViewTo(ui::Point{0, 54});
+    EXPECT_EQ(outline->cursorAt(ui::Point{5, 166}), "resizeUpDown");
 }
 
 TEST_F(VHOutlineViewTest, AMovedRowTopNeverScrollsPastTheEnd)

@@ -4,6 +4,7 @@
 // scene highlights its row, and typing in the search field filters the rows.
 
 #include "HelloWindowFixture.h"
+#include "../../Talvex/Document/DocumentTestSupport.h"
 #include "support/XvfbServer.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -15,9 +16,19 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Vantrix/VxAnimCamera.h>
+#include <paneline/QVUIComponents.h>
 
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
@@ -27,6 +38,10 @@
 #include <ui/Application.h>
 #include <ui/Window.h>
 #include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
@@ -35,6 +50,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +98,9 @@ protected:
     }
     bool selected(long r) const { return row(r)->objectManipulator()->isSelected(); }
 
+    /// The list writes its filters and zoom into the preferences: a scratch
+    /// store keeps them to the test.
+    doctest::ScratchPreferences preferences;
     QVLayerListModule* list = nullptr;
     QVLayerListOutlineView* outline = nullptr;
 };
@@ -137,10 +158,14 @@ TEST_F(LayersListWindowTest, TypingInTheSearchFieldFiltersTheRowsAndClearingRest
 {
     const std::vector<std::string> all = names();
     ASSERT_GT(all.size(), 4u);
+    // The search button brings the search bar up with the field taking the
+    // keyboard.
+    WGSegmentedControl* contents = list->contentsControl();
+    ASSERT_FALSE(list->isSearchBarShown());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*contents, contents->rectForSegment(0)));
+    loop.runUntilIdle();
+    ASSERT_TRUE(list->isSearchBarShown());
     WGSearchField* field = list->searchField();
-    const ui::Rect f = field->convertRectToWindow(field->bounds());
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(static_cast<int>(f.minX() + 10), static_cast<int>(f.minY() + f.height() / 2)));
     ASSERT_EQ(window->firstResponder(), field);
     QTest::keyClicks(widget, "cam");
     loop.runUntilIdle();
@@ -151,6 +176,370 @@ TEST_F(LayersListWindowTest, TypingInTheSearchFieldFiltersTheRowsAndClearingRest
     loop.runUntilIdle();
     EXPECT_EQ(field->stringValue(), "");
     EXPECT_EQ(names(), all);
+    // A second click puts the bar away.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*contents, contents->rectForSegment(0)));
+    loop.runUntilIdle();
+    EXPECT_FALSE(list->isSearchBarShown());
+    EXPECT_NE(window->firstResponder(), field);
+}
+
+TEST_F(LayersListWindowTest, AClickOnTheBehavioursFilterHidesTheBehaviourRows)
+{
+    // hello's own behaviours are internal: one visible behaviour on the
+    // first image layer.
+    const long first = rowNamed("hello.png");
+    ASSERT_GE(first, 0);
+    KWUUID shape;
+    for (const QVFactoryRow& r : QVBuiltInFactoryRows())
+        if (std::string(r.factoryName) == "QVShapeBehavior_Factory")
+            shape = r.classID;
+    QVBehavior* spin = app.createBehavior(shape, KWString("Spin"), 0);
+    ASSERT_NE(spin, nullptr);
+    dynamic_cast<QVSceneNode*>(row(first)->objectManipulator())->addBehavior(spin, nullptr);
+    document->getDocument()->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    ASSERT_EQ(rowNamed("Spin"), first + 1);
+
+    WGSegmentedControl* filters = list->filterSegmentedControl();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*filters, filters->rectForSegment(1)));
+    loop.runUntilIdle();
+    EXPECT_FALSE(filters->isSelectedForSegment(1));
+    EXPECT_EQ(rowNamed("Spin"), -1);
+    EXPECT_EQ(rowNamed("Shapes"), first + 1);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*filters, filters->rectForSegment(1)));
+    loop.runUntilIdle();
+    EXPECT_EQ(rowNamed("Spin"), first + 1);
+}
+
+TEST_F(LayersListWindowTest, TheZoomSliderAndItsLargestRowControlMakeTheRowsTaller)
+{
+    const long title = rowNamed("Title");
+    ASSERT_EQ(outline->rectOfRow(title).height(), 37);
+    WGSlider* slider = list->zoomSlider();
+    // A click on the slider's middle: factor 2, rows of 40 points.
+    const ui::Rect track(slider->xForValue(2) - 0.5, 0, 1, slider->bounds().height());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*slider, track));
+    loop.runUntilIdle();
+    EXPECT_NEAR(list->zoomFactor(), 2.0, 0.02);
+    EXPECT_EQ(outline->rectOfRow(title).height(), 41);
+    WGSegmentedControl* largest = list->zoomMaxButton();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*largest, largest->bounds()));
+    loop.runUntilIdle();
+    EXPECT_EQ(list->zoomFactor(), 3.0);
+    EXPECT_EQ(outline->rectOfRow(title).height(), 61);
+    // On the screen: the row's divider is drawn at its new bottom.
+    QCoreApplication::processEvents();
+    const QImage grab = widget->grab().toImage();
+    const ui::Rect r = outline->convertRectToWindow(outline->rectOfRow(title));
+    EXPECT_NE(grab.pixelColor(40, static_cast<int>(r.maxY()) - 1), grab.pixelColor(40, static_cast<int>(r.maxY()) - 10))
+        << "a divider at the bottom of the 60-point row";
+    WGSegmentedControl* smallest = list->zoomMinButton();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*smallest, smallest->bounds()));
+    loop.runUntilIdle();
+    EXPECT_EQ(outline->rectOfRow(title).height(), 21);
+}
+
+// ---------------------------------------------------------------------------
+// The list and the canvas together: the viewer draws, the edit tool is the
+// canvas's tool.
+
+class LayersListCanvasTest : public LayersListWindowTest {
+protected:
+    void SetUp() override
+    {
+        LayersListWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
+        // No rulers, guides or zones over the frame: the canvas shows the
+        // scene's pictures and the selection's controls alone.
+        viewer->setOverlayOption(2, false); // rulers
+        viewer->setOverlayOption(4, false); // guides
+        viewer->zoomToOneHundred();
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        scene->clearSelection();
+        document->getDocument()->postNotification(kQVNotifyObjectChange);
+        ASSERT_TRUE(settleDrawn());
+    }
+    void TearDown() override
+    {
+        if (viewer)
+            viewer->setFrameDisplayedHook({});
+        HelloWindowFixture::TearDown();
+    }
+    /// Runs the render queue, the main loop and the toolkit until the viewer
+    /// has shown its first frame, then until the window is drawn (a
+    /// selection redraws the canvas's controls over the frame it has).
+    bool settleDrawn()
+    {
+        for (int i = 0; i < 100 && (i < 3 || framesShown == 0); ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        loop.runUntilIdle();
+        return framesShown > 0 && ui::qt::waitUntilDrawn(*window);
+    }
+    /// The image element of the row named `name` (the first such row).
+    QVElement* elementOfRow(const std::string& name, long from = 0) const
+    {
+        const long r = rowNamed(name, from);
+        return r < 0 ? nullptr : dynamic_cast<QVElement*>(row(r)->objectManipulator());
+    }
+    /// Where a film point lands in the window's pixels, through the viewer's
+    /// film-to-view transform (view pixels run up from the bottom).
+    QPoint windowPixelOfFilm(double x, double y) const
+    {
+        const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+        const double scale = viewer->backingScale();
+        const KWVector2<float> p = viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(x), static_cast<float>(y)));
+        return QPoint(static_cast<int>(std::lround(v.minX() + p.x / scale)),
+                      static_cast<int>(std::lround(v.maxY() - p.y / scale)));
+    }
+    /// The element's corners and edge middles in film space (its bounds
+    /// through its own transform), in the window's pixels.
+    std::vector<QPoint> outlinePoints(QVElement& element) const
+    {
+        QVRenderState* state = viewer->renderState();
+        KWMatrix44Tmpl<double> t;
+        element.getTransformMatrix(&t, *state);
+        KWRect<double> b(0, 0, -1, -1);
+        element.getBounds(&b, *state);
+        std::vector<QPoint> out;
+        for (const double fx : {0.0, 0.5, 1.0})
+            for (const double fy : {0.0, 0.5, 1.0}) {
+                if (fx == 0.5 && fy == 0.5)
+                    continue;
+                const double x = b.x + fx * b.width, y = b.y + fy * b.height;
+                const double w = t(3, 0) * x + t(3, 1) * y + t(3, 3);
+                out.push_back(windowPixelOfFilm((t(0, 0) * x + t(0, 1) * y + t(0, 3)) / w,
+                                                (t(1, 0) * x + t(1, 1) * y + t(1, 3)) / w));
+            }
+        return out;
+    }
+    static bool white(const ui::Image& image, int x, int y)
+    {
+        const std::uint8_t* p = image.row(y) + 4 * x;
+        return p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+    }
+    /// Whether the outline's white is within one pixel of p in `after`, on
+    /// a pixel that was not white in `before`.
+    static bool outlineNear(const ui::Image& before, const ui::Image& after, const QPoint& p)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (white(after, p.x() + dx, p.y() + dy) && !white(before, p.x() + dx, p.y() + dy))
+                    return true;
+        return false;
+    }
+    QPoint windowCentreOf(QVElement& element) const
+    {
+        const std::vector<QPoint> p = outlinePoints(element);
+        return QPoint((p.front().x() + p.back().x()) / 2, (p.front().y() + p.back().y()) / 2);
+    }
+
+    /// Waits for the viewer's change of camera to end (the transition runs
+    /// on the wall clock; a generous bound of rounds), then for the frame
+    /// shown after it and the window drawn.
+    bool waitForCamera()
+    {
+        auto animating = [&] {
+            const QVViewerState* state = viewer->getViewerState();
+            return state && dynamic_cast<VxAnimCamera*>(state->getCurrentCamera().get()) != nullptr;
+        };
+        for (int i = 0; i < 3000 && animating(); ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            QTest::qWait(10);
+        }
+        if (animating())
+            return false;
+        const std::uint64_t ended = framesShown;
+        for (int i = 0; i < 300 && framesShown == ended; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            QTest::qWait(10);
+        }
+        return settleDrawn();
+    }
+
+    QVCanvasModule* canvas = nullptr;
+    QVGLViewer* viewer = nullptr;
+    std::uint64_t framesShown = 0;
+};
+
+TEST_F(LayersListCanvasTest, AClickOnALayerRowDrawsItsSelectionOutlineAtItsCornersOnTheCanvas)
+{
+    const long first = rowNamed("hello.png");
+    const long second = rowNamed("hello.png", first + 1);
+    ASSERT_GE(second, 0);
+    QVElement* title = elementOfRow("hello.png");
+    QVElement* background = elementOfRow("hello.png", first + 1);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(background, nullptr);
+    const ui::Image before = ui::qt::grabWindow(*window);
+    for (const QPoint& p : outlinePoints(*title))
+        EXPECT_FALSE(outlineNear(before, before, p));
+
+    clickRow(first);
+    ASSERT_TRUE(title->isSelected());
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image after = ui::qt::grabWindow(*window);
+    for (const QPoint& p : outlinePoints(*title))
+        EXPECT_TRUE(outlineNear(before, after, p)) << "no outline within a pixel of " << p.x() << ", " << p.y();
+    // Only the outline: the picture inside is as it was, and the other
+    // layer, not selected, has none.
+    const QPoint c = windowCentreOf(*title);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(after.row(c.y())[4 * c.x() + ch], before.row(c.y())[4 * c.x() + ch], 2);
+    for (const QPoint& p : outlinePoints(*background))
+        EXPECT_FALSE(outlineNear(before, after, p)) << p.x() << ", " << p.y();
+
+    // Selecting the other row moves the outline there.
+    clickRow(second);
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image moved = ui::qt::grabWindow(*window);
+    for (const QPoint& p : outlinePoints(*background))
+        EXPECT_TRUE(outlineNear(before, moved, p)) << p.x() << ", " << p.y();
+    for (const QPoint& p : outlinePoints(*title))
+        EXPECT_FALSE(outlineNear(before, moved, p)) << p.x() << ", " << p.y();
+}
+
+TEST_F(LayersListCanvasTest, AClickOnTheCanvasSelectsTheLayerAndHighlightsItsRow)
+{
+    const long first = rowNamed("hello.png");
+    const long second = rowNamed("hello.png", first + 1);
+    QVElement* background = elementOfRow("hello.png", first + 1);
+    ASSERT_NE(background, nullptr);
+    ASSERT_TRUE(outline->selectedRowIndexes().empty());
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, windowCentreOf(*background));
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_TRUE(background->isSelected());
+    EXPECT_EQ(outline->selectedRowIndexes(), (std::set<long>{second}));
+    QCoreApplication::processEvents();
+    const QImage grab = widget->grab().toImage();
+    const ui::Rect r = outline->convertRectToWindow(outline->rectOfRow(second));
+    const QColor c = grab.pixelColor(2, static_cast<int>(r.minY()) + 2);
+    EXPECT_NEAR(c.red(), 51, 3);
+    EXPECT_NEAR(c.green(), 102, 3);
+    EXPECT_NEAR(c.blue(), 191, 3);
+    const ui::Rect other = outline->convertRectToWindow(outline->rectOfRow(first));
+    EXPECT_NE(grab.pixelColor(2, static_cast<int>(other.minY()) + 2), c) << "the other row is not highlighted";
+}
+
+// The isolate button of a selected layer's row: the active viewer looks
+// through that layer alone (an animated change of camera, waited for to its
+// end), so the canvas shows that one picture on the frame's colour; a
+// second click returns to the camera before and the canvas is as it was.
+TEST_F(LayersListCanvasTest, TheIsolateButtonShowsTheLayerAloneOnTheCanvasAndASecondClickBringsTheRestBack)
+{
+    const long first = rowNamed("hello.png");
+    QVElement* title = elementOfRow("hello.png");
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->canIsolateInViewer()) << "hello has a camera: its layers can be isolated";
+    const ui::Image before = ui::qt::grabWindow(*window);
+    clickRow(first);
+    ASSERT_TRUE(settleDrawn());
+
+    // The name cell set up for the row: where its isolate button is.
+    const long name = outline->columnWithIdentifier("Name");
+    auto isolateButton = [&] {
+        EXPECT_EQ(outline->preparedCellAtColumn(name, first), list->nameCell());
+        return list->nameCell()->isolateRect(outline->frameOfCellAtColumn(name, first));
+    };
+    ui::Rect iso = isolateButton();
+    ASSERT_FALSE(iso.isEmpty()) << "a selected layer that can be isolated shows the button";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, iso));
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer->getIsolatedIncludeAnimating(), title);
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), title);
+    EXPECT_TRUE(list->wrapObject(title)->isInActiveView());
+    // Without the selection's outline, the canvas holds the frame's colour
+    // and one picture: a filled square whose corners have the picture's
+    // colours (blue, magenta, green).
+    scene->clearSelection();
+    document->getDocument()->postNotification(kQVNotifyObjectChange);
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image alone = ui::qt::grabWindow(*window);
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const std::uint8_t* background = alone.row(static_cast<int>(v.minY()) + 3) + 4 * (static_cast<int>(v.minX()) + 3);
+    int count = 0, minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+    for (int y = static_cast<int>(v.minY()); y < static_cast<int>(v.maxY()); ++y)
+        for (int x = static_cast<int>(v.minX()); x < static_cast<int>(v.maxX()); ++x) {
+            const std::uint8_t* q = alone.row(y) + 4 * x;
+            if (std::abs(q[0] - background[0]) <= 12 && std::abs(q[1] - background[1]) <= 12 &&
+                std::abs(q[2] - background[2]) <= 12)
+                continue;
+            ++count;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    ASSERT_GT(count, 0) << "the isolated layer is shown";
+    const int w = maxX - minX + 1, h = maxY - minY + 1;
+    EXPECT_GE(count, 0.9 * w * h) << "one picture: " << count << " pixels in " << w << " x " << h << " at " << minX
+                                  << ", " << minY;
+    EXPECT_NEAR(w, h, 1);
+    auto dominant = [&](int x, int y) {
+        const std::uint8_t* q = alone.row(y) + 4 * x;
+        return q[2] > q[0] + 40 && q[2] > q[1] + 40 ? 'b' : q[0] > q[1] + 40 ? 'r' : q[1] > q[0] + 40 ? 'g' : '?';
+    };
+    EXPECT_EQ(dominant(minX + 1, minY + 1), 'b');
+    EXPECT_EQ(dominant(maxX - 1, minY + 1), 'r');
+    EXPECT_EQ(dominant(minX + 1, maxY - 1), 'g');
+
+    // The button stays while the layer is isolated; a second click brings
+    // the scene back as it was.
+    iso = isolateButton();
+    ASSERT_FALSE(iso.isEmpty());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, iso));
+    loop.runUntilIdle();
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
+    EXPECT_FALSE(list->wrapObject(title)->isInActiveView());
+    scene->clearSelection();
+    document->getDocument()->postNotification(kQVNotifyObjectChange);
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image back = ui::qt::grabWindow(*window);
+    int worst = 0;
+    for (int y = static_cast<int>(v.minY()); y < static_cast<int>(v.maxY()); ++y)
+        for (int x = static_cast<int>(v.minX()); x < static_cast<int>(v.maxX()); ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(back.row(y)[4 * x + c] - before.row(y)[4 * x + c]));
+    EXPECT_LE(worst, 2) << "the canvas is as it was before the isolation";
+}
+
+TEST_F(LayersListCanvasTest, ADoubleClickOnTheSelectedLayersPreviewIsolatesItAndASecondOneReturns)
+{
+    const long first = rowNamed("hello.png");
+    const long second = rowNamed("hello.png", first + 1);
+    QVElement* background = elementOfRow("hello.png", first + 1);
+    ASSERT_NE(background, nullptr);
+    const ui::Rect preview = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Preview"), second);
+    clickRow(second);
+    ASSERT_TRUE(background->isSelected());
+    ASSERT_TRUE(settleDrawn());
+
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, preview));
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer->getIsolatedIncludeAnimating(), background);
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), background);
+    EXPECT_TRUE(background->isSelected()) << "the double click keeps the selection";
+
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*outline, preview));
+    loop.runUntilIdle();
+    ASSERT_TRUE(waitForCamera());
+    EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
 }
 
 } // namespace layerslistwindow_test

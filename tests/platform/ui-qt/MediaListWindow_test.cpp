@@ -1,9 +1,11 @@
 // The media tab of the project window over samples/hello in a real Qt
 // window under an X server of the test's own: a click on the tab shows the
 // media list with hello.png in it, and a click on its row selects the
-// footage in the scene.
+// footage in the scene; the search button brings the search bar, typing
+// filters the rows, and the zoom slider's end controls resize them.
 
 #include "HelloWindowFixture.h"
+#include "../../Talvex/Document/DocumentTestSupport.h"
 #include "support/XvfbServer.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -29,6 +31,9 @@
 #include <ui-qt/QtBackend.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
@@ -45,6 +50,21 @@ namespace medialistwindow_test {
 class MediaListWindowTest : public uitest::HelloWindowFixture {
 protected:
     void beforeReading() override { QVPreferenceManager::Instance()->setDisplayTimecode(true); }
+    /// The list writes its zoom into the preferences: a scratch store keeps
+    /// it to the test.
+    doctest::ScratchPreferences preferences;
+    /// Clicks the media tab and answers its list.
+    QVFootageListModule* showMedia()
+    {
+        QVLayerAudioContainerModule* tabs = controller->mainLayerAudioContainerModule();
+        QVInspectorSegmentedControl* control = tabs ? tabs->tabSegmentControl() : nullptr;
+        if (!control)
+            return nullptr;
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*control, control->rectForSegment(1)));
+        loop.runUntilIdle();
+        return tabs->isSubmoduleVisibleAtIndex(1) ? dynamic_cast<QVFootageListModule*>(tabs->tabbedModuleAtIndex(1))
+                                                  : nullptr;
+    }
 };
 
 TEST_F(MediaListWindowTest, TheMediaTabListsHelloPngAndAClickOnItsRowSelectsTheFootage)
@@ -79,6 +99,48 @@ TEST_F(MediaListWindowTest, TheMediaTabListsHelloPngAndAClickOnItsRowSelectsTheF
     EXPECT_EQ(table->selectedRowIndexes(), (std::set<long>{0}));
     ASSERT_NE(row->footage(), nullptr);
     EXPECT_TRUE(row->footage()->isSelected());
+}
+
+TEST_F(MediaListWindowTest, TheSearchButtonBringsTheFieldAndTypingInItFiltersTheRows)
+{
+    QVFootageListModule* media = showMedia();
+    ASSERT_NE(media, nullptr);
+    QVFootageListOutlineView* table = media->outlineView();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    WGSegmentedControl* contents = media->contentsControl();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*contents, contents->rectForSegment(0)));
+    loop.runUntilIdle();
+    ASSERT_TRUE(media->isSearchBarShown());
+    ASSERT_EQ(window->firstResponder(), media->searchField());
+    EXPECT_FALSE(media->searchField()->isHiddenOrHasHiddenAncestor());
+    QTest::keyClicks(widget, "xy");
+    loop.runUntilIdle();
+    EXPECT_EQ(media->searchField()->stringValue(), "xy");
+    EXPECT_EQ(table->numberOfRows(), 0);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    QTest::keyClicks(widget, "HEL");
+    loop.runUntilIdle();
+    EXPECT_EQ(table->numberOfRows(), 1) << "the object's name, in any case";
+}
+
+TEST_F(MediaListWindowTest, TheZoomSlidersEndControlsResizeTheRow)
+{
+    QVFootageListModule* media = showMedia();
+    ASSERT_NE(media, nullptr);
+    QVFootageListOutlineView* table = media->outlineView();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    const double spacing = table->intercellSpacing().height;
+    WGSegmentedControl* largest = media->zoomMaxButton();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*largest, largest->bounds()));
+    loop.runUntilIdle();
+    EXPECT_EQ(media->zoomFactor(), 3.0);
+    EXPECT_EQ(table->rectOfRow(0).height(), 60 + spacing);
+    EXPECT_EQ(media->zoomSlider()->doubleValue(), 3.0);
+    WGSegmentedControl* smallest = media->zoomMinButton();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*smallest, smallest->bounds()));
+    loop.runUntilIdle();
+    EXPECT_EQ(table->rectOfRow(0).height(), 20 + spacing);
 }
 
 } // namespace medialistwindow_test

@@ -467,8 +467,12 @@ ui::Rect WGOutlineView::visibleRect() const
 
 void WGOutlineView::scrollClipViewTo(ui::Point p)
 {
-    if (ui::View* clip = clipView())
-        clip->setBoundsOrigin(p);
+    ui::View* clip = clipView();
+    if (!clip || clip->bounds().origin == p)
+        return;
+    clip->setBoundsOrigin(p);
+    // Cursor rectangles follow what is in view.
+    invalidateCursorRects();
 }
 
 void WGOutlineView::tile()

@@ -1,4 +1,5 @@
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include <ui/Color.h>
 #include <ui/Event.h>
@@ -58,6 +59,31 @@ int WGSegmentedControl::segmentAtPoint(ui::Point p) const
     return -1;
 }
 
+void WGSegmentedControl::setSlider(std::shared_ptr<WGSlider> slider, int index)
+{
+    Segment& s = segment(index);
+    if (s.slider)
+        s.slider->removeFromSuperview();
+    s.slider = std::move(slider);
+    if (s.slider)
+        addSubview(s.slider);
+    tileSliders();
+}
+
+void WGSegmentedControl::tileSliders()
+{
+    for (int i = 0; i < segmentCount(); ++i) {
+        const Segment& s = _segments[static_cast<std::size_t>(i)];
+        if (!s.slider)
+            continue;
+        const ui::Rect r = rectForSegment(i);
+        const double left = s.image.isNull() && s.imageName.empty() ? 2 : kSliderImageWidth;
+        s.slider->setFrame(ui::Rect(r.minX() + left, r.minY(), std::max(0.0, r.width() - left - 2), r.height()));
+    }
+}
+
+void WGSegmentedControl::frameDidChange(const ui::Rect&) { tileSliders(); }
+
 bool WGSegmentedControl::opensMenuAt(int index, ui::Point) const { return menuForSegment(index) != nullptr; }
 
 void WGSegmentedControl::mouseDown(const ui::Event& e)
@@ -97,7 +123,9 @@ void WGSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)
         }
         if (!s.image.isNull()) {
             const ui::Size size = s.image.size();
-            const ui::Rect to(std::round(r.minX() + (r.width() - size.width) / 2),
+            // Beside a hosted slider the image keeps to the segment's left.
+            const double imageWidth = s.slider ? std::min(r.width(), kSliderImageWidth) : r.width();
+            const ui::Rect to(std::round(r.minX() + (imageWidth - size.width) / 2),
                               std::round(r.minY() + (r.height() - size.height) / 2), size.width, size.height);
             painter.drawImage(s.image, to, ui::Rect(), s.enabled ? 1 : 0.4, false, ui::Color::white(0.88));
         }

@@ -16,6 +16,7 @@
 namespace ui {
 class Menu;
 }
+class WGSlider;
 
 /// The kit's segmented control: a row of segments, each with an image or a
 /// label, a selection and an enabled state, a width, a tag and maybe a
@@ -38,6 +39,8 @@ public:
         std::shared_ptr<ui::Menu> menu;
         bool showsMenuIndicator = false;
         int tag = 0;
+        /// A slider hosted in the segment, right of its image.
+        std::shared_ptr<WGSlider> slider;
     };
     /// How a click changes the selection.
     enum TrackingMode : int { kSelectOne = 0, kSelectAny = 1 };
@@ -59,6 +62,16 @@ public:
     double widthForSegment(int index) const { return segment(index).width; }
     ui::Menu* menuForSegment(int index) const { return segment(index).menu.get(); }
     void setMenu(std::shared_ptr<ui::Menu> menu, int index) { segment(index).menu = std::move(menu); }
+    /// Hosts a slider in the segment: it becomes a subview over the part of
+    /// the segment right of its image (the whole segment when it has none),
+    /// and takes the presses there. Null takes the segment's slider away.
+    void setSlider(std::shared_ptr<WGSlider> slider, int index);
+    WGSlider* sliderForSegment(int index) const { return segment(index).slider.get(); }
+    /// Width of the image part of a segment that hosts a slider.
+    static constexpr double kSliderImageWidth = 22;
+    /// Places the hosted sliders after the segments' widths changed.
+    void tileSliders();
+    void frameDidChange(const ui::Rect& old) override;
 
     int trackingMode() const { return _trackingMode; }
     void setTrackingMode(int mode) { _trackingMode = mode; }

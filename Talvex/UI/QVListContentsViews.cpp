@@ -1,0 +1,133 @@
+#include <Talvex/UI/QVListContentsViews.h>
+
+#include <Talvex/UI/KWImageForResource.h>
+
+#include <ui/View.h>
+#include <ui/Window.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kSegmentWidth = 24;
+constexpr double kSliderSegmentWidth = 128;
+constexpr double kZoomButtonWidth = 14;
+constexpr double kControlHeight = 20;
+
+void setImage(WGSegmentedControl& control, int segment, const char* name)
+{
+    WGSegmentedControl::Segment& s = control.segment(segment);
+    s.imageName = name;
+    s.image = KWImageForResource(name);
+    s.label.clear();
+}
+
+std::shared_ptr<WGSegmentedControl> zoomButton(const char* image)
+{
+    auto button = std::make_shared<WGSegmentedControl>(1);
+    button->setBordered(false);
+    button->segment(0).width = kZoomButtonWidth;
+    setImage(*button, 0, image);
+    return button;
+}
+
+} // namespace
+
+QVListContentsViews::QVListContentsViews(ui::View& container, bool filters) : _container(container)
+{
+    bar = std::make_shared<ui::View>();
+    contentsControl = std::make_shared<WGSegmentedControl>(2);
+    contentsControl->setBordered(false);
+    contentsControl->setTrackingMode(WGSegmentedControl::kSelectAny);
+    contentsControl->segment(0).width = kSegmentWidth;
+    contentsControl->segment(1).width = kSliderSegmentWidth;
+    setImage(*contentsControl, 0, "M_General_Search");
+    setImage(*contentsControl, 1, "M_General_IconSize");
+    zoomSlider = std::make_shared<WGSlider>();
+    zoomSlider->setRange(kMinimumZoom, kMaximumZoom);
+    contentsControl->setSlider(zoomSlider, 1);
+    zoomMinButton = zoomButton("M_General_IconSizeSliderLabel-Small");
+    zoomMaxButton = zoomButton("M_General_IconSizeSliderLabel-Large");
+    contentsControl->addSubview(zoomMinButton);
+    contentsControl->addSubview(zoomMaxButton);
+    contentsControl->setAction([this](WGSegmentedControl& c) { contentsControlAction(c.clickedSegment()); });
+    bar->addSubview(contentsControl);
+    if (filters) {
+        filterSegmentedControl = std::make_shared<WGSegmentedControl>(3);
+        filterSegmentedControl->setBordered(false);
+        filterSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectAny);
+        const char* images[3] = {"M_General_ShowMasks", "M_General_ShowBehaviors", "M_General_ShowFilters"};
+        for (int i = 0; i < 3; ++i) {
+            filterSegmentedControl->segment(i).width = kSegmentWidth;
+            filterSegmentedControl->setSelected(true, i);
+            setImage(*filterSegmentedControl, i, images[i]);
+        }
+        bar->addSubview(filterSegmentedControl);
+    }
+    slideUpSearchView = std::make_shared<ui::View>();
+    searchField = std::make_shared<WGSearchField>();
+    searchField->setPlaceholder("Search");
+    slideUpSearchView->addSubview(searchField);
+    slideUpSearchView->setHidden(true);
+    container.addSubview(slideUpSearchView);
+    container.addSubview(bar);
+}
+
+QVListContentsViews::~QVListContentsViews() = default;
+
+ui::Rect QVListContentsViews::layout(const ui::Rect& bounds)
+{
+    const double width = bounds.width();
+    const double barY = std::max(bounds.minY(), bounds.maxY() - kBarHeight);
+    bar->setFrame(ui::Rect(bounds.minX(), barY, width, bounds.maxY() - barY));
+    const double controlY = std::max(0.0, (bar->bounds().height() - kControlHeight) / 2);
+    if (filterSegmentedControl)
+        filterSegmentedControl->setFrame(ui::Rect(4, controlY, 3 * kSegmentWidth, kControlHeight));
+    const double contentsWidth = kSegmentWidth + kSliderSegmentWidth;
+    contentsControl->setFrame(ui::Rect(std::max(0.0, width - contentsWidth - 4), controlY, contentsWidth, kControlHeight));
+    contentsControl->tileSliders();
+    // The smallest-row and largest-row controls at the slider's two ends.
+    const ui::Rect s = zoomSlider->frame();
+    zoomMinButton->setFrame(ui::Rect(s.minX(), s.minY(), kZoomButtonWidth, s.height()));
+    zoomMaxButton->setFrame(ui::Rect(s.maxX() - kZoomButtonWidth, s.minY(), kZoomButtonWidth, s.height()));
+    zoomSlider->setFrame(ui::Rect(s.minX() + kZoomButtonWidth, s.minY(),
+                                  std::max(0.0, s.width() - 2 * kZoomButtonWidth), s.height()));
+    double top = barY;
+    if (_searchBarShown) {
+        top = std::max(bounds.minY(), barY - kSearchBarHeight);
+        slideUpSearchView->setFrame(ui::Rect(bounds.minX(), top, width, barY - top));
+        searchField->setFrame(ui::Rect(6, 4, std::max(40.0, width - 12), 20));
+    }
+    return ui::Rect(bounds.minX(), bounds.minY(), width, std::max(0.0, top - bounds.minY()));
+}
+
+void QVListContentsViews::contentsControlAction(int segment)
+{
+    if (segment == 1) {
+        contentsControl->setSelected(false, 1);
+        return;
+    }
+    if (segment != 0)
+        return;
+    _searchBarShown = !_searchBarShown;
+    slideUpSearchView->setHidden(!_searchBarShown);
+    if (searchBarChanged)
+        searchBarChanged();
+    _container.setNeedsDisplay();
+    if (ui::Window* window = _container.window()) {
+        if (_searchBarShown) {
+            window->makeFirstResponder(searchField.get());
+        } else {
+            searchField->setStringValue("");
+            if (window->firstResponder() == searchField.get())
+                window->makeFirstResponder(nullptr);
+        }
+    } else if (!_searchBarShown) {
+        searchField->setStringValue("");
+    }
+    contentsControl->setSelected(_searchBarShown, 0);
+    contentsControl->setSelected(false, 1);
+}
