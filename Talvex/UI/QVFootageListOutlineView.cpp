@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVFootageListOutlineView.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
