@@ -122,7 +122,7 @@ TXSequenceBehavior::TXSequenceBehavior(const TXSequenceBehavior& source, std::ui
     // The copied root holds copies of every parameter already (the base
     // copies the root's channels): bind to them, or build what is missing.
     bindParameters();
-    if (!_controls || _parameters.size() < 33) {
+    if (!_controls || !getParameter(kEaseStrengthID) || !getParameter(kSequencingID)) {
         if (_controls)
             getRootChannel()->deleteDescendant(_controls);
         _controls = nullptr;
@@ -215,6 +215,8 @@ void TXSequenceBehavior::buildParameters()
     auto* vmin =
         new QVChannelPercent(-1.0, sbText("Text Sequence Behavior Variance Min"), variance, kVarianceMinID, 0);
     vmin->setMin(-1);
+    vmin->setDefaultValue(-1.0);
+    vmin->setValue(kCMTimeZero, -1.0);
     add(vmin);
     auto* vmax =
         new QVChannelPercent(1.0, sbText("Text Sequence Behavior Variance Max"), variance, kVarianceMaxID, 0);

@@ -250,6 +250,8 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
 
 TXTextLayout::~TXTextLayout()
 {
+    // Behaviours act on the sequence channels, which go with this class.
+    detachBehaviorsFromChannels();
     _paragraphStyles.clear();
     clearStyleRuns();
     _tokenizer.reset();
