@@ -613,13 +613,22 @@ double TXSequenceBehavior::getInfluence(const CMTime& time, double glyphIndex, Q
     if (!std::isfinite(glyphIndex) || glyphIndex < 0)
         return 0.0;
     const auto glyph = static_cast<std::uint32_t>(std::min(glyphIndex, 4294967295.0));
+    {
+        // A cached time needs the behaviour's lock only.
+        std::lock_guard<std::recursive_mutex> lock(_mutex);
+        for (InfluenceCache& record : _influenceCaches)
+            if (CMTimeCompare(record.time, time) == 0) {
+                // A glyph the record was not made for is entered with 0.
+                return record.influences.try_emplace(glyph, 0.0).first->second;
+            }
+    }
+    // The layer's lock first, then the behaviour's, as everywhere; a record
+    // may have come meanwhile.
     LayerLock layerLock(getTextLayout());
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     for (InfluenceCache& record : _influenceCaches)
-        if (CMTimeCompare(record.time, time) == 0) {
-            // A glyph the record was not made for is entered with 0.
+        if (CMTimeCompare(record.time, time) == 0)
             return record.influences.try_emplace(glyph, 0.0).first->second;
-        }
     return influenceUncached(time, glyph);
 }
 

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 
-using txsequence::LayerLock;
 using txsequence::seconds;
 
 namespace {
@@ -90,7 +89,6 @@ double TXSequenceBehavior::getValue(const CMTime& time, double glyphIndex, QVCha
 {
     if (!channel)
         return value;
-    LayerLock layerLock(getTextLayout());
     if (!isActiveAtTime(time, true, true, true))
         return value;
     if (mode() == kCustom)
@@ -117,7 +115,8 @@ double TXSequenceBehavior::getSelectionValue(const CMTime& time, double glyphInd
     const std::uint32_t id = channel->getID();
     if (id == TXSequenceChannels::kOutlineLayerOrderID || id == TXSequenceChannels::kGlowLayerOrderID)
         return v;
-    std::lock_guard<std::recursive_mutex> lock(_mutex);
+    // getInfluence takes the behaviour's lock itself (after the layer's
+    // when it must work the influence out).
     const double w = getInfluence(time, glyphIndex, channel);
     return b + (v - b) * w;
 }
