@@ -11,6 +11,7 @@
 #include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXSequenceCurveNode.h>
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
@@ -510,6 +511,90 @@ TEST_F(TXSequenceBehaviorTest, SpeedCurvesFollowTheTwoSwitches)
     EXPECT_LT(full, half);
     EXPECT_LT(half, 0.5);
     EXPECT_EQ(b->computePosition(SB::kAccelerate, 0.5), full);
+}
+
+
+TEST_F(TXSequenceBehaviorTest, CustomModePlaysTheKeysUnitAfterUnit)
+{
+    // Five characters, 51 frames: the animation spans 50 frames; with spread
+    // 0 each unit plays the keys over its own 10 frames, one after another.
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer, 51);
+    set(b, SB::kSequencingID, SB::kCustom);
+    set(b, SB::kSpreadID, 0);
+    auto* position = dynamic_cast<QVChannelFolder*>(b->getSequenceChannels().findChannel(Seq::kPositionID, 0, 0));
+    auto* y = dynamic_cast<QVChannel*>(position->getChild(1));
+    b->addChannel(y);
+    y->setInterpolation(1);
+    y->getCurve()->setKeyframe(frame(0), 0.0);
+    y->getCurve()->setKeyframe(frame(10), 100.0);
+    struct Case {
+        double frame;
+        std::uint32_t glyph;
+        double value;
+    };
+    for (const Case& c : {Case{5, 0, 50}, Case{15, 1, 50}, Case{25, 2, 50}, Case{27.5, 2, 75}, Case{25, 0, 100},
+                          Case{25, 3, 0}, Case{45, 4, 50}}) {
+        EXPECT_NEAR(b->getValue(frame(c.frame), c.glyph, y, -7.0), c.value, 1e-6)
+            << "glyph " << c.glyph << " frame " << c.frame;
+        const CMTime t = b->getCustomAnimationTime(frame(c.frame), c.glyph);
+        EXPECT_NEAR(y->getValueAsDouble(t), c.value, 1e-6);
+    }
+    // A very large spread plays them together.
+    set(b, SB::kSpreadID, 1e9);
+    for (std::uint32_t g = 0; g < 5; ++g)
+        EXPECT_NEAR(b->getValue(frame(25), g, y, 0.0), 50.0, 0.01) << g;
+}
+
+TEST_F(TXSequenceBehaviorTest, PositionOptionsConvertAtTheFontSize)
+{
+    TXTextLayout* layer = makeLayer(u"ABC");
+    layer->getStyleList().front()->setSize(50.0);
+    SB* b = attach(layer);
+    auto* position = dynamic_cast<QVChannelFolder*>(b->getSequenceChannels().findChannel(Seq::kPositionID, 0, 0));
+    auto* x = dynamic_cast<QVChannel*>(position->getChild(0));
+    x->setValue(kCMTimeZero, 100.0);
+    QVDocument* document = window.getDocument();
+    QVChannel* options = b->getParameter(SB::kPositionOptionsID);
+    for (const auto& [mode, value] : {std::pair{1, 200.0}, std::pair{0, 100.0}}) {
+        options->setValue(kCMTimeZero, mode);
+        document->getNotificationManager()->willModifyChannel(options, 1);
+        b->notify(0x8);
+        EXPECT_NEAR(x->getValueAsDouble(kCMTimeZero), value, 1e-9) << mode;
+        document->getNotificationManager()->clearLastModifiedChannels();
+    }
+}
+
+TEST_F(TXSequenceBehaviorTest, TheInspectorShowsWhatTheModesUse)
+{
+    SB* b = attach(makeLayer(u"ABC"));
+    auto shown = [&](std::uint32_t id) { return !b->getParameter(id)->testFlag(0x400002); };
+    QVBehaviorPtrList list{b};
+    b->updateHiddenFlags(list);
+    EXPECT_FALSE(shown(SB::kStartID));
+    EXPECT_FALSE(shown(SB::kRandomSeedID));
+    EXPECT_FALSE(shown(SB::kCustomSpeedID));
+    EXPECT_TRUE(shown(SB::kVarianceMinID));
+    EXPECT_FALSE(shown(SB::kVarianceAmountID));
+    EXPECT_FALSE(b->getParameter(SB::kSubselectionStartID)->isEnabled());
+    set(b, SB::kUnitsID, SB::kCustomRange);
+    set(b, SB::kDirectionID, SB::kRandom);
+    set(b, SB::kSpeedID, SB::kCustomSpeed);
+    set(b, SB::kSequencingID, SB::kCustom);
+    set(b, SB::kSubselectionUnitsID, 2);
+    b->updateHiddenFlags(list);
+    EXPECT_TRUE(shown(SB::kStartID));
+    EXPECT_TRUE(shown(SB::kEndID));
+    EXPECT_TRUE(b->getControlsFolder()->getChildWithID(SB::kSubselectionFolderID)->testFlag(0x400002));
+    EXPECT_TRUE(shown(SB::kRandomSeedID));
+    EXPECT_TRUE(shown(SB::kCustomSpeedID));
+    EXPECT_FALSE(shown(SB::kVarianceMinID));
+    EXPECT_TRUE(shown(SB::kVarianceAmountID));
+    EXPECT_TRUE(shown(SB::kFixEndPointsID));
+    EXPECT_TRUE(b->getParameter(SB::kSubselectionStartID)->isEnabled());
+    for (std::uint32_t id : {SB::kSequencingID, SB::kUnitsID, SB::kSubselectionUnitsID, SB::kDirectionID, SB::kSpeedID})
+        EXPECT_TRUE(b->isRebuildUIChannel(b->getParameter(id))) << id;
+    EXPECT_FALSE(b->isRebuildUIChannel(b->getParameter(SB::kSpreadID)));
 }
 
 } // namespace txsequencebehavior_test
