@@ -151,6 +151,8 @@ std::int64_t TXSequenceBehavior::charIndexToUnitIndex(std::uint32_t c) const
 
 std::int64_t TXSequenceBehavior::shuffle(std::int64_t index) const
 {
+    // The unit count comes from the layer: its lock first.
+    LayerLock layerLock(getTextLayout());
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     const std::uint32_t n = getNumObjects();
     if (n == 0)
