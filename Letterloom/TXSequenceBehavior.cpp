@@ -44,7 +44,6 @@ constexpr std::uint64_t kHiddenInInterface = 0x400002;
 constexpr std::uint64_t kFoldFlag = 0x4;
 constexpr std::uint64_t kClearedAfterBuild = 0x10;
 constexpr std::uint32_t kDisabledMenuID = 9998;
-constexpr std::uint32_t kDocumentObserverOrder = 1001;
 
 KWString sbText(const char* key) { return QVLocalizedString(key); }
 
