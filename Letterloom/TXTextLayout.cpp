@@ -255,6 +255,8 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
 TXTextLayout::~TXTextLayout()
 {
     _simulationSystem.reset();
+    // Behaviours act on the sequence channels, which go with this class.
+    detachBehaviorsFromChannels();
     _paragraphStyles.clear();
     clearStyleRuns();
     _tokenizer.reset();

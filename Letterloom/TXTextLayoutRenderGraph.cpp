@@ -8,6 +8,7 @@
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXGlyphGroup.h>
 #include <Letterloom/TXGlyphGroupRender.h>
+#include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextRender.h>
@@ -230,6 +231,19 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
     QVRenderGraphState changed(state);
     modifyGraphState(params, &changed);
 
+    // The sequence behaviours work out every glyph's influence once for
+    // this frame. The records go when the build ends on every path: the
+    // flattened image renders later and works its influences out itself,
+    // where a record kept would go on answering after an edit.
+    std::vector<TXSequenceBehavior*> sequences;
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior);
+            sequence && sequence->isActiveAtTime(params.getTime(), true, true, true)) {
+            sequence->createInfluenceCache(params.getTime(),
+                                           static_cast<std::uint32_t>(getString().utf16().size()));
+            sequences.push_back(sequence);
+        }
+
     if (isPrecomposed(kCMTimeZero)) {
         doLayout(renderState);
         if (type == 1)
@@ -253,6 +267,8 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
         if (KWPtr<VxGeode> background = buildBackgroundGeode(params, state))
             builder.add2d(KWPtr<VxSceneObject>(background));
     }
+    for (TXSequenceBehavior* sequence : sequences)
+        sequence->clearInfluenceCache(params.getTime());
 }
 
 KWPtr<VxGeode> TXTextLayout::buildBackgroundGeode(const QVRenderParams& params, const QVRenderGraphState& state)

@@ -1,5 +1,6 @@
 #include <kernwell/KWRandom.h>
 
+#include <algorithm>
 #include <cmath>
 
 std::array<std::uint32_t, 2> KWRandom::teaEncipher(const std::array<std::uint32_t, 4>& key, std::uint32_t v0,
@@ -47,4 +48,32 @@ std::uint32_t KWRandom::latticeIndex(double y)
     if (m < 0)
         m += kWrap;
     return static_cast<std::uint32_t>(m);
+}
+
+double KWRandom::noise(double frequency, double position, std::uint32_t octave, std::uint32_t seed, double endValue,
+                       std::uint32_t fixMode, double span)
+{
+    const double x = frequency * position * 2.0;
+    const double xe = frequency * span * 2.0;
+    if (!std::isfinite(x))
+        return endValue;
+    const double step = std::floor(x);
+    const std::uint32_t index = latticeIndex(step);
+    auto lattice = [&](std::uint32_t n) {
+        return std::clamp(hashTEALattice(static_cast<std::int32_t>(n), octave, seed), -1.0, 1.0);
+    };
+    double left = lattice(index);
+    double right = lattice(index + 1u);
+    double fraction = x - step;
+    const bool fixStart = fixMode == 0 || fixMode == 2;
+    const bool fixEnd = fixMode == 1 || fixMode == 2;
+    if (fixStart && (step == 0.0 || x >= xe))
+        left = endValue;
+    if (fixEnd && std::isfinite(xe) && xe <= std::ceil(x)) {
+        right = endValue;
+        const double length = xe - step;
+        fraction = length > 0.0 ? std::clamp((x - step) / length, 0.0, 1.0) : 1.0;
+    }
+    const double weight = (1.0 - std::cos(3.141592653589793 * fraction)) / 2.0;
+    return left + (right - left) * weight;
 }

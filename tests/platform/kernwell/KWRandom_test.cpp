@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -101,4 +102,55 @@ TEST(KWRand48, FollowsTheCLibrarysSequences)
     }
     // The seeding rule itself: X = seed * 65536 + 0x330E.
     EXPECT_EQ(KWRand48(1).state(), 0x1330Eull);
+}
+
+// Value noise: lattice values at whole steps, the cosine blend between
+// them, the pinned ends and the range.
+TEST(KWRandomTest, NoiseBlendsLatticeValuesWithTheCosineWeight)
+{
+    const std::uint32_t seed = 217, octave = 2;
+    auto lattice = [&](std::int32_t n) { return std::clamp(KWRandom::hashTEALattice(n, octave, seed), -1.0, 1.0); };
+    struct Case {
+        double frequency, position;
+    };
+    // x = frequency × position × 2.
+    for (const Case c : {Case{0.5, 3.0}, Case{0.25, 5.0}, Case{1.0, 1.75}, Case{0.1, 0.0}, Case{2.0, 0.3}}) {
+        const double x = c.frequency * c.position * 2.0;
+        const double step = std::floor(x);
+        const double w = (1.0 - std::cos(3.141592653589793 * (x - step))) / 2.0;
+        const double left = lattice(static_cast<std::int32_t>(step));
+        const double right = lattice(static_cast<std::int32_t>(step) + 1);
+        EXPECT_NEAR(KWRandom::noise(c.frequency, c.position, octave, seed, 0.0, 3), left + (right - left) * w, 1e-15)
+            << x;
+    }
+    // Whole steps give the lattice value itself; equal arguments equal values.
+    EXPECT_DOUBLE_EQ(KWRandom::noise(0.5, 4.0, octave, seed, 0.0, 3), lattice(4));
+    EXPECT_EQ(KWRandom::noise(0.3, 7.1, 1, 9, 0.0, 3), KWRandom::noise(0.3, 7.1, 1, 9, 0.0, 3));
+}
+
+TEST(KWRandomTest, NoisePinsTheEndsByFixMode)
+{
+    const double end = 0.25;
+    // Fix start (0) and both (2): the first step starts at the end value.
+    EXPECT_DOUBLE_EQ(KWRandom::noise(0.5, 0.0, 0, 3, end, 0, 10.0), end);
+    EXPECT_DOUBLE_EQ(KWRandom::noise(0.5, 0.0, 0, 3, end, 2, 10.0), end);
+    EXPECT_NE(KWRandom::noise(0.5, 0.0, 0, 3, end, 1, 10.0), end);
+    // Fix end (1) and both (2): the value reaches the end value at the span.
+    EXPECT_NEAR(KWRandom::noise(0.5, 2.5, 0, 3, end, 1, 2.5), end, 1e-12);
+    EXPECT_NEAR(KWRandom::noise(0.5, 2.5, 0, 3, end, 2, 2.5), end, 1e-12);
+    // None (3): lattice values at both ends.
+    EXPECT_DOUBLE_EQ(KWRandom::noise(0.5, 0.0, 0, 3, end, 3, 10.0),
+                     std::clamp(KWRandom::hashTEALattice(0, 0, 3), -1.0, 1.0));
+}
+
+TEST(KWRandomTest, NoiseStaysInRangeAndFinite)
+{
+    for (int i = 0; i < 2000; ++i) {
+        const double v = KWRandom::noise(0.37 * (i % 7 + 1), i * 0.731, i % 10, 12345u + i, 0.0, i % 4, 3.0);
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_GE(v, -1.0);
+        EXPECT_LE(v, 1.0);
+    }
+    EXPECT_EQ(KWRandom::noise(std::numeric_limits<double>::infinity(), 1.0, 0, 0, 0.5, 3), 0.5);
+    EXPECT_EQ(KWRandom::noise(1.0, std::nan(""), 0, 0, 0.5, 3), 0.5);
 }

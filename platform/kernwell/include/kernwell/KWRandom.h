@@ -40,6 +40,20 @@ public:
     /// is the ordinary truncation to a 32-bit integer. The next lattice
     /// point is the index + 1, modulo 2^32 as well.
     static std::uint32_t latticeIndex(double y);
+
+    /// Smooth value noise in [−1, 1], the same for equal arguments on every
+    /// thread. With x = frequency × position × 2 and xe = frequency × span ×
+    /// 2, one lattice value per whole step of x (hashTEALattice of the step,
+    /// octave and seed, held to [−1, 1]) is blended between step ⌊x⌋ and the
+    /// next with the weight (1 − cos(π × fraction)) / 2.
+    ///
+    /// fixMode pins the ends to endValue: 0 (the start) and 2 (both) put it
+    /// in place of the left value when ⌊x⌋ is 0 or x ≥ xe; 1 (the end) and 2
+    /// put it in place of the right value in the last step (xe ≤ ⌈x⌉), whose
+    /// blend then runs over xe − ⌊x⌋ instead of 1; 3 pins nothing. A
+    /// non-finite x gives endValue.
+    static double noise(double frequency, double position, std::uint32_t octave, std::uint32_t seed,
+                        double endValue, std::uint32_t fixMode, double span = 1.0);
 };
 
 /// The 48-bit linear congruential generator of the classic drand48 family,

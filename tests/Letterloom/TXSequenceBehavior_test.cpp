@@ -1,0 +1,600 @@
+// The sequence behaviour on a text layer: its parameter table, the order of
+// units, the influence of each glyph in the selection modes (worked out here
+// from the sweep of the plateau and its ramps), loops and ping-pong, the
+// subselection, the random order against the C library's 48-bit generator,
+// the per-time cache, degenerate texts, and the glyph values the layer's
+// channels give through the behaviour's nodes.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceCurveNode.h>
+
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveNodeParam.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace txsequencebehavior_test {
+
+using SB = TXSequenceBehavior;
+using Seq = TXSequenceChannels;
+
+class TXSequenceBehaviorTest : public txtest::TextLayerFixture {
+protected:
+    TXSequenceBehaviorTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
+        scene->getSettings().setFrameRate(30, false);
+        scene->getSettings().width = 720;
+        scene->getSettings().height = 540;
+    }
+    ~TXSequenceBehaviorTest() override { _app.setCurrentDoc(nullptr); }
+
+    TXTextLayout* makeLayer(const char16_t* text)
+    {
+        auto* layer = TXTextLayout::create(KWString("Text"), 0);
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        scene->addRootNode(layer);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+
+    CMTime frame(double f) const { return CMTimeMake(static_cast<CMTimeValue>(std::llround(f * 20)), 600); }
+
+    /// A behaviour of `frames` frames from frame 0 on the layer.
+    SB* attach(TXTextLayout* layer, double frames = 31)
+    {
+        auto* b = dynamic_cast<SB*>(TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+        EXPECT_NE(b, nullptr);
+        b->getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(frames)));
+        layer->addBehavior(b, nullptr);
+        return b;
+    }
+
+    static void set(SB* b, std::uint32_t id, double value) { b->getParameter(id)->setValue(kCMTimeZero, value); }
+
+    std::vector<double> influences(SB* b, TXTextLayout* layer, double f)
+    {
+        std::vector<double> out;
+        for (std::size_t i = 0; i < layer->getString().utf16().size(); ++i)
+            out.push_back(b->getInfluence(frame(f), static_cast<double>(i)));
+        return out;
+    }
+
+    QVObjCDocument window;
+    QVScene* scene = nullptr;
+};
+
+// The float position of unit i of m, as the behaviour spaces them.
+double at(int i, int m) { return static_cast<double>(static_cast<float>(i) / static_cast<float>(m)); }
+
+TEST_F(TXSequenceBehaviorTest, ParametersCarryTheirIdentifiersDefaultsAndSwitches)
+{
+    SB* b = attach(makeLayer(u"ABCDE"));
+    struct Row {
+        std::uint32_t id;
+        double value;
+        std::uint64_t flags;
+    };
+    const std::vector<Row> rows = {
+        {SB::kSequencingID, 1, 0},      {SB::kUnitsID, 0, 0},          {SB::kStartID, 0, 0},
+        {SB::kEndID, 0, 0},             {SB::kSubselectionUnitsID, 0, 0}, {SB::kSubselectionStartID, 0, 0},
+        {SB::kSubselectionEndID, 1, 0}, {SB::kSpreadID, 1, 0},         {SB::kDirectionID, 0, 0},
+        {SB::kRandomSeedID, 0, 0x400002}, {SB::kSpeedID, 0, 0},        {SB::kLoopsID, 1, 0},
+        {SB::kApplySpeedID, 0, 0},      {SB::kStartOffsetID, 0, 0},    {SB::kEndConditionID, 0, 0},
+        {SB::kEndOffsetID, 0, 0},       {SB::kVarianceID, 0, 0},       {SB::kVarianceMinID, -1, 0},
+        {SB::kVarianceMaxID, 1, 0},     {SB::kVarianceAmountID, 100, 0}, {SB::kNoisinessID, 0.5, 0},
+        {SB::kFixEndPointsID, 0, 0},    {SB::kDrawSelectionID, 0, 0x400002}, {SB::kSelectionColorID, 0.35, 0x400002},
+        {SB::kPositionOptionsID, 0, 0}, {SB::kCurveGenerationID, 1, 0x2}, {SB::kEaseStrengthID, 1, 0x2},
+    };
+    for (const Row& row : rows) {
+        QVChannel* c = b->getParameter(row.id);
+        ASSERT_NE(c, nullptr) << row.id;
+        if (row.id != SB::kCustomSpeedID)
+            EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), row.value) << row.id;
+        if (row.flags)
+            EXPECT_TRUE(c->testFlag(row.flags)) << row.id;
+        EXPECT_EQ(c->getParent()->getID() == SB::kControlsFolderID ||
+                      c->getParent()->getID() == SB::kSubselectionFolderID ||
+                      c->getParent()->getID() == SB::kVarianceFolderID,
+                  true)
+            << row.id;
+    }
+    EXPECT_EQ(b->getControlsFolder()->getID(), 201u);
+    EXPECT_FALSE(b->getParameter(SB::kLoopsID)->isKeyframable());
+    // The custom speed is keyed from 0 to 100 % over the behaviour.
+    EXPECT_EQ(b->getParameter(SB::kCustomSpeedID)->getNumberOfKeyframes(), 2u);
+    EXPECT_NEAR(b->getCustomSpeed(0.0), 0.0, 1e-12);
+    EXPECT_NEAR(b->getCustomSpeed(1.0), 1.0, 1e-12);
+}
+
+TEST_F(TXSequenceBehaviorTest, UnitsAreOrderedByDirection)
+{
+    struct Case {
+        const char16_t* text;
+        int direction;
+        std::vector<std::int64_t> order;
+    };
+    const std::vector<Case> cases = {
+        {u"ABCDE", SB::kLeftToRight, {0, 1, 2, 3, 4}}, {u"ABCDE", SB::kRightToLeft, {4, 3, 2, 1, 0}},
+        {u"ABCDE", SB::kMiddleOut, {2, 1, 0, 1, 2}},   {u"ABCDE", SB::kEndsIn, {0, 1, 2, 1, 0}},
+        {u"ABCD", SB::kMiddleOut, {1, 0, 0, 1}},       {u"ABCD", SB::kEndsIn, {0, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        TXTextLayout* layer = makeLayer(c.text);
+        SB* b = attach(layer);
+        set(b, SB::kDirectionID, c.direction);
+        std::vector<std::int64_t> order;
+        for (std::uint32_t i = 0; i < c.order.size(); ++i)
+            order.push_back(b->charIndexToUnitIndex(i));
+        EXPECT_EQ(order, c.order) << c.direction;
+    }
+    // Middle out over five: positions index / 3, the spread over 2.
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    set(b, SB::kDirectionID, SB::kMiddleOut);
+    EXPECT_DOUBLE_EQ(b->objectIndexToPercent(2), at(2, 3));
+    EXPECT_DOUBLE_EQ(b->getSpreadInPercent(), 0.5);
+    // Words and lines, and spaces left out.
+    TXTextLayout* words = makeLayer(u"ab cd ef");
+    SB* w = attach(words);
+    set(w, SB::kUnitsID, SB::kWord);
+    EXPECT_EQ(w->getNumObjects(), 3u);
+    EXPECT_EQ(w->charIndexToUnitIndex(4), 1);
+    EXPECT_LT(w->charIndexToUnitIndex(2), 0);
+    set(w, SB::kUnitsID, SB::kCharacterNoSpaces);
+    EXPECT_EQ(w->getNumObjects(), 6u);
+    EXPECT_EQ(w->charIndexToUnitIndex(3), 2);
+    EXPECT_LT(w->charIndexToUnitIndex(5), 0);
+}
+
+TEST_F(TXSequenceBehaviorTest, InfluenceFollowsTheSweepInEachMode)
+{
+    // Five characters, spread 1 (0.2 of the text), 31 frames: the progress at
+    // frame f is f / 30. Each plateau and ramp below is worked out from the
+    // ends the sweep runs between.
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    auto ramp = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    struct Case {
+        int mode;
+        double frame;
+        std::vector<double> expected;
+    };
+    std::vector<Case> cases;
+    // To: the plateau [a, a + 1] runs from a = −1.2 to −0.2; the glyph sits on
+    // its falling ramp of 0.2 after it.
+    for (double f : {0.0, 6.0, 15.0, 24.0}) {
+        const double a = -1.2 + 1.0 * (f / 30.0);
+        std::vector<double> e;
+        for (int i = 0; i < 5; ++i)
+            e.push_back(ramp((a + 1.0 + 0.2 - at(i, 5)) / 0.2));
+        cases.push_back({SB::kTo, f, e});
+    }
+    // From: the plateau starts at 0 and runs to 1.0001; glyphs fall off its
+    // rising ramp.
+    for (double f : {0.0, 15.0, 24.0}) {
+        const double a = 1.0001 * (f / 30.0);
+        std::vector<double> e;
+        for (int i = 0; i < 5; ++i)
+            e.push_back(at(i, 5) >= a ? 1.0 : ramp((at(i, 5) - (a - 0.2)) / 0.2));
+        cases.push_back({SB::kFrom, f, e});
+    }
+    // Through: a plateau one unit wide from −0.4 to 1.0.
+    for (double f : {3.0, 15.0, 27.0}) {
+        const double a = -0.4 + 1.4 * (f / 30.0);
+        std::vector<double> e;
+        for (int i = 0; i < 5; ++i) {
+            const double p = at(i, 5);
+            e.push_back(p < a ? ramp((p - (a - 0.2)) / 0.2) : p <= a + 0.2 ? 1.0 : ramp((a + 0.4 - p) / 0.2));
+        }
+        cases.push_back({SB::kThrough, f, e});
+        for (double& v : e)
+            v = 1.0 - v;
+        cases.push_back({SB::kThroughInverted, f, e});
+    }
+    for (const Case& c : cases) {
+        set(b, SB::kSequencingID, c.mode);
+        const std::vector<double> got = influences(b, layer, c.frame);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-6) << "mode " << c.mode << " frame " << c.frame << " glyph " << i;
+    }
+    // At the sequence's last frame the progress is 0.999999: the last unit
+    // is just short of 1 in the To mode.
+    set(b, SB::kSequencingID, SB::kTo);
+    const std::vector<double> last = influences(b, layer, 30);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(last[i], 1.0);
+    EXPECT_LT(last[4], 1.0);
+    EXPECT_GT(last[4], 0.99999);
+}
+
+TEST_F(TXSequenceBehaviorTest, PingPongRunsOddPassesBackwards)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* once = attach(layer, 31);
+    set(once, SB::kSequencingID, SB::kTo);
+    TXTextLayout* other = makeLayer(u"ABCDE");
+    SB* loops = attach(other, 31);
+    set(loops, SB::kSequencingID, SB::kTo);
+    set(loops, SB::kLoopsID, 3);
+    set(loops, SB::kEndConditionID, 2);
+    // Frame 15 of three loops is x = 1.5: the second pass, halfway, run
+    // backwards; frame 12.5 is x = 1.25, a quarter back, as 0.75 forwards.
+    EXPECT_EQ(influences(loops, other, 15), influences(once, layer, 15));
+    const std::vector<double> back = influences(loops, other, 12.5);
+    const std::vector<double> forward = influences(once, layer, 22.5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(back[i], forward[i], 1e-6) << i;
+    // The first and third passes run forwards: x = 0.25 as frame 7.5 once.
+    const std::vector<double> first = influences(loops, other, 2.5);
+    const std::vector<double> plain = influences(once, layer, 7.5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(first[i], plain[i], 1e-6) << i;
+}
+
+TEST_F(TXSequenceBehaviorTest, SubselectionKeepsTheRangeOnly)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDEFG");
+    SB* b = attach(layer);
+    // From at frame 0: every glyph has influence 1 before the subselection.
+    set(b, SB::kSubselectionUnitsID, 1);
+    set(b, SB::kSubselectionStartID, 5);
+    set(b, SB::kSubselectionEndID, 2);
+    EXPECT_EQ(influences(b, layer, 0), (std::vector<double>{0, 0, 1, 1, 1, 0, 0}));
+    set(b, SB::kSubselectionInvertID, 1);
+    EXPECT_EQ(influences(b, layer, 0), (std::vector<double>{1, 1, 0, 0, 0, 1, 1}));
+    // Through inverted takes 1 − value before the subselection: outside
+    // glyphs still get 0.
+    set(b, SB::kSubselectionInvertID, 0);
+    set(b, SB::kSequencingID, SB::kThroughInverted);
+    const std::vector<double> got = influences(b, layer, 15);
+    EXPECT_EQ(got[0], 0.0);
+    EXPECT_EQ(got[6], 0.0);
+    // Words: the index of each glyph's word; a space falls outside.
+    TXTextLayout* words = makeLayer(u"ab cd ef");
+    SB* w = attach(words);
+    set(w, SB::kSubselectionUnitsID, 4);
+    std::vector<std::uint32_t> index;
+    for (std::uint32_t c = 0; c < 8; ++c) {
+        std::uint32_t k = 99;
+        ASSERT_TRUE(w->charIndexToSelectionIndex(c, k));
+        index.push_back(k);
+    }
+    EXPECT_EQ(index, (std::vector<std::uint32_t>{0, 0, 1, 1, 1, 2, 2, 2}));
+    set(w, SB::kSubselectionUnitsID, 2);
+    std::uint32_t k = 0;
+    w->charIndexToSelectionIndex(4, k);
+    EXPECT_EQ(k, 1u);
+    w->charIndexToSelectionIndex(2, k);
+    EXPECT_EQ(k, 0xFFFFFFFFu);
+}
+
+TEST_F(TXSequenceBehaviorTest, RandomOrderIsTheSeededShuffleOfTheCLibrary)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDEFGHIJ");
+    SB* b = attach(layer);
+    set(b, SB::kDirectionID, SB::kRandom);
+    for (std::uint32_t seed : {0u, 1u, 77u}) {
+        b->getParameter(SB::kRandomSeedID)->setValue(kCMTimeZero, seed);
+        std::vector<std::int64_t> expected(10);
+        for (int i = 0; i < 10; ++i)
+            expected[i] = i;
+        srand48(seed);
+        for (int i = 1; i < 10; ++i)
+            std::swap(expected[i], expected[lrand48() % (i + 1)]);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(b->shuffle(i), expected[i]) << seed;
+    }
+    // An index the table was not built for answers itself.
+    EXPECT_EQ(b->shuffle(10), 10);
+    EXPECT_EQ(b->shuffle(25), 25);
+}
+
+TEST_F(TXSequenceBehaviorTest, TheCacheAnswersItsTimeUntilCleared)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    set(b, SB::kSequencingID, SB::kTo);
+    const std::vector<double> before = influences(b, layer, 15);
+    b->createInfluenceCache(frame(15), 5);
+    b->createInfluenceCache(frame(15), 5);
+    EXPECT_EQ(b->getInfluenceCacheRecordCount(), 1u);
+    set(b, SB::kSequencingID, SB::kFrom);
+    EXPECT_EQ(influences(b, layer, 15), before);
+    // A glyph the record was not made for answers 0.
+    EXPECT_EQ(b->getInfluence(frame(15), 9), 0.0);
+    b->clearInfluenceCache(frame(15));
+    EXPECT_EQ(influences(b, layer, 15), before);
+    b->clearInfluenceCache(frame(15));
+    EXPECT_EQ(b->getInfluenceCacheRecordCount(), 0u);
+    EXPECT_NE(influences(b, layer, 15), before);
+}
+
+TEST_F(TXSequenceBehaviorTest, DegenerateTextsGiveNoInfluence)
+{
+    // A text of spaces in word units has no unit at all.
+    TXTextLayout* spaces = makeLayer(u"    ");
+    SB* b = attach(spaces);
+    set(b, SB::kUnitsID, SB::kWord);
+    b->addChannel(b->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0));
+    b->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0);
+    auto* target = dynamic_cast<QVChannel*>(b->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0));
+    ASSERT_NE(target, nullptr);
+    target->setValue(kCMTimeZero, 0.0);
+    for (int mode : {SB::kTo, SB::kFrom, SB::kThrough, SB::kCustom})
+        for (int direction : {SB::kLeftToRight, SB::kMiddleOut, SB::kRandom}) {
+            set(b, SB::kSequencingID, mode);
+            set(b, SB::kDirectionID, direction);
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                const double v = b->getInfluence(frame(15), i);
+                EXPECT_EQ(v, 0.0);
+                const double g = b->getValue(frame(15), i, target, 0.7);
+                EXPECT_TRUE(std::isfinite(g));
+            }
+            EXPECT_EQ(b->getSpreadInPercent(), 0.0);
+            EXPECT_EQ(b->objectIndexToPercent(0), 0.0);
+            EXPECT_EQ(b->shuffle(3), 0);
+        }
+    // Spaces ignored in a text of spaces.
+    set(b, SB::kUnitsID, SB::kCharacterNoSpaces);
+    set(b, SB::kSequencingID, SB::kThrough);
+    EXPECT_EQ(b->getInfluence(frame(15), 1), 0.0);
+}
+
+TEST_F(TXSequenceBehaviorTest, OutsideASceneGlyphsKeepTheirValues)
+{
+    std::unique_ptr<TXTextLayout> loose(TXTextLayout::create(KWString("Loose"), 0));
+    loose->setString(KWString(u"ABC"), false);
+    loose->updateDisplayStringAndAffectedState(kCMTimeZero);
+    auto* b = dynamic_cast<SB*>(TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    loose->addBehavior(b, nullptr);
+    QVChannelBase* opacity = b->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0);
+    b->addChannel(opacity);
+    auto* target = dynamic_cast<QVChannel*>(opacity);
+    target->setValue(kCMTimeZero, 0.0);
+    EXPECT_FALSE(b->isActiveAtTime(kCMTimeZero, true, true, true));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(b->getValue(kCMTimeZero, i, target, 0.8), 0.8);
+    auto* layerOpacity = dynamic_cast<QVChannel*>(b->textChannelFor(opacity));
+    ASSERT_NE(layerOpacity, nullptr);
+    EXPECT_DOUBLE_EQ(layerOpacity->getValueAsDouble(kCMTimeZero, 1), layerOpacity->getCurveValue(kCMTimeZero));
+}
+
+TEST_F(TXSequenceBehaviorTest, GlyphValuesBlendByInfluenceThroughTheLayersChannel)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    set(b, SB::kSequencingID, SB::kThrough);
+    QVChannelBase* opacity = b->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0);
+    b->addChannel(opacity);
+    dynamic_cast<QVChannel*>(opacity)->setValue(kCMTimeZero, 0.25);
+    auto* text = dynamic_cast<QVChannel*>(b->textChannelFor(opacity));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isEnabled(false, true));
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 1u);
+    const double own = text->getCurveValue(frame(15));
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        const double w = b->getInfluence(frame(15), i);
+        EXPECT_NEAR(text->getValueAsDouble(frame(15), i), own + (0.25 - own) * w, 1e-12) << i;
+    }
+    // Past the behaviour's end the glyph keeps its own value exactly.
+    EXPECT_EQ(text->getValueAsDouble(frame(40), 2), own);
+    // Layer orders take the target at once.
+    QVChannelBase* order = b->getSequenceChannels().findChannel(Seq::kOutlineLayerOrderID, 0, 0);
+    ASSERT_NE(order, nullptr);
+    dynamic_cast<QVChannel*>(order)->setValue(kCMTimeZero, 2.0);
+    EXPECT_EQ(b->getValue(frame(1), 4, dynamic_cast<QVChannel*>(order), 0.0), 2.0);
+
+    // A batch of n samples equals n single evaluations.
+    auto* node = dynamic_cast<TXSequenceCurveNode*>(b->getCurveNodes().front());
+    ASSERT_NE(node, nullptr);
+    constexpr std::uint32_t n = 31;
+    std::vector<double> input(n), output(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        input[i] = 0.1 * i;
+    QVCurveNodeParam param;
+    param.outputStart = frame(0);
+    param.outputStep = frame(1);
+    param.outputCount = n;
+    param.output = output.data();
+    param.input = input.data();
+    param.inputCount = n;
+    param.evalArg = 3;
+    node->solveNode(param);
+    for (std::uint32_t i = 0; i < n; ++i)
+        EXPECT_EQ(output[i], node->solveNode(frame(i), 3, input[i])) << i;
+}
+
+TEST_F(TXSequenceBehaviorTest, SwitchingChannelsOnAndOff)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    TXSequenceChannels& set = b->getSequenceChannels();
+    QVChannelFolder& format = set.getFormatFolder();
+    QVChannelBase* opacity = set.findChannel(Seq::kFormatOpacityID, 0, 0);
+    b->arAddChannel(opacity);
+    EXPECT_FALSE(opacity->testFlag(0x2));
+    EXPECT_FALSE(format.testFlag(0x2));
+    EXPECT_TRUE(b->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
+    // Switching the last channel of a folder off switches the folder off.
+    b->arRemoveChannel(opacity);
+    EXPECT_TRUE(opacity->testFlag(0x2));
+    EXPECT_TRUE(format.testFlag(0x2));
+    EXPECT_FALSE(b->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
+    auto* text = dynamic_cast<QVChannel*>(b->textChannelFor(opacity));
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 0u);
+    // The character offset brings the character set with it, both ways.
+    QVChannelBase* offset = set.findChannel(Seq::kCharacterOffsetID, 0, 0);
+    QVChannelBase* characters = set.findChannel(Seq::kCharacterSetID, 0, 0);
+    b->arAddChannel(offset);
+    EXPECT_FALSE(characters->testFlag(0x2));
+    b->arRemoveChannel(offset);
+    EXPECT_TRUE(characters->testFlag(0x2));
+    // The menu: the character set never shows, separators after three folders.
+    EXPECT_TRUE(b->arHideChannel(characters));
+    EXPECT_FALSE(b->arHideChannel(&set.getFaceFolder()));
+    EXPECT_TRUE(b->arAddSeparatorAfterChannel(&format));
+    EXPECT_TRUE(b->arAddSeparatorAfterChannel(&set.getDropShadowFolder()));
+    EXPECT_TRUE(b->arAddSeparatorAfterChannel(&set.get3DFolder()));
+    EXPECT_FALSE(b->arAddSeparatorAfterChannel(&set.getGlowFolder()));
+    std::vector<QVChannelBase*> menu;
+    b->arGetChannelList(menu);
+    EXPECT_EQ(menu.size(), set.getChannels().size());
+    // Detaching takes every node off the layer.
+    b->arAddChannel(opacity);
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 1u);
+    layer->removeBehavior(b);
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 0u);
+    delete b;
+}
+
+TEST_F(TXSequenceBehaviorTest, ACopyKeepsParametersAndStartsEmpty)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    set(b, SB::kSequencingID, SB::kThrough);
+    set(b, SB::kSpreadID, 2.5);
+    set(b, SB::kDirectionID, SB::kRandom);
+    b->getParameter(SB::kVarianceID)->getCurve()->setKeyframe(frame(3), 0.5);
+    b->addChannel(b->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0));
+    b->createInfluenceCache(frame(4), 5);
+    std::unique_ptr<QVBehavior> made(TXSequenceBehavior_Factory::_instance->createBehaviorCopy(b, 0));
+    auto* copy = dynamic_cast<SB*>(made.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getParameter(SB::kSequencingID)->getValueAsInt(kCMTimeZero), SB::kThrough);
+    EXPECT_EQ(copy->getParameter(SB::kSpreadID)->getValueAsDouble(kCMTimeZero), 2.5);
+    EXPECT_EQ(copy->getParameter(SB::kVarianceID)->getNumberOfKeyframes(), 1u);
+    EXPECT_NE(copy->getParameter(SB::kSequencingID), b->getParameter(SB::kSequencingID));
+    EXPECT_TRUE(copy->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
+    EXPECT_EQ(copy->getInfluenceCacheRecordCount(), 0u);
+    EXPECT_FALSE(copy->isObserving());
+    EXPECT_EQ(copy->shuffle(3), b->shuffle(3));
+    b->clearInfluenceCache(frame(4));
+}
+
+TEST_F(TXSequenceBehaviorTest, SpeedCurvesFollowTheTwoSwitches)
+{
+    SB* b = attach(makeLayer(u"AB"));
+    constexpr double kPi = 3.141592653589793;
+    for (double f : {0.0, 0.25, 0.5, 0.8, 1.0}) {
+        set(b, SB::kCurveGenerationID, 0);
+        EXPECT_NEAR(b->computePosition(SB::kEaseIn, f), 1 - std::cos(f * kPi / 2), 1e-12);
+        EXPECT_NEAR(b->computePosition(SB::kEaseOut, f), std::sin(f * kPi / 2), 1e-12);
+        EXPECT_NEAR(b->computePosition(SB::kEaseInOut, f), 0.5 + 0.5 * std::sin(f * kPi - kPi / 2), 1e-12);
+        set(b, SB::kCurveGenerationID, 1);
+        EXPECT_EQ(b->computePosition(SB::kConstant, f), f);
+        EXPECT_NEAR(b->computePosition(SB::kEaseIn, 0), 0, 1e-12);
+        EXPECT_NEAR(b->computePosition(SB::kEaseIn, 1), 1, 1e-12);
+        EXPECT_EQ(b->computePosition(9, f), 0.0);
+    }
+    // Full-strength eases differ from half-strength ones between the ends.
+    set(b, SB::kEaseStrengthID, 1);
+    const double half = b->computePosition(SB::kEaseIn, 0.5);
+    set(b, SB::kEaseStrengthID, 0);
+    const double full = b->computePosition(SB::kEaseIn, 0.5);
+    EXPECT_LT(full, half);
+    EXPECT_LT(half, 0.5);
+    EXPECT_EQ(b->computePosition(SB::kAccelerate, 0.5), full);
+}
+
+
+TEST_F(TXSequenceBehaviorTest, CustomModePlaysTheKeysUnitAfterUnit)
+{
+    // Five characters, 51 frames: the animation spans 50 frames; with spread
+    // 0 each unit plays the keys over its own 10 frames, one after another.
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer, 51);
+    set(b, SB::kSequencingID, SB::kCustom);
+    set(b, SB::kSpreadID, 0);
+    auto* position = dynamic_cast<QVChannelFolder*>(b->getSequenceChannels().findChannel(Seq::kPositionID, 0, 0));
+    auto* y = dynamic_cast<QVChannel*>(position->getChild(1));
+    b->addChannel(y);
+    y->setInterpolation(1);
+    y->getCurve()->setKeyframe(frame(0), 0.0);
+    y->getCurve()->setKeyframe(frame(10), 100.0);
+    struct Case {
+        double frame;
+        std::uint32_t glyph;
+        double value;
+    };
+    for (const Case& c : {Case{5, 0, 50}, Case{15, 1, 50}, Case{25, 2, 50}, Case{27.5, 2, 75}, Case{25, 0, 100},
+                          Case{25, 3, 0}, Case{45, 4, 50}}) {
+        EXPECT_NEAR(b->getValue(frame(c.frame), c.glyph, y, -7.0), c.value, 1e-6)
+            << "glyph " << c.glyph << " frame " << c.frame;
+        const CMTime t = b->getCustomAnimationTime(frame(c.frame), c.glyph);
+        EXPECT_NEAR(y->getValueAsDouble(t), c.value, 1e-6);
+    }
+    // A very large spread plays them together.
+    set(b, SB::kSpreadID, 1e9);
+    for (std::uint32_t g = 0; g < 5; ++g)
+        EXPECT_NEAR(b->getValue(frame(25), g, y, 0.0), 50.0, 0.01) << g;
+}
+
+TEST_F(TXSequenceBehaviorTest, PositionOptionsConvertAtTheFontSize)
+{
+    TXTextLayout* layer = makeLayer(u"ABC");
+    layer->getStyleList().front()->setSize(50.0);
+    SB* b = attach(layer);
+    auto* position = dynamic_cast<QVChannelFolder*>(b->getSequenceChannels().findChannel(Seq::kPositionID, 0, 0));
+    auto* x = dynamic_cast<QVChannel*>(position->getChild(0));
+    x->setValue(kCMTimeZero, 100.0);
+    QVDocument* document = window.getDocument();
+    QVChannel* options = b->getParameter(SB::kPositionOptionsID);
+    for (const auto& [mode, value] : {std::pair{1, 200.0}, std::pair{0, 100.0}}) {
+        options->setValue(kCMTimeZero, mode);
+        document->getNotificationManager()->willModifyChannel(options, 1);
+        b->notify(0x8);
+        EXPECT_NEAR(x->getValueAsDouble(kCMTimeZero), value, 1e-9) << mode;
+        document->getNotificationManager()->clearLastModifiedChannels();
+    }
+}
+
+TEST_F(TXSequenceBehaviorTest, TheInspectorShowsWhatTheModesUse)
+{
+    SB* b = attach(makeLayer(u"ABC"));
+    auto shown = [&](std::uint32_t id) { return !b->getParameter(id)->testFlag(0x400002); };
+    QVBehaviorPtrList list{b};
+    b->updateHiddenFlags(list);
+    EXPECT_FALSE(shown(SB::kStartID));
+    EXPECT_FALSE(shown(SB::kRandomSeedID));
+    EXPECT_FALSE(shown(SB::kCustomSpeedID));
+    EXPECT_TRUE(shown(SB::kVarianceMinID));
+    EXPECT_FALSE(shown(SB::kVarianceAmountID));
+    EXPECT_FALSE(b->getParameter(SB::kSubselectionStartID)->isEnabled());
+    set(b, SB::kUnitsID, SB::kCustomRange);
+    set(b, SB::kDirectionID, SB::kRandom);
+    set(b, SB::kSpeedID, SB::kCustomSpeed);
+    set(b, SB::kSequencingID, SB::kCustom);
+    set(b, SB::kSubselectionUnitsID, 2);
+    b->updateHiddenFlags(list);
+    EXPECT_TRUE(shown(SB::kStartID));
+    EXPECT_TRUE(shown(SB::kEndID));
+    EXPECT_TRUE(b->getControlsFolder()->getChildWithID(SB::kSubselectionFolderID)->testFlag(0x400002));
+    EXPECT_TRUE(shown(SB::kRandomSeedID));
+    EXPECT_TRUE(shown(SB::kCustomSpeedID));
+    EXPECT_FALSE(shown(SB::kVarianceMinID));
+    EXPECT_TRUE(shown(SB::kVarianceAmountID));
+    EXPECT_TRUE(shown(SB::kFixEndPointsID));
+    EXPECT_TRUE(b->getParameter(SB::kSubselectionStartID)->isEnabled());
+    for (std::uint32_t id : {SB::kSequencingID, SB::kUnitsID, SB::kSubselectionUnitsID, SB::kDirectionID, SB::kSpeedID})
+        EXPECT_TRUE(b->isRebuildUIChannel(b->getParameter(id))) << id;
+    EXPECT_FALSE(b->isRebuildUIChannel(b->getParameter(SB::kSpreadID)));
+}
+
+} // namespace txsequencebehavior_test
