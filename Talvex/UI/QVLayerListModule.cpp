@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr double kHeaderHeight = 17;
+constexpr double kLayerListHeaderHeight = 17;
 
 } // namespace
 
@@ -61,7 +61,7 @@ std::shared_ptr<ui::View> QVLayerListModule::makeView()
 {
     auto container = std::make_shared<QVModuleFillView>(ui::Color::rgb(45 / 255.0, 45 / 255.0, 45 / 255.0));
     _container = container;
-    _clipView = std::make_shared<ui::View>(ui::Rect(0, kHeaderHeight, 300, 300));
+    _clipView = std::make_shared<ui::View>(ui::Rect(0, kLayerListHeaderHeight, 300, 300));
     _outlineView = std::make_shared<QVLayerListOutlineView>(ui::Rect(0, 0, 300, 300));
     _clipView->addSubview(_outlineView);
     container->addSubview(_clipView);
@@ -127,8 +127,8 @@ void QVLayerListModule::layoutViews()
     if (!_container)
         return;
     const ui::Rect b = _container->bounds();
-    const ui::Rect list = _contents->layout(ui::Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
-    _outlineView->headerView()->setFrame(ui::Rect(0, 0, b.width(), kHeaderHeight));
+    const ui::Rect list = _contents->layout(ui::Rect(0, kLayerListHeaderHeight, b.width(), std::max(0.0, b.height() - kLayerListHeaderHeight)));
+    _outlineView->headerView()->setFrame(ui::Rect(0, 0, b.width(), kLayerListHeaderHeight));
     _clipView->setFrame(list);
     // The name column takes what the other shown columns leave.
     double others = 0;
