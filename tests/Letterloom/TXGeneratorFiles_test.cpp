@@ -6,6 +6,7 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXLocaleUndo.h>
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextFromFileGenerator.h>
 
@@ -227,6 +228,30 @@ TEST_F(TXGeneratorFilesTest, PlexaInfoShowsEachGeneratorsStringAtTheTimeAsked)
         EXPECT_NE(output.find("\"sequence\": {\"position\": [0, 0, 0]"), std::string::npos) << output;
     }
     EXPECT_NE(at(*generator, 0.0), at(*generator, 2.0));
+}
+
+} // namespace txgeneratorfiles_test
+
+namespace txgeneratorfiles_test {
+
+TEST_F(TXGeneratorFilesTest, UndoingARegionChangeRestoresThePreviousLocale)
+{
+    QVDocument& document = currentDocument();
+    auto* generator = addGenerator<TXNumberGenerator>(document, "Count");
+    ASSERT_NE(generator, nullptr);
+    generator->setLocale(TSLocale::make("de_DE"));
+    TXLocaleUndo undo(document.getScene(), generator->getInstanceID(), "fr_FR");
+    EXPECT_FALSE(TXLocaleUndo::isSwapping());
+    undo.Swap();
+    ASSERT_TRUE(generator->getLocale());
+    EXPECT_EQ(generator->getLocale()->identifier(), "fr_FR");
+    EXPECT_EQ(undo.getLocaleIdentifier(), "de_DE") << "kept for the redo";
+    undo.Swap();
+    EXPECT_EQ(generator->getLocale()->identifier(), "de_DE");
+    // A record naming an object the scene no longer has changes nothing.
+    TXLocaleUndo orphan(document.getScene(), 0xFFFFFFF0u, "ja_JP");
+    orphan.Swap();
+    EXPECT_EQ(generator->getLocale()->identifier(), "de_DE");
 }
 
 } // namespace txgeneratorfiles_test
