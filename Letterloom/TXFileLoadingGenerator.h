@@ -37,6 +37,11 @@ public:
     /// Reads the file at the location (the subclass's).
     virtual void loadFile() = 0;
 
+    /// The file shown, for collecting a project; a collected copy is set
+    /// back through setURL.
+    KWURL getLoadedFileURL() const override { return _url; }
+    void setLoadedFileURL(const KWURL& url) override { setURL(url); }
+
     // --- Project file ----------------------------------------------------------------------------
 
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;

@@ -42,7 +42,7 @@ public:
     QVSceneNode* getPreviewSceneNode() override;
     /// False without a file name; else the path goes into `path` and the
     /// answer is whether the file cannot be opened for reading.
-    virtual bool isMissingFile(KWString& path);
+    bool isMissingFile(KWString& path) override;
 
     void generateString(KWString& out, const QVRenderParams& params) override;
     /// The base's insertion, then Custom Speed runs from 0 at the extent's
