@@ -77,6 +77,8 @@ public:
     /// string.
     void updateDisplayStringAndAffectedState(const CMTime& time) override;
     bool isTextGenerator() const override { return true; }
+    /// A generated layer is not replaced by dropping another item on it.
+    bool allowReplace() override { return false; }
 
     /// Under the layer's lock: generates again when the layer's last
     /// generation was for another time than the parameters', so a graph

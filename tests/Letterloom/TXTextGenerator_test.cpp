@@ -83,6 +83,7 @@ TEST_F(TXTextGeneratorTest, PreparationStoresTheStringOfTheTimeAndCoversItWithTh
 {
     auto generator = makeGenerator();
     EXPECT_TRUE(generator->isTextGenerator());
+    EXPECT_FALSE(generator->allowReplace());
     generator->prepareForRender(QVRenderState(frame(12)));
     EXPECT_EQ(generator->getString().utf16(), u"frame 12");
     EXPECT_EQ(generator->getDisplayString().utf16(), u"frame 12");
