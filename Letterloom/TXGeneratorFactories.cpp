@@ -3,6 +3,7 @@
 #include <Letterloom/detail/TXFactoryRegistration.h>
 
 #include <Letterloom/TXNumberGenerator.h>
+#include <Letterloom/TXTextFromFileGenerator.h>
 #include <Letterloom/TXTextGeneratorFactory.h>
 #include <Letterloom/TXTextLayout.h>
 
@@ -12,6 +13,10 @@ namespace {
 
 const QVCoreFactoryTexts kTxNumberGeneratorTexts{
     .descriptionKey = "Text Number Generator Short Desc",
+};
+
+const QVCoreFactoryTexts kTxTextFromFileGeneratorTexts{
+    .descriptionKey = "Text From File Generator Short Desc",
 };
 
 template <class Generator>
@@ -24,10 +29,12 @@ void txRegisterGenerator(QVFactories& registry, TXTextGeneratorFactory<Generator
 }
 
 TXTextGeneratorFactory<TXNumberGenerator>* gTxNumberGeneratorFactory = nullptr;
+TXTextGeneratorFactory<TXTextFromFileGenerator>* gTxTextFromFileGeneratorFactory = nullptr;
 
 } // namespace
 
 void txRegisterTextGeneratorFactories(QVFactories& registry)
 {
     txRegisterGenerator(registry, gTxNumberGeneratorFactory, kTxNumberGeneratorTexts);
+    txRegisterGenerator(registry, gTxTextFromFileGeneratorFactory, kTxTextFromFileGeneratorTexts);
 }

@@ -6,6 +6,8 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -14,6 +16,7 @@
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextScrollBehavior_Factory.h>
 #include <Letterloom/detail/TXFactoryRegistration.h>
+#include <Letterloom/detail/TXGlyphChannels.h>
 #include <Letterloom/TXTextLayout_Factory.h>
 #include <Letterloom/TXTextStyle_Factory.h>
 
@@ -129,6 +132,31 @@ bool txDescribeTextLayer(QVSceneNode& node, QVTextLayerDescription& out)
     return true;
 }
 
+// What the layer's sequence channels give one glyph at the time.
+void txDescribeSequencedValues(const TXTextLayout& layer, const TXTextObject& glyph, const CMTime& time,
+                               QVTextLayoutDescription::Glyph& g)
+{
+    using txglyph::componentOf;
+    using txglyph::sequenceChannel;
+    const double at = glyph.charIndex;
+    QVChannelBase* position = sequenceChannel(&layer, TXSequenceChannels::kPositionID);
+    g.sequenceX = componentOf(position, 0, time, at, 0.0);
+    g.sequenceY = componentOf(position, 1, time, at, 0.0);
+    g.sequenceZ = componentOf(position, 2, time, at, 0.0);
+    QVChannelBase* scale = sequenceChannel(&layer, TXSequenceChannels::kScaleID);
+    g.sequenceScaleX = componentOf(scale, 0, time, at, 1.0);
+    g.sequenceScaleY = componentOf(scale, 1, time, at, 1.0);
+    g.sequenceScaleZ = componentOf(scale, 2, time, at, 1.0);
+    double with[3] = {0, 0, 0};
+    double without[3] = {0, 0, 0};
+    glyph.getRotation(time, &with[0], &with[1], &with[2], true);
+    glyph.getRotation(time, &without[0], &without[1], &without[2], false);
+    g.sequenceRotationX = with[0] - without[0];
+    g.sequenceRotationY = with[1] - without[1];
+    g.sequenceRotationZ = with[2] - without[2];
+    g.faceOpacity = glyph.getFaceOpacity(time);
+}
+
 bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVTextLayoutDescription& out)
 {
     auto* layer = dynamic_cast<TXTextLayout*>(&node);
@@ -138,8 +166,14 @@ bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVText
     out.layerID = layer->getObjectID();
     out.time = seconds;
     const QVRenderState state(CMTimeMakeWithSeconds(seconds, 600));
-    layer->doLayout(state);
     std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+    // A generator shows the string of that time.
+    if (auto* generator = dynamic_cast<TXTextGenerator*>(layer)) {
+        out.generator = true;
+        generator->prepareForRender(state);
+    }
+    layer->doLayout(state);
+    out.string = layer->getString().toUTF8();
     out.lineCount = static_cast<std::uint32_t>(layer->getLineCount());
     for (const auto& paragraph : layer->getParagraphStyles()) {
         QVTextLayoutDescription::Paragraph entry;
@@ -183,6 +217,7 @@ bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVText
             g.boundsY = object->glyphBounds.y;
             g.boundsWidth = object->glyphBounds.width;
             g.boundsHeight = object->glyphBounds.height;
+            txDescribeSequencedValues(*layer, *object, state.getTime(), g);
             out.glyphs.push_back(std::move(g));
         }
     return true;

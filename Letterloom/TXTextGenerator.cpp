@@ -60,12 +60,12 @@ QVSceneNode& TXTextGenerator::operator=(const QVSceneNode& source)
 QVChannelFolder* TXTextGenerator::makeParameterFolder(const char* nameKey, std::uint32_t id)
 {
     return new QVChannelFolder(QVChannelFolder_Factory::getInstance(), QVLocalizedString(KWString(nameKey)),
-                               getRootChannel(), id, 0);
+                               &getObjectFolder(), id, 0);
 }
 
 QVChannelFolder* TXTextGenerator::findParameterFolder(std::uint32_t id) const
 {
-    return dynamic_cast<QVChannelFolder*>(getRootChannel()->getChildWithID(id));
+    return dynamic_cast<QVChannelFolder*>(const_cast<TXTextGenerator*>(this)->getObjectFolder().getChildWithID(id));
 }
 
 QVChannelFolder* TXTextGenerator::copyParameterFolder(const TXTextGenerator& source, const char* nameKey,
@@ -74,7 +74,7 @@ QVChannelFolder* TXTextGenerator::copyParameterFolder(const TXTextGenerator& sou
     if (QVChannelFolder* existing = findParameterFolder(id))
         return existing;
     if (const QVChannelFolder* from = source.findParameterFolder(id))
-        return new QVChannelFolder(*from, getRootChannel());
+        return new QVChannelFolder(*from, &getObjectFolder());
     return makeParameterFolder(nameKey, id);
 }
 

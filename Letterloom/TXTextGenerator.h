@@ -77,6 +77,8 @@ public:
     /// string.
     void updateDisplayStringAndAffectedState(const CMTime& time) override;
     bool isTextGenerator() const override { return true; }
+    /// A generated layer is not replaced by dropping another item on it.
+    bool allowReplace() override { return false; }
 
     /// Under the layer's lock: generates again when the layer's last
     /// generation was for another time than the parameters', so a graph
@@ -100,13 +102,13 @@ public:
 
 protected:
     /// A new folder for the generator's parameters, named by the localised
-    /// `nameKey`, appended to the layer's channel root with `id`.
+    /// `nameKey`, appended to the layer's object folder (the folder of the
+    /// layer's own channels, saved with its body) with `id`.
     QVChannelFolder* makeParameterFolder(const char* nameKey, std::uint32_t id);
-    /// For a copy: a copy of the source's parameter folder `id` (with its
-    /// channels) appended to this layer's channel root; a new empty folder
-    /// when the source has none.
+    /// For a copy: the parameter folder `id` (the object folder's copy
+    /// brings it along; else a copy of the source's, else a new empty one).
     QVChannelFolder* copyParameterFolder(const TXTextGenerator& source, const char* nameKey, std::uint32_t id);
-    /// The parameter folder `id` under the channel root, or null.
+    /// The parameter folder `id` in the object folder, or null.
     QVChannelFolder* findParameterFolder(std::uint32_t id) const;
     /// Sets the do-not-save flag on the layer's string channel.
     void markStringChannelUnsaved();

@@ -290,8 +290,10 @@ void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRen
     if (_simulationSystem->simAnythingToSimulate())
         hash.writeValue(t);
     {
+        // A generator's stored string may be another time's: the generator
+        // hashes the string it generates for these parameters instead.
         SceneLock lock(getGroupMutex());
-        hash.writeValue(getString());
+        hash.writeValue(isTextGenerator() ? KWString() : getString());
     }
     hash.writeValue(getScrollPositionInPixels());
     for (std::uint32_t id : kMarginChannels)

@@ -81,9 +81,20 @@ struct QV_EXPORT QVTextLayoutDescription {
         double x = 0, y = 0, z = 0;
         /// The glyph's image bounds, relative to its position.
         double boundsX = 0, boundsY = 0, boundsWidth = -1, boundsHeight = -1;
+        /// What the layer's sequence channels give this glyph at the time:
+        /// the position offset, the rotation added (in the rotation
+        /// channel's units) and the scale; and the face opacity with them.
+        double sequenceX = 0, sequenceY = 0, sequenceZ = 0;
+        double sequenceRotationX = 0, sequenceRotationY = 0, sequenceRotationZ = 0;
+        double sequenceScaleX = 1, sequenceScaleY = 1, sequenceScaleZ = 1;
+        double faceOpacity = 1;
     };
     std::uint32_t layerID = 0;
     double time = 0;
+    /// Whether the layer generates its string (a text generator), and the
+    /// string it shows at the time.
+    bool generator = false;
+    std::string string;
     std::uint32_t lineCount = 0;
     std::vector<Paragraph> paragraphs;
     /// The typographic bounds of the whole text (x, y, width, height; width

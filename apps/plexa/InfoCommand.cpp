@@ -534,7 +534,8 @@ std::string textLayoutsJSON(const std::vector<QVTextLayoutDescription>& layouts,
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const auto& t = layouts[i];
         out += std::string(i ? ",\n" : "\n") + "    {\"id\": " + std::to_string(t.layerID) +
-               ", \"time\": " + numberJSON(t.time) + ", \"lines\": " + std::to_string(t.lineCount) +
+               ", \"time\": " + numberJSON(t.time) + ", \"generator\": " + (t.generator ? "true" : "false") +
+               ", \"string\": " + jsonText(t.string) + ", \"lines\": " + std::to_string(t.lineCount) +
                ", \"bounds\": [" + numberJSON(t.boundsX) + ", " + numberJSON(t.boundsY) + ", " +
                numberJSON(t.boundsWidth) + ", " + numberJSON(t.boundsHeight) +
                "], \"baseline\": " + numberJSON(t.baseline) + ",\n     \"paragraphs\": [";
@@ -560,7 +561,12 @@ std::string textLayoutsJSON(const std::vector<QVTextLayoutDescription>& layouts,
                        ", \"face\": " + jsonText(g.face) + ", \"substitute\": " + (g.substitute ? "true" : "false") +
                        ", \"position\": [" + numberJSON(g.x) + ", " + numberJSON(g.y) + ", " + numberJSON(g.z) +
                        "], \"bounds\": [" + numberJSON(g.boundsX) + ", " + numberJSON(g.boundsY) + ", " +
-                       numberJSON(g.boundsWidth) + ", " + numberJSON(g.boundsHeight) + "]}";
+                       numberJSON(g.boundsWidth) + ", " + numberJSON(g.boundsHeight) + "], \"sequence\": {\"position\": [" +
+                       numberJSON(g.sequenceX) + ", " + numberJSON(g.sequenceY) + ", " + numberJSON(g.sequenceZ) +
+                       "], \"rotation\": [" + numberJSON(g.sequenceRotationX) + ", " +
+                       numberJSON(g.sequenceRotationY) + ", " + numberJSON(g.sequenceRotationZ) + "], \"scale\": [" +
+                       numberJSON(g.sequenceScaleX) + ", " + numberJSON(g.sequenceScaleY) + ", " +
+                       numberJSON(g.sequenceScaleZ) + "], \"faceOpacity\": " + numberJSON(g.faceOpacity) + "}}";
             }
             out += "]";
         }
@@ -576,6 +582,8 @@ void printTextLayoutsText(const std::vector<QVTextLayoutDescription>& layouts, b
                     numberText(t.time).c_str(), t.lineCount, numberText(t.boundsX).c_str(),
                     numberText(t.boundsY).c_str(), numberText(t.boundsWidth).c_str(),
                     numberText(t.boundsHeight).c_str(), numberText(t.baseline).c_str());
+        if (t.generator)
+            std::printf("  generated string: %s\n", jsonText(t.string).c_str());
         for (const auto& p : t.paragraphs) {
             std::string runs;
             for (const auto& r : p.runs)
@@ -587,12 +595,19 @@ void printTextLayoutsText(const std::vector<QVTextLayoutDescription>& layouts, b
                         numberText(p.width).c_str(), runs.c_str());
         }
         if (glyphs)
-            for (const auto& g : t.glyphs)
+            for (const auto& g : t.glyphs) {
                 std::printf("  glyph %u+%u: id %u, %s%s, at %s %s %s, bounds %s %s %s %s\n", g.charIndex, g.charCount,
                             g.glyphID, g.face.c_str(), g.substitute ? " (substitute)" : "", numberText(g.x).c_str(),
                             numberText(g.y).c_str(), numberText(g.z).c_str(), numberText(g.boundsX).c_str(),
                             numberText(g.boundsY).c_str(), numberText(g.boundsWidth).c_str(),
                             numberText(g.boundsHeight).c_str());
+                std::printf("    sequenced: offset %s %s %s, rotation %s %s %s, scale %s %s %s, face opacity %s\n",
+                            numberText(g.sequenceX).c_str(), numberText(g.sequenceY).c_str(),
+                            numberText(g.sequenceZ).c_str(), numberText(g.sequenceRotationX).c_str(),
+                            numberText(g.sequenceRotationY).c_str(), numberText(g.sequenceRotationZ).c_str(),
+                            numberText(g.sequenceScaleX).c_str(), numberText(g.sequenceScaleY).c_str(),
+                            numberText(g.sequenceScaleZ).c_str(), numberText(g.faceOpacity).c_str());
+            }
     }
 }
 
@@ -665,7 +680,9 @@ void infoUsage()
                 "where lines end, the width and the directional runs, and the text's\n"
                 "typographic bounds and first baseline; --glyphs adds each glyph's\n"
                 "characters, glyph ID, face (and whether it replaces the style's font),\n"
-                "position and bounds.\n"
+                "position and bounds, and what sequence behaviours give it at T (offset,\n"
+                "rotation, scale, face opacity). A text generator shows the string it\n"
+                "generates at T.\n"
                 "\n"
                 "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
                 "unreadable or refused (damaged, or of a newer format).\n");

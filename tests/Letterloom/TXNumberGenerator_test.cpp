@@ -8,6 +8,7 @@
 
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -100,6 +101,12 @@ TEST_F(TXNumberGeneratorTest, FactoryMakesTheGeneratorWithItsChannelsAndIdentifi
     ASSERT_NE(copy->getValueChannel(), nullptr);
     EXPECT_NE(copy->getValueChannel(), generator->getValueChannel());
     EXPECT_EQ(copy->getLocale()->identifier(), "en_US");
+    // The library's preview: a fresh generator at size 24.
+    std::unique_ptr<QVSceneNode> preview(generator->getPreviewSceneNode());
+    auto* shown = dynamic_cast<TXNumberGenerator*>(preview.get());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->getCurrentStyleForInsertion());
+    EXPECT_EQ(shown->getCurrentStyleForInsertion()->getSizeChannel().getValueAsDouble(kCMTimeZero), 24.0);
 }
 
 TEST_F(TXNumberGeneratorTest, CountsEveryWholeNumberForOneFrameUpAndDown)

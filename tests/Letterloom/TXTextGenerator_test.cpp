@@ -83,6 +83,7 @@ TEST_F(TXTextGeneratorTest, PreparationStoresTheStringOfTheTimeAndCoversItWithTh
 {
     auto generator = makeGenerator();
     EXPECT_TRUE(generator->isTextGenerator());
+    EXPECT_FALSE(generator->allowReplace());
     generator->prepareForRender(QVRenderState(frame(12)));
     EXPECT_EQ(generator->getString().utf16(), u"frame 12");
     EXPECT_EQ(generator->getDisplayString().utf16(), u"frame 12");
@@ -157,6 +158,9 @@ TEST_F(TXTextGeneratorTest, TwoTimesWithDifferentStringsHashApart)
     const KWHash128 at1 = hashAt(*generator, frame(1));
     EXPECT_EQ(hashAt(*generator, frame(1)), at1) << "stable";
     EXPECT_NE(hashAt(*generator, frame(2)), at1);
+    // What another render left in the layer does not change the hash.
+    generator->prepareForRender(QVRenderState(frame(7)));
+    EXPECT_EQ(hashAt(*generator, frame(1)), at1);
     // Times whose strings are equal may share a frame.
     auto constant = makeGenerator([](const CMTime&) { return std::u16string(u"same"); });
     EXPECT_EQ(hashAt(*constant, frame(1)), hashAt(*constant, frame(2)));
