@@ -28,6 +28,10 @@
 
 #include <kernwell/KWURL.h>
 #include <cmtime/CMTime.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <cmath>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
@@ -157,6 +161,25 @@ void txDescribeSequencedValues(const TXTextLayout& layer, const TXTextObject& gl
     g.faceOpacity = glyph.getFaceOpacity(time);
 }
 
+// The time a description is asked for: seconds as typed, or, when they name
+// a frame of the layer's scene within a ten-thousandth of a frame (a frame
+// number's time printed in seconds, as 59 frames at 29.97 is 1.968633...),
+// that frame's exact time, so the text shown is that frame's.
+CMTime txDescribedTime(const TXTextLayout& layer, double seconds)
+{
+    if (const QVScene* scene = layer.getScene()) {
+        const CMTime frame = scene->getFrameDuration();
+        const double length = CMTimeGetSeconds(frame);
+        if (CMTIME_IS_NUMERIC(frame) && length > 0.0 && std::isfinite(seconds)) {
+            const double count = seconds / length;
+            const double nearest = std::round(count);
+            if (std::abs(count - nearest) < 1e-4 && std::abs(nearest) < 2147483647.0)
+                return CMTimeMultiply(frame, static_cast<std::int32_t>(nearest));
+        }
+    }
+    return CMTimeMakeWithSeconds(seconds, 600);
+}
+
 bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVTextLayoutDescription& out)
 {
     auto* layer = dynamic_cast<TXTextLayout*>(&node);
@@ -165,7 +188,7 @@ bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVText
     out = QVTextLayoutDescription();
     out.layerID = layer->getObjectID();
     out.time = seconds;
-    const QVRenderState state(CMTimeMakeWithSeconds(seconds, 600));
+    const QVRenderState state(txDescribedTime(*layer, seconds));
     std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
     // A generator shows the string of that time.
     if (auto* generator = dynamic_cast<TXTextGenerator*>(layer)) {

@@ -418,4 +418,24 @@ TEST_F(TextGeneratorsSampleTest, FramesMatchTheFreeTypeReferenceTheGoldenAndEach
     }
 }
 
+// A frame's time printed in seconds (59 frames at 29.97 is 1.968633...)
+// describes that frame, not the one before it that the rounded seconds
+// would fall in: the drop-frame timecode shows ;21, not ;20.
+TEST_F(TextGeneratorsSampleTest, ADescriptionAtAFramesPrintedSecondsShowsThatFrame)
+{
+    const Layers layers = readSample();
+    ASSERT_NE(layers.timecode, nullptr);
+    const QVTextLayoutDescriber describe = QVGetTextLayoutDescriber();
+    ASSERT_TRUE(describe);
+    for (const double seconds : {1.968633, CMTimeGetSeconds(frameTime(59))}) {
+        QVTextLayoutDescription layout;
+        ASSERT_TRUE(describe(*layers.timecode, seconds, false, layout)) << seconds;
+        EXPECT_EQ(layout.string, expectedTimecode(59)) << seconds;
+    }
+    // Halfway between frames the seconds name the earlier frame.
+    QVTextLayoutDescription layout;
+    ASSERT_TRUE(describe(*layers.timecode, CMTimeGetSeconds(frameTime(59)) - 0.5 / 29.97, false, layout));
+    EXPECT_EQ(layout.string, expectedTimecode(58));
+}
+
 } // namespace textgeneratorssample_test
