@@ -1,5 +1,7 @@
 #include <Letterloom/TXTextGenerator.h>
 
+#include <Letterloom/TXSimulationSystem.h>
+
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXLocaleUndo.h>
 #include <Letterloom/TXTextStyle.h>
@@ -218,6 +220,7 @@ void TXTextGenerator::calcHashForState(KWSerializerWriteStream& stream, const QV
     for (const auto& style : getStyleList())
         if (style)
             h += style->getHashForState(hash, params, visited);
+    getSimulationSystem().calcHashForState(hash, params, visited, this);
     h += hash.getHash();
     hash.setHash(h);
 }
