@@ -214,18 +214,18 @@ Sample reflect()
     return sample;
 }
 
-/// The depth3d world through a camera with depth of field. The frame
-/// camera's eye lies its focal distance D = 80 / tan 22.5° behind it, so the
-/// red layer is 400 + D from the eye and the green one 550 + D, while the
-/// focus, D plus the offset, is 400 from the eye: in front of every layer,
-/// so all of them spread (red by (400 + D − 400) · 10 / (400 + D) ≈ 3.3
-/// pixels, green by about 4.6).
+/// The depth3d world through a camera with depth of field, focused on the
+/// red layer. The frame camera's eye lies its focal distance D = 80 /
+/// tan 22.5° behind it, so the red layer (and the blue one through it) is
+/// 400 + D from the eye and the green one 550 + D; the focus, D plus the
+/// offset of 400, lies on the red layer, which stays sharp, while the green
+/// one behind spreads by 150 · 10 / (550 + D) ≈ 2 pixels.
 Sample dof()
 {
     Sample sample = depth3d();
     sample.name = "dof";
     sample.aperture = 10.0;
-    sample.focusOffset = 400.0 - 80.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    sample.focusOffset = 400.0;
     return sample;
 }
 

@@ -636,6 +636,118 @@ TEST_F(RenderSamplesTest, TheTranslucentSampleCompositesItsSquaresNearestOverFar
     }
 }
 
+/// One row of a picture's alpha (0 … 1).
+std::vector<double> alphaRow(const KWBitmap& img, int y)
+{
+    std::vector<double> a(static_cast<std::size_t>(img.getWidth()));
+    for (int x = 0; x < img.getWidth(); ++x)
+        a[static_cast<std::size_t>(x)] = img.getRowAddress(y)[4 * x + 3] / 255.0;
+    return a;
+}
+
+/// A row spread as the default depth-of-field filter spreads a flat layer
+/// of one blur radius r along it: four rounds of eight taps, at the offsets
+/// below times r / 24, averaged, each tap read between pixels linearly
+/// (ends held).
+std::vector<double> scatteredRow(const std::vector<double>& row, double r)
+{
+    static const double taps[4][8] = {{-3, -2, -1, 0, 0, 1, 2, 3},
+                                      {-8, -6, -4, -2, 2, 4, 6, 8},
+                                      {-14, -12, -8, -4, 4, 8, 12, 14},
+                                      {-8, -4, -2, -1, 1, 2, 4, 8}};
+    const int n = static_cast<int>(row.size());
+    std::vector<double> a = row;
+    for (const auto& offsets : taps) {
+        std::vector<double> b(a.size());
+        for (int x = 0; x < n; ++x) {
+            double sum = 0;
+            for (double o : offsets) {
+                const double u = x + o * r / 24.0;
+                const int i = static_cast<int>(std::floor(u));
+                const double f = u - i;
+                const auto at = [&](int k) { return a[static_cast<std::size_t>(std::clamp(k, 0, n - 1))]; };
+                sum += at(i) * (1 - f) + at(i + 1) * f;
+            }
+            b[static_cast<std::size_t>(x)] = sum / 8.0;
+        }
+        a = std::move(b);
+    }
+    return a;
+}
+
+/// Where a falling or rising profile crosses `level` first after `from`,
+/// between pixels linearly; -1 when it does not.
+double crossing(const std::vector<double>& v, int from, double level)
+{
+    for (std::size_t i = static_cast<std::size_t>(from); i + 1 < v.size(); ++i)
+        if ((v[i] - level) * (v[i + 1] - level) <= 0 && v[i] != v[i + 1])
+            return i + (v[i] - level) / (v[i] - v[i + 1]);
+    return -1;
+}
+
+TEST_F(RenderSamplesTest, TheDofSampleKeepsTheRedLayerItFocusesOnSharpAndSpreadsTheGreenOneBehind)
+{
+    // The dof sample is the depth3d world (sharp, aperture 0) through a
+    // camera at z = 400 with aperture 10 focused on the red layer: its eye
+    // lies D = 80 / tan 22.5° behind it, the red layer D + 400 from it, the
+    // focus D plus the offset of 400. The green layer lies 150 beyond, so
+    // its circle of confusion is 150 · 10 / (D + 550) ≈ 2.02 pixels.
+    //   Red: its upper edge over the green (column 70, in linear light)
+    // stays as sharp as in the depth3d render.
+    //   Green: its right edge (row 50, alpha) is the depth3d render's spread
+    // by the default filter of that radius, within 3/255; the same spread
+    // with a radius 1.25 times larger misses by more, showing the check
+    // tells radii apart.
+    const double d = 80.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double circle = 150.0 * 10.0 / (d + 550.0);
+    ASSERT_NEAR(circle, 2.02, 0.005);
+    const std::string flags = " --frames 0";
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const auto render = [&](const char* name) {
+            const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
+            EXPECT_EQ(plexatest::runPlexa("render " + quoted(sourceFile(std::string("samples/render/") + name + ".plxn")) +
+                                          " -o " + quoted(out) + flags + (cpu ? " --cpu" : ""))
+                          .exitCode,
+                      0);
+            return KWImageIO::readPNG(KWURL(KWString(out)));
+        };
+        const std::shared_ptr<KWBitmap> sharp = render("depth3d");
+        const std::shared_ptr<KWBitmap> dof = render("dof");
+        ASSERT_TRUE(sharp && dof);
+
+        // The red layer's upper edge: 10-90 % of the way from green to red.
+        const auto redColumn = [](const KWBitmap& img) {
+            std::vector<double> v;
+            for (int y = 36; y < 60; ++y)
+                v.push_back(decodeSRGB(img.getRowAddress(y)[4 * 70] / 255.0));
+            return v;
+        };
+        const std::vector<double> a = redColumn(*sharp), b = redColumn(*dof);
+        const double sharpWidth = crossing(a, 0, 0.9) - crossing(a, 0, 0.1);
+        const double dofWidth = crossing(b, 0, 0.9) - crossing(b, 0, 0.1);
+        EXPECT_GT(crossing(a, 0, 0.1), 0);
+        EXPECT_LE(sharpWidth, 1.0);
+        EXPECT_NEAR(dofWidth, sharpWidth, 0.25) << "the red layer in focus stays sharp";
+        EXPECT_NEAR(crossing(b, 0, 0.5), crossing(a, 0, 0.5), 0.25);
+
+        // The green layer's right edge, round x = 100.
+        const std::vector<double> row = alphaRow(*sharp, 50), got = alphaRow(*dof, 50);
+        const auto miss = [&](double r) {
+            const std::vector<double> want = scatteredRow(row, r);
+            double m = 0;
+            for (int x = 90; x <= 110; ++x)
+                m = std::max(m, std::fabs(got[static_cast<std::size_t>(x)] - want[static_cast<std::size_t>(x)]));
+            return m;
+        };
+        EXPECT_GT(crossing(got, 90, 0.9), 0);
+        EXPECT_GT(crossing(got, 90, 0.1) - crossing(got, 90, 0.9), crossing(row, 90, 0.1) - crossing(row, 90, 0.9) + 1.5)
+            << "the green layer behind the focus spreads";
+        EXPECT_LE(miss(circle), 3.0 / 255.0) << "spread by the circle of confusion";
+        EXPECT_GT(miss(1.25 * circle), 3.0 / 255.0) << "a larger circle spreads it further";
+    }
+}
+
 /// The iris world's geometry (samples/render/iris.plxn, made by the render
 /// samples' generator): a camera at z = 100 with its eye f = 120 / tan 22.5°
 /// behind it, focusing f + 576 from the eye with aperture 10; a black wall
