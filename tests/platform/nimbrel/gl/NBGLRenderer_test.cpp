@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <future>
+#include <latch>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -429,6 +430,76 @@ TEST(NBGLRendererThreads, ARendererRemembersNoContextOfAThreadThatHasEnded)
         EXPECT_EQ(seen, nullptr);
         EXPECT_EQ(screen, 0);
     }
+}
+
+} // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+TEST(NBGLRendererThreads, RenderersAskingForOneNewProgramAtOnceWhileAThirdMakesOthersDrawAlike)
+{
+    // Two render threads, each with its renderer and context, ask for the
+    // same program no render has made yet at the same moment (the first
+    // compile of a cache entry), while a third thread makes new programs of
+    // its own (new cache entries and program texts) and edits its graph.
+    // Whatever the interleaving, every render equals the processor's.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    NBRef<NBNode> input = source(randomImage(kImage, 31));
+    NBRef<NBBlur> shared = NBMakeRef<NBBlur>(2.625f, 0.875f); // sigmas no other test draws
+    shared->SetInput(0, input.get());
+    const Image want = render(shared.get(), kImage);
+    std::vector<NBRef<NBBlur>> own;
+    std::vector<Image> ownWant;
+    for (int i = 0; i < 4; ++i) {
+        own.push_back(NBMakeRef<NBBlur>(0.375f + 0.25f * i, 3.125f));
+        own.back()->SetInput(0, input.get());
+        ownWant.push_back(render(own.back().get(), kImage));
+    }
+    std::latch start(3);
+    std::vector<float> errors(2, INFINITY);
+    std::vector<float> ownErrors(own.size(), INFINITY);
+    const auto draw = [](NBGLRenderer& gl, NBNode* node, const Image& expected) {
+        NBRendererOutput out;
+        out.node = node;
+        out.rect = kImage;
+        out.format = kNBFormatRGBAFloat;
+        if (gl.RenderNode(out) != 0 || !out.bitmap)
+            return INFINITY;
+        Image got{kImage, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(kImage)))};
+        out.bitmap->ReadTile(kImage, got.px.data(), kImage.Width());
+        return maxError(got, expected);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            {
+                NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+                gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+                start.arrive_and_wait();
+                errors[static_cast<std::size_t>(t)] = draw(*gl, shared.get(), want);
+            }
+            Rasterine::releasePerThreadContext();
+        });
+    threads.emplace_back([&] {
+        {
+            NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+            gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+            start.arrive_and_wait();
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                // An edit of its own graph between renders: a new input.
+                own[i]->SetInput(0, source(randomImage(kImage, 31)).get());
+                ownErrors[i] = draw(*gl, own[i].get(), ownWant[i]);
+            }
+        }
+        Rasterine::releasePerThreadContext();
+    });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 2; ++t)
+        EXPECT_LE(errors[static_cast<std::size_t>(t)], 1e-5f) << "render thread " << t;
+    for (std::size_t i = 0; i < own.size(); ++i)
+        EXPECT_LE(ownErrors[i], 1e-5f) << "the third thread's program " << i;
 }
 
 } // namespace nbglrenderer_test
