@@ -872,7 +872,7 @@ double hexagonCornerDepth(const Bokeh& b)
     return (corners - middles) / 6;
 }
 
-TEST_F(RenderSamplesTest, TheIrisSampleSpreadsEachPointFarOutOfFocusOverTheIrissPolygon)
+TEST_F(RenderSamplesTest, TheIrisSampleSpreadsEachPointFarOutOfFocusOverTheIrisPolygon)
 {
     // Each small cube lies far out of focus on an out-of-focus black wall,
     // so the iris gathers it into a flat polygon round it: the gather's own
