@@ -33,13 +33,13 @@ NBVec4f VxNbEdgeMix::Shade(const NBTile& tile, int x, int y, float s, float t, c
 const char* VxNbEdgeMix::ShadeGLSL() const
 {
     // The background of the drawing node is transparent: mix(0, p, k).
-    static const std::string text = std::string(VxNbEdgeNodeFragment::edgeCoverageGLSL()) +
+    static const std::string& text = *new const std::string(std::string(VxNbEdgeNodeFragment::edgeCoverageGLSL()) +
                                     R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
 {
     float k = vx_edgeCoverage(st) * nb_Param0.x;
     return colour * (nb_texel(nb_Texture0, nb_Slot0, pixel) * k);
 }
-)";
+)");
     return text.c_str();
 }
 

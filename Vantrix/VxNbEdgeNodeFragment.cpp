@@ -52,12 +52,13 @@ const char* VxNbEdgeNodeFragment::edgeCoverageGLSL()
 
 const char* VxNbEdgeNodeFragment::ShadeGLSL() const
 {
-    static const std::string text = std::string(edgeCoverageGLSL()) + R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
+    static const std::string& text =
+        *new const std::string(std::string(edgeCoverageGLSL()) + R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
 {
     float k = vx_edgeCoverage(st) * nb_Param0.x;
     return colour * nb_texel(nb_Texture0, nb_Slot0, pixel) * k;
 }
-)";
+)");
     return text.c_str();
 }
 

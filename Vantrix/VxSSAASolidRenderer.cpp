@@ -63,7 +63,8 @@ std::string VxSSAASolidRenderer::FilterProgram::fragmentSource() const
 Rasterine::ProgramHandle VxSSAASolidRenderer::FilterProgram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<FilterProgram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<FilterProgram>());
     return handle;
 }
 
@@ -89,7 +90,8 @@ std::string VxSSAASolidRenderer::DepthFilterProgram::fragmentSource() const
 Rasterine::ProgramHandle VxSSAASolidRenderer::DepthFilterProgram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<DepthFilterProgram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<DepthFilterProgram>());
     return handle;
 }
 
@@ -134,7 +136,8 @@ std::string VxSSAASolidRenderer::FilterProgram12::fragmentSource() const
 Rasterine::ProgramHandle VxSSAASolidRenderer::FilterProgram12::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<FilterProgram12>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<FilterProgram12>());
     return handle;
 }
 

@@ -213,7 +213,8 @@ std::string VxSolidUtils::TransparencyCountProgram::fragmentSource() const
 Rasterine::ProgramHandle VxSolidUtils::TransparencyCountProgram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<TransparencyCountProgram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<TransparencyCountProgram>());
     return handle;
 }
 
@@ -221,13 +222,15 @@ VxSolidUtils::BlurProgram::BlurProgram() = default;
 VxSolidUtils::BlurProgram::~BlurProgram() = default;
 std::string VxSolidUtils::BlurProgram::fragmentSource() const
 {
-    static const std::string text = Tintwork::Snippet::loadFromBundle("ShadowBlurFragShader")->code().toUTF8();
+    static const std::string& text =
+        *new const std::string(Tintwork::Snippet::loadFromBundle("ShadowBlurFragShader")->code().toUTF8());
     return text;
 }
 Rasterine::ProgramHandle VxSolidUtils::BlurProgram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<BlurProgram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<BlurProgram>());
     return handle;
 }
 
@@ -245,7 +248,8 @@ std::string VxSolidUtils::SATprogram::fragmentSource() const
 Rasterine::ProgramHandle VxSolidUtils::SATprogram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<SATprogram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<SATprogram>());
     return handle;
 }
 
@@ -621,7 +625,8 @@ std::string VxSolidUtils::CirclesOfConfusionProgram::fragmentSource() const
 Rasterine::ProgramHandle VxSolidUtils::CirclesOfConfusionProgram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<CirclesOfConfusionProgram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<CirclesOfConfusionProgram>());
     return handle;
 }
 
@@ -653,7 +658,8 @@ std::string VxSolidUtils::ScatterProgram::fragmentSource() const
 Rasterine::ProgramHandle VxSolidUtils::ScatterProgram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<ScatterProgram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<ScatterProgram>());
     return handle;
 }
 
@@ -705,7 +711,8 @@ std::string VxSolidUtils::ScatterShapeProgram::fragmentSource() const
 Rasterine::ProgramHandle VxSolidUtils::ScatterShapeProgram::instance()
 {
     static Rasterine::Init init;
-    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<ScatterShapeProgram>();
+    static const Rasterine::ProgramHandle& handle =
+        *new Rasterine::ProgramHandle(Rasterine::makeProgramHandle<ScatterShapeProgram>());
     return handle;
 }
 

@@ -152,7 +152,8 @@ struct Sample {
     float background[3] = {0, 0, 0};
     /// The export settings' render quality; negative keeps the default.
     int exportQuality = -1;
-    /// The camera's aperture blades (0: a round aperture).
+    /// The camera's iris: with sides above 0 its depth of field is shaped
+    /// by a regular polygon of that many sides (0: the default filter).
     int apertureSides = 0;
 };
 
@@ -213,18 +214,18 @@ Sample reflect()
     return sample;
 }
 
-/// The depth3d world through a camera with depth of field. The frame
-/// camera's eye lies its focal distance D = 80 / tan 22.5° behind it, so the
-/// red layer is 400 + D from the eye and the green one 550 + D, while the
-/// focus, D plus the offset, is 400 from the eye: in front of every layer,
-/// so all of them spread (red by (400 + D − 400) · 10 / (400 + D) ≈ 3.3
-/// pixels, green by about 4.6).
+/// The depth3d world through a camera with depth of field, focused on the
+/// red layer. The frame camera's eye lies its focal distance D = 80 /
+/// tan 22.5° behind it, so the red layer (and the blue one through it) is
+/// 400 + D from the eye and the green one 550 + D; the focus, D plus the
+/// offset of 400, lies on the red layer, which stays sharp, while the green
+/// one behind spreads by 150 · 10 / (550 + D) ≈ 2 pixels.
 Sample dof()
 {
     Sample sample = depth3d();
     sample.name = "dof";
     sample.aperture = 10.0;
-    sample.focusOffset = 400.0 - 80.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    sample.focusOffset = 400.0;
     return sample;
 }
 
@@ -327,6 +328,40 @@ Sample translucent()
     return sample;
 }
 
+/// Three small white cubes (half extent 1.6) standing out of a black wall,
+/// far out of focus, seen through a six-sided iris. The camera at z = 100
+/// has its eye f = 120 / tan 22.5° behind it; it focuses f + 576 from the
+/// eye, well beyond the wall (about 390 from the eye), so each cube spreads
+/// into a hexagon: the solid renderer's circle of confusion there is
+/// (focus − depth) · aperture / depth, about 12.2, and its iris gathers
+/// over twice that. The cubes are turned by 45 degrees about the vertical,
+/// so that the camera sees two of their side faces, and two directional
+/// lights shine along +x and -x, each on one of those faces, strong enough
+/// (intensity 50) that what one cube's few pixels spread over the
+/// hexagon's area stays bright; they graze the wall, which stays black.
+/// The wall is there so that the pixels round each cube lie as far out of
+/// focus as the cube: empty background keeps its own pixels.
+Sample iris()
+{
+    Sample sample{"iris", 240, 180, {}};
+    Solid wall{kPolyhedronClassID, "Wall", 0, 0, -3, 0, 0, 470, 350, 4};
+    wall.color[0] = wall.color[1] = wall.color[2] = 0.0f;
+    const double size = 1.6 * std::sqrt(3.0);
+    Solid left{kPolyhedronClassID, "Left", -90, 25, 0, 0, 45, size, size, size};
+    Solid middle{kPolyhedronClassID, "Middle", 0, -25, 0, 0, 45, size, size, size};
+    Solid right{kPolyhedronClassID, "Right", 90, 25, 0, 0, 45, size, size, size};
+    for (Solid* point : {&left, &middle, &right})
+        point->color[0] = point->color[1] = point->color[2] = 1.0f;
+    sample.solids = {wall, left, middle, right};
+    sample.lights = {{"East", 1, 50.0, 0, 90}, {"West", 1, 50.0, 0, -90}};
+    sample.cameraZ = 100;
+    sample.angleOfView = 45;
+    sample.aperture = 10.0;
+    sample.focusOffset = 576.0;
+    sample.apertureSides = 6;
+    return sample;
+}
+
 /// A 64 x 64 picture with transparent rounded corners (radius 12), orange
 /// above and teal below, casting a black shadow 10 pixels away at 315
 /// degrees (down and to the right), blurred by 4, at opacity 0.75, over a
@@ -359,7 +394,7 @@ Sample gradientenv()
 std::vector<Sample> allSamples()
 {
     return {layers2d(), depth3d(), equirect(),  solids(), dropshadow(), gradientenv(),
-            dof(),      reflect(), spotshadow(), ssaa(),   translucent()};
+            dof(),      reflect(), spotshadow(), ssaa(),   translucent(), iris()};
 }
 
 std::string readText(const std::string& path)
@@ -609,6 +644,13 @@ protected:
                 camera->getApertureChannel().setInitialValue(sample.aperture);
             if (sample.focusOffset != 0.0)
                 camera->getDOFOffsetChannel().setInitialValue(sample.focusOffset);
+            if (sample.apertureSides > 0) {
+                // The shaped filter, then the polygon, then its sides: each
+                // choice opens the next one.
+                camera->getDOFFilterChannel().setValue(kCMTimeZero, 1);
+                camera->getDOFFilterShapeChannel().setValue(kCMTimeZero, 1);
+                camera->getDOFFilterSidesChannel().setInitialValue(sample.apertureSides);
+            }
         }
         if (sample.exportQuality >= 0) {
             QVExportSettings settings;

@@ -53,7 +53,7 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
     // processor's frame (--cpu) meets the same image.
     for (const char* name :
          {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes", "dof",
-          "reflect", "spotshadow", "ssaa", "translucent"}) {
+          "reflect", "spotshadow", "ssaa", "translucent", "iris"}) {
         SCOPED_TRACE(name);
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string golden = std::string("samples-render-") + name + ".png";
@@ -633,6 +633,316 @@ TEST_F(RenderSamplesTest, TheTranslucentSampleCompositesItsSquaresNearestOverFar
             wrongOrder = std::max(wrongOrder, near(lin(b, redGreen, c), rg));
         }
         EXPECT_GT(wrongOrder, 20.0) << "the listed order alone composites red and green wrongly";
+    }
+}
+
+/// One row of a picture's alpha (0 … 1).
+std::vector<double> alphaRow(const KWBitmap& img, int y)
+{
+    std::vector<double> a(static_cast<std::size_t>(img.getWidth()));
+    for (int x = 0; x < img.getWidth(); ++x)
+        a[static_cast<std::size_t>(x)] = img.getRowAddress(y)[4 * x + 3] / 255.0;
+    return a;
+}
+
+/// A row spread as the default depth-of-field filter spreads a flat layer
+/// of one blur radius r along it: four rounds of eight taps, at the offsets
+/// below times r / 24, averaged, each tap read between pixels linearly
+/// (ends held).
+std::vector<double> scatteredRow(const std::vector<double>& row, double r)
+{
+    static const double taps[4][8] = {{-3, -2, -1, 0, 0, 1, 2, 3},
+                                      {-8, -6, -4, -2, 2, 4, 6, 8},
+                                      {-14, -12, -8, -4, 4, 8, 12, 14},
+                                      {-8, -4, -2, -1, 1, 2, 4, 8}};
+    const int n = static_cast<int>(row.size());
+    std::vector<double> a = row;
+    for (const auto& offsets : taps) {
+        std::vector<double> b(a.size());
+        for (int x = 0; x < n; ++x) {
+            double sum = 0;
+            for (double o : offsets) {
+                const double u = x + o * r / 24.0;
+                const int i = static_cast<int>(std::floor(u));
+                const double f = u - i;
+                const auto at = [&](int k) { return a[static_cast<std::size_t>(std::clamp(k, 0, n - 1))]; };
+                sum += at(i) * (1 - f) + at(i + 1) * f;
+            }
+            b[static_cast<std::size_t>(x)] = sum / 8.0;
+        }
+        a = std::move(b);
+    }
+    return a;
+}
+
+/// Where a falling or rising profile crosses `level` first after `from`,
+/// between pixels linearly; -1 when it does not.
+double crossing(const std::vector<double>& v, int from, double level)
+{
+    for (std::size_t i = static_cast<std::size_t>(from); i + 1 < v.size(); ++i)
+        if ((v[i] - level) * (v[i + 1] - level) <= 0 && v[i] != v[i + 1])
+            return i + (v[i] - level) / (v[i] - v[i + 1]);
+    return -1;
+}
+
+TEST_F(RenderSamplesTest, TheDofSampleKeepsTheRedLayerItFocusesOnSharpAndSpreadsTheGreenOneBehind)
+{
+    // The dof sample is the depth3d world (sharp, aperture 0) through a
+    // camera at z = 400 with aperture 10 focused on the red layer: its eye
+    // lies D = 80 / tan 22.5° behind it, the red layer D + 400 from it, the
+    // focus D plus the offset of 400. The green layer lies 150 beyond, so
+    // its circle of confusion is 150 · 10 / (D + 550) ≈ 2.02 pixels.
+    //   Red: its upper edge over the green (column 70, in linear light)
+    // stays as sharp as in the depth3d render.
+    //   Green: its right edge (row 50, alpha) is the depth3d render's spread
+    // by the default filter of that radius, within 3/255; the same spread
+    // with a radius 1.25 times larger misses by more, showing the check
+    // tells radii apart.
+    const double d = 80.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double circle = 150.0 * 10.0 / (d + 550.0);
+    ASSERT_NEAR(circle, 2.02, 0.005);
+    const std::string flags = " --frames 0";
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const auto render = [&](const char* name) {
+            const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
+            EXPECT_EQ(plexatest::runPlexa("render " + quoted(sourceFile(std::string("samples/render/") + name + ".plxn")) +
+                                          " -o " + quoted(out) + flags + (cpu ? " --cpu" : ""))
+                          .exitCode,
+                      0);
+            return KWImageIO::readPNG(KWURL(KWString(out)));
+        };
+        const std::shared_ptr<KWBitmap> sharp = render("depth3d");
+        const std::shared_ptr<KWBitmap> dof = render("dof");
+        ASSERT_TRUE(sharp && dof);
+
+        // The red layer's upper edge: 10-90 % of the way from green to red.
+        const auto redColumn = [](const KWBitmap& img) {
+            std::vector<double> v;
+            for (int y = 36; y < 60; ++y)
+                v.push_back(decodeSRGB(img.getRowAddress(y)[4 * 70] / 255.0));
+            return v;
+        };
+        const std::vector<double> a = redColumn(*sharp), b = redColumn(*dof);
+        const double sharpWidth = crossing(a, 0, 0.9) - crossing(a, 0, 0.1);
+        const double dofWidth = crossing(b, 0, 0.9) - crossing(b, 0, 0.1);
+        EXPECT_GT(crossing(a, 0, 0.1), 0);
+        EXPECT_LE(sharpWidth, 1.0);
+        EXPECT_NEAR(dofWidth, sharpWidth, 0.25) << "the red layer in focus stays sharp";
+        EXPECT_NEAR(crossing(b, 0, 0.5), crossing(a, 0, 0.5), 0.25);
+
+        // The green layer's right edge, round x = 100.
+        const std::vector<double> row = alphaRow(*sharp, 50), got = alphaRow(*dof, 50);
+        const auto miss = [&](double r) {
+            const std::vector<double> want = scatteredRow(row, r);
+            double m = 0;
+            for (int x = 90; x <= 110; ++x)
+                m = std::max(m, std::fabs(got[static_cast<std::size_t>(x)] - want[static_cast<std::size_t>(x)]));
+            return m;
+        };
+        EXPECT_GT(crossing(got, 90, 0.9), 0);
+        EXPECT_GT(crossing(got, 90, 0.1) - crossing(got, 90, 0.9), crossing(row, 90, 0.1) - crossing(row, 90, 0.9) + 1.5)
+            << "the green layer behind the focus spreads";
+        EXPECT_LE(miss(circle), 3.0 / 255.0) << "spread by the circle of confusion";
+        EXPECT_GT(miss(1.25 * circle), 3.0 / 255.0) << "a larger circle spreads it further";
+    }
+}
+
+/// The iris world's geometry (samples/render/iris.plxn, made by the render
+/// samples' generator): a camera at z = 100 with its eye f = 120 / tan 22.5°
+/// behind it, focusing f + 576 from the eye with aperture 10; a black wall
+/// whose face lies at z = -3 + 4 / sqrt 3, and three small lit cubes
+/// centred on z = 0.
+struct IrisWorld {
+    const double f = 120.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double eye = 100.0 + f;
+    const double focus = f + 576.0;
+    const double aperture = 10.0;
+    const double wallFace = -3.0 + 4.0 / std::sqrt(3.0);
+    const double points[3][2] = {{-90, 25}, {0, -25}, {90, 25}};
+    double column(double x) const { return 120.0 + f * x / eye; }
+    double row(double y) const { return 90.0 - f * y / eye; }
+    /// The solid renderer's circle of confusion on the wall, beyond which
+    /// everything round a cube lies: the distance to the focus times the
+    /// aperture over the depth along the view axis.
+    double circle() const
+    {
+        const double depth = eye - wallFace;
+        return (focus - depth) * aperture / depth;
+    }
+    /// How far the iris gathers: whole pixels out to twice the circle.
+    int reach() const { return static_cast<int>(2.0 * circle()); }
+};
+
+/// The distance from the centre of a regular polygon of `sides` sides,
+/// circumradius `r` and a corner at angle `corner` to its outline, in
+/// direction `angle`.
+double polygonRadius(int sides, double r, double corner, double angle)
+{
+    const double pi = 3.14159265358979323846;
+    const double step = 2.0 * pi / sides;
+    double a = std::fmod(angle - corner, step);
+    if (a < 0)
+        a += step;
+    return r * std::cos(pi / sides) / std::cos(a - pi / sides);
+}
+
+/// One bokeh of a picture: where its bright area's centre lies and how far
+/// its outline (half its inner brightness, in linear light) lies from that
+/// centre every 5 degrees, angles counter-clockwise from +x as the picture
+/// is seen (rows grow downwards).
+struct Bokeh {
+    double x = 0, y = 0;
+    std::vector<double> radius;
+};
+
+Bokeh measureBokeh(const KWBitmap& img, double px, double py, int window)
+{
+    const auto lin = [&](int x, int y) {
+        x = std::clamp(x, 0, img.getWidth() - 1);
+        y = std::clamp(y, 0, img.getHeight() - 1);
+        return decodeSRGB(img.getRowAddress(y)[4 * x] / 255.0);
+    };
+    // Pixel (i, j) covers [i, i + 1) x [j, j + 1).
+    const auto at = [&](double u, double v) {
+        const double x = u - 0.5, y = v - 0.5;
+        const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+        const double fx = x - i, fy = y - j;
+        return (lin(i, j) * (1 - fx) + lin(i + 1, j) * fx) * (1 - fy) +
+               (lin(i, j + 1) * (1 - fx) + lin(i + 1, j + 1) * fx) * fy;
+    };
+    double peak = 0;
+    for (int y = int(py) - window; y <= int(py) + window; ++y)
+        for (int x = int(px) - window; x <= int(px) + window; ++x)
+            peak = std::max(peak, lin(x, y));
+    Bokeh b;
+    double n = 0;
+    for (int y = int(py) - window; y <= int(py) + window; ++y)
+        for (int x = int(px) - window; x <= int(px) + window; ++x)
+            if (lin(x, y) > peak / 2) {
+                b.x += x + 0.5;
+                b.y += y + 0.5;
+                ++n;
+            }
+    if (n == 0)
+        return b;
+    b.x /= n;
+    b.y /= n;
+    std::vector<double> inner;
+    for (int y = int(b.y) - 6; y <= int(b.y) + 6; ++y)
+        for (int x = int(b.x) - 6; x <= int(b.x) + 6; ++x)
+            inner.push_back(lin(x, y));
+    std::nth_element(inner.begin(), inner.begin() + inner.size() / 2, inner.end());
+    const double half = inner[inner.size() / 2] / 2;
+    for (int k = 0; k < 72; ++k) {
+        const double a = k * 5.0 * 3.14159265358979323846 / 180.0;
+        const double dx = std::cos(a), dy = -std::sin(a);
+        double t = 0, before = at(b.x, b.y);
+        for (; t < window; t += 0.05) {
+            const double v = at(b.x + (t + 0.05) * dx, b.y + (t + 0.05) * dy);
+            if (v < half) {
+                t += 0.05 * (before - half) / (before - v);
+                break;
+            }
+            before = v;
+        }
+        b.radius.push_back(t);
+    }
+    return b;
+}
+
+/// The largest distance between the bokeh's outline and the polygon's.
+double largestMiss(const Bokeh& b, int sides, double r, double corner)
+{
+    double miss = 0;
+    for (std::size_t k = 0; k < b.radius.size(); ++k)
+        miss = std::max(miss, std::fabs(b.radius[k] - polygonRadius(sides, r, corner, k * 5.0 * 3.14159265358979323846 / 180.0)));
+    return miss;
+}
+
+/// How much farther the outline lies at a hexagon's corners (0°, 60°, ...)
+/// than in the middles of its sides (30°, 90°, ...), on average.
+double hexagonCornerDepth(const Bokeh& b)
+{
+    double corners = 0, middles = 0;
+    for (int k = 0; k < 6; ++k) {
+        corners += b.radius[static_cast<std::size_t>(12 * k)];
+        middles += b.radius[static_cast<std::size_t>(12 * k + 6)];
+    }
+    return (corners - middles) / 6;
+}
+
+TEST_F(RenderSamplesTest, TheIrisSampleSpreadsEachPointFarOutOfFocusOverTheIrisPolygon)
+{
+    // Each small cube lies far out of focus on an out-of-focus black wall,
+    // so the iris gathers it into a flat polygon round it: the gather's own
+    // polygon turned half a turn. Its corners lie at 2πi/n in the
+    // renderer's frame, so the bokeh's lie at π + 2πi/n, the same in the
+    // picture's frame (which turns y over). The gather takes whole pixels
+    // strictly inside the polygon scaled by its reach, so the outline lies
+    // half a pixel inside that: within 1 px of it everywhere (the
+    // hexagon's sides lie 3.2 px inside its corners). A polygon of 16 sides
+    // is drawn with 9; a round iris (the circle shape) has no polygon: its
+    // outline misses the hexagon and has no corners where the hexagon has.
+    const IrisWorld w;
+    ASSERT_NEAR(w.circle(), 12.17, 0.01);
+    ASSERT_EQ(w.reach(), 24);
+    const double pi = 3.14159265358979323846;
+    const double r = w.reach() - 0.5;
+    const std::string text = readFile(sourceFile("samples/render/iris.plxn"));
+    const std::string shape = "<parameter name=\"Filter Shape\" id=\"213\" flags=\"0\" factoryID=\"16\" value=\"1\"";
+    const std::string sides = "<parameter name=\"Sides\" id=\"214\" flags=\"0\" factoryID=\"6\" value=\"6\"";
+    ASSERT_NE(text.find(shape), std::string::npos);
+    ASSERT_NE(text.find(sides), std::string::npos);
+    struct Case {
+        const char* name;
+        bool round;
+        int sides;    // set on the camera
+        int drawn;    // the polygon's sides; 0: none
+        bool cpu;
+    };
+    const Case cases[] = {
+        {"six sides", false, 6, 6, false},
+        {"six sides on the processor", false, 6, 6, true},
+        {"sixteen sides, drawn with nine", false, 16, 9, false},
+        {"a round iris", true, 6, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string project = text;
+        if (c.round)
+            project.replace(project.find(shape), shape.size(), std::string(shape, 0, shape.size() - 2) + "0\"");
+        if (c.sides != 6)
+            project.replace(project.find(sides), sides.size(),
+                            std::string(sides, 0, sides.size() - 2) + std::to_string(c.sides) + "\"");
+        const std::string name = std::string("iris-") + (c.round ? "round" : std::to_string(c.sides)) +
+                                 (c.cpu ? "-cpu" : "");
+        const std::string file = _folder + "/" + name + ".plxn";
+        std::ofstream(file, std::ios::binary) << project;
+        const std::string out = _folder + "/" + name + ".png";
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(file) + " -o " + quoted(out) + " --frames 0" +
+                                      (c.cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> img = KWImageIO::readPNG(KWURL(KWString(out)));
+        ASSERT_TRUE(img);
+        for (const auto& p : w.points) {
+            SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
+            const Bokeh b = measureBokeh(*img, w.column(p[0]), w.row(p[1]), 36);
+            ASSERT_EQ(b.radius.size(), 72u) << "no bright area";
+            EXPECT_NEAR(b.x, w.column(p[0]), 1.0) << "centred on the cube";
+            EXPECT_NEAR(b.y, w.row(p[1]), 1.0) << "centred on the cube";
+            if (c.drawn > 0) {
+                EXPECT_LE(largestMiss(b, c.drawn, r, pi), 1.0) << c.drawn << " sides";
+                if (c.drawn == 6)
+                    EXPECT_NEAR(hexagonCornerDepth(b), r * (1 - std::cos(pi / 6)), 1.0);
+                else
+                    EXPECT_GT(largestMiss(b, 6, r, pi), 1.5) << "not a hexagon";
+            } else {
+                EXPECT_GT(largestMiss(b, 6, r, pi), 1.5) << "not a hexagon";
+                EXPECT_LT(std::fabs(hexagonCornerDepth(b)), 1.0) << "no corners where a hexagon has them";
+            }
+        }
     }
 }
 

@@ -11,10 +11,12 @@ struct GLPathTable {
     std::map<std::string, NBGLPath, std::less<>> paths;
 };
 
+// Never destroyed: render-queue workers may look a path up while exit
+// destroys static objects.
 GLPathTable& glPathTable()
 {
-    static GLPathTable table;
-    return table;
+    static GLPathTable* table = new GLPathTable;
+    return *table;
 }
 
 } // namespace

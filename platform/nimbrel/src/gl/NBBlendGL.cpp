@@ -129,8 +129,8 @@ namespace {
 // is 1.
 const char* blendProgramFor(int op, bool linear)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<int, bool>, std::string> texts;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& texts = *new std::map<std::pair<int, bool>, std::string>;
     std::lock_guard lock(mutex);
     const auto key = std::make_pair(op, linear);
     if (auto it = texts.find(key); it != texts.end())
@@ -191,7 +191,7 @@ int glBlendBind(const NBNode& n, NBHandler* h)
 
 const char* lightWrapProgram()
 {
-    static const std::string text = nbgl::StockProgram(nbgl::BlendFunctions(), R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(nbgl::BlendFunctions(), R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform defaultp sampler2D nb_Texture2;
@@ -211,7 +211,7 @@ void main()
     float k = nb_ProgramLocal0.y * fa * (1.0 - fgBlurA);
     gl_FragColor = nb_blend(nb_ProgramLocal0.z, blended, bgBlur * k, nb_ProgramLocal0.w, nb_ProgramLocal1.x);
 }
-)");
+)"));
     return text.c_str();
 }
 
@@ -311,7 +311,7 @@ const NBGLPathRegistrar nbGLMultiBlendGL("NBGLMultiBlend", {.renderPage = &multi
 // ---- NBStencil
 const char* stencilProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(nbgl::BlendFunctions(), R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(nbgl::BlendFunctions(), R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform highp vec4 nb_ProgramLocal0;
@@ -325,7 +325,7 @@ void main()
     float k = 1.0 - s + s * (nb_ProgramLocal0.x > 0.5 ? nb_luma(c) : c.a);
     gl_FragColor = p * k;
 }
-)");
+)"));
     return text.c_str();
 }
 int stencilBind(const NBNode& n, NBHandler* h)

@@ -24,7 +24,7 @@ namespace {
 // -0.5 / sigma^2), parameter 2 = (1 / sum of the weights, 0, 0, 0).
 const char* gaussPassProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -41,7 +41,7 @@ void main()
     }
     gl_FragColor = acc;
 }
-)");
+)"));
     return text.c_str();
 }
 
@@ -49,7 +49,7 @@ void main()
 // 1 for a maximum)).
 const char* minMaxPassProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -65,13 +65,13 @@ void main()
     }
     gl_FragColor = acc;
 }
-)");
+)"));
     return text.c_str();
 }
 
 const char* mixProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform highp vec4 nb_ProgramLocal0;
@@ -83,7 +83,7 @@ void main()
     vec4 b = texture2D(nb_Texture1, nb_TexCoord1.xy);
     gl_FragColor = a + (b - a) * nb_ProgramLocal0.x;
 }
-)");
+)"));
     return text.c_str();
 }
 
@@ -121,8 +121,8 @@ constexpr int kUnrolledReach = 24;
 
 const char* unrolledGaussProgram(float sigma)
 {
-    static std::mutex mutex;
-    static std::map<float, std::string> texts;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& texts = *new std::map<float, std::string>;
     std::lock_guard lock(mutex);
     auto it = texts.find(sigma);
     if (it != texts.end())
@@ -213,7 +213,7 @@ const NBGLPathRegistrar nbMinMaxGL("NBMinMax", {.renderPage = &minMaxPage});
 // pairs of neighbouring levels, each writing only where its pair applies.
 const char* modulatedPickProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform defaultp sampler2D nb_Texture2;
@@ -252,7 +252,7 @@ void main()
         gl_FragColor = sofar;
     }
 }
-)");
+)"));
     return text.c_str();
 }
 

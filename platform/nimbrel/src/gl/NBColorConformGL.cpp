@@ -34,7 +34,7 @@ const char* colorConformProgram(const NBNode& n, NBRenderer*)
     if (const auto& conversion = c.GetConversion())
         if (conversion->usesProfileTransform())
             return nullptr;
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -108,7 +108,7 @@ void main()
     }
     gl_FragColor = vec4(c * (nb_ProgramLocal0.y > 0.5 ? p.a : 1.0), p.a);
 }
-)");
+)"));
     return text.c_str();
 }
 

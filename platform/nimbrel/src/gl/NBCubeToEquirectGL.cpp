@@ -14,7 +14,7 @@ namespace {
 // 9 = (width, height, face size, 0).
 const char* cubeToEquirectProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform defaultp sampler2D nb_Texture2;
@@ -78,7 +78,7 @@ void main()
     vec4 bottom = mix(nb_face(face, vec2(i.x, i1.y)), nb_face(face, i1), f.x);
     gl_FragColor = mix(top, bottom, f.y);
 }
-)");
+)"));
     return text.c_str();
 }
 

@@ -17,7 +17,7 @@ namespace {
 // ---- NBDither: the 4 x 4 Bayer offset, built from the 2 x 2 one.
 const char* ditherProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 varying highp vec4 nb_TexCoord0;
 varying highp vec4 nb_TexCoord1;
@@ -33,7 +33,7 @@ void main()
     float d = ((b + 0.5) / 16.0 - 0.5) / 255.0;
     gl_FragColor = p.a <= 0.0 ? p : vec4(clamp(p.rgb + d, vec3(0.0), vec3(p.a)), p.a);
 }
-)");
+)"));
     return text.c_str();
 }
 int ditherBind(const NBNode&, NBHandler* h)
@@ -54,7 +54,7 @@ const NBGLPathRegistrar nbDitherGL("NBDither", {.program = &ditherProgram, .bind
 // page, 1 = the row's sampling slot.
 const char* gradientMapProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform highp vec4 nb_ProgramLocal0;
@@ -83,7 +83,7 @@ void main()
     }
     gl_FragColor = c * p.a;
 }
-)");
+)"));
     return text.c_str();
 }
 int gradientMapPage(NBNode&, NBPage* page)
@@ -109,8 +109,8 @@ constexpr int kWeightedAddMax = 6;
 
 const char* weightedAddProgram(int n)
 {
-    static std::mutex mutex;
-    static std::map<int, std::string> texts;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& texts = *new std::map<int, std::string>;
     std::lock_guard lock(mutex);
     if (auto it = texts.find(n); it != texts.end())
         return it->second.c_str();

@@ -45,8 +45,8 @@ void main()
 // `image` read at the pixel, or the GLSL `shade` (nb_shade) when not null.
 const char* replayProgram(int units, int image, const char* shade)
 {
-    static std::mutex mutex;
-    static std::map<std::string, std::string> texts;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& texts = *new std::map<std::string, std::string>;
     const std::string key = std::to_string(units) + ':' + std::to_string(image) + ':' + (shade ? shade : "");
     std::lock_guard lock(mutex);
     if (auto it = texts.find(key); it != texts.end())

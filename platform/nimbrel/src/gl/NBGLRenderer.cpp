@@ -76,10 +76,13 @@ struct ProgramCache {
     std::map<std::string, Rasterine::ProgramHandle, std::less<>> programs;
 };
 
+// Render-queue workers run to the end of the process and may be drawing
+// while exit destroys static objects: the cache, like the program texts of
+// the nodes' GL sides, is made once and never destroyed.
 ProgramCache& programCache()
 {
-    static ProgramCache cache;
-    return cache;
+    static ProgramCache* cache = new ProgramCache;
+    return *cache;
 }
 
 // 4x4 column-major matrices.

@@ -15,7 +15,7 @@ namespace {
 // pixels; 7 = sampling slot of the lookup row.
 const char* gradientProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -58,7 +58,7 @@ void main()
     float k = u < x0 ? 0.0 : f;
     gl_FragColor = a + (b - a) * k;
 }
-)");
+)"));
     return text.c_str();
 }
 
@@ -83,7 +83,7 @@ const NBGLPathRegistrar nbGradientGL("NBGradient", {.renderPage = &gradientPage}
 // Parameters: 0 = crop (x0, y0, x1, y1), 1 = (mode, 0, 0, 0), 2 sampling slot.
 const char* textureWrapProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -117,7 +117,7 @@ void main()
     vec2 q = vec2(nb_wrapIndex(p.x, c.x, c.z, mode), nb_wrapIndex(p.y, c.y, c.w, mode));
     gl_FragColor = nb_texel(nb_Texture0, nb_ProgramLocal2, q);
 }
-)");
+)"));
     return text.c_str();
 }
 

@@ -24,7 +24,7 @@ const NBGLPathRegistrar nbHFatPixelGL("HFatPixel", {.renderPage = &nbgl::XFormPa
 // ---- NBMipmapLevel: the mean of each 2^level square.
 const char* mipmapLevelProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -39,7 +39,7 @@ void main()
             acc += nb_texel(nb_Texture0, nb_ProgramLocal0, p * k + vec2(i, j));
     gl_FragColor = acc * nb_ProgramLocal1.y;
 }
-)");
+)"));
     return text.c_str();
 }
 int mipmapLevelPage(NBNode& n, NBPage* page)
@@ -58,7 +58,7 @@ const NBGLPathRegistrar nbMipmapLevelGL("NBMipmapLevel", {.renderPage = &mipmapL
 // ---- NBReflectionClip
 const char* reflectionClipProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -75,7 +75,7 @@ void main()
     float k = f > 0.0 ? pow(f, e) : (e == 0.0 ? 1.0 : 0.0);
     gl_FragColor = texture2D(nb_Texture0, nb_TexCoord0.xy) * k;
 }
-)");
+)"));
     return text.c_str();
 }
 int reflectionClipBind(const NBNode& n, NBHandler* h)
@@ -141,7 +141,7 @@ vec4 nb_equirect(sampler2D t, vec4 slot, vec3 r, float w, float h, float wrap, v
 // 2, 3, 4 = columns of the rotation; 5 = (inPTX, inPTY, wrap, 0).
 const char* equirectReorientProgram()
 {
-    static const std::string text = nbgl::StockProgram(kEquirectSampleGLSL, R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(kEquirectSampleGLSL, R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -162,7 +162,7 @@ void main()
     vec3 r = nb_ProgramLocal2.xyz * d.x + nb_ProgramLocal3.xyz * d.y + nb_ProgramLocal4.xyz * d.z;
     gl_FragColor = nb_equirect(nb_Texture0, nb_ProgramLocal0, r, w, h, nb_ProgramLocal5.z, nb_ProgramLocal5.xy);
 }
-)");
+)"));
     return text.c_str();
 }
 int equirectReorientPage(NBNode& n, NBPage* page)
@@ -189,7 +189,7 @@ const NBGLPathRegistrar nbEquirectReorientGL("NBEquirectReorient", {.renderPage 
 // wrap); 4-6 rows of the rotation.
 const char* equirectProjectProgram()
 {
-    static const std::string text = nbgl::StockProgram(kEquirectSampleGLSL, R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(kEquirectSampleGLSL, R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -210,7 +210,7 @@ void main()
     gl_FragColor = nb_equirect(nb_Texture0, nb_ProgramLocal0, d, nb_ProgramLocal3.y, nb_ProgramLocal3.z,
                                nb_ProgramLocal3.w, vec2(1.0));
 }
-)");
+)"));
     return text.c_str();
 }
 int equirectProjectPage(NBNode& n, NBPage* page)

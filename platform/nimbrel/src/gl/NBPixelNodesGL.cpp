@@ -22,13 +22,13 @@ int pixelBindInput0(const NBNode&, NBHandler* h, int unit)
 // ---- NBSolidColor
 const char* solidColorProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform highp vec4 nb_ProgramLocal0;
 void main()
 {
     gl_FragColor = nb_ProgramLocal0;
 }
-)");
+)"));
     return text.c_str();
 }
 int solidColorBind(const NBNode& n, NBHandler* h)
@@ -41,7 +41,7 @@ const NBGLPathRegistrar nbSolidColorGL("NBSolidColor", {.program = &solidColorPr
 // ---- NBPremultiply
 const char* premultiplyProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 varying highp vec4 nb_TexCoord0;
 void main()
@@ -49,7 +49,7 @@ void main()
     vec4 p = texture2D(nb_Texture0, nb_TexCoord0.xy);
     gl_FragColor = vec4(p.rgb * p.a, p.a);
 }
-)");
+)"));
     return text.c_str();
 }
 const NBGLPathRegistrar nbPremultiplyGL("NBPremultiply", {.program = &premultiplyProgram, .bindTexture = &pixelBindInput0});
@@ -57,7 +57,7 @@ const NBGLPathRegistrar nbPremultiplyGL("NBPremultiply", {.program = &premultipl
 // ---- NBUnpremultiply
 const char* unpremultiplyProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 varying highp vec4 nb_TexCoord0;
 void main()
@@ -65,7 +65,7 @@ void main()
     vec4 p = texture2D(nb_Texture0, nb_TexCoord0.xy);
     gl_FragColor = p.a == 0.0 ? vec4(0.0) : vec4(p.rgb * (1.0 / p.a), p.a);
 }
-)");
+)"));
     return text.c_str();
 }
 const NBGLPathRegistrar nbUnpremultiplyGL("NBUnpremultiply",
@@ -74,7 +74,7 @@ const NBGLPathRegistrar nbUnpremultiplyGL("NBUnpremultiply",
 // ---- NBColorClamp
 const char* colorClampProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 varying highp vec4 nb_TexCoord0;
 void main()
@@ -83,7 +83,7 @@ void main()
     float a = clamp(p.a, 0.0, 1.0);
     gl_FragColor = vec4(clamp(p.rgb, vec3(0.0), vec3(a)), a);
 }
-)");
+)"));
     return text.c_str();
 }
 const NBGLPathRegistrar nbColorClampGL("NBColorClamp", {.program = &colorClampProgram, .bindTexture = &pixelBindInput0});
@@ -91,7 +91,7 @@ const NBGLPathRegistrar nbColorClampGL("NBColorClamp", {.program = &colorClampPr
 // ---- NBChannelDuplicate
 const char* channelDuplicateProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 varying highp vec4 nb_TexCoord0;
@@ -100,7 +100,7 @@ void main()
     vec4 p = texture2D(nb_Texture0, nb_TexCoord0.xy);
     gl_FragColor = vec4(dot(p, nb_ProgramLocal0));
 }
-)");
+)"));
     return text.c_str();
 }
 int channelDuplicateBind(const NBNode& n, NBHandler* h)
@@ -117,7 +117,7 @@ const NBGLPathRegistrar nbChannelDuplicateGL("NBChannelDuplicate", {.program = &
 // ---- NBColorMatrix
 const char* colorMatrixProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -129,7 +129,7 @@ void main()
     vec4 p = texture2D(nb_Texture0, nb_TexCoord0.xy);
     gl_FragColor = p.r * nb_ProgramLocal0 + p.g * nb_ProgramLocal1 + p.b * nb_ProgramLocal2 + p.a * nb_ProgramLocal3;
 }
-)");
+)"));
     return text.c_str();
 }
 int colorMatrixBind(const NBNode& n, NBHandler* h)
@@ -145,7 +145,7 @@ const NBGLPathRegistrar nbColorMatrixGL("NBColorMatrix", {.program = &colorMatri
 // ---- NBGamma
 const char* gammaProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 varying highp vec4 nb_TexCoord0;
@@ -168,7 +168,7 @@ void main()
                             nb_gammaChannel(p.b, k, g.b, a), a);
     }
 }
-)");
+)"));
     return text.c_str();
 }
 int gammaBind(const NBNode& n, NBHandler* h)
@@ -181,7 +181,7 @@ const NBGLPathRegistrar nbGammaGL("NBGamma", {.program = &gammaProgram, .bind = 
 // ---- NBCrop
 const char* cropProgram(const NBNode&, NBRenderer*)
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 varying highp vec4 nb_TexCoord0;
@@ -197,7 +197,7 @@ void main()
     float k = nb_cover(i.x, c.x, c.z) * nb_cover(i.y, c.y, c.w);
     gl_FragColor = k == 0.0 ? vec4(0.0) : texture2D(nb_Texture0, nb_TexCoord0.xy) * k;
 }
-)");
+)"));
     return text.c_str();
 }
 int cropBind(const NBNode& n, NBHandler* h)

@@ -13,10 +13,12 @@ struct ScreenLocks {
     std::uint64_t next = 1;
 };
 
+// Never destroyed: render-queue workers may take or give back a lock while
+// exit destroys static objects.
 ScreenLocks& screenLocks()
 {
-    static ScreenLocks locks;
-    return locks;
+    static ScreenLocks* locks = new ScreenLocks;
+    return *locks;
 }
 
 } // namespace

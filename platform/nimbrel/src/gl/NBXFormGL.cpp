@@ -19,7 +19,7 @@ namespace {
 // mode 0 nearest, 1 bilinear, 2 averaged footprint; 0 = sampling slot.
 const char* xformProgram()
 {
-    static const std::string text = nbgl::StockProgram(R"(
+    static const std::string& text = *new const std::string(nbgl::StockProgram(R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
@@ -69,7 +69,7 @@ void main()
         }
     gl_FragColor = acc;
 }
-)");
+)"));
     return text.c_str();
 }
 

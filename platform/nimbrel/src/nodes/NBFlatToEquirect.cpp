@@ -114,9 +114,9 @@ void NBFlatToEquirect::SetGeometry(int texW, int texH, float distance, const flo
 
 const char* NBFlatToEquirect::GetGLSLText() const
 {
-    static const std::string text = NBProgramText::Make(
+    static const std::string& text = *new const std::string(NBProgramText::Make(
         "//GLfs2.0", std::string(NBProgramText::GLSLPrelude()) + kFlatToEquirectGLSL,
-        NBProgramText::MakeSignature(0, 36, 1, 1, 10, 8, 1, 1));
+        NBProgramText::MakeSignature(0, 36, 1, 1, 10, 8, 1, 1)));
     return text.c_str();
 }
 

@@ -10,11 +10,17 @@
 #include <nimbrel/nodes/NBBlur.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
+#include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/ProgramHandle.h>
 #include <rasterine/TextureHandle.h>
 
 #include <atomic>
 #include <future>
+#include <latch>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using namespace nbtest;
@@ -424,6 +430,187 @@ TEST(NBGLRendererThreads, ARendererRemembersNoContextOfAThreadThatHasEnded)
         EXPECT_EQ(seen, nullptr);
         EXPECT_EQ(screen, 0);
     }
+}
+
+} // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+TEST(NBGLRendererThreads, RenderersAskingForOneNewProgramAtOnceWhileAThirdMakesOthersDrawAlike)
+{
+    // Two render threads, each with its renderer and context, ask for the
+    // same program no render has made yet at the same moment (the first
+    // compile of a cache entry), while a third thread makes new programs of
+    // its own (new cache entries and program texts) and edits its graph.
+    // Whatever the interleaving, every render equals the processor's.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    NBRef<NBNode> input = source(randomImage(kImage, 31));
+    NBRef<NBBlur> shared = NBMakeRef<NBBlur>(2.625f, 0.875f); // sigmas no other test draws
+    shared->SetInput(0, input.get());
+    const Image want = render(shared.get(), kImage);
+    std::vector<NBRef<NBBlur>> own;
+    std::vector<Image> ownWant;
+    for (int i = 0; i < 4; ++i) {
+        own.push_back(NBMakeRef<NBBlur>(0.375f + 0.25f * i, 3.125f));
+        own.back()->SetInput(0, input.get());
+        ownWant.push_back(render(own.back().get(), kImage));
+    }
+    std::latch start(3);
+    std::vector<float> errors(2, INFINITY);
+    std::vector<float> ownErrors(own.size(), INFINITY);
+    const auto draw = [](NBGLRenderer& gl, NBNode* node, const Image& expected) {
+        NBRendererOutput out;
+        out.node = node;
+        out.rect = kImage;
+        out.format = kNBFormatRGBAFloat;
+        if (gl.RenderNode(out) != 0 || !out.bitmap)
+            return INFINITY;
+        Image got{kImage, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(kImage)))};
+        out.bitmap->ReadTile(kImage, got.px.data(), kImage.Width());
+        return maxError(got, expected);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            {
+                NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+                gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+                start.arrive_and_wait();
+                errors[static_cast<std::size_t>(t)] = draw(*gl, shared.get(), want);
+            }
+            Rasterine::releasePerThreadContext();
+        });
+    threads.emplace_back([&] {
+        {
+            NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+            gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+            start.arrive_and_wait();
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                // An edit of its own graph between renders: a new input.
+                own[i]->SetInput(0, source(randomImage(kImage, 31)).get());
+                ownErrors[i] = draw(*gl, own[i].get(), ownWant[i]);
+            }
+        }
+        Rasterine::releasePerThreadContext();
+    });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 2; ++t)
+        EXPECT_LE(errors[static_cast<std::size_t>(t)], 1e-5f) << "render thread " << t;
+    for (std::size_t i = 0; i < own.size(); ++i)
+        EXPECT_LE(ownErrors[i], 1e-5f) << "the third thread's program " << i;
+}
+
+} // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+// Render-queue workers are kept to the end of the process: a render may
+// still be drawing while the main thread's exit destroys static objects.
+// What the GL renderer keeps for the process (its program cache, the
+// program texts of the nodes' GL sides, the screens' render locks) must
+// outlive that. In a process of its own: a context is made, the driver has
+// drawn once and the renderer has drawn a page without a program (so that
+// what they make on first use outlives the handler, as it outlives the
+// workers); then a handler is registered to run at exit, then the first
+// program of the renderer is made (a blur: its cache entry and its program
+// text) — so that every static object made for it is destroyed before the
+// handler runs — and the process exits. The handler, standing for the
+// worker, draws the same graph again and must get the same pixels.
+
+struct AfterStatics {
+    Rasterine::ContextPtr context;
+    NBRef<NBNode> graph;
+    Image want;
+};
+AfterStatics* gAfterStatics = nullptr;
+
+void drawAfterStatics()
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>(gAfterStatics->context);
+    NBRendererOutput out;
+    out.node = gAfterStatics->graph;
+    out.rect = kImage;
+    out.format = kNBFormatRGBAFloat;
+    if (gl->RenderNode(out) != 0 || !out.bitmap)
+        std::_Exit(3);
+    Image got{kImage, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(kImage)))};
+    out.bitmap->ReadTile(kImage, got.px.data(), kImage.Width());
+    const Image& want = gAfterStatics->want;
+    std::_Exit(maxError(got, want) <= 1e-5f ? 0 : 4);
+}
+
+/// A quad drawn with a program of the GL layer's own into a small
+/// framebuffer: the driver compiles and runs a shader.
+void drawWithoutTheRenderer(Rasterine::Context* context)
+{
+    Rasterine::CurrentContextSentry current(context);
+    Rasterine::GL gl;
+    const Rasterine::ProgramHandle p = Rasterine::makeProgramHandle(
+        "void main() { gl_Position = gl_Vertex; }", "void main() { gl_FragColor = vec4(0.5); }");
+    const Rasterine::RenderbufferHandle colour = Rasterine::RenderbufferHandle::create(gl, 0x8814 /* RGBA32F */, 8, 8);
+    Rasterine::Framebuffer fb(gl);
+    fb.attachRenderbuffer(gl, 0x8CE0 /* colour attachment 0 */, colour);
+    fb.bind(gl);
+    gl.viewport(0, 0, 8, 8);
+    p.use(gl);
+    gl.begin(7 /* quads */);
+    gl.vertex2f(-1, -1);
+    gl.vertex2f(1, -1);
+    gl.vertex2f(1, 1);
+    gl.vertex2f(-1, 1);
+    gl.end();
+    gl.finish();
+    gl.useProgram(0);
+    Rasterine::Framebuffer::unbind(gl);
+}
+
+/// The process set up and left as the test describes.
+void exitWhileAProgramIsKept()
+{
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    drawWithoutTheRenderer(context.get());
+    NBRef<Doubler> doubled = NBMakeRef<Doubler>();
+    doubled->SetInput(0, source(randomImage(kImage, 22)));
+    NBRendererOutput first;
+    first.node = doubled;
+    first.rect = kImage;
+    first.format = kNBFormatRGBAFloat;
+    if (NBMakeRef<NBGLRenderer>(context)->RenderNode(first) != 0)
+        std::_Exit(2);
+
+    std::atexit(&drawAfterStatics);
+    NBRef<NBBlur> blur = NBMakeRef<NBBlur>(1.5f, 1.0f);
+    blur->SetInput(0, source(randomImage(kImage, 21)));
+    gAfterStatics = new AfterStatics{context, blur, {}};
+    NBRendererOutput made;
+    made.node = blur;
+    made.rect = kImage;
+    made.format = kNBFormatRGBAFloat;
+    if (NBMakeRef<NBGLRenderer>(context)->RenderNode(made) != 0 || !made.bitmap)
+        std::_Exit(2);
+    gAfterStatics->want = Image{kImage, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(kImage)))};
+    made.bitmap->ReadTile(kImage, gAfterStatics->want.px.data(), kImage.Width());
+    std::exit(1); // the handler decides
+}
+
+TEST(NBGLRendererExitDeathTest, ARenderStillDrawsWhileStaticObjectsAreDestroyedAtExit)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process's allocator fills what is freed (glibc's malloc
+    // perturbation, with its per-thread cache off, which would skip it), so
+    // that reading a destroyed object fails every time, not by chance.
+    const char* before = std::getenv("GLIBC_TUNABLES");
+    const std::string kept = before ? before : "";
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.perturb=165", 1);
+    EXPECT_EXIT(exitWhileAProgramIsKept(), ::testing::ExitedWithCode(0), "");
+    if (before)
+        ::setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
 }
 
 } // namespace nbglrenderer_test
