@@ -33,9 +33,10 @@ NbcShapeAlphaBias::~NbcShapeAlphaBias() = default;
 
 const char* NbcShapeAlphaBias::GetGLSLText() const
 {
-    static const std::string text =
+    // Kept past exit: a render still running then may ask for it.
+    static const std::string& text = *new const std::string(
         NBProgramText::Make("//GLfs2.0", std::string(NBProgramText::GLSLPrelude()) + kAlphaBiasGLSL,
-                            NBProgramText::MakeSignature(0x101, 8, 1, 1, 1, 2, 1, 1));
+                            NBProgramText::MakeSignature(0x101, 8, 1, 1, 1, 2, 1, 1)));
     return text.c_str();
 }
 

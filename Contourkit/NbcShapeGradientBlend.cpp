@@ -24,9 +24,10 @@ NbcShapeGradientBlend::~NbcShapeGradientBlend() = default;
 
 const char* NbcShapeGradientBlend::GetGLSLText() const
 {
-    static const std::string text =
+    // Kept past exit: a render still running then may ask for it.
+    static const std::string& text = *new const std::string(
         NBProgramText::Make("//GLfs2.0", std::string(NBProgramText::GLSLPrelude()) + kGradientBlendGLSL,
-                            NBProgramText::MakeSignature(0x303, 3, 2, 0, 0, 2, 2, 2));
+                            NBProgramText::MakeSignature(0x303, 3, 2, 0, 0, 2, 2, 2)));
     return text.c_str();
 }
 

@@ -26,9 +26,10 @@ NbcShapeSoftEdgeClr::~NbcShapeSoftEdgeClr() = default;
 
 const char* NbcShapeSoftEdgeClr::GetGLSLText() const
 {
-    static const std::string text =
+    // Kept past exit: a render still running then may ask for it.
+    static const std::string& text = *new const std::string(
         NBProgramText::Make("//GLfs2.0", std::string(NBProgramText::GLSLPrelude()) + kMultiplyGLSL,
-                            NBProgramText::MakeSignature(0x101, 2, 1, 0, 1, 1, 1, 1));
+                            NBProgramText::MakeSignature(0x101, 2, 1, 0, 1, 1, 1, 1)));
     return text.c_str();
 }
 

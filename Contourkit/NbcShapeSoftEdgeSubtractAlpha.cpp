@@ -28,9 +28,10 @@ NbcShapeSoftEdgeSubtractAlpha::~NbcShapeSoftEdgeSubtractAlpha() = default;
 
 const char* NbcShapeSoftEdgeSubtractAlpha::GetGLSLText() const
 {
-    static const std::string text =
+    // Kept past exit: a render still running then may ask for it.
+    static const std::string& text = *new const std::string(
         NBProgramText::Make("//GLfs2.0", std::string(NBProgramText::GLSLPrelude()) + kSubtractAlphaGLSL,
-                            NBProgramText::MakeSignature(0x303, 5, 2, 1, 0, 3, 2, 2));
+                            NBProgramText::MakeSignature(0x303, 5, 2, 1, 0, 3, 2, 2)));
     return text.c_str();
 }
 
