@@ -250,6 +250,9 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
 
 TXTextLayout::~TXTextLayout()
 {
+    // The sequence behaviours' nodes sit on the sequence channels, which go
+    // with this layer's members.
+    detachBehaviorsFromChannels();
     _paragraphStyles.clear();
     clearStyleRuns();
     _tokenizer.reset();

@@ -31,6 +31,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelScale3D.h>
+#include <paramlink/QVChannelUint32.h>
 #include <typeset/TSAttributedString.h>
 
 #include <gtest/gtest.h>
