@@ -4,6 +4,7 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVLockingGroupMutex.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -191,6 +192,12 @@ void TXSequenceParams::assignChannels(const TXSequenceParams& source)
 
 TXTextLayout* TXSequenceParams::layer() const { return _owner ? _owner->getTextLayout() : nullptr; }
 
+std::unique_lock<QVLockingGroupMutex> TXSequenceParams::lockLayer() const
+{
+    TXTextLayout* L = layer();
+    return L ? std::unique_lock<QVLockingGroupMutex>(L->getGroupMutex()) : std::unique_lock<QVLockingGroupMutex>();
+}
+
 double TXSequenceParams::frameRate() const { return _owner ? _owner->getSceneFrameRate() : 0.0; }
 
 CMTime TXSequenceParams::frameDuration() const { return _owner ? _owner->getFrameDuration() : kCMTimeZero; }
@@ -206,6 +213,7 @@ int TXSequenceParams::selectAtFrames(double frames) const
 unsigned TXSequenceParams::countFor(int select) const
 {
     TXTextLayout* L = layer();
+    const auto lock = lockLayer();
     switch (select) {
     case kCharacters:
     case kWholeText:
@@ -260,6 +268,7 @@ double TXSequenceParams::getSpan(const CMTime& t) const
 
 unsigned TXSequenceParams::charIndexToSelectionIndex(unsigned c, double frames) const
 {
+    const auto lock = lockLayer();
     switch (selectAtFrames(frames)) {
     case kCharacters:
     case kCustomRange:
@@ -284,6 +293,7 @@ unsigned TXSequenceParams::toCharIndex(long long index, int select) const
     const unsigned i = index < 0 ? 0u
                                  : static_cast<unsigned>(std::min<long long>(index, std::numeric_limits<unsigned>::max()));
     // An index past the last word or line is the end of the text.
+    const auto lock = lockLayer();
     switch (select) {
     case kWords:
         if (TXTextLayout* L = layer())
@@ -462,10 +472,8 @@ double TXSequenceParams::getInfluence(const CMTime& time, double glyphIndex) con
     if (!(fps > 0.0))
         return 0.0;
 
-    TXTextLayout* L = layer();
-    std::unique_lock<QVLockingGroupMutex> layerLock;
-    if (L)
-        layerLock = std::unique_lock<QVLockingGroupMutex>(L->getGroupMutex());
+    // One consistent view of the text for the whole evaluation.
+    const auto layerLock = lockLayer();
 
     const KWTimeRange extent = _owner->getTimeExtent();
     const CMTime fd = frameDuration();
@@ -518,10 +526,8 @@ double TXSequenceParams::getValue(double frames, double glyphIndex, QVChannel* s
     if (!_owner->isActiveAtTime(CMTimeMultiplyByFloat64(fd, frames), false, true, true))
         return value;
 
-    TXTextLayout* L = layer();
-    std::unique_lock<QVLockingGroupMutex> layerLock;
-    if (L)
-        layerLock = std::unique_lock<QVLockingGroupMutex>(L->getGroupMutex());
+    // One consistent view of the text for the whole evaluation.
+    const auto layerLock = lockLayer();
 
     const unsigned n = getNumObjects(kCMTimeZero);
     if (n == 0)

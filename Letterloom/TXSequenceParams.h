@@ -9,6 +9,7 @@
 #include <vector>
 
 class QVChannel;
+class QVLockingGroupMutex;
 class QVChannelBool;
 class QVChannelDouble;
 class QVChannelEnum;
@@ -149,6 +150,8 @@ private:
     void bindChannels();
     void applyRanges();
     TXTextLayout* layer() const;
+    /// The owner's text layer's lock (recursive), or none without a layer.
+    std::unique_lock<QVLockingGroupMutex> lockLayer() const;
     /// The object count for a Select value.
     unsigned countFor(int select) const;
     int selectAt(const CMTime& t) const;

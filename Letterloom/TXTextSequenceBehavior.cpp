@@ -286,6 +286,11 @@ bool TXTextSequenceBehavior::isChannelEnabled(std::uint32_t channelID) const
     return c && !sqHidden(c);
 }
 
+bool TXTextSequenceBehavior::affectsTracking() const
+{
+    return isChannelEnabled(TXSequenceChannels::kTrackingID) || isChannelEnabled(TXSequenceChannels::kTrackingPercentID);
+}
+
 double TXTextSequenceBehavior::getSpread(double frames) const
 {
     return _params.getSpreadChan()->getValueAsDouble(CMTimeMultiplyByFloat64(getFrameDuration(), frames));

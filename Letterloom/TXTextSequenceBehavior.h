@@ -96,6 +96,9 @@ public:
     double getSpread(double frames) const;
     /// Whether this behaviour's channel of that ID is shown; false without.
     bool isChannelEnabled(std::uint32_t channelID) const;
+    /// Whether it sequences the tracking (either tracking channel shown):
+    /// the layer then lays out every paragraph at every time.
+    bool affectsTracking() const;
 
     // --- Parts -----------------------------------------------------------------------------------
 

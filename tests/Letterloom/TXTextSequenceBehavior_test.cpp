@@ -17,7 +17,9 @@
 #include <paramlink/QVCurveNodeParam.h>
 
 #include <cmath>
+#include <latch>
 #include <memory>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -333,6 +335,74 @@ TEST_F(TXTextSequenceBehaviorTest, TheKeyframeExtentSpansEveryChannelOfTheSet)
     EXPECT_DOUBLE_EQ(first, 0.0) << "channels without keys count at 0";
     EXPECT_DOUBLE_EQ(last, 3.0);
     EXPECT_DOUBLE_EQ(b->getSpread(3), 1.0);
+}
+
+TEST_F(TXTextSequenceBehaviorTest, SequencedTrackingLaysTheTextOutAgainAtEveryTime)
+{
+    // The whole text selected (influence 1 everywhere); the tracking keyed
+    // from 0 at frame 0 to 20 at frame 10.
+    TXTextSequenceBehavior* b = attach();
+    TXSequenceParams& p = b->getParams();
+    p.getSelectChan()->setValue(kCMTimeZero, TXSequenceParams::kWholeText);
+    p.getOffsetBehaviorChan()->setValue(kCMTimeZero, TXSequenceParams::kManual);
+    p.getSpreadChan()->setValue(kCMTimeZero, 0.0);
+    auto& tracking = dynamic_cast<QVChannel&>(*own(b, Seq::kTrackingID));
+    tracking.addKeypointAt(kCMTimeZero);
+    tracking.setValue(frame(10), 20.0);
+    EXPECT_FALSE(b->affectsTracking());
+    b->addChannel(&tracking);
+    EXPECT_TRUE(b->affectsTracking());
+    auto gap = [&](double f) {
+        layer->doLayout(QVRenderState(frame(f)));
+        return layer->getPosition(frame(f), 4).x - layer->getPosition(frame(f), 3).x;
+    };
+    const double before = gap(0);
+    EXPECT_NEAR(gap(10) - before, 20.0, 1e-6);
+    EXPECT_NEAR(gap(5) - before, 10.0, 1e-6);
+    EXPECT_NEAR(gap(0), before, 1e-9);
+}
+
+TEST_F(TXTextSequenceBehaviorTest, FourThreadsEvaluateTheSameValuesAsOne)
+{
+    // Shuffled characters with a soft sweep: every thread builds or reads
+    // the permutation cache while the others evaluate.
+    TXTextSequenceBehavior* b = attach(0, 40);
+    TXSequenceParams& p = b->getParams();
+    p.getRandomChan()->setValue(kCMTimeZero, 1.0);
+    p.getRandomSeedChan()->setValue(kCMTimeZero, 3);
+    p.getSpreadChan()->setValue(kCMTimeZero, 2.0);
+    QVChannelBase* position = own(b, Seq::kPositionID);
+    leaf(position, 0).setValue(kCMTimeZero, 25.0);
+    b->addChannel(position);
+    QVChannel& x = leaf(layerChannel(Seq::kPositionID), 0);
+    auto values = [&](int thread) {
+        std::vector<double> out;
+        for (int f = thread; f < 40; f += 4)
+            for (int glyph = 0; glyph < 10; ++glyph) {
+                out.push_back(x.getValueAsDouble(frame(f), glyph));
+                out.push_back(influenceChannel().getValueAsDouble(frame(f), glyph));
+            }
+        return out;
+    };
+    std::vector<std::vector<double>> expected;
+    for (int thread = 0; thread < 4; ++thread)
+        expected.push_back(values(thread));
+    // A fresh cache, built by whichever thread comes first.
+    p.getRandomSeedChan()->setValue(kCMTimeZero, 4);
+    (void)p.shuffle(0, 0);
+    p.getRandomSeedChan()->setValue(kCMTimeZero, 3);
+    ASSERT_EQ(p.getCachedSeed(), 4u);
+    std::vector<std::vector<double>> got(4);
+    std::latch start(4);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread)
+        threads.emplace_back([&, thread] {
+            start.arrive_and_wait();
+            got[thread] = values(thread);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace txtextsequencebehavior_test
