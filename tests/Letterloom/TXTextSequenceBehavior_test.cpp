@@ -9,10 +9,12 @@
 #include <Letterloom/TXSequenceInfluenceCurveNode.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextScrollBehavior_Factory.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurveNodeParam.h>
 
@@ -108,6 +110,22 @@ TEST_F(TXTextSequenceBehaviorTest, AddingAndRemovingTheFaceOpacity)
     b->removeChannel(own(b, Seq::kFaceColorID));
     EXPECT_TRUE(face->testFlag(2)) << "nothing of the face shown any more";
     EXPECT_FALSE(layerFace->isEnabled());
+}
+
+TEST_F(TXTextSequenceBehaviorTest, ASequencedColourOrOpacityAnimatesTheGlyphImages)
+{
+    TXTextSequenceBehavior* b = attach();
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelColorNoAlpha& color = *style.getColorChannel(0);
+    QVChannelPercent& opacity = style.getOpacityChannel(0);
+    EXPECT_FALSE(layer->isColorAnimated(color, opacity, 0, Seq::kFaceColorID, Seq::kFaceOpacityID));
+    b->addChannel(own(b, Seq::kFaceColorID));
+    EXPECT_TRUE(layer->isColorAnimated(color, opacity, 0, Seq::kFaceColorID, Seq::kFaceOpacityID));
+    EXPECT_FALSE(layer->isColorAnimated(color, opacity, 1, Seq::kFaceColorID, Seq::kFaceOpacityID))
+        << "the colour is not the fill";
+    b->addChannel(own(b, Seq::kFormatOpacityID));
+    EXPECT_TRUE(layer->isColorAnimated(color, opacity, 1, Seq::kFaceColorID, Seq::kFaceOpacityID))
+        << "the glyph opacity";
 }
 
 TEST_F(TXTextSequenceBehaviorTest, EnumerationsGetNoNode)
