@@ -272,6 +272,7 @@ TEST_F(TXTextSequenceBehaviorTest, ACopyMakesItsOwnInfluenceNode)
     EXPECT_NE(copy->getInfluenceNode(), sourceNode);
     EXPECT_EQ(nodesOf<TXSequenceInfluenceCurveNode>(influenceChannel()).size(), 2u);
     layer->removeBehavior(copy);
+    const std::unique_ptr<QVBehavior> removed(copy);  // the caller owns what it removes
     const auto left = nodesOf<TXSequenceInfluenceCurveNode>(influenceChannel());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.front(), sourceNode) << "the source keeps its node";
@@ -286,6 +287,7 @@ TEST_F(TXTextSequenceBehaviorTest, RemovingTakesEveryNodeOff)
     auto& layerOpacity = dynamic_cast<QVChannel&>(*layerChannel(Seq::kFaceOpacityID));
     ASSERT_EQ(leaf(layerPosition, 2).getNumberOfCurveProcessingNodes(), 1u);
     layer->removeBehavior(b);
+    const std::unique_ptr<QVBehavior> removed(b);  // the caller owns what it removes
     EXPECT_EQ(influenceChannel().getNumberOfCurveProcessingNodes(), 0u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(leaf(layerPosition, i).getNumberOfCurveProcessingNodes(), 0u) << i;
