@@ -255,7 +255,8 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
 TXTextLayout::~TXTextLayout()
 {
     _simulationSystem.reset();
-    // Behaviours act on the sequence channels, which go with this class.
+    // The sequence behaviours' nodes sit on the sequence channels, which go
+    // with this layer's members.
     detachBehaviorsFromChannels();
     _paragraphStyles.clear();
     clearStyleRuns();

@@ -1107,7 +1107,8 @@ public:
     /// Whether a behaviour of the layer active at the time has the sequence
     /// channel with that ID switched on.
     virtual bool isStyleEnabledBySequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
-    /// The same over the older text sequence behaviours (none yet: false).
+    /// The same over the first-generation text sequence behaviours (their
+    /// isChannelEnabled).
     virtual bool isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
     /// Whether the style's format scale changes the layout: the render
     /// graph's override while it is set; always for scroll and crawl; else

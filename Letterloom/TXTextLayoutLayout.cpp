@@ -9,6 +9,7 @@
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextScrollBehavior.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -127,6 +128,15 @@ KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVR
 
     // The string, the margin scale and the kerning map are the second part.
     hash->reset();
+    // A first-generation sequence behaviour may change the tracking at
+    // every time: its percent tracking and the time itself.
+    for (QVBehavior* behavior : getBehaviors())
+        if (dynamic_cast<TXTextSequenceBehavior*>(behavior)) {
+            if (QVChannelBase* tracking = _sequenceChannels.findChannel(TXSequenceChannels::kTrackingPercentID, 0, 0))
+                tracking->calcHashForState(*hash, time);
+            hash->writeValue(time);
+            break;
+        }
     hash->writeValue(getString());
     hash->writeValue(layerValue(kMarginScaleID, kCMTimeZero));
     for (const auto& [offset, value] : _kernings) {
@@ -315,6 +325,13 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
         layoutStreams().recycleStream(std::move(stream));
         return 0;
     }
+    // A first-generation sequence behaviour that sequences the tracking
+    // moves the glyphs of every paragraph.
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* sequence = dynamic_cast<TXTextSequenceBehavior*>(behavior); sequence && sequence->affectsTracking()) {
+            setAllParagraphsDirty();
+            _layoutDirty = true;
+        }
     _lastTextHash = textHash;
 
     // Display string: all caps of every style at time zero.

@@ -182,14 +182,9 @@ void TXTextLayout::getTrackingForRange(std::int64_t location, std::int64_t lengt
     if (layerValue(kScaleToMarginsID, kCMTimeZero) == 1.0 &&
         (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl))
         scale = vertical ? _blockMarginScale : _inlineMarginScale;
-    QVChannelBase* sequenceAbsolute = nullptr;
-    QVChannelBase* sequencePercent = nullptr;
-    for (QVChannelBase* c : _sequenceChannels.getChannels()) {
-        if (c && c->getID() == TXSequenceChannels::kTrackingID)
-            sequenceAbsolute = c;
-        if (c && c->getID() == TXSequenceChannels::kTrackingPercentID)
-            sequencePercent = c;
-    }
+    // The tracking channels sit in the set's Format folder.
+    QVChannelBase* sequenceAbsolute = _sequenceChannels.findChannel(TXSequenceChannels::kTrackingID, 0, 0);
+    QVChannelBase* sequencePercent = _sequenceChannels.findChannel(TXSequenceChannels::kTrackingPercentID, 0, 0);
     for (auto it = start; it != end; ++it) {
         const std::uint32_t i = it->first;
         TXTextStyleRun* run = getStyleRunAtCharOffset(i);

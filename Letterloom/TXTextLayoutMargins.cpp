@@ -12,6 +12,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Letterloom/TXTextScrollBehavior.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -299,7 +300,14 @@ void TXTextLayout::setLayoutMethod(int method)
 // --- Scale and margins as the glyph queries see them -------------------------------------------
 
 
-bool TXTextLayout::isStyleEnabledByOldSequenceBehavior(std::uint32_t, const CMTime&) const { return false; }
+bool TXTextLayout::isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, const CMTime& time) const
+{
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* old = dynamic_cast<TXTextSequenceBehavior*>(behavior);
+            old && old->isChannelEnabled(channelID) && old->isActiveAtTime(time, true, true, true))
+            return true;
+    return false;
+}
 
 bool TXTextLayout::scaleAffectsLayout() const
 {

@@ -6,6 +6,7 @@
 
 #include <Letterloom/TXNimbrelNode.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -264,6 +265,10 @@ bool TXTextLayout::isColorAnimated(const QVChannelColorNoAlpha& color, const QVC
             behavior->isTextSequenceChannelEnabled(opacitySequenceID, 0, 0) ||
             behavior->isTextSequenceChannelEnabled(kGlyphOpacityID, 0, 0))
             return true;
+        if (const auto* old = dynamic_cast<const TXTextSequenceBehavior*>(behavior))
+            if ((colorSource == 0 && old->isChannelEnabled(colorSequenceID)) ||
+                old->isChannelEnabled(opacitySequenceID) || old->isChannelEnabled(kGlyphOpacityID))
+                return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <Letterloom/Nodes/NbcTXColor.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextObjectRender.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/VxCachedGaussianBlur.h>
@@ -498,9 +499,17 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForGlow(const std::shared_ptr<TXTextObjec
     const KWMatrix44Tmpl<double>& F = fourCorner;
     if (b.isCulled(P, G, F))
         return NBRef<NBNode>();
-    // Sequence behaviours that drive the glow per glyph are not built yet,
-    // so nothing here forbids the cache beyond the usual rule.
-    const bool useCache = shouldCheckTextureCache(glyph.get(), b.copy, 2) && !skipCache;
+    // A glow colour sequenced per glyph is never taken from the cache.
+    bool sequencedGlow = false;
+    for (QVBehavior* behavior : getBehaviors()) {
+        if (!behavior)
+            continue;
+        const auto* old = dynamic_cast<const TXTextSequenceBehavior*>(behavior);
+        if (old ? old->isChannelEnabled(TXSequenceChannels::kGlowColorID)
+                : behavior->isTextSequenceChannelEnabled(TXSequenceChannels::kGlowColorID, 0, 0))
+            sequencedGlow = true;
+    }
+    const bool useCache = shouldCheckTextureCache(glyph.get(), b.copy, 2) && !skipCache && !sequencedGlow;
     b.animated = true;
     KWHash128 hash;
     NBRef<NBNode> node;
