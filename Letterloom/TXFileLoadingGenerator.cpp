@@ -2,6 +2,8 @@
 
 #include <Letterloom/detail/TXTextFileDecoder.h>
 
+#include <Talvex/Document/QVObjCDocument.h>
+
 #include <kernwell/KWScope.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -119,21 +122,13 @@ std::string TXFileLoadingGenerator::relativePath(const std::string& projectPath,
 
 std::string TXFileLoadingGenerator::escapePath(const std::string& path)
 {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return QVObjCDocument::fileURLStringForPath(path).substr(std::string_view("file://").size());
 }
 
-std::string TXFileLoadingGenerator::fileURLString(const std::string& path) { return "file://" + escapePath(path); }
+std::string TXFileLoadingGenerator::fileURLString(const std::string& path)
+{
+    return QVObjCDocument::fileURLStringForPath(path);
+}
 
 std::string TXFileLoadingGenerator::pathFromURLString(const std::string& text)
 {

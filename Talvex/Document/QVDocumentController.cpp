@@ -86,18 +86,7 @@ QVDocumentController* QVDocumentController::sharedController()
 
 std::string QVDocumentController::fileURLString(const std::string& path)
 {
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (const unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return QVObjCDocument::fileURLStringForPath(path);
 }
 
 std::string QVDocumentController::pathFromURLString(const std::string& text)
