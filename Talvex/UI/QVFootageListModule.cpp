@@ -196,16 +196,8 @@ std::shared_ptr<ui::View> QVFootageListModule::makeView()
     _contents->searchField->setStringValue(_searchString);
     _contents->searchField->action = [this](WGSearchField&) { search(); };
     _contents->searchBarChanged = [this] { layoutTable(); };
-    _contents->zoomSlider->setDoubleValue(_zoomFactor);
-    _contents->zoomSlider->setAction([this](WGSlider& slider) { setZoom(slider.doubleValue()); });
-    _contents->zoomMinButton->setAction([this](WGSegmentedControl& c) {
-        c.setSelected(false, 0);
-        setZoomMin();
-    });
-    _contents->zoomMaxButton->setAction([this](WGSegmentedControl& c) {
-        c.setSelected(false, 0);
-        setZoomMax();
-    });
+    _contents->connectZoom(
+        _zoomFactor, [this](double zoom) { setZoom(zoom); }, [this] { setZoomMin(); }, [this] { setZoomMax(); });
     return view;
 }
 

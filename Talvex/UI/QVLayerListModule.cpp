@@ -69,16 +69,8 @@ std::shared_ptr<ui::View> QVLayerListModule::makeView()
     _contents = std::make_unique<QVListContentsViews>(*container, true);
     _contents->searchField->action = [this](WGSearchField&) { updateLayerList(); };
     _contents->searchBarChanged = [this] { layoutViews(); };
-    _contents->zoomSlider->setDoubleValue(_zoomFactor);
-    _contents->zoomSlider->setAction([this](WGSlider& slider) { setZoom(slider.doubleValue()); });
-    _contents->zoomMinButton->setAction([this](WGSegmentedControl& c) {
-        c.setSelected(false, 0);
-        setZoomMin();
-    });
-    _contents->zoomMaxButton->setAction([this](WGSegmentedControl& c) {
-        c.setSelected(false, 0);
-        setZoomMax();
-    });
+    _contents->connectZoom(
+        _zoomFactor, [this](double zoom) { setZoom(zoom); }, [this] { setZoomMin(); }, [this] { setZoomMax(); });
     _contents->filterSegmentedControl->setAction(
         [this](WGSegmentedControl& c) { toggleFilters(c.clickedSegment()); });
     container->layout = [this] { layoutViews(); };

@@ -131,3 +131,18 @@ void QVListContentsViews::contentsControlAction(int segment)
     contentsControl->setSelected(_searchBarShown, 0);
     contentsControl->setSelected(false, 1);
 }
+
+void QVListContentsViews::connectZoom(double zoom, std::function<void(double)> setZoom,
+                                      std::function<void()> setSmallest, std::function<void()> setLargest)
+{
+    zoomSlider->setDoubleValue(zoom);
+    zoomSlider->setAction([setZoom = std::move(setZoom)](WGSlider& slider) { setZoom(slider.doubleValue()); });
+    zoomMinButton->setAction([setSmallest = std::move(setSmallest)](WGSegmentedControl& c) {
+        c.setSelected(false, 0);
+        setSmallest();
+    });
+    zoomMaxButton->setAction([setLargest = std::move(setLargest)](WGSegmentedControl& c) {
+        c.setSelected(false, 0);
+        setLargest();
+    });
+}

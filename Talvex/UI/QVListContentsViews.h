@@ -46,6 +46,11 @@ public:
     void contentsControlAction(int segment);
     /// Called after the search bar was shown or hidden (to lay out again).
     std::function<void()> searchBarChanged;
+    /// Puts the slider at `zoom` and connects it and its two end controls:
+    /// the slider calls `setZoom` with its value, each end (deselected again
+    /// at once) `setSmallest` or `setLargest`.
+    void connectZoom(double zoom, std::function<void(double)> setZoom, std::function<void()> setSmallest,
+                     std::function<void()> setLargest);
 
     std::shared_ptr<WGSearchField> searchField;
     std::shared_ptr<WGSlider> zoomSlider;
