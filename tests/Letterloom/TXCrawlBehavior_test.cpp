@@ -23,7 +23,7 @@
 namespace txcrawlbehavior_test {
 
 class CrawlTest : public txtest::TextBehaviorFixture {
-protected:
+public:
     double x(double f) { return layer->getPositionChannel().getX().getValueAsDouble(frame(f)); }
     double y(double f) { return layer->getPositionChannel().getY().getValueAsDouble(frame(f)); }
     template <class Behavior>
