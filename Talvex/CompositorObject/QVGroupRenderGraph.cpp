@@ -119,6 +119,14 @@ void renderGraphSceneSize(const QVGroup& group, int* width, int* height)
     *height = static_cast<int>(settings.height);
 }
 
+// Rendered in the own space of a node inside it, a group moves nothing:
+// that node's space has no parent transforms above it.
+bool holdsOwnSpaceNode(const QVGroup& group, const QVRenderState& state)
+{
+    const QVTransformNode* own = state.ownSpaceNode;
+    return own && own != &group && own->isDescendantOf(&group);
+}
+
 } // namespace
 
 // --- Adding the group ------------------------------------------------------------------------------
@@ -185,7 +193,8 @@ void QVGroup::addGroupToGraphBuilder(VxGraphBuilder& builder, const QVRenderPara
             QVRenderState local(rs);
             local.localTransformOnly = 1;
             RenderGraphMatrix m;
-            getTransformMatrix(&m, local);
+            if (!holdsOwnSpaceNode(*this, local))
+                getTransformMatrix(&m, local);
             group->transform = m;
         }
     } else if (type == kDimension3D && !isFlattened(rs)) {
@@ -196,7 +205,8 @@ void QVGroup::addGroupToGraphBuilder(VxGraphBuilder& builder, const QVRenderPara
         local.localTransformOnly = 1;
         local.applyFlattenTransform = false;
         RenderGraphMatrix m;
-        getTransformMatrix(&m, local);
+        if (!holdsOwnSpaceNode(*this, local))
+            getTransformMatrix(&m, local);
         if (shouldLockToCamera(rs.fullViewRender) && params.getCamera())
             m = renderGraphCameraLock(*params.getCamera()) * m;
         group->transform = m;
@@ -361,7 +371,8 @@ void QVGroup::setVantrixTransform(VxSceneObject& object, const QVRenderParams& p
     local.localTransformOnly = 1;
     local.applyFlattenTransform = false;
     RenderGraphMatrix m;
-    getTransformMatrix(&m, local);
+    if (!holdsOwnSpaceNode(*this, local))
+        getTransformMatrix(&m, local);
     // A group that should lock to the camera but renders without a camera
     // stays where its own transform puts it.
     if (shouldLockToCamera(params.getRenderState().fullViewRender) && params.getCamera())

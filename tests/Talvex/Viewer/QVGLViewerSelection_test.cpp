@@ -262,6 +262,95 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
     scene->clearSelection();
 }
 
+// Looking through the title layer, or through the image inside it, the
+// selection outline is drawn through the same camera as the picture: every
+// pixel the selection changes lies within one pixel of the picture's edges
+// and each corner of the picture has outline on it.
+TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
+{
+    struct Case {
+        const char* what;
+        QVSceneNode* isolated;
+        QVSceneNode* selected;
+    };
+    const Case cases[] = {
+        {"the title layer isolated and selected", title->getParent(), title->getParent()},
+        {"the title layer isolated, its image selected", title->getParent(), title},
+        {"the image isolated and selected", title, title},
+    };
+    auto frame = [&]() {
+        viewer->onScreenControlsSelectionChanged();
+        viewer->postRedisplay(true);
+        EXPECT_TRUE(waitForFrame());
+        return bitmapOf(ui::offscreen::renderToImage(window));
+    };
+    auto px = [](const KWBitmap& b, int x, int y) { return b.getRowAddress(y) + 4 * x; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->isolateObject(c.isolated, false);
+        ASSERT_EQ(viewer->getIsolatedNode(), c.isolated);
+        scene->clearSelection();
+        const std::shared_ptr<KWBitmap> plain = frame();
+        // The picture: the pixels that are neither the frame's background
+        // (its colour at the top right corner of the view) nor black.
+        const std::uint8_t* bg = px(*plain, 798, 1);
+        int x0 = 800, y0 = 600, x1 = -1, y1 = -1;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const std::uint8_t* p = px(*plain, x, y);
+                if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 60 &&
+                    p[0] + p[1] + p[2] > 60) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            }
+        ASSERT_GE(x1 - x0, 10) << "no picture";
+        ASSERT_GE(y1 - y0, 10) << "no picture";
+
+        scene->selectObject(c.selected, false, false);
+        const std::shared_ptr<KWBitmap> selected = frame();
+        ASSERT_FALSE(viewer->onScreenControls().empty());
+        int changed = 0, stray = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const std::uint8_t *p = px(*plain, x, y), *q = px(*selected, x, y);
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 30)
+                    continue;
+                ++changed;
+                // The white line within one pixel of the picture's edges,
+                // its dark shadow a pixel further right and down.
+                const int d = q[0] >= 200 && q[1] >= 200 && q[2] >= 200 ? 1 : 2;
+                const bool nearX = x >= x0 - d && x <= x1 + d, nearY = y >= y0 - d && y <= y1 + d;
+                const bool onEdge = (nearY && (std::abs(x - x0) <= d || std::abs(x - x1) <= d)) ||
+                                    (nearX && (std::abs(y - y0) <= d || std::abs(y - y1) <= d));
+                stray += onEdge ? 0 : 1;
+            }
+        EXPECT_GT(changed, 20) << "no outline";
+        EXPECT_EQ(stray, 0) << "outline pixels away from the picture at (" << x0 << ", " << y0 << ") - (" << x1
+                            << ", " << y1 << ")";
+        auto whiteNear = [&](int cx, int cy) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = cx + dx, y = cy + dy;
+                    if (x < 0 || y < 0 || x >= 800 || y >= 600)
+                        continue;
+                    const std::uint8_t* q = px(*selected, x, y);
+                    if (q[0] >= 200 && q[1] >= 200 && q[2] >= 200)
+                        return true;
+                }
+            return false;
+        };
+        EXPECT_TRUE(whiteNear(x0, y0));
+        EXPECT_TRUE(whiteNear(x1, y0));
+        EXPECT_TRUE(whiteNear(x0, y1));
+        EXPECT_TRUE(whiteNear(x1, y1));
+
+        scene->clearSelection();
+        viewer->isolateObject(c.isolated, false);
+        ASSERT_EQ(viewer->getIsolatedNode(), nullptr);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    }
+}
+
 TEST_F(SelectionTest, TheSelectionOutlineDrawsNothingWhilePickingSoItNeverTakesTheMouse)
 {
     const KWRect<double> r = titleInView();
