@@ -4,6 +4,8 @@
 // wheel and scrubbing the toolbar's time display. Every wait is on the
 // viewer's "frame displayed" hook, run by the main loop's own posts.
 
+#include "HelloWindowFixture.h"
+
 #include "support/XvfbServer.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -64,72 +66,25 @@
 
 namespace canvaswindow_test {
 
-class CanvasWindowTest : public ::testing::Test {
+class CanvasWindowTest : public uitest::HelloWindowFixture {
 protected:
-    static void SetUpTestSuite()
+    void beforeReading() override
     {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
         QVPreferenceManager::Instance()->setDisplayTimecode(true);
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);
-
-        document = std::make_unique<QVObjCDocument>();
-        std::string why;
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR) + "/../../../samples/hello/hello.plxn",
-                                          kQVProjectTypeIdentifier, &why))
-            << why;
-        backend = std::make_unique<ui::qt::QtBackend>();
-        application = std::make_unique<ui::Application>(*backend, loop);
-        window = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, 1280, 800));
-        controller = std::make_unique<QVProjectWindowController>(document.get());
-        controller->showInWindow(*window);
-        window->makeKeyAndOrderFront();
-        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
-        widget = QApplication::topLevelWidgets().value(0);
-        ASSERT_NE(widget, nullptr);
-        scene = document->getDocument()->getScene();
+    }
+    void afterShown() override
+    {
         canvas = controller->mainCanvasModule();
         ASSERT_NE(canvas, nullptr);
         watch(canvas->activeView());
         ASSERT_TRUE(waitForFrame(kCMTimeZero)) << "the first frame never reached the canvas";
     }
-    void TearDown() override
+    void beforeClosing() override
     {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
         if (canvas)
             for (QVGLViewer* viewer : canvas->viewers())
                 viewer->setFrameDisplayedHook({});
-        if (controller)
-            controller->close();
-        controller.reset();
-        window.reset();
-        document.reset();
-        application.reset();
-        backend.reset();
-        loop.runUntilIdle();
-        theApp = previousApp;
-        rt::MainLoop::install(nullptr);
     }
 
     CMTime frames(std::int64_t n) const { return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n)); }
@@ -192,21 +147,9 @@ protected:
         return done;
     }
 
-    static uitest::XvfbServer* server;
-    rt::ManualLoop loop;
-    QVApplication app{nullptr};
-    QVApplication* previousApp = nullptr;
-    std::unique_ptr<ui::qt::QtBackend> backend;
-    std::unique_ptr<ui::Application> application;
-    std::unique_ptr<ui::Window> window;
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<QVProjectWindowController> controller;
-    QWidget* widget = nullptr;
-    QVScene* scene = nullptr;
     QVCanvasModule* canvas = nullptr;
     std::vector<CMTime> shown;
 };
-uitest::XvfbServer* CanvasWindowTest::server = nullptr;
 
 TEST_F(CanvasWindowTest, TheZoomKeyCommandsZoomAboutTheViewCentre)
 {

@@ -13,6 +13,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/MainLoop.h>
@@ -75,12 +76,14 @@ protected:
         widget = QApplication::topLevelWidgets().value(0);
         ASSERT_NE(widget, nullptr);
         scene = document->getDocument()->getScene();
+        afterShown();
         loop.runUntilIdle();
     }
     void TearDown() override
     {
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         loop.runUntilIdle();
+        beforeClosing();
         if (controller)
             controller->close();
         controller.reset();
@@ -94,6 +97,10 @@ protected:
     }
     /// Called once the application is made, before the project is read.
     virtual void beforeReading() {}
+    /// Called once the window is drawn, before the main loop runs idle.
+    virtual void afterShown() {}
+    /// Called when the queued work is done, before the window closes.
+    virtual void beforeClosing() {}
 
     static QPoint centreOf(const ui::View& view, const ui::Rect& r)
     {
