@@ -51,7 +51,8 @@ namespace projectwindowfixture {
 
 class ProjectWindowFixture : public ::testing::Test {
 protected:
-    ProjectWindowFixture()
+    /// The project window's modules shown in a content view of `frame`.
+    explicit ProjectWindowFixture(const ui::Rect& frame = ui::Rect(0, 0, 1400, 900))
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qvcanvas-XXXXXX").string();
         if (mkdtemp(pattern.data()))
@@ -74,7 +75,7 @@ protected:
         scene = doc->getScene();
         fd = scene->getFrameDuration();
         scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));
-        content = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
+        content = std::make_shared<ui::View>(frame);
         controller->install(*content);
         canvas = controller->mainCanvasModule();
         toolbar = controller->mainToolbarModule();

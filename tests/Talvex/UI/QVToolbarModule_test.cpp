@@ -2,6 +2,8 @@
 // as frames or timecode, typed or scrubbed, within the project's bounds; and
 // the segmented control whose segment menus open from their right edge.
 
+#include "ProjectWindowFixture.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -40,53 +42,10 @@
 
 namespace qvtoolbarmodule_test {
 
-class QVToolbarModuleTest : public ::testing::Test {
+class QVToolbarModuleTest : public projectwindowfixture::ProjectWindowFixture {
 protected:
-    QVToolbarModuleTest()
-    {
-        // The time display writes the display preference: into a folder of
-        // this test's own, so no other test reads it.
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvtoolbar-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            _folder = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            _oldConfigHome = old;
-        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
-        app.noUI = true;
-        previousApp = theApp;
-        theApp = &app;
-        rt::MainLoop::install(&loop);
-        QVPreferenceManager::Instance()->setDisplayTimecode(true);
-        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
-        document = std::make_unique<QVObjCDocument>();
-        controller = std::make_unique<QVProjectWindowController>(document.get());
-        loop.runUntilIdle();
-        scene = document->getDocument()->getScene();
-        fd = scene->getFrameDuration();
-        scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));
-        content = std::make_shared<ui::View>(ui::Rect(0, 0, 1280, 800));
-        controller->install(*content);
-        toolbar = controller->mainToolbarModule();
-        document->getDocument()->addCPPObserver(&recorder, 0);
-        loop.runUntilIdle();
-        recorder.words = 0;
-    }
-    ~QVToolbarModuleTest() override
-    {
-        document->getDocument()->removeCPPObserver(&recorder);
-        controller.reset();
-        document.reset();
-        loop.runUntilIdle();
-        rt::MainLoop::install(nullptr);
-        theApp = previousApp;
-        if (_oldConfigHome.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", _oldConfigHome.c_str(), 1);
-        if (!_folder.empty())
-            std::filesystem::remove_all(_folder);
-    }
-    CMTime frames(std::int64_t n) const { return CMTimeMultiply(fd, static_cast<std::int32_t>(n)); }
+    QVToolbarModuleTest() : ProjectWindowFixture(ui::Rect(0, 0, 1280, 800)) {}
+
     /// Types text into the time display and lets the notifications arrive.
     bool type(const char* text)
     {
@@ -95,22 +54,6 @@ protected:
         loop.runUntilIdle();
         return ok;
     }
-
-    std::string _folder;
-    std::string _oldConfigHome;
-    struct Recorder : QVCPPObserver {
-        void notify(unsigned int flags) override { words |= flags; }
-        unsigned int words = 0;
-    } recorder;
-    QVApplication app{nullptr};
-    QVApplication* previousApp = nullptr;
-    rt::ManualLoop loop;
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<QVProjectWindowController> controller;
-    std::shared_ptr<ui::View> content;
-    QVScene* scene = nullptr;
-    CMTime fd{};
-    QVToolbarModule* toolbar = nullptr;
 };
 
 TEST_F(QVToolbarModuleTest, TheCurrentTimeIsShownAndTypedWithinTheProject)
