@@ -579,60 +579,50 @@ namespace {
 
 bool schedules(FxPlugIn* plugin) { return plugin && (plugin->capabilities() & kFxCapability_Scheduling); }
 
+// Asks the node of every image parameter for the times the plug-in needs of
+// it (nothing unless the plug-in schedules); the last non-zero answer wins.
+template <class Ask>
+std::int64_t askImageParameterNodes(QVExtendaSharedBase& base, const QVTokenRequestList& times, Ask ask)
+{
+    std::int64_t answer = 0;
+    if (!schedules(base.getPlugInObject()))
+        return answer;
+    for (std::uint32_t id : base.imageParameterIDs()) {
+        QVSceneNode* node = base.imageParameterNode(id);
+        if (!node)
+            continue;
+        QVTokenRequestList needed;
+        base.getTimesToSchedule(times, id, needed);
+        if (const std::int64_t result = ask(*node, needed))
+            answer = result;
+    }
+    return answer;
+}
+
 } // namespace
 
 std::int64_t QVExtendaSharedBase::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& times,
                                                  FLFrameRequest& request, QVScheduleTokenList* tokens)
 {
-    std::int64_t answer = 0;
-    if (!schedules(getPlugInObject()))
-        return answer;
-    for (std::uint32_t id : imageParameterIDs()) {
-        QVSceneNode* node = imageParameterNode(id);
-        if (!node)
-            continue;
-        QVTokenRequestList needed;
-        getTimesToSchedule(times, id, needed);
-        if (const std::int64_t result = node->scheduleTokens(params, needed, request, tokens))
-            answer = result;
-    }
-    return answer;
+    return askImageParameterNodes(*this, times, [&](QVSceneNode& node, const QVTokenRequestList& needed) {
+        return node.scheduleTokens(params, needed, request, tokens);
+    });
 }
 
 std::int64_t QVExtendaSharedBase::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& times,
                                                       FLFrameRequest& request)
 {
-    std::int64_t answer = 0;
-    if (!schedules(getPlugInObject()))
-        return answer;
-    for (std::uint32_t id : imageParameterIDs()) {
-        QVSceneNode* node = imageParameterNode(id);
-        if (!node)
-            continue;
-        QVTokenRequestList needed;
-        getTimesToSchedule(times, id, needed);
-        if (const std::int64_t result = node->hintTokensWillImage(params, needed, request))
-            answer = result;
-    }
-    return answer;
+    return askImageParameterNodes(*this, times, [&](QVSceneNode& node, const QVTokenRequestList& needed) {
+        return node.hintTokensWillImage(params, needed, request);
+    });
 }
 
 std::int64_t QVExtendaSharedBase::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& times,
                                                  FLFrameRequest& request)
 {
-    std::int64_t answer = 0;
-    if (!schedules(getPlugInObject()))
-        return answer;
-    for (std::uint32_t id : imageParameterIDs()) {
-        QVSceneNode* node = imageParameterNode(id);
-        if (!node)
-            continue;
-        QVTokenRequestList needed;
-        getTimesToSchedule(times, id, needed);
-        if (const std::int64_t result = node->getTokensImage(params, needed, request))
-            answer = result;
-    }
-    return answer;
+    return askImageParameterNodes(*this, times, [&](QVSceneNode& node, const QVTokenRequestList& needed) {
+        return node.getTokensImage(params, needed, request);
+    });
 }
 
 std::int64_t QVExtendaSharedBase::openMedia()
