@@ -347,13 +347,7 @@ void meetsReference(const Picture& render, const std::vector<RefGlyph>& glyphs, 
 TEST_F(TextPathSampleTest, TheCommittedSampleIsWhatTheModelMakes)
 {
     const std::string made = make();
-    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
-        std::ofstream(samplePath(), std::ios::binary | std::ios::trunc) << made;
-        return;
-    }
-    const std::string committed = readText(samplePath());
-    ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-    EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
+    checkCommittedSample(made, samplePath());
 }
 
 TEST_F(TextPathSampleTest, GlyphsStandOnTheCircleAndTheWaveOnGLAndTheProcessor)

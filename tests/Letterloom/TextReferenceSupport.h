@@ -136,6 +136,23 @@ inline std::string withIDsByOrder(const std::string& xml)
     return out;
 }
 
+/// The sample at `path` against the one the model makes now (`made`): with
+/// PLEXA_UPDATE_SAMPLES set it is written instead; otherwise the committed
+/// file must hold the same model, its generated identifiers aside. Answers
+/// whether the sample was written.
+inline bool checkCommittedSample(const std::string& made, const std::string& path)
+{
+    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << made;
+        return true;
+    }
+    const std::string committed = readText(path);
+    EXPECT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
+    if (!committed.empty())
+        EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
+    return false;
+}
+
 /// Whether two pictures agree: no channel apart by more than largest/255 and
 /// at most share of the pixels apart by more than 2/255.
 inline ::testing::AssertionResult agree(const Picture& a, const Picture& b, int largest, double share)

@@ -1381,13 +1381,8 @@ TEST_F(TextRenderSamplesTest, TheCommittedSamplesAreWhatTheModelMakes)
 {
     for (const Sample& sample : kSamples) {
         const std::string made = make(sample);
-        if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
-            std::ofstream(samplePath(sample), std::ios::binary | std::ios::trunc) << made;
-            continue;
-        }
-        const std::string committed = readText(samplePath(sample));
-        ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-        EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed)) << sample.name;
+        SCOPED_TRACE(sample.name);
+        checkCommittedSample(made, samplePath(sample));
     }
 }
 

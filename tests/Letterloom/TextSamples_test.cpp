@@ -27,6 +27,7 @@
 
 namespace textsamples_test {
 
+using textreference::checkCommittedSample;
 using textreference::withIDsByOrder;
 
 class TextSamplesTest : public txtest::TextLayerFixture {
@@ -88,13 +89,7 @@ protected:
 TEST_F(TextSamplesTest, TheCommittedSampleIsWhatTheModelMakes)
 {
     const std::string made = makeStyled();
-    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
-        std::ofstream(samplePath(), std::ios::binary | std::ios::trunc) << made;
-        return;
-    }
-    const std::string committed = readText(samplePath());
-    ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-    EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
+    checkCommittedSample(made, samplePath());
 }
 
 TEST_F(TextSamplesTest, TheSampleReadsAndWritesBackToTheSameBytes)

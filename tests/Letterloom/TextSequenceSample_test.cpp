@@ -209,11 +209,7 @@ Ink inkIn(const Picture& p, int x0, int x1)
 TEST_F(TextSequenceSampleTest, TheCommittedSampleIsWhatTheModelMakes)
 {
     const std::string made = make();
-    if (std::getenv("PLEXA_UPDATE_SAMPLES"))
-        std::ofstream(samplePath(), std::ios::binary | std::ios::trunc) << made;
-    const std::string committed = readText(samplePath());
-    ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-    EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
+    checkCommittedSample(made, samplePath());
 }
 
 TEST_F(TextSequenceSampleTest, EachGlyphMovesAndFadesByItsInfluence)

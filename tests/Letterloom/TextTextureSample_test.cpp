@@ -303,15 +303,9 @@ TEST_F(TextTextureSampleTest, TheCommittedSampleIsWhatTheModelMakes)
 {
     const std::string made = make();
     ASSERT_FALSE(made.empty());
-    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
-        std::ofstream(samplePath(), std::ios::binary | std::ios::trunc) << made;
+    if (checkCommittedSample(made, samplePath()))
         std::filesystem::copy_file(_folder + "/hello-texture-stripes.png", texturePath(),
                                    std::filesystem::copy_options::overwrite_existing);
-        return;
-    }
-    const std::string committed = readText(samplePath());
-    ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-    EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
     EXPECT_EQ(readText(_folder + "/hello-texture-stripes.png"), readText(texturePath()));
 }
 

@@ -127,13 +127,7 @@ TEST_F(TextTypeOnSampleTest, TheCommittedSampleIsWhatTheModelMakes)
 {
     const std::string made = make();
     ASSERT_FALSE(made.empty());
-    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
-        std::ofstream(samplePath(), std::ios::binary | std::ios::trunc) << made;
-        return;
-    }
-    const std::string committed = readText(samplePath());
-    ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-    EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
+    checkCommittedSample(made, samplePath());
 }
 
 TEST_F(TextTypeOnSampleTest, EachFrameShowsTheCharactersTheTypeOnRuleGivesAndMatchesItsGolden)
