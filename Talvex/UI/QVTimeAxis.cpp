@@ -72,7 +72,12 @@ QVTimeAxis::QVTimeAxis(const ui::Rect& frame) : QVTimebarViewBase(frame)
     _outPointImage = outImage();
 }
 
-QVTimeAxis::~QVTimeAxis() = default;
+QVTimeAxis::~QVTimeAxis()
+{
+    // A coordinator that outlives the ruler must not tell it anything more.
+    if (_timingCoordinator)
+        _timingCoordinator->removeView(this);
+}
 
 void QVTimeAxis::setFormatter(std::shared_ptr<QVTimecodeFormatter> formatter) { _formatter = std::move(formatter); }
 

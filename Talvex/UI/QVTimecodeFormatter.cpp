@@ -176,7 +176,8 @@ std::optional<std::string> QVTimecodeFormatter::stringForObjectValue(std::option
 {
     if (!value)
         return std::string();
-    int v = intValueOf(*value);
+    // Sums in 64 bits: a count near the 32-bit limit plus an offset stays exact.
+    std::int64_t v = intValueOf(*value);
     switch (displayMode()) {
     case kDisplayModeFrames:
         if (!_isDuration)
@@ -187,7 +188,7 @@ std::optional<std::string> QVTimecodeFormatter::stringForObjectValue(std::option
     case kDisplayModeTimecode:
         if (_useSceneStartTimecode && !_isDuration)
             if (const QVSceneSettings* settings = settingsOf(qv_currentQVDocument()))
-                v += static_cast<int>(settings->startTimecode);
+                v += settings->startTimecode;
         return KWTimecode::getTimecode(v, getTimecodeMode());
     default:
         return std::nullopt;
@@ -225,10 +226,10 @@ int QVTimecodeFormatter::timeIndexFromString(std::string_view text, bool decreme
     case kDisplayModeSeconds:
         return intValueOf(std::floor(leadingDouble(text) * getFrameRate()));
     case kDisplayModeFrames: {
-        int v = leadingInt(text);
+        std::int64_t v = leadingInt(text);
         if (decrementIfNecessary && !_isDuration)
             v -= firstFrameNumber();
-        return v;
+        return intValueOf(static_cast<double>(v));
     }
     default: {
         const std::optional<std::int64_t> frames = KWTimecode::getTimeIndex(text, getTimecodeMode());

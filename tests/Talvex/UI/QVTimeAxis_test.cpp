@@ -268,6 +268,13 @@ TEST_F(QVTimeAxisTest, CommandOptionSelectsWholeFramesFromTheEarlierOne)
     EXPECT_GT(inside[2], inside[0]) << "the selection is tinted blue";
     EXPECT_EQ(pixel(image, 115, 2), grey(31));
 
+    // The same gesture through the window.
+    targets.calls.clear();
+    ui::offscreen::drag(*window, {101, 15}, {41, 15}, 4, both);
+    ASSERT_FALSE(targets.calls.empty());
+    EXPECT_EQ(targets.calls.back().range, KWTimeRange(frames(4), frames(7)));
+    EXPECT_TRUE(targets.calls.back().done);
+
     // A press without a drag selects one frame.
     targets.calls.clear();
     axis->mouseDown(event(ui::EventType::leftMouseDown, 254, both));

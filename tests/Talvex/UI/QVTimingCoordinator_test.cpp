@@ -150,6 +150,29 @@ TEST_F(QVTimingCoordinatorTest, TheMinorStepIsTheNearestDivisorOfTheRate)
     }
 }
 
+TEST_F(QVTimingCoordinatorTest, ARateWithoutSmallDivisorsKeepsTheLabelStepAtLeastOneMinorStep)
+{
+    // At 37 fps two frames under 5 points step by 37 frames, while 80 points
+    // hold only 32: the label step is one minor step, not zero.
+    document = makeDocument(37.0, 370);
+    auto coordinator = make(100);
+    const CMTime frame = document->getScene()->getSettings().getFrameDuration();
+    coordinator->computePixelsAndFrames(KWTimeRange(kCMTimeZero, CMTimeMultiply(frame, 40)));
+    EXPECT_DOUBLE_EQ(KW_CMTimeDivideToFloat64(coordinator->getSecondsPerStep(), frame), 37);
+    EXPECT_DOUBLE_EQ(KW_CMTimeDivideToFloat64(coordinator->getSecondsPerTextStep(), frame), 37);
+    EXPECT_DOUBLE_EQ(KW_CMTimeDivideToFloat64(coordinator->getSecondsPerBigStep(), frame), 37);
+}
+
+TEST_F(QVTimingCoordinatorTest, AViewNarrowerThanItsMarginsStillZoomsToFiniteTimes)
+{
+    auto coordinator = make(50);
+    coordinator->setZoom(1.0, 0.5);
+    const KWTimeRange r = coordinator->getDisplayRange();
+    EXPECT_TRUE(CMTIME_IS_NUMERIC(r.start));
+    EXPECT_TRUE(CMTIME_IS_NUMERIC(r.duration));
+    EXPECT_GT(CMTimeGetSeconds(r.duration), 0);
+}
+
 TEST_F(QVTimingCoordinatorTest, AnEmptyDisplayCountsAsOneFrameAndNoWidthAsOnePoint)
 {
     auto coordinator = make(100);
