@@ -212,6 +212,8 @@ double QVTimelineView::pixelEdge(double v) { return std::floor(v + 0.5 + 1e-7); 
 
 bool& QVTimelineView::getRangeSelectedIterator(QVChannelObjectRoot* root)
 {
+    if (!_rangeSelected)
+        _rangeSelected = std::make_unique<QVTimelineRangeSelectedMap>();
     auto it = _rangeSelected->find(root);
     if (it == _rangeSelected->end())
         it = _rangeSelected->emplace(root, isParentRangeSelected(root)).first;
