@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
@@ -560,8 +561,15 @@ void QVTimelineRow::getAllKeyframes(QVTimelineKeyframeMap& keyframes, QVChannelF
             for (const QVKeyframe& key : channel->getCurve()->getKeyframes())
                 keyframes[channel->localToGlobalTime(key.time)] = isKeyframeDragged(channel, key.time);
         } else if (auto* sub = dynamic_cast<QVChannelFolder*>(child)) {
-            const bool objectRoot = dynamic_cast<QVChannelObjectRootBase*>(sub) != nullptr;
-            if (sub->testFoldFlag(kFoldFlagKeysWithParent) || (!objectRoot && !sub->testFlag(kHiddenKeyframeFlags)))
+            // Nested object roots count with their parent when flagged so;
+            // the roots of the objects inside a group always do (a group's
+            // keys are those of its whole tree), while the effects and
+            // behaviours of an object stay out.
+            auto* objectRoot = dynamic_cast<QVChannelObjectRootBase*>(sub);
+            const bool nestedNode = objectRoot && dynamic_cast<QVSceneNode*>(objectRoot->getManipulator()) != nullptr;
+            if (sub->testFoldFlag(kFoldFlagKeysWithParent) ||
+                (nestedNode && !sub->testFlag(kQVChannelFlagHidden)) ||
+                (!objectRoot && !sub->testFlag(kHiddenKeyframeFlags)))
                 getAllKeyframes(keyframes, sub);
         }
     }
