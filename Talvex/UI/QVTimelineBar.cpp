@@ -68,15 +68,15 @@ std::optional<ui::Color> QVTimelineBar::textBarColor(int index)
 
 namespace {
 
-CMTime endOf(const KWTimeRange& r) { return KW_CMTimeSaferAdd(r.start, r.duration); }
+CMTime barSpanEnd(const KWTimeRange& r) { return KW_CMTimeSaferAdd(r.start, r.duration); }
 
-CMTime lastOf(const KWTimeRange& r, CMTime fd) { return KW_CMTimeSaferSubtract(endOf(r), fd); }
+CMTime barSpanLast(const KWTimeRange& r, CMTime fd) { return KW_CMTimeSaferSubtract(barSpanEnd(r), fd); }
 
 /// Both ends included: ranges that only meet touch.
-bool touching(const KWTimeRange& r, const KWTimeRange& s) { return endOf(s) >= r.start && s.start <= endOf(r); }
+bool barSpansTouch(const KWTimeRange& r, const KWTimeRange& s) { return barSpanEnd(s) >= r.start && s.start <= barSpanEnd(r); }
 
 /// The object's time extent, when the scene still has it with a root channel.
-std::optional<KWTimeRange> extentOf(QVScene* scene, std::uint32_t objectID)
+std::optional<KWTimeRange> barObjectExtent(QVScene* scene, std::uint32_t objectID)
 {
     if (!scene || objectID == 0)
         return std::nullopt;
@@ -87,13 +87,13 @@ std::optional<KWTimeRange> extentOf(QVScene* scene, std::uint32_t objectID)
     return root->getTimeExtent();
 }
 
-/// Sorts the spans and unites every run of touching ones.
-void coalesce(std::vector<KWTimeRange>& spans, CMTime fd)
+/// Sorts the spans and unites every run of barSpansTouch ones.
+void barCoalesceSpans(std::vector<KWTimeRange>& spans, CMTime fd)
 {
     std::sort(spans.begin(), spans.end());
     std::vector<KWTimeRange> out;
     for (const KWTimeRange& s : spans) {
-        if (!out.empty() && touching(out.back(), s))
+        if (!out.empty() && barSpansTouch(out.back(), s))
             out.back().setAsUnionWith(s, fd);
         else
             out.push_back(s);
@@ -110,15 +110,15 @@ void mergeBars(std::vector<QVTimelineBar>& bars, std::vector<QVTimelineOverlap>*
         bool placed = false;
         for (std::size_t i = 0; i < bars.size(); ++i) {
             QVTimelineBar& p = bars[i];
-            if (KW_CMTimeSaferSubtract(endOf(child.timeRange), fd) < p.timeRange.start) {
+            if (KW_CMTimeSaferSubtract(barSpanEnd(child.timeRange), fd) < p.timeRange.start) {
                 bars.insert(bars.begin() + static_cast<std::ptrdiff_t>(i), std::move(child));
                 placed = true;
                 break;
             }
-            if (endOf(p.timeRange) >= child.timeRange.start) {
+            if (barSpanEnd(p.timeRange) >= child.timeRange.start) {
                 mergeTheseBars(p, child, overlaps, scene, fd);
                 // The grown bar takes in the bars it reaches now.
-                while (i + 1 < bars.size() && touching(bars[i + 1].timeRange, bars[i].timeRange)) {
+                while (i + 1 < bars.size() && barSpansTouch(bars[i + 1].timeRange, bars[i].timeRange)) {
                     mergeTheseBars(bars[i], bars[i + 1], overlaps, scene, fd);
                     bars.erase(bars.begin() + static_cast<std::ptrdiff_t>(i + 1));
                 }
@@ -139,7 +139,7 @@ void mergeTheseBars(QVTimelineBar& dest, QVTimelineBar& src, std::vector<QVTimel
 
     if (!dest.overlays) {
         dest.overlays = std::make_unique<std::vector<QVTimelineBarOverlay>>();
-        if (std::optional<KWTimeRange> extent = extentOf(scene, dest.objectID))
+        if (std::optional<KWTimeRange> extent = barObjectExtent(scene, dest.objectID))
             dest.overlays->push_back({*extent, dest.objectID});
     }
     makeAHoleIn(*dest.overlays, inter, fd);
@@ -148,7 +148,7 @@ void mergeTheseBars(QVTimelineBar& dest, QVTimelineBar& src, std::vector<QVTimel
         makeAHoleIn(*src.overlays, inter, fd);
         dest.overlays->insert(dest.overlays->end(), src.overlays->begin(), src.overlays->end());
         src.overlays.reset();
-    } else if (std::optional<KWTimeRange> extent = extentOf(scene, src.objectID)) {
+    } else if (std::optional<KWTimeRange> extent = barObjectExtent(scene, src.objectID)) {
         std::vector<QVTimelineBarOverlay> own{{*extent, src.objectID}};
         makeAHoleIn(own, inter, fd);
         dest.overlays->insert(dest.overlays->end(), own.begin(), own.end());
@@ -175,14 +175,14 @@ void mergeTheseBars(QVTimelineBar& dest, QVTimelineBar& src, std::vector<QVTimel
         for (const KWTimeRange& s : src.lockedRanges) {
             bool met = false;
             for (KWTimeRange& d : dest.lockedRanges)
-                if (touching(d, s)) {
+                if (barSpansTouch(d, s)) {
                     d.setAsUnionWith(s, fd);
                     met = true;
                 }
             if (!met)
                 dest.lockedRanges.push_back(s);
         }
-        coalesce(dest.lockedRanges, fd);
+        barCoalesceSpans(dest.lockedRanges, fd);
     }
 
     dest.slipable = dest.slipable && src.slipable;
@@ -192,13 +192,13 @@ void mergeTheseBars(QVTimelineBar& dest, QVTimelineBar& src, std::vector<QVTimel
 
 void makeAHoleIn(std::vector<QVTimelineBarOverlay>& overlays, const KWTimeRange& hole, CMTime fd)
 {
-    const CMTime holeEnd = endOf(hole);
-    const CMTime holeLast = lastOf(hole, fd);
+    const CMTime holeEnd = barSpanEnd(hole);
+    const CMTime holeLast = barSpanLast(hole, fd);
     const std::size_t count = overlays.size();
     std::size_t i = 0;
     for (std::size_t examined = 0; examined < count && i < overlays.size(); ++examined) {
         QVTimelineBarOverlay& o = overlays[i];
-        const CMTime oEnd = endOf(o.range);
+        const CMTime oEnd = barSpanEnd(o.range);
         if (holeEnd < o.range.start || hole.start > oEnd) {
             ++i;
             continue;
@@ -207,7 +207,7 @@ void makeAHoleIn(std::vector<QVTimelineBarOverlay>& overlays, const KWTimeRange&
             overlays.erase(overlays.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        const CMTime oLast = lastOf(o.range, fd);
+        const CMTime oLast = barSpanLast(o.range, fd);
         if (o.range.start >= hole.start) {
             // The hole covers the head: keep the last frame.
             if (!(oLast <= holeLast)) {
@@ -234,13 +234,13 @@ void insertOverlap(std::vector<QVTimelineOverlap>& overlaps, const QVTimelineOve
 {
     for (std::size_t i = 0; i < overlaps.size(); ++i) {
         QVTimelineOverlap& p = overlaps[i];
-        if (KW_CMTimeSaferSubtract(endOf(overlap.range), fd) < p.range.start) {
+        if (KW_CMTimeSaferSubtract(barSpanEnd(overlap.range), fd) < p.range.start) {
             overlaps.insert(overlaps.begin() + static_cast<std::ptrdiff_t>(i), overlap);
             return;
         }
-        if (touching(p.range, overlap.range)) {
+        if (barSpansTouch(p.range, overlap.range)) {
             p.range.setAsUnionWith(overlap.range, fd);
-            while (i + 1 < overlaps.size() && touching(overlaps[i].range, overlaps[i + 1].range)) {
+            while (i + 1 < overlaps.size() && barSpansTouch(overlaps[i].range, overlaps[i + 1].range)) {
                 overlaps[i].range.setAsUnionWith(overlaps[i + 1].range, fd);
                 overlaps.erase(overlaps.begin() + static_cast<std::ptrdiff_t>(i + 1));
             }
@@ -255,6 +255,6 @@ void checkBarsForOverlaps(const std::vector<QVTimelineBar>& first, const std::ve
 {
     for (const QVTimelineBar& a : first)
         for (const QVTimelineBar& b : second)
-            if (touching(a.timeRange, b.timeRange))
+            if (barSpansTouch(a.timeRange, b.timeRange))
                 insertOverlap(overlaps, QVTimelineOverlap{a.timeRange.getIntersectionWith(b.timeRange, fd), 0}, fd);
 }

@@ -40,40 +40,40 @@
 
 namespace {
 
-constexpr double kEpsilon = 1e-7;
+constexpr double kRowEpsilon = 1e-7;
 /// Channel flags that keep a channel's keys out of the timeline.
-constexpr std::uint64_t kHiddenKeyframeFlags = kQVChannelFlagHidden | kQVChannelFlagObjectRootMarker |
+constexpr std::uint64_t kRowHiddenKeyframeFlags = kQVChannelFlagHidden | kQVChannelFlagObjectRootMarker |
                                                kQVChannelFlagSubChannel;
 /// The fold flag of a nested root whose keys count with its parent.
-constexpr std::uint32_t kFoldFlagKeysWithParent = 0x80000;
+constexpr std::uint32_t kRowFoldFlagKeysWithParent = 0x80000;
 
-constexpr std::uint32_t kHitStart = kQVTimelineMoveStart;
-constexpr std::uint32_t kHitEnd = kQVTimelineMoveEnd;
-constexpr std::uint32_t kHitBar = kQVTimelineMoveBar;
-constexpr std::uint32_t kHitContent = kQVTimelineMoveContent;
-constexpr std::uint32_t kHitKeyframes = kQVTimelineMoveKeyframes;
-constexpr std::uint32_t kHitSqueeze = kQVTimelineSqueezeKeyframes;
-constexpr std::uint32_t kHitLoop = kQVTimelineMoveLoop;
-constexpr std::uint32_t kHitClickOnly = kQVTimelineClickOnly;
+constexpr std::uint32_t kRowHitStart = kQVTimelineMoveStart;
+constexpr std::uint32_t kRowHitEnd = kQVTimelineMoveEnd;
+constexpr std::uint32_t kRowHitBar = kQVTimelineMoveBar;
+constexpr std::uint32_t kRowHitContent = kQVTimelineMoveContent;
+constexpr std::uint32_t kRowHitKeyframes = kQVTimelineMoveKeyframes;
+constexpr std::uint32_t kRowHitSqueeze = kQVTimelineSqueezeKeyframes;
+constexpr std::uint32_t kRowHitLoop = kQVTimelineMoveLoop;
+constexpr std::uint32_t kRowHitClickOnly = kQVTimelineClickOnly;
 
-double roundPoints(double v) { return std::floor(v + 0.5 + kEpsilon); }
+double rowRoundPoints(double v) { return std::floor(v + 0.5 + kRowEpsilon); }
 
 /// A time in points: round(seconds(t × pixels per second)).
-double toPoints(const CMTime& t, double pixelsPerSecond)
+double rowTimeToPoints(const CMTime& t, double pixelsPerSecond)
 {
-    return roundPoints(CMTimeGetSeconds(CMTimeMultiplyByFloat64(t, pixelsPerSecond)));
+    return rowRoundPoints(CMTimeGetSeconds(CMTimeMultiplyByFloat64(t, pixelsPerSecond)));
 }
 
-CMTime add(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferAdd(a, b); }
-CMTime sub(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferSubtract(a, b); }
-CMTime spanEnd(const KWTimeRange& r) { return add(r.start, r.duration); }
-CMTime spanLast(const KWTimeRange& r, const CMTime& fd) { return sub(spanEnd(r), fd); }
-bool spansTouch(const KWTimeRange& r, const KWTimeRange& s) { return spanEnd(s) >= r.start && s.start <= spanEnd(r); }
+CMTime rowTimeAdd(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferAdd(a, b); }
+CMTime rowTimeSub(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferSubtract(a, b); }
+CMTime rowSpanEnd(const KWTimeRange& r) { return rowTimeAdd(r.start, r.duration); }
+CMTime rowSpanLast(const KWTimeRange& r, const CMTime& fd) { return rowTimeSub(rowSpanEnd(r), fd); }
+bool rowSpansTouch(const KWTimeRange& r, const KWTimeRange& s) { return rowSpanEnd(s) >= r.start && s.start <= rowSpanEnd(r); }
 
-int colourSlot(int index) { return ((index % kQVTimelineBarColorCount) + kQVTimelineBarColorCount) % kQVTimelineBarColorCount; }
+int rowColourSlot(int index) { return ((index % kQVTimelineBarColorCount) + kQVTimelineBarColorCount) % kQVTimelineBarColorCount; }
 
 /// Interface images by name, loaded once per process.
-const ui::Image& namedImage(const std::string& name)
+const ui::Image& rowNamedImage(const std::string& name)
 {
     static std::mutex mutex;
     static std::map<std::string, ui::Image>* images = new std::map<std::string, ui::Image>();
@@ -86,7 +86,7 @@ const ui::Image& namedImage(const std::string& name)
 
 /// A marker colour at a quarter of its strength (the marker strip's light
 /// shade), by colour index modulo 9.
-ui::Color lightMarkerColor(int index)
+ui::Color rowLightMarkerColor(int index)
 {
     ui::Color c;
     switch (((index % 9) + 9) % 9) {
@@ -104,14 +104,14 @@ ui::Color lightMarkerColor(int index)
     return c;
 }
 
-bool isEffectOrBehavior(QVObjectManipulator* object)
+bool rowIsEffectOrBehavior(QVObjectManipulator* object)
 {
     return dynamic_cast<QVEffect*>(object) != nullptr || dynamic_cast<QVBehavior*>(object) != nullptr;
 }
 
 /// A loop is shown for an object with simple retiming, no time remap and an
 /// end condition.
-bool showsLoop(QVChannelObjectRoot* root)
+bool rowShowsLoop(QVChannelObjectRoot* root)
 {
     return root && QVRetimingUtil::CanRetimeSimple(root) && QVRetimingUtil::GetTimeRemap(root) == 0 &&
            QVRetimingUtil::GetEndCondition(root) != 0;
@@ -119,9 +119,9 @@ bool showsLoop(QVChannelObjectRoot* root)
 
 /// The grabber of a looped bar: 3 points wide at the first piece's right
 /// edge, its height from the piece's.
-ui::Rect grabberRect(const ui::Rect& firstPiece)
+ui::Rect rowGrabberRect(const ui::Rect& firstPiece)
 {
-    const double h = std::floor(firstPiece.height() + kEpsilon);
+    const double h = std::floor(firstPiece.height() + kRowEpsilon);
     const double x = firstPiece.maxX() - 2;
     const double y = firstPiece.minY();
     if (h == 30)
@@ -130,7 +130,7 @@ ui::Rect grabberRect(const ui::Rect& firstPiece)
         return ui::Rect(x, y + 7, 3, 14);
     if (h == 15)
         return ui::Rect(x, y + 4, 3, h - 8);
-    const double k = std::floor(h / 4 + kEpsilon);
+    const double k = std::floor(h / 4 + kRowEpsilon);
     return ui::Rect(x, y + k, 3, h - 2 * k);
 }
 
@@ -187,7 +187,7 @@ const ui::Image* TimelineBarFacets::imageAt(const ImageList& list, bool selected
 void TimelineBarFacets::draw(ui::Painter& painter, const QVTimelineBar& bar, const ui::Rect& rect, bool first,
                              bool last, bool mini, bool isGroup, bool active) const
 {
-    const int slot = colourSlot(bar.colorIndex);
+    const int slot = rowColourSlot(bar.colorIndex);
     const ui::Image* image = nullptr;
     if (first && last) {
         const ImageList* list = nullptr;
@@ -208,7 +208,7 @@ void TimelineBarFacets::draw(ui::Painter& painter, const QVTimelineBar& bar, con
 const ui::Image* TimelineBarFacets::getLoopImage(const ui::Rect& rect, int colorIndex, int piece, bool mini,
                                                  bool selected, bool active) const
 {
-    const int slot = colourSlot(colorIndex);
+    const int slot = rowColourSlot(colorIndex);
     const ImageList* pieces[3][3] = {{&loopMiniFirst[slot], &loopMiniMiddle[slot], &loopMiniLast[slot]},
                                      {&loopTallFirst[slot], &loopTallMiddle[slot], &loopTallLast[slot]},
                                      {&loopSmallFirst[slot], &loopSmallMiddle[slot], &loopSmallLast[slot]}};
@@ -252,7 +252,7 @@ bool QVTimelineRow::showKeyframesGutter() const
     if (!root || !_timeline->showKeyframes())
         return false;
     QVObjectManipulator* object = root->getManipulator();
-    return !object || !isEffectOrBehavior(object);
+    return !object || !rowIsEffectOrBehavior(object);
 }
 
 bool QVTimelineRow::shouldDrawActive() const
@@ -267,7 +267,7 @@ int QVTimelineRow::colorIndexOf(QVChannelObjectRoot* root) const
     QVObjectManipulator* object = root ? root->getManipulator() : nullptr;
     if (dynamic_cast<QVAudioTrack*>(object) || dynamic_cast<QVAudioMasterTrack*>(object))
         index = kQVTimelineBarColorGreen;
-    else if (isEffectOrBehavior(object))
+    else if (rowIsEffectOrBehavior(object))
         index = kQVTimelineBarColorPurple;
     else if (dynamic_cast<QVGroup*>(object))
         index = kQVTimelineBarColorBlue;
@@ -287,8 +287,8 @@ KWTimeRange QVTimelineRow::naturalMediaRange(QVChannelObjectRoot* root) const
     const CMTime natural = object ? object->getNaturalDuration() : kCMTimeZero;
     const double scale = QVRetimingUtil::CanRetimeSimple(root) ? QVRetimingUtil::GetTimeScale(root) : 1.0;
     CMTime duration = natural;
-    if (natural > fd && std::isfinite(scale) && std::fabs(scale) > kEpsilon)
-        duration = KW_CMTimeFloorToSampleDuration(add(KW_CMTimeDivideByFloat64(natural, std::fabs(scale)),
+    if (natural > fd && std::isfinite(scale) && std::fabs(scale) > kRowEpsilon)
+        duration = KW_CMTimeFloorToSampleDuration(rowTimeAdd(KW_CMTimeDivideByFloat64(natural, std::fabs(scale)),
                                                       KW_CMTimeHalve(fd)),
                                                   fd);
     return KWTimeRange(root->getTimeOffset(), duration);
@@ -302,8 +302,8 @@ ui::Rect QVTimelineRow::barRectFrom(const QVTimelineBar& bar, const ui::Rect& ro
         r.origin.x = rowRect.minX() - 10;
         r.size.width = rowRect.width() + 20;
     } else {
-        r.origin.x = toPoints(offset, pps);
-        r.size.width = std::max(1.0, toPoints(add(offset, duration), pps) - r.origin.x);
+        r.origin.x = rowTimeToPoints(offset, pps);
+        r.size.width = std::max(1.0, rowTimeToPoints(rowTimeAdd(offset, duration), pps) - r.origin.x);
     }
     const bool keyframes = _timeline && _timeline->showKeyframes();
     switch (bar.kind) {
@@ -507,7 +507,7 @@ void QVTimelineRow::addRootNoRecursion(QVChannelObjectRoot* root, std::vector<QV
     bar.kind = kQVTimelineBarKindChild;
     bar.selected = _timeline->isRootSelected(root);
     bar.slipable = isRootSlipable(root);
-    bar.effectOrBehavior = isEffectOrBehavior(object);
+    bar.effectOrBehavior = rowIsEffectOrBehavior(object);
     if (root->isLocked(true))
         bar.lockedRanges.push_back(bar.timeRange);
 
@@ -534,7 +534,7 @@ void QVTimelineRow::addRootNoRecursion(QVChannelObjectRoot* root, std::vector<QV
     if (ghostBars && isRootMoving(root)) {
         const std::uint32_t flags = object ? object->getNaturalDurationFlags() : 6u;
         const KWTimeRange& media = bar.mediaRange;
-        if (bar.timeRange.start > media.start || (flags & 6u) != 0 || spanEnd(media) > spanEnd(bar.timeRange)) {
+        if (bar.timeRange.start > media.start || (flags & 6u) != 0 || rowSpanEnd(media) > rowSpanEnd(bar.timeRange)) {
             QVTimelineBar ghost = bar;
             ghost.timeRange = media;
             ghost.name.reset();
@@ -556,7 +556,7 @@ void QVTimelineRow::getAllKeyframes(QVTimelineKeyframeMap& keyframes, QVChannelF
         return;
     for (QVChannelBase* child : folder->getChildren()) {
         if (auto* channel = dynamic_cast<QVChannel*>(child)) {
-            if (channel->testFlag(kHiddenKeyframeFlags) || channel->getNumberOfKeyframes() == 0)
+            if (channel->testFlag(kRowHiddenKeyframeFlags) || channel->getNumberOfKeyframes() == 0)
                 continue;
             for (const QVKeyframe& key : channel->getCurve()->getKeyframes())
                 keyframes[channel->localToGlobalTime(key.time)] = isKeyframeDragged(channel, key.time);
@@ -567,9 +567,9 @@ void QVTimelineRow::getAllKeyframes(QVTimelineKeyframeMap& keyframes, QVChannelF
             // behaviours of an object stay out.
             auto* objectRoot = dynamic_cast<QVChannelObjectRootBase*>(sub);
             const bool nestedNode = objectRoot && dynamic_cast<QVSceneNode*>(objectRoot->getManipulator()) != nullptr;
-            if (sub->testFoldFlag(kFoldFlagKeysWithParent) ||
+            if (sub->testFoldFlag(kRowFoldFlagKeysWithParent) ||
                 (nestedNode && !sub->testFlag(kQVChannelFlagHidden)) ||
-                (!objectRoot && !sub->testFlag(kHiddenKeyframeFlags)))
+                (!objectRoot && !sub->testFlag(kRowHiddenKeyframeFlags)))
                 getAllKeyframes(keyframes, sub);
         }
     }
@@ -608,11 +608,11 @@ void QVTimelineRow::drawBackgroundAndGutters(ui::Painter& painter, const ui::Rec
     const double right = dirty.maxX();
     double sceneEnd = right;
     if (const KWTimeRange* range = _timeline->getSceneRange())
-        sceneEnd = toPoints(spanEnd(*range), pps) - toPoints(kCMTimeZero, pps);
+        sceneEnd = rowTimeToPoints(rowSpanEnd(*range), pps) - rowTimeToPoints(kCMTimeZero, pps);
     const double width = sceneEnd < right ? sceneEnd - x : right - x;
     if (width <= 0)
         return;
-    const ui::Image& image = namedImage(showKeyframesGutter() ? "M_Timeline_Track-KeyframeBackground"
+    const ui::Image& image = rowNamedImage(showKeyframesGutter() ? "M_Timeline_Track-KeyframeBackground"
                                                               : "M_Timeline_Track-Background");
     painter.drawImage(image, ui::Rect(x, rowRect.minY(), width, rowRect.height()));
 }
@@ -622,7 +622,7 @@ void QVTimelineRow::drawBars(ui::Painter& painter, const std::vector<QVTimelineB
 {
     const double pps = _timeline->getPixelsPerSecond();
     const CMTime spp = _timeline->getSecondsPerPixel();
-    const ui::Image& grabber = namedImage("M_Timeline_TimebarLoop-Grabber");
+    const ui::Image& grabber = rowNamedImage("M_Timeline_TimebarLoop-Grabber");
     const TimelineBarFacets& facets = timelineBarFacets();
     QVScene* s = scene();
     const CMTime fd = frameDuration();
@@ -634,26 +634,26 @@ void QVTimelineRow::drawBars(ui::Painter& painter, const std::vector<QVTimelineB
         if (!barRect.intersects(clipRect))
             continue;
         if (bar.kind == kQVTimelineBarKindKeyframes) {
-            const ui::Image& plain = namedImage("M_KeyframeEditor_Keyframe-Red_Normal");
-            const ui::Image& chosen = namedImage("M_KeyframeEditor_Keyframe_Selected_Normal");
+            const ui::Image& plain = rowNamedImage("M_KeyframeEditor_Keyframe-Red_Normal");
+            const ui::Image& chosen = rowNamedImage("M_KeyframeEditor_Keyframe_Selected_Normal");
             const double w = plain.size().width;
             const double h = plain.size().height;
             const double y = barRect.minY() + 1 - h / 4;
             if (bar.keyframes && bar.keyframes->size() >= 2) {
-                const double x1 = toPoints(bar.keyframes->begin()->first, pps);
-                const double x2 = toPoints(bar.keyframes->rbegin()->first, pps);
+                const double x1 = rowTimeToPoints(bar.keyframes->begin()->first, pps);
+                const double x2 = rowTimeToPoints(bar.keyframes->rbegin()->first, pps);
                 painter.setFillColor(ContextSpecificAdditions::qvTimelineRowKeyframeEndsColor());
                 painter.fillRect(ui::Rect(std::floor(x1), std::floor(y + h / 2 - 1), std::ceil(x2) - std::floor(x1), 1));
             }
             if (bar.keyframes)
                 for (const auto& [time, dragged] : *bar.keyframes)
-                    painter.drawImage(dragged ? chosen : plain, ui::Rect(toPoints(time, pps) - w / 2 + 1, y, w, h));
+                    painter.drawImage(dragged ? chosen : plain, ui::Rect(rowTimeToPoints(time, pps) - w / 2 + 1, y, w, h));
         } else if (bar.kind == kQVTimelineBarKindGroup) {
             facets.draw(painter, bar, barRect, true, true, false, true, active);
         } else {
             QVObjectManipulator* object = s && bar.objectID ? s->getObject(bar.objectID) : nullptr;
             auto* root = object ? dynamic_cast<QVChannelObjectRoot*>(object->getRootChannel()) : nullptr;
-            const bool loop = showsLoop(root);
+            const bool loop = rowShowsLoop(root);
             const CMTime loopLength = loop ? QVRetimingUtil::GetLoopDuration(root) : kCMTimeZero;
             if (!loop || !(loopLength > kCMTimeZero)) {
                 facets.draw(painter, bar, barRect, true, true, mini, false, active);
@@ -665,7 +665,7 @@ void QVTimelineRow::drawBars(ui::Painter& painter, const std::vector<QVTimelineB
                 ui::Rect first;
                 if (endCondition == 3) {
                     first = barRectFrom(bar, rowRect, pps, start, offset);
-                    const ui::Rect last = barRectFrom(bar, rowRect, pps, add(start, offset), sub(duration, offset));
+                    const ui::Rect last = barRectFrom(bar, rowRect, pps, rowTimeAdd(start, offset), rowTimeSub(duration, offset));
                     facets.draw(painter, bar, first, true, false, mini, false, active);
                     facets.draw(painter, bar, last, false, true, mini, false, active);
                 } else {
@@ -673,20 +673,20 @@ void QVTimelineRow::drawBars(ui::Painter& painter, const std::vector<QVTimelineB
                     const CMTime firstLength = CMTimeMinimum(duration, period);
                     first = barRectFrom(bar, rowRect, pps, start, firstLength);
                     if (endCondition == 2 && period > fd)
-                        period = sub(period, fd);
-                    CMTime remaining = sub(duration, firstLength);
+                        period = rowTimeSub(period, fd);
+                    CMTime remaining = rowTimeSub(duration, firstLength);
                     facets.draw(painter, bar, first, true, !(remaining > kCMTimeZero), mini, false, active);
-                    CMTime at = add(start, firstLength);
+                    CMTime at = rowTimeAdd(start, firstLength);
                     while (remaining > kCMTimeZero && period > kCMTimeZero) {
                         const CMTime length = CMTimeMinimum(remaining, period);
-                        remaining = sub(remaining, length);
+                        remaining = rowTimeSub(remaining, length);
                         facets.draw(painter, bar, barRectFrom(bar, rowRect, pps, at, length), false,
                                     !(remaining > kCMTimeZero), mini, false, active);
-                        at = add(at, length);
+                        at = rowTimeAdd(at, length);
                     }
                 }
                 barRect = first;
-                painter.drawImage(grabber, grabberRect(first), ui::Rect(), bar.alpha);
+                painter.drawImage(grabber, rowGrabberRect(first), ui::Rect(), bar.alpha);
             }
         }
 
@@ -694,10 +694,10 @@ void QVTimelineRow::drawBars(ui::Painter& painter, const std::vector<QVTimelineB
             drawMidground(painter, bar, clipRect, barRect, pps, spp);
 
         if (!bar.lockedRanges.empty()) {
-            const ui::Image& locked = namedImage("M_Timeline_Track-Locked");
+            const ui::Image& locked = rowNamedImage("M_Timeline_Track-Locked");
             for (const KWTimeRange& span : bar.lockedRanges) {
-                const double x = toPoints(span.start, pps);
-                const double x2 = toPoints(add(spanLast(span, fd), fd), pps);
+                const double x = rowTimeToPoints(span.start, pps);
+                const double x2 = rowTimeToPoints(rowTimeAdd(rowSpanLast(span, fd), fd), pps);
                 painter.save();
                 painter.translate(0, barRect.minY() + barRect.height());
                 painter.scale(1, -1);
@@ -721,13 +721,13 @@ void QVTimelineRow::drawOverlaps(ui::Painter& painter, const std::vector<QVTimel
     const bool keyframes = _timeline->showKeyframes();
     const double bottom = rowRect.minY() + rowRect.height() + 0.5 - 2 - (keyframes ? 11 : 0);
     const double top = rowRect.minY() + 6 - 0.5 + (topped() ? 15 : 0);
-    const ui::Image& label = namedImage("M_Timeline_CompositeRegionLabel");
-    const double labelY = roundPoints((top - bottom - 12) / 2 + bottom);
+    const ui::Image& label = rowNamedImage("M_Timeline_CompositeRegionLabel");
+    const double labelY = rowRoundPoints((top - bottom - 12) / 2 + bottom);
     static const KWString format = QVLocalizedString(KWString("Timeline Overlap Text"));
 
     for (const QVTimelineOverlap& region : overlaps) {
-        const double x1 = toPoints(region.range.start, pps) + 1;
-        const double x2 = toPoints(add(spanLast(region.range, fd), fd), pps) - 1;
+        const double x1 = rowTimeToPoints(region.range.start, pps) + 1;
+        const double x2 = rowTimeToPoints(rowTimeAdd(rowSpanLast(region.range, fd), fd), pps) - 1;
         const double w = x2 - x1;
         const double r = w < 10 ? w / 2 : 5;
         const double c = r / 2;
@@ -805,7 +805,7 @@ void QVTimelineRow::drawMidground(ui::Painter& painter, const QVTimelineBar& bar
             color = ContextSpecificAdditions::qvTimelineBarSelectedTextColor();
         else if (bar.kind == kQVTimelineBarKindGroup)
             color = ContextSpecificAdditions::qvTimelineBarGroupTextColor();
-        else if (std::optional<ui::Color> text = QVTimelineBar::textBarColor(colourSlot(bar.colorIndex)))
+        else if (std::optional<ui::Color> text = QVTimelineBar::textBarColor(rowColourSlot(bar.colorIndex)))
             color = *text;
         ui::Rect r = barRect;
         if (bar.effectOrBehavior && _timeline->showKeyframes())
@@ -820,8 +820,8 @@ void QVTimelineRow::drawMidground(ui::Painter& painter, const QVTimelineBar& bar
             QVChannelObjectRootBase* root = object ? object->getRootChannel() : nullptr;
             if (!root)
                 continue;
-            const double x = toPoints(overlay.range.start, pixelsPerSecond);
-            const double x2 = toPoints(spanLast(overlay.range, fd), pixelsPerSecond);
+            const double x = rowTimeToPoints(overlay.range.start, pixelsPerSecond);
+            const double x2 = rowTimeToPoints(rowSpanLast(overlay.range, fd), pixelsPerSecond);
             drawName(painter, root->getName(), ContextSpecificAdditions::qvTimelineBarImageTextColor(),
                      ui::Rect(x, barRect.minY(), x2 - x, barRect.height()));
         }
@@ -833,7 +833,7 @@ void QVTimelineRow::drawName(ui::Painter& painter, const std::optional<KWString>
 {
     if (!name)
         return;
-    const ui::Rect box(r.minX() + 5, roundPoints((r.height() - 14) / 2 + r.minY()), r.width() - 10, 14);
+    const ui::Rect box(r.minX() + 5, rowRoundPoints((r.height() - 14) / 2 + r.minY()), r.width() - 10, 14);
     if (box.width() <= 0)
         return;
     ui::TextAttributes attributes = _timeline->barTextAttributes();
@@ -848,7 +848,7 @@ void QVTimelineRow::drawKeyframesForSequencedObject(ui::Painter&, QVObjectManipu
 
 // ---- Hit testing --------------------------------------------------------------------------------------------------
 
-double QVTimelineRow::edgeWidth(double width) { return width < 18 ? std::floor(width / 3 + kEpsilon) : 6; }
+double QVTimelineRow::edgeWidth(double width) { return width < 18 ? std::floor(width / 3 + kRowEpsilon) : 6; }
 
 int QVTimelineRow::checkMouseInBars(const ui::Event& event, ui::Point location,
                                     std::set<QVChannelObjectRoot*>& rootList, signed char* selected,
@@ -896,12 +896,12 @@ int QVTimelineRow::checkMouseInBars(const ui::Event& event, ui::Point location,
     };
     // Results of a keyframe or marker hit.
     auto finish = [&](std::uint32_t result) -> int {
-        if (result & kHitBar) {
+        if (result & kRowHitBar) {
             if (slipping)
-                result = kHitContent;
+                result = kRowHitContent;
             addTouchingChildren();
         }
-        if (result & kHitLoop)
+        if (result & kRowHitLoop)
             addRowRoot();
         return static_cast<int>(result);
     };
@@ -925,36 +925,36 @@ int QVTimelineRow::checkMouseInBars(const ui::Event& event, ui::Point location,
     selectRange = KWTimeRange(mouseTime, fd);
     dragRange = bar.timeRange;
     if (slipping && barRoot)
-        dragRange.start = sub(bar.timeRange.start, barRoot->getTimeOffset());
+        dragRange.start = rowTimeSub(bar.timeRange.start, barRoot->getTimeOffset());
 
     const double e = edgeWidth(r.width());
     std::uint32_t result = 0;
     auto bodyResult = [&]() -> std::uint32_t {
         if (!slipping)
-            return kHitBar;
-        return bar.slipable ? kHitContent : kHitClickOnly;
+            return kRowHitBar;
+        return bar.slipable ? kRowHitContent : kRowHitClickOnly;
     };
     if (ui::Rect(r.minX(), r.minY(), e, r.height()).contains(location)) {
         selectRange = KWTimeRange(bar.timeRange.start, fd);
-        result = kHitStart;
+        result = kRowHitStart;
     } else if (ui::Rect(r.minX() + r.width() - e, r.minY(), e, r.height()).contains(location)) {
-        selectRange = KWTimeRange(spanLast(bar.timeRange, fd), fd);
-        result = kHitEnd;
+        selectRange = KWTimeRange(rowSpanLast(bar.timeRange, fd), fd);
+        result = kRowHitEnd;
     } else if (bar.kind == kQVTimelineBarKindGroup) {
         selectRange = bar.timeRange;
         result = bodyResult();
-        if (result == kHitClickOnly)
-            return static_cast<int>(kHitClickOnly);
+        if (result == kRowHitClickOnly)
+            return static_cast<int>(kRowHitClickOnly);
     } else {
-        if (showsLoop(barRoot)) {
+        if (rowShowsLoop(barRoot)) {
             const double loopX = r.minX() + pps * CMTimeGetSeconds(QVRetimingUtil::GetLoopOffset(barRoot)) - e / 2;
             if (ui::Rect(loopX, r.minY(), e, r.height()).contains(location))
-                return finish(kHitLoop);
+                return finish(kRowHitLoop);
         }
         checkMouseInOverlaps(mouseTime, selectRange, dragRange);
         result = bodyResult();
-        if (result == kHitClickOnly)
-            return static_cast<int>(kHitClickOnly);
+        if (result == kRowHitClickOnly)
+            return static_cast<int>(kRowHitClickOnly);
     }
 
     if (bar.kind == kQVTimelineBarKindChild)
@@ -971,14 +971,14 @@ void QVTimelineRow::checkMouseInOverlaps(CMTime mouseTime, KWTimeRange& selectRa
         return;
     const CMTime fd = frameDuration();
     for (const QVTimelineOverlap& region : *_overlaps) {
-        if (!(region.range.start <= mouseTime && mouseTime <= spanLast(region.range, fd)))
+        if (!(region.range.start <= mouseTime && mouseTime <= rowSpanLast(region.range, fd)))
             continue;
         selectRange = region.range;
         dragRange = region.range;
         for (QVChannelBase* child : root->getChildren())
             if (QVChannelObjectRoot* shown = _timeline->rootFilter(child)) {
                 const KWTimeRange extent = shown->getTimeExtent();
-                if (spansTouch(extent, region.range))
+                if (rowSpansTouch(extent, region.range))
                     dragRange.setAsUnionWith(extent, fd);
             }
         return;
@@ -995,19 +995,19 @@ int QVTimelineRow::checkMouseForKeyframes(const ui::Event& event, const QVTimeli
     // Squeezing every keyframe of the selection starts with no keyframe
     // dragged yet (the keyframe drags pick the keyframes up themselves).
     if (option && !isDraggingKeyframes())
-        return static_cast<int>(kHitSqueeze);
+        return static_cast<int>(kRowHitSqueeze);
 
     const CMTime fd = frameDuration();
     const CMTime spp = _timeline->getSecondsPerPixel();
     const CMTime start = CMTimeMultiplyByFloat64(spp, location.x - 10.5);
     const CMTime end = CMTimeMultiplyByFloat64(spp, location.x + 10.5);
-    KWTimeRange span(start, add(sub(sub(end, start), fd), fd));
+    KWTimeRange span(start, rowTimeAdd(rowTimeSub(rowTimeSub(end, start), fd), fd));
     if (!_lastKeyframeMouse) {
         _lastKeyframeMouse = span;
     } else if (shift) {
         const CMTime first = CMTimeMinimum(_lastKeyframeMouse->start, span.start);
-        const CMTime last = CMTimeMaximum(spanLast(*_lastKeyframeMouse, fd), spanLast(span, fd));
-        span = KWTimeRange(first, add(sub(last, first), fd));
+        const CMTime last = CMTimeMaximum(rowSpanLast(*_lastKeyframeMouse, fd), rowSpanLast(span, fd));
+        span = KWTimeRange(first, rowTimeAdd(rowTimeSub(last, first), fd));
         _lastKeyframeMouse = span;
     } else {
         _lastKeyframeMouse = span;
@@ -1015,13 +1015,13 @@ int QVTimelineRow::checkMouseForKeyframes(const ui::Event& event, const QVTimeli
 
     if (!bar.keyframes)
         return 0;
-    const CMTime hitLast = spanLast(span, fd);
+    const CMTime hitLast = rowSpanLast(span, fd);
     bool any = false;
     for (auto it = bar.keyframes->lower_bound(span.start); it != bar.keyframes->end() && it->first <= hitLast; ++it)
         any = true;
     if (!any)
         return 0;
-    return static_cast<int>(option ? kHitSqueeze : kHitKeyframes);
+    return static_cast<int>(option ? kRowHitSqueeze : kRowHitKeyframes);
 }
 
 void QVTimelineRow::findRootsFrom(QVChannelObjectRoot* root, const KWTimeRange* matching, bool includeRoot,
@@ -1029,7 +1029,7 @@ void QVTimelineRow::findRootsFrom(QVChannelObjectRoot* root, const KWTimeRange* 
 {
     if (!root)
         return;
-    if (includeRoot && (!matching || spansTouch(root->getTimeExtent(), *matching)))
+    if (includeRoot && (!matching || rowSpansTouch(root->getTimeExtent(), *matching)))
         rootList.insert(root);
     for (QVChannelBase* child : root->getChildren()) {
         QVChannelObjectRoot* shown = _timeline->rootFilter(child);
@@ -1049,7 +1049,7 @@ void QVTimelineRow::findRootsFrom(QVChannelObjectRoot* root, CMTime mouseTime, s
     if (!root)
         return;
     const KWTimeRange extent = root->getTimeExtent();
-    if (extent.start <= mouseTime && mouseTime <= spanEnd(extent))
+    if (extent.start <= mouseTime && mouseTime <= rowSpanEnd(extent))
         rootList.insert(root);
     for (QVChannelBase* child : root->getChildren())
         if (QVChannelObjectRoot* shown = _timeline->rootFilter(child))
@@ -1085,13 +1085,13 @@ void QVTimelineRow::resetCursorRects()
                                      kQVTimelineCursorSlip);
         if (!bar.fullWidth) {
             QVChannelObjectRoot* root = rootOfObject(bar.objectID);
-            if (showsLoop(root) && QVRetimingUtil::GetLoopDuration(root) > kCMTimeZero) {
+            if (rowShowsLoop(root) && QVRetimingUtil::GetLoopDuration(root) > kCMTimeZero) {
                 const CMTime firstLength = QVRetimingUtil::GetEndCondition(root) == 3
                                                ? QVRetimingUtil::GetLoopOffset(root)
                                                : CMTimeMinimum(bar.timeRange.duration,
                                                                QVRetimingUtil::GetLoopOffset(root));
                 const ui::Rect first = barRectFrom(bar, rowRect, pps, bar.timeRange.start, firstLength);
-                _timeline->addCursorRect(grabberRect(first), kQVTimelineCursorLeftRight);
+                _timeline->addCursorRect(rowGrabberRect(first), kQVTimelineCursorLeftRight);
             }
         }
     }
@@ -1102,7 +1102,7 @@ void QVTimelineRow::resetCursorRects()
         auto found = ranges->find(root);
         if (found != ranges->end() && found->second) {
             const ui::Rect r = _timeline->rangeSelectRectFor(rowRect, pps);
-            const double t = r.width() < 18 ? std::max(1.0, std::floor(r.width() / 3 + kEpsilon)) : 6;
+            const double t = r.width() < 18 ? std::max(1.0, std::floor(r.width() / 3 + kRowEpsilon)) : 6;
             if (r.width() >= 3 * t) {
                 _timeline->addCursorRect(ui::Rect(r.minX() + t, r.minY(), r.width() - 2 * t, r.height()),
                                          kQVTimelineCursorOpenHand);
@@ -1130,12 +1130,12 @@ void QVTimelineRow::findSnaps(std::vector<QVTimeSnap>& snaps, bool /*forceAllVis
                                        QVTimeSnap::kPoint, time);
             continue;
         }
-        const std::optional<ui::Color> color = QVTimelineBar::snapBarColor(colourSlot(bar.colorIndex));
+        const std::optional<ui::Color> color = QVTimelineBar::snapBarColor(rowColourSlot(bar.colorIndex));
         snaps.emplace_back(color, QVTimeSnap::kSpanStart, bar.timeRange.start);
-        snaps.emplace_back(color, QVTimeSnap::kSpanEnd, spanLast(bar.timeRange, fd));
+        snaps.emplace_back(color, QVTimeSnap::kSpanEnd, rowSpanLast(bar.timeRange, fd));
         if (bar.mediaRange.duration > fd) {
             snaps.emplace_back(color, QVTimeSnap::kSpanStart, bar.mediaRange.start);
-            snaps.emplace_back(color, QVTimeSnap::kSpanEnd, spanLast(bar.mediaRange, fd));
+            snaps.emplace_back(color, QVTimeSnap::kSpanEnd, rowSpanLast(bar.mediaRange, fd));
         }
         if (bar.selected)
             continue;
@@ -1143,17 +1143,17 @@ void QVTimelineRow::findSnaps(std::vector<QVTimeSnap>& snaps, bool /*forceAllVis
         if (!root || !root->getTimeMarkers())
             continue;
         for (const QVTimeMarker& marker : *root->getTimeMarkers()) {
-            const ui::Color markerColor = lightMarkerColor(marker.color);
+            const ui::Color markerColor = rowLightMarkerColor(marker.color);
             const CMTime at = root->globalToLocalTime(marker.range.start);
             snaps.emplace_back(markerColor, QVTimeSnap::kPoint, at);
             if (marker.type == 0 && marker.range.duration > fd)
-                snaps.emplace_back(markerColor, QVTimeSnap::kPoint, spanLast(KWTimeRange(at, marker.range.duration), fd));
+                snaps.emplace_back(markerColor, QVTimeSnap::kPoint, rowSpanLast(KWTimeRange(at, marker.range.duration), fd));
         }
     }
     if (_overlaps)
         for (const QVTimelineOverlap& region : *_overlaps) {
             snaps.emplace_back(_timeline->overlapOutlineColor(), QVTimeSnap::kSpanStart, region.range.start);
-            snaps.emplace_back(_timeline->overlapOutlineColor(), QVTimeSnap::kSpanEnd, spanLast(region.range, fd));
+            snaps.emplace_back(_timeline->overlapOutlineColor(), QVTimeSnap::kSpanEnd, rowSpanLast(region.range, fd));
         }
 }
 
@@ -1186,7 +1186,7 @@ void QVTimelineRow::updateOverlapCounts(QVChannelObjectRoot* root, std::vector<Q
             const KWTimeRange extent = shown->getTimeExtent();
             const bool isSelected = _timeline->isRootSelected(shown);
             for (QVTimelineOverlap& q : *overlaps)
-                if (spansTouch(extent, q.range) && q.count >= 0)
+                if (rowSpansTouch(extent, q.range) && q.count >= 0)
                     q.count = isSelected ? -1 : q.count + 1;
         }
     }

@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace timelinebarmerge_test {
 
 constexpr CMTimeScale kScale = 3000;
 const CMTime kFrame = CMTimeMake(100, kScale); // one frame at 30 fps
@@ -224,4 +224,4 @@ TEST_F(TimelineBarMergeScene, BridgingChildAbsorbsTheBarAfter)
     EXPECT_EQ(overlaps, regions);
 }
 
-} // namespace
+} // namespace timelinebarmerge_test

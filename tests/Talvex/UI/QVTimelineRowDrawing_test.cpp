@@ -6,12 +6,18 @@
 
 #include "TimelineRowFixture.h"
 
+#include <Talvex/Retiming/QVRetimingUtil.h>
+
+#include <paramlink/QVChannel.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Image.h>
 #include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
 
 namespace timelinerow_test {
 
@@ -194,6 +200,48 @@ TEST_F(TimelineRowDrawing, BackgroundStopsAtTheSceneEnd)
     EXPECT_EQ(at(image, 10, 10).a, 255);
     EXPECT_EQ(at(image, 498, 10).a, 255);
     EXPECT_EQ(at(image, 502, 10).a, 0) << "the scene is 5 s long";
+}
+
+} // namespace timelinerow_test
+
+namespace timelinerow_test {
+
+/// A clip that holds its last frame (end condition 3) over a loop of one
+/// second: two pieces with the grabber between them, and a press on the
+/// grabber drags the loop point.
+TEST_F(TimelineRowDrawing, LoopedClipShowsItsPiecesAndGrabber)
+{
+    QVSceneNode* a = layer("a", span(1, 2));
+    QVChannelObjectRoot* root = rootOf(a);
+    ASSERT_TRUE(QVRetimingUtil::CanRetimeSimple(root));
+    QVRetimingUtil::SetEndCondition(root, 3);
+    QVRetimingUtil::GetLoopDurationChannel(root)->setValueAndIgnoreRecordOption(kCMTimeZero, 30);
+    root->setTimeExtent(span(1, 3), true);
+    const CMTime offset = QVRetimingUtil::GetLoopOffset(root);
+    ASSERT_GT(offset, kCMTimeZero);
+    ASSERT_LT(offset, sec(3));
+    view.rows = {root};
+    TestRow row(&view, 0);
+    const ui::Image image = draw(row);
+
+    // The grabber's light middle column, one point left of the first piece's end.
+    const int split = static_cast<int>(std::floor(100 * (1 + CMTimeGetSeconds(offset)) + 0.5 + 1e-7));
+    const Pixel grip = at(image, split - 1, 20);
+    EXPECT_GT(grip.r, 200);
+    EXPECT_GT(grip.g, 200);
+    EXPECT_GT(grip.b, 200);
+    EXPECT_EQ(at(image, split - 1, 5).brightness() > 600, false) << "the grabber is shorter than the bar";
+    // Both pieces are drawn, the last one darker.
+    EXPECT_GT(at(image, split - 20, 30).a, 200);
+    EXPECT_GT(at(image, split + 20, 30).a, 200);
+    EXPECT_GT(at(image, split - 20, 30).brightness(), at(image, split + 20, 30).brightness());
+
+    std::set<QVChannelObjectRoot*> roots;
+    KWTimeRange selectRange, dragRange;
+    const double x = split;
+    EXPECT_EQ(row.checkMouseInBars(ui::Event(), {x, 20}, roots, nullptr, selectRange, dragRange),
+              kQVTimelineMoveLoop);
+    EXPECT_EQ(roots, (std::set<QVChannelObjectRoot*>{root}));
 }
 
 } // namespace timelinerow_test

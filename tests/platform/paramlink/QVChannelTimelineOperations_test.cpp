@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace {
+namespace channeltimeline_test {
 
 using channeltest::sec;
 
@@ -73,4 +73,4 @@ TEST(ChannelTimelineOperations, FullDisplayNameAndDescendantObjects)
     EXPECT_TRUE(properties->getDescendantObjects().empty());
 }
 
-} // namespace
+} // namespace channeltimeline_test
