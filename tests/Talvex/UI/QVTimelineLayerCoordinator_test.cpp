@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -476,6 +477,23 @@ TEST_F(TimelineListTest, ExpandingOrFoldingARowReloadsTheTimeline)
     EXPECT_EQ(timeline->reloads, 1);
     o.expandItem(row("Group"));
     EXPECT_EQ(timeline->reloads, 2);
+}
+
+TEST_F(TimelineListTest, AnObjectInAFoldedGroupSelectsTheGroupsRow)
+{
+    buildScene(*this);
+    QVTimelineLayerList& o = outline();
+    QVTimelineNodeWrapper* g = row("Group");
+    QVObjectManipulator* left = row("Left")->objectManipulator();
+    g->collapse(true);
+    list().updateLayerList();
+    ASSERT_FALSE(o.isItemExpanded(g));
+    scene().clearSelection();
+    scene().selectObject(left, false, false);
+    list().updateSelection();
+    // The group stays folded; its row stands for the child.
+    EXPECT_FALSE(o.isItemExpanded(g));
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{o.rowForItem(g)}));
 }
 
 // --- Scrolling
