@@ -36,8 +36,10 @@ double QVTimelineLayerList::externalDropLineOffset() const
     const long level = _externalDropItem ? levelForItem(_externalDropItem) : 0;
     const long column = indexOfColumn(outlineColumn);
     const double start = column >= 0 ? rectOfColumn(column).minX() : 0;
-    const double width = outlineColumn ? outlineColumn->width() : 0;
-    return indentationPerLevel() * static_cast<double>(level + 1) + 1.5 * width + start;
+    // One and a half disclosure triangles in: the triangle is at most 12
+    // points wide (a whole outline column would put the line past the list).
+    const double triangle = outlineColumn ? std::min(12.0, outlineColumn->width()) : 0;
+    return indentationPerLevel() * static_cast<double>(level + 1) + 1.5 * triangle + start;
 }
 
 void QVTimelineLayerList::draw(ui::Painter& painter, const ui::Rect& dirty)

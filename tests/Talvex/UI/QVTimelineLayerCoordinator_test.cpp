@@ -32,6 +32,7 @@
 #include <widgetry/WGScroller.h>
 
 #include "platform/ui/FakeBackend.h"
+#include "support/RecordingPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -600,6 +601,42 @@ TEST_F(TimelineListTest, TheListHasShowNameAndLockColumnsAndAnswersTheTimelinesR
     EXPECT_EQ(bare.rectOfRow(0), ui::Rect());
     EXPECT_EQ(bare.currentVerticalScroll(), 0);
     EXPECT_EQ(bare.rootAtRow(0), nullptr);
+}
+
+TEST_F(TimelineListTest, ADropTrackedElsewhereIsDrawnOnTheItemOrBetweenRows)
+{
+    buildScene(*this);
+    QVTimelineLayerList& o = outline();
+    QVTimelineNodeWrapper* group = row("Group");
+    const long r = o.rowForItem(group);
+    auto drawn = [&] {
+        plexa::test::RecordingPainter painter;
+        o.draw(painter, o.bounds());
+        return painter.marks;
+    };
+    auto has = [](const std::vector<plexa::test::RecordingPainter::Mark>& marks,
+                  plexa::test::RecordingPainter::Mark::Kind kind, const ui::Rect& rect) {
+        for (const auto& m : marks)
+            if (m.kind == kind && m.bounds == rect)
+                return true;
+        return false;
+    };
+    const ui::Rect onto = o.rectOfRow(r).insetBy(1, 1);
+    EXPECT_FALSE(has(drawn(), plexa::test::RecordingPainter::Mark::stroke, onto));
+    o.setExternalDropItem(group, -1);
+    EXPECT_TRUE(has(drawn(), plexa::test::RecordingPainter::Mark::stroke, onto));
+    // Between the group's row and the next: a line from the offset of the
+    // group's children.
+    o.setExternalDropItem(group, r);
+    const double x = o.externalDropLineOffset();
+    const ui::Rect nameColumn = o.rectOfColumn(o.columnWithIdentifier("Name"));
+    EXPECT_GT(x, nameColumn.minX());
+    EXPECT_LT(x, nameColumn.minX() + 60) << "the line starts near the children's indentation";
+    const double y = o.rectOfRow(r + 1).minY();
+    EXPECT_TRUE(has(drawn(), plexa::test::RecordingPainter::Mark::fill,
+                    ui::Rect(x, y - 1, o.bounds().maxX() - x, 2)));
+    o.setExternalDropItem(nullptr, -1);
+    EXPECT_FALSE(has(drawn(), plexa::test::RecordingPainter::Mark::stroke, onto));
 }
 
 } // namespace timelinelist_test
