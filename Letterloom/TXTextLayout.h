@@ -78,6 +78,9 @@ class TSAttributedString;
 struct TSRange;
 struct TXDocumentAttributes;
 class QVLayeredMaterial;
+class QVMaterialStatistics;
+class VxLayeredMaterial;
+struct VxMaterialAlpha;
 class TSLine;
 class TSTypesetter;
 class TXChannelAlignment;
@@ -1258,6 +1261,23 @@ public:
     /// its own; null for an empty string.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool forPrecompCamera) override;
+    /// The layer's 3D text in the builder's graph: one solid group holding
+    /// the layer's lights and, for every visible glyph, its extruded and
+    /// bevelled mesh with its materials and its glow and drop shadow.
+    void buildSolidScene(const QVRenderParams& params, VxGraphBuilder* builder, const QVRenderGraphState& state);
+    /// buildSolidScene.
+    void buildSolidRenderGraph(const QVRenderParams& params, VxGraphBuilder* builder, const QVRenderGraphState& state);
+    /// The renderer material of one glyph from a layered material of its
+    /// style: the material builds it for the glyph's size, bounds, character
+    /// index and extrusion depth, the layer's position and shadow switch,
+    /// the two matrices and the alpha given. A CPU render builds it as a GL
+    /// render would (the solid renderer draws it in its own context). Null
+    /// when the material builds no layered material.
+    KWPtr<VxLayeredMaterial> makeLayeredMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                 const QVLayeredMaterial* material, const CMTime& time,
+                                                 const KWMatrix44Tmpl<double>& matrixA,
+                                                 const KWMatrix44Tmpl<double>& matrixB, const TXTextObject& glyph,
+                                                 const VxMaterialAlpha& alpha, QVMaterialStatistics& statistics);
     /// 0 precomposed flat, 1 precomposed and partitioning the world, 2 into
     /// the scene (kept for the rest of a build while one runs).
     int getPrecompType(const CMTime& time);
