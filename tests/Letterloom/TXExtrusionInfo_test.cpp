@@ -1,0 +1,97 @@
+// What `plexa info --layout` tells of 3-D text: every drawn glyph's
+// extrusion depth and bevel sizes at the time, and the glyphs whose
+// extrusion makes nothing, each once.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/Document/QVTextLayerDescriber.h>
+
+#include <Vantrix/VxTextExtrusion.h>
+
+#include <kernwell/KWException.h>
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace txextrusioninfo_test {
+
+class TXExtrusionInfoTest : public txtest::TextLayerFixture {
+protected:
+    static std::unique_ptr<TXTextLayout> extruded(const char16_t* text, const char* font)
+    {
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(text, font, 48);
+        TXTextStyle& style = *layer->getStyleList().front();
+        style.set3D(true);
+        QV3DExtrusionProperties& p = style.getExtrusionProperties();
+        p.getDepthChannel().setValue(kCMTimeZero, 40.0, false);
+        p.getFrontProfileChannel().setValue(kCMTimeZero, 2.0, false); // round
+        p.getFrontSizeChannel().getX().setValue(kCMTimeZero, 3.0, false);
+        p.getFrontSizeChannel().getY().setValue(kCMTimeZero, 1.5, false);
+        p.getBackProfileChannel().setValue(kCMTimeZero, 2.0, false); // none at the back
+        return layer;
+    }
+};
+
+TEST_F(TXExtrusionInfoTest, EveryDrawnGlyphHasItsDepthAndBevels)
+{
+    std::unique_ptr<TXTextLayout> layer = extruded(u"3D x", "DejaVuSans");
+    ASSERT_TRUE(layer->is3D());
+    ASSERT_NE(QVGetTextLayoutDescriber(), nullptr);
+    QVTextLayoutDescription out;
+    ASSERT_TRUE(QVGetTextLayoutDescriber()(*layer, 0.0, false, out));
+    EXPECT_TRUE(out.is3D);
+    // The space is not drawn.
+    ASSERT_EQ(out.extrusions.size(), 3u);
+    const char16_t expected[] = u"3Dx";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QVTextLayoutDescription::Extrusion& e = out.extrusions[i];
+        EXPECT_EQ(e.character, static_cast<std::uint32_t>(expected[i]));
+        EXPECT_DOUBLE_EQ(e.depth, 40.0);
+        EXPECT_DOUBLE_EQ(e.frontWidth, 3.0);
+        EXPECT_DOUBLE_EQ(e.frontDepth, 1.5);
+        EXPECT_DOUBLE_EQ(e.backWidth, 0.0);
+        EXPECT_DOUBLE_EQ(e.backDepth, 0.0);
+    }
+    EXPECT_EQ(out.extrusions[2].charIndex, 3u);
+    EXPECT_TRUE(out.failedGlyphs.empty());
+}
+
+TEST_F(TXExtrusionInfoTest, GlyphsThatDoNotExtrudeAreNamedOnce)
+{
+    // Every skeleton of this font fails (as an outline the straight
+    // skeleton cannot take would); a face no other test extrudes keeps the
+    // skeleton cache from answering first.
+    struct Restore {
+        ~Restore() { vxTextExtrusionHooksForTesting().skeletonAttempt = nullptr; }
+    } restore;
+    vxTextExtrusionHooksForTesting().skeletonAttempt = [](int, int) { throw KWException("no skeleton"); };
+    std::unique_ptr<TXTextLayout> layer = extruded(u"ABA", "NimbusMonoPS-BoldItalic");
+    QVTextLayoutDescription out;
+    ASSERT_TRUE(QVGetTextLayoutDescriber()(*layer, 0.0, false, out));
+    ASSERT_EQ(out.extrusions.size(), 3u);
+    ASSERT_EQ(out.failedGlyphs.size(), 2u);
+    EXPECT_EQ(out.failedGlyphs[0].font, "NimbusMonoPS-BoldItalic");
+    EXPECT_EQ(out.failedGlyphs[0].character, u'A');
+    EXPECT_EQ(out.failedGlyphs[1].character, u'B');
+}
+
+TEST_F(TXExtrusionInfoTest, FlatTextHasNoExtrusions)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"flat", "DejaVuSans", 48);
+    QVTextLayoutDescription out;
+    ASSERT_TRUE(QVGetTextLayoutDescriber()(*layer, 0.0, false, out));
+    EXPECT_FALSE(out.is3D);
+    EXPECT_TRUE(out.extrusions.empty());
+}
+
+} // namespace txextrusioninfo_test
