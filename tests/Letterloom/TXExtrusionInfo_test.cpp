@@ -1,22 +1,29 @@
 // What `plexa info --layout` tells of 3-D text: every drawn glyph's
 // extrusion depth and bevel sizes at the time, and the glyphs whose
-// extrusion makes nothing, each once.
+// extrusion makes nothing, each once; and the glow and drop shadow an
+// extruded glyph takes from its style.
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXExtrude3DGlyph.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/VxTextExtrusion.h>
 
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +99,43 @@ TEST_F(TXExtrusionInfoTest, FlatTextHasNoExtrusions)
     ASSERT_TRUE(QVGetTextLayoutDescriber()(*layer, 0.0, false, out));
     EXPECT_FALSE(out.is3D);
     EXPECT_TRUE(out.extrusions.empty());
+}
+
+TEST_F(TXExtrusionInfoTest, AGlyphsEffectComesFromItsStylesGlowAndDropShadow)
+{
+    std::unique_ptr<TXTextLayout> layer = extruded(u"G", "DejaVuSans");
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelFolder& root = *style.getRootChannel();
+    auto channel = [&](std::uint32_t folder, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(dynamic_cast<QVChannelFolder*>(root.getChildWithID(folder))->getChildWithID(id));
+    };
+    root.getChildWithID(TXTextStyle::kGlowFolderID)->enable(true, false);
+    channel(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowRadiusID)->setValue(kCMTimeZero, 5.0, false);
+    channel(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowLayerOrderID)->setValue(kCMTimeZero, 1.0, false);
+    root.getChildWithID(TXTextStyle::kDropShadowFolderID)->enable(true, false);
+    channel(TXTextStyle::kDropShadowFolderID, TXTextStyle::kDropShadowDistanceID)->setValue(kCMTimeZero, 7.0, false);
+    TXTextObject& glyph = *layer->getTextObjects().front();
+
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+    TXExtrude3DGlyph record;
+    record.setUpEffects(params, &glyph);
+    EXPECT_TRUE(record.effect.glow.visible);
+    EXPECT_DOUBLE_EQ(record.effect.glow.scale, 1.5);
+    EXPECT_TRUE(record.effect.glow.layerFlag);
+    EXPECT_TRUE(record.effect.dropShadow.visible);
+    EXPECT_DOUBLE_EQ(record.effect.dropShadow.distance, 7.0);
+    EXPECT_DOUBLE_EQ(record.effect.dropShadow.angle, glyph.getDropShadowAngle(kCMTimeZero, true));
+    EXPECT_EQ(record.effect.dropShadow.scale, 1.0);
+
+    // Switched off, nothing of them is kept.
+    root.getChildWithID(TXTextStyle::kGlowFolderID)->enable(false, false);
+    root.getChildWithID(TXTextStyle::kDropShadowFolderID)->enable(false, false);
+    record.setUpEffects(params, &glyph);
+    EXPECT_FALSE(record.effect.anyVisible());
+    EXPECT_EQ(record.effect.glow.scale, 1.0);
+    EXPECT_EQ(record.effect.dropShadow.distance, 0.0);
 }
 
 } // namespace txextrusioninfo_test
