@@ -23,10 +23,10 @@
 
 namespace {
 
-using Matrix = KWMatrix44Tmpl<double>;
+using CurveMatrix = KWMatrix44Tmpl<double>;
 
 // m · (x, y, 0, 1).
-void project(const Matrix& m, double x, double y, double out[4])
+void curveProject(const CurveMatrix& m, double x, double y, double out[4])
 {
     for (int r = 0; r < 4; ++r)
         out[r] = m(r, 0) * x + m(r, 1) * y + m(r, 3);
@@ -34,7 +34,7 @@ void project(const Matrix& m, double x, double y, double out[4])
 
 // The inverse of m within the plane z = 0: pixel (x, y, ·, 1) to the plane
 // point (x, y, 0, w) that m takes there; false when m flattens the plane.
-bool planarInverse(const Matrix& m, Matrix& out)
+bool planarInverse(const CurveMatrix& m, CurveMatrix& out)
 {
     const int idx[3] = {0, 1, 3};
     double a[3][3];
@@ -56,7 +56,7 @@ bool planarInverse(const Matrix& m, Matrix& out)
     inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
     inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
     inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-    out = Matrix();
+    out = CurveMatrix();
     out(2, 2) = 0.0;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -118,14 +118,14 @@ TXShaderRender::Shading TXShaderRender::shadingOf(int kind, int edgeMode, bool n
     return s;
 }
 
-int TXShaderRender::obliqueSupersampling(const Matrix& m, double side, double limit)
+int TXShaderRender::obliqueSupersampling(const CurveMatrix& m, double side, double limit)
 {
     // The projected origin and unit points, and the angle of the two
     // difference vectors.
     double o[4], x[4], y[4];
-    project(m, 0.0, 0.0, o);
-    project(m, 1.0, 0.0, x);
-    project(m, 0.0, 1.0, y);
+    curveProject(m, 0.0, 0.0, o);
+    curveProject(m, 1.0, 0.0, x);
+    curveProject(m, 0.0, 1.0, y);
     double a[3], b[3];
     for (int k = 0; k < 3; ++k) {
         a[k] = x[k] / x[3] - o[k] / o[3];
@@ -148,9 +148,9 @@ int TXShaderRender::obliqueSupersampling(const Matrix& m, double side, double li
     return static_cast<int>(std::max(1.0, std::min(s, most)));
 }
 
-double TXShaderRender::glyphSide(const Matrix& m)
+double TXShaderRender::glyphSide(const CurveMatrix& m)
 {
-    Matrix copy = m;
+    CurveMatrix copy = m;
     const KWRect<double> bounds = textObject->getTextureBounds(params, strokeOutline, strokeWidth, copy, false, false);
     return std::max(bounds.width, bounds.height);
 }
@@ -177,14 +177,14 @@ bool TXShaderRender::takesCurvePath(const VxAgent& agent)
         return true;
     if (params.getRenderState().get360())
         return false;
-    const Matrix m = agent.pixelTransform ? *agent.pixelTransform : Matrix();
+    const CurveMatrix m = agent.pixelTransform ? *agent.pixelTransform : CurveMatrix();
     if (!useCurveShader(m))
         return false;
     // An outline that did not build or tessellate is drawn from textures.
     return readyGlyph() != nullptr;
 }
 
-void TXShaderRender::fixPixelTransform(VxAgent& agent, Matrix* m, const VxRenderParameters& parameters)
+void TXShaderRender::fixPixelTransform(VxAgent& agent, CurveMatrix* m, const VxRenderParameters& parameters)
 {
     if (!m || !textObject || !useCurveShader(*m)) {
         TXTextObjectRender::fixPixelTransform(agent, m, parameters);
@@ -193,7 +193,7 @@ void TXShaderRender::fixPixelTransform(VxAgent& agent, Matrix* m, const VxRender
     VxImageSource::fixPixelTransform(agent, m, parameters);
     const int s = obliqueSupersampling(*m, glyphSide(*m), TXCoreTextGlyph::kMaxImageSide);
     if (s > 1) {
-        Matrix finer;
+        CurveMatrix finer;
         finer(0, 0) = s;
         finer(1, 1) = s;
         *m = finer * *m;
@@ -206,7 +206,7 @@ NBRef<NBNode> TXShaderRender::getNimbrel(VxAgent& agent)
         agent.setActualColorSpace(agent.renderParameters->getWorkingColorSpace());
     if (!takesCurvePath(agent))
         return TXTextObjectRender::getNimbrel(agent);
-    const Matrix m = agent.pixelTransform ? *agent.pixelTransform : Matrix();
+    const CurveMatrix m = agent.pixelTransform ? *agent.pixelTransform : CurveMatrix();
     // Edge-on, or a projection without axes: nothing to see.
     if (obliqueSupersampling(m, 0.0, TXCoreTextGlyph::kMaxImageSide) == 0)
         return NBRef<NBNode>();
@@ -229,8 +229,8 @@ NBRef<NBNode> TXShaderRender::getNimbrelShader(VxAgent& agent)
     // depth is not drawn, so the inverse is taken of the plane's map alone;
     // it is the whole inverse where the pixel transform keeps depth apart);
     // P′: path units to pixels.
-    Matrix P = agent.pixelTransform ? *agent.pixelTransform : Matrix();
-    Matrix R;
+    CurveMatrix P = agent.pixelTransform ? *agent.pixelTransform : CurveMatrix();
+    CurveMatrix R;
     if (!planarInverse(P, R))
         return NBRef<NBNode>();
     if (e != 1.0)
@@ -262,11 +262,11 @@ NBRef<NBNode> TXShaderRender::getNimbrelShader(VxAgent& agent)
         const Shading s = shadingOf(t->kind, t->shadingKind, curveNeighbourAA);
         if (!s.drawn)
             continue;
-        const Matrix C = t->curveMatrix * R;
+        const CurveMatrix C = t->curveMatrix * R;
         double at[3][4];
         bool visible = true;
         for (int k = 0; k < 3 && visible; ++k) {
-            project(P, t->v[k].x, t->v[k].y, at[k]);
+            curveProject(P, t->v[k].x, t->v[k].y, at[k]);
             // Behind the eye (or on its plane, which lands nowhere).
             visible = at[k][3] > 0.0 && std::isfinite(at[k][0] / at[k][3]) && std::isfinite(at[k][1] / at[k][3]);
         }
@@ -278,7 +278,7 @@ NBRef<NBNode> TXShaderRender::getNimbrelShader(VxAgent& agent)
         };
         for (int k = 0; k < 3; ++k) {
             double uv[4];
-            project(t->curveMatrix, t->v[k].x, t->v[k].y, uv);
+            curveProject(t->curveMatrix, t->v[k].x, t->v[k].y, uv);
             const double w = at[k][3];
             node->nblMultiTexCoord4f(0, static_cast<float>(uv[0]), static_cast<float>(uv[1]),
                                      static_cast<float>(uv[2]), static_cast<float>(uv[3]));

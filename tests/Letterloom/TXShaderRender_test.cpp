@@ -11,6 +11,7 @@
 #include <Letterloom/Nodes/NbcTXCurveRender.h>
 #include <Letterloom/TXCoreTextFont.h>
 #include <Letterloom/TXCoreTextGlyph.h>
+#include <Letterloom/TXShaderNBNode.h>
 #include <Letterloom/TXShaderRender.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
@@ -385,10 +386,14 @@ struct Placed {
 };
 const Placed kTitle[] = {{u'S', 40, 170}, {u'g', 560, 170}};
 
-/// FreeType's coverage (0–255) of the title over the frame, y up.
-std::vector<int> freeTypeTitle(TXCoreTextFont& font)
+/// FreeType's coverage (0–255) of DejaVu Sans glyphs at a size over a
+/// frame, y up.
+struct Frame {
+    int width, height;
+};
+std::vector<int> freeTypeGlyphs(TXCoreTextFont& font, const std::vector<Placed>& placed, double size, Frame frame)
 {
-    std::vector<int> coverage(static_cast<std::size_t>(kTitleWidth) * kTitleHeight, 0);
+    std::vector<int> coverage(static_cast<std::size_t>(frame.width) * frame.height, 0);
     const auto [file, index] = textreference::fontFile("DejaVuSans");
     FT_Library library = nullptr;
     EXPECT_EQ(FT_Init_FreeType(&library), 0);
@@ -398,21 +403,25 @@ std::vector<int> freeTypeTitle(TXCoreTextFont& font)
         FT_Done_FreeType(library);
         return coverage;
     }
-    EXPECT_EQ(FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(kTitleSize * 64), 72, 72), 0);
-    for (const Placed& p : kTitle) {
+    EXPECT_EQ(FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72), 0);
+    struct Target {
+        std::vector<int>* coverage;
+        Frame frame;
+    } target{&coverage, frame};
+    for (const Placed& p : placed) {
         EXPECT_EQ(FT_Load_Glyph(face, font.getGlyphForCharacter(p.character), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
                   0);
         FT_Outline_Translate(&face->glyph->outline, p.x * 64, p.y * 64);
         FT_Raster_Params params{};
         params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-        params.clip_box = {0, 0, kTitleWidth, kTitleHeight};
-        params.user = &coverage;
+        params.clip_box = {0, 0, frame.width, frame.height};
+        params.user = &target;
         params.gray_spans = [](int y, int count, const FT_Span* spans, void* user) {
-            auto& c = *static_cast<std::vector<int>*>(user);
+            auto& t = *static_cast<Target*>(user);
             for (int i = 0; i < count; ++i)
                 for (int x = spans[i].x; x < spans[i].x + spans[i].len; ++x)
-                    if (x >= 0 && x < kTitleWidth && y >= 0 && y < kTitleHeight) {
-                        int& v = c[static_cast<std::size_t>(y) * kTitleWidth + x];
+                    if (x >= 0 && x < t.frame.width && y >= 0 && y < t.frame.height) {
+                        int& v = (*t.coverage)[static_cast<std::size_t>(y) * t.frame.width + x];
                         v = std::min(255, v + spans[i].coverage); // the glyphs do not meet
                     }
         };
@@ -453,8 +462,10 @@ std::vector<int> title(const std::vector<std::shared_ptr<TXTextObject>>& glyphs,
 /// Whether a picture matches FreeType's: every pixel off the one-pixel
 /// band around FreeType's edge within 2/255; the band's pixels are FreeType's
 /// partly covered ones and their eight neighbours.
-::testing::AssertionResult matchesFreeType(const std::vector<int>& got, const std::vector<int>& reference)
+::testing::AssertionResult matchesFreeType(const std::vector<int>& got, const std::vector<int>& reference,
+                                           Frame frame = {kTitleWidth, kTitleHeight}, int fills = 50000)
 {
+    const int kTitleWidth = frame.width, kTitleHeight = frame.height; // NOLINT: the frame's
     int worst = 0, worstX = 0, worstY = 0, band = 0, inside = 0;
     auto partial = [&](int x, int y) {
         const int v = reference[static_cast<std::size_t>(y) * kTitleWidth + x];
@@ -481,7 +492,7 @@ std::vector<int> title(const std::vector<std::shared_ptr<TXTextObject>>& glyphs,
                 worstY = y;
             }
         }
-    if (inside < 50000)
+    if (inside < fills)
         return ::testing::AssertionFailure() << "FreeType fills only " << inside << " pixels";
     if (worst <= 2)
         return ::testing::AssertionSuccess() << band << " pixels on the band";
@@ -543,7 +554,9 @@ TEST_F(TXShaderRenderTest, A600PixelTitleDrawnFromItsOutlinesIsFreeTypesOwn)
     std::vector<std::shared_ptr<TXTextObject>> glyphs = words->getTextObjects();
     ASSERT_EQ(glyphs.size(), 2u);
     TXCoreTextFont font(31, "DejaVuSans");
-    const std::vector<int> reference = freeTypeTitle(font);
+    const std::vector<int> reference =
+        freeTypeGlyphs(font, std::vector<Placed>(std::begin(kTitle), std::end(kTitle)), kTitleSize,
+                       Frame{kTitleWidth, kTitleHeight});
 
     std::vector<NBRef<NBNode>> nodes;
     const std::vector<int> gl = title(glyphs, false, &nodes);
@@ -598,6 +611,77 @@ TEST_F(TXShaderRenderTest, A600PixelTitleDrawnFromItsOutlinesIsFreeTypesOwn)
     const std::vector<int> committed = fromBitmap(*golden);
     EXPECT_TRUE(renderersAgree(gl, committed)) << "GL against the golden";
     EXPECT_TRUE(renderersAgree(cpu, committed)) << "CPU against the golden";
+}
+
+// --- The diagnostic node -------------------------------------------------------------------------
+
+TEST_F(TXShaderRenderTest, TheDiagnosticNodeDrawsTheGlyphAndItsTriangulationOnGL)
+{
+    // 'e' at 600 points, its origin at (1000, 450): the probe pixel (1158,
+    // 659) lies in its bowl's frame.
+    TXCoreTextFont font(32, "DejaVuSans");
+    std::unique_ptr<TXCoreTextGlyph> e(
+        static_cast<TXCoreTextGlyph*>(font.createGlyph(font.getGlyphForCharacter(u'e'), u'e')));
+    e->init(0);
+    const Frame frame{1400, 900};
+    const NBRect rect = NBRectMake4i(0, 0, frame.width, frame.height);
+    NBRef<TXShaderNBNode> node = NBMakeRef<TXShaderNBNode>(e.get());
+    node->pixelTransform = scaleAndMove(1.0, 1000, 450);
+    node->inversePixelTransform = scaleAndMove(1.0, -1000, -450);
+    node->glyphScale = 0.6f;
+    node->SetDOD(rect);
+    EXPECT_EQ(node->GetDOD(nullptr, 0, NBRectNull()), rect);
+    EXPECT_EQ(node->SetParameter(3, 1, 2, 3, 4), 0);
+
+    // The tessellation's frame in pixels, two pixels wider on every side:
+    // nothing is drawn beyond it.
+    const double x0 = 1000 + 0.6 * e->boundsX() - 2, y0 = 450 + 0.6 * e->boundsY() - 2;
+    const double x1 = 1000 + 0.6 * (e->boundsX() + e->boundsWidth()) + 2;
+    const double y1 = 450 + 0.6 * (e->boundsY() + e->boundsHeight()) + 2;
+    auto outsideFrame = [&](int x, int y) { return x < x0 || x > x1 || y < y0 || y > y1; };
+
+    // The glyph: opaque where FreeType covers the pixel and its neighbours
+    // fully (the program's ramp spreads a pixel and a half either way).
+    node->showTriangulation = false;
+    const Alpha glyph = renderAlpha(node.get(), rect, false);
+    ASSERT_EQ(glyph.a.size(), static_cast<std::size_t>(frame.width) * frame.height);
+    const std::vector<int> reference = freeTypeGlyphs(font, {{u'e', 1000, 450}}, 600.0, frame);
+    int opaque = 0, notOpaque = 0, stray = 0;
+    for (int y = 2; y < frame.height - 2; ++y)
+        for (int x = 2; x < frame.width - 2; ++x) {
+            bool full = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    full = full && reference[static_cast<std::size_t>(y + dy) * frame.width + x + dx] == 255;
+            if (full) {
+                ++opaque;
+                notOpaque += glyph.at(x, y) < 254.0f / 255.0f;
+            }
+            stray += outsideFrame(x, y) && glyph.at(x, y) > 0.0f;
+        }
+    EXPECT_GT(opaque, 20000);
+    EXPECT_EQ(notOpaque, 0);
+    EXPECT_EQ(stray, 0);
+
+    // The triangulation: faint lines within the frame only, and the
+    // triangles under the probe pixel on standard error.
+    node->showTriangulation = true;
+    node->SetDOD(NBRectMake4i(0, 0, frame.width, frame.height - 1)); // rendered anew
+    ::testing::internal::CaptureStderr();
+    const Alpha lines = renderAlpha(node.get(), NBRectMake4i(0, 0, frame.width, frame.height - 1), false);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(lines.a.empty());
+    int drawn = 0;
+    stray = 0;
+    for (int y = 0; y < frame.height - 1; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (lines.at(x, y) > 0.0f) {
+                ++drawn;
+                stray += outsideFrame(x, y);
+            }
+    EXPECT_GT(drawn, 1000);
+    EXPECT_EQ(stray, 0);
+    EXPECT_NE(printed.find(": [["), std::string::npos) << printed;
 }
 
 } // namespace txshaderrender_test
