@@ -41,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -611,6 +613,41 @@ TEST_F(TXShaderRenderTest, A600PixelTitleDrawnFromItsOutlinesIsFreeTypesOwn)
     const std::vector<int> committed = fromBitmap(*golden);
     EXPECT_TRUE(renderersAgree(gl, committed)) << "GL against the golden";
     EXPECT_TRUE(renderersAgree(cpu, committed)) << "CPU against the golden";
+}
+
+TEST_F(TXShaderRenderTest, RenderThreadsPullOneGlyphAtOnce)
+{
+    // Four threads start together on sources of one glyph: each builds the
+    // same drawing node, whichever of them builds and tessellates the
+    // glyph's outline.
+    std::unique_ptr<TXTextLayout> words = laidOutLayer(u"&", "DejaVuSans", 700.0);
+    const std::shared_ptr<TXTextObject> amp = words->getTextObjects().front();
+    constexpr int kThreads = 4;
+    std::barrier start(kThreads);
+    std::vector<std::size_t> vertices(kThreads, 0);
+    std::vector<TXCoreTextGlyph*> glyphs(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            TXShaderRender render(amp, bestQuality(true));
+            const Matrix m = scaleAndMove(1.0, 20, 20);
+            VxRenderParameters parameters;
+            VxAgent agent(parameters, &m, true);
+            start.arrive_and_wait();
+            const NBRef<NBNode> node = render.getNimbrel(agent);
+            if (auto* g = dynamic_cast<NBGLNode*>(node.get()))
+                for (const NBGLNode::Primitive& p : g->GetPrimitives())
+                    vertices[i] += p.vertices.size();
+            glyphs[i] = render.curveGlyph;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_NE(glyphs[0], nullptr);
+    EXPECT_GT(vertices[0], 100u);
+    for (int i = 1; i < kThreads; ++i) {
+        EXPECT_EQ(glyphs[i], glyphs[0]);
+        EXPECT_EQ(vertices[i], vertices[0]) << "thread " << i;
+    }
 }
 
 // --- The diagnostic node -------------------------------------------------------------------------
