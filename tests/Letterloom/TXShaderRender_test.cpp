@@ -650,6 +650,76 @@ TEST_F(TXShaderRenderTest, RenderThreadsPullOneGlyphAtOnce)
     }
 }
 
+TEST_F(TXShaderRenderTest, AGlyphInPerspectiveKeepsItsOutline)
+{
+    // 'S' at 48 points under a projective map about 15 times larger: each
+    // pixel centre is taken back into the glyph's plane here, by solving
+    // the map, and looked up in FreeType's rendering of the glyph at 1000
+    // pixels an em. Where FreeType's pixels all round that point are full,
+    // the curve source covers the pixel; where they are all empty, it
+    // leaves it clear; on both renderers.
+    Matrix m;
+    m(0, 0) = 15.0, m(0, 1) = 3.0, m(0, 3) = 60.0;
+    m(1, 0) = 1.5, m(1, 1) = 15.0, m(1, 3) = 80.0;
+    m(3, 0) = 0.012, m(3, 1) = 0.006, m(3, 3) = 1.0;
+    TXCoreTextFont font(33, "DejaVuSans");
+    const std::uint16_t id = font.getGlyphForCharacter(u'S');
+    const KWRect<double> box = font.getBoundingRectForGlyph(id, 1000.0);
+    const int fx0 = static_cast<int>(std::floor(box.x)) - 8, fy0 = static_cast<int>(std::floor(box.y)) - 8;
+    const Frame big{static_cast<int>(std::ceil(box.width)) + 16, static_cast<int>(std::ceil(box.height)) + 16};
+    std::vector<int> truth = freeTypeGlyphs(font, {{u'S', -fx0, -fy0}}, 1000.0, big);
+    auto fullOrEmpty = [&](double ux, double uy, int& state) {
+        // state: 1 all full, 0 all empty, −1 mixed, within 4 units.
+        int full = 0, empty = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int x = static_cast<int>(std::floor(ux)) - fx0 + dx, y = static_cast<int>(std::floor(uy)) - fy0 + dy;
+                const int v = x >= 0 && y >= 0 && x < big.width && y < big.height
+                                  ? truth[static_cast<std::size_t>(y) * big.width + x]
+                                  : 0;
+                full += v == 255;
+                empty += v == 0;
+            }
+        state = full == 81 ? 1 : empty == 81 ? 0 : -1;
+    };
+    for (const bool cpu : {true, false}) {
+        TXShaderRender render(glyph, bestQuality(cpu));
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, &m, true);
+        ASSERT_TRUE(render.takesCurvePath(agent));
+        const NBRef<NBNode> node = render.getNimbrel(agent);
+        ASSERT_TRUE(drawnFromOutline(node));
+        const NBRect rect = NBRectMake4i(0, 0, 700, 700);
+        const Alpha a = renderAlpha(node.get(), rect, cpu);
+        ASSERT_FALSE(a.a.empty());
+        int inside = 0, outside = 0, wrong = 0;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 700; ++x) {
+                // Solve m for the plane point (gx, gy) in points at the centre.
+                const double px = x + 0.5, py = y + 0.5;
+                const double a00 = m(0, 0) - px * m(3, 0), a01 = m(0, 1) - px * m(3, 1), b0 = px * m(3, 3) - m(0, 3);
+                const double a10 = m(1, 0) - py * m(3, 0), a11 = m(1, 1) - py * m(3, 1), b1 = py * m(3, 3) - m(1, 3);
+                const double det = a00 * a11 - a01 * a10;
+                const double gx = (b0 * a11 - a01 * b1) / det, gy = (a00 * b1 - b0 * a10) / det;
+                int state = -1;
+                fullOrEmpty(gx * 1000.0 / 48.0, gy * 1000.0 / 48.0, state);
+                if (state < 0)
+                    continue;
+                const float v = a.at(x, y);
+                if (state == 1) {
+                    ++inside;
+                    wrong += v < 253.0f / 255.0f;
+                } else {
+                    ++outside;
+                    wrong += v > 2.0f / 255.0f;
+                }
+            }
+        EXPECT_GT(inside, 20000) << (cpu ? "CPU" : "GL");
+        EXPECT_GT(outside, 20000) << (cpu ? "CPU" : "GL");
+        EXPECT_EQ(wrong, 0) << (cpu ? "CPU" : "GL");
+    }
+}
+
 // --- The diagnostic node -------------------------------------------------------------------------
 
 TEST_F(TXShaderRenderTest, TheDiagnosticNodeDrawsTheGlyphAndItsTriangulationOnGL)
