@@ -256,7 +256,12 @@ NBRef<NBNode> TXShaderRender::getNimbrelShader(VxAgent& agent)
 
     // One primitive of all the triangles: they tile the glyph's frame, so
     // each pixel centre lies in one of them, as when each is its own.
-    node->nblColor4f(color.getRed(), color.getGreen(), color.getBlue(), 1.0f);
+    // Painted as the standard source paints its image: in the attribute's
+    // colour when it colours the glyph, else white for the fill above it.
+    if (colorize)
+        node->nblColor4f(color.getRed(), color.getGreen(), color.getBlue(), 1.0f);
+    else
+        node->nblColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     node->nblBegin(NBGLNode::kTriangles);
     for (const PTTriangle* t : glyph->triangles()) {
         const Shading s = shadingOf(t->kind, t->shadingKind, curveNeighbourAA);

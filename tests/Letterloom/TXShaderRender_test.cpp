@@ -330,6 +330,28 @@ TEST_F(TXShaderRenderTest, TheOutlineDrawsGlyphsOver512Pixels)
     }
 }
 
+TEST_F(TXShaderRenderTest, TrianglesArePaintedInTheColourOnlyWhenTheSourceColours)
+{
+    // As the standard source: its colour (alpha made 1) when it colours the
+    // glyph, white under a fill otherwise.
+    for (const bool colorize : {true, false}) {
+        TXShaderRender render(glyph, bestQuality(false));
+        render.color = KWColor(0.25f, 0.5f, 0.75f, 0.5f, KWColorSpaceCache::linearRec709());
+        render.colorize = colorize;
+        const NBRef<NBNode> node = pull(render, scaleAndMove(scaleForSide(render, 600)));
+        ASSERT_TRUE(drawnFromOutline(node));
+        const auto& primitives = static_cast<NBGLNode*>(node.get())->GetPrimitives();
+        ASSERT_EQ(primitives.size(), 1u);
+        EXPECT_EQ(primitives[0].coordSets, 6);
+        const NBVec4f c = primitives[0].vertices.front().color;
+        const NBVec4f want = colorize ? NBVec4f{0.25f, 0.5f, 0.75f, 1.0f} : NBVec4f{1, 1, 1, 1};
+        EXPECT_EQ(c.x, want.x);
+        EXPECT_EQ(c.y, want.y);
+        EXPECT_EQ(c.z, want.z);
+        EXPECT_EQ(c.w, want.w);
+    }
+}
+
 TEST_F(TXShaderRenderTest, ANodeWithoutTrianglesOnlyClears)
 {
     TXShaderRender render(glyph, bestQuality(false));
