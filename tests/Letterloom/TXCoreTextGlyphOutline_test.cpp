@@ -251,6 +251,33 @@ TEST(TXCoreTextGlyphOutline, ASpaceHasNoPathsAndNoTriangles)
     EXPECT_TRUE(glyph->paths().empty());
 }
 
+TEST(TXCoreTextGlyphOutline, AFailedTessellationIsReportedOnceAndLeavesTheGlyphInvalid)
+{
+    // Paths already there are kept by init, which only tessellates them:
+    // these two defeat the fringe construction in float (the tessellator's
+    // own case), as rounding may in a glyph.
+    TXCoreTextFont font(26, "DejaVuSans");
+    std::unique_ptr<TXCoreTextGlyph> glyph = glyphOf(font, u'x');
+    auto path = [](std::initializer_list<QVQuadraticSegment> segments) {
+        auto* p = new QVQuadraticPath();
+        for (const QVQuadraticSegment& s : segments)
+            p->append(s);
+        return p;
+    };
+    const V2f A(0, 0), B(8.25f, 8), C(-23.9999981f, 24.75f);
+    glyph->addPath(path({QVQuadraticSegment::line(A, B), QVQuadraticSegment::line(B, C), QVQuadraticSegment::line(C, A)}));
+    glyph->addPath(path({QVQuadraticSegment::quadratic({40, 40}, {45, 35}, {50, 40}),
+                         QVQuadraticSegment::line({50, 40}, {45, 45}), QVQuadraticSegment::line({45, 45}, {40, 40})}));
+    ::testing::internal::CaptureStderr();
+    glyph->init(0);
+    glyph->init(0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "tesselation an exception; glyph path invalid: x (DejaVuSans)\n");
+    EXPECT_FALSE(glyph->pathValid.load());
+    EXPECT_TRUE(glyph->triangles().empty()) << "nothing partial to draw";
+    EXPECT_EQ(glyph->paths().size(), 2u);
+}
+
 TEST(TXCoreTextGlyphOutline, TheContainmentToleranceOfKOfTheFirstFont)
 {
     // The font whose ID is 0 tessellates its 'K' with a looser tolerance.
