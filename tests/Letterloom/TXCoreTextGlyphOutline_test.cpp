@@ -26,6 +26,7 @@
 #include <barrier>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -175,6 +176,11 @@ struct Face {
     const char* postScriptName;
     const char* what;
 };
+
+inline void PrintTo(const Face& face, std::ostream* out)
+{
+    *out << face.postScriptName;
+}
 
 class TXCoreTextGlyphOutlineTest : public ::testing::TestWithParam<Face> {};
 
