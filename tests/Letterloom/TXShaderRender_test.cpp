@@ -11,6 +11,7 @@
 #include <Letterloom/Nodes/NbcTXCurveRender.h>
 #include <Letterloom/TXCoreTextFont.h>
 #include <Letterloom/TXCoreTextGlyph.h>
+#include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXShaderNBNode.h>
 #include <Letterloom/TXShaderRender.h>
 #include <Letterloom/TXTextLayout.h>
@@ -18,6 +19,7 @@
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Shapes/QVQuadraticPath.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -350,6 +352,43 @@ TEST_F(TXShaderRenderTest, TrianglesArePaintedInTheColourOnlyWhenTheSourceColour
         EXPECT_EQ(c.z, want.z);
         EXPECT_EQ(c.w, want.w);
     }
+}
+
+TEST_F(TXShaderRenderTest, AGlyphWhoseOutlineFailedIsDrawnFromItsTexture)
+{
+    // The font's glyph for 'Ж', given two paths that defeat the
+    // tessellator before anything builds its outline: the large glyph
+    // says so once and is drawn from its texture instead.
+    std::unique_ptr<TXTextLayout> words = laidOutLayer(u"Ж", "DejaVuSans", 48.0);
+    const std::shared_ptr<TXTextObject> zhe = words->getTextObjects().front();
+    TXGlyphRequest request;
+    TXCoreTextGlyph* g = zhe->getSystemGlyph(kCMTimeZero, &request);
+    ASSERT_NE(g, nullptr);
+    ASSERT_FALSE(g->isInitialized()) << "no other test of this process draws the glyph";
+    auto path = [](std::initializer_list<QVQuadraticSegment> segments) {
+        auto* p = new QVQuadraticPath();
+        for (const QVQuadraticSegment& s : segments)
+            p->append(s);
+        return p;
+    };
+    const KWVector2<float> A(0, 0), B(8.25f, 8), C(-23.9999981f, 24.75f);
+    g->addPath(path({QVQuadraticSegment::line(A, B), QVQuadraticSegment::line(B, C), QVQuadraticSegment::line(C, A)}));
+    g->addPath(path({QVQuadraticSegment::quadratic({40, 40}, {45, 35}, {50, 40}),
+                     QVQuadraticSegment::line({50, 40}, {45, 45}), QVQuadraticSegment::line({45, 45}, {40, 40})}));
+    TXShaderRender render(zhe, bestQuality(false));
+    const Matrix m = scaleAndMove(20.0);
+    VxRenderParameters parameters;
+    VxAgent agent(parameters, &m, true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(render.takesCurvePath(agent));
+    const NBRef<NBNode> node = render.getNimbrel(agent);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(node) << "drawn all the same";
+    EXPECT_FALSE(drawnFromOutline(node));
+    EXPECT_FALSE(g->pathValid.load());
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_NE(printed.find("tesselation an exception; glyph path invalid: "), std::string::npos) << printed;
+    EXPECT_FALSE(render.getNimbrelShader(agent)) << "no node from an invalid outline";
 }
 
 TEST_F(TXShaderRenderTest, ANodeWithoutTrianglesOnlyClears)
