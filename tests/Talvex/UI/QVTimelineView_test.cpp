@@ -684,6 +684,33 @@ TEST_F(TimelineViewTest, WhenTheDisplayScrollsUnderAHeldDragTheDragFollowsTheCon
     EXPECT_EQ(view->selectionRect(), ui::Rect(100, 5, 70, 20));
 }
 
+TEST_F(TimelineViewTest, ARightPressEndsAGestureAsAReleaseWouldAndUndoWaitsForTheEnd)
+{
+    QVSceneNode* a = layer("A", 0, 30);
+    view->roots = {rootOf(a)};
+    press(ui::Point{5, 5});
+    dragTo(ui::Point{20, 15});
+    EXPECT_FALSE(selected(a));
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, ui::Point{20, 15}));
+    EXPECT_EQ(view->moving(), 0u);
+    EXPECT_TRUE(selected(a)); // the box finished
+    EXPECT_EQ(view->finishedRow(), 0);
+    EXPECT_EQ(view->startingRow(), -1);
+
+    struct Next : ui::Responder {
+        int undos = 0;
+        Next() { addCommand("undo:", [this](void*) { ++undos; }); }
+    } next;
+    view->setNextResponder(&next);
+    press(ui::Point{5, 5});
+    EXPECT_TRUE(view->perform("undo:", nullptr));
+    EXPECT_EQ(next.undos, 0);
+    release(ui::Point{5, 5});
+    EXPECT_TRUE(view->perform("undo:", nullptr));
+    EXPECT_EQ(next.undos, 1);
+    view->setNextResponder(nullptr);
+}
+
 // --- Snaps and modifier keys -------------------------------------------------------------------
 
 TEST_F(TimelineViewTest, TheSnapListHoldsTheCurrentTimeZeroAndTheRowsSnapsOnceEach)
