@@ -480,6 +480,14 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
     if (const KWPtr<VxGeode>& geode = builder->get3dGeode()) {
         geode->setIndex(getInstanceID());
         setGeodeProperties(params, state, *geode);
+        // The solids light and shadow themselves in the solid renderer: the
+        // geode that shows them is no lit card, and casts and receives
+        // nothing in the flat renderer's shadow passes (its own pass would
+        // draw the geode again, without end).
+        geode->setLit(false);
+        const KWPtr<VxLightFilter>& filter = geode->getLightFilter();
+        filter->material.castsShadows = false;
+        filter->material.receivesShadows = false;
         geode->doesReflect = true;
         geode->visibleOutsideReflection = true;
     }
