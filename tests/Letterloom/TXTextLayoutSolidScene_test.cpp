@@ -28,7 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <regex>
 #include <string>
+#include <thread>
 
 namespace txsolidscene_test {
 
@@ -176,6 +179,58 @@ TEST_F(TXTextLayoutSolidSceneTest, MaterialsAreMadeOncePerStyleMaterialUnlessSeq
     ASSERT_TRUE(layer->getSequenceChannels().isMaterialEnabled(0));
     const std::string each = build(*layer);
     EXPECT_EQ(count(each, "VxLayeredMaterial"), 20) << each;
+}
+
+/// What a render thread builds of the layer at a time: the layer's own
+/// graph, the way the frame's build asks for it (under the layer's lock).
+std::string buildAt(TXTextLayout& layer, const CMTime& time)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    VxAASettings antialiasing;
+    VxGraphBuilder builder(root, antialiasing);
+    QVRenderParams params;
+    params.setTime(time);
+    params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+    QVRenderGraphState state;
+    state.graphBuilder = &builder;
+    layer.makeRenderGraphOfElements(params, builder, state, false);
+    // The lighting set-up's lights are new nodes each build: their
+    // identifiers are left out.
+    return std::regex_replace(VxGraphBuilder::dump(*builder.worldRoot()), std::regex("light=[0-9]+"), "light=#");
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, TwoRenderThreadsBuildTheSameLayerAtTwoTimes)
+{
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"Solid 3D text");
+    // Bevel sizes and depths that differ between the two times.
+    QV3DExtrusionProperties& p = layer->getStyleList().front()->getExtrusionProperties();
+    const CMTime later = CMTimeMake(1, 1);
+    for (QVChannel* c : {static_cast<QVChannel*>(&p.getFrontSizeChannel().getX()),
+                         static_cast<QVChannel*>(&p.getDepthChannel())}) {
+        c->addKeypointAt(kCMTimeZero);
+        c->addKeypointAt(later);
+        c->setValue(kCMTimeZero, 1.0);
+        c->setValue(later, 6.0);
+    }
+    const std::string alone0 = buildAt(*layer, kCMTimeZero);
+    const std::string alone1 = buildAt(*layer, later);
+    ASSERT_NE(alone0, alone1);
+
+    std::string built0, built1;
+    std::latch start(2);
+    std::thread first([&] {
+        start.arrive_and_wait();
+        built0 = buildAt(*layer, kCMTimeZero);
+    });
+    std::thread second([&] {
+        start.arrive_and_wait();
+        built1 = buildAt(*layer, later);
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(built0, alone0);
+    EXPECT_EQ(built1, alone1);
 }
 
 } // namespace txsolidscene_test
