@@ -79,6 +79,8 @@ struct TSRange;
 struct TXDocumentAttributes;
 class QVLayeredMaterial;
 class QVMaterialStatistics;
+class QVMaterialBase;
+class QVMaterialSubstanceLayer;
 class VxLayeredMaterial;
 struct VxMaterialAlpha;
 class TSLine;
@@ -406,6 +408,29 @@ public:
     /// modelled on this platform: layerType is not kept.
     QVChannelFolder* addNewMaterialLayerToStyle(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material,
                                                 const std::string& layerClass, int layerType);
+    // --- Materials of the styles (TXTextLayoutMaterials.cpp) --------------------------------------
+    //
+    // The material at index i means the same material in every style.
+
+    /// The first material of any style with that identifier, or null.
+    QVMaterialBase* getMaterial(std::uint32_t materialID) const;
+    /// The style of the first run that starts at 0 and is not empty, else
+    /// the last run's (null without runs).
+    const std::shared_ptr<TXTextStyle>& getReferenceStyleForMaterials() const;
+    /// Adds the facets to the material at index in every style; nothing for
+    /// an index past the reference style's materials.
+    void setFacetAssignmentForMaterialAtIndex(std::uint32_t facets, std::uint32_t index);
+    /// Removes every material that serves no facet; true when any went.
+    bool deleteUnusedMaterials();
+    /// Removes the material at index from every style (unregistering it from
+    /// the scene when asked) and its channel sets from the layer and its
+    /// sequence behaviours. std::out_of_range past the end.
+    void deleteMaterialAtIndex(std::uint32_t index, bool unregister);
+    /// The material assignment mode of every style; read from the reference
+    /// style.
+    void setMaterialAssignmentModeValue(std::uint32_t mode);
+    std::uint32_t getMaterialAssignmentModeValue() const;
+
     /// Deletes every layer of the material.
     void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
     /// Unregisters and removes every material of the style.
@@ -1897,6 +1922,17 @@ private:
     /// The glyph planes of one attribute layer of a build.
     std::vector<std::unique_ptr<TXGlyphGroup>> _glyphGroups;
 };
+
+/// The first substance layer, in layer order, of the style's first material
+/// that serves one of the facets (1 front, 2 front edge, 4 side, 8 back
+/// edge, 16 back); null when that material is not layered or has none.
+TX_EXPORT QVMaterialSubstanceLayer* GetTopmostSubstanceLayer(const std::shared_ptr<TXTextStyle>& style,
+                                                            std::uint32_t mask);
+/// A flat face colour becomes the solid colour of the front's plastic or
+/// generic substance.
+TX_EXPORT void Copy2DAppearanceTo3D(const std::shared_ptr<TXTextStyle>& style);
+/// The front substance's solid colour becomes the flat face colour.
+TX_EXPORT void Copy3DAppearanceTo2D(const std::shared_ptr<TXTextStyle>& style);
 
 /// A glyph attribute's image painted for its colour source: a solid colour
 /// that is animated is painted by `NbcTXColor` (the image is cached
