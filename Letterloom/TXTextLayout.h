@@ -80,6 +80,8 @@ struct TXDocumentAttributes;
 class QVLayeredMaterial;
 class QVMaterialStatistics;
 class QVMaterialBase;
+class QVFactoryBase;
+class QVPasteList;
 class QVMaterialSubstanceLayer;
 class VxLayeredMaterial;
 struct VxMaterialAlpha;
@@ -426,6 +428,28 @@ public:
     /// the scene when asked) and its channel sets from the layer and its
     /// sequence behaviours. std::out_of_range past the end.
     void deleteMaterialAtIndex(std::uint32_t index, bool unregister);
+    // --- Drops onto the text ---------------------------------------------------------------------
+    //
+    // Gradients go to the face of the selected text, materials replace one
+    // of the 3D text's, material layers are reordered inside their material;
+    // everything else is the element's.
+
+    /// The operation accepted in *operation (the offered mask AND 1 where
+    /// the text takes the drop itself, 0 for none); a style of another drop
+    /// kind than 1 is refused.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
+                   std::uint32_t* position, std::uint32_t kind) override;
+    /// True, doing nothing.
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a,
+                                 std::uint32_t b) override;
+    /// A material of drop kind 1 dropped on the text becomes every style's
+    /// first material, serving every facet; a gradient of kind 1 becomes
+    /// the face gradient of the selected text (or of the gradient channel it
+    /// is dropped on). True when the drop was handled.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                              std::uint32_t position, std::uint32_t kind, std::uint32_t flags,
+                              const CMTime& time) override;
+
     /// The material assignment mode of every style; read from the reference
     /// style.
     void setMaterialAssignmentModeValue(std::uint32_t mode);

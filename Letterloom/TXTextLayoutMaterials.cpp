@@ -12,7 +12,13 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
+#include <Talvex/CompositorObject/QVStyle.h>
+
 #include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelUint16.h>
 
@@ -170,4 +176,120 @@ std::uint32_t TXTextLayout::getMaterialAssignmentModeValue() const
     return reference ? static_cast<std::uint32_t>(
                            reference->getExtrusionProperties().getAssignmentModeChannel().getValueAsInt(kCMTimeZero))
                      : 0u;
+}
+
+// --- Drops ---------------------------------------------------------------------------------------
+
+namespace {
+
+/// The layered material a channel belongs to, or null.
+QVLayeredMaterial* owningLayeredMaterial(QVChannelBase* channel)
+{
+    return channel ? dynamic_cast<QVLayeredMaterial*>(channel->getObjectManipulator()) : nullptr;
+}
+
+bool isMaterialLayer(QVFactoryBase* source)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(source);
+    return folder && (dynamic_cast<QVMaterialLayerBase*>(folder) ||
+                      dynamic_cast<QVMaterialLayersFolder*>(folder->getParent()));
+}
+
+} // namespace
+
+bool TXTextLayout::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed,
+                             std::uint32_t* operation, std::uint32_t* position, std::uint32_t kind)
+{
+    if (operation)
+        *operation = 0;
+    if (!source)
+        return QVLockingElement::allowDrag(source, target, allowed, operation, position, kind);
+    if (dynamic_cast<QVStyle*>(source) && kind != 1)
+        return false;
+    if (dynamic_cast<QVChannelGradient*>(source) && kind == 1 && target == getRootChannel()) {
+        std::shared_ptr<TXTextStyle> style;
+        if (!_selection.empty())
+            for (const auto& run : _styleRuns)
+                if (run && run->getOffset() == _selection.min() &&
+                    run->getLength() == _selection.max() - _selection.min())
+                    style = run->getStyle();
+        if (!style)
+            style = getStyleAtInsertionPoint(_selection.min());
+        if (style && operation)
+            *operation = allowed & 1u;
+        return operation && *operation != 0;
+    }
+    if (dynamic_cast<QVMaterialBase*>(source) && kind == 1) {
+        if (operation)
+            *operation = allowed & 1u;
+        return operation && *operation != 0;
+    }
+    if (isMaterialLayer(source)) {
+        if (QVLayeredMaterial* material = owningLayeredMaterial(target))
+            return material->allowDrag(source, target, allowed, operation, position, kind);
+        return false;
+    }
+    return QVLockingElement::allowDrag(source, target, allowed, operation, position, kind);
+}
+
+bool TXTextLayout::prepareForDragOperation(QVPasteList*, QVChannelBase*, std::uint32_t, std::uint32_t)
+{
+    return true;
+}
+
+bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                                        std::uint32_t position, std::uint32_t kind, std::uint32_t flags,
+                                        const CMTime& time)
+{
+    auto* material = dynamic_cast<QVMaterialBase*>(source);
+    if (material && kind == 1 && !owningLayeredMaterial(target)) {
+        // The dropped material takes the place of every style's first one.
+        std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+        std::vector<TXSequenceBehavior*> sequences;
+        for (QVBehavior* behavior : getBehaviors())
+            if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+                sequences.push_back(sequence);
+        for (TXSequenceBehavior* sequence : sequences)
+            sequence->removeMaterial(0);
+        if (_sequenceChannels.getNumberOfMaterialFolders() > 0)
+            _sequenceChannels.removeMaterialChannelsAtIndex(0);
+        for (const auto& style : _styleList) {
+            if (!style)
+                continue;
+            QVMaterialBase* first = style->getMaterials().at(0);
+            first->copyMaterial(*material);
+            first->facetAssignmentChannel().setValue(kCMTimeZero, 31.0);
+            style->didSetFacetAssignmentForMaterial(first);
+        }
+        _sequenceChannels.addMaterialChannels(material, 0);
+        for (TXSequenceBehavior* sequence : sequences)
+            sequence->addMaterial(material, 0);
+        return true;
+    }
+    if (auto* gradient = dynamic_cast<QVChannelGradient*>(source); gradient && kind == 1) {
+        if (auto* into = dynamic_cast<QVChannelGradient*>(target)) {
+            if (into != gradient)
+                into->assign(gradient);
+            return true;
+        }
+        const std::uint32_t lo = _selection.min(), hi = _selection.max();
+        std::vector<std::shared_ptr<TXTextStyle>> styles;
+        if (!_selection.empty()) {
+            splitStyleRunsInRange(KWRange{lo, hi - lo});
+            for (const auto& run : _styleRuns)
+                if (run && run->getOffset() < hi && run->getOffset() + run->getLength() > lo)
+                    styles.push_back(run->getStyle());
+        } else if (std::shared_ptr<TXTextStyle> style = getStyleAtInsertionPoint(lo)) {
+            styles.push_back(style);
+        }
+        for (const auto& style : styles) {
+            if (!style)
+                continue;
+            style->getColorSourceChannel(TXTextStyle::kFace).setValue(kCMTimeZero, 1.0);
+            if (QVChannelBase* face = style->getGradientChannel(TXTextStyle::kFace); face && face != gradient)
+                face->assign(gradient);
+        }
+        return true;
+    }
+    return QVLockingElement::performDragOperation(source, target, operation, position, kind, flags, time);
 }

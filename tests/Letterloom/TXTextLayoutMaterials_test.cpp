@@ -14,6 +14,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelUint16.h>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,50 @@ TEST_F(TXTextLayoutMaterialsTest, FacetsAreAddedAndUnusedMaterialsGo)
 
     layer->setMaterialAssignmentModeValue(1);
     EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, DropsOfStylesMaterialsAndGradients)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"AB", "NimbusSans-Bold", 72.0);
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    std::unique_ptr<TXTextLayout> other = laidOutLayer(u"C", "NimbusSans-Bold", 72.0);
+    const std::shared_ptr<TXTextStyle> otherStyle = other->getStyleList().front();
+    std::uint32_t operation = 7, position = 1;
+
+    // A style of drop kind 0 is refused.
+    EXPECT_FALSE(layer->allowDrag(otherStyle.get(), layer->getRootChannel(), 3, &operation, &position, 0));
+    EXPECT_EQ(operation, 0u);
+    // A material of kind 1 is taken with operation 1 wherever it lands.
+    QVMaterialBase* dropped =
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Dropped"), QVChannelBase::nextID());
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_TRUE(layer->allowDrag(dropped, layer->getRootChannel(), 3, &operation, &position, 1));
+    EXPECT_EQ(operation, 1u);
+    EXPECT_FALSE(layer->allowDrag(dropped, layer->getRootChannel(), 2, &operation, &position, 1));
+    EXPECT_EQ(operation, 0u);
+
+    // Dropped on the text it becomes the first material, serving every facet.
+    QVMaterialBase* first = style->getMaterials().front();
+    const std::uint32_t firstID = first->getObjectID();
+    first->facetAssignmentChannel().setValue(kCMTimeZero, 1.0);
+    dropped->presetChannel().setValue(kCMTimeZero, 5.0);
+    EXPECT_TRUE(layer->performDragOperation(dropped, layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
+    ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+    EXPECT_EQ(style->getMaterials().front()->getObjectID(), firstID);
+    EXPECT_EQ(style->getMaterials().front()->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 31);
+    EXPECT_DOUBLE_EQ(style->getMaterials().front()->presetChannel().getValueAsDouble(kCMTimeZero), 5.0);
+    delete dropped;
+
+    // A gradient dropped on the face gradient itself is copied, the colour
+    // source stays.
+    QVChannelBase* gradient = otherStyle->getGradientChannel(TXTextStyle::kFace);
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_TRUE(layer->performDragOperation(gradient, style->getGradientChannel(TXTextStyle::kFace), 1, 1, 1, 0,
+                                            kCMTimeZero));
+    EXPECT_EQ(style->getColorSourceChannel(TXTextStyle::kFace).getValueAsInt(kCMTimeZero), 0);
+    // On the text it gives the face its gradient.
+    EXPECT_TRUE(layer->performDragOperation(gradient, layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(style->getColorSourceChannel(TXTextStyle::kFace).getValueAsInt(kCMTimeZero), 1);
 }
 
 } // namespace txtextlayoutmaterials_test
