@@ -79,6 +79,10 @@ struct TSRange;
 struct TXDocumentAttributes;
 class QVLayeredMaterial;
 class QVMaterialStatistics;
+class QVMaterialBase;
+class QVFactoryBase;
+class QVPasteList;
+class QVMaterialSubstanceLayer;
 class VxLayeredMaterial;
 struct VxMaterialAlpha;
 class TSLine;
@@ -406,6 +410,51 @@ public:
     /// modelled on this platform: layerType is not kept.
     QVChannelFolder* addNewMaterialLayerToStyle(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material,
                                                 const std::string& layerClass, int layerType);
+    // --- Materials of the styles (TXTextLayoutMaterials.cpp) --------------------------------------
+    //
+    // The material at index i means the same material in every style.
+
+    /// The first material of any style with that identifier, or null.
+    QVMaterialBase* getMaterial(std::uint32_t materialID) const;
+    /// The style of the first run that starts at 0 and is not empty, else
+    /// the last run's (null without runs).
+    const std::shared_ptr<TXTextStyle>& getReferenceStyleForMaterials() const;
+    /// Adds the facets to the material at index in every style; nothing for
+    /// an index past the reference style's materials.
+    void setFacetAssignmentForMaterialAtIndex(std::uint32_t facets, std::uint32_t index);
+    /// Removes every material that serves no facet; true when any went.
+    bool deleteUnusedMaterials();
+    /// Removes the material at index from every style (unregistering it from
+    /// the scene when asked) and its channel sets from the layer and its
+    /// sequence behaviours. std::out_of_range past the end.
+    void deleteMaterialAtIndex(std::uint32_t index, bool unregister);
+    // --- Drops onto the text ---------------------------------------------------------------------
+    //
+    // Gradients go to the face of the selected text, materials replace one
+    // of the 3D text's, material layers are reordered inside their material;
+    // everything else is the element's.
+
+    /// The operation accepted in *operation (the offered mask AND 1 where
+    /// the text takes the drop itself, 0 for none); a style of another drop
+    /// kind than 1 is refused.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
+                   std::uint32_t* position, std::uint32_t kind) override;
+    /// True, doing nothing.
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a,
+                                 std::uint32_t b) override;
+    /// A material of drop kind 1 dropped on the text becomes every style's
+    /// first material, serving every facet; a gradient of kind 1 becomes
+    /// the face gradient of the selected text (or of the gradient channel it
+    /// is dropped on). True when the drop was handled.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                              std::uint32_t position, std::uint32_t kind, std::uint32_t flags,
+                              const CMTime& time) override;
+
+    /// The material assignment mode of every style; read from the reference
+    /// style.
+    void setMaterialAssignmentModeValue(std::uint32_t mode);
+    std::uint32_t getMaterialAssignmentModeValue() const;
+
     /// Deletes every layer of the material.
     void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
     /// Unregisters and removes every material of the style.
@@ -1897,6 +1946,17 @@ private:
     /// The glyph planes of one attribute layer of a build.
     std::vector<std::unique_ptr<TXGlyphGroup>> _glyphGroups;
 };
+
+/// The first substance layer, in layer order, of the style's first material
+/// that serves one of the facets (1 front, 2 front edge, 4 side, 8 back
+/// edge, 16 back); null when that material is not layered or has none.
+TX_EXPORT QVMaterialSubstanceLayer* GetTopmostSubstanceLayer(const std::shared_ptr<TXTextStyle>& style,
+                                                            std::uint32_t mask);
+/// A flat face colour becomes the solid colour of the front's plastic or
+/// generic substance.
+TX_EXPORT void Copy2DAppearanceTo3D(const std::shared_ptr<TXTextStyle>& style);
+/// The front substance's solid colour becomes the flat face colour.
+TX_EXPORT void Copy3DAppearanceTo2D(const std::shared_ptr<TXTextStyle>& style);
 
 /// A glyph attribute's image painted for its colour source: a solid colour
 /// that is animated is painted by `NbcTXColor` (the image is cached

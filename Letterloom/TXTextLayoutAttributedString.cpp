@@ -756,6 +756,8 @@ QVChannelFolder* TXTextLayout::addNewMaterialLayerToStyle(const std::shared_ptr<
         delete made;
         return nullptr;
     }
+    if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer))
+        substance->makeShadingChannels();
     material->appendLayer(layer);
     return layer;
 }

@@ -371,8 +371,17 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
         }
     }
 
-    if (is3D())
-        noteNotDrawn("3D text (it is drawn flat)");
+    if (is3D()) {
+        // Extruded text: the layer group holds the solid scene.
+        beginGlyphScaleMap();
+        builder.addGroupAndMakeCurrent(group);
+        buildSolidScene(params, &builder, state);
+        builder.endInsertingIntoGroup();
+        endGlyphScaleMap();
+        _glyphTransforms.reset();
+        clearFontCache();
+        return;
+    }
     const int compositeOrder = builder.getAndIncrementCompositeOrder();
     group->compositeOrder = compositeOrder;
     unsigned counter = 1;

@@ -454,10 +454,18 @@ void TXTextLayout::setStyle(const std::shared_ptr<TXTextStyle>& style, bool* rep
         s->copyStyle(*style);
 }
 
-void TXTextLayout::didToggleIs3D(bool on, bool)
+void TXTextLayout::didToggleIs3D(bool on, bool copyAppearance)
 {
     // The glow and drop-shadow folders and the lighting channels follow the
-    // 3D state once styles carry them.
-    for (const auto& style : _styleList)
+    // 3D state once styles carry them; with copyAppearance the flat face
+    // colour and the front substance's colour follow each other.
+    for (const auto& style : _styleList) {
         style->set3D(on);
+        if (copyAppearance) {
+            if (on)
+                Copy2DAppearanceTo3D(style);
+            else
+                Copy3DAppearanceTo2D(style);
+        }
+    }
 }

@@ -18,4 +18,12 @@ public:
     const char* className() const override;
 
     std::int32_t renderMode = 0;
+    /// The shadow options of the solids in the group: whether they cast and
+    /// receive shadows, and whether only their shadows show.
+    bool castShadows = false;
+    bool receiveShadows = false;
+    bool shadowsOnly = false;
+    /// Whether the group's solids are lit by its lights (an unlit group
+    /// holds one white ambient light).
+    bool lit = true;
 };

@@ -107,6 +107,13 @@ public:
     QVChannel2D& getFrontSizeChannel() const { return *_frontSize; }
     QVChannelEnum& getBackProfileChannel() const { return *_backProfile; }
     QVChannel2D& getBackSizeChannel() const { return *_backSize; }
+    QVChannelEnum& getCornerStyleChannel() const { return *_cornerStyle; }
+    QVChannelFolder& getLightingFolder() const { return *_lightingFolder; }
+    QVChannelEnum& getLightingStyleChannel() const { return *_lightingStyle; }
+    QVChannelPercent& getLightingIntensityChannel() const { return *_lightingIntensity; }
+    QVChannelFolder& getSelfShadowsFolder() const { return *_selfShadowsFolder; }
+    QVChannelPercent& getSelfShadowsOpacityChannel() const { return *_selfShadowsOpacity; }
+    QVChannelDouble& getSelfShadowsSoftnessChannel() const { return *_selfShadowsSoftness; }
     QVChannelEnum& getEnvironmentMapSelectionChannel() const { return *_mapSelection; }
     QVChannelFolder& getEnvironmentFolder() const { return *_environmentFolder; }
     QVChannelEnum& getAssignmentModeChannel() const { return *_assignmentMode; }

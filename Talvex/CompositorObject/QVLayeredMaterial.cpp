@@ -10,6 +10,11 @@
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/VxMaterial.h>
 
 #include <paramlink/QVChannelEnum.h>
@@ -151,8 +156,44 @@ QVLayeredMaterialSequenceFolder* QVLayeredMaterial::makeSequenceChannelFolder(QV
 
 bool QVLayeredMaterial::shouldRenumberChannel(QVChannelBase*) { return false; }
 
-KWPtr<VxMaterial> QVLayeredMaterial::makeVxMaterial(const QVRenderParams&, const QVRenderGraphState&,
-                                                    const QVMaterialConstructionInfo&, QVMaterialStatistics&) const
+KWPtr<VxMaterial> QVLayeredMaterial::makeVxMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                    const QVMaterialConstructionInfo& info,
+                                                    QVMaterialStatistics& statistics) const
 {
-    return KWPtr<VxMaterial>();
+    KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+    material->workingColorSpace = static_cast<int>(params.getWorkingGamut());
+    material->setAlpha(info.alpha);
+    material->useShadows = info.receivesShadows;
+
+    // From the topmost enabled layer that hides the ones below (index 0 is
+    // the top of the stack), else from the bottom, up to the top.
+    const std::size_t count = getNumberOfLayers();
+    std::size_t start = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* layer = dynamic_cast<const QVMaterialLayerBase*>(getLayer(i));
+        if (layer && layer->isEnabled() && layer->blocksMaterialsBelow()) {
+            start = i + 1;
+            break;
+        }
+    }
+    QVMaterialLayerBase::LayeredMaterialInfo request;
+    request.layeredMaterial = material;
+    request.renderParams = &params;
+    request.graphState = &state;
+    request.construction = &info;
+    request.textureScale = QVMaterialLayerBase::calcTextureScale(params);
+    request.statistics = &statistics;
+    for (std::size_t i = start; i-- > 0;) {
+        const auto* layer = dynamic_cast<const QVMaterialLayerBase*>(getLayer(i));
+        if (layer && layer->isEnabled())
+            layer->appendLayersToLayeredMaterial(request);
+    }
+    // A material without a shading layer shows as the default substance:
+    // a light grey plastic.
+    if (request.layersAppended == 0) {
+        QVMaterialSubstanceLayer plain(nullptr, KWString("Material Substance Layer"), 0);
+        plain.makeShadingChannels();
+        plain.appendLayersToLayeredMaterial(request);
+    }
+    return KWPtr<VxMaterial>(material);
 }

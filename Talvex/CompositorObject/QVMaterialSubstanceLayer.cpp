@@ -1,6 +1,54 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+
+namespace {
+
+// Renderer layer sources of a substance layer's diffuse and highlight parts.
+constexpr std::intptr_t kSubstanceDiffuseSource = 8;
+constexpr std::intptr_t kSubstanceSpecularSource = 9;
+constexpr std::int32_t kSubstanceOverDiffuse =
+    static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor);
+
+double substanceValue(const QVChannelBase* channel, const CMTime& time, double fallback, double arg = 0.0)
+{
+    auto* c = dynamic_cast<const QVChannel*>(channel);
+    return c ? c->getValueAsDouble(time, arg) : fallback;
+}
+
+/// The per-glyph sequence channel of the layer's folder in the request,
+/// when it and its folder are on.
+const QVChannel* substanceSequence(const QVMaterialLayerBase::LayeredMaterialInfo& info, std::uint32_t layerID,
+                                   std::uint32_t offset)
+{
+    const QVMaterialConstructionInfo* c = info.construction;
+    if (!c || !c->sequenceFolder)
+        return nullptr;
+    auto* folder = dynamic_cast<const QVChannelFolder*>(
+        const_cast<QVChannelFolder*>(c->sequenceFolder)->getChildWithID(layerID));
+    if (!folder || !folder->isEnabled())
+        return nullptr;
+    auto* channel = dynamic_cast<const QVChannel*>(const_cast<QVChannelFolder*>(folder)->getChildWithID(offset));
+    return channel && channel->isEnabled() ? channel : nullptr;
+}
+
+} // namespace
 
 QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVMaterialLayerBase(factory, name, id)
@@ -19,46 +67,77 @@ QVChannelBase* QVMaterialSubstanceLayer::clone() const
     return new QVMaterialSubstanceLayer(*this, nullptr);
 }
 
-void QVMaterialSubstanceLayer::makeShadingChannels() {}
+void QVMaterialSubstanceLayer::makeShadingChannels()
+{
+    if (!getChildWithID(kLayerTypeID))
+        new QVChannelEnum(kPlastic, QVLocalizedString("Material Substance Selection Enum"),
+                          QVLocalizedString("Material Layer Type"), this, kLayerTypeID, 0);
+    if (!getChildWithID(kGenericSelectionID))
+        new QVChannelEnum(0, QVLocalizedString("Material Generic Selection Enum"),
+                          QVLocalizedString("Material Generic Selection"), this, kGenericSelectionID, 0);
+    if (!getChildWithID(kPlasticColorTypeID))
+        new QVChannelEnum(0, QVLocalizedString("Material Plastic Color Type Enum"),
+                          QVLocalizedString("Plastic Color Type Label"), this, kPlasticColorTypeID, 0);
+    if (!getChildWithID(kColorID)) {
+        auto* color = new QVChannelColorNoAlpha(QVLocalizedString("Material Plastic Color"), this, kColorID, 0);
+        color->setColor(kCMTimeZero, KWColor(0.8f, 0.8f, 0.8f, 1.0f, KWColorSpaceCache::sRGB()));
+    }
+    if (!getChildWithID(kGenericAlphaID))
+        new QVChannelPercent(1.0, QVLocalizedString("Material Generic Alpha"), this, kGenericAlphaID, 0);
+}
 
 std::int32_t QVMaterialSubstanceLayer::getSubstanceType() const
 {
-    return kPlastic;
+    return static_cast<std::int32_t>(substanceValue(getChildWithID(kLayerTypeID), kCMTimeZero, kPlastic) + 0.5);
 }
 
-void QVMaterialSubstanceLayer::setSubstanceType(std::int32_t) {}
+void QVMaterialSubstanceLayer::setSubstanceType(std::int32_t type)
+{
+    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kLayerTypeID)))
+        c->setValue(kCMTimeZero, static_cast<double>(type));
+}
 
 std::uint32_t QVMaterialSubstanceLayer::getGenericColorType() const
 {
-    return 0;
+    return static_cast<std::uint32_t>(substanceValue(getChildWithID(kGenericSelectionID), kCMTimeZero, 0.0) + 0.5);
 }
 
 std::uint32_t QVMaterialSubstanceLayer::getPlasticColorType() const
 {
-    return 0;
+    return static_cast<std::uint32_t>(substanceValue(getChildWithID(kPlasticColorTypeID), kCMTimeZero, 0.0) + 0.5);
 }
 
-void QVMaterialSubstanceLayer::setPlasticColorType(std::uint32_t) {}
+void QVMaterialSubstanceLayer::setPlasticColorType(std::uint32_t type)
+{
+    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kPlasticColorTypeID)))
+        c->setValue(kCMTimeZero, static_cast<double>(type));
+}
 
-void QVMaterialSubstanceLayer::setGenericColorType(std::uint32_t) {}
+void QVMaterialSubstanceLayer::setGenericColorType(std::uint32_t type)
+{
+    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kGenericSelectionID)))
+        c->setValue(kCMTimeZero, static_cast<double>(type));
+}
 
 QVChannelBase* QVMaterialSubstanceLayer::colorChannel() const
 {
-    return nullptr;
+    return getChildWithID(kColorID);
 }
 
 QVChannelBase* QVMaterialSubstanceLayer::alphaChannel() const
 {
-    return nullptr;
+    return getChildWithID(kGenericAlphaID);
 }
 
 QVChannelBase* QVMaterialSubstanceLayer::brightnessChannel() const
 {
-    return nullptr;
+    return getChildWithID(kGenericBrightnessID);
 }
 
-KWColor QVMaterialSubstanceLayer::getColor(const CMTime&) const
+KWColor QVMaterialSubstanceLayer::getColor(const CMTime& time) const
 {
+    if (auto* color = dynamic_cast<const QVChannelColorNoAlpha*>(colorChannel()))
+        return color->getColor(time);
     return KWColor(0.8f, 0.8f, 0.8f, 1.0f, KWColorSpaceCache::sRGB());
 }
 
@@ -72,7 +151,58 @@ double QVMaterialSubstanceLayer::getSpecularIntensity() const
     return 1.0;
 }
 
-void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo&) const {}
+void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const
+{
+    VxLayeredMaterial* material = info.layeredMaterial.get();
+    if (!material)
+        throw KWNullPointerException();
+    const std::int32_t type = getSubstanceType();
+    if (type == kNone || type > kGeneric)
+        return;
+    const CMTime time = info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
+    const double glyph = info.construction ? info.construction->sequenceArgument : 0.0;
+
+    // The colour: the layer's, or the glyph's sequence colour.
+    KWColor color = getColor(time);
+    if (const QVChannel* sequence = substanceSequence(info, getID(), 1))
+        if (auto* c = dynamic_cast<const QVChannelColorNoAlpha*>(sequence))
+            color = c->getColor(time);
+    float r = color.getRed(), g = color.getGreen(), b = color.getBlue(), a = 1.0f;
+    if (info.renderParams && info.renderParams->getWorkingColorSpace() && color.getColorSpace())
+        color.getRGBA(info.renderParams->getWorkingColorSpace(), r, g, b, a);
+    double alpha = substanceValue(alphaChannel(), time, 1.0);
+    if (const QVChannel* sequence = substanceSequence(info, getID(), 2))
+        alpha *= sequence->getValueAsDouble(time, glyph);
+    double lights = 1.0;
+    if (auto* brightness = dynamic_cast<QVChannelFolder*>(brightnessChannel()))
+        lights = substanceValue(brightness->getChild(0), time, 1.0);
+
+    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(kSubstanceDiffuseSource));
+    diffuse->setBlendMode(kSubstanceOverDiffuse);
+    material->appendLayer(diffuse);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(material, diffuse);
+    material->addUniformValue(u.color, r, g, b, 1.0);
+    material->addUniformValue(u.diffuseAlpha, alpha);
+    material->addUniformValue(u.diffuseIntensity, lights);
+    ++info.layersAppended;
+    if (type == kGeneric || type == kFlat)
+        return;
+
+    // The kinds of surface with a highlight of their own.
+    KWPtr<SpecularMaterialLayer> specular(new SpecularMaterialLayer(kSubstanceSpecularSource));
+    specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    specular->specularModel = SpecularMaterialLayer::BlinnPhong;
+    specular->colorModel = VxMaterialLayer::Solid;
+    specular->colorOperator =
+        KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(specular.get()));
+    material->appendLayer(specular);
+    const VxMaterialLayerUniform& s = *VxMaterialLayerUniform::get(material, specular);
+    material->addUniformValue(s.color, 1.0, 1.0, 1.0, 1.0);
+    material->addUniformValue(s.shininess, getSpecularShininess());
+    material->addUniformValue(s.specularIntensity, getSpecularIntensity() * 0.5);
+    material->addUniformValue(s.diffuseAlpha, 0.0);
+    ++info.layersAppended;
+}
 
 bool QVMaterialSubstanceLayer::blocksMaterialsBelow() const
 {

@@ -1,0 +1,236 @@
+// The solid scene of 3D text: bevel sizes of the profile cases, which
+// glyphs get records, the lights of the group, and how often renderer
+// materials are made.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXSolidScene.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace txsolidscene_test {
+
+/// How often `what` begins a line of the dump (after its indent).
+int count(const std::string& dump, const std::string& what)
+{
+    int n = 0;
+    std::size_t at = 0;
+    while ((at = dump.find(what, at)) != std::string::npos) {
+        const std::size_t lineStart = dump.rfind('\n', at);
+        const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+        if (dump.find_first_not_of(' ', from) == at)
+            ++n;
+        at += what.size();
+    }
+    return n;
+}
+
+class TXTextLayoutSolidSceneTest : public txtest::TextLayerFixture {
+protected:
+    static std::unique_ptr<TXTextLayout> solidLayer(const char16_t* text)
+    {
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(text, "NimbusSans-Bold", 72.0);
+        layer->didToggleIs3D(true, false);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+
+    /// The dump of the 3D scene that the layer's solid scene puts into a
+    /// fresh builder (the solid renderer's scene below the geode showing it).
+    static std::string build(TXTextLayout& layer, bool lighting = true)
+    {
+        VxGraphBuilder::reserveAutomaticCompositeOrders();
+        KWPtr<VxGroup> root(new VxGroup());
+        VxAASettings antialiasing;
+        VxGraphBuilder builder(root, antialiasing);
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        params.setShowLighting(lighting);
+        params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        layer.buildSolidScene(params, &builder, state);
+        const std::string all = VxGraphBuilder::dump(*builder.worldRoot());
+        const std::size_t scene = all.find("VxSolidRendererImageSource");
+        EXPECT_NE(scene, std::string::npos) << all;
+        return scene == std::string::npos ? std::string() : all.substr(scene);
+    }
+};
+
+struct BevelCase {
+    const char* name;
+    int front, back;
+    bool frontSequenceOn;
+    double frontWidth, frontDepth, backWidth, backDepth;
+};
+
+TEST_F(TXTextLayoutSolidSceneTest, BevelSizesFollowTheProfiles)
+{
+    // The style's sizes: front (3, 2), back (5, 4); a switched-on front
+    // sequence channel adds 1 to the width of every glyph.
+    const BevelCase cases[] = {
+        {"square front: nothing, whatever the size", 0, 3, false, 0, 0, 5, 4},
+        {"back 0 follows the front", 2, 0, false, 3, 2, 3, 2},
+        {"back 2 is square", 2, 2, false, 3, 2, 0, 0},
+        {"own back size", 1, 3, false, 3, 2, 5, 4},
+        {"the sequence channel on: the style's size through its nodes", 2, 2, true, 3, 2, 0, 0},
+        {"square front with the sequence on: still nothing", 0, 2, true, 0, 0, 0, 0},
+    };
+    for (const BevelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TXTextLayout> layer = solidLayer(u"A");
+        QV3DExtrusionProperties& p = layer->getStyleList().front()->getExtrusionProperties();
+        p.getFrontProfileChannel().setInitialValue(c.front);
+        p.getBackProfileChannel().setInitialValue(c.back);
+        p.getFrontSizeChannel().getX().setInitialValue(3.0);
+        p.getFrontSizeChannel().getY().setInitialValue(2.0);
+        p.getBackSizeChannel().getX().setInitialValue(5.0);
+        p.getBackSizeChannel().getY().setInitialValue(4.0);
+        TXSequenceChannels& channels = layer->getSequenceChannels();
+        auto* pair = dynamic_cast<QVChannel2D*>(channels.get3DFolder().getChildWithID(TXSequenceChannels::kFrontEdgeSizeID));
+        ASSERT_NE(pair, nullptr);
+        if (c.frontSequenceOn) {
+            channels.get3DFolder().enable(true, false);
+            pair->enable(true, false);
+            pair->getX().enable(true, false);
+            pair->getX().setInitialValue(1.0);
+        }
+        const double storedX = pair->getX().getValueAsDouble(kCMTimeZero);
+        double fw = -1, fd = -1, bw = -1, bd = -1;
+        getBevelSize(&fw, &fd, 0, p, 0, channels, kCMTimeZero);
+        getBevelSize(&bw, &bd, 1, p, 0, channels, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(fw, c.frontWidth);
+        EXPECT_DOUBLE_EQ(fd, c.frontDepth);
+        EXPECT_DOUBLE_EQ(bw, c.backWidth);
+        EXPECT_DOUBLE_EQ(bd, c.backDepth);
+        // Nothing is written into the sequence channel.
+        EXPECT_DOUBLE_EQ(pair->getX().getValueAsDouble(kCMTimeZero), storedX);
+    }
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, AGlyphOfOpacityZeroAddsNoRecord)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB");
+    const std::string both = build(*layer);
+    const int groupsWithBoth = count(both, "VxGroup");
+    layer->getTextObjects()[1]->opacity = 0.0;
+    const std::string one = build(*layer);
+    // The glyph's group and the group of its meshes are gone.
+    EXPECT_EQ(count(one, "VxGroup"), groupsWithBoth - 2) << one;
+    EXPECT_LT(count(one, "VxPolyMesh"), count(both, "VxPolyMesh"));
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, WithoutLightingTheGroupHoldsOneWhiteAmbientLight)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"A");
+    layer->getStyleList().front()->getExtrusionProperties().getLightingStyleChannel().setInitialValue(2);
+    const std::string lit = build(*layer, true);
+    const std::string unlit = build(*layer, false);
+    EXPECT_EQ(count(lit, "VxLight"), 4) << lit; // lighting style 2 has four lights
+    EXPECT_EQ(count(unlit, "VxLight"), 1) << unlit;
+    EXPECT_NE(unlit.find("type=0"), std::string::npos) << unlit;
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, MaterialsAreMadeOncePerStyleMaterialUnlessSequenced)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"ABCDEFGHIJ");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    // A second material beside the style's default one.
+    QVMaterialBase* second =
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Second"), QVChannelBase::nextID());
+    ASSERT_NE(second, nullptr);
+    style->addMaterial(second);
+    ASSERT_EQ(style->getNumberOfMaterials(), 2u);
+    layer->getSequenceChannels().addMaterialChannels(style->getMaterials()[0], 0);
+    layer->getSequenceChannels().addMaterialChannels(second, 1);
+
+    const std::string once = build(*layer);
+    EXPECT_EQ(count(once, "VxLayeredMaterial"), 2) << once;
+
+    // With the first material sequenced every glyph makes both anew.
+    QVChannelFolder* folder = layer->getSequenceChannels().materialSequenceFolder(0);
+    ASSERT_NE(folder, nullptr);
+    folder->enable(true, false);
+    ASSERT_TRUE(layer->getSequenceChannels().isMaterialEnabled(0));
+    const std::string each = build(*layer);
+    EXPECT_EQ(count(each, "VxLayeredMaterial"), 20) << each;
+}
+
+/// What a render thread builds of the layer at a time: the layer's own
+/// graph, the way the frame's build asks for it (under the layer's lock).
+std::string buildAt(TXTextLayout& layer, const CMTime& time)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    VxAASettings antialiasing;
+    VxGraphBuilder builder(root, antialiasing);
+    QVRenderParams params;
+    params.setTime(time);
+    params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+    QVRenderGraphState state;
+    state.graphBuilder = &builder;
+    layer.makeRenderGraphOfElements(params, builder, state, false);
+    // The lighting set-up's lights are new nodes each build: their
+    // identifiers are left out.
+    return std::regex_replace(VxGraphBuilder::dump(*builder.worldRoot()), std::regex("light=[0-9]+"), "light=#");
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, TwoRenderThreadsBuildTheSameLayerAtTwoTimes)
+{
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"Solid 3D text");
+    // Bevel sizes and depths that differ between the two times.
+    QV3DExtrusionProperties& p = layer->getStyleList().front()->getExtrusionProperties();
+    const CMTime later = CMTimeMake(1, 1);
+    for (QVChannel* c : {static_cast<QVChannel*>(&p.getFrontSizeChannel().getX()),
+                         static_cast<QVChannel*>(&p.getDepthChannel())}) {
+        c->addKeypointAt(kCMTimeZero);
+        c->addKeypointAt(later);
+        c->setValue(kCMTimeZero, 1.0);
+        c->setValue(later, 6.0);
+    }
+    const std::string alone0 = buildAt(*layer, kCMTimeZero);
+    const std::string alone1 = buildAt(*layer, later);
+    ASSERT_NE(alone0, alone1);
+
+    std::string built0, built1;
+    std::latch start(2);
+    std::thread first([&] {
+        start.arrive_and_wait();
+        built0 = buildAt(*layer, kCMTimeZero);
+    });
+    std::thread second([&] {
+        start.arrive_and_wait();
+        built1 = buildAt(*layer, later);
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(built0, alone0);
+    EXPECT_EQ(built1, alone1);
+}
+
+} // namespace txsolidscene_test
