@@ -1,0 +1,499 @@
+#include <Talvex/UI/QVTimelineModule.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
+
+#include <runtime/NotificationCenter.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+/// The rows' zoom presets of the layer-list size pop-up, in item order.
+constexpr double kVerticalZoomPresets[4] = {1.0, 14.0 / 9.0, 35.0 / 18.0, 20.0 / 9.0};
+
+void setButtonImage(WGSegmentedControl& control, int index, const char* name)
+{
+    WGSegmentedControl::Segment& s = control.segment(index);
+    s.imageName = name;
+    s.image = KWImageForResource(name);
+    s.imageScaling = 0;
+    control.setNeedsDisplay();
+}
+
+std::shared_ptr<WGSegmentedControl> oneButton(const char* image, double width = 24)
+{
+    auto control = std::make_shared<WGSegmentedControl>(1);
+    control->setTrackingMode(WGSegmentedControl::kSelectAny);
+    control->setBordered(false);
+    control->segment(0).width = width;
+    setButtonImage(*control, 0, image);
+    return control;
+}
+
+std::string formatFlag(bool on)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d", on ? 1 : 0);
+    return text;
+}
+} // namespace
+
+QVTimelineModule::QVTimelineModule()
+    : QVProViewModule("QVTimeline", "Timeline"), _ownState(std::make_unique<QVTimelineState>())
+{
+}
+
+QVTimelineModule::~QVTimelineModule() = default;
+
+QVTimelineState& QVTimelineModule::timelineState() const { return _timelineState ? *_timelineState : *_ownState; }
+
+// --- The module's view -----------------------------------------------------
+
+std::shared_ptr<ui::View> QVTimelineModule::makeView()
+{
+    auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    view->layout = [this] { layoutSubmodules(); };
+
+    _timelineButtonView = std::make_shared<QVModuleFillView>(ui::Color::rgb(44 / 255.0, 44 / 255.0, 44 / 255.0));
+    _rightSplitHeader = std::make_shared<QVModuleFillView>(ui::Color::rgb(44 / 255.0, 44 / 255.0, 44 / 255.0));
+    view->addSubview(_timelineButtonView);
+    view->addSubview(_rightSplitHeader);
+
+    // The button row: layer-list filters, fit, snapping, keyframes.
+    _layerListTools = std::make_shared<WGSegmentedControl>(3);
+    _layerListTools->setTrackingMode(WGSegmentedControl::kSelectAny);
+    _layerListTools->setBordered(false);
+    const char* filters[3] = {"M_General_ShowMasks", "M_General_ShowBehaviors", "M_General_ShowFilters"};
+    for (int i = 0; i < 3; ++i) {
+        _layerListTools->segment(i).width = 24;
+        setButtonImage(*_layerListTools, i, filters[i]);
+    }
+    _layerListTools->setAction([this](WGSegmentedControl& c) { modifierTypesTargetAction(c); });
+    _resetRangeButton = oneButton("M_Timeline_FitTimelineHorizontally");
+    _resetRangeButton->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _snappingControl = oneButton("M_Timeline_Snapping");
+    _snappingControl->setAction([this](WGSegmentedControl&) { toggleSnapping(); });
+    _showKeyframes = oneButton("M_Timeline_ShowTimelineKeyframes");
+    _showKeyframes->setAction([this](WGSegmentedControl&) { toggleShowKeyframes(); });
+    for (const auto& c : {_layerListTools, _resetRangeButton, _snappingControl, _showKeyframes})
+        _timelineButtonView->addSubview(c);
+
+    // Layer lists | timelines, each side a stack of two.
+    _verticalSplit = std::make_shared<QVTimingVerticalSplitView>();
+    _leftSplit = std::make_shared<WGSplitView>(ui::Rect(), false);
+    _rightSplit = std::make_shared<WGSplitView>(ui::Rect(), false);
+    _leftSplit->setDividerStyle(2);
+    _rightSplit->setDividerStyle(2);
+    _verticalSplit->addSubview(_leftSplit);
+    _verticalSplit->addSubview(_rightSplit);
+    _verticalSplit->setDelegate(this);
+    _leftSplit->setDelegate(this);
+    _rightSplit->setDelegate(this);
+    _leftSplit->setFrame(ui::Rect(0, 0, kMinimumPaneWidth, 0));
+    view->addSubview(_verticalSplit);
+    updateLayerListTools();
+    return view;
+}
+
+void QVTimelineModule::layoutSubmodules()
+{
+    if (!hasView())
+        return;
+    const ui::Rect b = view()->bounds();
+    const double d = _leftSplit->frame().width();
+    const double top = kButtonRowHeight;
+    _timelineButtonView->setFrame(ui::Rect(0, 0, d, top));
+    _rightSplitHeader->setFrame(ui::Rect(d + dividerThickness(), 0, std::max(0.0, b.width() - d - dividerThickness()),
+                                         top));
+    double x = 4;
+    for (WGSegmentedControl* c :
+         {_layerListTools.get(), _resetRangeButton.get(), _snappingControl.get(), _showKeyframes.get()}) {
+        double w = 0;
+        for (int i = 0; i < c->segmentCount(); ++i)
+            w += c->widthForSegment(i);
+        c->setFrame(ui::Rect(x, 1, w, top - 2));
+        x += w + 6;
+    }
+    _verticalSplit->setFrame(ui::Rect(0, top, b.width(), std::max(0.0, b.height() - top)));
+}
+
+// --- Installing and hiding -------------------------------------------------
+
+bool QVTimelineModule::isSelfOrAbove(const WGViewModule& module) const
+{
+    if (&module == this || &module == supermodule())
+        return true;
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    return controller && &module == controller->rootModule();
+}
+
+void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    if (!isVisible())
+        _queueNotifications = true;
+    QVDocument* document = qv_currentQVDocument();
+    _timelineState = document ? document->getTimelineState() : nullptr;
+    QVTimelineState& state = timelineState();
+    _showKeyframes->setSelected(state.getDisplayKeyframes(), 0);
+    updateLayerListTools();
+    if (!state.getDisplayVideo() && !state.getDisplayAudio())
+        state.setDisplayVideo(true);
+    setTimelineDisplayed(0, state.getDisplayVideo());
+    setTimelineDisplayed(1, state.getDisplayAudio());
+    _isSnapped = QVPreferenceManager::Instance()->getTimelineSnapping();
+    _snappingControl->setSelected(_isSnapped, 0);
+}
+
+void QVTimelineModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    if (isSelfOrAbove(module)) {
+        QVPreferenceManager::Instance()->setTimelineSnapping(_isSnapped);
+        _timelineState = nullptr;
+    }
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVTimelineModule::hide(WGViewModule* sender)
+{
+    QVProViewModule::hide(sender);
+    moduleDidHide();
+}
+
+void QVTimelineModule::show(WGViewModule* sender)
+{
+    QVProViewModule::show(sender);
+    moduleDidUnhide();
+}
+
+void QVTimelineModule::unhide(WGViewModule* sender)
+{
+    QVProViewModule::unhide(sender);
+    moduleDidUnhide();
+}
+
+void QVTimelineModule::moduleDidHide() { _queueNotifications = true; }
+
+void QVTimelineModule::moduleDidUnhide() { replayQueuedNotifications(); }
+
+void QVTimelineModule::notify(std::uint32_t flags)
+{
+    if (_queueNotifications) {
+        _queuedNotificationFlags |= flags;
+        return;
+    }
+    if (notificationDelivered)
+        notificationDelivered(flags);
+}
+
+// --- What is shown -----------------------------------------------------------
+
+bool QVTimelineModule::imageTimelineVisible() const { return timelineState().getDisplayVideo() && isVisible(); }
+
+bool QVTimelineModule::audioTimelineVisible() const { return timelineState().getDisplayAudio() && isVisible(); }
+
+void QVTimelineModule::timelineContentsTargetAction(const WGSegmentedControl& control)
+{
+    if (control.segmentCount() < 3)
+        return;
+    setVisibilityOfTimelines(control.isSelectedForSegment(0), control.isSelectedForSegment(1),
+                             control.isSelectedForSegment(2));
+    rt::NotificationCenter::defaultCenter().post(kNtfyPaneVisibilityChanged, this);
+}
+
+void QVTimelineModule::setVisibilityOfTimelines(bool video, bool audio, bool curveEditor)
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    WGViewModule* curves = controller ? controller->mainCurveEditorModule() : nullptr;
+    if (controller && curves && curveEditor != curves->isVisible())
+        controller->toggleMainTimingModuleWhenTogglingModule(curves);
+    QVTimelineState& state = timelineState();
+    if (video || audio) {
+        const bool wasVideo = state.getDisplayVideo(), wasAudio = state.getDisplayAudio();
+        if (video != wasVideo)
+            setTimelineDisplayed(0, video);
+        if (audio != wasAudio)
+            setTimelineDisplayed(1, audio);
+        if (!isVisible()) {
+            if (controller)
+                controller->toggleMainTimingModuleWhenTogglingModule(this);
+            else
+                show(nullptr);
+        }
+        return;
+    }
+    QVMainTimingModule* timing = controller ? controller->mainTimingModule() : nullptr;
+    if (!curveEditor && timing && !timing->canBeCollapsed(this))
+        return;
+    if (timing)
+        timing->saveViewVisibilityState();
+    setTimelineDisplayed(0, false);
+    setTimelineDisplayed(1, false);
+    if (isVisible()) {
+        if (controller)
+            controller->toggleMainTimingModuleWhenTogglingModule(this);
+        else
+            hide(nullptr);
+    }
+}
+
+void QVTimelineModule::setTimelineDisplayed(int index, bool displayed)
+{
+    QVTimelineState& state = timelineState();
+    if (index == 0)
+        state.setDisplayVideo(displayed);
+    else if (index == 1)
+        state.setDisplayAudio(displayed);
+    else
+        return;
+    updateVerticalZoomPopUp();
+}
+
+void QVTimelineModule::didToggleTimeline(bool flag)
+{
+    if (flag)
+        return;
+    setTimelineDisplayed(0, false);
+    setTimelineDisplayed(1, false);
+}
+
+void QVTimelineModule::setShowKeyframes(bool on)
+{
+    timelineState().setDisplayKeyframes(on);
+    if (_showKeyframes)
+        _showKeyframes->setSelected(on, 0);
+}
+
+void QVTimelineModule::toggleShowKeyframes()
+{
+    setShowKeyframes(!isShowingKeyframes());
+    QVMsgTracerLogUIUsage("Toggle Show Keyframes Button", "Timeline", formatFlag(isShowingKeyframes()).c_str());
+}
+
+void QVTimelineModule::modifierTypesTargetAction(const WGSegmentedControl& sender)
+{
+    if (sender.segmentCount() < 3)
+        return;
+    QVTimelineState& state = timelineState();
+    state.setDisplayBehaviors(sender.isSelectedForSegment(1));
+    state.setDisplayEffects(sender.isSelectedForSegment(2));
+    state.setDisplayMasks(sender.isSelectedForSegment(0));
+    updateLayerListTools();
+    static const char* const features[3] = {"Show Masks", "Show Behaviors", "Show Effects"};
+    const int s = sender.clickedSegment();
+    if (s >= 0 && s < 3)
+        QVMsgTracerLogUIUsage(features[s], "Timeline", formatFlag(sender.isSelectedForSegment(s)).c_str());
+}
+
+void QVTimelineModule::updateLayerListTools()
+{
+    if (!_layerListTools)
+        return;
+    const QVTimelineState& state = timelineState();
+    _layerListTools->setSelected(state.getDisplayMasks(), 0);
+    _layerListTools->setSelected(state.getDisplayBehaviors(), 1);
+    _layerListTools->setSelected(state.getDisplayEffects(), 2);
+}
+
+// --- Vertical zoom -----------------------------------------------------------
+
+double QVTimelineModule::verticalZoom() const { return timelineState().getVideoVerticalZoom(); }
+
+void QVTimelineModule::updateVerticalZoom(double zoom)
+{
+    QVTimelineState& state = timelineState();
+    state.setVideoVerticalZoom(zoom);
+    state.setAudioVerticalZoom(zoom);
+    updateVerticalZoomPopUp();
+}
+
+int QVTimelineModule::verticalZoomPopUpItem(double zoom)
+{
+    if (zoom < 0)
+        return 5;
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(zoom - kVerticalZoomPresets[i]) < 0.01)
+            return i + 1;
+    return 5;
+}
+
+void QVTimelineModule::updateVerticalZoomPopUp()
+{
+    const QVTimelineState& state = timelineState();
+    double z = -1;
+    if (state.getDisplayVideo())
+        z = state.getVideoVerticalZoom();
+    else if (state.getDisplayAudio())
+        z = state.getAudioVerticalZoom();
+    if (_timingControlModule)
+        _timingControlModule->updateVerticalZoomPopUp(static_cast<double>(verticalZoomPopUpItem(z)));
+}
+
+// --- Dividers ----------------------------------------------------------------
+
+double QVTimelineModule::dividerThickness() const
+{
+    return _verticalSplit ? _verticalSplit->dividerThickness() : 1;
+}
+
+double QVTimelineModule::dividerPosition() const
+{
+    if (!_verticalSplit || _verticalSplit->subviews().size() < 2)
+        return kMinimumPaneWidth;
+    return _verticalSplit->subviews()[1]->frame().minX() - dividerThickness();
+}
+
+void QVTimelineModule::setDividerPosition(double position)
+{
+    if (!_verticalSplit)
+        view();
+    _verticalSplit->setPositionOfDivider(position, 0);
+    _leftSplit->setNeedsDisplay();
+    _rightSplit->setNeedsDisplay();
+    _verticalSplit->setNeedsDisplay();
+    layoutSubmodules();
+}
+
+void QVTimelineModule::copyVerticalLayout(const std::array<ui::View*, 2>& from, const std::array<ui::View*, 2>& to)
+{
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!from[i] || !to[i])
+            continue;
+        const ui::Rect s = from[i]->frame(), t = to[i]->frame();
+        to[i]->setFrame(ui::Rect(t.minX(), s.minY(), t.width(), s.height()));
+    }
+}
+
+void QVTimelineModule::splitViewWillResizeSubviews(WGSplitView&) {}
+
+void QVTimelineModule::splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size)
+{
+    if (&split != _verticalSplit.get() || split.subviews().size() < 2) {
+        split.adjustSubviews();
+        return;
+    }
+    _externalModuleIsSettingDividerPosition = true;
+    const ui::Rect f = split.frame();
+    ui::View& left = *split.subviews()[0];
+    ui::View& right = *split.subviews()[1];
+    const ui::Rect l = left.frame(), r = right.frame();
+    double d = l.width();
+    if (auto* timing = dynamic_cast<QVMainTimingModule*>(supermodule() ? supermodule()->supermodule() : nullptr))
+        d = timing->getSplitViewDividerPosition();
+    const double t = split.dividerThickness();
+    left.setFrame(ui::Rect(l.minX(), l.minY(), d, f.height()));
+    const double x = l.minX() + d + t;
+    right.setFrame(ui::Rect(x, r.minY(), std::max(0.0, f.width() - x), f.height()));
+    _externalModuleIsSettingDividerPosition = false;
+    split.setNeedsDisplay();
+}
+
+void QVTimelineModule::splitViewDidResizeSubviews(WGSplitView& split)
+{
+    if (&split == _verticalSplit.get()) {
+        if (!_externalModuleIsSettingDividerPosition)
+            if (auto* container = dynamic_cast<QVTimelineCurveEditorModule*>(supermodule()))
+                container->viewWasResized(dividerPosition());
+        layoutSubmodules();
+        return;
+    }
+    const auto pair = [](const WGSplitView& s) {
+        std::array<ui::View*, 2> views{nullptr, nullptr};
+        for (std::size_t i = 0; i < 2 && i < s.subviews().size(); ++i)
+            views[i] = s.subviews()[i].get();
+        return views;
+    };
+    if (_leftSplit->subviews().size() < 2 || _rightSplit->subviews().size() < 2)
+        return;
+    if (&split == _leftSplit.get()) {
+        copyVerticalLayout(pair(*_leftSplit), pair(*_rightSplit));
+        _rightSplit->setNeedsDisplay();
+    } else if (&split == _rightSplit.get()) {
+        copyVerticalLayout(pair(*_rightSplit), pair(*_leftSplit));
+        _leftSplit->setNeedsDisplay();
+    }
+}
+
+double QVTimelineModule::splitViewConstrainMinCoordinate(WGSplitView& split, double proposed, int divider)
+{
+    const float p = static_cast<float>(proposed);
+    if (&split == _verticalSplit.get())
+        return divider == 0 ? std::max(static_cast<float>(kMinimumPaneWidth), p) : p;
+    if (&split == _leftSplit.get() || &split == _rightSplit.get())
+        return p < static_cast<float>(kMinimumStackedHeight) ? kMinimumStackedHeight : p;
+    return proposed;
+}
+
+double QVTimelineModule::splitViewConstrainMaxCoordinate(WGSplitView& split, double proposed, int divider)
+{
+    if (&split == _verticalSplit.get() && divider == 0) {
+        const ui::Rect b = split.bounds();
+        const float limit = static_cast<float>(b.minX() + b.width() - kMinimumPaneWidth);
+        return std::min(static_cast<float>(proposed), limit);
+    }
+    return proposed;
+}
+
+// --- Time ----------------------------------------------------------------------
+
+KWTimeRange QVTimelineModule::widenedRange(const KWTimeRange& scene, const CMTime& pad, const CMTime& fd)
+{
+    KWTimeRange r = scene;
+    // Through the last frame, so the end is carried on the scene's grid.
+    r.duration = KW_CMTimeSaferAdd(
+        KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(scene.start, scene.duration), fd),
+                                                 pad),
+                               scene.start),
+        fd);
+    const CMTime oldStart = r.start;
+    r.start = KW_CMTimeSaferSubtract(oldStart, pad);
+    r.duration = KW_CMTimeSaferAdd(
+        KW_CMTimeSaferSubtract(KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(oldStart, r.duration), fd), r.start), fd);
+    return r;
+}
+
+const KWTimeRange* QVTimelineModule::getTotalRange()
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene) {
+        _totalRange = KWTimeRange();
+        return &_totalRange;
+    }
+    const CMTime pad = kCMTimeZero;
+    _totalRange = widenedRange(scene->getTimeRange(), pad, scene->getFrameDuration());
+    return &_totalRange;
+}
+
+void QVTimelineModule::setTimeRangeSelection(const KWTimeRange* range)
+{
+    if (range)
+        _rangeSelect = *range;
+    else
+        _rangeSelect.reset();
+}
+
+void QVTimelineModule::toggleSnapping()
+{
+    _isSnapped = !_isSnapped;
+    if (_snappingControl)
+        _snappingControl->setSelected(_isSnapped, 0);
+    QVMsgTracerLogUIUsage("Toggle Snapping Button", "Timeline", formatFlag(_isSnapped).c_str());
+}
