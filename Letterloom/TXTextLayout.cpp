@@ -237,7 +237,8 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
       _kernings(source._kernings),
       _sequenceChannels(source._sequenceChannels, &getObjectFolder()),
       _hostFlag(source._hostFlag),
-      _textPathModified(source._textPathModified)
+      _textPathModified(source._textPathModified),
+      _glyphPositionsDirty(source._glyphPositionsDirty)
 {
     _simulationSystem = std::make_unique<TXSimulationSystem>(this);
     bindChannels();

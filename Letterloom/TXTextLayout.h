@@ -78,6 +78,9 @@ class TSAttributedString;
 struct TSRange;
 struct TXDocumentAttributes;
 class QVLayeredMaterial;
+class QVMaterialStatistics;
+class VxLayeredMaterial;
+struct VxMaterialAlpha;
 class TSLine;
 class TSTypesetter;
 class TXChannelAlignment;
@@ -1126,7 +1129,8 @@ public:
     double getXMarginScale() const;
     double getYMarginScale() const;
     /// The layer's font for a font name, through the font manager; null
-    /// when there is none.
+    /// when there is none. Answers are kept for the build, so each name is
+    /// asked for once (clearFontCache ends it).
     TXFont* getFont(const KWString& name) const;
     /// The credit-scroll spacing a scroll behaviour asks for: 0 none, 1 per
     /// line, 2 per paragraph.
@@ -1257,6 +1261,23 @@ public:
     /// its own; null for an empty string.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool forPrecompCamera) override;
+    /// The layer's 3D text in the builder's graph: one solid group holding
+    /// the layer's lights and, for every visible glyph, its extruded and
+    /// bevelled mesh with its materials and its glow and drop shadow.
+    void buildSolidScene(const QVRenderParams& params, VxGraphBuilder* builder, const QVRenderGraphState& state);
+    /// buildSolidScene.
+    void buildSolidRenderGraph(const QVRenderParams& params, VxGraphBuilder* builder, const QVRenderGraphState& state);
+    /// The renderer material of one glyph from a layered material of its
+    /// style: the material builds it for the glyph's size, bounds, character
+    /// index and extrusion depth, the layer's position and shadow switch,
+    /// the two matrices and the alpha given. A CPU render builds it as a GL
+    /// render would (the solid renderer draws it in its own context). Null
+    /// when the material builds no layered material.
+    KWPtr<VxLayeredMaterial> makeLayeredMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                 const QVLayeredMaterial* material, const CMTime& time,
+                                                 const KWMatrix44Tmpl<double>& matrixA,
+                                                 const KWMatrix44Tmpl<double>& matrixB, const TXTextObject& glyph,
+                                                 const VxMaterialAlpha& alpha, QVMaterialStatistics& statistics);
     /// 0 precomposed flat, 1 precomposed and partitioning the world, 2 into
     /// the scene (kept for the rest of a build while one runs).
     int getPrecompType(const CMTime& time);
@@ -1547,8 +1568,55 @@ public:
 
     void setDisableMipMapsForOutlines(bool on) { _disableMipMapsForOutlines = on; }
     bool getDisableMipMapsForOutlines() const { return _disableMipMapsForOutlines; }
-    void setRecomputeGlyphPositions() { _recomputeGlyphPositions = true; }
-    bool getRecomputeGlyphPositions() const { return _recomputeGlyphPositions; }
+    // --- Reference glyph positions and render lookups -----------------------------------------
+
+    /// The next solid-scene build recomputes the reference glyph positions
+    /// (the text was edited or its format changed).
+    void setRecomputeGlyphPositions() { _glyphPositionsDirty = true; }
+    bool getRecomputeGlyphPositions() const { return _glyphPositionsDirty; }
+    /// Some style's "Text Format Size" has keyframes or is driven by
+    /// behaviours, so glyph sizes, and with them the reference positions,
+    /// change over time.
+    bool shouldRecomputeGlyphPositionsBecauseChannelsAreAnimated() const;
+    /// Lays out a copy of the layer with everything that moves glyphs
+    /// neutralised (tracking, monospace, format scale, kerning, type-on,
+    /// behaviours, line spacing, alignment, direction) and keeps, per glyph
+    /// of the copy, where it sits (y relative to its vertical centre) and
+    /// the offset of its image. The copy lives on a detached scene: it is in
+    /// no document list, posts no notification and records no undo, so this
+    /// runs on a render thread under the layer lock. Clears the dirty flag.
+    void recomputeGlyphPositions(const QVRenderParams& params);
+    /// What the solid scene calls before it places glyphs: marks the
+    /// positions dirty when glyph sizes animate, and recomputes them when
+    /// dirty or when their count differs from the glyph count (a
+    /// generator's string changes length without marking them).
+    void updateReferenceGlyphPositions(const QVRenderParams& params);
+    /// Per glyph, in glyph order: (x, y − vertical centre, z) of its
+    /// position in the neutral layout.
+    const std::vector<KWVector3<double>>& getReferenceGlyphPositions() const { return _referenceGlyphPositions; }
+    /// Per glyph: (−half its image width, −its vertical centre).
+    const std::vector<KWVector2<double>>& getReferenceImageOffsets() const { return _referenceImageOffsets; }
+    /// The vertical centre of the last glyph of the neutral layout.
+    double getReferenceCenterY() const { return _referenceCenterY; }
+    /// The reference position and image offset of the glyph at `position`
+    /// in the layer's glyph order; zeros past the lists' end.
+    KWVector3<double> getReferenceGlyphPosition(std::size_t position) const;
+    KWVector2<double> getReferenceImageOffset(std::size_t position) const;
+    /// The build's per-glyph scales (filled by the 3-D build): false when
+    /// there is no map (outside a build), leaving x, y, z alone; else the
+    /// glyph's entry, a missing one added as (0, 0, 0).
+    bool getTextObjectScaleFromMap(double& x, double& y, double& z, std::uint32_t glyphID);
+    /// Starts (or ends, when null) the build's scale map; the build fills it
+    /// with setTextObjectScaleInMap.
+    void beginGlyphScaleMap();
+    void endGlyphScaleMap();
+    void setTextObjectScaleInMap(std::uint32_t glyphID, double x, double y, double z);
+    /// The lighting the layer inherits at the time: the first element from
+    /// the layer up whose "Channel Lighting" is 1 (lit) or 2 (unlit); 1 at
+    /// the top.
+    int getObjectLighting(const CMTime& time) const;
+    /// Empties the per-build font cache of getFont.
+    void clearFontCache() const;
     /// A layer drawn glyph by glyph is lit only as the element is when it
     /// does not render locally, and not while precomposed; a 3D layer's
     /// glyphs are never lit.
@@ -1816,7 +1884,16 @@ private:
     /// layer lock).
     std::list<NBNodeCacheEntry> _nodeCache;
     bool _disableMipMapsForOutlines = false;
-    bool _recomputeGlyphPositions = false;
+    /// The reference positions need recomputing (on for a new layer).
+    bool _glyphPositionsDirty = true;
+    std::vector<KWVector3<double>> _referenceGlyphPositions;
+    std::vector<KWVector2<double>> _referenceImageOffsets;
+    double _referenceCenterY = 0.0;
+    /// getFont's answers during one build, missing fonts (null) included.
+    mutable std::map<KWString, TXFont*> _fontCache;
+    mutable std::mutex _fontCacheMutex;
+    /// Per glyph identifier, the glyph's (x, y, z) scale during a 3-D build.
+    std::unique_ptr<std::map<std::uint32_t, KWVector3<double>>> _glyphScales;
     /// The glyph planes of one attribute layer of a build.
     std::vector<std::unique_ptr<TXGlyphGroup>> _glyphGroups;
 };

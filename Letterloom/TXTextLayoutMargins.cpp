@@ -351,12 +351,6 @@ double TXTextLayout::getYMarginScale() const
     return isVerticalLayout() ? _inlineMarginScale : _blockMarginScale;
 }
 
-TXFont* TXTextLayout::getFont(const KWString& name) const
-{
-    TXFontManager* manager = TXFontManager::getInstance();
-    return manager ? manager->getCoreTextFont(name) : nullptr;
-}
-
 // --- Scaling to both margins -------------------------------------------------------------------
 
 bool TXTextLayout::shouldScaleToLRMargins() const

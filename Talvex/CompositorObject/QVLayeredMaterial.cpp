@@ -7,6 +7,10 @@
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+
+#include <Vantrix/VxMaterial.h>
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder_Factory.h>
@@ -146,3 +150,9 @@ QVLayeredMaterialSequenceFolder* QVLayeredMaterial::makeSequenceChannelFolder(QV
 }
 
 bool QVLayeredMaterial::shouldRenumberChannel(QVChannelBase*) { return false; }
+
+KWPtr<VxMaterial> QVLayeredMaterial::makeVxMaterial(const QVRenderParams&, const QVRenderGraphState&,
+                                                    const QVMaterialConstructionInfo&, QVMaterialStatistics&) const
+{
+    return KWPtr<VxMaterial>();
+}

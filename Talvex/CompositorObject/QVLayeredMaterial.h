@@ -3,9 +3,16 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
+#include <kernwell/KWPtr.h>
+
 #include <cstdint>
 
 class QVChannelEnum;
+class QVMaterialStatistics;
+class QVRenderGraphState;
+class QVRenderParams;
+class VxMaterial;
+struct QVMaterialConstructionInfo;
 class QVChannelFolder;
 class QVLayeredMaterialSequenceFolder;
 class QVMaterialLayersFolder;
@@ -58,6 +65,14 @@ public:
     /// null) with channel ID id: one folder per layer, in stack order, named
     /// and numbered like the layer. The caller owns it.
     QVLayeredMaterialSequenceFolder* makeSequenceChannelFolder(QVChannelFolder* parent, std::uint32_t id) const;
+
+    /// The renderer material of one object: a layered material of the
+    /// renderer to which the enabled shading layers append theirs, bottom
+    /// first, from the topmost enabled layer that hides the ones below it
+    /// (from the bottom layer when none does) up to the top. Safe from
+    /// render threads: it only reads channel values.
+    KWPtr<VxMaterial> makeVxMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
+                                     const QVMaterialConstructionInfo& info, QVMaterialStatistics& statistics) const;
 
     /// Every channel identifier is fixed.
     bool shouldRenumberChannel(QVChannelBase* channel) override;

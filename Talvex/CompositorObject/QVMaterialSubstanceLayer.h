@@ -1,17 +1,49 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
-#include <paramlink/QVChannelFolder.h>
+#include <cmtime/CMTime.h>
+#include <kernwell/KWColor.h>
 
 #include <cstdint>
 
-/// A substance layer of a layered material.
+class QVChannelBase;
+
+/// A substance layer of a layered material: the base substance of a 3D
+/// object. Its channels are found by identifier among the layer's children
+/// (a layer read from a project file keeps every channel it carries; a new
+/// layer makes the ones it shades with).
 ///
-/// This class carries the identity, construction and copying that factories and project files
-/// rely on; the kind's own sub-channels and operations are added by the material model.
-class QV_EXPORT QVMaterialSubstanceLayer : public QVChannelFolder {
+/// The generic and flat kinds shade with the layer's own colour, alpha and
+/// brightness; the other kinds shade as a plain coloured surface with the
+/// default highlight of their kind.
+class QV_EXPORT QVMaterialSubstanceLayer : public QVMaterialLayerBase {
 public:
+    /// Substance types, the value of the layer-type channel.
+    enum SubstanceType : std::int32_t {
+        kConcrete = 0,
+        kFabric = 1,
+        kMetal = 2,
+        kPlastic = 3,
+        kStone = 4,
+        kWood = 5,
+        kFlat = 6,
+        kNone = 7,
+        kGeneric = 8,
+    };
+    enum : std::uint32_t {
+        kLayerTypeID = 3,
+        kSubTypeID = 4,
+        kGenericSelectionID = 113,
+        kMetalShinyPercentID = 109,
+        kPlasticColorTypeID = 105,
+        kColorID = 106,
+        kGenericBrightnessID = 111,
+        kFlatIntensityID = 115,
+        kGenericAlphaID = 112,
+    };
+
     /// No parent folder, flags 0.
     QVMaterialSubstanceLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
@@ -20,4 +52,38 @@ public:
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
+
+    /// Makes the channels the layer shades with that it does not hold yet:
+    /// the layer type (3, Plastic), the colour (0.8 grey), the generic
+    /// selection (0), the plastic colour type (0), the brightness (1, 1) and
+    /// the alpha (1).
+    void makeShadingChannels();
+
+    /// The layer type at time zero (Plastic when the layer holds none).
+    std::int32_t getSubstanceType() const;
+    void setSubstanceType(std::int32_t type);
+    /// The generic selection and the plastic colour type at time zero.
+    std::uint32_t getGenericColorType() const;
+    std::uint32_t getPlasticColorType() const;
+    void setPlasticColorType(std::uint32_t type);
+    void setGenericColorType(std::uint32_t type);
+
+    /// "Material Plastic Color", or null.
+    QVChannelBase* colorChannel() const;
+    /// "Material Generic Alpha", or null.
+    QVChannelBase* alphaChannel() const;
+    /// "Material Generic Brightness", or null.
+    QVChannelBase* brightnessChannel() const;
+    /// The colour at a time (0.8 grey without a colour channel).
+    KWColor getColor(const CMTime& time) const;
+    /// The highlight's shininess of the kind: 0.5 for concrete, else 0.75.
+    double getSpecularShininess() const;
+    /// The highlight's intensity of the kind: 1.
+    double getSpecularIntensity() const;
+
+    /// Generic and flat: a diffuse layer of the colour, brightness and
+    /// alpha; the other kinds (but 7, none) also a highlight.
+    void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// False for metal, flat and generic, true for every other type.
+    bool blocksMaterialsBelow() const override;
 };

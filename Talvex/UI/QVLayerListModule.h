@@ -100,14 +100,14 @@ public:
     // --- Rows
     /// The row item of an object, reused while the object exists.
     QVLayerNodeWrapper* wrapObject(QVObjectManipulator* object);
-    std::unique_ptr<QVLayerNodeWrapper> newNodeWrapper(QVChannelObjectRootBase* root);
+    virtual std::unique_ptr<QVLayerNodeWrapper> newNodeWrapper(QVChannelObjectRootBase* root);
     /// The thumbnail of a row (the object's icon until the list renderer
     /// answers).
     ui::Image thumbnailFor(const QVLayerNodeWrapper& row) const;
-    long rowToSelectForNodeWrapper(QVLayerNodeWrapper* item, const std::vector<QVLayerNodeWrapper*>& parents);
-    void updateLayerList();
+    virtual long rowToSelectForNodeWrapper(QVLayerNodeWrapper* item, const std::vector<QVLayerNodeWrapper*>& parents);
+    virtual void updateLayerList();
     void updateExpandedRows();
-    void updateSelection();
+    virtual void updateSelection();
     void updatePreviews();
     void updatePreviewBackground();
     /// Fills the menu with the blend modes of the item's kind (a
@@ -168,8 +168,12 @@ private:
     void updateSelectionInNodeWrapper(QVLayerNodeWrapper* item, std::vector<QVLayerNodeWrapper*>& parents);
     void walkTopLevel();
     void redrawAll();
+
+protected:
+    /// The item at a row of the outline, or null.
     QVLayerNodeWrapper* wrapperAt(long row) const;
 
+    // Lists derived from this one build their own views over these.
     std::shared_ptr<ui::View> _container;
     std::shared_ptr<ui::View> _clipView;
     std::shared_ptr<QVLayerListOutlineView> _outlineView;

@@ -83,7 +83,7 @@ void QVLayerListOutlineView::drawRow(ui::Painter& painter, long row, const ui::R
         if (kind != 1 && !isRowSelected(row)) {
             const ui::Rect r = rectOfRow(row).intersection(clip);
             if (!r.isEmpty()) {
-                painter.setFillColor(getRowColor(kind));
+                painter.setFillColor(rowColorForKind(kind));
                 painter.fillRect(r);
             }
         }

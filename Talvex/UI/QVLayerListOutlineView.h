@@ -66,6 +66,9 @@ public:
 
     // --- Drawing
     static ui::Color getRowColor(int kind);
+    /// The background of a row of the kind (getRowColor here); lists
+    /// with their own tints answer differently.
+    virtual ui::Color rowColorForKind(int kind) const { return getRowColor(kind); }
     void drawRow(ui::Painter& painter, long row, const ui::Rect& clip) override;
 
     // --- Events

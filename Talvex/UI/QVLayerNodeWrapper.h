@@ -5,6 +5,7 @@
 #include <widgetry/WGOutlineView.h>
 
 #include <kernwell/KWString.h>
+#include <kernwell/KWUUID.h>
 #include <ui/Image.h>
 
 #include <cstdint>

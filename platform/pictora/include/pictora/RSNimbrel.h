@@ -5,6 +5,7 @@
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBRef.h>
+#include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/region/NBRect.h>
 
 #include <rasterine/TextureHandle.h>
@@ -19,7 +20,6 @@
 
 class KWBitmap;
 class KWColorSpaceHandle;
-class NBRenderer;
 class NBCPURenderer;
 class NBGLRenderer;
 class NBTransform;

@@ -1,4 +1,5 @@
 #include <widgetry/WGOutlineView.h>
+#include <widgetry/WGScrollView.h>
 
 #include <ui/Color.h>
 #include <ui/Menu.h>
@@ -470,7 +471,10 @@ void WGOutlineView::scrollClipViewTo(ui::Point p)
     ui::View* clip = clipView();
     if (!clip || clip->bounds().origin == p)
         return;
-    clip->setBoundsOrigin(p);
+    if (auto* scrolling = dynamic_cast<WGClipView*>(clip))
+        scrolling->scrollToPoint(p); // the scroll view's scrollers follow
+    else
+        clip->setBoundsOrigin(p);
     // Cursor rectangles follow what is in view.
     invalidateCursorRects();
 }
@@ -491,7 +495,12 @@ void WGOutlineView::tile()
 
 void WGOutlineView::sizeToFit() { tile(); }
 
-void WGOutlineView::frameDidChange(const ui::Rect&) { setNeedsDisplay(); }
+void WGOutlineView::frameDidChange(const ui::Rect&)
+{
+    setNeedsDisplay();
+    if (auto* clip = dynamic_cast<WGClipView*>(clipView()))
+        clip->documentFrameDidChange();
+}
 
 void WGOutlineView::setHeaderView(std::shared_ptr<WGTableHeaderView> header)
 {
