@@ -10,6 +10,9 @@
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+
+#include <widgetry/WGZoomScroller.h>
 
 #include <runtime/NotificationCenter.h>
 
@@ -77,6 +80,10 @@ void QVMainTimingModule::setSplitViewDividerPositions(double position)
     if (timeline)
         timeline->setExternalModuleIsSettingDividerPosition(false);
     layoutSubmodules();
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->update();
+        coordinator->updateState();
+    }
 }
 
 double QVMainTimingModule::getSplitViewDividerPosition() const
@@ -101,7 +108,33 @@ bool QVMainTimingModule::validateCommand(const std::string& command) const
     return false;
 }
 
-void QVMainTimingModule::fitInWindow() {}
+QVTimingCoordinator* QVMainTimingModule::timingCoordinator() const
+{
+    QVTimelineModule* timeline = timelineModule();
+    return timeline ? timeline->timingCoordinator() : nullptr;
+}
+
+void QVMainTimingModule::fitInWindow()
+{
+    QVTimingCoordinator* coordinator = timingCoordinator();
+    if (!coordinator)
+        return;
+    if (WGZoomScroller* scroller = coordinator->horizontalZoomScroller())
+        scroller->setDoubleValue(0);
+    coordinator->setZoomFactor(1);
+}
+
+void QVMainTimingModule::resetDisplayRangeToPlayRange()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator())
+        coordinator->resetDisplayRangeToPlayRange();
+}
+
+void QVMainTimingModule::resetDisplayRangeToProjectDuration()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator())
+        coordinator->resetDisplayRangeToProjectDuration();
+}
 
 void QVMainTimingModule::zoomTimelineIn() { _timingControlModule->zoomTimelineIn(); }
 
@@ -154,6 +187,12 @@ void QVMainTimingModule::moduleViewWasInstalled(WGViewModule& module)
     tcm->setTimelineModule(timeline);
     tcm->setCurveEditorModule(curves);
     tcm->curveEditorDidSetDelegate();
+    QVTimingCoordinator* coordinator = timeline ? timeline->timingCoordinator() : nullptr;
+    if (coordinator) {
+        if (!tcm->zoomSlider())
+            tcm->view();
+        coordinator->setHorizontalZoomSlider(tcm->sharedZoomSlider());
+    }
     if (!_playlineWindow) {
         _playlineWindow = std::make_shared<QVPlaylineWindow>();
         _playlineWindow->setHidden(!isVisible());

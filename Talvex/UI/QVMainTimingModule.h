@@ -11,6 +11,7 @@ class QVPlaylineWindow;
 class QVTimelineCurveEditorModule;
 class QVTimelineModule;
 class QVTimingControlModule;
+class QVTimingCoordinator;
 
 /// The timing area below the canvas: the thin control strip across its top
 /// and, below it, the timeline stacked over the keyframe editor. It keeps
@@ -50,7 +51,11 @@ public:
 
     /// Commands: the menus' names and whether each may be chosen now.
     bool validateCommand(const std::string& command) const;
+    /// The timeline's timing coordinator, or null.
+    QVTimingCoordinator* timingCoordinator() const;
     void fitInWindow();
+    void resetDisplayRangeToPlayRange();
+    void resetDisplayRangeToProjectDuration();
     void zoomTimelineIn();
     void zoomTimelineOut();
 

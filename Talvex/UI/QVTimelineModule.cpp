@@ -1,10 +1,12 @@
 #include <Talvex/UI/QVTimelineModule.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
@@ -15,6 +17,7 @@
 
 #include <runtime/NotificationCenter.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGZoomScroller.h>
 
 #include <cmtime/CMTimeHelpers.h>
 
@@ -54,11 +57,18 @@ std::string formatFlag(bool on)
 } // namespace
 
 QVTimelineModule::QVTimelineModule()
-    : QVProViewModule("QVTimeline", "Timeline"), _ownState(std::make_unique<QVTimelineState>())
+    : QVProViewModule("QVTimeline", QVLocalizedString(KWString("Timeline Title")).toUTF8()),
+      _ownState(std::make_unique<QVTimelineState>())
 {
 }
 
-QVTimelineModule::~QVTimelineModule() = default;
+QVTimelineModule::~QVTimelineModule()
+{
+    if (_timingCoordinator) {
+        _timingCoordinator->setDelegate(nullptr);
+        _timingCoordinator.reset();
+    }
+}
 
 QVTimelineState& QVTimelineModule::timelineState() const { return _timelineState ? *_timelineState : *_ownState; }
 
@@ -90,8 +100,21 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     _snappingControl->setAction([this](WGSegmentedControl&) { toggleSnapping(); });
     _showKeyframes = oneButton("M_Timeline_ShowTimelineKeyframes");
     _showKeyframes->setAction([this](WGSegmentedControl&) { toggleShowKeyframes(); });
+    _resetRangeButton->setAction([this](WGSegmentedControl&) { resetDisplayRangeToProjectDuration(); });
     for (const auto& c : {_layerListTools, _resetRangeButton, _snappingControl, _showKeyframes})
         _timelineButtonView->addSubview(c);
+    _currentFrameField = std::make_shared<QVCurrentFrameField>();
+    _currentFrameField->setMinimumValue(0);
+    _timelineButtonView->addSubview(_currentFrameField);
+
+    // The ruler: scroll by whole pixels, markers drawn, its selections,
+    // frame changes and snaps come here.
+    _timeAxis = std::make_shared<QVTimeAxis>();
+    _timeAxis->setUseScrollRect(true);
+    _timeAxis->setDrawMarkers(true);
+    _timeAxis->setRangeSelectionTarget(this);
+    _timeAxis->setFrameChangedTarget(this);
+    _timeAxis->setSnapsDelegate(this);
 
     // Layer lists | timelines, each side a stack of two.
     _verticalSplit = std::make_shared<QVTimingVerticalSplitView>();
@@ -106,6 +129,7 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     _rightSplit->setDelegate(this);
     _leftSplit->setFrame(ui::Rect(0, 0, kMinimumPaneWidth, 0));
     view->addSubview(_verticalSplit);
+    view->addSubview(_timeAxis);
     updateLayerListTools();
     return view;
 }
@@ -120,7 +144,8 @@ void QVTimelineModule::layoutSubmodules()
     _timelineButtonView->setFrame(ui::Rect(0, 0, d, top));
     _rightSplitHeader->setFrame(ui::Rect(d + dividerThickness(), 0, std::max(0.0, b.width() - d - dividerThickness()),
                                          top));
-    double x = 4;
+    _currentFrameField->setFrame(ui::Rect(4, 2, 76, top - 4));
+    double x = 86;
     for (WGSegmentedControl* c :
          {_layerListTools.get(), _resetRangeButton.get(), _snappingControl.get(), _showKeyframes.get()}) {
         double w = 0;
@@ -130,6 +155,10 @@ void QVTimelineModule::layoutSubmodules()
         x += w + 6;
     }
     _verticalSplit->setFrame(ui::Rect(0, top, b.width(), std::max(0.0, b.height() - top)));
+    // The ruler lies over the top of the upper timeline, left of its
+    // scroller.
+    const ui::Rect r = _rightSplit->frame();
+    _timeAxis->setFrame(ui::Rect(r.minX(), top, std::max(0.0, r.width() - kScrollerWidth), kTimeAxisHeight));
 }
 
 // --- Installing and hiding -------------------------------------------------
@@ -150,6 +179,9 @@ void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
     if (!isVisible())
         _queueNotifications = true;
     QVDocument* document = qv_currentQVDocument();
+    _timingCoordinator = std::make_unique<QVTimingCoordinator>(document);
+    _timingCoordinator->setDelegate(this);
+    _timingCoordinator->setHasPlayRangeGutter(false);
     _timelineState = document ? document->getTimelineState() : nullptr;
     QVTimelineState& state = timelineState();
     _showKeyframes->setSelected(state.getDisplayKeyframes(), 0);
@@ -158,13 +190,20 @@ void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
         state.setDisplayVideo(true);
     setTimelineDisplayed(0, state.getDisplayVideo());
     setTimelineDisplayed(1, state.getDisplayAudio());
+    _timingCoordinator->setCurrentFrameField(_currentFrameField);
+    _timingCoordinator->addView(_timeAxis.get());
+    _timingCoordinator->update();
     _isSnapped = QVPreferenceManager::Instance()->getTimelineSnapping();
     _snappingControl->setSelected(_isSnapped, 0);
+    _timingCoordinator->resetDisplayRangeToProjectDuration();
 }
 
 void QVTimelineModule::moduleViewWillBeRemoved(WGViewModule& module)
 {
-    if (isSelfOrAbove(module)) {
+    if (isSelfOrAbove(module) && _timingCoordinator) {
+        _timingCoordinator->removeView(_timeAxis.get());
+        _timingCoordinator->setDelegate(nullptr);
+        _timingCoordinator.reset();
         QVPreferenceManager::Instance()->setTimelineSnapping(_isSnapped);
         _timelineState = nullptr;
     }
@@ -201,6 +240,8 @@ void QVTimelineModule::notify(std::uint32_t flags)
     }
     if (notificationDelivered)
         notificationDelivered(flags);
+    if (_timingCoordinator)
+        _timingCoordinator->notify(flags);
 }
 
 // --- What is shown -----------------------------------------------------------
@@ -469,17 +510,76 @@ KWTimeRange QVTimelineModule::widenedRange(const KWTimeRange& scene, const CMTim
     return r;
 }
 
-const KWTimeRange* QVTimelineModule::getTotalRange()
+std::optional<KWTimeRange> QVTimelineModule::getTotalRange()
 {
     QVDocument* document = qv_currentQVDocument();
     QVScene* scene = document ? document->getScene() : nullptr;
-    if (!scene) {
-        _totalRange = KWTimeRange();
-        return &_totalRange;
-    }
-    const CMTime pad = kCMTimeZero;
+    if (!scene)
+        return std::nullopt;
+    const CMTime pad = _timingCoordinator
+                           ? CMTimeMultiplyByFloat64(_timingCoordinator->getSecondsPerPixel(), kTotalRangeMarginPixels)
+                           : kCMTimeZero;
     _totalRange = widenedRange(scene->getTimeRange(), pad, scene->getFrameDuration());
-    return &_totalRange;
+    return _totalRange;
+}
+
+void QVTimelineModule::timeDisplayRangeModified()
+{
+    if (!_timingCoordinator)
+        return;
+    const KWTimeRange& range = _timingCoordinator->getDisplayRange();
+    timelineState().setDisplayRange(range.start, range.getEnd());
+}
+
+void QVTimelineModule::timeRangeSelection(const KWTimeRange* range, bool)
+{
+    if (range)
+        _rangeSelect = *range;
+    else
+        _rangeSelect.reset();
+}
+
+void QVTimelineModule::currentFrameChanged() {}
+
+void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>&, bool) {}
+
+std::optional<CMTime> QVTimelineModule::getCurrentTime()
+{
+    if (_timeAxis)
+        if (const CMTime* dragged = _timeAxis->getDraggingTime())
+            return *dragged;
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return std::nullopt;
+    return scene->getCurrentTime();
+}
+
+bool QVTimelineModule::scrubbing() const { return _timeAxis && _timeAxis->scrubbing(); }
+
+void QVTimelineModule::resetDisplayRangeToPlayRange()
+{
+    if (_timingCoordinator)
+        _timingCoordinator->resetDisplayRangeToPlayRange();
+}
+
+void QVTimelineModule::resetDisplayRangeToProjectDuration()
+{
+    if (_timingCoordinator)
+        _timingCoordinator->resetDisplayRangeToProjectDuration();
+    QVMsgTracerLogUIUsage("Reset Display Range Button", "Timeline", "");
+}
+
+void QVTimelineModule::magnifyWithEvent(double magnification)
+{
+    if (_timingCoordinator)
+        _timingCoordinator->setZoomFactor(_timingCoordinator->getZoomFactor() - 0.5 * magnification);
+}
+
+void QVTimelineModule::setHorizontalZoomScroller(std::shared_ptr<WGZoomScroller> scroller)
+{
+    if (_timingCoordinator)
+        _timingCoordinator->setHorizontalZoomScroller(std::move(scroller));
 }
 
 void QVTimelineModule::setTimeRangeSelection(const KWTimeRange* range)
@@ -488,6 +588,8 @@ void QVTimelineModule::setTimeRangeSelection(const KWTimeRange* range)
         _rangeSelect = *range;
     else
         _rangeSelect.reset();
+    if (_timeAxis)
+        _timeAxis->setRangeSelection(range);
 }
 
 void QVTimelineModule::toggleSnapping()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <Talvex/UI/QVProViewModule.h>
+#include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineState.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <widgetry/WGSplitView.h>
 
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QVCurrentFrameField;
 class QVTimingControlModule;
 class QVTimingVerticalSplitView;
 class WGSegmentedControl;
@@ -25,7 +28,12 @@ class WGSegmentedControl;
 ///
 /// While hidden the module holds the document's notifications back and
 /// delivers them, OR-ed into one word, when shown again.
-class QV_EXPORT QVTimelineModule : public QVProViewModule, public WGSplitViewDelegate {
+class QV_EXPORT QVTimelineModule : public QVProViewModule,
+                                   public WGSplitViewDelegate,
+                                   public QVTimingCoordinatorDelegate,
+                                   public QVTimeAxisRangeSelect,
+                                   public QVTimeAxisFrameChangedTarget,
+                                   public QVTimebarSnapsDelegate {
 public:
     /// Neither the layer lists nor the timelines get narrower than this.
     static constexpr double kMinimumPaneWidth = 240;
@@ -36,6 +44,10 @@ public:
     static constexpr double kTotalRangeMarginPixels = 43;
     /// The band of the controls above the lists and timelines.
     static constexpr double kButtonRowHeight = 22;
+    /// The ruler's height, over the top of the upper timeline.
+    static constexpr double kTimeAxisHeight = 22;
+    /// The width of a timeline's vertical scroller.
+    static constexpr double kScrollerWidth = 15;
 
     QVTimelineModule();
     ~QVTimelineModule() override;
@@ -110,9 +122,29 @@ public:
     double splitViewConstrainMaxCoordinate(WGSplitView& split, double proposed, int divider) override;
 
     // --- Time ------------------------------------------------------------
+    /// Made when the view is installed, gone when it is removed.
+    QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator.get(); }
+    QVTimeAxis* timeAxis() const { return _timeAxis.get(); }
+    QVCurrentFrameField* currentFrameField() const { return _currentFrameField.get(); }
     /// The range the timeline scrolls over: the scene's, widened by 43
-    /// pixels' worth of time on both sides.
-    const KWTimeRange* getTotalRange();
+    /// pixels' worth of time on both sides (none without a scene).
+    std::optional<KWTimeRange> getTotalRange() override;
+    /// Keeps the display range in the document's timeline state.
+    void timeDisplayRangeModified() override;
+    /// The ruler's range selection (null: none).
+    void timeRangeSelection(const KWTimeRange* range, bool done) override;
+    /// The ruler changed the current time.
+    void currentFrameChanged() override;
+    /// Snaps of the project's markers and of the timelines.
+    void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible) override;
+    /// The time the ruler's play head is dragged to, else the scene's.
+    std::optional<CMTime> getCurrentTime() override;
+    bool scrubbing() const;
+    void resetDisplayRangeToPlayRange();
+    void resetDisplayRangeToProjectDuration();
+    /// A pinch: the zoom factor less half the magnification.
+    void magnifyWithEvent(double magnification);
+    void setHorizontalZoomScroller(std::shared_ptr<WGZoomScroller> scroller);
     /// The scene range widened by `pad` on both sides, the end carried
     /// through the scene's last frame (frame duration `frameDuration`).
     static KWTimeRange widenedRange(const KWTimeRange& scene, const CMTime& pad, const CMTime& frameDuration);
@@ -142,6 +174,9 @@ private:
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 
+    std::unique_ptr<QVTimingCoordinator> _timingCoordinator;
+    std::shared_ptr<QVTimeAxis> _timeAxis;
+    std::shared_ptr<QVCurrentFrameField> _currentFrameField;
     QVTimelineState* _timelineState = nullptr;
     std::unique_ptr<QVTimelineState> _ownState;
     KWTimeRange _totalRange;

@@ -8,6 +8,7 @@
 #include <Talvex/UI/QVSplitView.h>
 #include <Talvex/UI/QVTCMPopUpButtonCell.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
@@ -89,11 +90,15 @@ void QVTimingControlModule::layoutPanes()
 
 void QVTimingControlModule::zoomTimelineIn()
 {
+    if (QVTimingCoordinator* coordinator = _timelineModule ? _timelineModule->timingCoordinator() : nullptr)
+        coordinator->zoomIn();
     QVMsgTracerLogUIUsage("Zoom Button", "Timeline", "");
 }
 
 void QVTimingControlModule::zoomTimelineOut()
 {
+    if (QVTimingCoordinator* coordinator = _timelineModule ? _timelineModule->timingCoordinator() : nullptr)
+        coordinator->zoomOut();
     QVMsgTracerLogUIUsage("Zoom Button", "Timeline", "");
 }
 
@@ -125,7 +130,13 @@ void QVTimingControlModule::updateVerticalZoomPopUp(double preset)
     }
 }
 
-void QVTimingControlModule::curveEditorDidSetDelegate() {}
+void QVTimingControlModule::curveEditorDidSetDelegate()
+{
+    if (!_horizontalZoomScroller)
+        view();
+    if (_timelineModule)
+        _timelineModule->setHorizontalZoomScroller(_horizontalZoomScroller);
+}
 
 // --- The divider ---------------------------------------------------------------
 

@@ -60,6 +60,7 @@ public:
 
     WGZoomScroller* horizontalZoomScroller() const { return _horizontalZoomScroller.get(); }
     WGSlider* zoomSlider() const { return _zoomSlider.get(); }
+    const std::shared_ptr<WGSlider>& sharedZoomSlider() const { return _zoomSlider; }
     WGButton* zoomInButton() const { return _zoomInButton.get(); }
     WGButton* zoomOutButton() const { return _zoomOutButton.get(); }
     WGPopUpButton* layerListSizePopUp() const { return _layerListSizePopUp.get(); }
