@@ -79,8 +79,8 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
     view->layout = [this] { layoutSubmodules(); };
 
-    _timelineButtonView = std::make_shared<QVModuleFillView>(ui::Color::rgb(44 / 255.0, 44 / 255.0, 44 / 255.0));
-    _rightSplitHeader = std::make_shared<QVModuleFillView>(ui::Color::rgb(44 / 255.0, 44 / 255.0, 44 / 255.0));
+    _timelineButtonView = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    _rightSplitHeader = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
     view->addSubview(_timelineButtonView);
     view->addSubview(_rightSplitHeader);
 

@@ -32,7 +32,7 @@ QVTimingControlModule::~QVTimingControlModule() = default;
 
 std::shared_ptr<ui::View> QVTimingControlModule::makeView()
 {
-    auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(44 / 255.0, 44 / 255.0, 44 / 255.0));
+    auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
     view->layout = [this] { layoutSubmodules(); };
     _verticalSplit = std::make_shared<QVSplitView>();
     _leftView = std::make_shared<ui::View>();

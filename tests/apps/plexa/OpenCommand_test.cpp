@@ -297,6 +297,7 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         return (y >= 30 && y < 30 + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
                std::abs(x - (kFrameX + kGuideColumn)) <= 1 || std::abs(y - (kFrameY + kGuideRow)) <= 1;
     };
+    const auto timingOverlays = [](int x, int y) { return y >= 550 + 44 && x == 300; };
     const std::vector<Module> modules = {
         {"toolbar", 0, 0, 1280, 30, 60, 0, 440, 0, 30},
         // The tabs' header and the layers list with its search bar: the
@@ -304,7 +305,10 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 550},
         // The canvas less its rulers (and the top ruler's tick ends).
         {"canvas", 300 + kRulerSize, 30 + kRulerSize + 2, 980 - kRulerSize, 520 - kRulerSize - 2, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360, canvasOverlays},
-        {"timing", 0, 550, 1280, 250, 51},
+        // The timing area's band of controls (the control strip, the
+        // timeline's buttons, frame field and ruler) across its top, then the
+        // layer lists and timelines either side of their divider.
+        {"timing", 0, 550, 1280, 250, 51, 0, 1280, 550, 550 + 44, timingOverlays},
     };
     // Anti-aliased text and lines in the controls may meet any grey: each
     // module is looked for outside the other modules' controls.
