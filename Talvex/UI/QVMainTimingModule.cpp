@@ -4,6 +4,7 @@
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVPlaylineView.h>
 #include <Talvex/UI/QVPlaylineWindow.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVSplitView.h>
@@ -92,6 +93,13 @@ double QVMainTimingModule::getSplitViewDividerPosition() const
     if (!split || split->subviews().empty())
         return QVTimingControlModule::kDefaultDividerPosition;
     return split->subviews()[0]->frame().width();
+}
+
+void QVMainTimingModule::notify(std::uint32_t flags)
+{
+    QVProViewModule::notify(flags);
+    if (_playlineView)
+        _playlineView->notify(flags);
 }
 
 // --- Commands --------------------------------------------------------------------
@@ -197,6 +205,14 @@ void QVMainTimingModule::moduleViewWasInstalled(WGViewModule& module)
         _playlineWindow = std::make_shared<QVPlaylineWindow>();
         _playlineWindow->setHidden(!isVisible());
     }
+    if (!_playlineView) {
+        _playlineView = std::make_shared<QVPlaylineView>(ui::Rect(0, 0, 200, 400));
+        _playlineView->setTimingModule(this);
+        _playlineView->placeWindow = [this] { layoutSubmodules(); };
+        if (coordinator)
+            coordinator->addView(_playlineView.get());
+    }
+    _playlineWindow->setContentView(_playlineView);
     // Raised over the window's content: the topmost view above this one.
     ui::View* host = view().get();
     while (host->superview())
@@ -214,9 +230,15 @@ void QVMainTimingModule::moduleViewWillBeRemoved(WGViewModule& module)
     auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
     const bool ours = &module == this || (controller && &module == controller->rootModule());
     if (ours && _playlineWindow) {
+        if (_playlineView) {
+            if (QVTimingCoordinator* coordinator = _playlineView->timingCoordinator())
+                coordinator->removeView(_playlineView.get());
+            _playlineView->placeWindow = nullptr;
+        }
         _playlineWindow->setContentView(nullptr);
         _playlineWindow->removeFromSuperview();
         _playlineWindow.reset();
+        _playlineView.reset();
     }
     QVProViewModule::moduleViewWillBeRemoved(module);
 }
@@ -245,5 +267,7 @@ void QVMainTimingModule::layoutSubmodules()
         const double offset = _timingControlModule->dividerPosition() + _timingControlModule->dividerThickness();
         const ui::Rect place = QVPlaylineWindow::frameForContainer(inWindow, offset);
         _playlineWindow->setFrameIfChanged(_playlineWindow->superview()->convertRectFromWindow(place));
+        if (_playlineView)
+            _playlineView->timeDisplayRangeModified();
     }
 }

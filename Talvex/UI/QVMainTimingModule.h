@@ -7,6 +7,7 @@
 #include <string>
 
 class QVCurveEditorModule;
+class QVPlaylineView;
 class QVPlaylineWindow;
 class QVTimelineCurveEditorModule;
 class QVTimelineModule;
@@ -31,6 +32,9 @@ public:
     QVTimelineModule* timelineModule() const;
     QVCurveEditorModule* curveEditorModule() const;
     QVPlaylineWindow* playlineWindow() const { return _playlineWindow.get(); }
+    QVPlaylineView* playlineView() const { return _playlineView.get(); }
+    /// The document's notifications reach the play line.
+    void notify(std::uint32_t flags) override;
 
     /// Moves the dividers of the control strip, the keyframe editor and the
     /// timeline to `position`, each told that someone else sets it so that
@@ -75,6 +79,7 @@ protected:
 private:
     std::shared_ptr<QVTimingControlModule> _timingControlModule;
     std::shared_ptr<QVTimelineCurveEditorModule> _timelineCurveEditorModule;
+    std::shared_ptr<QVPlaylineView> _playlineView;
     std::shared_ptr<QVPlaylineWindow> _playlineWindow;
     std::array<bool, 3> _viewStateOnHide{false, false, false};
 };
