@@ -5,6 +5,7 @@
 #include "ProjectWindowFixture.h"
 
 #include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineContainerView.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
@@ -198,6 +199,21 @@ TEST_F(QVTimelineModuleTest, ShowingNothingHidesTheTimingAreaUnlessItCannotFold)
     EXPECT_TRUE(controller->mainCurveEditorModule()->isVisible());
     EXPECT_TRUE(timeline->imageTimelineVisible());
     EXPECT_FALSE(timeline->audioTimelineVisible());
+}
+
+TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)
+{
+    QVTimelineContainerView container(ui::Rect(0, 0, 300, 100));
+    auto timelineView = std::make_shared<ui::View>(ui::Rect(0, 0, 285, 100));
+    auto scroller = std::make_shared<ui::View>(ui::Rect(285, 0, 15, 100));
+    container.addSubview(timelineView);
+    container.addSubview(scroller);
+    container.setFrame(ui::Rect(0, 10, 300, 240));
+    EXPECT_EQ(timelineView->frame().height(), 240);
+    EXPECT_EQ(scroller->frame().minX(), 285);
+    EXPECT_EQ(scroller->frame().width(), 15);
+    container.setFrame(ui::Rect(0, 10, 300, 0.5));
+    EXPECT_EQ(timelineView->frame().height(), 240) << "a container under a point high leaves them";
 }
 
 } // namespace
