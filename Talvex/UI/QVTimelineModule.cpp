@@ -541,7 +541,18 @@ void QVTimelineModule::timeRangeSelection(const KWTimeRange* range, bool)
 
 void QVTimelineModule::currentFrameChanged() {}
 
-void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>&, bool) {}
+void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible)
+{
+    findSnaps(&snaps, forceAllVisible);
+}
+
+void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>*, bool) {}
+
+void QVTimelineModule::clearGlobalTimeRangeSelection()
+{
+    if (_timeAxis)
+        _timeAxis->setRangeSelection(nullptr);
+}
 
 std::optional<CMTime> QVTimelineModule::getCurrentTime()
 {

@@ -2,6 +2,7 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 #include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineState.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
@@ -92,7 +93,6 @@ public:
     // --- Vertical zoom ---------------------------------------------------
     double verticalZoom() const;
     void updateVerticalZoom(double zoom);
-    void updateVerticalZoomButton() { updateVerticalZoomPopUp(); }
     /// Tells the timing strip's size pop-up which preset the zoom is.
     void updateVerticalZoomPopUp();
     /// The pop-up item (1 to 4) of the first preset within 0.01 of the
@@ -148,8 +148,18 @@ public:
     /// The scene range widened by `pad` on both sides, the end carried
     /// through the scene's last frame (frame duration `frameDuration`).
     static KWTimeRange widenedRange(const KWTimeRange& scene, const CMTime& pad, const CMTime& frameDuration);
-    const KWTimeRange* getTimeRangeSelection() const { return _rangeSelect ? &*_rangeSelect : nullptr; }
+    // --- What the layer lists and timelines ask --------------------------
+    void updateMinusButton() {}
+    void updateVerticalZoomButton() { updateVerticalZoomPopUp(); }
+    /// The global time range selection, or null.
+    KWTimeRange* getTimeRangeSelection() { return _rangeSelect ? &*_rangeSelect : nullptr; }
+    /// Copies (null: deletes) the selection and shows it on the ruler.
     void setTimeRangeSelection(const KWTimeRange* range);
+    /// Clears the ruler's selection, which reports back.
+    void clearGlobalTimeRangeSelection();
+    void findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible);
+    void setSnapped(bool, const CMTime&) {}
+    bool isSnappedAtTime(const CMTime*) { return false; }
 
     bool isSnapping() const { return _isSnapped; }
     void toggleSnapping();
