@@ -50,8 +50,12 @@ TXExtrude3DGlyph::~TXExtrude3DGlyph() = default;
 
 namespace {
 
+/// The colour in the render's working space (as it stands when either
+/// space is missing: a colour never filled in, or parameters without one).
 KWWorkingColorVector workingVector(const KWColor& color, const KWColorSpaceHandle& space)
 {
+    if (!space || !color.getColorSpace())
+        return KWWorkingColorVector(color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
     color.getRGBA(space, r, g, b, a);
     return KWWorkingColorVector(r, g, b, a);
@@ -115,7 +119,7 @@ void TXExtrude3DGlyph::setUpEffects(const QVRenderParams& params, TXTextObject* 
     const CMTime& time = params.getTime();
     const KWColorSpaceHandle& space = params.getWorkingColorSpace();
 
-    KWColor glowColor(0.0f, 0.0f, 0.0f, 0.0f, space);
+    KWColor glowColor;
     double blurX = 0.0, blurY = 0.0;
     TX3DGlyphGlow& glow = effect.glow;
     glow.visible = object->isGlowVisible(time, &glowColor, &blurX, &blurY);
@@ -132,7 +136,7 @@ void TXExtrude3DGlyph::setUpEffects(const QVRenderParams& params, TXTextObject* 
         glow.layerFlag = glowOrder != 0;
     }
 
-    KWColor shadowColor(0.0f, 0.0f, 0.0f, 0.0f, space);
+    KWColor shadowColor;
     TX3DGlyphDropShadow& shadow = effect.dropShadow;
     shadow.visible = object->isDropShadowVisible(time, &shadowColor);
     shadow.color = workingVector(shadowColor, space);

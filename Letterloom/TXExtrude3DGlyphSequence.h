@@ -48,7 +48,8 @@ public:
     /// Extrudes every glyph (in chunks on the shared extrusion pool, waiting
     /// for all), then adds everything to the builder: the groups with their
     /// materials once each, and the glyphs with a visible effect inside
-    /// partitions carrying their filters. An empty sequence adds nothing.
+    /// partitions carrying their filters. An empty sequence adds nothing;
+    /// with a null builder the glyphs are only extruded.
     void process(VxGraphBuilder* builder, KWWorkingGamutValue workingGamut, const KWPtr<const VxCamera>& camera,
                  const VxLightSet& lights, int width, int height);
     /// Gives the glyph's group the sequence's two flags and adds it in 3-D.

@@ -16,6 +16,7 @@
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextScrollBehavior_Factory.h>
 #include <Letterloom/detail/TXFactoryRegistration.h>
+#include <Letterloom/detail/TXExtrusionInfo.h>
 #include <Letterloom/detail/TXGlyphChannels.h>
 #include <Letterloom/TXTextLayout_Factory.h>
 #include <Letterloom/TXTextStyle_Factory.h>
@@ -243,6 +244,8 @@ bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVText
             txDescribeSequencedValues(*layer, *object, state.getTime(), g);
             out.glyphs.push_back(std::move(g));
         }
+    if (layer->is3D())
+        txDescribeExtrusions(*layer, state.getTime(), out);
     return true;
 }
 

@@ -183,7 +183,8 @@ unsigned long TXTextLayout::getOffset(const KWVector2<float>& point, const QVRen
     lock.unlock();
     // A layer with characters but no glyphs yet has nothing to take a side
     // of: the offset stands as found.
-    const std::u16string& text = getString().utf16();
+    const KWString string = getString();
+    const std::u16string& text = string.utf16();
     if (!found || result >= text.size() || text[result] == u'\n')
         return result;
     const KWVector2<double>* P = foundPolygon.p;

@@ -314,7 +314,11 @@ NBRef<NBNode> TXTextLayout::getNimbrel(QVRenderParams& params, std::vector<std::
     const double ticker = layerValue(kTickerPositionID, time);
     struct Scratch {
         TXTextLayout& layer;
-        ~Scratch() { layer._glyphTransforms.reset(); }
+        ~Scratch()
+        {
+            layer._glyphTransforms.reset();
+            layer.clearFontCache();
+        }
     } scratch{*this};
     if (!moving && !_glyphTransforms) {
         _glyphTransforms = std::make_unique<std::map<std::uint32_t, KWMatrix44Tmpl<double>>>();

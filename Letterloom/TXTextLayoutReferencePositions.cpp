@@ -44,8 +44,10 @@ void neutralise(TXTextLayout& copy)
         if (!style)
             continue;
         style->setNoAbort();
+        // Every generation's tracking: the layer's version picks one.
         for (QVChannel* tracking : {static_cast<QVChannel*>(&style->getTrackingChannel()),
-                                    static_cast<QVChannel*>(&style->getV4TrackingChannel())}) {
+                                    static_cast<QVChannel*>(&style->getV4TrackingChannel()),
+                                    static_cast<QVChannel*>(&style->getOldTrackingChannel())}) {
             tracking->reset();
             tracking->setValue(kCMTimeZero, 0.0, false);
         }

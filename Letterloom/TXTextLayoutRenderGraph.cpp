@@ -389,6 +389,7 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
         clearGlyphGroups();
     }
     _glyphTransforms.reset();
+    clearFontCache();
     builder.add2d(KWPtr<VxSceneObject>(group));
 }
 

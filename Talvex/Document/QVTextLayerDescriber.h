@@ -102,6 +102,23 @@ struct QV_EXPORT QVTextLayoutDescription {
     double boundsX = 0, boundsY = 0, boundsWidth = -1, boundsHeight = -1;
     double baseline = 0;
     std::vector<Glyph> glyphs;
+    /// A 3-D text layer: per glyph that is drawn, its extrusion depth and
+    /// the bevel width and depth of its front and back at the time; and the
+    /// glyphs whose extrusion makes nothing, by face and character, each
+    /// once.
+    struct Extrusion {
+        std::uint32_t charIndex = 0;
+        std::uint32_t character = 0;
+        double depth = 0;
+        double frontWidth = 0, frontDepth = 0, backWidth = 0, backDepth = 0;
+    };
+    struct FailedGlyph {
+        std::string font;
+        std::uint32_t character = 0;
+    };
+    bool is3D = false;
+    std::vector<Extrusion> extrusions;
+    std::vector<FailedGlyph> failedGlyphs;
 };
 
 /// Lays the text layer out at `seconds` and fills `out` (the glyphs only

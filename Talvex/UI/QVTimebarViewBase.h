@@ -43,6 +43,8 @@ public:
     };
     /// The gap between a play-range handle's image and its time, in points.
     static constexpr double kHandleOverlap = 3.0;
+    /// The current-time mark's width without an image of its own.
+    static constexpr double kPlayheadWidth = 11.0;
 
     explicit QVTimebarViewBase(const ui::Rect& frame = ui::Rect());
     ~QVTimebarViewBase() override;

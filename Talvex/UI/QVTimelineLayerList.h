@@ -28,8 +28,8 @@ public:
     WGOutlineItem* externalDropItem() const { return _externalDropItem; }
     long externalDropRow() const { return _externalDropRow; }
     /// Where the drop line between rows starts: the indentation of the
-    /// item's children plus one and a half outline columns past the start of
-    /// the outline column.
+    /// item's children plus one and a half disclosure triangles past the
+    /// start of the outline column.
     double externalDropLineOffset() const;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     /// 1 layer rows, 2 behaviour and effect rows, others the plain row.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QVChannel;
 class QVChannelFolder;
 class QVChannelObjectRoot;
 class QVObjectManipulator;
@@ -226,6 +227,20 @@ public:
     virtual void updateOverlapCounts(QVChannelObjectRoot* root, std::vector<QVTimelineOverlap>* overlaps) const;
 
 protected:
+    /// Builds the bar list when it is not current.
+    void ensureBuilt();
+    /// Whether the view lets the object be slipped (no by default: nothing
+    /// is slipped from this timeline yet).
+    virtual bool isRootSlipable(QVChannelObjectRoot* root) const;
+    /// Whether the object takes part in the running bar drag (none runs
+    /// here yet).
+    virtual bool isRootMoving(QVChannelObjectRoot* root) const;
+    /// Whether a key of the channel (at its local time) is being dragged.
+    virtual bool isKeyframeDragged(QVChannel* channel, const CMTime& localTime) const;
+    /// Whether the view drags keyframes already.
+    virtual bool isDraggingKeyframes() const;
+    /// The object root of a scene object by identifier, or null.
+    QVChannelObjectRoot* rootOfObject(std::uint32_t objectID) const;
     /// The scene of the view's document, or null.
     QVScene* scene() const;
     /// The scene's frame duration (1/30 s without a scene).

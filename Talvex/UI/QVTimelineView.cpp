@@ -1,7 +1,11 @@
 #include <Talvex/UI/QVTimelineView.h>
 
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVViewRectCache.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -10,15 +14,47 @@
 #include <runtime/NotificationCenter.h>
 
 #include <ui/Menu.h>
-#include <ui/Painter.h>
 
 #include <cmath>
 
 const char* const QVTimelineViewFlagsChangedNotification = "QVTimelineViewFlagsChangedNotification";
 
-QVTimelineView::QVTimelineView(const ui::Rect& frame) : QVTimingMarkersBase(frame) {}
+namespace {
 
-QVTimelineView::~QVTimelineView() = default;
+ui::TextAttributes barAttributes(const QVTextAttributeSet& set)
+{
+    ui::TextAttributes attributes = set.textAttributes();
+    attributes.alignment = ui::TextAlignment::left;
+    attributes.lineBreak = ui::LineBreak::truncateTail;
+    return attributes;
+}
+
+} // namespace
+
+QVTimelineView::QVTimelineView(const ui::Rect& frame) : QVTimingMarkersBase(frame)
+{
+    _barTextAttributes = barAttributes(ContextSpecificAdditions::timebarDefaultTextAttributes());
+    _selectedBarTextAttributes = barAttributes(ContextSpecificAdditions::timebarSelectedTextAttributes());
+    // Selected names look engraved: a hard dark shadow one point below.
+    _selectedBarTextAttributes.shadowColor = ui::Color::white(0, 0.45);
+    _selectedBarTextAttributes.shadowOffset = ui::Size{0, -1};
+    _selectedBarTextAttributes.shadowBlur = 0;
+    _overlapOutlineColor = ui::Color::white(1, 0.55);
+    _overlapFillColor = ui::Color::white(1, 0.18);
+    _markerDisplayNames = false;
+    _flagsObserver = rt::NotificationCenter::defaultCenter().addObserver(
+        QVTimelineViewFlagsChangedNotification, nullptr,
+        [this](const rt::Notification& notification) { timelineViewFlagsChanged(notification); });
+}
+
+QVTimelineView::~QVTimelineView()
+{
+    rt::NotificationCenter::defaultCenter().removeObserver(_flagsObserver);
+    if (_verticalAutoscrollTimer)
+        _verticalAutoscrollTimer->invalidate();
+    QVHUDRovingTip::endTip(this);
+    clearRows();
+}
 
 void QVTimelineView::setGutterMenu(std::shared_ptr<ui::Menu> gutterMenu, std::shared_ptr<ui::Menu> objectMenu,
                                    std::shared_ptr<ui::Menu> objectBlendMenu)
@@ -27,6 +63,8 @@ void QVTimelineView::setGutterMenu(std::shared_ptr<ui::Menu> gutterMenu, std::sh
     _objectMenu = std::move(objectMenu);
     _objectBlendMenu = std::move(objectBlendMenu);
 }
+
+// --- Rows ----------------------------------------------------------------------------------
 
 QVTimelineRow* QVTimelineView::getRow(unsigned row)
 {
@@ -41,12 +79,25 @@ QVTimelineRow* QVTimelineView::getRow(unsigned row)
     return raw;
 }
 
-std::shared_ptr<QVTimelineRow> QVTimelineView::allocRow(unsigned /*row*/) { return nullptr; }
+std::shared_ptr<QVTimelineRow> QVTimelineView::allocRow(unsigned row)
+{
+    return std::make_shared<QVTimelineRow>(this, static_cast<int>(row));
+}
 
 void QVTimelineView::clearRows() { _rows.clear(); }
 
+void QVTimelineView::rebuildCursorRects()
+{
+    discardCursorRects();
+    if (_cursorRectsEnabled)
+        resetCursorRects();
+}
+
 void QVTimelineView::reloadData()
 {
+    for (auto& [index, row] : _rows)
+        row->clearData();
+    rebuildCursorRects();
     setNeedsDisplay();
     invalidateViewRectCache();
 }
@@ -57,7 +108,21 @@ void QVTimelineView::forceDisplay()
     setNeedsDisplay();
 }
 
-void QVTimelineView::updateSelection() { reloadData(); }
+void QVTimelineView::updateSelection()
+{
+    reloadData();
+    _draggingKeyframes.clear();
+    for (auto& [index, row] : _rows)
+        row->clearKeyframeSelection();
+    if (_moving != kQVTimelineGlobalRangeSelect) {
+        _rangeSelected.reset();
+        _startingRangeSelected.reset();
+        _startingRangeSelect.reset();
+        clearTimeRangeSelection();
+    }
+}
+
+// --- Hooks -----------------------------------------------------------------------------------
 
 int QVTimelineView::numberOfRows() const { return 1; }
 
@@ -86,9 +151,8 @@ double QVTimelineView::getPixelsPerSecond() const { return 1.0; }
 
 const KWTimeRange* QVTimelineView::getSceneRange() const
 {
-    if (QVDocument* document = currentQVDocument())
-        if (QVScene* scene = document->getScene())
-            return &scene->getTimeRange();
+    if (QVScene* scene = currentScene())
+        return &scene->getTimeRange();
     return nullptr;
 }
 
@@ -100,6 +164,14 @@ void QVTimelineView::horizontalOffset(const CMTime& /*offset*/) {}
 void QVTimelineView::horizontalAutoscroll(double /*distance*/) {}
 void QVTimelineView::setPreventCurrentTimeScrolling(bool /*prevent*/) {}
 void QVTimelineView::findCommonSnaps(QVTimeSnapList* /*snaps*/) {}
+
+QVScene* QVTimelineView::currentScene() const
+{
+    QVDocument* document = currentQVDocument();
+    return document ? document->getScene() : nullptr;
+}
+
+// --- Accessors -------------------------------------------------------------------------------
 
 void QVTimelineView::setSnapped(bool snapped, const CMTime& time)
 {
@@ -123,6 +195,8 @@ void QVTimelineView::invalidateViewRectCache()
     _viewRectCacheNeedsRedraw = true;
 }
 
+// --- Time and pixels -------------------------------------------------------------------------
+
 double QVTimelineView::xForTime(const CMTime& t) const { return CMTimeGetSeconds(t) * getPixelsPerSecond(); }
 
 CMTime QVTimelineView::timeForX(double x) const
@@ -134,29 +208,86 @@ CMTime QVTimelineView::timeForX(double x) const
 
 double QVTimelineView::pixelEdge(double v) { return std::floor(v + 0.5 + 1e-7); }
 
+// --- Range selection -------------------------------------------------------------------------
+
 bool& QVTimelineView::getRangeSelectedIterator(QVChannelObjectRoot* root)
 {
+    if (!_rangeSelected)
+        _rangeSelected = std::make_unique<QVTimelineRangeSelectedMap>();
     auto it = _rangeSelected->find(root);
     if (it == _rangeSelected->end())
         it = _rangeSelected->emplace(root, isParentRangeSelected(root)).first;
     return it->second;
 }
 
-bool QVTimelineView::isParentRangeSelected(QVChannelObjectRoot* /*root*/) const { return false; }
-
-bool QVTimelineView::isParentRangeSelected(const QVChannelBase* /*channel*/, const QVTimelineRootSet& /*roots*/)
+bool QVTimelineView::isParentRangeSelected(QVChannelObjectRoot* root) const
 {
+    if (!root || !_rangeSelected)
+        return false;
+    for (QVChannelFolder* parent = root->getParent(); parent; parent = parent->getParent()) {
+        auto* ancestor = dynamic_cast<QVChannelObjectRoot*>(parent);
+        if (!ancestor)
+            continue;
+        auto it = _rangeSelected->find(ancestor);
+        if (it != _rangeSelected->end())
+            return it->second;
+    }
     return false;
 }
 
-bool QVTimelineView::isRootRangeSelected(QVChannelObjectRoot* /*root*/) { return false; }
-
-ui::Rect QVTimelineView::rangeSelectRectFor(const ui::Rect& rowRect, double /*pixelsPerSecond*/) const
+bool QVTimelineView::isParentRangeSelected(const QVChannelBase* channel, const QVTimelineRootSet& roots)
 {
-    return rowRect;
+    if (!channel)
+        return false;
+    for (QVChannelFolder* parent = channel->getParent(); parent; parent = parent->getParent()) {
+        auto* ancestor = dynamic_cast<QVChannelObjectRoot*>(parent);
+        if (ancestor && roots.count(ancestor))
+            return true;
+    }
+    return false;
 }
 
-void QVTimelineView::globalTimeRangeSelectionDone(bool /*finished*/) {}
+bool QVTimelineView::isRootRangeSelected(QVChannelObjectRoot* root)
+{
+    if (!getTimeRangeSelection())
+        return false;
+    if ((_moving & kQVTimelineGlobalRangeSelect) && !_rangeSelected)
+        return true;
+    if (!_rangeSelected)
+        _rangeSelected = std::make_unique<QVTimelineRangeSelectedMap>();
+    return getRangeSelectedIterator(root);
+}
+
+ui::Rect QVTimelineView::rangeSelectRectFor(const ui::Rect& rowRect, double pixelsPerSecond) const
+{
+    const KWTimeRange* selection = getTimeRangeSelection();
+    if (!selection)
+        return ui::Rect(rowRect.minX(), rowRect.minY(), 0, rowRect.height());
+    const double x = pixelEdge(CMTimeGetSeconds(selection->start) * pixelsPerSecond);
+    double width = 1;
+    if (CMTimeCompare(selection->duration, kCMTimeZero) > 0)
+        width = pixelEdge(CMTimeGetSeconds(selection->getEnd()) * pixelsPerSecond) - x;
+    return ui::Rect(x, rowRect.minY(), width, rowRect.height());
+}
+
+void QVTimelineView::globalTimeRangeSelectionDone(bool finished)
+{
+    if (!getTimeRangeSelection()) {
+        _rangeSelected.reset();
+    } else if (finished) {
+        _moving = 0;
+        if (!_rangeSelected)
+            _rangeSelected = std::make_unique<QVTimelineRangeSelectedMap>();
+        for (int row = 0; row < numberOfRows(); ++row)
+            (*_rangeSelected)[rootAtRow(row)] = true;
+    } else {
+        _moving = kQVTimelineGlobalRangeSelect;
+        _rangeSelected.reset();
+    }
+    rebuildCursorRects();
+    setNeedsDisplay();
+    invalidateViewRectCache();
+}
 
 void QVTimelineView::timeRangeSelectionUpdated()
 {
@@ -164,99 +295,22 @@ void QVTimelineView::timeRangeSelectionUpdated()
     invalidateViewRectCache();
 }
 
-void QVTimelineView::timeDisplayRangeModified() { QVTimingMarkersBase::timeDisplayRangeModified(); }
-
-void QVTimelineView::mouseDown(const ui::Event& /*e*/) {}
-void QVTimelineView::mouseDragged(const ui::Event& /*e*/) {}
-void QVTimelineView::mouseUp(const ui::Event& /*e*/) {}
-void QVTimelineView::rightMouseDown(const ui::Event& e) { QVTimingMarkersBase::rightMouseDown(e); }
-void QVTimelineView::mouseMoved(const ui::Event& e) { QVTimingMarkersBase::mouseMoved(e); }
-void QVTimelineView::scrollWheel(const ui::Event& /*e*/) {}
-void QVTimelineView::keyDown(const ui::Event& e) { QVTimingMarkersBase::keyDown(e); }
-void QVTimelineView::keyUp(const ui::Event& e) { QVTimingMarkersBase::keyUp(e); }
-void QVTimelineView::flagsChanged(const ui::Event& e) { QVTimingMarkersBase::flagsChanged(e); }
-bool QVTimelineView::resignFirstResponder() { return QVTimingMarkersBase::resignFirstResponder(); }
-
-bool QVTimelineView::respondsToCommand(const std::string& name) const
+void QVTimelineView::rangeSelectAll()
 {
-    return QVTimingMarkersBase::respondsToCommand(name);
+    if (!_rangeSelected)
+        _rangeSelected = std::make_unique<QVTimelineRangeSelectedMap>();
+    for (int row = 0; row < numberOfRows(); ++row)
+        (*_rangeSelected)[rootAtRow(row)] = true;
 }
 
-bool QVTimelineView::perform(const std::string& name, void* sender) { return QVTimingMarkersBase::perform(name, sender); }
+// --- Display range ---------------------------------------------------------------------------
 
-void QVTimelineView::resetCursorRects() {}
-void QVTimelineView::qv_mouseDragged(const ui::Event& /*e*/) {}
-bool QVTimelineView::customKeyEquivalent(const ui::Event& /*e*/) { return false; }
-void QVTimelineView::timelineViewFlagsChanged(const rt::Notification& /*notification*/) {}
-void QVTimelineView::nudgeBy(const CMTime& /*delta*/) {}
-bool QVTimelineView::performSelectorOnFirstResponder(const std::string& /*command*/, void* /*sender*/) { return false; }
-bool QVTimelineView::isSnapping() const { return _snapping; }
-void QVTimelineView::setSnapping(bool snapping) { _snapping = snapping; }
-void QVTimelineView::findSnaps() { _snaps.clear(); }
-void QVTimelineView::findSnaps(QVTimeSnapList* /*snaps*/, bool /*forceAllVisible*/) {}
-void QVTimelineView::verticalAutoscroll(double /*distance*/) {}
-void QVTimelineView::verticalAutoscrollUpdate() {}
-void QVTimelineView::updateDragTip(const ui::Event& /*e*/) {}
-
-void QVTimelineView::setDragMarker(QVChannelObjectRoot* root, const ui::Rect& barRect)
+void QVTimelineView::timeDisplayRangeModified()
 {
-    _draggingMarkerRoot = root;
-    _draggingMarkerRect = barRect;
+    QVTimingMarkersBase::timeDisplayRangeModified();
+    if (!_currentTimeRect.isEmpty())
+        setNeedsDisplayInRect(_currentTimeRect);
+    invalidateViewRectCache();
+    if (_lastEvent && _lastEvent->isMouseDrag())
+        qv_mouseDragged(*_lastEvent);
 }
-
-double QVTimelineView::scrollWheelMultiplier() { return 1.0; }
-void QVTimelineView::flushScrollWheel() {}
-
-void QVTimelineView::initializeDraggingRoots(const QVTimelineRootSet& /*roots*/, const KWTimeRange* /*selectRange*/,
-                                             bool /*recurse*/, bool /*doLinked*/, bool /*useRangeForLinked*/,
-                                             bool /*retimeEffectsAndBehaviors*/)
-{
-}
-
-void QVTimelineView::dragRoots(ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::dragLoopBarrier(ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::dragKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::dragSqueezeKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::dragMarker(const ui::Event* /*e*/, ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::moveRoots(const CMTime& /*delta*/, std::uint32_t /*flags*/) {}
-
-void QVTimelineView::clearSelection() {}
-void QVTimelineView::selectRoot(QVChannelObjectRoot* /*root*/, bool /*addToCurrent*/) {}
-bool QVTimelineView::isRootSelected(QVChannelObjectRoot* /*root*/) const { return false; }
-void QVTimelineView::getSelectedRoots(QVChannelFolder* /*folder*/, QVTimelineRootSet* /*roots*/) const {}
-void QVTimelineView::getAllRoots(QVChannelFolder* /*folder*/, QVTimelineRootSet* /*roots*/) const {}
-bool QVTimelineView::isAnyRootSelected(QVChannelFolder* /*folder*/) const { return false; }
-void QVTimelineView::notifyOthersOfSelectionChange() {}
-void QVTimelineView::dragBoxSelect(const ui::Event& /*e*/, bool /*finished*/) {}
-void QVTimelineView::dragRangeSelect(const ui::Event& /*e*/, bool /*finished*/) {}
-void QVTimelineView::moveRangeSelect(const ui::Event& /*e*/, bool /*finished*/) {}
-void QVTimelineView::addToSelection(const ui::Event& /*e*/, bool /*finished*/) {}
-
-void QVTimelineView::addRoot(QVChannelObjectRoot* /*root*/, const KWTimeRange* /*range*/,
-                             QVTimelineRootSet* /*roots*/) const
-{
-}
-
-void QVTimelineView::rangeSelectAll() {}
-void QVTimelineView::getRangeSelectedRoots(QVTimelineRootSet* /*roots*/) const {}
-
-bool QVTimelineView::getRoots(QVTimelineRootSet* /*roots*/, QVSceneNode* /*parent*/, QVSceneNode* /*after*/) const
-{
-    return false;
-}
-
-void QVTimelineView::getSiblingRoots(QVTimelineRootSet* /*roots*/, QVSceneNode* /*parent*/) const {}
-ui::Rect QVTimelineView::gestureRect() const { return ui::Rect(); }
-
-void QVTimelineView::draw(ui::Painter& /*painter*/, const ui::Rect& /*dirty*/) {}
-void QVTimelineView::drawBackground(ui::Painter& /*painter*/, const ui::Rect& /*rect*/) {}
-void QVTimelineView::drawForeground(ui::Painter& /*painter*/, const ui::Rect& /*rect*/) {}
-void QVTimelineView::drawRowBackgroundAndGutters(ui::Painter& /*painter*/, int /*row*/, const ui::Rect& /*rect*/) {}
-void QVTimelineView::drawRow(ui::Painter& /*painter*/, int /*row*/, const ui::Rect& /*rect*/) {}
-void QVTimelineView::drawMarkersAndSnaps(ui::Painter& /*painter*/, const ui::Rect& /*rect*/) {}
-void QVTimelineView::drawPlayRange(ui::Painter& /*painter*/, const ui::Rect& /*rect*/) {}
-void QVTimelineView::drawBoxSelect(ui::Painter& /*painter*/, const ui::Rect& /*rect*/) {}
-void QVTimelineView::drawDropBar(ui::Painter& /*painter*/, const ui::Rect& /*rect*/) {}
-
-void QVTimelineView::updateModifierStates(ui::ModifierFlags /*flags*/) {}
-void QVTimelineView::replaceSelection(const QVTimelineRootSet& /*roots*/) {}

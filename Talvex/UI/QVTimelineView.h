@@ -18,12 +18,14 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QVChannel;
 class QVChannelBase;
 class QVChannelFolder;
 class QVChannelObjectRoot;
 class QVDropTargetInfo;
+class QVScene;
 class QVSceneNode;
 class QVTimeAxis;
 class QVTimelineRow;
@@ -349,6 +351,8 @@ public:
     virtual void drawPlayRange(ui::Painter& painter, const ui::Rect& rect);
     virtual void drawBoxSelect(ui::Painter& painter, const ui::Rect& rect);
     virtual void drawDropBar(ui::Painter& painter, const ui::Rect& rect);
+    /// The stippled lines of the ruler's labelled major steps, up to xEnd.
+    virtual void drawTickLines(ui::Painter& painter, const ui::Rect& rect, double xEnd);
 
 protected:
     friend class QVTimelineViewTestAccess;
@@ -357,6 +361,16 @@ protected:
     void updateModifierStates(ui::ModifierFlags flags);
     /// Replaces the selection by the roots (the selection rule).
     void replaceSelection(const QVTimelineRootSet& roots);
+    /// The selection and snapping effects of a press on a bar; false when
+    /// the press is dropped.
+    bool applyBarRules(const ui::Event& e, const QVTimelineRootSet& hit, bool selected);
+    /// Drops the view's cursor rects and, unless a gesture holds them off,
+    /// adds them again.
+    void rebuildCursorRects();
+    /// The scene of the current document, or null.
+    QVScene* currentScene() const;
+    /// The timeline module's snapping setting (off in the base).
+    virtual bool moduleSnapping() const { return false; }
 
     std::shared_ptr<ui::Menu> _gutterMenu;
     std::shared_ptr<ui::Menu> _objectMenu;
@@ -423,6 +437,10 @@ protected:
 
 private:
     std::uint64_t _flagsObserver = 0;
+    /// Off while a gesture runs.
+    bool _cursorRectsEnabled = true;
+    /// Lets work posted for later find out whether the view still lives.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     /// Wheel events of the running burst (the first is the one delivered).
     std::vector<ui::Event> _pendingWheel;
     bool _wheelFlushPosted = false;

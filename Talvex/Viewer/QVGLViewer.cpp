@@ -8,6 +8,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVDisplayCallback.h>

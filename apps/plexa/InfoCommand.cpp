@@ -518,6 +518,25 @@ std::vector<QVTextLayoutDescription> describeTextLayouts(QVScene& scene, double 
     return layouts;
 }
 
+/// One UTF-16 code unit as UTF-8 (a lone surrogate as U+FFFD).
+std::string characterText(std::uint32_t c)
+{
+    if (c >= 0xD800 && c <= 0xDFFF)
+        c = 0xFFFD;
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 std::string breaksText(const std::vector<std::uint64_t>& breaks, const char* separator)
 {
     std::string out;
@@ -570,6 +589,21 @@ std::string textLayoutsJSON(const std::vector<QVTextLayoutDescription>& layouts,
             }
             out += "]";
         }
+        if (t.is3D) {
+            out += ",\n     \"extrusions\": [";
+            for (std::size_t j = 0; j < t.extrusions.size(); ++j) {
+                const auto& e = t.extrusions[j];
+                out += std::string(j ? "," : "") + "\n      {\"char\": " + std::to_string(e.charIndex) +
+                       ", \"depth\": " + numberJSON(e.depth) + ", \"frontBevel\": [" + numberJSON(e.frontWidth) +
+                       ", " + numberJSON(e.frontDepth) + "], \"backBevel\": [" + numberJSON(e.backWidth) + ", " +
+                       numberJSON(e.backDepth) + "]}";
+            }
+            out += "],\n     \"failedToExtrude\": [";
+            for (std::size_t j = 0; j < t.failedGlyphs.size(); ++j)
+                out += std::string(j ? ", " : "") + "{\"font\": " + jsonText(t.failedGlyphs[j].font) +
+                       ", \"character\": " + jsonText(characterText(t.failedGlyphs[j].character)) + "}";
+            out += "]";
+        }
         out += "}";
     }
     return out + "\n  ]";
@@ -608,6 +642,13 @@ void printTextLayoutsText(const std::vector<QVTextLayoutDescription>& layouts, b
                             numberText(g.sequenceScaleX).c_str(), numberText(g.sequenceScaleY).c_str(),
                             numberText(g.sequenceScaleZ).c_str(), numberText(g.faceOpacity).c_str());
             }
+        for (const auto& e : t.extrusions)
+            std::printf("  3D glyph %u: depth %s, front bevel %s x %s, back bevel %s x %s\n", e.charIndex,
+                        numberText(e.depth).c_str(), numberText(e.frontWidth).c_str(), numberText(e.frontDepth).c_str(),
+                        numberText(e.backWidth).c_str(), numberText(e.backDepth).c_str());
+        for (const auto& f : t.failedGlyphs)
+            std::printf("  failed to extrude: %s of %s\n", jsonText(characterText(f.character)).c_str(),
+                        f.font.c_str());
     }
 }
 

@@ -452,6 +452,41 @@ void QVChannel::setDiscrete(bool discrete) { _curve->setStepped(discrete); }
 bool QVChannel::isDiscrete() const { return _curve->isStepped(); }
 std::size_t QVChannel::getNumberOfKeyframes() const { return _curve->getNumberOfKeyframes(); }
 
+std::vector<std::uint64_t> QVChannel::getKeyframes() const
+{
+    std::vector<std::uint64_t> handles;
+    for (const QVKeyframe& key : _curve->getKeyframes())
+        handles.push_back(key.handle);
+    return handles;
+}
+
+bool QVChannel::getKeyframe(std::uint64_t handle, CMTime& time, double& value) const
+{
+    QVKeyframe key;
+    if (!_curve->getKeyframe(handle, key))
+        return false;
+    time = key.time;
+    value = key.value;
+    return true;
+}
+
+std::uint64_t QVChannel::getKeyframe(const CMTime& t) const
+{
+    QVKeyframe key;
+    return _curve->getKeyframeAt(t, key) ? key.handle : 0;
+}
+
+void QVChannel::removeAllValues(const CMTime& t, bool announce)
+{
+    if (isLocked())
+        return;
+    const double value = _curve->getValue(t);
+    if (announce)
+        willBeModified(0);
+    _curve->deleteAllKeyframes();
+    _curve->setDefaultValue(limitValue(value));
+}
+
 // ---- Curve-processing chain -------------------------------------------------------------------------------
 
 void QVChannel::appendCurveProcessingNode(QVCurveNode* node)

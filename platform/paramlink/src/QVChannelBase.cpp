@@ -141,6 +141,19 @@ QVChannelObjectRootBase* QVChannelBase::getChannelRoot() const
     return nullptr;
 }
 
+KWString QVChannelBase::getFullDisplayName() const
+{
+    std::string full = getName().toUTF8();
+    if (dynamic_cast<const QVChannelObjectRootBase*>(this) != nullptr)
+        return KWString(full);
+    for (const QVChannelBase* c = getParent(); c != nullptr; c = c->getParent()) {
+        if (dynamic_cast<const QVChannelObjectRootBase*>(c) != nullptr)
+            break;
+        full = c->getName().toUTF8() + ": " + full;
+    }
+    return KWString(full);
+}
+
 QVObjectManipulator* QVChannelBase::getObjectManipulator() const
 {
     QVChannelObjectRootBase* root = getChannelRoot();

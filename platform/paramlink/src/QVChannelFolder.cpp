@@ -2,6 +2,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPrefetch.h>
 #include <paramlink/QVChannelScope.h>
 
@@ -192,6 +193,15 @@ std::vector<QVChannelBase*> QVChannelFolder::getAllDescendantsFlattened() const
     std::vector<QVChannelBase*> out;
     flatten(*this, out);
     return out;
+}
+
+std::vector<std::uint32_t> QVChannelFolder::getDescendantObjects() const
+{
+    std::vector<std::uint32_t> ids;
+    for (QVChannelBase* channel : getAllDescendantsFlattened())
+        if (dynamic_cast<const QVChannelObjectRootBase*>(channel) != nullptr)
+            ids.push_back(channel->getID());
+    return ids;
 }
 
 QVChannelBase* QVChannelFolder::findMatchingDescendant(const std::function<bool(const QVChannelBase*)>& match) const

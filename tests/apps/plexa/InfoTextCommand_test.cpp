@@ -98,4 +98,34 @@ TEST_F(InfoTextCommandTest, LayoutListsLinesAndGlyphs)
         EXPECT_EQ(plexatest::runPlexa(std::string(wrong) + quoted(sample()), true).exitCode, 2) << wrong;
 }
 
+TEST_F(InfoTextCommandTest, LayoutOfThreeDimensionalTextListsItsExtrusions)
+{
+    // The hello sample with its style's 3-D folder switched on: depth 10,
+    // 4 by 4 bevels in front and (following the front) at the back.
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    std::string xml = plexatest::contents(std::string(source ? source : ".") + "/samples/text/hello.plxn");
+    const std::string folder = "<parameter name=\"3D Text\" id=\"89\" flags=\"36864\"";
+    const std::size_t at = xml.find(folder);
+    ASSERT_NE(at, std::string::npos) << "the sample has no 3-D folder";
+    xml.replace(at, folder.size(), "<parameter name=\"3D Text\" id=\"89\" flags=\"4096\"");
+    const std::string file = _folder + "/hello-3d.plxn";
+    std::ofstream(file, std::ios::binary) << xml;
+
+    const plexatest::PlexaRun json = plexatest::runPlexa("info --json --layout " + quoted(file));
+    EXPECT_EQ(json.exitCode, 0) << json.output;
+    for (const char* part : {"\"extrusions\": [", "{\"char\": 0, \"depth\": 10, \"frontBevel\": [4, 4], \"backBevel\": [4, 4]}",
+                             "\"failedToExtrude\": []"})
+        EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
+
+    const plexatest::PlexaRun text = plexatest::runPlexa("info --layout " + quoted(file));
+    EXPECT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("  3D glyph 0: depth 10, front bevel 4 x 4, back bevel 4 x 4\n"), std::string::npos)
+        << text.output;
+    EXPECT_EQ(text.output.find("failed to extrude"), std::string::npos) << text.output;
+
+    // Flat text lists none.
+    const plexatest::PlexaRun flat = plexatest::runPlexa("info --json --layout " + quoted(sample()));
+    EXPECT_EQ(flat.output.find("\"extrusions\""), std::string::npos) << flat.output;
+}
+
 } // namespace infotextcommandtest

@@ -200,6 +200,20 @@ public:
     bool isDiscrete() const;
     std::size_t getNumberOfKeyframes() const;
 
+    // --- Keyframes by handle (local time) ------------------------------------------
+
+    /// The handles of the keys in time order.
+    std::vector<std::uint64_t> getKeyframes() const;
+    /// The local time and value of the key with `handle`; false, outputs
+    /// unchanged, when the key is gone.
+    bool getKeyframe(std::uint64_t handle, CMTime& time, double& value) const;
+    /// The handle of the key at exactly local time t; 0 when there is none.
+    std::uint64_t getKeyframe(const CMTime& t) const;
+    /// Removes every key and keeps, as the channel's value, the value it had
+    /// at local time t. Nothing on a locked channel. With `announce` the edit
+    /// is reported first.
+    void removeAllValues(const CMTime& t, bool announce);
+
     // --- Curve-processing chain -----------------------------------------------
 
     /// The chain owns the node from now on.

@@ -67,6 +67,10 @@ public:
     const KWString& getName() const { return _name.text(); }
     /// The name as stored (not localised); the same as getName.
     const KWString& getInternalName() const { return _name.text(); }
+    /// The name with the names of the folders between the nearest object
+    /// root and the channel before it, outermost first, joined by ": " (the
+    /// root's own name is not part of it; a root answers its own name).
+    KWString getFullDisplayName() const;
     /// Sets the name and clears the name-unset flag (0x40). With `announce`
     /// the change is reported first (willBeModified).
     void setName(const KWString& name, bool announce = false);

@@ -72,6 +72,9 @@ public:
     /// The first descendant, depth first, that `match` accepts; null when
     /// none.
     QVChannelBase* findMatchingDescendant(const std::function<bool(const QVChannelBase*)>& match) const;
+    /// The identifiers of the object roots below the folder (not the folder
+    /// itself), depth first, parents before children.
+    std::vector<std::uint32_t> getDescendantObjects() const;
 
     // --- Fold flags -------------------------------------------------------------------
 

@@ -1,0 +1,559 @@
+// The timeline view's pointer, wheel and keyboard handling: which gesture a
+// press starts, what it selects, and how drags, releases, hand scrolling,
+// autoscrolling, the wheel and the modifier keys are routed.
+
+#include <Talvex/UI/QVTimelineView.h>
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVTimelineRow.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+#include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/UserDefaults.h>
+
+#include <ui/Application.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+bool hasShift(const ui::Event& e) { return (e.modifierFlags & ui::kShiftKeyMask) != 0; }
+bool hasCommand(const ui::Event& e) { return (e.modifierFlags & ui::kCommandKeyMask) != 0; }
+
+/// Moving modes whose drags change objects, keyframes or markers.
+constexpr std::uint32_t kEditingModeBits = kQVTimelineBarDragBits | kQVTimelineMoveLoop | kQVTimelineMoveKeyframes |
+                                           kQVTimelineSqueezeKeyframes | kQVTimelineMoveMarker;
+
+bool retimesSimply(QVChannelObjectRoot* root)
+{
+    return QVRetimingUtil::CanRetimeSimple(root) && QVRetimingUtil::GetTimeRemap(root) == 0;
+}
+
+} // namespace
+
+void QVTimelineView::updateModifierStates(ui::ModifierFlags flags)
+{
+    const bool option = (flags & ui::kOptionKeyMask) != 0;
+    const bool shift = (flags & ui::kShiftKeyMask) != 0;
+    const bool command = (flags & ui::kCommandKeyMask) != 0;
+    const char slipping = (option && !command) ? 1 : 0;
+    const char shortcutting = (option && shift && !command) ? 1 : 0;
+    if (slipping == _slipping && shortcutting == _shortcutting)
+        return;
+    _slipping = slipping;
+    _shortcutting = shortcutting;
+    rebuildCursorRects();
+}
+
+void QVTimelineView::replaceSelection(const QVTimelineRootSet& roots)
+{
+    clearSelection();
+    const bool add = roots.size() > 1;
+    for (QVChannelObjectRoot* root : roots)
+        selectRoot(root, add);
+    notifyOthersOfSelectionChange();
+}
+
+// --- Press -----------------------------------------------------------------------------------
+
+void QVTimelineView::mouseDown(const ui::Event& e)
+{
+    _startingLocation = _currentLocation = convertFromWindow(e.locationInWindow);
+
+    if (ui::Application* app = ui::Application::shared(); app && app->isSpaceDown()) {
+        _lastWindowLocation = e.locationInWindow;
+        _moving = kQVTimelineHandScroll;
+        _space = true;
+        rebuildCursorRects();
+        return;
+    }
+
+    _moving = 0;
+    _startingRow = _currentRow = rowAtPoint(_startingLocation);
+    updateModifierStates(e.modifierFlags);
+
+    // A row hit: the row says what was pressed; the selection follows.
+    if (_startingRow >= 0) {
+        QVTimelineRootSet hit;
+        signed char selected = 0;
+        KWTimeRange selectRange;
+        QVTimelineRow* row = getRow(static_cast<unsigned>(_startingRow));
+        _moving = row ? static_cast<std::uint32_t>(
+                            row->checkMouseInBars(e, _startingLocation, hit, &selected, selectRange, _startRange))
+                      : 0;
+        _dropRange = _startRange;
+        if (_moving & kQVTimelineBarDragBits) {
+            if (!applyBarRules(e, hit, selected != 0))
+                return;
+        } else if (_moving == kQVTimelineMoveKeyframes) {
+            findSnaps();
+            setSnapping(hasShift(e));
+            reloadData();
+            setNeedsDisplay();
+        } else if (_moving == kQVTimelineMoveLoop) {
+            if (!selected)
+                replaceSelection(hit);
+        }
+        // The drags that would change objects, keyframes or markers stop at
+        // their selection: the press is consumed.
+        if (_moving & kEditingModeBits)
+            _moving = kQVTimelineClickOnly;
+    }
+
+    // Empty space: a box selection, or a plain deselection.
+    if (_moving == 0) {
+        if (_allowBoxSelect) {
+            _moving = kQVTimelineBoxSelect | (hasShift(e) ? std::uint32_t(kQVTimelineBoxSelectAdd) : 0u);
+            dragBoxSelect(e, false);
+        } else {
+            clearSelection();
+            notifyOthersOfSelectionChange();
+        }
+    }
+
+    if (_moving != 0) {
+        _cursorRectsEnabled = false;
+        setPreventCurrentTimeScrolling(true);
+    }
+
+    setNeedsDisplay();
+    reloadData();
+    invalidateViewRectCache();
+}
+
+bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& hit, bool selected)
+{
+    const bool hasStart = (_moving & kQVTimelineStartSideBits) != 0;
+    const bool hasEnd = (_moving & kQVTimelineEndSideBits) != 0;
+
+    if (hasEnd && !hasStart) {
+        const bool allSimple = std::all_of(hit.begin(), hit.end(), retimesSimply);
+        if (_shortcutting && allSimple) {
+            _moving |= kQVTimelineShortcutEndCondition;
+        } else if (_slipping) {
+            if (!allSimple) {
+                _moving = 0;
+                return false;
+            }
+            _slipping = 0;
+            _moving |= kQVTimelineScale;
+        }
+    }
+    const bool both = hasStart && hasEnd;
+
+    if (hasCommand(e) && !both) {
+        if (!selected)
+            replaceSelection(hit);
+    } else if (hasShift(e)) {
+        if (!selected) {
+            bool added = false;
+            for (QVChannelObjectRoot* root : hit) {
+                if (isRootSelected(root))
+                    continue;
+                selectRoot(root, true);
+                added = true;
+            }
+            if (added)
+                notifyOthersOfSelectionChange();
+        }
+    } else if (hasCommand(e)) {
+        QVTimelineRootSet roots;
+        getSelectedRoots(nullptr, &roots);
+        for (QVChannelObjectRoot* root : hit) {
+            if (selected)
+                roots.erase(root);
+            else
+                roots.insert(root);
+        }
+        replaceSelection(roots);
+        if (selected)
+            _moving = kQVTimelineClickOnly;
+    } else if (!selected) {
+        replaceSelection(hit);
+    }
+
+    if (_moving & kQVTimelineBarDragBits) {
+        findSnaps();
+        setSnapping(hasShift(e));
+    }
+    return true;
+}
+
+// --- Drag --------------------------------------------------------------------------------------
+
+void QVTimelineView::mouseDragged(const ui::Event& e)
+{
+    if (_moving != 0) {
+        qv_mouseDragged(e);
+        if (!(_moving & kQVTimelineHandScroll)) {
+            _lastEvent = e;
+            const ui::Rect b = bounds();
+            if (b.contains(_currentLocation)) {
+                horizontalAutoscroll(0);
+                verticalAutoscroll(0);
+            } else {
+                if (_currentLocation.x < b.minX())
+                    horizontalAutoscroll(_currentLocation.x - b.minX());
+                else if (_currentLocation.x > b.maxX())
+                    horizontalAutoscroll(_currentLocation.x - b.maxX());
+                if (_currentLocation.y < b.minY())
+                    verticalAutoscroll(_currentLocation.y - b.minY());
+                else if (_currentLocation.y > b.maxY())
+                    verticalAutoscroll(_currentLocation.y - b.maxY());
+            }
+        }
+    }
+    setNeedsDisplay();
+    reloadData();
+    invalidateViewRectCache();
+}
+
+void QVTimelineView::qv_mouseDragged(const ui::Event& e)
+{
+    _lastLocation = _currentLocation;
+    _currentLocation = convertFromWindow(e.locationInWindow);
+    _currentRow = rowAtPoint(_currentLocation);
+
+    if (_moving & kQVTimelineBarDragBits) {
+        dragRoots(_currentLocation, 0x800);
+        updateDragTip(e);
+    } else if (_moving & kQVTimelineMoveLoop) {
+        dragLoopBarrier(_currentLocation, 0x804);
+        updateDragTip(e);
+    } else if (_moving & kQVTimelineMoveKeyframes) {
+        dragKeyframes(_currentLocation, 0x4);
+    } else if (_moving & kQVTimelineSqueezeKeyframes) {
+        dragSqueezeKeyframes(_currentLocation, 0x4);
+    } else if (_moving & kQVTimelineMoveMarker) {
+        dragMarker(&e, _currentLocation, 0x200);
+    } else if (_moving & kQVTimelineBoxSelect) {
+        dragBoxSelect(e, false);
+    } else if (_moving & kQVTimelineRangeSelect) {
+        dragRangeSelect(e, false);
+    } else if (_moving & kQVTimelineMoveRange) {
+        moveRangeSelect(e, false);
+    } else if (_moving & kQVTimelineRangeSelectAdd) {
+        addToSelection(e, false);
+    } else if (_moving & kQVTimelineHandScroll) {
+        // Window points grow downwards: a hand moving up shows what lies below.
+        const ui::Point p = e.locationInWindow;
+        horizontalOffset(CMTimeMultiplyByFloat64(getSecondsPerPixel(), _lastWindowLocation.x - p.x));
+        verticalScrollBy(_lastWindowLocation.y - p.y);
+        _lastWindowLocation = p;
+    }
+}
+
+// --- Release -----------------------------------------------------------------------------------
+
+void QVTimelineView::mouseUp(const ui::Event& e)
+{
+    if (_moving == 0)
+        return;
+    _lastLocation = _currentLocation;
+    _currentLocation = convertFromWindow(e.locationInWindow);
+    _currentRow = rowAtPoint(_currentLocation);
+    QVHUDRovingTip::endTip(this);
+
+    if (_moving & kQVTimelineBarDragBits) {
+        dragRoots(_currentLocation, 0x1000);
+        _draggingRoots.clear();
+    } else if (_moving & kQVTimelineMoveLoop) {
+        dragLoopBarrier(_currentLocation, 0x1008);
+    } else if (_moving & kQVTimelineMoveKeyframes) {
+        dragKeyframes(_currentLocation, 0x8);
+    } else if (_moving & kQVTimelineSqueezeKeyframes) {
+        dragSqueezeKeyframes(_currentLocation, 0x8);
+    } else if (_moving & kQVTimelineMoveMarker) {
+        dragMarker(&e, _currentLocation, 0x400);
+        _draggingMarkerRoot = nullptr;
+    } else if (_moving & kQVTimelineBoxSelect) {
+        dragBoxSelect(e, true);
+    } else if (_moving & kQVTimelineRangeSelect) {
+        dragRangeSelect(e, true);
+    } else if (_moving & kQVTimelineMoveRange) {
+        moveRangeSelect(e, true);
+    } else if (_moving & kQVTimelineRangeSelectAdd) {
+        addToSelection(e, true);
+    }
+
+    _finishedRow = _currentRow;
+    _startingRow = _currentRow = -1;
+    _moving = 0;
+    setSnapped(false, kCMTimeZero);
+    setPreventCurrentTimeScrolling(false);
+    _cursorRectsEnabled = true;
+    rebuildCursorRects();
+    horizontalAutoscroll(0);
+    verticalAutoscroll(0);
+    _lastEvent.reset();
+}
+
+void QVTimelineView::rightMouseDown(const ui::Event& e)
+{
+    if (_moving != 0)
+        mouseUp(e);
+    QVTimingMarkersBase::rightMouseDown(e);
+}
+
+void QVTimelineView::mouseMoved(const ui::Event& e) { QVTimingMarkersBase::mouseMoved(e); }
+
+// --- Autoscroll --------------------------------------------------------------------------------
+
+void QVTimelineView::verticalAutoscroll(double distance)
+{
+    if (std::fabs(distance) < 1e-7) {
+        if (_verticalAutoscrollTimer) {
+            _verticalAutoscrollTimer->invalidate();
+            _verticalAutoscrollTimer.reset();
+        }
+        _verticalAutoscrollAmount = 0;
+        return;
+    }
+    const double t = std::clamp(distance / 20.0, -1.0, 1.0);
+    _verticalAutoscrollAmount = std::copysign(20.0 * std::exp(std::fabs(t)), distance);
+    if (!_verticalAutoscrollTimer)
+        verticalAutoscrollUpdate();
+}
+
+void QVTimelineView::verticalAutoscrollUpdate()
+{
+    _verticalAutoscrollTimer.reset();
+    if (std::fabs(_verticalAutoscrollAmount) < 1e-7)
+        return;
+    if (rt::MainLoop* loop = rt::MainLoop::main()) {
+        std::weak_ptr<int> alive = _alive;
+        _verticalAutoscrollTimer = rt::RunLoopTimer::create(0.1, false, [this, alive](rt::RunLoopTimer&) {
+            if (!alive.expired())
+                verticalAutoscrollUpdate();
+        });
+        loop->addTimer(_verticalAutoscrollTimer, rt::kCommonModes);
+    }
+    verticalScrollBy(_verticalAutoscrollAmount);
+}
+
+// --- Wheel -------------------------------------------------------------------------------------
+
+double QVTimelineView::scrollWheelMultiplier()
+{
+    static std::once_flag once;
+    static double multiplier = 1.0;
+    std::call_once(once, [] {
+        const double value = rt::UserDefaults::standard().doubleForKey("NSScrollWheelMultiplier");
+        multiplier = value > 0 ? value : 1.0;
+    });
+    return multiplier;
+}
+
+void QVTimelineView::scrollWheel(const ui::Event& e)
+{
+    // The wheel events of one burst are summed and scroll once: the first
+    // waits for the others that are already queued behind it.
+    _pendingWheel.push_back(e);
+    if (_wheelFlushPosted)
+        return;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop) {
+        flushScrollWheel();
+        return;
+    }
+    _wheelFlushPosted = true;
+    std::weak_ptr<int> alive = _alive;
+    loop->post(
+        [this, alive] {
+            if (!alive.expired())
+                flushScrollWheel();
+        },
+        rt::kCommonModes);
+}
+
+void QVTimelineView::flushScrollWheel()
+{
+    _wheelFlushPosted = false;
+    if (_pendingWheel.empty())
+        return;
+    const ui::Event first = _pendingWheel.front();
+    double dx = 0;
+    double dy = 0;
+    for (const ui::Event& event : _pendingWheel) {
+        dx += event.deltaX;
+        dy += event.deltaY;
+    }
+    _pendingWheel.clear();
+    const double multiplier = scrollWheelMultiplier();
+    if (std::fabs(first.deltaY) > 1e-7)
+        verticalScrollBy(-(verticalLineScroll() * multiplier * dy));
+    if (std::fabs(first.deltaX) > 1e-7)
+        horizontalOffset(CMTimeMultiplyByFloat64(getSecondsPerPixel(), multiplier * -20.0 * dx));
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+bool QVTimelineView::customKeyEquivalent(const ui::Event& e)
+{
+    if (e.type == ui::EventType::keyDown && !e.characters.empty() && e.characters[0] == ' ') {
+        _space = true;
+        return true;
+    }
+    return false;
+}
+
+void QVTimelineView::keyDown(const ui::Event& e)
+{
+    if (e.isARepeat && e.characters == " ") {
+        if (!_space) {
+            _space = true;
+            rebuildCursorRects();
+        }
+        return;
+    }
+    QVTimingMarkersBase::keyDown(e);
+}
+
+void QVTimelineView::keyUp(const ui::Event& e)
+{
+    if (_space) {
+        _space = false;
+        rebuildCursorRects();
+        return;
+    }
+    QVTimingMarkersBase::keyUp(e);
+}
+
+void QVTimelineView::flagsChanged(const ui::Event& e)
+{
+    const bool shift = hasShift(e);
+    if (shift != _snapping) {
+        _snapping = shift;
+        if (_moving & kQVTimelineBarDragBits)
+            dragRoots(_currentLocation, 0x800);
+        else if (_moving & kQVTimelineMoveMarker)
+            dragMarker(nullptr, _currentLocation, 0x200);
+    }
+    updateModifierStates(e.modifierFlags);
+    QVTimingMarkersBase::flagsChanged(e);
+}
+
+void QVTimelineView::timelineViewFlagsChanged(const rt::Notification& notification)
+{
+    auto it = notification.userInfo.find("eventKey");
+    if (it == notification.userInfo.end())
+        return;
+    ui::Event e;
+    e.type = ui::EventType::flagsChanged;
+    e.modifierFlags = static_cast<ui::ModifierFlags>(std::strtoul(it->second.c_str(), nullptr, 10));
+    flagsChanged(e);
+}
+
+bool QVTimelineView::resignFirstResponder()
+{
+    if (_slipping) {
+        _slipping = 0;
+        rebuildCursorRects();
+    }
+    _snapping = false;
+    return QVTimingMarkersBase::resignFirstResponder();
+}
+
+bool QVTimelineView::respondsToCommand(const std::string& name) const
+{
+    return name == "undo:" || QVTimingMarkersBase::respondsToCommand(name);
+}
+
+bool QVTimelineView::perform(const std::string& name, void* sender)
+{
+    if (name == "undo:") {
+        if (_moving == 0)
+            performSelectorOnFirstResponder(name, sender);
+        return true;
+    }
+    return QVTimingMarkersBase::perform(name, sender);
+}
+
+bool QVTimelineView::performSelectorOnFirstResponder(const std::string& command, void* sender)
+{
+    for (ui::Responder* r = nextResponder(); r; r = r->nextResponder())
+        if (r->respondsToCommand(command))
+            return r->perform(command, sender);
+    return false;
+}
+
+void QVTimelineView::resetCursorRects()
+{
+    if (_space || (_moving & kQVTimelineHandScroll)) {
+        addCursorRect(bounds(), "openHandCursor");
+        return;
+    }
+    const QVTimelineRowRange range = rowsInRect(bounds());
+    for (int row = range.location; row < range.location + range.length; ++row)
+        if (QVTimelineRow* object = getRow(static_cast<unsigned>(row)))
+            object->resetCursorRects();
+}
+
+// --- Snapping ----------------------------------------------------------------------------------
+
+bool QVTimelineView::isSnapping() const { return moduleSnapping() != _snapping; }
+
+void QVTimelineView::setSnapping(bool snapping)
+{
+    _snapping = snapping;
+    if (!snapping)
+        setSnapped(false, kCMTimeZero);
+}
+
+void QVTimelineView::findSnaps()
+{
+    _snaps.clear();
+    _snaps.emplace_back(std::nullopt, QVTimeSnap::kPoint, getCurrentTime());
+    _snaps.emplace_back(std::nullopt, QVTimeSnap::kPoint, kCMTimeZero);
+    findCommonSnaps(&_snaps);
+    std::stable_sort(_snaps.begin(), _snaps.end(),
+                     [](const QVTimeSnap& a, const QVTimeSnap& b) { return CMTimeCompare(a.time, b.time) < 0; });
+    _snaps.erase(std::unique(_snaps.begin(), _snaps.end(),
+                             [](const QVTimeSnap& a, const QVTimeSnap& b) {
+                                 return CMTimeCompare(a.time, b.time) == 0;
+                             }),
+                 _snaps.end());
+}
+
+void QVTimelineView::findSnaps(QVTimeSnapList* snaps, bool forceAllVisible)
+{
+    if (!snaps)
+        return;
+    const QVTimelineRowRange range = rowsInRect(bounds());
+    for (int row = range.location; row < range.location + range.length; ++row)
+        if (QVTimelineRow* object = getRow(static_cast<unsigned>(row)))
+            object->findSnaps(*snaps, forceAllVisible);
+}
+
+void QVTimelineView::setDragMarker(QVChannelObjectRoot* root, const ui::Rect& barRect)
+{
+    _draggingMarkerRoot = root;
+    _draggingMarkerRect = barRect;
+}
+
+// --- What the drags do (the editing of objects, keyframes and markers) ----------
+
+void QVTimelineView::updateDragTip(const ui::Event& /*e*/) {}
+
+void QVTimelineView::nudgeBy(const CMTime& /*delta*/) {}
+
+void QVTimelineView::initializeDraggingRoots(const QVTimelineRootSet& /*roots*/, const KWTimeRange* /*selectRange*/,
+                                             bool /*recurse*/, bool /*doLinked*/, bool /*useRangeForLinked*/,
+                                             bool /*retimeEffectsAndBehaviors*/)
+{
+}
+
+void QVTimelineView::dragRoots(ui::Point /*location*/, std::uint32_t /*flags*/) {}
+void QVTimelineView::dragLoopBarrier(ui::Point /*location*/, std::uint32_t /*flags*/) {}
+void QVTimelineView::dragKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
+void QVTimelineView::dragSqueezeKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
+void QVTimelineView::dragMarker(const ui::Event* /*e*/, ui::Point /*location*/, std::uint32_t /*flags*/) {}
+void QVTimelineView::moveRoots(const CMTime& /*delta*/, std::uint32_t /*flags*/) {}

@@ -1,0 +1,141 @@
+// What `plexa info --layout` tells of 3-D text: every drawn glyph's
+// extrusion depth and bevel sizes at the time, and the glyphs whose
+// extrusion makes nothing, each once; and the glow and drop shadow an
+// extruded glyph takes from its style.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXExtrude3DGlyph.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/Document/QVTextLayerDescriber.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxTextExtrusion.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace txextrusioninfo_test {
+
+class TXExtrusionInfoTest : public txtest::TextLayerFixture {
+protected:
+    static std::unique_ptr<TXTextLayout> extruded(const char16_t* text, const char* font)
+    {
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(text, font, 48);
+        TXTextStyle& style = *layer->getStyleList().front();
+        style.set3D(true);
+        QV3DExtrusionProperties& p = style.getExtrusionProperties();
+        p.getDepthChannel().setValue(kCMTimeZero, 40.0, false);
+        p.getFrontProfileChannel().setValue(kCMTimeZero, 2.0, false); // round
+        p.getFrontSizeChannel().getX().setValue(kCMTimeZero, 3.0, false);
+        p.getFrontSizeChannel().getY().setValue(kCMTimeZero, 1.5, false);
+        p.getBackProfileChannel().setValue(kCMTimeZero, 2.0, false); // none at the back
+        return layer;
+    }
+};
+
+TEST_F(TXExtrusionInfoTest, EveryDrawnGlyphHasItsDepthAndBevels)
+{
+    std::unique_ptr<TXTextLayout> layer = extruded(u"3D x", "DejaVuSans");
+    ASSERT_TRUE(layer->is3D());
+    ASSERT_NE(QVGetTextLayoutDescriber(), nullptr);
+    QVTextLayoutDescription out;
+    ASSERT_TRUE(QVGetTextLayoutDescriber()(*layer, 0.0, false, out));
+    EXPECT_TRUE(out.is3D);
+    // The space is not drawn.
+    ASSERT_EQ(out.extrusions.size(), 3u);
+    const char16_t expected[] = u"3Dx";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QVTextLayoutDescription::Extrusion& e = out.extrusions[i];
+        EXPECT_EQ(e.character, static_cast<std::uint32_t>(expected[i]));
+        EXPECT_DOUBLE_EQ(e.depth, 40.0);
+        EXPECT_DOUBLE_EQ(e.frontWidth, 3.0);
+        EXPECT_DOUBLE_EQ(e.frontDepth, 1.5);
+        EXPECT_DOUBLE_EQ(e.backWidth, 0.0);
+        EXPECT_DOUBLE_EQ(e.backDepth, 0.0);
+    }
+    EXPECT_EQ(out.extrusions[2].charIndex, 3u);
+    EXPECT_TRUE(out.failedGlyphs.empty());
+}
+
+TEST_F(TXExtrusionInfoTest, GlyphsThatDoNotExtrudeAreNamedOnce)
+{
+    // Every skeleton of this font fails (as an outline the straight
+    // skeleton cannot take would); a face no other test extrudes keeps the
+    // skeleton cache from answering first.
+    struct Restore {
+        ~Restore() { vxTextExtrusionHooksForTesting().skeletonAttempt = nullptr; }
+    } restore;
+    vxTextExtrusionHooksForTesting().skeletonAttempt = [](int, int) { throw KWException("no skeleton"); };
+    std::unique_ptr<TXTextLayout> layer = extruded(u"ABA", "NimbusMonoPS-BoldItalic");
+    QVTextLayoutDescription out;
+    ASSERT_TRUE(QVGetTextLayoutDescriber()(*layer, 0.0, false, out));
+    ASSERT_EQ(out.extrusions.size(), 3u);
+    ASSERT_EQ(out.failedGlyphs.size(), 2u);
+    EXPECT_EQ(out.failedGlyphs[0].font, "NimbusMonoPS-BoldItalic");
+    EXPECT_EQ(out.failedGlyphs[0].character, u'A');
+    EXPECT_EQ(out.failedGlyphs[1].character, u'B');
+}
+
+TEST_F(TXExtrusionInfoTest, FlatTextHasNoExtrusions)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"flat", "DejaVuSans", 48);
+    QVTextLayoutDescription out;
+    ASSERT_TRUE(QVGetTextLayoutDescriber()(*layer, 0.0, false, out));
+    EXPECT_FALSE(out.is3D);
+    EXPECT_TRUE(out.extrusions.empty());
+}
+
+TEST_F(TXExtrusionInfoTest, AGlyphsEffectComesFromItsStylesGlowAndDropShadow)
+{
+    std::unique_ptr<TXTextLayout> layer = extruded(u"G", "DejaVuSans");
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelFolder& root = *style.getRootChannel();
+    auto channel = [&](std::uint32_t folder, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(dynamic_cast<QVChannelFolder*>(root.getChildWithID(folder))->getChildWithID(id));
+    };
+    root.getChildWithID(TXTextStyle::kGlowFolderID)->enable(true, false);
+    channel(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowRadiusID)->setValue(kCMTimeZero, 5.0, false);
+    channel(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowLayerOrderID)->setValue(kCMTimeZero, 1.0, false);
+    root.getChildWithID(TXTextStyle::kDropShadowFolderID)->enable(true, false);
+    channel(TXTextStyle::kDropShadowFolderID, TXTextStyle::kDropShadowDistanceID)->setValue(kCMTimeZero, 7.0, false);
+    TXTextObject& glyph = *layer->getTextObjects().front();
+
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+    TXExtrude3DGlyph record;
+    record.setUpEffects(params, &glyph);
+    EXPECT_TRUE(record.effect.glow.visible);
+    EXPECT_DOUBLE_EQ(record.effect.glow.scale, 1.5);
+    EXPECT_TRUE(record.effect.glow.layerFlag);
+    EXPECT_TRUE(record.effect.dropShadow.visible);
+    EXPECT_DOUBLE_EQ(record.effect.dropShadow.distance, 7.0);
+    EXPECT_DOUBLE_EQ(record.effect.dropShadow.angle, glyph.getDropShadowAngle(kCMTimeZero, true));
+    EXPECT_EQ(record.effect.dropShadow.scale, 1.0);
+
+    // Switched off, nothing of them is kept.
+    root.getChildWithID(TXTextStyle::kGlowFolderID)->enable(false, false);
+    root.getChildWithID(TXTextStyle::kDropShadowFolderID)->enable(false, false);
+    record.setUpEffects(params, &glyph);
+    EXPECT_FALSE(record.effect.anyVisible());
+    EXPECT_EQ(record.effect.glow.scale, 1.0);
+    EXPECT_EQ(record.effect.dropShadow.distance, 0.0);
+}
+
+} // namespace txextrusioninfo_test

@@ -1,0 +1,152 @@
+// The base time bar: what a subclass must supply, where the current-time
+// mark and the play-range handles stand, the drawing frame, the scrub of a
+// press with its frame-changed flags, and the redraw on play-range changes.
+
+#include "QVTimingTestSupport.h"
+
+#include <support/RecordingPainter.h>
+
+#include <Talvex/UI/QVTimebarViewBase.h>
+
+#include <runtime/Log.h>
+#include <ui/Event.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qvtimebarviewbase_test {
+
+using qvtimingtest::TimingPreferencesTest;
+
+CMTime frames(std::int64_t n) { return CMTimeMake(n, 30); }
+
+/// A time bar on a scene at ten points a frame, from frame 0.
+class SceneBar : public QVTimebarViewBase {
+public:
+    SceneBar(QVDocument* document, const ui::Image& in, const ui::Image& out)
+        : QVTimebarViewBase(ui::Rect(0, 0, 600, 30)), _document(document)
+    {
+        _inPointImage = std::make_shared<ui::Image>(in);
+        _outPointImage = std::make_shared<ui::Image>(out);
+    }
+    KWTimeRange getDisplayRange() override { return KWTimeRange(kCMTimeZero, frames(60)); }
+    KWTimeRange getActiveRange() override { return _document->getScene()->getTimeRange(); }
+    CMTime getCurrentTime() override { return _document->getScene()->getCurrentTime(); }
+    void setCurrentTime(const CMTime& t) override { _document->getScene()->setCurrentTime(t); }
+    KWTimeRange getPlayRange() override { return _document->getScene()->getPlayRange(); }
+    CMTime getSecondsPerPixel() override { return CMTimeMake(1, 300); }
+    double getPixelsPerSecond() override { return 300; }
+    QVDocument* currentQVDocument() override { return _document; }
+    void postFrameChanged(bool done) override
+    {
+        posted.push_back(done ? getFrameChangedDone() : getFrameChangedDelta());
+        QVTimebarViewBase::postFrameChanged(done);
+    }
+    void drawBackground(ui::Painter& p, const ui::Rect& r) override
+    {
+        order.push_back("background");
+        QVTimebarViewBase::drawBackground(p, r);
+    }
+    void drawMidground(ui::Painter& p, const ui::Rect& r) override
+    {
+        order.push_back("midground");
+        QVTimebarViewBase::drawMidground(p, r);
+    }
+    void drawForeground(ui::Painter& p, const ui::Rect& r) override
+    {
+        order.push_back("foreground");
+        QVTimebarViewBase::drawForeground(p, r);
+    }
+    void drawPlayhead(ui::Painter& p, const ui::Rect& r) override
+    {
+        order.push_back("playhead");
+        QVTimebarViewBase::drawPlayhead(p, r);
+    }
+
+    std::vector<std::uint32_t> posted;
+    std::vector<std::string> order;
+
+private:
+    QVDocument* _document;
+};
+
+class QVTimebarViewBaseTest : public TimingPreferencesTest {
+protected:
+    QVTimebarViewBaseTest() : document(makeDocument(30.0, 300)), bar(document.get(), ui::Image(9, 12), ui::Image(7, 12))
+    {
+    }
+    ui::Event at(ui::EventType type, double x) const
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = {x, 15};
+        return e;
+    }
+    std::unique_ptr<QVDocument> document;
+    SceneBar bar;
+};
+
+TEST(QVTimebarViewBase, TheBaseAsksASubclassForTimeAndRanges)
+{
+    QVTimebarViewBase base(ui::Rect(0, 0, 100, 20));
+    rt::LogCapture log;
+    EXPECT_EQ(base.getCurrentTime(), kCMTimeZero);
+    EXPECT_EQ(base.getDisplayRange(), KWTimeRange());
+    EXPECT_TRUE(log.contains("must be implemented by a subclass"));
+    log.clear();
+    EXPECT_EQ(base.getPlayRange(), KWTimeRange()) << "an empty play range, no complaint";
+    EXPECT_FALSE(base.movePlayHeadWithPlayRange());
+    EXPECT_TRUE(base.drawPlayHead());
+    EXPECT_TRUE(log.messages().empty());
+    EXPECT_EQ(base.controlBounds(), ui::Rect(0, 5, 100, 10));
+}
+
+TEST_F(QVTimebarViewBaseTest, TheMarksStandAtTheirTimes)
+{
+    document->getScene()->setPlayRange(KWTimeRange(frames(10), frames(30)));
+    document->getScene()->setCurrentTime(frames(22));
+    EXPECT_EQ(bar.playRangeBeginRect(), ui::Rect(100 + 3 - 9, 5, 9, 12)) << "right edge 3 past the start";
+    EXPECT_EQ(bar.playRangeEndRect(), ui::Rect(400 - 3, 5, 7, 12)) << "left edge 3 before the end";
+    const ui::Rect mark = bar.playHeadRect();
+    EXPECT_DOUBLE_EQ(mark.minX() + std::floor(mark.width() / 2), 220);
+    EXPECT_EQ(mark.minY(), 5);
+}
+
+TEST_F(QVTimebarViewBaseTest, DrawingRunsBackgroundMidgroundForegroundThenTheMark)
+{
+    plexa::test::RecordingPainter painter;
+    bar.draw(painter, ui::Rect(0, 0, 600, 30));
+    EXPECT_EQ(bar.order, (std::vector<std::string>{"background", "midground", "foreground", "playhead"}));
+    bar.order.clear();
+    bar.setUseViewRectCache(true);
+    bar.draw(painter, ui::Rect(200, 0, 10, 30));
+    EXPECT_EQ(bar.order.size(), 4u);
+    EXPECT_FALSE(bar.viewRectCacheNeedsRedraw());
+    document->getScene()->setPlayRange(KWTimeRange(frames(10), frames(30)));
+    bar.notify(0x1000);
+    EXPECT_FALSE(bar.useViewRectCache()) << "a play-range change turns the cache off";
+    EXPECT_TRUE(bar.viewRectCacheNeedsRedraw());
+    EXPECT_TRUE(bar.needsDisplay());
+}
+
+TEST_F(QVTimebarViewBaseTest, APressScrubsTheCurrentTimeAndPostsTheFrameFlags)
+{
+    bar.setFrameChangedDelta(0x1, 0x2);
+    bar.mouseDown(at(ui::EventType::leftMouseDown, 144));
+    EXPECT_EQ(document->getScene()->getCurrentTime(), frames(14)) << "14.4 frames plus half a frame";
+    EXPECT_TRUE(bar.isScrubbing());
+    EXPECT_EQ(bar.moving(), QVTimebarViewBase::kMovingCurrentTime);
+    ASSERT_NE(bar.getDraggingTime(), nullptr);
+    bar.mouseDragged(at(ui::EventType::leftMouseDragged, -40));
+    EXPECT_EQ(document->getScene()->getCurrentTime(), kCMTimeZero) << "held to the first frame";
+    bar.mouseUp(at(ui::EventType::leftMouseUp, 156));
+    EXPECT_EQ(document->getScene()->getCurrentTime(), frames(16));
+    EXPECT_FALSE(bar.isScrubbing());
+    EXPECT_EQ(bar.moving(), QVTimebarViewBase::kMovingNone);
+    EXPECT_EQ(bar.getDraggingTime(), nullptr);
+    EXPECT_EQ(bar.posted, (std::vector<std::uint32_t>{0x1, 0x1, 0x2}));
+}
+
+} // namespace qvtimebarviewbase_test
