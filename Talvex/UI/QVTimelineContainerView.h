@@ -17,8 +17,9 @@ public:
     /// Not owned.
     void setTimelineModule(QVTimelineModule* module) { _timelineModule = module; }
 
-    /// With a height of at least 1, every subview keeps its origin and
-    /// width and takes the container's height.
+    /// The scroller keeps its distance to the right edge and the timeline
+    /// view grows with the width; then, with a height of at least 1, every
+    /// subview takes the container's height.
     void frameDidChange(const ui::Rect& old) override;
 
 private:

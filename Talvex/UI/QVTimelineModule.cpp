@@ -11,7 +11,11 @@
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVProScroller.h>
+#include <Talvex/UI/QVTimelineContainerView.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineLayerScroll.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 
@@ -26,8 +30,6 @@
 #include <cstdio>
 
 namespace {
-/// The rows' zoom presets of the layer-list size pop-up, in item order.
-constexpr double kVerticalZoomPresets[4] = {1.0, 14.0 / 9.0, 35.0 / 18.0, 20.0 / 9.0};
 
 void setButtonImage(WGSegmentedControl& control, int index, const char* name)
 {
@@ -201,6 +203,8 @@ void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
 void QVTimelineModule::moduleViewWillBeRemoved(WGViewModule& module)
 {
     if (isSelfOrAbove(module) && _timingCoordinator) {
+        removeTimeline(0);
+        removeTimeline(1);
         _timingCoordinator->removeView(_timeAxis.get());
         _timingCoordinator->setDelegate(nullptr);
         _timingCoordinator.reset();
@@ -304,7 +308,117 @@ void QVTimelineModule::setTimelineDisplayed(int index, bool displayed)
         state.setDisplayAudio(displayed);
     else
         return;
+    if (hasView() && _timingCoordinator) {
+        if (displayed && !_timelines[index].view)
+            addTimeline(index);
+        else if (!displayed && _timelines[index].view)
+            removeTimeline(index);
+    }
+    // The header and the ruler's place go to the upper timeline shown.
+    const bool video = state.getDisplayVideo();
+    for (int i = 0; i < 2; ++i) {
+        const bool upper = i == 0 ? video : !video;
+        if (_timelines[i].coordinator)
+            _timelines[i].coordinator->setContainsHeaderView(upper);
+        if (_timelines[i].view)
+            _timelines[i].view->setShowTimeAxis(upper);
+    }
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->updateTimelineRect();
     updateVerticalZoomPopUp();
+}
+
+void QVTimelineModule::addTimeline(int index)
+{
+    // Only the video timeline so far: the audio timeline comes with its own view.
+    if (index != 0 || _timelines[0].view || !hasView() || !_timingCoordinator)
+        return;
+    Timeline& t = _timelines[0];
+    const ui::Rect rs = _rightSplit->frame();
+    const double w = rs.width(), h = std::max(1.0, rs.height());
+    t.view = std::make_shared<QVTimelineViewMulti>(ui::Rect(0, 0, std::max(0.0, w - kScrollerWidth), h));
+    t.coordinator = std::make_shared<QVTimelineImageLayerCoordinator>(t.view.get(), this);
+    t.coordinator->setNSDocument(qv_currentDocument());
+    // Names only until the timeline draws pictures of its own.
+    t.coordinator->setThumbnailModeOverride(0);
+    appendSubmodule(t.coordinator);
+    const ui::Rect ls = _leftSplit->frame();
+    t.coordinator->view()->setFrame(ui::Rect(0, 0, ls.width(), ls.height()));
+    t.coordinator->installView(*_leftSplit);
+    _leftSplit->adjustSubviews();
+    t.view->setWindowDocument(qv_currentDocument());
+    t.view->setTimeAxis(_timeAxis.get());
+    t.view->setTimelineModule(this);
+    t.container = std::make_shared<QVTimelineContainerView>(ui::Rect(0, 0, w, h));
+    t.container->setTimelineModule(this);
+    _rightSplit->addSubview(t.container);
+    t.scroller = std::make_shared<QVProScroller>(ui::Rect(std::max(0.0, w - kScrollerWidth), 0, kScrollerWidth, h));
+    t.scroller->setEnabled(true);
+    t.scroller->setDoubleValue(0);
+    t.scroller->setKnobProportion(0);
+    t.container->addSubview(t.scroller);
+    t.container->addSubview(t.view);
+    _rightSplit->adjustSubviews();
+    _timingCoordinator->addView(t.view.get());
+    _timingCoordinator->setMasterView(t.view.get());
+    t.view->setLayerCoordinator(t.coordinator.get());
+    if (QVTimelineLayerScroll* scroll = t.coordinator->layerScroll()) {
+        scroll->setTimelineLayerCoordinator(t.coordinator.get());
+        scroll->setExternalVerticalScroller(t.scroller.get());
+    }
+    const QVTimelineState& state = timelineState();
+    t.coordinator->setZoomValue(state.getVideoVerticalZoom());
+    t.coordinator->setShowKeyframes(state.getDisplayKeyframes());
+    t.coordinator->setShowMasks(state.getDisplayMasks());
+    t.coordinator->setShowBehaviors(state.getDisplayBehaviors());
+    t.coordinator->setShowEffects(state.getDisplayEffects());
+    t.view->setSnapping(_isSnapped);
+    _timingCoordinator->updateState();
+    t.view->timeDisplayRangeModified();
+    layoutSubmodules();
+}
+
+void QVTimelineModule::removeTimeline(int index)
+{
+    if (index < 0 || index > 1 || !_timelines[static_cast<std::size_t>(index)].view)
+        return;
+    Timeline& t = _timelines[static_cast<std::size_t>(index)];
+    t.view->stopTimers();
+    t.view->setLayerCoordinator(nullptr);
+    if (QVTimelineLayerScroll* scroll = t.coordinator->layerScroll())
+        scroll->setExternalVerticalScroller(nullptr);
+    t.coordinator->removeView();
+    detachSubmodule(*t.coordinator);
+    if (_timingCoordinator) {
+        _timingCoordinator->removeView(t.view.get());
+        if (const Timeline& other = _timelines[static_cast<std::size_t>(1 - index)]; other.view)
+            _timingCoordinator->setMasterView(other.view.get());
+    }
+    t.container->removeFromSuperview();
+    t = Timeline{};
+}
+
+QVTimelineViewMulti* QVTimelineModule::timelineView(int index) const
+{
+    return index == 0 || index == 1 ? _timelines[static_cast<std::size_t>(index)].view.get() : nullptr;
+}
+
+QVTimelineLayerCoordinator* QVTimelineModule::layerCoordinator(int index) const
+{
+    return index == 0 || index == 1 ? _timelines[static_cast<std::size_t>(index)].coordinator.get() : nullptr;
+}
+
+QVTimelineViewMulti* QVTimelineModule::getTimelineView() const
+{
+    return _timelines[0].view ? _timelines[0].view.get() : _timelines[1].view.get();
+}
+
+void QVTimelineModule::setDirtyEntireLayerListView(bool entire)
+{
+    if (_timelines[0].coordinator)
+        if (QVTimelineLayerList* list = _timelines[0].coordinator->layerList())
+            list->setDrawEntireFrame(entire);
 }
 
 void QVTimelineModule::didToggleTimeline(bool flag)
@@ -318,6 +432,9 @@ void QVTimelineModule::didToggleTimeline(bool flag)
 void QVTimelineModule::setShowKeyframes(bool on)
 {
     timelineState().setDisplayKeyframes(on);
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->setShowKeyframes(on);
     if (_showKeyframes)
         _showKeyframes->setSelected(on, 0);
 }
@@ -336,6 +453,12 @@ void QVTimelineModule::modifierTypesTargetAction(const WGSegmentedControl& sende
     state.setDisplayBehaviors(sender.isSelectedForSegment(1));
     state.setDisplayEffects(sender.isSelectedForSegment(2));
     state.setDisplayMasks(sender.isSelectedForSegment(0));
+    for (const Timeline& t : _timelines)
+        if (t.coordinator) {
+            t.coordinator->setShowBehaviors(state.getDisplayBehaviors());
+            t.coordinator->setShowEffects(state.getDisplayEffects());
+            t.coordinator->setShowMasks(state.getDisplayMasks());
+        }
     updateLayerListTools();
     static const char* const features[3] = {"Show Masks", "Show Behaviors", "Show Effects"};
     const int s = sender.clickedSegment();
@@ -355,13 +478,19 @@ void QVTimelineModule::updateLayerListTools()
 
 // --- Vertical zoom -----------------------------------------------------------
 
-double QVTimelineModule::verticalZoom() const { return timelineState().getVideoVerticalZoom(); }
+double QVTimelineModule::verticalZoom() const
+{
+    return _timelines[0].coordinator ? _timelines[0].coordinator->zoomValue() : timelineState().getVideoVerticalZoom();
+}
 
 void QVTimelineModule::updateVerticalZoom(double zoom)
 {
     QVTimelineState& state = timelineState();
     state.setVideoVerticalZoom(zoom);
     state.setAudioVerticalZoom(zoom);
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->setZoomValue(zoom);
     updateVerticalZoomPopUp();
 }
 
@@ -370,19 +499,30 @@ int QVTimelineModule::verticalZoomPopUpItem(double zoom)
     if (zoom < 0)
         return 5;
     for (int i = 0; i < 4; ++i)
-        if (std::fabs(zoom - kVerticalZoomPresets[i]) < 0.01)
+        if (std::fabs(zoom - QVTimelineLayerCoordinator::zoomFactor(i)) < 0.01)
             return i + 1;
     return 5;
 }
 
 void QVTimelineModule::updateVerticalZoomPopUp()
 {
-    const QVTimelineState& state = timelineState();
+    QVTimelineState& state = timelineState();
     double z = -1;
-    if (state.getDisplayVideo())
-        z = state.getVideoVerticalZoom();
-    else if (state.getDisplayAudio())
-        z = state.getAudioVerticalZoom();
+    if (_timelines[0].coordinator) {
+        z = _timelines[0].coordinator->zoomValue();
+        state.setVideoVerticalZoom(z);
+        if (_timelines[1].coordinator)
+            state.setAudioVerticalZoom(z);
+    } else if (_timelines[1].coordinator) {
+        z = _timelines[1].coordinator->zoomValue();
+        state.setAudioVerticalZoom(z);
+    } else if (!_timingCoordinator) {
+        // Not shown yet: what the state will give the timelines.
+        if (state.getDisplayVideo())
+            z = state.getVideoVerticalZoom();
+        else if (state.getDisplayAudio())
+            z = state.getAudioVerticalZoom();
+    }
     if (_timingControlModule)
         _timingControlModule->updateVerticalZoomPopUp(static_cast<double>(verticalZoomPopUpItem(z)));
 }
@@ -531,22 +671,35 @@ void QVTimelineModule::timeDisplayRangeModified()
     timelineState().setDisplayRange(range.start, range.getEnd());
 }
 
-void QVTimelineModule::timeRangeSelection(const KWTimeRange* range, bool)
+void QVTimelineModule::timeRangeSelection(const KWTimeRange* range, bool done)
 {
     if (range)
         _rangeSelect = *range;
     else
         _rangeSelect.reset();
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->globalTimeRangeSelectionDone(done);
 }
 
-void QVTimelineModule::currentFrameChanged() {}
+void QVTimelineModule::currentFrameChanged()
+{
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->currentFrameChanged();
+}
 
 void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible)
 {
     findSnaps(&snaps, forceAllVisible);
 }
 
-void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>*, bool) {}
+void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible)
+{
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->findSnaps(snaps, forceAllVisible);
+}
 
 void QVTimelineModule::clearGlobalTimeRangeSelection()
 {
@@ -554,7 +707,7 @@ void QVTimelineModule::clearGlobalTimeRangeSelection()
         _timeAxis->setRangeSelection(nullptr);
 }
 
-std::optional<CMTime> QVTimelineModule::getCurrentTime()
+std::optional<CMTime> QVTimelineModule::currentTimeShown() const
 {
     if (_timeAxis)
         if (const CMTime* dragged = _timeAxis->getDraggingTime())
@@ -601,11 +754,17 @@ void QVTimelineModule::setTimeRangeSelection(const KWTimeRange* range)
         _rangeSelect.reset();
     if (_timeAxis)
         _timeAxis->setRangeSelection(range);
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->timeRangeSelectionUpdated();
 }
 
 void QVTimelineModule::toggleSnapping()
 {
     _isSnapped = !_isSnapped;
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->setSnapping(_isSnapped);
     if (_snappingControl)
         _snappingControl->setSelected(_isSnapped, 0);
     QVMsgTracerLogUIUsage("Toggle Snapping Button", "Timeline", formatFlag(_isSnapped).c_str());

@@ -16,6 +16,9 @@
 #include <optional>
 
 class QVCurrentFrameField;
+class QVProScroller;
+class QVTimelineContainerView;
+class QVTimelineViewMulti;
 class QVTimingControlModule;
 class QVTimingVerticalSplitView;
 class WGSegmentedControl;
@@ -34,7 +37,8 @@ class QV_EXPORT QVTimelineModule : public QVProViewModule,
                                    public QVTimingCoordinatorDelegate,
                                    public QVTimeAxisRangeSelect,
                                    public QVTimeAxisFrameChangedTarget,
-                                   public QVTimebarSnapsDelegate {
+                                   public QVTimebarSnapsDelegate,
+                                   public QVTimelineLayerControllerIF {
 public:
     /// Neither the layer lists nor the timelines get narrower than this.
     static constexpr double kMinimumPaneWidth = 240;
@@ -81,6 +85,18 @@ public:
     void setVisibilityOfTimelines(bool video, bool audio, bool curveEditor);
     /// Shows or hides the video (0) or audio (1) timeline.
     void setTimelineDisplayed(int index, bool displayed);
+    /// Builds (tears down) the video (0) timeline: its layer list in the
+    /// left split, its view and scroller in a container of the right split.
+    /// The audio timeline (1) comes with its own view.
+    void addTimeline(int index);
+    void removeTimeline(int index);
+    /// The timeline view and the layer list of index 0 or 1, or null.
+    QVTimelineViewMulti* timelineView(int index) const;
+    QVTimelineLayerCoordinator* layerCoordinator(int index) const;
+    /// The upper shown timeline's view, or null.
+    QVTimelineViewMulti* getTimelineView() const;
+    /// The video layer list draws its whole frame (around animations).
+    void setDirtyEntireLayerListView(bool entire);
     /// NO hides both timelines; YES does nothing.
     void didToggleTimeline(bool flag);
     bool isShowingKeyframes() const { return timelineState().getDisplayKeyframes(); }
@@ -137,8 +153,10 @@ public:
     void currentFrameChanged() override;
     /// Snaps of the project's markers and of the timelines.
     void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible) override;
-    /// The time the ruler's play head is dragged to, else the scene's.
-    std::optional<CMTime> getCurrentTime() override;
+    /// The time the ruler's play head is dragged to, else the scene's
+    /// (none without a scene). Not the coordinator's question: the
+    /// coordinator reads the scene's time itself.
+    std::optional<CMTime> currentTimeShown() const;
     bool scrubbing() const;
     void resetDisplayRangeToPlayRange();
     void resetDisplayRangeToProjectDuration();
@@ -149,17 +167,17 @@ public:
     /// through the scene's last frame (frame duration `frameDuration`).
     static KWTimeRange widenedRange(const KWTimeRange& scene, const CMTime& pad, const CMTime& frameDuration);
     // --- What the layer lists and timelines ask --------------------------
-    void updateMinusButton() {}
-    void updateVerticalZoomButton() { updateVerticalZoomPopUp(); }
+    void updateMinusButton() override {}
+    void updateVerticalZoomButton() override { updateVerticalZoomPopUp(); }
     /// The global time range selection, or null.
-    KWTimeRange* getTimeRangeSelection() { return _rangeSelect ? &*_rangeSelect : nullptr; }
+    KWTimeRange* getTimeRangeSelection() override { return _rangeSelect ? &*_rangeSelect : nullptr; }
     /// Copies (null: deletes) the selection and shows it on the ruler.
-    void setTimeRangeSelection(const KWTimeRange* range);
+    void setTimeRangeSelection(const KWTimeRange* range) override;
     /// Clears the ruler's selection, which reports back.
-    void clearGlobalTimeRangeSelection();
-    void findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible);
-    void setSnapped(bool, const CMTime&) {}
-    bool isSnappedAtTime(const CMTime*) { return false; }
+    void clearGlobalTimeRangeSelection() override;
+    void findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible) override;
+    void setSnapped(bool, const CMTime&) override {}
+    bool isSnappedAtTime(const CMTime*) override { return false; }
 
     bool isSnapping() const { return _isSnapped; }
     void toggleSnapping();
@@ -184,6 +202,13 @@ private:
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 
+    struct Timeline {
+        std::shared_ptr<QVTimelineLayerCoordinator> coordinator;
+        std::shared_ptr<QVTimelineViewMulti> view;
+        std::shared_ptr<QVTimelineContainerView> container;
+        std::shared_ptr<QVProScroller> scroller;
+    };
+    std::array<Timeline, 2> _timelines;
     std::unique_ptr<QVTimingCoordinator> _timingCoordinator;
     std::shared_ptr<QVTimeAxis> _timeAxis;
     std::shared_ptr<QVCurrentFrameField> _currentFrameField;

@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVSplitView.h>
 #include <Talvex/UI/QVTCMPopUpButtonCell.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
@@ -19,8 +20,6 @@
 #include <cstdio>
 
 namespace {
-/// The rows' zoom of each item of the size pop-up.
-constexpr double kLayerListSizePresets[4] = {1.0, 14.0 / 9.0, 35.0 / 18.0, 20.0 / 9.0};
 const char* const kLayerListSizeTitles[4] = {"Timeline Layer List Size Small", "Timeline Layer List Size Medium",
                                              "Timeline Layer List Size Large",
                                              "Timeline Layer List Size Extra Large"};
@@ -107,7 +106,7 @@ void QVTimingControlModule::layerListSize(WGPopUpButton& sender)
     const int i = sender.indexOfSelectedItem();
     double zoom = _timelineModule ? _timelineModule->verticalZoom() : 1.0;
     if (i >= 0 && i <= 3) {
-        zoom = kLayerListSizePresets[i];
+        zoom = QVTimelineLayerCoordinator::zoomFactor(i);
         _layerListSizeCell->setDisplayCustom(false);
     }
     if (_timelineModule)

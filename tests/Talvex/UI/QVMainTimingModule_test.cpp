@@ -3,6 +3,7 @@
 // layer-list size pop-up, the play line's place and the area's commands.
 
 #include "ProjectWindowFixture.h"
+#include "support/TimelinePreferences.h"
 
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVPlaylineWindow.h>
@@ -29,7 +30,12 @@ protected:
         strip = controller->mainTimingControlModule();
         timeline = controller->mainTimelineModule();
         curves = controller->mainCurveEditorModule();
+        // The video timeline alone, whatever earlier tests left in the
+        // preferences.
+        timeline->setTimelineDisplayed(1, false);
+        timeline->setTimelineDisplayed(0, true);
     }
+    ~QVMainTimingModuleTest() override { plexa::test::resetTimelinePreferences(); }
     /// Drags the strip's divider from where it is to x (window coordinates).
     void dragDivider(double x)
     {

@@ -3,6 +3,7 @@
 // notifications it holds back while hidden.
 
 #include "ProjectWindowFixture.h"
+#include "support/TimelinePreferences.h"
 
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineContainerView.h>
@@ -10,6 +11,7 @@
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 
+#include <widgetry/WGScroller.h>
 #include <widgetry/WGSplitView.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +24,15 @@ using projectwindowfixture::ProjectWindowFixture;
 
 class QVTimelineModuleTest : public ProjectWindowFixture {
 protected:
-    QVTimelineModuleTest() { timeline = controller->mainTimelineModule(); }
+    QVTimelineModuleTest()
+    {
+        timeline = controller->mainTimelineModule();
+        // The video timeline alone, whatever earlier tests left in the
+        // preferences.
+        timeline->setTimelineDisplayed(1, false);
+        timeline->setTimelineDisplayed(0, true);
+    }
+    ~QVTimelineModuleTest() override { plexa::test::resetTimelinePreferences(); }
     QVTimelineModule* timeline = nullptr;
 };
 
@@ -205,14 +215,15 @@ TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)
 {
     QVTimelineContainerView container(ui::Rect(0, 0, 300, 100));
     auto timelineView = std::make_shared<ui::View>(ui::Rect(0, 0, 285, 100));
-    auto scroller = std::make_shared<ui::View>(ui::Rect(285, 0, 15, 100));
+    auto scroller = std::make_shared<WGScroller>(ui::Rect(285, 0, 15, 100));
     container.addSubview(timelineView);
     container.addSubview(scroller);
-    container.setFrame(ui::Rect(0, 10, 300, 240));
+    container.setFrame(ui::Rect(0, 10, 400, 240));
     EXPECT_EQ(timelineView->frame().height(), 240);
-    EXPECT_EQ(scroller->frame().minX(), 285);
+    EXPECT_EQ(timelineView->frame().width(), 385) << "the timeline grows with the width";
+    EXPECT_EQ(scroller->frame().minX(), 385) << "the scroller keeps to the right edge";
     EXPECT_EQ(scroller->frame().width(), 15);
-    container.setFrame(ui::Rect(0, 10, 300, 0.5));
+    container.setFrame(ui::Rect(0, 10, 400, 0.5));
     EXPECT_EQ(timelineView->frame().height(), 240) << "a container under a point high leaves them";
 }
 

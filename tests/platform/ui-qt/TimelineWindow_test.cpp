@@ -1,0 +1,180 @@
+// The timing area of samples/hello's project window in the real Qt back-end:
+// the ruler moves the current time (and the canvas shows the frame), and the
+// control strip's zoom buttons and slider change the timeline's scale.
+
+#include "HelloWindowFixture.h"
+#include "support/TimelinePreferences.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <cmtime/CMTime.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <ui-qt/QtBackend.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGSlider.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace timelinewindow_test {
+
+class TimelineWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        plexa::test::resetTimelinePreferences();
+        QVPreferenceManager::Instance()->setDisplayTimecode(true);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+    }
+    void afterShown() override
+    {
+        canvas = controller->mainCanvasModule();
+        timeline = controller->mainTimelineModule();
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(timeline, nullptr);
+        coordinator = timeline->timingCoordinator();
+        ASSERT_NE(coordinator, nullptr);
+        canvas->activeView()->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+        ASSERT_TRUE(waitForFrame(kCMTimeZero)) << "the first frame never reached the canvas";
+    }
+    void beforeClosing() override
+    {
+        if (canvas && canvas->activeView())
+            canvas->activeView()->setFrameDisplayedHook({});
+    }
+
+    CMTime frames(std::int64_t n) const
+    {
+        return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n));
+    }
+    bool waitForFrame(const CMTime& t, int rounds = 100)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            for (const CMTime& s : shown)
+                if (CMTimeCompare(s, t) == 0)
+                    return true;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        return false;
+    }
+    /// The frame the timeline puts under x of the ruler's bounds: the frame
+    /// at or before x × seconds per pixel + half a frame.
+    CMTime frameUnder(double x) const
+    {
+        const double fd = CMTimeGetSeconds(scene->getFrameDuration());
+        const double seconds = x * CMTimeGetSeconds(coordinator->getSecondsPerPixel()) + fd / 2;
+        return frames(static_cast<std::int64_t>(std::floor(seconds / fd + 1e-9)));
+    }
+    /// A point of the ruler, in the window, and the ruler's bounds x there.
+    QPoint rulerPoint(double boundsX) const
+    {
+        QVTimeAxis& axis = *timeline->timeAxis();
+        const ui::Point w = axis.convertToWindow({boundsX, axis.bounds().minY() + axis.bounds().height() / 2});
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)));
+    }
+    void moveTo(const QPoint& at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        loop.runUntilIdle();
+    }
+    /// The ruler's bounds x of a window point.
+    double boundsXOf(const QPoint& p) const
+    {
+        return timeline->timeAxis()->convertFromWindow({static_cast<double>(p.x()), static_cast<double>(p.y())}).x;
+    }
+
+    QVCanvasModule* canvas = nullptr;
+    QVTimelineModule* timeline = nullptr;
+    QVTimingCoordinator* coordinator = nullptr;
+    std::vector<CMTime> shown;
+};
+
+TEST_F(TimelineWindowTest, PressingTheRulerMovesTheCurrentTimeToTheFrameUnderIt)
+{
+    ASSERT_GT(coordinator->getPixelsPerSecond(), 0) << "the timeline has a scale once shown";
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint at = rulerPoint(axis.bounds().minX() + axis.bounds().width() * 0.4);
+    const CMTime expected = frameUnder(boundsXOf(at));
+    ASSERT_GT(CMTimeCompare(expected, kCMTimeZero), 0);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    loop.runUntilIdle();
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), expected), 0)
+        << CMTimeGetSeconds(scene->getCurrentTime()) << " s, not " << CMTimeGetSeconds(expected);
+    ASSERT_TRUE(waitForFrame(expected)) << "the canvas never showed the frame";
+}
+
+TEST_F(TimelineWindowTest, DraggingAlongTheRulerScrubs)
+{
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint from = rulerPoint(axis.bounds().minX() + 60);
+    const QPoint mid = rulerPoint(axis.bounds().minX() + 200);
+    const QPoint to = rulerPoint(axis.bounds().minX() + 340);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    moveTo(mid);
+    const CMTime atMid = scene->getCurrentTime();
+    EXPECT_EQ(CMTimeCompare(atMid, frameUnder(boundsXOf(mid))), 0) << "the time follows the drag";
+    moveTo(to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    loop.runUntilIdle();
+    const CMTime end = frameUnder(boundsXOf(to));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), end), 0);
+    ASSERT_TRUE(waitForFrame(end)) << "the canvas never showed the last frame of the scrub";
+}
+
+TEST_F(TimelineWindowTest, TheZoomButtonsAndSliderChangeTheScale)
+{
+    QVTimingControlModule& strip = *controller->mainTimingControlModule();
+    const double zoom = coordinator->getZoom();
+    ASSERT_NEAR(zoom, 1.0, 1e-6) << "the whole project on display";
+    const double pps = coordinator->getPixelsPerSecond();
+    const auto click = [this](const ui::View& view) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(view, view.bounds()));
+        loop.runUntilIdle();
+    };
+    // The zoom is the share of the total range on display; the total range
+    // keeps 43 pixels' worth of time either side of the scene, so it follows
+    // the scale, and a step of 0.1 lands within a hundredth of it.
+    click(*strip.zoomInButton());
+    const double in = coordinator->getZoom();
+    EXPECT_NEAR(in, zoom - 0.1, 0.01);
+    EXPECT_GT(coordinator->getPixelsPerSecond(), pps * 1.05);
+    const double ppsIn = coordinator->getPixelsPerSecond();
+    click(*strip.zoomInButton());
+    EXPECT_NEAR(coordinator->getZoom(), in - 0.1, 0.01);
+    EXPECT_GT(coordinator->getPixelsPerSecond(), ppsIn);
+    click(*strip.zoomOutButton());
+    click(*strip.zoomOutButton());
+    click(*strip.zoomOutButton());
+    EXPECT_LE(coordinator->getZoom(), 1.0 + 1e-6) << "never beyond the whole range";
+    EXPECT_NEAR(coordinator->getPixelsPerSecond(), pps, pps * 0.01);
+
+    // The slider reads min + (max − zoom): a press at its middle zooms to
+    // about min + max − the value there.
+    WGSlider& slider = *strip.zoomSlider();
+    click(slider);
+    const double value = slider.doubleValue();
+    EXPECT_NEAR(coordinator->getZoom(), slider.minValue() + slider.maxValue() - value, 0.03);
+    EXPECT_LT(coordinator->getZoom(), 0.9);
+    EXPECT_GT(coordinator->getPixelsPerSecond(), pps);
+}
+
+} // namespace timelinewindow_test
