@@ -9,7 +9,19 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/QVGLViewerOSC.h>
+#include <paneline/QVUIComponents.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -18,6 +30,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <ui-qt/QtBackend.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGTableView.h>
 #include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
@@ -36,6 +49,9 @@ class TimelineWindowTest : public uitest::HelloWindowFixture {
 protected:
     void beforeReading() override
     {
+        // The canvas's tools, for the edit tool's selection outline.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         plexa::test::resetTimelinePreferences();
         QVPreferenceManager::Instance()->setDisplayTimecode(true);
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);
@@ -175,6 +191,71 @@ TEST_F(TimelineWindowTest, TheZoomButtonsAndSliderChangeTheScale)
     EXPECT_NEAR(coordinator->getZoom(), slider.minValue() + slider.maxValue() - value, 0.03);
     EXPECT_LT(coordinator->getZoom(), 0.9);
     EXPECT_GT(coordinator->getPixelsPerSecond(), pps);
+}
+
+TEST_F(TimelineWindowTest, ClickingABarSelectsItsLayerEverywhereShiftAddsAndEmptySpaceClears)
+{
+    QVTimelineViewMulti& view = *timeline->timelineView(0);
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    auto* layers = dynamic_cast<QVLayerListModule*>(
+        controller->mainLayerAudioContainerModule()->moduleWithIdentifier("QVLayerList"));
+    ASSERT_NE(layers, nullptr);
+    // The rows of the two groups and the point in the middle of each one's
+    // bar (its header strip, a little below the row's top).
+    const auto rowOf = [&list](const char* name) -> long {
+        for (long r = 0; r < list.numberOfRows(); ++r)
+            if (QVChannelObjectRoot* root = list.rootAtRow(r))
+                if (auto* node = dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                    if (node->getName() == KWString(name))
+                        return r;
+        return -1;
+    };
+    const auto barPoint = [&](long row) {
+        const ui::Rect r = view.rectOfRow(static_cast<int>(row));
+        const ui::Rect b = view.bounds();
+        const ui::Point w = view.convertToWindow({b.minX() + b.width() * 0.5, r.minY() + 8});
+        return QPoint(static_cast<int>(w.x), static_cast<int>(w.y));
+    };
+    const long titleRow = rowOf("Title"), backgroundRow = rowOf("Background");
+    ASSERT_GE(titleRow, 0);
+    ASSERT_GE(backgroundRow, 0);
+    auto* title = dynamic_cast<QVSceneNode*>(list.rootAtRow(titleRow)->getManipulator());
+    auto* background = dynamic_cast<QVSceneNode*>(list.rootAtRow(backgroundRow)->getManipulator());
+    scene->clearSelection();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    // The edit tool outlines the selection on the canvas.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    loop.runUntilIdle();
+    QVGLViewer* viewer = canvas->activeView();
+    const auto selectedRowsOf = [](auto& table) { return table.selectedRowIndexes().size(); };
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, barPoint(titleRow));
+    loop.runUntilIdle();
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 1u) << "the layers list follows";
+    EXPECT_EQ(selectedRowsOf(*list.layerList()), 1u) << "the timeline's list follows";
+    EXPECT_EQ(viewer->onScreenControls().size(), 1u) << "the canvas outlines the selection";
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, barPoint(backgroundRow));
+    loop.runUntilIdle();
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_TRUE(background->isSelected());
+    EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 2u);
+    EXPECT_EQ(viewer->onScreenControls().size(), 2u);
+
+    // Past the end of the scene on the title's row (the 43-point margin
+    // after the last frame): empty timeline space.
+    const ui::Rect b = view.bounds();
+    const ui::Rect titleRect = view.rectOfRow(static_cast<int>(titleRow));
+    const ui::Point w = view.convertToWindow({b.maxX() - 10, titleRect.minY() + 8});
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(w.x), static_cast<int>(w.y)));
+    loop.runUntilIdle();
+    EXPECT_FALSE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 0u);
+    EXPECT_TRUE(viewer->onScreenControls().empty());
 }
 
 } // namespace timelinewindow_test
