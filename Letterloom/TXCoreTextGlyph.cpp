@@ -5,6 +5,12 @@
 #include <Letterloom/TXGlyphTexture.h>
 
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/Shapes/QVQuadraticPath.h>
+
+#include <Vantrix/CubicToQuads.h>
+#include <Vantrix/VxGlyphOutline.h>
+#include <Vantrix/VxGlyphSource.h>
+#include <Vantrix/VxOutline.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -20,10 +26,124 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <exception>
+#include <vector>
 
 namespace {
 
 std::atomic<unsigned> gTextureUploads{0};
+
+using V2f = KWVector2<float>;
+
+V2f toFloat(const KWVector2<double>& p)
+{
+    return V2f(static_cast<float>(p.x), static_cast<float>(p.y));
+}
+
+V2f toFloat(const TSPoint& p)
+{
+    return V2f(static_cast<float>(p.x), static_cast<float>(p.y));
+}
+
+bool near(const V2f& p, double x, double y)
+{
+    return std::fabs(p.x - x) <= 1e-5 && std::fabs(p.y - y) <= 1e-5;
+}
+
+float cross(const V2f& a, const V2f& b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+
+float dot(const V2f& a, const V2f& b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+
+float length(const V2f& a)
+{
+    return std::sqrt(dot(a, a));
+}
+
+// The repairs of the outlines of the font whose ID is 0, by character: a
+// segment matching a row's points takes the row's points. False when the
+// segment is to be left out.
+bool repairSegment(std::uint16_t character, QVQuadraticSegment& q)
+{
+    switch (character) {
+    case 'U':
+        if (near(q.start, 542, 741) && near(q.control, 543, 752) && near(q.end, 543, 550))
+            q.control = V2f(541.0f, 730.0f);
+        break;
+    case 'E':
+        if (near(q.start, 76.796875, 670) && near(q.control, 226.28125, 660) && near(q.end, 216.328125, 660)) {
+            q.control = V2f(216.328125f, 660.0f);
+            q.end = V2f(226.28125f, 660.0f);
+        }
+        if (near(q.start, 216.328125, 660) && near(q.control, 226.28125, 660) && near(q.end, 226.28125, 660))
+            return false;
+        break;
+    case 'j':
+        if (near(q.start, 159, 234) && near(q.control, 160, 29) && near(q.end, 160, 43))
+            q.control = V2f(160.0f, 43.0f);
+        break;
+    case 'L':
+        if (near(q.start, 171, 291) && near(q.control, 171, 293) && near(q.end, 169, 252))
+            q.control = V2f(171.0f, 289.0f);
+        break;
+    case 'v':
+        if (near(q.start, 454, 355) && near(q.control, 465, 355) && near(q.end, 403, 330))
+            q.control = V2f(454.0f, 355.0f);
+        break;
+    case 'B':
+        if (near(q.start, 231.84375, 249))
+            q.start = V2f(232.84375f, 249.0f);
+        else if (near(q.end, 231.84375, 249))
+            q.end = V2f(232.84375f, 249.0f);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool isRepaired(std::uint16_t character)
+{
+    switch (character) {
+    case 'U':
+    case 'E':
+    case 'j':
+    case 'L':
+    case 'v':
+    case 'B': return true;
+    default: return false;
+    }
+}
+
+// Smooths the joint of a quadratic with the quadratic before it (J the
+// joint, P the previous control point, C this one): a control point lying
+// on the other's tangent leg near the joint becomes the joint.
+void smoothJoint(QVQuadraticSegment& previous, QVQuadraticSegment& q)
+{
+    const V2f J = previous.end, P = previous.control, C = q.control;
+    const V2f JP = J - P, CP = C - P;
+    const float c1 = cross(JP, CP);
+    const float d1 = dot(CP, JP);
+    if (c1 >= -0.0001f && c1 <= 0.0001f && d1 >= 0.0f && d1 <= dot(JP, JP) && length(J - C) < 10.0f) {
+        previous.end = C;
+        q.start = C;
+        q.control = J;
+        return;
+    }
+    const V2f CJ = C - J, PJ = P - J;
+    const float c2 = cross(CJ, PJ);
+    const float d2 = dot(CJ, PJ);
+    if (c2 >= -0.0001f && c2 <= 0.0001f && d2 >= 0.0f && d2 <= dot(CJ, CJ) && length(P - J) < 10.0f) {
+        previous.control = J;
+        previous.end = P;
+        q.start = P;
+    }
+}
 
 } // namespace
 
@@ -36,6 +156,160 @@ TXCoreTextGlyph::TXCoreTextGlyph(std::uint16_t glyphID_, std::uint16_t character
 }
 
 TXCoreTextGlyph::~TXCoreTextGlyph() = default;
+
+QVVectorShape::Paths::iterator TXCoreTextGlyph::begin()
+{
+    return QVVectorShape::begin();
+}
+
+std::string TXCoreTextGlyph::describe() const
+{
+    std::string text(1, static_cast<char>(character & 0xFF));
+    text += " (";
+    if (font)
+        text += font->getFontName().toUTF8();
+    text += ")";
+    return text;
+}
+
+void TXCoreTextGlyph::buildOutline()
+{
+    const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
+    if (!data)
+        return;
+    try {
+        // The outline objects go at the end of the block, thrown or not.
+        const VxFontGlyphSource pathFont(data, TXFontGetPathFontSize());
+        VxOutline outline;
+        const VxGlyphOutline glyphOutline(&outline, pathFont, glyphID, true, false, 0);
+        for (int i = 0; i < glyphOutline.paths.count(); ++i) {
+            const VxGlyphOutline::Path& path = glyphOutline.paths[i];
+            auto* quadratic = new QVQuadraticPath();
+            addPath(quadratic);
+            if (path.points.count() == 0)
+                continue;
+            const KWVector2<double> first = path.points[0];
+            const KWVector2<double> last = path.points[path.points.count() - 1];
+            int j = 0;
+            for (int k = 0; k < path.prims.count(); ++k) {
+                switch (path.prims[k]) {
+                case VxGlyphOutline::Path::kQuad:
+                    quadratic->append(QVQuadraticSegment::quadratic(
+                        toFloat(path.points[j]), toFloat(path.points[j + 1]), toFloat(path.points[j + 2])));
+                    j += 2;
+                    break;
+                case VxGlyphOutline::Path::kLine:
+                    quadratic->append(QVQuadraticSegment::line(toFloat(path.points[j]), toFloat(path.points[j + 1])));
+                    j += 1;
+                    break;
+                default: break;
+                }
+            }
+            if (first.x != last.x || first.y != last.y)
+                quadratic->append(QVQuadraticSegment::line(toFloat(last), toFloat(first)));
+        }
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "VxGlyphOutline path generation threw an exception; glyph path invalid: %s\n",
+                     describe().c_str());
+        pathValid.store(false);
+    }
+}
+
+void TXCoreTextGlyph::init(unsigned int)
+{
+    if (_initialized.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(_outlineMutex);
+    if (_initialized.load(std::memory_order_relaxed))
+        return;
+    if (paths().empty())
+        buildOutline();
+    if (font && font->getFontID() == 0 && character == 'K')
+        epsilon = 0.005;
+    if (pathValid.load()) {
+        try {
+            tesselate();
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "tesselation an exception; glyph path invalid: %s\n", describe().c_str());
+            pathValid.store(false);
+        }
+    }
+    _initialized.store(true, std::memory_order_release);
+}
+
+void TXCoreTextGlyph::appendLine(const V2f& from, const V2f& to)
+{
+    // A zero-length line is never stored.
+    if (paths().empty() || (from.x == to.x && from.y == to.y))
+        return;
+    paths().back()->append(QVQuadraticSegment::line(from, to));
+}
+
+void TXCoreTextGlyph::appendQuadratic(const V2f& start, const V2f& control, const V2f& end)
+{
+    if (paths().empty())
+        return;
+    QVQuadraticPath& path = *paths().back();
+    QVQuadraticSegment q = QVQuadraticSegment::quadratic(start, control, end);
+    if (font && font->getFontID() == 0 && isRepaired(character)) {
+        if (!repairSegment(character, q))
+            return;
+    } else if (!path.empty() && path.segments().back()->kind == QVQuadraticSegment::kQuadratic) {
+        smoothJoint(*path.segments().back(), q);
+    }
+    path.append(q);
+}
+
+void TXCoreTextGlyph::getGlyphPaths(unsigned int)
+{
+    std::lock_guard lock(_outlineMutex);
+    if (!paths().empty() || !font)
+        return;
+    const TSGlyphOutline outline = font->getGlyphOutline(glyphID);
+    // The pen of this walk, its own: glyphs of other threads walk theirs.
+    V2f lastPoint(0.0f, 0.0f), firstPoint(0.0f, 0.0f);
+    std::vector<QuadBezier> quads;
+    for (const TSPathElement& e : outline.elements) {
+        switch (e.kind) {
+        case TSPathElementKind::kMoveTo:
+            addPath(new QVQuadraticPath());
+            lastPoint = firstPoint = toFloat(e.points[0]);
+            break;
+        case TSPathElementKind::kLineTo: {
+            const V2f to = toFloat(e.points[0]);
+            appendLine(lastPoint, to);
+            lastPoint = to;
+            break;
+        }
+        case TSPathElementKind::kQuadTo: {
+            const V2f end = toFloat(e.points[1]);
+            appendQuadratic(lastPoint, toFloat(e.points[0]), end);
+            lastPoint = end;
+            break;
+        }
+        case TSPathElementKind::kCubicTo: {
+            const V2f end = toFloat(e.points[2]);
+            const KWVector2<double> p0(lastPoint.x, lastPoint.y);
+            const KWVector2<double> p1(e.points[0].x, e.points[0].y), p2(e.points[1].x, e.points[1].y);
+            const KWVector2<double> p3(end.x, end.y);
+            if (ConvertCubicToQuads(p0, p1, p2, p3, quads) == 2)
+                for (const QuadBezier& q : quads)
+                    appendQuadratic(toFloat(q.c[0]), toFloat(q.c[1]), toFloat(q.c[2]));
+            else
+                // A straight (or degenerate) cubic is the line to its end:
+                // leaving it out would break the path there.
+                appendLine(lastPoint, end);
+            lastPoint = end;
+            break;
+        }
+        case TSPathElementKind::kClose:
+            if (lastPoint.x != firstPoint.x || lastPoint.y != firstPoint.y)
+                appendLine(lastPoint, firstPoint);
+            lastPoint = firstPoint;
+            break;
+        }
+    }
+}
 
 KWHash128 TXCoreTextGlyph::getCacheHashKey(const TXGlyphRequest& request) const
 {

@@ -4,10 +4,15 @@
 #include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXTextureGlyph.h>
 
+#include <Talvex/Shapes/QVVectorShape.h>
+
 #include <kernwell/KWHash128.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
 class KWBitmap;
 class RSTexture;
@@ -33,12 +38,20 @@ struct TX_EXPORT TXCGRenderParams {
 };
 
 /// The glyph object of one glyph of a TXCoreTextFont: the glyph ID, the
-/// character it was made for and its font; the renderers build its outline
-/// from the font's data (TXCoreTextFont::getGlyphOutline). Its metrics per
-/// request are sized from the font's glyph box at the request's size and
-/// scale, whole pixels, grown by half the stroke for an outline and by the
-/// 2-pixel margin when the request pads.
-class TX_EXPORT TXCoreTextGlyph : public TXTextureGlyph {
+/// character it was made for and its font. Its metrics per request are
+/// sized from the font's glyph box at the request's size and scale, whole
+/// pixels, grown by half the stroke for an outline and by the 2-pixel
+/// margin when the request pads.
+///
+/// The vector shape base holds the glyph's outline at the path size (1000
+/// points, y up) as closed quadratic paths and, after `init`, their
+/// triangles, which the curve shader draws at any size and transform.
+///
+/// Threads: glyphs are shared by every render thread using the font.
+/// `init` and `getGlyphPaths` build the outline under the glyph's own lock,
+/// once; the triangles are read only after `init` has returned on the
+/// reading thread, and are never changed after it.
+class TX_EXPORT TXCoreTextGlyph : public TXTextureGlyph, public QVVectorShape {
 public:
     /// `font` must be a TXCoreTextFont (null otherwise is kept as none).
     /// Glyphs of scalable faces without colour glyphs tessellate their
@@ -89,6 +102,23 @@ public:
     /// The largest side of a glyph image.
     static constexpr double kMaxImageSide = 16384.0;
 
+    /// Builds the outline once from the path font's glyph (cubics become
+    /// quadratics, touching contours are cleaned up), then tessellates it;
+    /// the argument is not used. A failure of either step is written to
+    /// standard error and leaves `pathValid` false for good (the shape then
+    /// holds no triangles to draw). Later calls return at once.
+    void init(unsigned int unused = 0);
+    /// Builds the outline straight from the font's path elements instead
+    /// (no clean-up, joints of quadratics smoothed); nothing when the shape
+    /// already has paths. The argument is not used.
+    void getGlyphPaths(unsigned int unused = 0);
+    /// The start of the shape's paths.
+    Paths::iterator begin() override;
+    /// False once building or tessellating the outline failed.
+    std::atomic<bool> pathValid{true};
+    /// Whether `init` has run to its end.
+    bool isInitialized() const { return _initialized.load(std::memory_order_acquire); }
+
     /// The key of the request's metrics and images: glyph, font ID, face ID,
     /// size, stroke, margin, the six affine values of the scale, the kind of
     /// pixels and their colour space.
@@ -99,6 +129,16 @@ public:
     TXTextureGlyphRep* makeTextureGlyphRep(const TXGlyphRequest& request) const;
 
 private:
+    // The outline through the glyph outline builder (under _outlineMutex).
+    void buildOutline();
+    // The direct builder's steps (under _outlineMutex).
+    void appendLine(const KWVector2<float>& from, const KWVector2<float>& to);
+    void appendQuadratic(const KWVector2<float>& start, const KWVector2<float>& control, const KWVector2<float>& end);
+    // The message's tail: the character's low byte, " (", the font's name, ")".
+    std::string describe() const;
+
+    std::mutex _outlineMutex;
+    std::atomic<bool> _initialized{false};
     std::uint16_t glyphID;
     std::uint16_t character;
     TXCoreTextFont* font;

@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXShaderRender.h>
 #include <Letterloom/TXTextObjectRender.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -48,9 +49,11 @@ double outlineMethod(const TXTextStyle& style)
 
 KWPtr<TXTextObjectRender> makeTextObjectRender(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params)
 {
-    // The curve shader that would draw best-quality glyphs wider or taller
-    // than 512 pixels from their outlines is not built: those glyphs draw
-    // from textures capped at the largest texture, like every other.
+    // At best quality glyphs wider or taller than 512 pixels are drawn from
+    // their outlines; the curve shader's source draws the others as the
+    // standard one does.
+    if (params.getTextRenderQuality() == 6)
+        return KWPtr<TXTextObjectRender>(new TXShaderRender(glyph, params));
     return KWPtr<TXTextObjectRender>(new TXTextObjectRender(glyph, params));
 }
 

@@ -3,6 +3,7 @@
 #include <Letterloom/LetterloomExport.h>
 
 #include <nimbrel/core/NBGeneratedNode.h>
+#include <nimbrel/nodes/NBGLNode.h>
 
 /// The fragment stage of glyphs drawn from their outlines: the one-pixel
 /// anti-aliased coverage of an implicit curve function in curve space (u,
@@ -14,14 +15,20 @@
 /// of C (pixels to curve space): u = invx·p / invw·p, v = invy·p / invw·p,
 /// and the derivatives of u and v in x and y are those of these quotients.
 ///
-/// Parameters: 0 colour (1, 1, 1, 1 at construction), 1 (curve, sign, aa,
-/// ·) (0, 1, 0, 0), 2 invx, 3 invy, 4 invw (rows 0, 1 and 3 of C; the
-/// identity's at construction). Output: with aa > 0 (colour.rgb · colour.a
-/// · coverage, colour.a · coverage), else the premultiplied colour. Our
-/// drawing node carries one coordinate set, so the values that are constant
-/// over a triangle (sets 2 to 5 of a drawn triangle) are parameters here.
-/// No inputs; the domain is unbounded. Property 20 answers 0.
-class TX_EXPORT NbcTXCurveRender : public NBGeneratedNode {
+/// As the fragment stage of a drawing node (`NBGLNode::addFragmentShader`)
+/// it shades the node's triangles, each carrying six coordinate sets per
+/// vertex: 0 its curve coordinates (u, v, ·, ·), 1 its pixel position, 2
+/// (curve, sign, aa, 0), 3 invx, 4 invy, 5 invw. Both renderers evaluate the
+/// function at the pixel centre (x + 0.5, y + 0.5, 0, 1) with the triangle's
+/// sets 2 to 5, and paint the primitive's colour: with aa > 0 (colour.rgb ·
+/// colour.a · coverage, colour.a · coverage), else the premultiplied colour.
+///
+/// On its own, the node draws one such function over the plane: parameters
+/// 0 colour (1, 1, 1, 1 at construction), 1 (curve, sign, aa, ·) (0, 1, 0,
+/// 0), 2 invx, 3 invy, 4 invw (the identity's rows at construction), the
+/// output as above with parameter 0 as the colour. No inputs; the domain is
+/// unbounded. Property 20 answers 0.
+class TX_EXPORT NbcTXCurveRender : public NBGeneratedNode, public NBGLFragmentProgram {
 public:
     NbcTXCurveRender();
     ~NbcTXCurveRender() override;
@@ -33,7 +40,19 @@ public:
     /// given values (what both paths compute).
     static float Coverage(float px, float py, const NBVec4f& curveSignAA, const NBVec4f& invx, const NBVec4f& invy,
                           const NBVec4f& invw);
+    /// The colour painted: premultiplied by its alpha, times the coverage
+    /// when curveSignAA's aa is above 0.
+    static NBVec4f Paint(float px, float py, const NBVec4f& colour, const NBVec4f& curveSignAA, const NBVec4f& invx,
+                         const NBVec4f& invy, const NBVec4f& invw);
+
+    // The fragment stage of drawn triangles.
+    NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const override;
+    NBVec4f ShadeSets(const NBTile& tile, int x, int y, const NBVec4f* sets, int count,
+                      const NBVec4f& colour) const override;
+    const char* ShadeGLSL() const override;
+    using NBGeneratedNode::RenderTile;
 
 protected:
+    using NBGLFragmentProgram::Shade;
     NBVec4f Shade(const NBTile& tile, const NBVec4f& p, const NBVec4f* in) const override;
 };

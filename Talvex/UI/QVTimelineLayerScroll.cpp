@@ -25,15 +25,19 @@ void QVTimelineLayerScroll::setExternalVerticalScroller(WGScroller* scroller)
 void QVTimelineLayerScroll::tile()
 {
     WGScrollView::tile();
-    // A header strip of the list stands above the clip view.
     auto* list = dynamic_cast<WGOutlineView*>(documentView());
-    WGTableHeaderView* header = list ? list->headerView().get() : nullptr;
-    if (!header || header->superview() != this)
+    if (!list)
         return;
-    const ui::Rect clip = contentView()->frame();
-    const double h = header->frame().height();
-    header->setFrame(ui::Rect(clip.minX(), 0, clip.width(), h));
-    contentView()->setFrame(ui::Rect(clip.minX(), h, clip.width(), std::max(0.0, clip.height() - h)));
+    // A header strip of the list stands above the clip view.
+    WGTableHeaderView* header = list->headerView().get();
+    if (header && header->superview() == this) {
+        const ui::Rect clip = contentView()->frame();
+        const double h = header->frame().height();
+        header->setFrame(ui::Rect(clip.minX(), 0, clip.width(), h));
+        contentView()->setFrame(ui::Rect(clip.minX(), h, clip.width(), std::max(0.0, clip.height() - h)));
+    }
+    // The list takes the clip view's width (and at least its height).
+    list->tile();
     reflectScrolledClipView(*contentView());
 }
 

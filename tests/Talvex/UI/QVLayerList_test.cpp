@@ -588,7 +588,8 @@ TEST_F(LayerListTest, TheIsolateButtonIsHitWhereItIsDrawn)
     cell.setIsolateState(2);
     const ui::Rect frame(0, 0, 240, 36);
     ui::View control(frame);
-    for (const char* name : {"ab", "hello.png", "Wide Wandering Words", std::string(60, 'W').c_str()}) {
+    const std::string longName(60, 'W');
+    for (const char* name : {"ab", "hello.png", "Wide Wandering Words", longName.c_str()}) {
         SCOPED_TRACE(name);
         cell.setNameValue(name, false);
         const ui::Rect hit = cell.isolateRect(frame);

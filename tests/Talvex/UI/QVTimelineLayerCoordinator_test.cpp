@@ -548,6 +548,9 @@ TEST_F(TimelineListTest, TheScrollerBesideTheTimelineKeepsListAndTimelineOnOneOf
     // Content that fits disables the scroller and leaves its value alone.
     const double value = scroller->doubleValue();
     scroll.setFrame(ui::Rect(0, 0, 320, 2000));
+    // The list follows the clip view's size.
+    EXPECT_EQ(outline().frame().width(), scroll.contentView()->bounds().width());
+    EXPECT_EQ(outline().frame().height(), 2000);
     EXPECT_FALSE(scroller->isEnabled());
     EXPECT_FALSE(scroll.verticalScrollerStatus());
     EXPECT_EQ(scroller->doubleValue(), value);

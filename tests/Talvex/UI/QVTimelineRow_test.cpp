@@ -6,6 +6,9 @@
 
 #include "TimelineRowFixture.h"
 
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+
 #include <ui/Event.h>
 
 #include <gtest/gtest.h>
@@ -449,6 +452,48 @@ TEST_F(TimelineRowFixture, SnapsAtBarEndsAndKeyframes)
     EXPECT_TRUE(start);
     EXPECT_TRUE(end);
     EXPECT_TRUE(key);
+}
+
+} // namespace timelinerow_test
+
+namespace timelinerow_test {
+
+TEST_F(TimelineRowFixture, SnapsAtMarkersOfUnselectedBarsAndAtOverlaps)
+{
+    QVSceneNode* a = layer("a", span(1, 2));
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(span(0.5, 1), KWString("span"), KWString(), 2, kQVMarkerStandard));
+    markers->insert(QVTimeMarker(span(2, 1), KWString("build in"), KWString(), 3, kQVMarkerBuildInMandatory));
+    rootOf(a)->setTimeMarkers(markers);
+    view.rows = {rootOf(a)};
+    const CMTime fd = scene().getFrameDuration();
+    auto markerPoints = [&] {
+        TestRow row(&view, 0);
+        std::vector<QVTimeSnap> snaps;
+        row.findSnaps(snaps, false);
+        std::vector<CMTime> points;
+        for (const QVTimeSnap& s : snaps)
+            if (s.kind == QVTimeSnap::kPoint)
+                points.push_back(s.time);
+        return points;
+    };
+    // An untyped marker longer than a frame gives its start and last frame;
+    // a typed one its time only.
+    EXPECT_EQ(markerPoints(), (std::vector<CMTime>{sec(0.5), KW_CMTimeSaferSubtract(sec(1.5), fd), sec(2)}));
+    select(a);
+    EXPECT_TRUE(markerPoints().empty()) << "a selected bar's markers move with it";
+
+    QVGroup* g = group("g", span(0, 10));
+    layer("b", span(0, 2), g);
+    layer("c", span(1, 2), g);
+    view.rows = {rootOf(g)};
+    TestRow row(&view, 0);
+    std::vector<QVTimeSnap> snaps;
+    row.findSnaps(snaps, false);
+    ASSERT_GE(snaps.size(), 2u);
+    EXPECT_EQ(snaps[snaps.size() - 2].time, sec(1));
+    EXPECT_EQ(snaps.back().time, KW_CMTimeSaferSubtract(sec(2), fd));
+    EXPECT_EQ(snaps.back().kind, QVTimeSnap::kSpanEnd);
 }
 
 } // namespace timelinerow_test

@@ -16,6 +16,8 @@
 #include <Talvex/UI/QVTimeMarker.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimelineRow.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVViewRectCache.h>
 #include <Talvex/UI/QVTimelineView.h>
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -684,6 +687,33 @@ TEST_F(TimelineViewTest, WhenTheDisplayScrollsUnderAHeldDragTheDragFollowsTheCon
     EXPECT_EQ(view->selectionRect(), ui::Rect(100, 5, 70, 20));
 }
 
+TEST_F(TimelineViewTest, ARightPressEndsAGestureAsAReleaseWouldAndUndoWaitsForTheEnd)
+{
+    QVSceneNode* a = layer("A", 0, 30);
+    view->roots = {rootOf(a)};
+    press(ui::Point{5, 5});
+    dragTo(ui::Point{20, 15});
+    EXPECT_FALSE(selected(a));
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, ui::Point{20, 15}));
+    EXPECT_EQ(view->moving(), 0u);
+    EXPECT_TRUE(selected(a)); // the box finished
+    EXPECT_EQ(view->finishedRow(), 0);
+    EXPECT_EQ(view->startingRow(), -1);
+
+    struct Next : ui::Responder {
+        int undos = 0;
+        Next() { addCommand("undo:", [this](void*) { ++undos; }); }
+    } next;
+    view->setNextResponder(&next);
+    press(ui::Point{5, 5});
+    EXPECT_TRUE(view->perform("undo:", nullptr));
+    EXPECT_EQ(next.undos, 0);
+    release(ui::Point{5, 5});
+    EXPECT_TRUE(view->perform("undo:", nullptr));
+    EXPECT_EQ(next.undos, 1);
+    view->setNextResponder(nullptr);
+}
+
 // --- Snaps and modifier keys -------------------------------------------------------------------
 
 TEST_F(TimelineViewTest, TheSnapListHoldsTheCurrentTimeZeroAndTheRowsSnapsOnceEach)
@@ -850,6 +880,42 @@ TEST_F(TimelineViewDrawingTest, TheBoxTheSnappedLineAndSnapLinesInTheStartingRow
     image = render();
     EXPECT_TRUE(pixelIs(image, 40, 20, inside));
     EXPECT_TRUE(pixelIs(image, 90, 50, inside));
+}
+
+TEST_F(TimelineViewDrawingTest, StippledLinesMarkTheLabelledMajorStepsUpToTheSceneEnd)
+{
+    QVTimingCoordinator coordinator(objc->getDocument());
+    QVTimeAxis axis(ui::Rect(0, 0, 400, 20));
+    axis.setTimingCoordinator(&coordinator);
+    coordinator.addView(view.get());
+    coordinator.computePixelsAndFrames(KWTimeRange(kCMTimeZero, CMTimeMake(40, 1)));
+    view->setTimeAxis(&axis);
+    ASSERT_NEAR(coordinator.getPixelsPerSecond(), 10.0, 1e-9);
+
+    // Lines stand where the frame is both a major and a label step.
+    const std::int64_t big = std::llround(CMTimeGetSeconds(coordinator.getSecondsPerBigStep()) * 30);
+    const std::int64_t text = std::llround(CMTimeGetSeconds(coordinator.getSecondsPerTextStep()) * 30);
+    ASSERT_GT(big, 0);
+    ASSERT_GT(text, 0);
+    const std::int64_t both = std::lcm(big, text);
+    const int x1 = static_cast<int>(std::lround(both / 30.0 * 10));
+    ASSERT_GE(x1, 10);
+    ASSERT_LT(2 * x1, 400);
+    // The scene ends between the first line after zero and the next.
+    scene().setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(both * 3, 60)));
+
+    const ui::Image image = render();
+    const ui::Color stipple = ContextSpecificAdditions::qvTimelineStippledLineColor();
+    for (int x : {0, x1}) {
+        EXPECT_TRUE(pixelIs(image, x, 0, over(stipple, inside))) << x;
+        EXPECT_TRUE(pixelIs(image, x, 1, over(stipple, inside))) << x;
+        EXPECT_TRUE(pixelIs(image, x, 2, inside)) << x; // two on, two off
+        EXPECT_TRUE(pixelIs(image, x, 4, over(stipple, inside))) << x;
+    }
+    EXPECT_TRUE(pixelIs(image, x1 + 1, 0, inside));
+    EXPECT_TRUE(pixelIs(image, 2 * x1, 0, outside)); // beyond the scene's end
+    view->setTimeAxis(nullptr);
+    coordinator.removeView(view.get());
 }
 
 TEST_F(TimelineViewDrawingTest, TheCachedBackgroundIsRestoredUntilAChangeSwitchesTheCacheOff)

@@ -27,10 +27,12 @@ namespace {
 constexpr int kMaxUnits = 16;
 constexpr int kFragmentParams = 8;
 
-const char* const kReplayVertex = R"(
+const char* const kReplayVertexHead = R"(
 uniform vec4 nb_PageSize;
 varying vec4 nb_Colour;
 varying vec4 nb_Coord;
+)";
+const char* const kReplayVertexMain = R"(
 void main()
 {
     // gl_Vertex.w weighs the vertex in the interpolation (the clip w's
@@ -38,16 +40,35 @@ void main()
     gl_Position = vec4((gl_Vertex.xy / nb_PageSize.xy * 2.0 - 1.0) * gl_Vertex.w, 0.0, gl_Vertex.w);
     nb_Colour = gl_Color;
     nb_Coord = gl_MultiTexCoord0;
-}
 )";
+
+// The replay's vertex stage; `sets` coordinate sets, those beyond set 0
+// passed on as nb_TexCoord1 … as they stand.
+const char* replayVertex(int sets)
+{
+    static std::mutex& mutex = *new std::mutex;
+    static auto& texts = *new std::map<int, std::string>;
+    std::lock_guard lock(mutex);
+    if (auto it = texts.find(sets); it != texts.end())
+        return it->second.c_str();
+    std::string text = kReplayVertexHead;
+    for (int k = 1; k < sets; ++k)
+        text += "varying vec4 nb_TexCoord" + std::to_string(k) + ";\n";
+    text += kReplayVertexMain;
+    for (int k = 1; k < sets; ++k)
+        text += "    nb_TexCoord" + std::to_string(k) + " = gl_MultiTexCoord" + std::to_string(k) + ";\n";
+    text += "}\n";
+    return texts.emplace(sets, std::move(text)).first->second.c_str();
+}
 
 // The replay's fragment stage for `units` inputs; the fragment node is input
 // `image` read at the pixel, or the GLSL `shade` (nb_shade) when not null.
-const char* replayProgram(int units, int image, const char* shade)
+const char* replayProgram(int units, int image, const char* shade, int sets)
 {
     static std::mutex& mutex = *new std::mutex;
     static auto& texts = *new std::map<std::string, std::string>;
-    const std::string key = std::to_string(units) + ':' + std::to_string(image) + ':' + (shade ? shade : "");
+    const std::string key = std::to_string(units) + ':' + std::to_string(image) + ':' + std::to_string(sets) + ':' +
+                            (shade ? shade : "");
     std::lock_guard lock(mutex);
     if (auto it = texts.find(key); it != texts.end())
         return it->second.c_str();
@@ -68,6 +89,8 @@ uniform highp vec4 nb_ProgramLocal2;
 varying highp vec4 nb_Colour;
 varying highp vec4 nb_Coord;
 )";
+    for (int k = 1; k < sets; ++k)
+        decl += "varying highp vec4 nb_TexCoord" + std::to_string(k) + ";\n";
     if (shade)
         decl += shade, decl += '\n';
     std::string main = R"(void main()
@@ -149,10 +172,13 @@ int glNodePage(NBNode& n, NBPage* page)
     for (const auto& t : page->inputs)
         if (!t && !none)
             none = nbgl::EmptyTexture(page);
-    const char* text = replayProgram(units, image, shade);
+    int sets = 1;
+    for (const NBGLNode::Primitive& p : primitives)
+        sets = std::max(sets, std::min(p.coordSets, NBGLNode::kMaxCoordSets));
+    const char* text = replayProgram(units, image, shade, sets);
     if (!nbgl::AttachStencil(page, target, true))
         return -1;
-    const unsigned id = nbgl::UseProgram(page, kReplayVertex, text, target);
+    const unsigned id = nbgl::UseProgram(page, replayVertex(sets), text, target);
     if (!id) {
         nbgl::AttachStencil(page, target, false);
         return -1;
@@ -259,6 +285,24 @@ int glNodePage(NBNode& n, NBPage* page)
         vs.clear();
         for (const NBGLNode::Vertex& v : p.vertices)
             vs.push_back(vertexOf(v));
+        // The further coordinate sets: arrays for a triangle primitive, the
+        // first vertex's as current values for a polygon (its colour quad
+        // takes the first vertex's values) and for sets it does not carry.
+        const int carried = p.coordSets > 1 && p.sets.size() == p.vertices.size() * (p.coordSets - 1) ? p.coordSets : 1;
+        for (int k = 1; k < sets; ++k) {
+            glClientActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(k));
+            if (k < carried && p.mode != NBGLNode::kPolygon && !p.vertices.empty()) {
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(4, GL_FLOAT, static_cast<GLsizei>(sizeof(NBVec4f) * (carried - 1)),
+                                  &p.sets[static_cast<std::size_t>(k - 1)].x);
+            } else {
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                const NBVec4f v = k < carried && !p.sets.empty() ? p.sets[static_cast<std::size_t>(k - 1)]
+                                                                  : NBVec4f{0, 0, 0, 1};
+                glMultiTexCoord4f(GL_TEXTURE0 + static_cast<unsigned>(k), v.x, v.y, v.z, v.w);
+            }
+        }
+        glClientActiveTexture(GL_TEXTURE0);
         if (p.mode == NBGLNode::kPolygon) {
             if (mark != 0)
                 glClear(GL_STENCIL_BUFFER_BIT);
@@ -301,6 +345,11 @@ int glNodePage(NBNode& n, NBPage* page)
         }
     }
 
+    for (int k = 1; k < sets; ++k) {
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(k));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

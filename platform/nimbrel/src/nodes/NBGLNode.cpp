@@ -96,6 +96,8 @@ NBGLNode::NBGLNode() : NBNode(0, 0)
     glnIdentity(_modelView);
     glnIdentity(_projection);
     glnIdentity(_texMatrix);
+    for (NBVec4f& set : _curSets)
+        set = NBVec4f{0, 0, 0, 1};
 }
 
 NBGLNode::~NBGLNode() = default;
@@ -194,13 +196,17 @@ NBGLNode::Vertex NBGLNode::arrayVertex(int i) const
     return transformed(xyzw, strq, c);
 }
 
-void NBGLNode::emit(int mode, const std::vector<Vertex>& vertices)
+void NBGLNode::emit(int mode, const std::vector<Vertex>& vertices, int coordSets, const std::vector<NBVec4f>& sets)
 {
     if (vertices.size() < 3 && mode != kPoints)
         return;
     Primitive p;
     p.mode = mode;
     p.vertices = vertices;
+    if (coordSets > 1 && sets.size() == vertices.size() * static_cast<std::size_t>(coordSets - 1)) {
+        p.coordSets = coordSets;
+        p.sets = sets;
+    }
     p.textured = _textured;
     p.rectangleTexture = _rectangle;
     p.linear = _linear;
@@ -236,31 +242,40 @@ void NBGLNode::nblBegin(int mode)
 {
     _beginMode = mode;
     _immediate.clear();
+    _immediateSets.clear();
 }
 
 void NBGLNode::nblMultiTexCoord4f(int unit, float s, float t, float r, float q)
 {
-    if (unit == 0 || unit == kTexture0) {
+    const int k = unit >= kTexture0 ? unit - kTexture0 : unit;
+    if (k == 0) {
         _curTex[0] = s;
         _curTex[1] = t;
         _curTex[2] = r;
         _curTex[3] = q;
+    } else if (k > 0 && k < kMaxCoordSets) {
+        _curSets[k] = NBVec4f{s, t, r, q};
+        _setsUsed = std::max(_setsUsed, k + 1);
     }
 }
 
 void NBGLNode::nblVertex2f(float x, float y)
 {
     const float xyzw[4] = {x, y, 0.0f, 1.0f};
-    if (_beginMode >= 0)
-        _immediate.push_back(transformed(xyzw, _curTex, _color));
+    if (_beginMode < 0)
+        return;
+    _immediate.push_back(transformed(xyzw, _curTex, _color));
+    for (int k = 1; k < _setsUsed; ++k)
+        _immediateSets.push_back(_curSets[k]);
 }
 
 void NBGLNode::nblEnd()
 {
     if (_beginMode >= 0)
-        emit(_beginMode, _immediate);
+        emit(_beginMode, _immediate, _setsUsed, _immediateSets);
     _beginMode = -1;
     _immediate.clear();
+    _immediateSets.clear();
 }
 
 void NBGLNode::addFragmentShader(NBNode* fragment)
@@ -535,7 +550,19 @@ int NBGLNode::RenderTile(NBTile* tile)
                     const NBVec4f tex = nbsample::sample(*tile, 0, s, t, p.linear);
                     col = NBVec4f{col.x * tex.x, col.y * tex.y, col.z * tex.z, col.w * tex.w};
                 }
-                if (program) {
+                if (program && p.coordSets > 1) {
+                    // The further sets, interpolated with the same weights.
+                    NBVec4f sets[kMaxCoordSets];
+                    sets[0] = NBVec4f{sq, tq, 0.0f, 1.0f};
+                    const int m = p.coordSets - 1;
+                    const NBVec4f* sa = &p.sets[static_cast<std::size_t>(a) * m];
+                    const NBVec4f* sb = &p.sets[static_cast<std::size_t>(p.mode == kPolygon ? a : b) * m];
+                    const NBVec4f* sc = &p.sets[static_cast<std::size_t>(p.mode == kPolygon ? a : c) * m];
+                    for (int k = 0; k < m; ++k)
+                        sets[k + 1] = NBVec4f{lerp(sa[k].x, sb[k].x, sc[k].x), lerp(sa[k].y, sb[k].y, sc[k].y),
+                                              lerp(sa[k].z, sb[k].z, sc[k].z), lerp(sa[k].w, sb[k].w, sc[k].w)};
+                    col = program->ShadeSets(*tile, x, y, sets, p.coordSets, col);
+                } else if (program) {
                     col = program->Shade(*tile, x, y, sq, tq, col);
                 } else if (frag >= 0) {
                     const NBVec4f f = tile->InputPixel(frag, x, y);

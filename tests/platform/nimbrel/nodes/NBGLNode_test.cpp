@@ -505,4 +505,66 @@ TEST_P(NBGLNodeTest, ProjectiveCoordinatesAreDividedByQAtEachPixel)
               2e-5f);
 }
 
+// A fragment program writing sets 2 and 3 of its vertices: (set 2's x, set
+// 2's y, set 3's z, set 3's w).
+class FurtherSets : public NBNode, public NBGLFragmentProgram {
+public:
+    FurtherSets() : NBNode(0, 1) {}
+    NBVec4f Shade(const NBTile&, int, int, float, float, const NBVec4f&) const override { return NBVec4f{}; }
+    NBVec4f ShadeSets(const NBTile&, int, int, const NBVec4f* sets, int count, const NBVec4f&) const override
+    {
+        return count > 3 ? NBVec4f{sets[2].x, sets[2].y, sets[3].z, sets[3].w} : NBVec4f{};
+    }
+    const char* ShadeGLSL() const override
+    {
+        return "vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)\n"
+               "{ return vec4(nb_TexCoord2.xy, nb_TexCoord3.zw); }\n";
+    }
+    int RenderTile(NBTile* tile) override
+    {
+        for (int y = tile->rect.y0; y < tile->rect.y1; ++y)
+            std::fill(tile->OutputRow(y), tile->OutputRow(y) + tile->rect.Width(), NBVec4f{});
+        return 0;
+    }
+    NBRect GetDOD(NBRenderer*, int, NBRect) override { return NBRectNull(); }
+    NBRect GetROI(NBRenderer*, int, NBRect) override { return NBRectNull(); }
+    const char* GetClassName() const override { return "NBGLNodeTestFurtherSets"; }
+};
+
+TEST_P(NBGLNodeTest, FurtherCoordinateSetsReachTheFragmentProgramInterpolated)
+{
+    // Two triangles of one primitive, the first constant in its sets, the
+    // second with a set 2 that varies from corner to corner: a program sees
+    // each set as the colour is interpolated, unit numbers given either way.
+    NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
+    g->addFragmentShader(NBMakeRef<FurtherSets>().get());
+    g->nblBegin(NBGLNode::kTriangles);
+    g->nblMultiTexCoord4f(3, 0.0f, 0.0f, 0.25f, 0.5f);
+    for (auto [x, y] : {std::pair{2.f, 2.f}, {30.f, 2.f}, {2.f, 30.f}}) {
+        g->nblMultiTexCoord4f(NBGLNode::kTexture0 + 2, 0.75f, 0.125f, 0.0f, 1.0f);
+        g->nblVertex2f(x, y);
+    }
+    const float corner[3][2] = {{1, 0}, {0, 1}, {0, 0}};
+    const float at[3][2] = {{40, 2}, {60, 2}, {40, 30}};
+    for (int k = 0; k < 3; ++k) {
+        g->nblMultiTexCoord4f(2, corner[k][0], corner[k][1], 0.0f, 1.0f);
+        g->nblVertex2f(at[k][0], at[k][1]);
+    }
+    g->nblEnd();
+    ASSERT_EQ(g->GetPrimitives().size(), 1u);
+    EXPECT_EQ(g->GetPrimitives()[0].coordSets, 4);
+    const Contour first{{2, 2}, {30, 2}, {2, 30}}, second{{40, 2}, {60, 2}, {40, 30}};
+    const Image out = draw(g.get(), NBRectMake4i(0, 0, 64, 32));
+    EXPECT_LE(nbtest::maxError(out, [&](int x, int y) {
+                  if (windingAt(first, x, y) != 0)
+                      return NBVec4f{0.75f, 0.125f, 0.25f, 0.5f};
+                  if (windingAt(second, x, y) == 0)
+                      return NBVec4f{};
+                  // Barycentric weights of the corners (40, 2), (60, 2), (40, 30).
+                  const double b = (x + 0.5 - 40) / 20.0, c = (y + 0.5 - 2) / 28.0, a = 1 - b - c;
+                  return NBVec4f{static_cast<float>(a), static_cast<float>(b), 0.25f, 0.5f};
+              }),
+              2e-5f);
+}
+
 } // namespace nbglnode_test

@@ -35,6 +35,17 @@ public:
     /// shades only (then the drawing node asks for input 0 where its
     /// primitives cover alone); false: anywhere in what is asked of the node.
     virtual bool ReadsInputAtThePixelOnly() const { return false; }
+    /// For primitives that carry coordinate sets beyond set 0 (given with
+    /// `nblMultiTexCoord4f` on units 1 and up): `sets[0]` is (s, t, 0, 1)
+    /// as `Shade` gets them, `sets[k]` set k interpolated as the colour is
+    /// (not divided by its q), k < count. On GL the sets are the varyings
+    /// `nb_TexCoord1` … of the program's text. By default, `Shade`.
+    virtual NBVec4f ShadeSets(const NBTile& tile, int x, int y, const NBVec4f* sets, int count,
+                              const NBVec4f& colour) const
+    {
+        (void)count;
+        return Shade(tile, x, y, sets[0].x, sets[0].y, colour);
+    }
 };
 
 /// A node that draws: it records GL-style calls (clears, matrices, vertex
@@ -78,6 +89,8 @@ public:
     static constexpr int kMinFilter = 0x2801, kMagFilter = 0x2800;
     static constexpr int kTexture0 = 33984;
     static constexpr int kVertexArray = 0x8074, kTexCoordArray = 0x8078, kColorArray = 0x8076;
+    /// Coordinate sets a vertex may carry (units 0 to 7).
+    static constexpr int kMaxCoordSets = 8;
 
     NBGLNode();
     ~NBGLNode() override;
@@ -102,6 +115,11 @@ public:
     void nbglDrawElements(int mode, const unsigned* indices, int count);
     void nblColor4f(float r, float g, float b, float a);
     void nblBegin(int mode);
+    /// Unit 0 (or kTexture0) is set 0, through the texture matrix; units 1
+    /// to 7 (or kTexture0 + k) are further sets that the immediate-mode
+    /// vertices after it carry as they stand, for a fragment program
+    /// (`NBGLFragmentProgram::ShadeSets`). Once a further set is given,
+    /// every later immediate-mode primitive carries all sets up to it.
     void nblMultiTexCoord4f(int unit, float s, float t, float r, float q);
     void nblVertex2f(float x, float y);
     void nblEnd();
@@ -136,6 +154,10 @@ public:
     struct Primitive {
         int mode = kTriangles;
         std::vector<Vertex> vertices;
+        /// The coordinate sets each vertex carries (1: set 0 only).
+        int coordSets = 1;
+        /// Sets 1 to coordSets − 1 of every vertex, vertex by vertex.
+        std::vector<NBVec4f> sets;
         bool textured = false;
         bool rectangleTexture = false;
         bool linear = true;
@@ -149,7 +171,8 @@ public:
     const char* GetClassName() const override { return "NBGLNode"; }
 
 private:
-    void emit(int mode, const std::vector<Vertex>& vertices);
+    void emit(int mode, const std::vector<Vertex>& vertices, int coordSets = 1,
+              const std::vector<NBVec4f>& sets = {});
     Vertex transformed(const float* xyzw, const float* strq, const NBVec4f& c) const;
     Vertex arrayVertex(int i) const;
     int fragmentInput() const;
@@ -173,7 +196,10 @@ private:
     // Immediate mode.
     int _beginMode = -1;
     float _curTex[4] = {0, 0, 0, 1};
+    NBVec4f _curSets[kMaxCoordSets] = {};
+    int _setsUsed = 1;
     std::vector<Vertex> _immediate;
+    std::vector<NBVec4f> _immediateSets;
     NBRef<NBNode> _fragment;
     NBRef<NBNode> _xformFragment;
     /// What each input is read over, before input 0's limit.
