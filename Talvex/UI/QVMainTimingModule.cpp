@@ -1,19 +1,40 @@
 #include <Talvex/UI/QVMainTimingModule.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVMainTimelineModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVPlaylineView.h>
+#include <Talvex/UI/QVPlaylineWindow.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVSplitView.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+
+#include <widgetry/WGZoomScroller.h>
+
+#include <runtime/NotificationCenter.h>
 
 #include <ui/View.h>
 
 QVMainTimingModule::QVMainTimingModule()
-    : QVProViewModule("QVMainTiming", "Timing"), _timeline(std::make_shared<QVMainTimelineModule>())
+    : QVProViewModule("QVMainTiming", "Timing"), _timingControlModule(std::make_shared<QVTimingControlModule>()),
+      _timelineCurveEditorModule(std::make_shared<QVTimelineCurveEditorModule>())
 {
-    appendSubmodule(_timeline);
+    appendSubmodule(_timingControlModule);
+    appendSubmodule(_timelineCurveEditorModule);
 }
 
 QVMainTimingModule::~QVMainTimingModule() = default;
+
+QVTimelineModule* QVMainTimingModule::timelineModule() const { return _timelineCurveEditorModule->timelineModule(); }
+
+QVCurveEditorModule* QVMainTimingModule::curveEditorModule() const
+{
+    return _timelineCurveEditorModule->curveEditorModule();
+}
 
 bool QVMainTimingModule::canBeCollapsed(const WGViewModule*) const
 {
@@ -22,6 +43,204 @@ bool QVMainTimingModule::canBeCollapsed(const WGViewModule*) const
     if (!second)
         return true;
     return !second->isAncestorOfModule(controller->mainCanvasModule());
+}
+
+void QVMainTimingModule::saveViewVisibilityState()
+{
+    QVTimelineModule* timeline = timelineModule();
+    QVCurveEditorModule* curves = curveEditorModule();
+    _viewStateOnHide = {timeline && timeline->imageTimelineVisible(), timeline && timeline->audioTimelineVisible(),
+                        curves && curves->isVisible()};
+}
+
+bool QVMainTimingModule::shouldToggleTimelineInstead() const
+{
+    return !_viewStateOnHide[0] && !_viewStateOnHide[1] && !_viewStateOnHide[2];
+}
+
+// --- The shared divider ----------------------------------------------------------
+
+void QVMainTimingModule::setSplitViewDividerPositions(double position)
+{
+    QVTimingControlModule* tcm = _timingControlModule.get();
+    QVCurveEditorModule* curves = curveEditorModule();
+    QVTimelineModule* timeline = timelineModule();
+    tcm->setExternalModuleIsSettingDividerPosition(true);
+    if (curves)
+        curves->setExternalModuleIsSettingDividerPosition(true);
+    if (timeline)
+        timeline->setExternalModuleIsSettingDividerPosition(true);
+    tcm->setDividerPosition(position);
+    if (curves)
+        curves->setDividerPosition(position);
+    if (timeline)
+        timeline->setDividerPosition(position);
+    tcm->setExternalModuleIsSettingDividerPosition(false);
+    if (curves)
+        curves->setExternalModuleIsSettingDividerPosition(false);
+    if (timeline)
+        timeline->setExternalModuleIsSettingDividerPosition(false);
+    layoutSubmodules();
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->update();
+        coordinator->updateState();
+    }
+}
+
+double QVMainTimingModule::getSplitViewDividerPosition() const
+{
+    QVSplitView* split = _timingControlModule->splitView();
+    if (!split || split->subviews().empty())
+        return QVTimingControlModule::kDefaultDividerPosition;
+    return split->subviews()[0]->frame().width();
+}
+
+void QVMainTimingModule::notify(std::uint32_t flags)
+{
+    QVProViewModule::notify(flags);
+    if (_playlineView)
+        _playlineView->notify(flags);
+}
+
+// --- Commands --------------------------------------------------------------------
+
+bool QVMainTimingModule::validateCommand(const std::string& command) const
+{
+    if (command.empty())
+        return false;
+    if (command == "fitInWindow:")
+        return true;
+    if (command == "resetDisplayRangeToPlayRange:" || command == "resetDisplayRangeToProjectDuration:" ||
+        command == "zoomTimelineIn:" || command == "zoomTimelineOut:")
+        return isVisible();
+    return false;
+}
+
+QVTimingCoordinator* QVMainTimingModule::timingCoordinator() const
+{
+    QVTimelineModule* timeline = timelineModule();
+    return timeline ? timeline->timingCoordinator() : nullptr;
+}
+
+void QVMainTimingModule::fitInWindow()
+{
+    QVTimingCoordinator* coordinator = timingCoordinator();
+    if (!coordinator)
+        return;
+    if (WGZoomScroller* scroller = coordinator->horizontalZoomScroller())
+        scroller->setDoubleValue(0);
+    coordinator->setZoomFactor(1);
+}
+
+void QVMainTimingModule::resetDisplayRangeToPlayRange()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator())
+        coordinator->resetDisplayRangeToPlayRange();
+}
+
+void QVMainTimingModule::resetDisplayRangeToProjectDuration()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator())
+        coordinator->resetDisplayRangeToProjectDuration();
+}
+
+void QVMainTimingModule::zoomTimelineIn() { _timingControlModule->zoomTimelineIn(); }
+
+void QVMainTimingModule::zoomTimelineOut() { _timingControlModule->zoomTimelineOut(); }
+
+// --- Showing and hiding ------------------------------------------------------------
+
+void QVMainTimingModule::willShow()
+{
+    if (_playlineWindow)
+        _playlineWindow->setHidden(false);
+}
+
+void QVMainTimingModule::willHide()
+{
+    if (_playlineWindow)
+        _playlineWindow->setHidden(true);
+}
+
+void QVMainTimingModule::hide(WGViewModule* sender)
+{
+    willHide();
+    QVProViewModule::hide(sender);
+}
+
+void QVMainTimingModule::show(WGViewModule* sender)
+{
+    willShow();
+    QVProViewModule::show(sender);
+}
+
+void QVMainTimingModule::unhide(WGViewModule* sender)
+{
+    willShow();
+    QVProViewModule::unhide(sender);
+}
+
+// --- Installing ----------------------------------------------------------------------
+
+void QVMainTimingModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    QVTimelineModule* timeline = timelineModule();
+    QVCurveEditorModule* curves = curveEditorModule();
+    QVTimingControlModule* tcm = _timingControlModule.get();
+    if (timeline)
+        timeline->setTimingControlModule(tcm);
+    tcm->setTimelineModule(timeline);
+    tcm->setCurveEditorModule(curves);
+    tcm->curveEditorDidSetDelegate();
+    QVTimingCoordinator* coordinator = timeline ? timeline->timingCoordinator() : nullptr;
+    if (coordinator) {
+        if (!tcm->zoomSlider())
+            tcm->view();
+        coordinator->setHorizontalZoomSlider(tcm->sharedZoomSlider());
+    }
+    if (!_playlineWindow) {
+        _playlineWindow = std::make_shared<QVPlaylineWindow>();
+        _playlineWindow->setHidden(!isVisible());
+    }
+    if (!_playlineView) {
+        _playlineView = std::make_shared<QVPlaylineView>(ui::Rect(0, 0, 200, 400));
+        _playlineView->setTimingModule(this);
+        _playlineView->placeWindow = [this] { layoutSubmodules(); };
+        if (coordinator)
+            coordinator->addView(_playlineView.get());
+    }
+    _playlineWindow->setContentView(_playlineView);
+    // Raised over the window's content: the topmost view above this one.
+    ui::View* host = view().get();
+    while (host->superview())
+        host = host->superview();
+    if (host != view().get())
+        host->addSubview(_playlineWindow);
+    setSplitViewDividerPositions(timeline ? timeline->dividerPosition() : getSplitViewDividerPosition());
+    fitInWindow();
+    if (timeline)
+        timeline->updateVerticalZoomPopUp();
+}
+
+void QVMainTimingModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    const bool ours = &module == this || (controller && &module == controller->rootModule());
+    if (ours && _playlineWindow) {
+        if (_playlineView) {
+            if (QVTimingCoordinator* coordinator = _playlineView->timingCoordinator())
+                coordinator->removeView(_playlineView.get());
+            _playlineView->placeWindow = nullptr;
+        }
+        _playlineWindow->setContentView(nullptr);
+        _playlineWindow->removeFromSuperview();
+        _playlineWindow.reset();
+        _playlineView.reset();
+    }
+    QVProViewModule::moduleViewWillBeRemoved(module);
 }
 
 std::shared_ptr<ui::View> QVMainTimingModule::makeView()
@@ -33,6 +252,22 @@ std::shared_ptr<ui::View> QVMainTimingModule::makeView()
 
 void QVMainTimingModule::layoutSubmodules()
 {
-    if (hasView() && _timeline->hasView())
-        _timeline->view()->setFrame(view()->bounds());
+    if (!hasView())
+        return;
+    const ui::Rect b = view()->bounds();
+    const double strip = _timingControlModule->isVisible() ? QVTimingControlModule::kHeight : 0;
+    if (_timingControlModule->hasView())
+        _timingControlModule->view()->setFrame(ui::Rect(b.minX(), b.minY(), b.width(), strip));
+    if (!_timelineCurveEditorModule->hasView())
+        return;
+    ui::View& container = *_timelineCurveEditorModule->view();
+    container.setFrame(ui::Rect(b.minX(), b.minY() + strip, b.width(), std::max(0.0, b.height() - strip)));
+    if (_playlineWindow && _playlineWindow->superview()) {
+        const ui::Rect inWindow = container.superview()->convertRectToWindow(container.frame());
+        const double offset = _timingControlModule->dividerPosition() + _timingControlModule->dividerThickness();
+        const ui::Rect place = QVPlaylineWindow::frameForContainer(inWindow, offset);
+        _playlineWindow->setFrameIfChanged(_playlineWindow->superview()->convertRectFromWindow(place));
+        if (_playlineView)
+            _playlineView->timeDisplayRangeModified();
+    }
 }

@@ -2,25 +2,84 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
-class QVMainTimelineModule;
+#include <array>
+#include <memory>
+#include <string>
 
-/// The timing area below the canvas. So far it holds the timeline shell,
-/// filling it.
+class QVCurveEditorModule;
+class QVPlaylineView;
+class QVPlaylineWindow;
+class QVTimelineCurveEditorModule;
+class QVTimelineModule;
+class QVTimingControlModule;
+class QVTimingCoordinator;
+
+/// The timing area below the canvas: the thin control strip across its top
+/// and, below it, the timeline stacked over the keyframe editor. It keeps
+/// the dividers of all three at one position, remembers which of them were
+/// shown, and owns the play line drawn over the time area.
 class QV_EXPORT QVMainTimingModule : public QVProViewModule {
 public:
     QVMainTimingModule();
     ~QVMainTimingModule() override;
     const char* moduleClassName() const override { return "QVMainTimingModule"; }
+    ui::Size viewMinSize() const override { return {540, 220}; }
+    ui::Size viewMaxSize() const override { return {2147483647.0, 2147483647.0}; }
 
-    QVMainTimelineModule* timelineModule() const { return _timeline.get(); }
+    QVTimingControlModule* timingControlModule() const { return _timingControlModule.get(); }
+    QVTimelineCurveEditorModule* timelineCurveEditorModule() const { return _timelineCurveEditorModule.get(); }
+    /// The container's timeline module.
+    QVTimelineModule* timelineModule() const;
+    QVCurveEditorModule* curveEditorModule() const;
+    QVPlaylineWindow* playlineWindow() const { return _playlineWindow.get(); }
+    QVPlaylineView* playlineView() const { return _playlineView.get(); }
+    /// The document's notifications reach the play line.
+    void notify(std::uint32_t flags) override;
+
+    /// Moves the dividers of the control strip, the keyframe editor and the
+    /// timeline to `position`, each told that someone else sets it so that
+    /// none reports back.
+    void setSplitViewDividerPositions(double position);
+    /// The width of the control strip's layer column.
+    double getSplitViewDividerPosition() const;
+
     /// Whether the area may be folded away: always without a second-screen
     /// window; with one, only while the canvas is not on it.
     bool canBeCollapsed(const WGViewModule* sender) const;
+    /// Remembers whether the video timeline, the audio timeline and the
+    /// keyframe editor are shown.
+    void saveViewVisibilityState();
+    const std::array<bool, 3>& viewStateOnHide() const { return _viewStateOnHide; }
+    /// Whether none of the three was shown when last saved.
+    bool shouldToggleTimelineInstead() const;
+
+    /// Commands: the menus' names and whether each may be chosen now.
+    bool validateCommand(const std::string& command) const;
+    /// The timeline's timing coordinator, or null.
+    QVTimingCoordinator* timingCoordinator() const;
+    void fitInWindow();
+    void resetDisplayRangeToPlayRange();
+    void resetDisplayRangeToProjectDuration();
+    void zoomTimelineIn();
+    void zoomTimelineOut();
+
+    void willShow();
+    void willHide();
+    void hide(WGViewModule* sender) override;
+    void show(WGViewModule* sender) override;
+    void unhide(WGViewModule* sender) override;
+
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
 
 protected:
     std::shared_ptr<ui::View> makeView() override;
     void layoutSubmodules() override;
 
 private:
-    std::shared_ptr<QVMainTimelineModule> _timeline;
+    std::shared_ptr<QVTimingControlModule> _timingControlModule;
+    std::shared_ptr<QVTimelineCurveEditorModule> _timelineCurveEditorModule;
+    std::shared_ptr<QVPlaylineView> _playlineView;
+    std::shared_ptr<QVPlaylineWindow> _playlineWindow;
+    std::array<bool, 3> _viewStateOnHide{false, false, false};
 };

@@ -4,8 +4,11 @@
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
-#include <Talvex/UI/QVMainTimelineModule.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVModuleLayoutManager.h>
 #include <Talvex/UI/QVToolbarModule.h>
 
@@ -99,7 +102,32 @@ QVLayerAudioContainerModule* QVProjectWindowController::mainLayerAudioContainerM
     return _layerAudio.get();
 }
 QVMainTimingModule* QVProjectWindowController::mainTimingModule() const { return _timing.get(); }
-QVMainTimelineModule* QVProjectWindowController::mainTimelineModule() const { return _timing->timelineModule(); }
+QVTimelineModule* QVProjectWindowController::mainTimelineModule() const { return _timing->timelineModule(); }
+QVCurveEditorModule* QVProjectWindowController::mainCurveEditorModule() const { return _timing->curveEditorModule(); }
+QVTimelineCurveEditorModule* QVProjectWindowController::mainTimelineCurveEditorModule() const
+{
+    return _timing->timelineCurveEditorModule();
+}
+QVTimingControlModule* QVProjectWindowController::mainTimingControlModule() const
+{
+    return _timing->timingControlModule();
+}
+
+void QVProjectWindowController::toggleMainTimingModuleWhenTogglingModule(WGViewModule* module)
+{
+    if (!module)
+        return;
+    if (module->isVisible()) {
+        module->hide(nullptr);
+        // Nothing of the container left shown: the area folds away.
+        QVTimelineModule* timeline = mainTimelineModule();
+        QVCurveEditorModule* curves = mainCurveEditorModule();
+        if ((!timeline || !timeline->isVisible()) && (!curves || !curves->isVisible()) && _timing->isVisible())
+            _timing->hide(nullptr);
+    } else {
+        module->unhide(nullptr);
+    }
+}
 
 QVToolbarModule* QVProjectWindowController::secondaryToolbarModule() const
 {

@@ -14,11 +14,14 @@ class Window;
 
 class QVObjCDocument;
 class QVCanvasModule;
+class QVCurveEditorModule;
 class QVDocumentKeyResponder;
 class QVLayerAudioContainerModule;
 class QVMainContainerModule;
-class QVMainTimelineModule;
 class QVMainTimingModule;
+class QVTimelineCurveEditorModule;
+class QVTimelineModule;
+class QVTimingControlModule;
 class QVToolbarModule;
 class WGContainerModule;
 
@@ -58,10 +61,14 @@ public:
     QVLayerAudioContainerModule* mainLayerAudioContainerModule() const;
     WGViewModule* mainLibraryInspectorContainerModule() const { return nullptr; }
     QVMainTimingModule* mainTimingModule() const;
-    QVMainTimelineModule* mainTimelineModule() const;
-    WGViewModule* mainCurveEditorModule() const { return nullptr; }
-    WGViewModule* mainTimelineCurveEditorModule() const { return nullptr; }
-    WGViewModule* mainTimingControlModule() const { return nullptr; }
+    QVTimelineModule* mainTimelineModule() const;
+    QVCurveEditorModule* mainCurveEditorModule() const;
+    QVTimelineCurveEditorModule* mainTimelineCurveEditorModule() const;
+    QVTimingControlModule* mainTimingControlModule() const;
+    /// Shows a hidden module of the timing area (and the area with it) or
+    /// hides a shown one; the area folds away when nothing in it is left
+    /// shown.
+    void toggleMainTimingModuleWhenTogglingModule(WGViewModule* module);
     WGViewModule* mainInspectorModule() const { return nullptr; }
     /// The module tree of the second-screen window, or null.
     WGViewModule* secondaryWindowModule() const { return _secondary.get(); }

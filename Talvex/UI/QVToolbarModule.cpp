@@ -9,7 +9,8 @@
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVMainTimelineModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -249,7 +250,7 @@ void QVToolbarModule::timelineControls(WGSegmentedControl& sender)
         handle = false;
     }
     if (handle) {
-        if (QVMainTimelineModule* timeline = controller ? controller->mainTimelineModule() : nullptr)
+        if (QVTimelineModule* timeline = controller ? controller->mainTimelineModule() : nullptr)
             timeline->timelineContentsTargetAction(sender);
         if (s < 0)
             return;
@@ -340,11 +341,9 @@ void QVToolbarModule::setRecordButtonSelectState(bool selected)
 void QVToolbarModule::qv_paneVisibilityChanged()
 {
     auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
-    QVMainTimelineModule* timeline = controller ? controller->mainTimelineModule() : nullptr;
-    // The curve editor is a part of the timeline shell until it is a module
-    // of its own.
-    WGViewModule* curves = controller ? controller->mainCurveEditorModule() : nullptr;
-    const bool keyframes = curves ? curves->isVisible() : timeline && timeline->curveEditorVisible();
+    QVTimelineModule* timeline = controller ? controller->mainTimelineModule() : nullptr;
+    QVCurveEditorModule* curves = controller ? controller->mainCurveEditorModule() : nullptr;
+    const bool keyframes = curves && curves->isVisible();
     updateTimelineControlsWithTimeline(timeline && timeline->imageTimelineVisible(),
                                        timeline && timeline->audioTimelineVisible(), keyframes);
 }

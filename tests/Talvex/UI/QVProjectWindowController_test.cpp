@@ -6,7 +6,10 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
-#include <Talvex/UI/QVMainTimelineModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
@@ -90,15 +93,21 @@ TEST_F(QVProjectWindowControllerTest, TheClassicLayoutHasTheToolbarOnTopTheTabsL
     EXPECT_EQ(controller->rootModule()->moduleWithIdentifier(QVToolbarModuleID), controller->mainToolbarModule());
     EXPECT_STREQ(QVSecondaryToolbarModuleID, "QVSecondaryToolbar");
     EXPECT_STREQ(kNtfyPaneVisibilityChanged, "QVObserver::PaneVisibilityChanged");
+    // The timing area: its control strip, then the timeline over the
+    // keyframe editor in their container.
+    WGViewModule* timing = controller->mainTimingModule();
+    WGViewModule* container = controller->mainTimelineCurveEditorModule();
+    EXPECT_EQ(static_cast<WGViewModule*>(controller->mainTimingControlModule())->supermodule(), timing);
+    EXPECT_EQ(container->supermodule(), timing);
+    EXPECT_EQ(static_cast<WGViewModule*>(controller->mainTimelineModule())->supermodule(), container);
+    EXPECT_EQ(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->supermodule(), container);
+    EXPECT_FALSE(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->isVisible())
+        << "the keyframe editor starts hidden";
     // The modules of later work are not there yet.
-    EXPECT_EQ(static_cast<WGViewModule*>(controller->mainTimelineModule())->supermodule(),
-              controller->mainTimingModule())
-        << "the timeline shell fills the timing area";
     for (WGViewModule* none :
          {static_cast<WGViewModule*>(controller->secondaryToolbarModule()),
-          controller->mainLibraryInspectorContainerModule(), controller->mainCurveEditorModule(),
-          controller->mainTimelineCurveEditorModule(), controller->mainTimingControlModule(),
-          controller->mainInspectorModule(), controller->secondaryWindowModule()})
+          controller->mainLibraryInspectorContainerModule(), controller->mainInspectorModule(),
+          controller->secondaryWindowModule()})
         EXPECT_EQ(none, nullptr);
 }
 
@@ -154,10 +163,11 @@ TEST_F(QVProjectWindowControllerTest, ModulesStopObservingWhenTheyOrTheirSupermo
             static_cast<QVNotificationManager::QVInterfaceObserver*>(dynamic_cast<QVProViewModule*>(m))));
     };
     open();
-    // The timeline shell sits in the timing area: taking that out ends
-    // both bindings (the timeline's supermodule went), not the canvas's.
+    // The timeline sits in the timing area's container: taking the area
+    // out ends both bindings (the timeline's supermodule went with it), not
+    // the canvas's.
     WGViewModule* timeline = controller->mainTimelineModule();
-    ASSERT_EQ(timeline->supermodule(), controller->mainTimingModule());
+    ASSERT_EQ(timeline->supermodule()->supermodule(), controller->mainTimingModule());
     ASSERT_TRUE(observes(timeline));
     controller->mainTimingModule()->removeView();
     EXPECT_FALSE(observes(controller->mainTimingModule()));

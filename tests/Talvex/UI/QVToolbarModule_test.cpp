@@ -16,8 +16,9 @@
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
-#include <Talvex/UI/QVMainTimelineModule.h>
+#include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
@@ -331,19 +332,23 @@ TEST_F(QVToolbarModuleTest, TimelineButtonsShowTheTimelinePartsAndNeverAllGoOff)
                          m.value("signature3").value_or(""));
     });
     WGSegmentedControl* buttons = toolbar->timelineControls();
-    QVMainTimelineModule* timeline = controller->mainTimelineModule();
+    QVTimelineModule* timeline = controller->mainTimelineModule();
     ASSERT_NE(timeline, nullptr);
     EXPECT_TRUE(buttons->isSelectedForSegment(0)) << "mirrors the timeline once installed";
+    EXPECT_EQ(buttons->isSelectedForSegment(1), timeline->audioTimelineVisible());
+    // From the video timeline alone.
+    timeline->setTimelineDisplayed(1, false);
+    toolbar->qv_paneVisibilityChanged();
     EXPECT_FALSE(buttons->isSelectedForSegment(1));
     EXPECT_FALSE(buttons->isHidden()) << "the timing is on the main window";
 
     buttons->mouseDown(pressOn(*buttons, 2));
-    EXPECT_TRUE(timeline->curveEditorVisible());
+    EXPECT_TRUE(controller->mainCurveEditorModule()->isVisible());
     EXPECT_TRUE(buttons->isSelectedForSegment(2));
     buttons->mouseDown(pressOn(*buttons, 0));
     buttons->mouseDown(pressOn(*buttons, 2));
     EXPECT_FALSE(timeline->imageTimelineVisible());
-    EXPECT_FALSE(timeline->curveEditorVisible());
+    EXPECT_FALSE(controller->mainCurveEditorModule()->isVisible());
     EXPECT_EQ(logged, (std::vector<std::string>{"Show Keyframe Editor|Timeline|1", "Show Video Timeline|Timeline|0",
                                                  "Show Keyframe Editor|Timeline|0"}));
 

@@ -167,7 +167,7 @@ bool colourNear(const KWBitmap& b, int x, int y, bool alongX, unsigned char r, u
     return false;
 }
 
-TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAndTheCanvasAlone)
+TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplaysTheCanvasAndThePlayLineAlone)
 {
     const std::string first = _folder + "/first.png", later = _folder + "/later.png";
     ASSERT_EQ(runPlexa("open " + hello + " --frame 0 --screenshot " + quoted(first)).exitCode, 0);
@@ -177,16 +177,20 @@ TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplayAndTheCanvasAlone
     ASSERT_TRUE(a && b);
     // The time display sits at x 264 to 404 of the toolbar (30 high); the
     // canvas shows the project's 640 x 360 frame at zoom 1 in its middle.
-    long inside = 0, inFrame = 0, outside = 0;
+    // The timing area (from y 550) shows the time too: the timeline's
+    // current-frame field and the play line over the time area.
+    long inside = 0, inFrame = 0, inTiming = 0, outside = 0;
     for (int y = 0; y < a->getHeight(); ++y)
         for (int x = 0; x < a->getWidth(); ++x) {
             const bool differs = std::memcmp(a->getRowAddress(y) + 4 * x, b->getRowAddress(y) + 4 * x, 4) != 0;
             const bool timeDisplay = x >= 264 && x < 404 && y < 30;
             const bool frame = x >= kFrameX && x < kFrameX + 640 && y >= kFrameY && y < kFrameY + 360;
-            (timeDisplay ? inside : frame ? inFrame : outside) += differs ? 1 : 0;
+            const bool timing = y >= 550;
+            (timeDisplay ? inside : frame ? inFrame : timing ? inTiming : outside) += differs ? 1 : 0;
         }
     EXPECT_GT(inside, 0) << "frame 13 shown instead of frame 1";
     EXPECT_GT(inFrame, 0) << "the canvas shows the same frame";
+    EXPECT_GT(inTiming, 0) << "the play line and the frame field stay";
     EXPECT_EQ(outside, 0);
 }
 
@@ -289,6 +293,9 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         int controlsX0 = 0, controlsX1 = 0, controlsY0 = 0, controlsY1 = 0;
         /// Where the module's overlays may draw over its fill (left out).
         bool (*overlays)(int x, int y) = nullptr;
+        /// Whether the module's own drawing may cover its fill down to its
+        /// bottom edge (only its top, left and right edges are found).
+        bool coveredBelow = false;
     };
     // The canvas's rulers (their ticks and labels over the canvas grey; the
     // top ruler's ticks end two pixels below its strip) and the guides
@@ -304,7 +311,10 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 550},
         // The canvas less its rulers (and the top ruler's tick ends).
         {"canvas", 300 + kRulerSize, 30 + kRulerSize + 2, 980 - kRulerSize, 520 - kRulerSize - 2, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360, canvasOverlays},
-        {"timing", 0, 550, 1280, 250, 51},
+        // The timing area: the control strip, the timeline's buttons, frame
+        // field and ruler, the layer list and the timeline's rows all count
+        // as its controls (their drawing has its own goldens and checks).
+        {"timing", 0, 550, 1280, 250, 51, 0, 1280, 550, 800, nullptr, true},
     };
     // Anti-aliased text and lines in the controls may meet any grey: each
     // module is looked for outside the other modules' controls.
@@ -337,7 +347,10 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         EXPECT_LE(std::abs(minX - m.x), 1);
         EXPECT_LE(std::abs(minY - m.y), 1);
         EXPECT_LE(std::abs(maxX + 1 - (m.x + m.width)), 1);
-        EXPECT_LE(std::abs(maxY + 1 - (m.y + m.height)), 1);
+        if (m.coveredBelow)
+            maxY = m.y + m.height - 1;
+        else
+            EXPECT_LE(std::abs(maxY + 1 - (m.y + m.height)), 1);
         long controls = 0, overlaid = 0;
         for (int y = std::max(minY, m.controlsY0); y <= std::min(maxY, m.controlsY1 - 1); ++y)
             for (int x = std::max(minX, m.controlsX0); x < std::min(maxX + 1, m.controlsX1); ++x) {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <Talvex/UI/QVTimebarViewBase.h>
+#include <Talvex/UI/QVTimingView.h>
+
+#include <functional>
+
+class QVMainTimingModule;
+
+/// The play line over the timing area: the playhead at the height of the
+/// ruler and one vertical line at the current time down through the
+/// timeline and the keyframe editor. It follows the window's timing
+/// coordinator (scrolling with the display range) and draws nothing while
+/// the coordinator has no scale yet. Its bounds start at the display
+/// range's first pixel, so that x is seconds × pixels per second.
+class QV_EXPORT QVPlaylineView : public QVTimebarViewBase, public QVTimingView {
+public:
+    /// The playhead reaches this far below its own rectangle.
+    static constexpr double kPlayheadExtension = 5;
+
+    explicit QVPlaylineView(const ui::Rect& frame = ui::Rect(0, 0, 200, 400));
+    ~QVPlaylineView() override;
+
+    QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator; }
+    void setTimingCoordinator(QVTimingCoordinator* coordinator) override { _timingCoordinator = coordinator; }
+    /// Scrolls the bounds to the display range's start and redraws.
+    void timeDisplayRangeModified() override;
+    /// The timing area the line lies over (not owned): its timeline, its
+    /// keyframe editor and their heights.
+    void setTimingModule(QVMainTimingModule* module) { _timingModule = module; }
+    /// Called to put the overlay back over the time area.
+    std::function<void()> placeWindow;
+    void timelineViewDidResize();
+
+    // Times and ranges come from the coordinator.
+    CMTime getSecondsPerPixel() override;
+    double getPixelsPerSecond() override;
+    KWTimeRange getDisplayRange() override;
+    KWTimeRange getActiveRange() override;
+    CMTime getCurrentTime() override;
+    KWTimeRange getPlayRange() override;
+    /// Nothing: the play line only shows the time.
+    void setCurrentTime(const CMTime& time) override;
+    bool isOpaque() const override { return false; }
+    /// Read again on every call.
+    ui::Image playheadImage() const;
+
+    /// The playhead at the current time, over the ruler's band.
+    ui::Rect playHeadRect() override;
+    /// The line below the playhead down to the bottom.
+    ui::Rect playLineRect();
+    /// The current time's column through the whole height.
+    ui::Rect fullPlayLineRect();
+    /// The ruler's control band, at the top of the bounds.
+    ui::Rect controlBounds() const override;
+    /// The x of the line, in the bounds.
+    double lineX();
+
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void drawPlayhead(ui::Painter& painter, const ui::Rect& rect) override;
+    void notify(std::uint32_t flags) override;
+
+private:
+    QVTimingCoordinator* _timingCoordinator = nullptr;
+    QVMainTimingModule* _timingModule = nullptr;
+};

@@ -1,0 +1,5 @@
+#include <Talvex/UI/QVProScroller.h>
+
+QVProScroller::QVProScroller(const ui::Rect& frame) : WGScroller(frame) {}
+
+QVProScroller::~QVProScroller() = default;

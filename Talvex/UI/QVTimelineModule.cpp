@@ -1,0 +1,771 @@
+#include <Talvex/UI/QVTimelineModule.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVProScroller.h>
+#include <Talvex/UI/QVTimelineContainerView.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineLayerScroll.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
+
+#include <runtime/NotificationCenter.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGZoomScroller.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+void setButtonImage(WGSegmentedControl& control, int index, const char* name)
+{
+    WGSegmentedControl::Segment& s = control.segment(index);
+    s.imageName = name;
+    s.image = KWImageForResource(name);
+    s.imageScaling = 0;
+    control.setNeedsDisplay();
+}
+
+std::shared_ptr<WGSegmentedControl> oneButton(const char* image, double width = 24)
+{
+    auto control = std::make_shared<WGSegmentedControl>(1);
+    control->setTrackingMode(WGSegmentedControl::kSelectAny);
+    control->setBordered(false);
+    control->segment(0).width = width;
+    setButtonImage(*control, 0, image);
+    return control;
+}
+
+std::string formatFlag(bool on)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d", on ? 1 : 0);
+    return text;
+}
+} // namespace
+
+QVTimelineModule::QVTimelineModule()
+    : QVProViewModule("QVTimeline", QVLocalizedString(KWString("Timeline Title")).toUTF8()),
+      _ownState(std::make_unique<QVTimelineState>())
+{
+}
+
+QVTimelineModule::~QVTimelineModule()
+{
+    if (_timingCoordinator) {
+        _timingCoordinator->setDelegate(nullptr);
+        _timingCoordinator.reset();
+    }
+}
+
+QVTimelineState& QVTimelineModule::timelineState() const { return _timelineState ? *_timelineState : *_ownState; }
+
+// --- The module's view -----------------------------------------------------
+
+std::shared_ptr<ui::View> QVTimelineModule::makeView()
+{
+    auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    view->layout = [this] { layoutSubmodules(); };
+
+    _timelineButtonView = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    _rightSplitHeader = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    view->addSubview(_timelineButtonView);
+    view->addSubview(_rightSplitHeader);
+
+    // The button row: layer-list filters, fit, snapping, keyframes.
+    _layerListTools = std::make_shared<WGSegmentedControl>(3);
+    _layerListTools->setTrackingMode(WGSegmentedControl::kSelectAny);
+    _layerListTools->setBordered(false);
+    const char* filters[3] = {"M_General_ShowMasks", "M_General_ShowBehaviors", "M_General_ShowFilters"};
+    for (int i = 0; i < 3; ++i) {
+        _layerListTools->segment(i).width = 24;
+        setButtonImage(*_layerListTools, i, filters[i]);
+    }
+    _layerListTools->setAction([this](WGSegmentedControl& c) { modifierTypesTargetAction(c); });
+    _resetRangeButton = oneButton("M_Timeline_FitTimelineHorizontally");
+    _resetRangeButton->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _snappingControl = oneButton("M_Timeline_Snapping");
+    _snappingControl->setAction([this](WGSegmentedControl&) { toggleSnapping(); });
+    _showKeyframes = oneButton("M_Timeline_ShowTimelineKeyframes");
+    _showKeyframes->setAction([this](WGSegmentedControl&) { toggleShowKeyframes(); });
+    _resetRangeButton->setAction([this](WGSegmentedControl&) { resetDisplayRangeToProjectDuration(); });
+    for (const auto& c : {_layerListTools, _resetRangeButton, _snappingControl, _showKeyframes})
+        _timelineButtonView->addSubview(c);
+    _currentFrameField = std::make_shared<QVCurrentFrameField>();
+    _currentFrameField->setMinimumValue(0);
+    _timelineButtonView->addSubview(_currentFrameField);
+
+    // The ruler: scroll by whole pixels, markers drawn, its selections,
+    // frame changes and snaps come here.
+    _timeAxis = std::make_shared<QVTimeAxis>();
+    _timeAxis->setUseScrollRect(true);
+    _timeAxis->setDrawMarkers(true);
+    _timeAxis->setRangeSelectionTarget(this);
+    _timeAxis->setFrameChangedTarget(this);
+    _timeAxis->setSnapsDelegate(this);
+
+    // Layer lists | timelines, each side a stack of two.
+    _verticalSplit = std::make_shared<QVTimingVerticalSplitView>();
+    _leftSplit = std::make_shared<WGSplitView>(ui::Rect(), false);
+    _rightSplit = std::make_shared<WGSplitView>(ui::Rect(), false);
+    _leftSplit->setDividerStyle(2);
+    _rightSplit->setDividerStyle(2);
+    _verticalSplit->addSubview(_leftSplit);
+    _verticalSplit->addSubview(_rightSplit);
+    _verticalSplit->setDelegate(this);
+    _leftSplit->setDelegate(this);
+    _rightSplit->setDelegate(this);
+    _leftSplit->setFrame(ui::Rect(0, 0, kMinimumPaneWidth, 0));
+    view->addSubview(_verticalSplit);
+    view->addSubview(_timeAxis);
+    updateLayerListTools();
+    return view;
+}
+
+void QVTimelineModule::layoutSubmodules()
+{
+    if (!hasView())
+        return;
+    const ui::Rect b = view()->bounds();
+    const double d = _leftSplit->frame().width();
+    const double top = kButtonRowHeight;
+    _timelineButtonView->setFrame(ui::Rect(0, 0, d, top));
+    _rightSplitHeader->setFrame(ui::Rect(d + dividerThickness(), 0, std::max(0.0, b.width() - d - dividerThickness()),
+                                         top));
+    _currentFrameField->setFrame(ui::Rect(4, 2, 76, top - 4));
+    double x = 86;
+    for (WGSegmentedControl* c :
+         {_layerListTools.get(), _resetRangeButton.get(), _snappingControl.get(), _showKeyframes.get()}) {
+        double w = 0;
+        for (int i = 0; i < c->segmentCount(); ++i)
+            w += c->widthForSegment(i);
+        c->setFrame(ui::Rect(x, 1, w, top - 2));
+        x += w + 6;
+    }
+    _verticalSplit->setFrame(ui::Rect(0, top, b.width(), std::max(0.0, b.height() - top)));
+    // The ruler lies over the top of the upper timeline, left of its
+    // scroller.
+    const ui::Rect r = _rightSplit->frame();
+    _timeAxis->setFrame(ui::Rect(r.minX(), top, std::max(0.0, r.width() - kScrollerWidth), kTimeAxisHeight));
+}
+
+// --- Installing and hiding -------------------------------------------------
+
+bool QVTimelineModule::isSelfOrAbove(const WGViewModule& module) const
+{
+    if (&module == this || &module == supermodule())
+        return true;
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    return controller && &module == controller->rootModule();
+}
+
+void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    if (!isVisible())
+        _queueNotifications = true;
+    QVDocument* document = qv_currentQVDocument();
+    _timingCoordinator = std::make_unique<QVTimingCoordinator>(document);
+    _timingCoordinator->setDelegate(this);
+    _timingCoordinator->setHasPlayRangeGutter(false);
+    _timelineState = document ? document->getTimelineState() : nullptr;
+    QVTimelineState& state = timelineState();
+    _showKeyframes->setSelected(state.getDisplayKeyframes(), 0);
+    updateLayerListTools();
+    if (!state.getDisplayVideo() && !state.getDisplayAudio())
+        state.setDisplayVideo(true);
+    setTimelineDisplayed(0, state.getDisplayVideo());
+    setTimelineDisplayed(1, state.getDisplayAudio());
+    _timingCoordinator->setCurrentFrameField(_currentFrameField);
+    _timingCoordinator->addView(_timeAxis.get());
+    _timingCoordinator->update();
+    _isSnapped = QVPreferenceManager::Instance()->getTimelineSnapping();
+    _snappingControl->setSelected(_isSnapped, 0);
+    _timingCoordinator->resetDisplayRangeToProjectDuration();
+}
+
+void QVTimelineModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    if (isSelfOrAbove(module) && _timingCoordinator) {
+        removeTimeline(0);
+        removeTimeline(1);
+        _timingCoordinator->removeView(_timeAxis.get());
+        _timingCoordinator->setDelegate(nullptr);
+        _timingCoordinator.reset();
+        QVPreferenceManager::Instance()->setTimelineSnapping(_isSnapped);
+        _timelineState = nullptr;
+    }
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVTimelineModule::hide(WGViewModule* sender)
+{
+    QVProViewModule::hide(sender);
+    moduleDidHide();
+}
+
+void QVTimelineModule::show(WGViewModule* sender)
+{
+    QVProViewModule::show(sender);
+    moduleDidUnhide();
+}
+
+void QVTimelineModule::unhide(WGViewModule* sender)
+{
+    QVProViewModule::unhide(sender);
+    moduleDidUnhide();
+}
+
+void QVTimelineModule::moduleDidHide() { _queueNotifications = true; }
+
+void QVTimelineModule::moduleDidUnhide() { replayQueuedNotifications(); }
+
+void QVTimelineModule::notify(std::uint32_t flags)
+{
+    if (_queueNotifications) {
+        _queuedNotificationFlags |= flags;
+        return;
+    }
+    if (notificationDelivered)
+        notificationDelivered(flags);
+    if (_timingCoordinator)
+        _timingCoordinator->notify(flags);
+}
+
+// --- What is shown -----------------------------------------------------------
+
+bool QVTimelineModule::imageTimelineVisible() const { return timelineState().getDisplayVideo() && isVisible(); }
+
+bool QVTimelineModule::audioTimelineVisible() const { return timelineState().getDisplayAudio() && isVisible(); }
+
+void QVTimelineModule::timelineContentsTargetAction(const WGSegmentedControl& control)
+{
+    if (control.segmentCount() < 3)
+        return;
+    setVisibilityOfTimelines(control.isSelectedForSegment(0), control.isSelectedForSegment(1),
+                             control.isSelectedForSegment(2));
+    rt::NotificationCenter::defaultCenter().post(kNtfyPaneVisibilityChanged, this);
+}
+
+void QVTimelineModule::setVisibilityOfTimelines(bool video, bool audio, bool curveEditor)
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    WGViewModule* curves = controller ? controller->mainCurveEditorModule() : nullptr;
+    if (controller && curves && curveEditor != curves->isVisible())
+        controller->toggleMainTimingModuleWhenTogglingModule(curves);
+    QVTimelineState& state = timelineState();
+    if (video || audio) {
+        const bool wasVideo = state.getDisplayVideo(), wasAudio = state.getDisplayAudio();
+        if (video != wasVideo)
+            setTimelineDisplayed(0, video);
+        if (audio != wasAudio)
+            setTimelineDisplayed(1, audio);
+        if (!isVisible()) {
+            if (controller)
+                controller->toggleMainTimingModuleWhenTogglingModule(this);
+            else
+                show(nullptr);
+        }
+        return;
+    }
+    QVMainTimingModule* timing = controller ? controller->mainTimingModule() : nullptr;
+    if (!curveEditor && timing && !timing->canBeCollapsed(this))
+        return;
+    if (timing)
+        timing->saveViewVisibilityState();
+    setTimelineDisplayed(0, false);
+    setTimelineDisplayed(1, false);
+    if (isVisible()) {
+        if (controller)
+            controller->toggleMainTimingModuleWhenTogglingModule(this);
+        else
+            hide(nullptr);
+    }
+}
+
+void QVTimelineModule::setTimelineDisplayed(int index, bool displayed)
+{
+    QVTimelineState& state = timelineState();
+    if (index == 0)
+        state.setDisplayVideo(displayed);
+    else if (index == 1)
+        state.setDisplayAudio(displayed);
+    else
+        return;
+    if (hasView() && _timingCoordinator) {
+        if (displayed && !_timelines[index].view)
+            addTimeline(index);
+        else if (!displayed && _timelines[index].view)
+            removeTimeline(index);
+    }
+    // The header and the ruler's place go to the upper timeline shown.
+    const bool video = state.getDisplayVideo();
+    for (int i = 0; i < 2; ++i) {
+        const bool upper = i == 0 ? video : !video;
+        if (_timelines[i].coordinator)
+            _timelines[i].coordinator->setContainsHeaderView(upper);
+        if (_timelines[i].view)
+            _timelines[i].view->setShowTimeAxis(upper);
+    }
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->updateTimelineRect();
+    updateVerticalZoomPopUp();
+}
+
+void QVTimelineModule::addTimeline(int index)
+{
+    // Only the video timeline so far: the audio timeline comes with its own view.
+    if (index != 0 || _timelines[0].view || !hasView() || !_timingCoordinator)
+        return;
+    Timeline& t = _timelines[0];
+    const ui::Rect rs = _rightSplit->frame();
+    const double w = rs.width(), h = std::max(1.0, rs.height());
+    t.view = std::make_shared<QVTimelineViewMulti>(ui::Rect(0, 0, std::max(0.0, w - kScrollerWidth), h));
+    t.coordinator = std::make_shared<QVTimelineImageLayerCoordinator>(t.view.get(), this);
+    t.coordinator->setNSDocument(qv_currentDocument());
+    // Names only until the timeline draws pictures of its own.
+    t.coordinator->setThumbnailModeOverride(0);
+    appendSubmodule(t.coordinator);
+    const ui::Rect ls = _leftSplit->frame();
+    t.coordinator->view()->setFrame(ui::Rect(0, 0, ls.width(), ls.height()));
+    t.coordinator->installView(*_leftSplit);
+    _leftSplit->adjustSubviews();
+    t.view->setWindowDocument(qv_currentDocument());
+    t.view->setTimeAxis(_timeAxis.get());
+    t.view->setTimelineModule(this);
+    t.container = std::make_shared<QVTimelineContainerView>(ui::Rect(0, 0, w, h));
+    t.container->setTimelineModule(this);
+    _rightSplit->addSubview(t.container);
+    t.scroller = std::make_shared<QVProScroller>(ui::Rect(std::max(0.0, w - kScrollerWidth), 0, kScrollerWidth, h));
+    t.scroller->setEnabled(true);
+    t.scroller->setDoubleValue(0);
+    t.scroller->setKnobProportion(0);
+    t.container->addSubview(t.scroller);
+    t.container->addSubview(t.view);
+    _rightSplit->adjustSubviews();
+    _timingCoordinator->addView(t.view.get());
+    _timingCoordinator->setMasterView(t.view.get());
+    t.view->setLayerCoordinator(t.coordinator.get());
+    if (QVTimelineLayerScroll* scroll = t.coordinator->layerScroll()) {
+        scroll->setTimelineLayerCoordinator(t.coordinator.get());
+        scroll->setExternalVerticalScroller(t.scroller.get());
+    }
+    const QVTimelineState& state = timelineState();
+    t.coordinator->setZoomValue(state.getVideoVerticalZoom());
+    t.coordinator->setShowKeyframes(state.getDisplayKeyframes());
+    t.coordinator->setShowMasks(state.getDisplayMasks());
+    t.coordinator->setShowBehaviors(state.getDisplayBehaviors());
+    t.coordinator->setShowEffects(state.getDisplayEffects());
+    t.view->setSnapping(_isSnapped);
+    _timingCoordinator->updateState();
+    t.view->timeDisplayRangeModified();
+    layoutSubmodules();
+}
+
+void QVTimelineModule::removeTimeline(int index)
+{
+    if (index < 0 || index > 1 || !_timelines[static_cast<std::size_t>(index)].view)
+        return;
+    Timeline& t = _timelines[static_cast<std::size_t>(index)];
+    t.view->stopTimers();
+    t.view->setLayerCoordinator(nullptr);
+    if (QVTimelineLayerScroll* scroll = t.coordinator->layerScroll())
+        scroll->setExternalVerticalScroller(nullptr);
+    t.coordinator->removeView();
+    detachSubmodule(*t.coordinator);
+    if (_timingCoordinator) {
+        _timingCoordinator->removeView(t.view.get());
+        if (const Timeline& other = _timelines[static_cast<std::size_t>(1 - index)]; other.view)
+            _timingCoordinator->setMasterView(other.view.get());
+    }
+    t.container->removeFromSuperview();
+    t = Timeline{};
+}
+
+QVTimelineViewMulti* QVTimelineModule::timelineView(int index) const
+{
+    return index == 0 || index == 1 ? _timelines[static_cast<std::size_t>(index)].view.get() : nullptr;
+}
+
+QVTimelineLayerCoordinator* QVTimelineModule::layerCoordinator(int index) const
+{
+    return index == 0 || index == 1 ? _timelines[static_cast<std::size_t>(index)].coordinator.get() : nullptr;
+}
+
+QVTimelineViewMulti* QVTimelineModule::getTimelineView() const
+{
+    return _timelines[0].view ? _timelines[0].view.get() : _timelines[1].view.get();
+}
+
+void QVTimelineModule::setDirtyEntireLayerListView(bool entire)
+{
+    if (_timelines[0].coordinator)
+        if (QVTimelineLayerList* list = _timelines[0].coordinator->layerList())
+            list->setDrawEntireFrame(entire);
+}
+
+void QVTimelineModule::didToggleTimeline(bool flag)
+{
+    if (flag)
+        return;
+    setTimelineDisplayed(0, false);
+    setTimelineDisplayed(1, false);
+}
+
+void QVTimelineModule::setShowKeyframes(bool on)
+{
+    timelineState().setDisplayKeyframes(on);
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->setShowKeyframes(on);
+    if (_showKeyframes)
+        _showKeyframes->setSelected(on, 0);
+}
+
+void QVTimelineModule::toggleShowKeyframes()
+{
+    setShowKeyframes(!isShowingKeyframes());
+    QVMsgTracerLogUIUsage("Toggle Show Keyframes Button", "Timeline", formatFlag(isShowingKeyframes()).c_str());
+}
+
+void QVTimelineModule::modifierTypesTargetAction(const WGSegmentedControl& sender)
+{
+    if (sender.segmentCount() < 3)
+        return;
+    QVTimelineState& state = timelineState();
+    state.setDisplayBehaviors(sender.isSelectedForSegment(1));
+    state.setDisplayEffects(sender.isSelectedForSegment(2));
+    state.setDisplayMasks(sender.isSelectedForSegment(0));
+    for (const Timeline& t : _timelines)
+        if (t.coordinator) {
+            t.coordinator->setShowBehaviors(state.getDisplayBehaviors());
+            t.coordinator->setShowEffects(state.getDisplayEffects());
+            t.coordinator->setShowMasks(state.getDisplayMasks());
+        }
+    updateLayerListTools();
+    static const char* const features[3] = {"Show Masks", "Show Behaviors", "Show Effects"};
+    const int s = sender.clickedSegment();
+    if (s >= 0 && s < 3)
+        QVMsgTracerLogUIUsage(features[s], "Timeline", formatFlag(sender.isSelectedForSegment(s)).c_str());
+}
+
+void QVTimelineModule::updateLayerListTools()
+{
+    if (!_layerListTools)
+        return;
+    const QVTimelineState& state = timelineState();
+    _layerListTools->setSelected(state.getDisplayMasks(), 0);
+    _layerListTools->setSelected(state.getDisplayBehaviors(), 1);
+    _layerListTools->setSelected(state.getDisplayEffects(), 2);
+}
+
+// --- Vertical zoom -----------------------------------------------------------
+
+double QVTimelineModule::verticalZoom() const
+{
+    return _timelines[0].coordinator ? _timelines[0].coordinator->zoomValue() : timelineState().getVideoVerticalZoom();
+}
+
+void QVTimelineModule::updateVerticalZoom(double zoom)
+{
+    QVTimelineState& state = timelineState();
+    state.setVideoVerticalZoom(zoom);
+    state.setAudioVerticalZoom(zoom);
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->setZoomValue(zoom);
+    updateVerticalZoomPopUp();
+}
+
+int QVTimelineModule::verticalZoomPopUpItem(double zoom)
+{
+    if (zoom < 0)
+        return 5;
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(zoom - QVTimelineLayerCoordinator::zoomFactor(i)) < 0.01)
+            return i + 1;
+    return 5;
+}
+
+void QVTimelineModule::updateVerticalZoomPopUp()
+{
+    QVTimelineState& state = timelineState();
+    double z = -1;
+    if (_timelines[0].coordinator) {
+        z = _timelines[0].coordinator->zoomValue();
+        state.setVideoVerticalZoom(z);
+        if (_timelines[1].coordinator)
+            state.setAudioVerticalZoom(z);
+    } else if (_timelines[1].coordinator) {
+        z = _timelines[1].coordinator->zoomValue();
+        state.setAudioVerticalZoom(z);
+    } else if (!_timingCoordinator) {
+        // Not shown yet: what the state will give the timelines.
+        if (state.getDisplayVideo())
+            z = state.getVideoVerticalZoom();
+        else if (state.getDisplayAudio())
+            z = state.getAudioVerticalZoom();
+    }
+    if (_timingControlModule)
+        _timingControlModule->updateVerticalZoomPopUp(static_cast<double>(verticalZoomPopUpItem(z)));
+}
+
+// --- Dividers ----------------------------------------------------------------
+
+double QVTimelineModule::dividerThickness() const
+{
+    return _verticalSplit ? _verticalSplit->dividerThickness() : 1;
+}
+
+double QVTimelineModule::dividerPosition() const
+{
+    if (!_verticalSplit || _verticalSplit->subviews().size() < 2)
+        return kMinimumPaneWidth;
+    return _verticalSplit->subviews()[1]->frame().minX() - dividerThickness();
+}
+
+void QVTimelineModule::setDividerPosition(double position)
+{
+    if (!_verticalSplit)
+        view();
+    _verticalSplit->setPositionOfDivider(position, 0);
+    _leftSplit->setNeedsDisplay();
+    _rightSplit->setNeedsDisplay();
+    _verticalSplit->setNeedsDisplay();
+    layoutSubmodules();
+}
+
+void QVTimelineModule::copyVerticalLayout(const std::array<ui::View*, 2>& from, const std::array<ui::View*, 2>& to)
+{
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!from[i] || !to[i])
+            continue;
+        const ui::Rect s = from[i]->frame(), t = to[i]->frame();
+        to[i]->setFrame(ui::Rect(t.minX(), s.minY(), t.width(), s.height()));
+    }
+}
+
+void QVTimelineModule::splitViewWillResizeSubviews(WGSplitView&) {}
+
+void QVTimelineModule::splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size)
+{
+    if (&split != _verticalSplit.get() || split.subviews().size() < 2) {
+        split.adjustSubviews();
+        return;
+    }
+    _externalModuleIsSettingDividerPosition = true;
+    const ui::Rect f = split.frame();
+    ui::View& left = *split.subviews()[0];
+    ui::View& right = *split.subviews()[1];
+    const ui::Rect l = left.frame(), r = right.frame();
+    double d = l.width();
+    if (auto* timing = dynamic_cast<QVMainTimingModule*>(supermodule() ? supermodule()->supermodule() : nullptr))
+        d = timing->getSplitViewDividerPosition();
+    const double t = split.dividerThickness();
+    left.setFrame(ui::Rect(l.minX(), l.minY(), d, f.height()));
+    const double x = l.minX() + d + t;
+    right.setFrame(ui::Rect(x, r.minY(), std::max(0.0, f.width() - x), f.height()));
+    _externalModuleIsSettingDividerPosition = false;
+    split.setNeedsDisplay();
+}
+
+void QVTimelineModule::splitViewDidResizeSubviews(WGSplitView& split)
+{
+    if (&split == _verticalSplit.get()) {
+        if (!_externalModuleIsSettingDividerPosition)
+            if (auto* container = dynamic_cast<QVTimelineCurveEditorModule*>(supermodule()))
+                container->viewWasResized(dividerPosition());
+        layoutSubmodules();
+        return;
+    }
+    const auto pair = [](const WGSplitView& s) {
+        std::array<ui::View*, 2> views{nullptr, nullptr};
+        for (std::size_t i = 0; i < 2 && i < s.subviews().size(); ++i)
+            views[i] = s.subviews()[i].get();
+        return views;
+    };
+    if (_leftSplit->subviews().size() < 2 || _rightSplit->subviews().size() < 2)
+        return;
+    if (&split == _leftSplit.get()) {
+        copyVerticalLayout(pair(*_leftSplit), pair(*_rightSplit));
+        _rightSplit->setNeedsDisplay();
+    } else if (&split == _rightSplit.get()) {
+        copyVerticalLayout(pair(*_rightSplit), pair(*_leftSplit));
+        _leftSplit->setNeedsDisplay();
+    }
+}
+
+double QVTimelineModule::splitViewConstrainMinCoordinate(WGSplitView& split, double proposed, int divider)
+{
+    const float p = static_cast<float>(proposed);
+    if (&split == _verticalSplit.get())
+        return divider == 0 ? std::max(static_cast<float>(kMinimumPaneWidth), p) : p;
+    if (&split == _leftSplit.get() || &split == _rightSplit.get())
+        return p < static_cast<float>(kMinimumStackedHeight) ? kMinimumStackedHeight : p;
+    return proposed;
+}
+
+double QVTimelineModule::splitViewConstrainMaxCoordinate(WGSplitView& split, double proposed, int divider)
+{
+    if (&split == _verticalSplit.get() && divider == 0) {
+        const ui::Rect b = split.bounds();
+        const float limit = static_cast<float>(b.minX() + b.width() - kMinimumPaneWidth);
+        return std::min(static_cast<float>(proposed), limit);
+    }
+    return proposed;
+}
+
+// --- Time ----------------------------------------------------------------------
+
+KWTimeRange QVTimelineModule::widenedRange(const KWTimeRange& scene, const CMTime& pad, const CMTime& fd)
+{
+    KWTimeRange r = scene;
+    // Through the last frame, so the end is carried on the scene's grid.
+    r.duration = KW_CMTimeSaferAdd(
+        KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(scene.start, scene.duration), fd),
+                                                 pad),
+                               scene.start),
+        fd);
+    const CMTime oldStart = r.start;
+    r.start = KW_CMTimeSaferSubtract(oldStart, pad);
+    r.duration = KW_CMTimeSaferAdd(
+        KW_CMTimeSaferSubtract(KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(oldStart, r.duration), fd), r.start), fd);
+    return r;
+}
+
+std::optional<KWTimeRange> QVTimelineModule::getTotalRange()
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return std::nullopt;
+    const CMTime pad = _timingCoordinator
+                           ? CMTimeMultiplyByFloat64(_timingCoordinator->getSecondsPerPixel(), kTotalRangeMarginPixels)
+                           : kCMTimeZero;
+    _totalRange = widenedRange(scene->getTimeRange(), pad, scene->getFrameDuration());
+    return _totalRange;
+}
+
+void QVTimelineModule::timeDisplayRangeModified()
+{
+    if (!_timingCoordinator)
+        return;
+    const KWTimeRange& range = _timingCoordinator->getDisplayRange();
+    timelineState().setDisplayRange(range.start, range.getEnd());
+}
+
+void QVTimelineModule::timeRangeSelection(const KWTimeRange* range, bool done)
+{
+    if (range)
+        _rangeSelect = *range;
+    else
+        _rangeSelect.reset();
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->globalTimeRangeSelectionDone(done);
+}
+
+void QVTimelineModule::currentFrameChanged()
+{
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->currentFrameChanged();
+}
+
+void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible)
+{
+    findSnaps(&snaps, forceAllVisible);
+}
+
+void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible)
+{
+    for (const Timeline& t : _timelines)
+        if (t.coordinator)
+            t.coordinator->findSnaps(snaps, forceAllVisible);
+}
+
+void QVTimelineModule::clearGlobalTimeRangeSelection()
+{
+    if (_timeAxis)
+        _timeAxis->setRangeSelection(nullptr);
+}
+
+std::optional<CMTime> QVTimelineModule::currentTimeShown() const
+{
+    if (_timeAxis)
+        if (const CMTime* dragged = _timeAxis->getDraggingTime())
+            return *dragged;
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return std::nullopt;
+    return scene->getCurrentTime();
+}
+
+bool QVTimelineModule::scrubbing() const { return _timeAxis && _timeAxis->scrubbing(); }
+
+void QVTimelineModule::resetDisplayRangeToPlayRange()
+{
+    if (_timingCoordinator)
+        _timingCoordinator->resetDisplayRangeToPlayRange();
+}
+
+void QVTimelineModule::resetDisplayRangeToProjectDuration()
+{
+    if (_timingCoordinator)
+        _timingCoordinator->resetDisplayRangeToProjectDuration();
+    QVMsgTracerLogUIUsage("Reset Display Range Button", "Timeline", "");
+}
+
+void QVTimelineModule::magnifyWithEvent(double magnification)
+{
+    if (_timingCoordinator)
+        _timingCoordinator->setZoomFactor(_timingCoordinator->getZoomFactor() - 0.5 * magnification);
+}
+
+void QVTimelineModule::setHorizontalZoomScroller(std::shared_ptr<WGZoomScroller> scroller)
+{
+    if (_timingCoordinator)
+        _timingCoordinator->setHorizontalZoomScroller(std::move(scroller));
+}
+
+void QVTimelineModule::setTimeRangeSelection(const KWTimeRange* range)
+{
+    if (range)
+        _rangeSelect = *range;
+    else
+        _rangeSelect.reset();
+    if (_timeAxis)
+        _timeAxis->setRangeSelection(range);
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->timeRangeSelectionUpdated();
+}
+
+void QVTimelineModule::toggleSnapping()
+{
+    _isSnapped = !_isSnapped;
+    for (const Timeline& t : _timelines)
+        if (t.view)
+            t.view->setSnapping(_isSnapped);
+    if (_snappingControl)
+        _snappingControl->setSelected(_isSnapped, 0);
+    QVMsgTracerLogUIUsage("Toggle Snapping Button", "Timeline", formatFlag(_isSnapped).c_str());
+}

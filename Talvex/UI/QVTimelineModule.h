@@ -1,0 +1,232 @@
+#pragma once
+
+#include <Talvex/UI/QVProViewModule.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineState.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+
+#include <widgetry/WGSplitView.h>
+
+#include <cmtime/KWTimeRange.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QVCurrentFrameField;
+class QVProScroller;
+class QVTimelineContainerView;
+class QVTimelineViewMulti;
+class QVTimingControlModule;
+class QVTimingVerticalSplitView;
+class WGSegmentedControl;
+
+/// The window module that holds the timeline: a row of small controls and
+/// the current frame above, then the layer lists on the left and the
+/// timelines on the right of a vertical split (the video timeline above the
+/// audio one, each list beside its timeline at the same height). The split
+/// between lists and timelines follows the divider of the timing area,
+/// which the keyframe editor shares.
+///
+/// While hidden the module holds the document's notifications back and
+/// delivers them, OR-ed into one word, when shown again.
+class QV_EXPORT QVTimelineModule : public QVProViewModule,
+                                   public WGSplitViewDelegate,
+                                   public QVTimingCoordinatorDelegate,
+                                   public QVTimeAxisRangeSelect,
+                                   public QVTimeAxisFrameChangedTarget,
+                                   public QVTimebarSnapsDelegate,
+                                   public QVTimelineLayerControllerIF {
+public:
+    /// Neither the layer lists nor the timelines get narrower than this.
+    static constexpr double kMinimumPaneWidth = 240;
+    /// The least height of a layer list or timeline in its stack.
+    static constexpr double kMinimumStackedHeight = 22;
+    /// Space kept before the start and after the end of the scene, in
+    /// pixels, when the timeline scrolls.
+    static constexpr double kTotalRangeMarginPixels = 43;
+    /// The band of the controls above the lists and timelines.
+    static constexpr double kButtonRowHeight = 22;
+    /// The ruler's height, over the top of the upper timeline.
+    static constexpr double kTimeAxisHeight = 22;
+    /// The width of a timeline's vertical scroller.
+    static constexpr double kScrollerWidth = 15;
+
+    QVTimelineModule();
+    ~QVTimelineModule() override;
+    const char* moduleClassName() const override { return "QVTimelineModule"; }
+
+    ui::Size viewMinSize() const override { return {300, 42}; }
+    ui::Size viewMaxSize() const override { return {2147483647.0, 2147483647.0}; }
+
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+    void hide(WGViewModule* sender) override;
+    void show(WGViewModule* sender) override;
+    void unhide(WGViewModule* sender) override;
+    /// Starts holding notifications back.
+    void moduleDidHide();
+    /// Delivers what was held back, once.
+    void moduleDidUnhide();
+
+    /// What the timeline shows: the document's state once the view is in a
+    /// window, else the module's own defaults.
+    QVTimelineState& timelineState() const;
+
+    // --- What is shown ---------------------------------------------------
+    /// The state's video (audio) flag while the module is visible.
+    bool imageTimelineVisible() const;
+    bool audioTimelineVisible() const;
+    /// Reads segments 0, 1, 2 (video, audio, keyframe editor) of the control
+    /// and shows exactly those.
+    void timelineContentsTargetAction(const WGSegmentedControl& control);
+    void setVisibilityOfTimelines(bool video, bool audio, bool curveEditor);
+    /// Shows or hides the video (0) or audio (1) timeline.
+    void setTimelineDisplayed(int index, bool displayed);
+    /// Builds (tears down) the video (0) timeline: its layer list in the
+    /// left split, its view and scroller in a container of the right split.
+    /// The audio timeline (1) comes with its own view.
+    void addTimeline(int index);
+    void removeTimeline(int index);
+    /// The timeline view and the layer list of index 0 or 1, or null.
+    QVTimelineViewMulti* timelineView(int index) const;
+    QVTimelineLayerCoordinator* layerCoordinator(int index) const;
+    /// The upper shown timeline's view, or null.
+    QVTimelineViewMulti* getTimelineView() const;
+    /// The video layer list draws its whole frame (around animations).
+    void setDirtyEntireLayerListView(bool entire);
+    /// NO hides both timelines; YES does nothing.
+    void didToggleTimeline(bool flag);
+    bool isShowingKeyframes() const { return timelineState().getDisplayKeyframes(); }
+    void setShowKeyframes(bool on);
+    void toggleShowKeyframes();
+    /// The masks (0), behaviours (1) and effects (2) toggles of the layer
+    /// lists, from the sender's segments.
+    void modifierTypesTargetAction(const WGSegmentedControl& sender);
+
+    // --- Vertical zoom ---------------------------------------------------
+    double verticalZoom() const;
+    void updateVerticalZoom(double zoom);
+    /// Tells the timing strip's size pop-up which preset the zoom is.
+    void updateVerticalZoomPopUp();
+    /// The pop-up item (1 to 4) of the first preset within 0.01 of the
+    /// zoom, else 5; a zoom below 0 (no timeline) gives 5.
+    static int verticalZoomPopUpItem(double zoom);
+
+    // --- Dividers --------------------------------------------------------
+    /// Where the time area starts, less the divider.
+    double dividerPosition() const;
+    void setDividerPosition(double position);
+    double dividerThickness() const;
+    QVTimingVerticalSplitView* splitView() const { return _verticalSplit.get(); }
+    WGSplitView* leftSplit() const { return _leftSplit.get(); }
+    WGSplitView* rightSplit() const { return _rightSplit.get(); }
+    bool externalModuleIsSettingDividerPosition() const { return _externalModuleIsSettingDividerPosition; }
+    void setExternalModuleIsSettingDividerPosition(bool on) { _externalModuleIsSettingDividerPosition = on; }
+    QVTimingControlModule* timingControlModule() const { return _timingControlModule; }
+    void setTimingControlModule(QVTimingControlModule* module) { _timingControlModule = module; }
+    /// Each target view (index 0 and 1, where both exist) keeps its x and
+    /// width and takes the source's y and height.
+    static void copyVerticalLayout(const std::array<ui::View*, 2>& from, const std::array<ui::View*, 2>& to);
+
+    void splitViewWillResizeSubviews(WGSplitView& split) override;
+    void splitViewDidResizeSubviews(WGSplitView& split) override;
+    void splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size oldSize) override;
+    double splitViewConstrainMinCoordinate(WGSplitView& split, double proposed, int divider) override;
+    double splitViewConstrainMaxCoordinate(WGSplitView& split, double proposed, int divider) override;
+
+    // --- Time ------------------------------------------------------------
+    /// Made when the view is installed, gone when it is removed.
+    QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator.get(); }
+    QVTimeAxis* timeAxis() const { return _timeAxis.get(); }
+    QVCurrentFrameField* currentFrameField() const { return _currentFrameField.get(); }
+    /// The range the timeline scrolls over: the scene's, widened by 43
+    /// pixels' worth of time on both sides (none without a scene).
+    std::optional<KWTimeRange> getTotalRange() override;
+    /// Keeps the display range in the document's timeline state.
+    void timeDisplayRangeModified() override;
+    /// The ruler's range selection (null: none).
+    void timeRangeSelection(const KWTimeRange* range, bool done) override;
+    /// The ruler changed the current time.
+    void currentFrameChanged() override;
+    /// Snaps of the project's markers and of the timelines.
+    void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible) override;
+    /// The time the ruler's play head is dragged to, else the scene's
+    /// (none without a scene). Not the coordinator's question: the
+    /// coordinator reads the scene's time itself.
+    std::optional<CMTime> currentTimeShown() const;
+    bool scrubbing() const;
+    void resetDisplayRangeToPlayRange();
+    void resetDisplayRangeToProjectDuration();
+    /// A pinch: the zoom factor less half the magnification.
+    void magnifyWithEvent(double magnification);
+    void setHorizontalZoomScroller(std::shared_ptr<WGZoomScroller> scroller);
+    /// The scene range widened by `pad` on both sides, the end carried
+    /// through the scene's last frame (frame duration `frameDuration`).
+    static KWTimeRange widenedRange(const KWTimeRange& scene, const CMTime& pad, const CMTime& frameDuration);
+    // --- What the layer lists and timelines ask --------------------------
+    void updateMinusButton() override {}
+    void updateVerticalZoomButton() override { updateVerticalZoomPopUp(); }
+    /// The global time range selection, or null.
+    KWTimeRange* getTimeRangeSelection() override { return _rangeSelect ? &*_rangeSelect : nullptr; }
+    /// Copies (null: deletes) the selection and shows it on the ruler.
+    void setTimeRangeSelection(const KWTimeRange* range) override;
+    /// Clears the ruler's selection, which reports back.
+    void clearGlobalTimeRangeSelection() override;
+    void findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible) override;
+    void setSnapped(bool, const CMTime&) override {}
+    bool isSnappedAtTime(const CMTime*) override { return false; }
+
+    bool isSnapping() const { return _isSnapped; }
+    void toggleSnapping();
+
+    /// The document's notification word: held back while hidden, else
+    /// passed to the module's time views.
+    void notify(std::uint32_t flags) override;
+    /// Called with each word the module passes on (tests watch it).
+    std::function<void(std::uint32_t)> notificationDelivered;
+
+    // The views of the module (made with its view).
+    WGSegmentedControl* resetRangeButton() const { return _resetRangeButton.get(); }
+    WGSegmentedControl* snappingControl() const { return _snappingControl.get(); }
+    WGSegmentedControl* showKeyframesControl() const { return _showKeyframes.get(); }
+    WGSegmentedControl* layerListTools() const { return _layerListTools.get(); }
+
+protected:
+    std::shared_ptr<ui::View> makeView() override;
+    void layoutSubmodules() override;
+
+private:
+    void updateLayerListTools();
+    bool isSelfOrAbove(const WGViewModule& module) const;
+
+    struct Timeline {
+        std::shared_ptr<QVTimelineLayerCoordinator> coordinator;
+        std::shared_ptr<QVTimelineViewMulti> view;
+        std::shared_ptr<QVTimelineContainerView> container;
+        std::shared_ptr<QVProScroller> scroller;
+    };
+    std::array<Timeline, 2> _timelines;
+    std::unique_ptr<QVTimingCoordinator> _timingCoordinator;
+    std::shared_ptr<QVTimeAxis> _timeAxis;
+    std::shared_ptr<QVCurrentFrameField> _currentFrameField;
+    QVTimelineState* _timelineState = nullptr;
+    std::unique_ptr<QVTimelineState> _ownState;
+    KWTimeRange _totalRange;
+    std::optional<KWTimeRange> _rangeSelect;
+    QVTimingControlModule* _timingControlModule = nullptr;
+    bool _isSnapped = false;
+    bool _externalModuleIsSettingDividerPosition = false;
+
+    std::shared_ptr<QVTimingVerticalSplitView> _verticalSplit;
+    std::shared_ptr<WGSplitView> _leftSplit;
+    std::shared_ptr<WGSplitView> _rightSplit;
+    std::shared_ptr<ui::View> _timelineButtonView;
+    std::shared_ptr<ui::View> _rightSplitHeader;
+    std::shared_ptr<WGSegmentedControl> _resetRangeButton;
+    std::shared_ptr<WGSegmentedControl> _snappingControl;
+    std::shared_ptr<WGSegmentedControl> _showKeyframes;
+    std::shared_ptr<WGSegmentedControl> _layerListTools;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <widgetry/WGCell.h>
+
+#include <string>
+#include <vector>
+
+/// The cell of a pop-up button: a list of item titles, the selected one,
+/// and how the button is drawn (bordered, or the arrow only).
+class WG_EXPORT WGPopUpButtonCell : public WGCell {
+public:
+    WGPopUpButtonCell();
+    ~WGPopUpButtonCell() override;
+
+    void addItemWithTitle(std::string title) { _titles.push_back(std::move(title)); }
+    void removeAllItems();
+    int numberOfItems() const { return static_cast<int>(_titles.size()); }
+    const std::string& itemTitleAtIndex(int index) const;
+    /// −1 when nothing is selected.
+    int indexOfSelectedItem() const { return _selected; }
+    /// Selects the item (−1 or an index outside the list: nothing).
+    void selectItemAtIndex(int index);
+    /// The selected item's title, or "" without one.
+    std::string titleOfSelectedItem() const;
+
+    bool isBordered() const { return _bordered; }
+    void setBordered(bool on) { _bordered = on; }
+
+    /// Whether only the arrow is drawn around the title (no bezel).
+    virtual bool drawsArrowOnly() const { return !_bordered; }
+    /// The title's colour when enabled and not highlighted.
+    virtual ui::Color textColor() const { return ui::Color::white(0.85); }
+    /// Draws the selected item's title in the title rectangle.
+    virtual void drawTitleWithFrame(ui::Painter& painter, const ui::Rect& titleFrame, ui::View& controlView);
+    /// The title's rectangle: the frame less the arrow's 14 points on the right.
+    ui::Rect titleRectForBounds(const ui::Rect& bounds) const;
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+
+    /// Draws a title in the kit's text style (the shared text cell's).
+    static void drawTitleText(ui::Painter& painter, const std::string& title, const ui::Rect& frame,
+                              const ui::Color& color);
+
+private:
+    std::vector<std::string> _titles;
+    int _selected = -1;
+    bool _bordered = true;
+};

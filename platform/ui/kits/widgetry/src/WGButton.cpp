@@ -1,0 +1,85 @@
+#include <widgetry/WGButton.h>
+
+#include <ui/Painter.h>
+#include <ui/Path.h>
+#include <ui/TextStyle.h>
+
+WGButton::WGButton(const ui::Rect& frame) : ui::View(frame) {}
+
+WGButton::~WGButton() = default;
+
+void WGButton::setImage(const ui::Image& image)
+{
+    _image = image;
+    setNeedsDisplay();
+}
+
+void WGButton::setTitle(std::string title)
+{
+    _title = std::move(title);
+    setNeedsDisplay();
+}
+
+void WGButton::setEnabled(bool on)
+{
+    _enabled = on;
+    setNeedsDisplay();
+}
+
+void WGButton::performClick()
+{
+    if (_enabled && _action)
+        _action(*this);
+}
+
+void WGButton::mouseDown(const ui::Event&)
+{
+    if (!_enabled)
+        return;
+    _highlighted = true;
+    setNeedsDisplay();
+}
+
+void WGButton::mouseDragged(const ui::Event& e)
+{
+    if (!_enabled)
+        return;
+    const bool inside = bounds().contains(convertFromWindow(e.locationInWindow));
+    if (inside != _highlighted) {
+        _highlighted = inside;
+        setNeedsDisplay();
+    }
+}
+
+void WGButton::mouseUp(const ui::Event& e)
+{
+    if (!_enabled)
+        return;
+    const bool inside = bounds().contains(convertFromWindow(e.locationInWindow));
+    _highlighted = false;
+    setNeedsDisplay();
+    if (inside)
+        performClick();
+}
+
+void WGButton::draw(ui::Painter& painter, const ui::Rect&)
+{
+    const ui::Rect b = bounds();
+    if (_highlighted) {
+        painter.setFillColor(ui::Color::white(1, 0.15));
+        painter.fill(ui::Path::roundedRect(b, 3, 3));
+    }
+    const ui::Color ink = _enabled ? ui::Color::white(0.8) : ui::Color::white(0.8, 0.4);
+    if (!_image.isNull()) {
+        const ui::Size s = _image.size();
+        const ui::Rect to(b.minX() + (b.width() - s.width) / 2, b.minY() + (b.height() - s.height) / 2, s.width,
+                          s.height);
+        painter.drawImage(_image, to, ui::Rect(), _enabled ? 1 : 0.4, false, ui::Color::white(0.8));
+    } else if (!_title.empty()) {
+        ui::TextAttributes attrs;
+        attrs.font.size = 13;
+        attrs.color = ink;
+        attrs.alignment = ui::TextAlignment::centre;
+        painter.drawText(_title, b, attrs);
+    }
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Draws the timing area's own interface images: the timeline's fit,
+snapping and show-keyframes buttons and the play line's playhead.
+
+Same form as the other interface images (make-interface-images.py, whose
+drawing helpers this script uses): 8-bit RGBA PNGs with straight alpha,
+light grey line art on a transparent ground (the playhead 11 x 14, light
+grey with a darker rim), each shape sampled 4 x 4 times per pixel. Written
+into Talvex/Resources. Run from anywhere; only the standard library is used:
+
+    python3 scripts/make-timing-images.py
+"""
+import importlib.util
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("interface_images", os.path.join(HERE, "make-interface-images.py"))
+ii = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(ii)
+
+GREY = ii.GREY
+DARK = (70, 70, 70)
+
+IMAGES = {
+    # Two arrows pushing outwards between two bars: fit the range.
+    "M_Timeline_FitTimelineHorizontally": (20, 20, [(GREY, ii.union(
+        ii.box(2, 5, 3.5, 15), ii.box(16.5, 5, 18, 15),
+        ii.triangle((4.5, 10), (8, 7), (8, 13)), ii.triangle((15.5, 10), (12, 7), (12, 13)),
+        ii.box(7.5, 9.3, 12.5, 10.7)))]),
+    # A magnet.
+    "M_Timeline_Snapping": (20, 20, [(GREY, ii.union(
+        ii.minus(ii.ring(10, 9, 6.5, 3.5), ii.box(0, 9, 20, 20)),
+        ii.box(3.5, 9, 6.5, 13), ii.box(13.5, 9, 16.5, 13),
+        ii.box(3.5, 14, 6.5, 16), ii.box(13.5, 14, 16.5, 16)))]),
+    # A keyframe diamond on a bar.
+    "M_Timeline_ShowTimelineKeyframes": (20, 20, [(GREY, ii.union(
+        ii.triangle((10, 3), (15, 8), (5, 8)), ii.triangle((10, 13), (15, 8), (5, 8)),
+        ii.box(2, 15, 18, 17)))]),
+}
+
+
+def playhead():
+    """An arrow-headed tab, 11 x 14: a darker rim round a light body."""
+    w, h = 11, 14
+    outer = ii.union(ii.box(0, 0, 11, 8), ii.triangle((0, 8), (11, 8), (5.5, 14)))
+    inner = ii.union(ii.box(1, 1, 10, 8), ii.triangle((1, 8), (10, 8), (5.5, 12.6)))
+    shapes = [(DARK, outer), (GREY, inner)]
+    rows = []
+    for py in range(h):
+        row = []
+        for px in range(w):
+            r = g = b = a = 0.0
+            for colour, inside in shapes:
+                hits = sum(1 for sy in range(ii.SAMPLES) for sx in range(ii.SAMPLES)
+                           if inside(px + (sx + 0.5) / ii.SAMPLES, py + (sy + 0.5) / ii.SAMPLES))
+                cover = hits / (ii.SAMPLES * ii.SAMPLES)
+                if cover:
+                    out = cover + a * (1 - cover)
+                    r = (colour[0] * cover + r * a * (1 - cover)) / out
+                    g = (colour[1] * cover + g * a * (1 - cover)) / out
+                    b = (colour[2] * cover + b * a * (1 - cover)) / out
+                    a = out
+            row += [round(r), round(g), round(b), round(a * 255)]
+        rows.append(row)
+    return w, h, rows
+
+
+def main():
+    folder = os.path.join(HERE, "..", "Talvex", "Resources")
+    for name, (w, h, shapes) in sorted(IMAGES.items()):
+        ii.png(os.path.join(folder, name + ".png"), w, h, ii.render(w, shapes))
+    w, h, rows = playhead()
+    ii.png(os.path.join(folder, "M_Timeline_Playhead_Normal.png"), w, h, rows)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,210 @@
+// The timing area of a project window installed offscreen: the control
+// strip's divider shared with the timeline and the keyframe editor, the
+// layer-list size pop-up, the play line's place and the area's commands.
+
+#include "ProjectWindowFixture.h"
+#include "support/TimelinePreferences.h"
+
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVPlaylineWindow.h>
+#include <Talvex/UI/QVSplitView.h>
+#include <Talvex/UI/QVTCMPopUpButtonCell.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
+
+#include <widgetry/WGPopUpButton.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using projectwindowfixture::ProjectWindowFixture;
+
+class QVMainTimingModuleTest : public ProjectWindowFixture {
+protected:
+    QVMainTimingModuleTest()
+    {
+        timing = controller->mainTimingModule();
+        strip = controller->mainTimingControlModule();
+        timeline = controller->mainTimelineModule();
+        curves = controller->mainCurveEditorModule();
+        // The video timeline alone, whatever earlier tests left in the
+        // preferences.
+        timeline->setTimelineDisplayed(1, false);
+        timeline->setTimelineDisplayed(0, true);
+    }
+    ~QVMainTimingModuleTest() override { plexa::test::resetTimelinePreferences(); }
+    /// Drags the strip's divider from where it is to x (window coordinates).
+    void dragDivider(double x)
+    {
+        QVSplitView& split = *strip->splitView();
+        const double from = strip->dividerPosition();
+        const ui::Point start = split.convertToWindow({from, 10});
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.locationInWindow = start;
+        split.mouseDown(e);
+        e.type = ui::EventType::leftMouseDragged;
+        e.locationInWindow = split.convertToWindow({x, 10});
+        split.mouseDragged(e);
+        e.type = ui::EventType::leftMouseUp;
+        split.mouseUp(e);
+    }
+    QVMainTimingModule* timing = nullptr;
+    QVTimingControlModule* strip = nullptr;
+    QVTimelineModule* timeline = nullptr;
+    QVCurveEditorModule* curves = nullptr;
+};
+
+TEST_F(QVMainTimingModuleTest, TheAreaHoldsTheStripOverTheTimelineAndKeyframeEditor)
+{
+    EXPECT_EQ(timing->viewMinSize().width, 540);
+    EXPECT_EQ(timing->viewMinSize().height, 220);
+    EXPECT_EQ(strip->viewMinSize().height, 22);
+    EXPECT_EQ(strip->viewMaxSize().height, 22);
+    EXPECT_EQ(controller->mainTimelineCurveEditorModule()->viewMinSize().height, 83);
+    EXPECT_EQ(strip->view()->frame().height(), 22);
+    EXPECT_EQ(controller->mainTimelineCurveEditorModule()->view()->frame().minY(), 22);
+    EXPECT_EQ(curves->timelineModule(), timeline) << "the editor learns of the timeline added before it";
+    EXPECT_EQ(strip->timelineModule(), timeline);
+    EXPECT_EQ(timeline->timingControlModule(), strip);
+    EXPECT_EQ(timeline->label(), "Timeline");
+}
+
+TEST_F(QVMainTimingModuleTest, DraggingTheDividerStopsAtTheLimitsAndMovesEveryDivider)
+{
+    const double width = strip->splitView()->bounds().width();
+    struct Case {
+        double to;
+        double expected;
+    };
+    const Case cases[] = {{400, 400}, {100, 240}, {width - 100, width - 240}, {260.5, 260.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        dragDivider(c.to);
+        EXPECT_DOUBLE_EQ(strip->dividerPosition(), c.expected);
+        EXPECT_DOUBLE_EQ(timing->getSplitViewDividerPosition(), c.expected);
+        EXPECT_DOUBLE_EQ(timeline->dividerPosition(), c.expected);
+        EXPECT_DOUBLE_EQ(curves->dividerPosition(), c.expected);
+        EXPECT_FALSE(strip->externalModuleIsSettingDividerPosition());
+        EXPECT_FALSE(timeline->externalModuleIsSettingDividerPosition());
+        EXPECT_FALSE(curves->externalModuleIsSettingDividerPosition());
+    }
+}
+
+TEST_F(QVMainTimingModuleTest, MovingTheTimelinesDividerMovesTheStripsWithoutEcho)
+{
+    timeline->splitView()->setPositionOfDivider(350, 0);
+    EXPECT_DOUBLE_EQ(strip->dividerPosition(), 350);
+    EXPECT_DOUBLE_EQ(curves->dividerPosition(), 350);
+    EXPECT_DOUBLE_EQ(timeline->dividerPosition(), 350);
+    timeline->splitView()->setPositionOfDivider(50, 0);
+    EXPECT_DOUBLE_EQ(strip->dividerPosition(), 240) << "the timeline's own limit";
+}
+
+TEST_F(QVMainTimingModuleTest, ResizingKeepsTheLayerColumnAndThePlayLineFollows)
+{
+    timing->setSplitViewDividerPositions(310);
+    QVPlaylineWindow* line = timing->playlineWindow();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->superview(), content.get()) << "raised over the window's content";
+    EXPECT_EQ(line->hitTest(line->frame().origin), nullptr) << "presses go through it";
+    ui::View& container = *controller->mainTimelineCurveEditorModule()->view();
+    const ui::Rect c = container.convertRectToWindow(container.bounds());
+    const double offset = 310 + strip->dividerThickness();
+    EXPECT_DOUBLE_EQ(line->frame().minX(), c.minX() + offset);
+    EXPECT_DOUBLE_EQ(line->frame().minY(), c.minY() + 22);
+    EXPECT_DOUBLE_EQ(line->frame().width(), c.width() - 15 - offset);
+    EXPECT_DOUBLE_EQ(line->frame().height(), c.height() - 22);
+
+    content->setFrame(ui::Rect(0, 0, 1200, 800));
+    controller->rootModule()->view()->setFrame(content->bounds());
+    EXPECT_DOUBLE_EQ(strip->dividerPosition(), 310);
+    EXPECT_DOUBLE_EQ(timeline->dividerPosition(), 310);
+    const ui::Rect c2 = container.convertRectToWindow(container.bounds());
+    EXPECT_DOUBLE_EQ(line->frame().minX(), c2.minX() + offset);
+    EXPECT_DOUBLE_EQ(line->frame().width(), c2.width() - 15 - offset);
+}
+
+TEST_F(QVMainTimingModuleTest, HidingTheAreaHidesThePlayLine)
+{
+    QVPlaylineWindow* line = timing->playlineWindow();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isHidden());
+    timing->hide(nullptr);
+    EXPECT_TRUE(line->isHidden());
+    timing->show(nullptr);
+    EXPECT_FALSE(line->isHidden());
+    controller->close();
+    EXPECT_EQ(timing->playlineWindow(), nullptr) << "taken away with the window";
+}
+
+TEST_F(QVMainTimingModuleTest, TheSizePopUpShowsPresetsOrCustom)
+{
+    QVMsgTracerEnableSentry logging(true);
+    std::vector<std::string> logged;
+    QVMsgTracerSetMessageObserver([&logged](const QVMsgTracerMessage& m) {
+        logged.push_back(m.value("signature").value_or("") + "|" + m.value("signature3").value_or(""));
+    });
+    WGPopUpButton& popUp = *strip->layerListSizePopUp();
+    QVTCMPopUpButtonCell& cell = *strip->layerListSizeCell();
+    strip->updateVerticalZoomPopUp(3);
+    EXPECT_EQ(popUp.indexOfSelectedItem(), 2);
+    EXPECT_FALSE(cell.displayCustom());
+    strip->updateVerticalZoomPopUp(5);
+    EXPECT_EQ(popUp.indexOfSelectedItem(), 2) << "the selection stays";
+    EXPECT_TRUE(cell.displayCustom());
+    EXPECT_EQ(cell.titleToDraw(), "Custom");
+    popUp.selectItemAtIndex(1);
+    popUp.sendAction();
+    EXPECT_FALSE(cell.displayCustom());
+    EXPECT_NEAR(timeline->verticalZoom(), 14.0 / 9.0, 1e-12);
+    EXPECT_EQ(cell.titleToDraw(), popUp.titleOfSelectedItem());
+    popUp.selectItemAtIndex(-1);
+    strip->layerListSize(popUp);
+    EXPECT_NEAR(timeline->verticalZoom(), 14.0 / 9.0, 1e-12) << "no item leaves the zoom";
+    EXPECT_EQ(logged, (std::vector<std::string>{"Layer List Size Pop Up|1", "Layer List Size Pop Up|-1"}));
+    timeline->updateVerticalZoom(1.3);
+    EXPECT_TRUE(cell.displayCustom()) << "the timeline tells the strip";
+    timeline->updateVerticalZoom(35.0 / 18.0);
+    EXPECT_FALSE(cell.displayCustom());
+    EXPECT_EQ(popUp.indexOfSelectedItem(), 2);
+    QVMsgTracerSetMessageObserver({});
+
+    EXPECT_TRUE(cell.drawsArrowOnly()) << "not bordered";
+    cell.setBordered(true);
+    EXPECT_FALSE(cell.drawsArrowOnly());
+    EXPECT_NEAR(cell.textColor().red, 158 / 255.0, 1e-12);
+    cell.setEnabled(false);
+    EXPECT_LT(cell.titleColor().alpha, 1);
+}
+
+TEST_F(QVMainTimingModuleTest, CommandsAreValidWhileTheAreaIsShown)
+{
+    for (const char* command :
+         {"resetDisplayRangeToPlayRange:", "resetDisplayRangeToProjectDuration:", "zoomTimelineIn:", "zoomTimelineOut:"})
+        EXPECT_TRUE(timing->validateCommand(command)) << command;
+    EXPECT_TRUE(timing->validateCommand("fitInWindow:"));
+    EXPECT_FALSE(timing->validateCommand(""));
+    EXPECT_FALSE(timing->validateCommand("copy:"));
+    timing->hide(nullptr);
+    EXPECT_FALSE(timing->validateCommand("zoomTimelineIn:"));
+    EXPECT_TRUE(timing->validateCommand("fitInWindow:"));
+    timing->show(nullptr);
+}
+
+TEST_F(QVMainTimingModuleTest, TheSavedVisibilityTellsWhetherToToggleTheTimelineInstead)
+{
+    timeline->setTimelineDisplayed(1, false);
+    timing->saveViewVisibilityState();
+    EXPECT_EQ(timing->viewStateOnHide(), (std::array<bool, 3>{true, false, false}));
+    EXPECT_FALSE(timing->shouldToggleTimelineInstead());
+    timeline->hide(nullptr);
+    timing->saveViewVisibilityState();
+    EXPECT_TRUE(timing->shouldToggleTimelineInstead());
+    timeline->show(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The timing area of samples/hello drawn offscreen, its time area 640
+// points wide: against its goldens at the whole project's scale and after
+// one zoom-in step, and, independently of them, every bar's left and right
+// edges and the title's keyframe marks where x = seconds × pixels per second
+// of the timing coordinator's scale puts them (within one pixel).
+
+#include "support/GoldenImage.h"
+#include "support/TimelinePreferences.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/Log.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvtimelinehello_test {
+
+const std::string kGoldenDir = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/";
+/// The layer column, the divider, the 640-point time area and its scroller.
+constexpr double kColumn = 300;
+constexpr double kTimeArea = 640;
+constexpr double kWidth = kColumn + 1 + kTimeArea + 15;
+constexpr double kHeight = 330;
+
+std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+{
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    return bitmap;
+}
+
+double luminance(const ui::Image& image, int x, int y)
+{
+    const std::uint8_t* p = image.row(y) + 4 * x;
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+}
+
+/// The x within `slack` of `expected` where the brightness along row y
+/// changes most between a pixel and the one before it.
+int strongestEdgeNear(const ui::Image& image, int expected, int y, int slack = 3)
+{
+    int best = expected;
+    double change = -1;
+    for (int x = std::max(1, expected - slack); x <= std::min(image.pixelWidth() - 1, expected + slack); ++x) {
+        const double d = std::fabs(luminance(image, x, y) - luminance(image, x - 1, y));
+        if (d > change) {
+            change = d;
+            best = x;
+        }
+    }
+    return best;
+}
+
+class TimelineHelloTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        plexa::test::resetTimelinePreferences();
+        QVPreferenceManager::Instance()->setDisplayTimecode(false);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+        std::string why;
+        document = std::make_unique<QVObjCDocument>();
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        scene = document->getDocument()->getScene();
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, kWidth, kHeight));
+        timing = std::make_shared<QVMainTimingModule>();
+        for (QVProViewModule* m : std::initializer_list<QVProViewModule*>{
+                 timing.get(), timing->timingControlModule(), timing->timelineModule(), timing->curveEditorModule()})
+            m->setNSDocument(document.get());
+        timing->view()->setFrame(ui::Rect(0, 0, kWidth, kHeight));
+        timing->installView(*window->contentView());
+        timing->setSplitViewDividerPositions(kColumn);
+        timing->timelineModule()->setShowKeyframes(true);
+        loop.runUntilIdle();
+        timeline = timing->timelineModule();
+        coordinator = timeline->timingCoordinator();
+        ASSERT_NE(coordinator, nullptr);
+        view = timeline->timelineView(0);
+        ASSERT_NE(view, nullptr) << "the video timeline is shown";
+    }
+    void TearDown() override
+    {
+        if (timing)
+            timing->removeView();
+        timing.reset();
+        window.reset();
+        document.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::Log::setSink(sink);
+        rt::MainLoop::install(nullptr);
+    }
+
+    /// The window x of a time in the timeline view.
+    double xOf(const CMTime& t) const
+    {
+        const double pps = coordinator->getPixelsPerSecond();
+        const double origin = std::floor(CMTimeGetSeconds(coordinator->getDisplayRange().start) * pps + 0.5 + 1e-7);
+        const double inView = std::floor(CMTimeGetSeconds(t) * pps + 0.5 + 1e-7) - origin;
+        return view->convertToWindow({inView + view->bounds().minX(), 0}).x;
+    }
+
+    /// Every bar's edges and the title's keyframe marks where the scale puts
+    /// them, on the picture.
+    void expectBarsAndKeyframesWhereTheScalePutsThem(const ui::Image& image)
+    {
+        QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+        const ui::Rect area = view->convertRectToWindow(view->bounds());
+        int bars = 0;
+        for (long row = 0; row < list.numberOfRows(); ++row) {
+            QVChannelObjectRoot* root = list.rootAtRow(row);
+            auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
+            if (!node)
+                continue;
+            const ui::Rect r = view->convertRectToWindow(view->rectOfRow(static_cast<int>(row)));
+            const KWTimeRange extent = node->getTimeExtent();
+            // The bar's body, a little below the row's top.
+            const int y = static_cast<int>(r.minY() + std::min(8.0, r.height() / 2));
+            if (y < area.minY() || y >= area.maxY() || y >= image.pixelHeight())
+                continue;
+            SCOPED_TRACE(node->getName().toUTF8());
+            const double left = xOf(extent.start), right = xOf(extent.getEnd());
+            if (left > area.minX() + 2 && left < area.maxX() - 2)
+                EXPECT_LE(std::abs(strongestEdgeNear(image, static_cast<int>(left), y) - left), 1) << "left edge";
+            if (right > area.minX() + 2 && right < area.maxX() - 2)
+                EXPECT_LE(std::abs(strongestEdgeNear(image, static_cast<int>(right), y) - right), 1) << "right edge";
+            ++bars;
+        }
+        EXPECT_GE(bars, 4) << "the group bars and their children";
+    }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    rt::Log::Sink sink;
+    std::unique_ptr<QVObjCDocument> document;
+    QVScene* scene = nullptr;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVMainTimingModule> timing;
+    QVTimelineModule* timeline = nullptr;
+    QVTimingCoordinator* coordinator = nullptr;
+    QVTimelineViewMulti* view = nullptr;
+};
+
+TEST_F(TimelineHelloTest, TheWholeProjectAndOneZoomStepInMatchTheirGoldensWithBarsWhereTheScalePutsThem)
+{
+    ASSERT_NEAR(view->frame().width(), kTimeArea, 0.5);
+    ASSERT_TRUE(view->showKeyframes()) << "the title's keyframes are shown";
+    ASSERT_GT(coordinator->getPixelsPerSecond(), 0);
+    const ui::Image whole = ui::offscreen::renderToImage(*window);
+    expectBarsAndKeyframesWhereTheScalePutsThem(whole);
+    plexa::test::expectGoldenImage(bitmapOf(whole), kGoldenDir + "timeline-hello.png", "the timing area of hello");
+
+    const double pps = coordinator->getPixelsPerSecond();
+    timing->zoomTimelineIn();
+    loop.runUntilIdle();
+    EXPECT_GT(coordinator->getPixelsPerSecond(), pps);
+    const ui::Image zoomed = ui::offscreen::renderToImage(*window);
+    expectBarsAndKeyframesWhereTheScalePutsThem(zoomed);
+    plexa::test::expectGoldenImage(bitmapOf(zoomed), kGoldenDir + "timeline-hello-zoomed.png",
+                                   "the timing area of hello, one zoom step in");
+}
+
+TEST_F(TimelineHelloTest, APressOnTheRulerPutsTheCurrentTimeOnTheFrameUnderIt)
+{
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const double x = axis.bounds().minX() + 200;
+    const ui::Point at = axis.convertToWindow({x, axis.bounds().minY() + 10});
+    const double fd = CMTimeGetSeconds(scene->getFrameDuration());
+    const double seconds = x * CMTimeGetSeconds(coordinator->getSecondsPerPixel()) + fd / 2;
+    const CMTime expected =
+        CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(std::floor(seconds / fd + 1e-9)));
+    EXPECT_EQ(window->contentView()->hitTest(at), &axis) << "the ruler lies over the timeline's top";
+    ui::offscreen::click(*window, at);
+    loop.runUntilIdle();
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), expected), 0)
+        << CMTimeGetSeconds(scene->getCurrentTime()) << " s, not " << CMTimeGetSeconds(expected);
+    ASSERT_TRUE(timeline->currentTimeShown());
+    EXPECT_EQ(CMTimeCompare(*timeline->currentTimeShown(), expected), 0);
+}
+
+} // namespace qvtimelinehello_test

@@ -1,0 +1,230 @@
+// The timeline module in a project window installed offscreen: the limits of
+// its splits, the range it scrolls over, what it shows, and the
+// notifications it holds back while hidden.
+
+#include "ProjectWindowFixture.h"
+#include "support/TimelinePreferences.h"
+
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineContainerView.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
+
+#include <widgetry/WGScroller.h>
+#include <widgetry/WGSplitView.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using projectwindowfixture::ProjectWindowFixture;
+
+class QVTimelineModuleTest : public ProjectWindowFixture {
+protected:
+    QVTimelineModuleTest()
+    {
+        timeline = controller->mainTimelineModule();
+        // The video timeline alone, whatever earlier tests left in the
+        // preferences.
+        timeline->setTimelineDisplayed(1, false);
+        timeline->setTimelineDisplayed(0, true);
+    }
+    ~QVTimelineModuleTest() override { plexa::test::resetTimelinePreferences(); }
+    QVTimelineModule* timeline = nullptr;
+};
+
+TEST_F(QVTimelineModuleTest, DividersKeepBothSidesAtLeastTheirMinimum)
+{
+    ASSERT_NE(timeline, nullptr);
+    WGSplitView& vertical = *timeline->splitView();
+    WGSplitView& left = *timeline->leftSplit();
+    WGSplitView& right = *timeline->rightSplit();
+    const double width = vertical.bounds().width();
+    ASSERT_GT(width, 600);
+    struct Case {
+        WGSplitView* split;
+        int divider;
+        double proposed;
+        double min;
+        double max;
+    };
+    const Case cases[] = {
+        {&vertical, 0, 100, 240, 100},
+        {&vertical, 0, width - 200, width - 200, width - 240},
+        {&vertical, 0, 400, 400, 400},
+        {&vertical, 1, 100, 100, 100}, // other dividers keep what is proposed
+        {&left, 0, 10, 22, 10},
+        {&right, 0, 10, 22, 10},
+        {&left, 0, 30, 30, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        EXPECT_DOUBLE_EQ(timeline->splitViewConstrainMinCoordinate(*c.split, c.proposed, c.divider), c.min);
+        EXPECT_DOUBLE_EQ(timeline->splitViewConstrainMaxCoordinate(*c.split, c.proposed, c.divider), c.max);
+    }
+    WGSplitView other;
+    EXPECT_DOUBLE_EQ(timeline->splitViewConstrainMinCoordinate(other, 10, 0), 10) << "not one of the module's";
+}
+
+TEST_F(QVTimelineModuleTest, TheLayerListsFollowTheTimingAreasDivider)
+{
+    controller->mainTimingModule()->setSplitViewDividerPositions(333);
+    EXPECT_DOUBLE_EQ(timeline->dividerPosition(), 333);
+    EXPECT_DOUBLE_EQ(timeline->leftSplit()->frame().width(), 333);
+    // Resizing the split keeps the lists' width.
+    ui::View& split = *timeline->splitView();
+    split.setFrame(ui::Rect(split.frame().minX(), split.frame().minY(), split.frame().width() - 100,
+                            split.frame().height()));
+    EXPECT_DOUBLE_EQ(timeline->leftSplit()->frame().width(), 333);
+    EXPECT_DOUBLE_EQ(timeline->rightSplit()->frame().minX(), 333 + timeline->dividerThickness());
+    EXPECT_DOUBLE_EQ(timeline->rightSplit()->frame().maxX(), split.frame().width());
+}
+
+TEST_F(QVTimelineModuleTest, TheStackedListsAndTimelinesKeepOneVerticalLayout)
+{
+    ui::View a(ui::Rect(0, 0, 100, 40)), b(ui::Rect(0, 41, 100, 60));
+    ui::View c(ui::Rect(5, 0, 300, 10)), d(ui::Rect(5, 11, 300, 10));
+    QVTimelineModule::copyVerticalLayout({&a, &b}, {&c, &d});
+    EXPECT_EQ(c.frame().minX(), 5);
+    EXPECT_EQ(c.frame().width(), 300);
+    EXPECT_EQ(c.frame().height(), 40);
+    EXPECT_EQ(d.frame().minY(), 41);
+    EXPECT_EQ(d.frame().height(), 60);
+    ui::View e(ui::Rect(1, 2, 3, 4));
+    QVTimelineModule::copyVerticalLayout({&a, nullptr}, {nullptr, &e});
+    EXPECT_EQ(e.frame().minY(), 2) << "a pair with a missing view is left alone";
+}
+
+TEST_F(QVTimelineModuleTest, TheTotalRangeWidensTheSceneByTheMarginOnBothSides)
+{
+    // 0 to 10 s at 0.1 s per pixel: 43 pixels are 4.3 s.
+    const CMTime thirtieth = CMTimeMake(1, 30);
+    const KWTimeRange scene(kCMTimeZero, CMTimeMake(300, 30));
+    const KWTimeRange total = QVTimelineModule::widenedRange(scene, CMTimeMakeWithSeconds(4.3, 600), thirtieth);
+    EXPECT_NEAR(CMTimeGetSeconds(total.start), -4.3, 1e-9);
+    EXPECT_NEAR(CMTimeGetSeconds(total.getEnd()), 14.3, 1e-9);
+    const KWTimeRange same = QVTimelineModule::widenedRange(scene, kCMTimeZero, thirtieth);
+    EXPECT_EQ(CMTimeCompare(same.start, scene.start), 0);
+    EXPECT_EQ(CMTimeCompare(same.duration, scene.duration), 0);
+}
+
+TEST_F(QVTimelineModuleTest, HiddenModuleDeliversWhatItHeldOnceWhenShown)
+{
+    std::vector<std::uint32_t> delivered;
+    timeline->notificationDelivered = [&delivered](std::uint32_t flags) { delivered.push_back(flags); };
+    timeline->notify(0x2);
+    EXPECT_EQ(delivered, std::vector<std::uint32_t>{0x2});
+    delivered.clear();
+    timeline->hide(nullptr);
+    timeline->notify(0x8);
+    timeline->notify(0x20);
+    EXPECT_TRUE(delivered.empty());
+    timeline->show(nullptr);
+    EXPECT_EQ(delivered, std::vector<std::uint32_t>{0x28});
+    delivered.clear();
+    timeline->hide(nullptr);
+    timeline->show(nullptr);
+    EXPECT_TRUE(delivered.empty()) << "nothing queued, no call";
+    // The document's own notifications reach it through its observer.
+    doc->postNotification(0x10);
+    loop.runUntilIdle();
+    EXPECT_FALSE(delivered.empty());
+    timeline->notificationDelivered = nullptr;
+}
+
+TEST_F(QVTimelineModuleTest, VerticalZoomPicksThePresetWithinOneHundredth)
+{
+    struct Case {
+        double zoom;
+        int item;
+    };
+    const Case cases[] = {{1.0, 1},       {1.005, 1},  {1.02, 5},    {14.0 / 9.0, 2}, {1.5556, 2},
+                          {35.0 / 18, 3}, {1.9444, 3}, {2.2222, 4},  {2.24, 5},       {-1, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVTimelineModule::verticalZoomPopUpItem(c.zoom), c.item) << c.zoom;
+}
+
+TEST_F(QVTimelineModuleTest, TheButtonsShowTheStateAndLogTheirUse)
+{
+    QVMsgTracerEnableSentry logging(true);
+    std::vector<std::string> logged;
+    QVMsgTracerSetMessageObserver([&logged](const QVMsgTracerMessage& m) {
+        logged.push_back(m.value("signature").value_or("") + "|" + m.value("signature2").value_or("") + "|" +
+                         m.value("signature3").value_or(""));
+    });
+    const bool snapping = timeline->isSnapping();
+    timeline->toggleSnapping();
+    EXPECT_NE(timeline->isSnapping(), snapping);
+    EXPECT_EQ(timeline->snappingControl()->isSelectedForSegment(0), timeline->isSnapping());
+    const bool keys = timeline->isShowingKeyframes();
+    timeline->toggleShowKeyframes();
+    EXPECT_NE(timeline->isShowingKeyframes(), keys);
+    EXPECT_EQ(doc->getTimelineState()->getDisplayKeyframes(), timeline->isShowingKeyframes())
+        << "the document's state is the module's";
+
+    WGSegmentedControl& tools = *timeline->layerListTools();
+    tools.setSelected(false, 1);
+    tools.setClickedSegment(1);
+    timeline->modifierTypesTargetAction(tools);
+    EXPECT_FALSE(doc->getTimelineState()->getDisplayBehaviors());
+    EXPECT_TRUE(doc->getTimelineState()->getDisplayMasks());
+    tools.setClickedSegment(-1);
+    timeline->modifierTypesTargetAction(tools);
+    ASSERT_EQ(logged.size(), 3u) << "no segment clicked logs nothing";
+    EXPECT_EQ(logged[0], "Toggle Snapping Button|Timeline|" + std::to_string(timeline->isSnapping() ? 1 : 0));
+    EXPECT_EQ(logged[1], "Toggle Show Keyframes Button|Timeline|" + std::to_string(keys ? 0 : 1));
+    EXPECT_EQ(logged[2], "Show Behaviors|Timeline|0");
+    QVMsgTracerSetMessageObserver({});
+}
+
+TEST_F(QVTimelineModuleTest, ShowingNothingHidesTheTimingAreaUnlessItCannotFold)
+{
+    QVMainTimingModule& timing = *controller->mainTimingModule();
+    timeline->setVisibilityOfTimelines(false, false, false);
+    EXPECT_FALSE(timeline->isVisible());
+    EXPECT_FALSE(timing.isVisible()) << "nothing left shown in it";
+    EXPECT_TRUE(timing.viewStateOnHide()[0]) << "the video timeline was shown";
+    timeline->setVisibilityOfTimelines(false, true, false);
+    EXPECT_TRUE(timeline->isVisible());
+    EXPECT_TRUE(timing.isVisible());
+    EXPECT_TRUE(timeline->audioTimelineVisible());
+    EXPECT_FALSE(timeline->imageTimelineVisible());
+
+    // On a second screen with the canvas the area cannot fold: nothing moves.
+    auto second = std::make_shared<WGContainerModule>("QVSecondScreen", WGContainerModule::Direction::column);
+    controller->setSecondaryWindowModule(second);
+    std::shared_ptr<WGViewModule> canvasModule =
+        controller->mainContainerModule()->removeSubmodule(*controller->mainCanvasModule());
+    second->addSubmodule(canvasModule);
+    timeline->setVisibilityOfTimelines(false, false, false);
+    EXPECT_TRUE(timeline->audioTimelineVisible());
+    second->removeSubmodule(*canvasModule);
+    controller->mainContainerModule()->addSubmodule(canvasModule);
+    controller->setSecondaryWindowModule(nullptr);
+
+    timeline->setVisibilityOfTimelines(true, false, true);
+    EXPECT_TRUE(controller->mainCurveEditorModule()->isVisible());
+    EXPECT_TRUE(timeline->imageTimelineVisible());
+    EXPECT_FALSE(timeline->audioTimelineVisible());
+}
+
+TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)
+{
+    QVTimelineContainerView container(ui::Rect(0, 0, 300, 100));
+    auto timelineView = std::make_shared<ui::View>(ui::Rect(0, 0, 285, 100));
+    auto scroller = std::make_shared<WGScroller>(ui::Rect(285, 0, 15, 100));
+    container.addSubview(timelineView);
+    container.addSubview(scroller);
+    container.setFrame(ui::Rect(0, 10, 400, 240));
+    EXPECT_EQ(timelineView->frame().height(), 240);
+    EXPECT_EQ(timelineView->frame().width(), 385) << "the timeline grows with the width";
+    EXPECT_EQ(scroller->frame().minX(), 385) << "the scroller keeps to the right edge";
+    EXPECT_EQ(scroller->frame().width(), 15);
+    container.setFrame(ui::Rect(0, 10, 400, 0.5));
+    EXPECT_EQ(timelineView->frame().height(), 240) << "a container under a point high leaves them";
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// The timing area of samples/hello's project window in the real Qt back-end:
+// the ruler moves the current time (and the canvas shows the frame), and the
+// control strip's zoom buttons and slider change the timeline's scale.
+
+#include "HelloWindowFixture.h"
+#include "support/TimelinePreferences.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/QVGLViewerOSC.h>
+#include <paneline/QVUIComponents.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <cmtime/CMTime.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <ui-qt/QtBackend.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGTableView.h>
+#include <widgetry/WGSlider.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace timelinewindow_test {
+
+class TimelineWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        // The canvas's tools, for the edit tool's selection outline.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        plexa::test::resetTimelinePreferences();
+        QVPreferenceManager::Instance()->setDisplayTimecode(true);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+    }
+    void afterShown() override
+    {
+        canvas = controller->mainCanvasModule();
+        timeline = controller->mainTimelineModule();
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(timeline, nullptr);
+        coordinator = timeline->timingCoordinator();
+        ASSERT_NE(coordinator, nullptr);
+        canvas->activeView()->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+        ASSERT_TRUE(waitForFrame(kCMTimeZero)) << "the first frame never reached the canvas";
+    }
+    void beforeClosing() override
+    {
+        if (canvas && canvas->activeView())
+            canvas->activeView()->setFrameDisplayedHook({});
+    }
+
+    CMTime frames(std::int64_t n) const
+    {
+        return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n));
+    }
+    bool waitForFrame(const CMTime& t, int rounds = 100)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            for (const CMTime& s : shown)
+                if (CMTimeCompare(s, t) == 0)
+                    return true;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        return false;
+    }
+    /// The frame the timeline puts under x of the ruler's bounds: the frame
+    /// at or before x × seconds per pixel + half a frame.
+    CMTime frameUnder(double x) const
+    {
+        const double fd = CMTimeGetSeconds(scene->getFrameDuration());
+        const double seconds = x * CMTimeGetSeconds(coordinator->getSecondsPerPixel()) + fd / 2;
+        return frames(static_cast<std::int64_t>(std::floor(seconds / fd + 1e-9)));
+    }
+    /// A point of the ruler, in the window, and the ruler's bounds x there.
+    QPoint rulerPoint(double boundsX) const
+    {
+        QVTimeAxis& axis = *timeline->timeAxis();
+        const ui::Point w = axis.convertToWindow({boundsX, axis.bounds().minY() + axis.bounds().height() / 2});
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)));
+    }
+    void moveTo(const QPoint& at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        loop.runUntilIdle();
+    }
+    /// The ruler's bounds x of a window point.
+    double boundsXOf(const QPoint& p) const
+    {
+        return timeline->timeAxis()->convertFromWindow({static_cast<double>(p.x()), static_cast<double>(p.y())}).x;
+    }
+
+    QVCanvasModule* canvas = nullptr;
+    QVTimelineModule* timeline = nullptr;
+    QVTimingCoordinator* coordinator = nullptr;
+    std::vector<CMTime> shown;
+};
+
+TEST_F(TimelineWindowTest, PressingTheRulerMovesTheCurrentTimeToTheFrameUnderIt)
+{
+    ASSERT_GT(coordinator->getPixelsPerSecond(), 0) << "the timeline has a scale once shown";
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint at = rulerPoint(axis.bounds().minX() + axis.bounds().width() * 0.4);
+    const CMTime expected = frameUnder(boundsXOf(at));
+    ASSERT_GT(CMTimeCompare(expected, kCMTimeZero), 0);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    loop.runUntilIdle();
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), expected), 0)
+        << CMTimeGetSeconds(scene->getCurrentTime()) << " s, not " << CMTimeGetSeconds(expected);
+    ASSERT_TRUE(waitForFrame(expected)) << "the canvas never showed the frame";
+}
+
+TEST_F(TimelineWindowTest, DraggingAlongTheRulerScrubs)
+{
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint from = rulerPoint(axis.bounds().minX() + 60);
+    const QPoint mid = rulerPoint(axis.bounds().minX() + 200);
+    const QPoint to = rulerPoint(axis.bounds().minX() + 340);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    moveTo(mid);
+    const CMTime atMid = scene->getCurrentTime();
+    EXPECT_EQ(CMTimeCompare(atMid, frameUnder(boundsXOf(mid))), 0) << "the time follows the drag";
+    moveTo(to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    loop.runUntilIdle();
+    const CMTime end = frameUnder(boundsXOf(to));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), end), 0);
+    ASSERT_TRUE(waitForFrame(end)) << "the canvas never showed the last frame of the scrub";
+}
+
+TEST_F(TimelineWindowTest, TheZoomButtonsAndSliderChangeTheScale)
+{
+    QVTimingControlModule& strip = *controller->mainTimingControlModule();
+    const double zoom = coordinator->getZoom();
+    ASSERT_NEAR(zoom, 1.0, 1e-6) << "the whole project on display";
+    const double pps = coordinator->getPixelsPerSecond();
+    const auto click = [this](const ui::View& view) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(view, view.bounds()));
+        loop.runUntilIdle();
+    };
+    // The zoom is the share of the total range on display; the total range
+    // keeps 43 pixels' worth of time either side of the scene, so it follows
+    // the scale, and a step of 0.1 lands within a hundredth of it.
+    click(*strip.zoomInButton());
+    const double in = coordinator->getZoom();
+    EXPECT_NEAR(in, zoom - 0.1, 0.01);
+    EXPECT_GT(coordinator->getPixelsPerSecond(), pps * 1.05);
+    const double ppsIn = coordinator->getPixelsPerSecond();
+    click(*strip.zoomInButton());
+    EXPECT_NEAR(coordinator->getZoom(), in - 0.1, 0.01);
+    EXPECT_GT(coordinator->getPixelsPerSecond(), ppsIn);
+    click(*strip.zoomOutButton());
+    click(*strip.zoomOutButton());
+    click(*strip.zoomOutButton());
+    EXPECT_LE(coordinator->getZoom(), 1.0 + 1e-6) << "never beyond the whole range";
+    EXPECT_NEAR(coordinator->getPixelsPerSecond(), pps, pps * 0.01);
+
+    // The slider reads min + (max − zoom): a press at its middle zooms to
+    // about min + max − the value there.
+    WGSlider& slider = *strip.zoomSlider();
+    click(slider);
+    const double value = slider.doubleValue();
+    EXPECT_NEAR(coordinator->getZoom(), slider.minValue() + slider.maxValue() - value, 0.03);
+    EXPECT_LT(coordinator->getZoom(), 0.9);
+    EXPECT_GT(coordinator->getPixelsPerSecond(), pps);
+}
+
+TEST_F(TimelineWindowTest, ClickingABarSelectsItsLayerEverywhereShiftAddsAndEmptySpaceClears)
+{
+    QVTimelineViewMulti& view = *timeline->timelineView(0);
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    auto* layers = dynamic_cast<QVLayerListModule*>(
+        controller->mainLayerAudioContainerModule()->moduleWithIdentifier("QVLayerList"));
+    ASSERT_NE(layers, nullptr);
+    // The rows of the two groups and the point in the middle of each one's
+    // bar (its header strip, a little below the row's top).
+    const auto rowOf = [&list](const char* name) -> long {
+        for (long r = 0; r < list.numberOfRows(); ++r)
+            if (QVChannelObjectRoot* root = list.rootAtRow(r))
+                if (auto* node = dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                    if (node->getName() == KWString(name))
+                        return r;
+        return -1;
+    };
+    const auto barPoint = [&](long row) {
+        const ui::Rect r = view.rectOfRow(static_cast<int>(row));
+        const ui::Rect b = view.bounds();
+        const ui::Point w = view.convertToWindow({b.minX() + b.width() * 0.5, r.minY() + 8});
+        return QPoint(static_cast<int>(w.x), static_cast<int>(w.y));
+    };
+    const long titleRow = rowOf("Title"), backgroundRow = rowOf("Background");
+    ASSERT_GE(titleRow, 0);
+    ASSERT_GE(backgroundRow, 0);
+    auto* title = dynamic_cast<QVSceneNode*>(list.rootAtRow(titleRow)->getManipulator());
+    auto* background = dynamic_cast<QVSceneNode*>(list.rootAtRow(backgroundRow)->getManipulator());
+    scene->clearSelection();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    // The edit tool outlines the selection on the canvas.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    loop.runUntilIdle();
+    QVGLViewer* viewer = canvas->activeView();
+    const auto selectedRowsOf = [](auto& table) { return table.selectedRowIndexes().size(); };
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, barPoint(titleRow));
+    loop.runUntilIdle();
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 1u) << "the layers list follows";
+    EXPECT_EQ(selectedRowsOf(*list.layerList()), 1u) << "the timeline's list follows";
+    EXPECT_EQ(viewer->onScreenControls().size(), 1u) << "the canvas outlines the selection";
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, barPoint(backgroundRow));
+    loop.runUntilIdle();
+    EXPECT_TRUE(title->isSelected());
+    EXPECT_TRUE(background->isSelected());
+    EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 2u);
+    EXPECT_EQ(viewer->onScreenControls().size(), 2u);
+
+    // Past the end of the scene on the title's row (the 43-point margin
+    // after the last frame): empty timeline space.
+    const ui::Rect b = view.bounds();
+    const ui::Rect titleRect = view.rectOfRow(static_cast<int>(titleRow));
+    const ui::Point w = view.convertToWindow({b.maxX() - 10, titleRect.minY() + 8});
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(w.x), static_cast<int>(w.y)));
+    loop.runUntilIdle();
+    EXPECT_FALSE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 0u);
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+}
+
+} // namespace timelinewindow_test
