@@ -227,6 +227,39 @@ TEST_F(GeneratorTextureTest, OnGLThePlugInDrawsIntoItsTextureTheSamePictureAsInt
     EXPECT_EQ(inside, 64 * 48);
 }
 
+TEST_F(GeneratorTextureTest, APlugInThatTakesEitherRoadRendersWhereTheAgentDoes)
+{
+    Rasterine::ContextPtr context;
+    ASSERT_TRUE(glContext(context));
+    QVFxGenerator* generator = make(kTextureCheckerUUID, 8, 8);
+    ASSERT_NE(generator, nullptr);
+    filtertest::CPUParameters cpu;
+    GLParameters gpu;
+    const struct {
+        bool gl;
+        bool gpuIn, cpuIn;
+        bool gpuOut, cpuOut;
+    } cases[] = {
+        {true, true, true, true, false},   {false, true, true, false, true},
+        {false, true, false, true, false}, {true, false, true, false, true},
+        {true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        VxAgent agent(c.gl ? gpu.cpu.p : cpu.p, true);
+        bool onGPU = c.gpuIn, onCPU = c.cpuIn;
+        generator->getBestRenderingBehavior(&agent, &onGPU, &onCPU, kCMTimeZero);
+        EXPECT_EQ(onGPU, c.gpuOut) << c.gl << c.gpuIn << c.cpuIn;
+        EXPECT_EQ(onCPU, c.cpuOut) << c.gl << c.gpuIn << c.cpuIn;
+    }
+    // Without a current context GL cannot draw for it.
+    Rasterine::Context::clearCurrent();
+    VxAgent agent(gpu.cpu.p, true);
+    bool onGPU = true, onCPU = true;
+    generator->getBestRenderingBehavior(&agent, &onGPU, &onCPU, kCMTimeZero);
+    EXPECT_FALSE(onGPU);
+    EXPECT_TRUE(onCPU);
+}
+
 TEST_F(GeneratorTextureTest, AGeneratorLargerThanTheLargestTextureRendersClamped)
 {
     Rasterine::ContextPtr context;
