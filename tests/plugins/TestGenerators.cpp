@@ -1,8 +1,10 @@
 // The generator bundle of the host's tests, written against the SDK headers
 // alone: a checkerboard of two colours whose square size is its one
-// parameter.
+// parameter, drawn into bitmaps, and the same board drawn on the GPU.
 
 #include <extenda/FxBundle.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,10 +57,94 @@ public:
     }
 };
 
+/// The few GL calls the texture checker makes, from the GL library the
+/// host process already has loaded.
+struct CheckerGL {
+    using Capability = void (*)(unsigned);
+    using Scissor = void (*)(int, int, int, int);
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned);
+    Capability enable = nullptr;
+    Capability disable = nullptr;
+    Scissor scissor = nullptr;
+    ClearColor clearColor = nullptr;
+    Clear clear = nullptr;
+
+    static const CheckerGL& get()
+    {
+        static const CheckerGL gl = [] {
+            CheckerGL t;
+            void* library = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_NOLOAD);
+            if (!library)
+                library = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+            if (!library)
+                return t;
+            t.enable = reinterpret_cast<Capability>(dlsym(library, "glEnable"));
+            t.disable = reinterpret_cast<Capability>(dlsym(library, "glDisable"));
+            t.scissor = reinterpret_cast<Scissor>(dlsym(library, "glScissor"));
+            t.clearColor = reinterpret_cast<ClearColor>(dlsym(library, "glClearColor"));
+            t.clear = reinterpret_cast<Clear>(dlsym(library, "glClear"));
+            return t;
+        }();
+        return gl;
+    }
+    bool usable() const { return enable && disable && scissor && clearColor && clear; }
+};
+
+/// The same board on either road: it asks for the hardware and takes the
+/// software too. Handed a texture, it draws into the framebuffer the host
+/// has bound over it, one scissored clear a square (the viewport's pixel
+/// (0, 0) is the texture's bottom-left texel).
+class TestTextureCheckerGenerator : public TestCheckerGenerator {
+public:
+    using TestCheckerGenerator::TestCheckerGenerator;
+
+    std::uint64_t capabilities() const override { return kFxCapability_FrameSetup; }
+    bool frameSetup(const FxRenderInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = CheckerGL::get().usable();
+        *software = true;
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxRenderInfo& info) override
+    {
+        if (!output)
+            return false;
+        if (output->kind() == FxImage::kBitmap)
+            return TestCheckerGenerator::renderOutput(output, info);
+        const CheckerGL& gl = CheckerGL::get();
+        if (output->kind() != FxImage::kTexture || !gl.usable() || !static_cast<FxTexture*>(output)->textureID)
+            return false;
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
+        double size = 8.0;
+        if (!retrieval || !retrieval->getFloatValue(&size, kSquareSize, info.time))
+            return false;
+        const double side = std::max(1.0, size * info.scaleX);
+        const std::int32_t w = output->info().width, h = output->info().height;
+        constexpr unsigned kScissorTest = 0x0C11, kColorBufferBit = 0x4000;
+        gl.enable(kScissorTest);
+        for (std::int64_t cy = 0; double(cy) * side < h; ++cy) {
+            for (std::int64_t cx = 0; double(cx) * side < w; ++cx) {
+                const float* color = ((cx + cy) % 2 == 0) ? kColorA : kColorB;
+                const auto x0 = static_cast<int>(std::ceil(double(cx) * side));
+                const auto y0 = static_cast<int>(std::ceil(double(cy) * side));
+                const auto x1 = static_cast<int>(std::min<double>(w, std::ceil(double(cx + 1) * side)));
+                const auto y1 = static_cast<int>(std::min<double>(h, std::ceil(double(cy + 1) * side)));
+                gl.scissor(x0, y0, x1 - x0, y1 - y0);
+                gl.clearColor(color[0], color[1], color[2], color[3]);
+                gl.clear(kColorBufferBit);
+            }
+        }
+        gl.disable(kScissorTest);
+        return true;
+    }
+};
+
 } // namespace
 
 static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestCheckerGenerator, kFxProtocol_Generator),
+    EXTENDA_PLUGIN_CLASS(TestTextureCheckerGenerator, kFxProtocol_Generator),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

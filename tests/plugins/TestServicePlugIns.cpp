@@ -202,6 +202,39 @@ public:
     }
 };
 
+/// The generator bundle's board in its own process: squares of 8 pixels
+/// (at scale 1), orange and blue, in 32-bit float bitmaps. It asks for the
+/// hardware, but a texture never reaches it: it fails on one.
+class TestServiceTextureChecker : public FxGenerator {
+public:
+    using FxGenerator::FxGenerator;
+    std::uint64_t capabilities() const override { return kFxCapability_FrameSetup; }
+    bool frameSetup(const FxRenderInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = true;
+        *software = true;
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxRenderInfo&) override
+    {
+        static constexpr float kColorA[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+        static constexpr float kColorB[4] = {0.0f, 0.25f, 1.0f, 1.0f};
+        if (!output || output->kind() != FxImage::kBitmap || output->info().depth != FxImageInfo::kDepth32Float)
+            return false;
+        auto* out = static_cast<FxBitmap*>(output);
+        for (std::int32_t y = 0; y < out->info().height; ++y) {
+            auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(out->data) + y * out->rowBytes);
+            for (std::int32_t x = 0; x < out->info().width; ++x) {
+                const float* color = ((x / 8 + y / 8) % 2) ? kColorB : kColorA;
+                row[4 * x] = color[3]; // alpha first
+                for (int c = 0; c < 3; ++c)
+                    row[4 * x + 1 + c] = color[c];
+            }
+        }
+        return true;
+    }
+};
+
 /// Copies its input to its output: the round trip's own cost.
 class TestServicePassThrough : public FxFilter {
 public:
@@ -283,6 +316,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceChecker, kFxProtocol_Generator),
     EXTENDA_PLUGIN_CLASS(TestServiceSchedule, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceRenderProbe, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceTextureChecker, kFxProtocol_Generator),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

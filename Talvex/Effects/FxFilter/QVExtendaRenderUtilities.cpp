@@ -19,6 +19,8 @@
 #include <paramlink/QVFactory.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
+#include <rasterine/TextureHandle.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <typeset/TSFontCatalog.h>
@@ -257,6 +259,75 @@ KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect)
     }
     return QVExtenda_ClampRectToMaxTextureSize(rect, maxSize);
 }
+
+namespace {
+
+constexpr unsigned kGLFramebufferBinding = 0x8CA6;
+constexpr unsigned kGLTextureBindingRectangle = 0x84F6;
+constexpr unsigned kGLColorAttachment0 = 0x8CE0;
+constexpr unsigned kGLEnableBit = 0x2000;
+constexpr unsigned kGLViewportBit = 0x0800;
+constexpr unsigned kGLScissorBit = 0x00080000;
+
+} // namespace
+
+Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection, int channelOrder,
+                                                           const KWColorSpaceHandle&, int width, int height,
+                                                           Rasterine::Framebuffer* framebuffer,
+                                                           QVExtendaGLWrapper* wrapper)
+{
+    namespace gle = Rasterine::GLenums;
+    if (!framebuffer || !wrapper || width < 1 || height < 1 || !Rasterine::currentContext())
+        return {};
+    Rasterine::GL gl;
+    gl.getIntegerv(kGLFramebufferBinding, &wrapper->framebuffer);
+    gl.getIntegerv(kGLTextureBindingRectangle, &wrapper->rectangleTexture);
+    const int format = channelOrder == int(KWPixelFormat::kRGBAFloat)  ? gle::kRGBA32F
+                       : channelOrder == int(KWPixelFormat::kRGBAHalf) ? gle::kRGBA16F
+                                                                      : gle::kRGBA8;
+    Rasterine::TextureHandle texture =
+        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(gle::kTextureRectangle, width, height, format));
+    framebuffer->attachTexture(gl, kGLColorAttachment0, texture);
+    gl.bindTexture(gle::kTextureRectangle, unsigned(wrapper->rectangleTexture));
+    gl.pushAttrib(gle::kColorBufferBit | gle::kDepthBufferBit | kGLEnableBit | kGLViewportBit | kGLScissorBit);
+    gl.viewport(0, 0, width, height);
+    gl.disable(gle::kScissorTest);
+    gl.clearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.clear(gle::kColorBufferBit);
+    gl.disable(gle::kDepthTest);
+    gl.disable(gle::kBlend);
+    gl.matrixMode(gle::kProjection);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    gl.ortho(projection.x, projection.x + projection.width, projection.y, projection.y + projection.height, -1.0,
+             1.0);
+    gl.matrixMode(gle::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    wrapper->begun = true;
+    return texture;
+}
+
+void QVExtenda_EndRenderingToContext(Rasterine::Framebuffer* framebuffer, QVExtendaGLWrapper* wrapper)
+{
+    namespace gle = Rasterine::GLenums;
+    if (!wrapper || !wrapper->begun || !Rasterine::currentContext())
+        return;
+    Rasterine::GL gl;
+    gl.matrixMode(gle::kModelview);
+    gl.popMatrix();
+    gl.matrixMode(gle::kProjection);
+    gl.popMatrix();
+    gl.matrixMode(gle::kModelview);
+    gl.popAttrib();
+    // The framebuffer is not used again: deleting it detaches the texture.
+    (void)framebuffer;
+    gl.bindFramebuffer(gle::kFramebuffer, unsigned(wrapper->framebuffer));
+    gl.bindTexture(gle::kTextureRectangle, unsigned(wrapper->rectangleTexture));
+    wrapper->begun = false;
+}
+
+void QVExtenda_StopUsingContextAsTexture(Rasterine::TextureHandle& texture) { texture = Rasterine::TextureHandle(); }
 
 KWRect<int> QVExtenda_OutputNodeRect(int width, int height, double tx, double ty)
 {

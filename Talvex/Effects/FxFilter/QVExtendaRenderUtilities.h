@@ -97,6 +97,45 @@ QV_EXPORT KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double
 /// there is none).
 QV_EXPORT KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect);
 
+// --- Rendering into a texture -----------------------------------------------------------------
+
+namespace Rasterine {
+class Framebuffer;
+class GL;
+class TextureHandle;
+} // namespace Rasterine
+
+/// The GL calls of a plug-in's render into a texture, and the bindings
+/// found before it, which the end of the render puts back.
+struct QVExtendaGLWrapper {
+    int framebuffer = 0;
+    int rectangleTexture = 0;
+    bool begun = false;
+};
+
+/// Readies the current context for a plug-in to draw into a new rectangle
+/// texture of `width` × `height` at the channel order's depth (float for
+/// 16, half float for 13, 8-bit otherwise; `space` is the colour space of
+/// its texels): the texture is attached to `framebuffer`, which is bound;
+/// the colour-buffer, enable, depth and viewport state is pushed; the
+/// viewport is (0, 0, width, height), cleared to transparent black, with
+/// depth testing and blending off; the projection is the orthographic one
+/// of `projection` (x to x + width, y to y + height, near −1, far 1) and the
+/// model-view is the identity, both on pushed matrices. An empty handle
+/// (nothing changed) without a current context or for a size below 1.
+QV_EXPORT Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection,
+                                                                     int channelOrder,
+                                                                     const KWColorSpaceHandle& space, int width,
+                                                                     int height, Rasterine::Framebuffer* framebuffer,
+                                                                     QVExtendaGLWrapper* wrapper);
+/// Undoes the above: the matrices and the state popped and the bindings
+/// found before put back. `framebuffer` still holds the texture: the
+/// caller deletes it next.
+/// Nothing for a wrapper that was not begun.
+QV_EXPORT void QVExtenda_EndRenderingToContext(Rasterine::Framebuffer* framebuffer, QVExtendaGLWrapper* wrapper);
+/// Lets go of the texture (deleted with its last reference).
+QV_EXPORT void QVExtenda_StopUsingContextAsTexture(Rasterine::TextureHandle& texture);
+
 /// The pixels of an output image of `width` × `height` whose centre lies at
 /// (`tx`, `ty`) of the pixel space: x0 = floor(tx) − ⌊width / 2⌋ to x0 +
 /// width, likewise in y. Odd sizes keep every column and row.

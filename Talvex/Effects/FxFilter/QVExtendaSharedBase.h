@@ -198,6 +198,11 @@ public:
     bool isTimeIndependent() const;
     /// "IsThreadSafe": renders of one instance may run at once.
     bool canRenderThreadSafely() const;
+    /// A plug-in that can draw on the GPU and on the processor alike and
+    /// does not render image-graph nodes at `t` renders where the agent
+    /// does: `*gpu` whether the agent's renderer is GL with a current
+    /// context, `*cpu` the reverse. Otherwise both stay.
+    void getBestRenderingBehavior(const VxAgent* agent, bool* gpu, bool* cpu, const CMTime& t) const;
     /// The bundle plug-in's static property `key` into `value`; false when
     /// it states none (or there is no plug-in object).
     bool staticProperty(const char* key, double* value) const;

@@ -446,6 +446,17 @@ void QVExtendaSharedBase::updateAbsolutePointsChannel()
 
 // --- Output images -------------------------------------------------------------------------------
 
+void QVExtendaSharedBase::getBestRenderingBehavior(const VxAgent* agent, bool* gpu, bool* cpu,
+                                                   const CMTime& t) const
+{
+    if (!gpu || !cpu || !*gpu || !*cpu || doesSupportNimbrelRendering(t))
+        return;
+    const bool onGL =
+        agent && dynamic_cast<NBGLRenderer*>(agent->getNimbrelRenderer()) && Rasterine::currentContext();
+    *gpu = onGL;
+    *cpu = !onGL;
+}
+
 NBRef<NBNode> QVExtendaSharedBase::getRenderedOutput(const VxAgent& agent, const KWRect<int>& rect, bool texture,
                                                      bool rendered, const std::shared_ptr<FxBitmap>& image,
                                                      std::shared_ptr<QVExtendaFxTexture>* tex, bool exactRect) const

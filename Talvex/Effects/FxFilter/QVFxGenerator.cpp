@@ -14,6 +14,9 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -34,6 +37,13 @@
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
+#include <kernwell/KWPixelFormat.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
 #include <nimbrel/region/NBRect.h>
 #include <kernwell/KWRect.h>
@@ -334,41 +344,71 @@ bool QVFxGenerator::isBundleGenerator(const QVEffectPlugIn& plugIn)
     return std::find(protocols.begin(), protocols.end(), "FxGenerator") != protocols.end();
 }
 
+std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent, int width, int height, int depth,
+                                                            bool hardware, const KWRect<double>& region,
+                                                            const KWRect<double>& bounds, const FxTime& fxTime,
+                                                            const CMTime& time, const QVRenderParams& params,
+                                                            FxImageInfo* infoOut) const
+{
+    FxImageInfo info = QVExtenda_CalculateImageInfo(this, this, width, height, depth, hardware, time);
+    if (infoOut)
+        *infoOut = info;
+    std::shared_ptr<FxImage> image;
+    if (doesSupportNimbrelRendering(time)) {
+        image = std::make_shared<QVExtendaFxNimbrelImage>(info, NBRef<NBNode>());
+    } else if (hardware) {
+        // The texture is made when the render begins; until then the image
+        // names texture 1 of the rectangle target.
+        auto texture = std::make_shared<QVExtendaFxTexture>(info, Rasterine::TextureHandle());
+        texture->textureID = 1;
+        texture->target = Rasterine::GLenums::kTextureRectangle;
+        image = texture;
+    } else {
+        // Rows at the info's depth, sizes in 64 bits: a bitmap past the
+        // limit is a failed render rather than a short buffer.
+        auto bitmap = std::make_shared<QVExtendaFxBitmap>(info);
+        const std::int64_t rowBytes = std::int64_t(width) * 4 * std::int64_t(depth / 8);
+        const std::int64_t bytes = rowBytes * std::int64_t(height);
+        constexpr std::int64_t kBitmapLimit = std::int64_t(1) << 31;
+        if (width < 1 || height < 1 || bytes > kBitmapLimit)
+            return nullptr;
+        bitmap->adoptData(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(bytes)]()),
+                          rowBytes);
+        image = bitmap;
+    }
+    image->setBoundsRect(bounds.x, bounds.y, bounds.width, bounds.height);
+    // The domain of the output, centred on the origin.
+    const int w = int(std::ceil(region.width));
+    const int h = int(std::ceil(region.height));
+    image->setBounds(FxRect{-(w / 2), -(h / 2), w - w / 2, h - h / 2});
+    const std::int64_t order = params.getRenderFields() ? std::int64_t(params.getFieldRenderingMode()) : 0;
+    image->setFieldOrder(order);
+    image->setField(FieldFromFieldOrder(order, fxTime));
+    image->setColorSpaceID(params.getWorkingColorSpace() ? params.getWorkingColorSpace().getColorSpaceID() : 0);
+    SetImageColorPrimaries(image.get(), time);
+    const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
+    image->setPixelTransform(QVExtenda3DAPI::toFx(pixel));
+    return image;
+}
+
 NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime& time, QVRenderParams& params,
-                                                   const QVRenderState& state, const KWRect<int>& pixels,
-                                                   double scaleX, double scaleY)
+                                                   const QVRenderState&, const KWRect<int>& pixels, double scaleX,
+                                                   double scaleY)
 {
     // The class entry says FxGenerator, so the object is one.
     auto* generator = static_cast<FxGenerator*>(getPlugInObject());
     if (pixels.width <= 0 || pixels.height <= 0)
         return {};
-    // 32-bit float rows, alpha first, bottom row first; sizes in 64 bits, and a
-    // bitmap past the limit is a failed render rather than a short buffer.
-    const std::int64_t rowBytes = std::int64_t(pixels.width) * 4 * std::int64_t(sizeof(float));
-    const std::int64_t bytes = rowBytes * std::int64_t(pixels.height);
-    constexpr std::int64_t kBitmapLimit = std::int64_t(1) << 31;
-    if (bytes > kBitmapLimit)
-        return failedRenderNode(pixels);
 
     QVExtendaParameterHandler& handler = getParameterHandler();
     CMTime mediaTime = time;
-    FxRenderInfo info;
     FxTime fxTime{};
     if (handler.usesRationalTime())
         fxTime.time = &mediaTime;
     else
         fxTime.frame = handler.mediaTimeToFrame(time);
-    info = CalculateRenderInfo(fxTime, KWVector2<double>(scaleX, scaleY), 32, int(params.getFieldRenderingMode()));
-
-    FxImageInfo imageInfo;
-    imageInfo.width = pixels.width;
-    imageInfo.height = pixels.height;
-    imageInfo.depth = FxImageInfo::kDepth32Float;
-    imageInfo.origin = FxImageInfo::kOriginBottomLeft;
-    QVExtendaFxBitmap output(imageInfo);
-    output.setBounds(FxRect{pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height});
-    std::unique_ptr<std::uint8_t[]> memory(new std::uint8_t[static_cast<std::size_t>(bytes)]());
-    output.adoptData(std::move(memory), rowBytes);
+    const FxRenderInfo info =
+        CalculateRenderInfo(fxTime, KWVector2<double>(scaleX, scaleY), 32, int(params.getFieldRenderingMode()));
 
     // The host APIs the plug-in may call back during its render: the render's
     // geometry, lights and progress for this thread, undone afterwards.
@@ -380,18 +420,78 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
 
     bool hardware = false, software = true;
     const bool setUp = !(generator->capabilities() & kFxCapability_FrameSetup) ||
-                       generator->frameSetup(info, &hardware, &software);
-    const bool rendered = setUp && generator->renderOutput(&output, info);
-    if (generator->capabilities() & kFxCapability_FrameCleanup)
-        generator->frameCleanup();
-    if (!rendered) {
+                       QVExtenda_CallFrameSetup(*generator, info, &hardware, &software);
+    // A plug-in in its own process draws into shared memory: textures do
+    // not cross the process boundary.
+    if (isXPCBasedPlugin()) {
+        hardware = false;
+        software = true;
+    }
+    getBestRenderingBehavior(&agent, &hardware, &software, time);
+    const bool gpu = hardware && !doesSupportNimbrelRendering(time) &&
+                     dynamic_cast<NBGLRenderer*>(agent.getNimbrelRenderer()) && Rasterine::currentContext();
+    struct FrameCleanup {
+        FxGenerator& generator;
+        ~FrameCleanup()
+        {
+            if (generator.capabilities() & kFxCapability_FrameCleanup)
+                generator.frameCleanup();
+        }
+    } cleanup{*generator};
+    const auto failed = [&] {
         QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
         return failedRenderNode(pixels);
+    };
+    if (!setUp || (!gpu && !software))
+        return failed();
+
+    const KWRect<double> region(pixels.x, pixels.y, pixels.width, pixels.height);
+    std::shared_ptr<FxImage> output =
+        createOutputFxImage(agent, pixels.width, pixels.height, 32, gpu, region, region, fxTime, time, params, nullptr);
+    if (!output)
+        return failed();
+
+    if (gpu) {
+        // The plug-in draws into a texture over the region, attached to a
+        // framebuffer of its own; the host reads the texture back, then
+        // everything goes and the bindings found before are put back.
+        Rasterine::GL gl;
+        auto framebuffer = std::make_unique<Rasterine::Framebuffer>(gl);
+        QVExtendaGLWrapper wrapper;
+        Rasterine::TextureHandle texture =
+            QVExtenda_BeginRenderingToContext(region, int(KWPixelFormat::kRGBAFloat), params.getWorkingColorSpace(),
+                                              pixels.width, pixels.height, framebuffer.get(), &wrapper);
+        auto target = std::static_pointer_cast<QVExtendaFxTexture>(output);
+        target->textureID = texture.getName();
+        struct End {
+            Rasterine::Framebuffer* framebuffer;
+            QVExtendaGLWrapper* wrapper;
+            ~End() { QVExtenda_EndRenderingToContext(framebuffer, wrapper); }
+        };
+        NBRef<NBNode> node;
+        {
+            End end{framebuffer.get(), &wrapper};
+            const bool rendered = !texture.isNull() && QVExtenda_CallRender(*generator, output.get(), info);
+            if (!rendered)
+                QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
+                                            getStoredPluginName().toUTF8());
+            VxAgentRequestedColorSpaceSentry colorSpace(agent, params.getWorkingColorSpace());
+            node = getRenderedOutput(agent, pixels, true, rendered, nullptr, &target, true);
+        }
+        QVExtenda_StopUsingContextAsTexture(texture);
+        framebuffer.reset();
+        return node;
     }
 
+    auto* bitmapOutput = static_cast<QVExtendaFxBitmap*>(output.get());
+    if (!QVExtenda_CallRender(*generator, bitmapOutput, info))
+        return failed();
+
     // Plug-in bitmaps are alpha first; the node reads red, green, blue, alpha.
+    const std::int64_t rowBytes = bitmapOutput->rowBytes;
     for (std::int32_t y = 0; y < pixels.height; ++y) {
-        auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(output.data) + std::int64_t(y) * rowBytes);
+        auto* row =
+            reinterpret_cast<float*>(static_cast<std::uint8_t*>(bitmapOutput->data) + std::int64_t(y) * rowBytes);
         for (std::int32_t x = 0; x < pixels.width; ++x) {
             float* p = row + 4 * std::int64_t(x);
             const float alpha = p[0];
@@ -399,10 +499,10 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
         }
     }
     // The bitmap becomes the node's storage.
-    auto storage = std::make_shared<QVExtendaFxBitmap>(std::move(output));
     const NBRect rect{pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
-    NBRef<NBBitmap> bitmap(new NBBitmap(storage->data, static_cast<std::size_t>(rowBytes), rect, kNBFormatRGBAFloat));
-    bitmap->SetStorage(storage);
+    NBRef<NBBitmap> bitmap(
+        new NBBitmap(bitmapOutput->data, static_cast<std::size_t>(rowBytes), rect, kNBFormatRGBAFloat));
+    bitmap->SetStorage(output);
     return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
 }
 

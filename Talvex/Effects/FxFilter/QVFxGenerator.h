@@ -9,6 +9,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <iosfwd>
+#include <memory>
 
 class QVEffectPlugIn;
 class QVRenderState;
@@ -63,11 +64,27 @@ public:
     NBRef<NBNode> getNimbrel(VxAgent& agent, const CMTime& time, QVRenderParams& params);
     /// Whether the plug-in is a bundle's generator class.
     static bool isBundleGenerator(const QVEffectPlugIn& plugIn);
-    /// A bundle generator's frame: the plug-in fills a 32-bit float RGBA
-    /// bitmap of `pixels` (bottom row first) and the bitmap becomes the node;
-    /// the failed-render image when it reports failure.
     /// The failed-render picture over the output pixels.
     NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels) const;
+    /// The image a bundle generator draws its frame into, `width` ×
+    /// `height` at `depth` bits: an image-graph image when the plug-in
+    /// renders those at `time`, else a texture for `hardware` (named 1 of
+    /// the rectangle target until the render begins), else an alpha-first
+    /// bitmap of its own memory (null past the bitmap limit). Its bounds
+    /// rectangle is `bounds`, its domain the size of `region` centred on the
+    /// origin, with the render's field order and field, colour space,
+    /// primaries and the agent's pixel transform. `infoOut`: its info.
+    std::shared_ptr<FxImage> createOutputFxImage(const VxAgent& agent, int width, int height, int depth,
+                                                 bool hardware, const KWRect<double>& region,
+                                                 const KWRect<double>& bounds, const FxTime& fxTime,
+                                                 const CMTime& time, const QVRenderParams& params,
+                                                 FxImageInfo* infoOut) const;
+    /// A bundle generator's frame over `pixels`. A plug-in that asks for the
+    /// hardware, while the agent renders on GL with a current context and
+    /// the plug-in runs in this process, draws into a texture attached to a
+    /// framebuffer of its own, read back into the node; everything else
+    /// fills a 32-bit float bitmap (bottom row first), which becomes the
+    /// node. The failed-render image when the plug-in reports failure.
     NBRef<NBNode> renderBundleGenerator(VxAgent& agent, const CMTime& time, QVRenderParams& params,
                                         const QVRenderState& state, const KWRect<int>& pixels, double scaleX,
                                         double scaleY);

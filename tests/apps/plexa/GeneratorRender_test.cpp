@@ -1,6 +1,7 @@
 // plexa render of a project whose one layer is the test bundle's checkerboard
 // generator: on OpenGL and on the processor, against the golden image and
-// against the squares the test works out itself.
+// against the squares the test works out itself; the same board drawn on the
+// GPU into a texture gives the same picture.
 
 #include "PlexaTestRun.h"
 #include "support/GoldenImage.h"
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -34,9 +37,9 @@ class GeneratorRenderTest : public plexatest::ScratchFolderTest {
 protected:
     GeneratorRenderTest() : ScratchFolderTest("plexa-generator") {}
 
-    std::shared_ptr<KWBitmap> render(const std::string& name, const std::string& options)
+    std::shared_ptr<KWBitmap> render(const std::string& name, const std::string& options,
+                                     std::string project = plexatest::dataFile("Talvex/Effects/checker-generator.plxn"))
     {
-        const std::string project = plexatest::dataFile("Talvex/Effects/checker-generator.plxn");
         const std::string out = _folder + "/" + name;
         const auto run = plexatest::runPlexa("render " + quoted(project) + " --plugins '" PLEXA_EXTENDA_TEST_PLUGINS
                                              "' -o " + quoted(out) + " --frames 0 --quiet " + options,
@@ -77,6 +80,37 @@ TEST_F(GeneratorRenderTest, TheCheckerboardOnOpenGLAndOnTheProcessor)
         ASSERT_EQ(got->getHeight(), kHeight);
         EXPECT_EQ(wrongPixels(*got), 0);
         plexa::test::expectGoldenImage(got, golden, options);
+    }
+}
+
+TEST_F(GeneratorRenderTest, TheBoardDrawnOnTheGPUIsTheBoardDrawnIntoBitmaps)
+{
+    // The same project with the bundle's generator that draws into a
+    // texture on OpenGL (and into its bitmap on the processor).
+    std::ifstream in(plexatest::dataFile("Talvex/Effects/checker-generator.plxn"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bitmapUUID = "6E1D4C2B-8A3F-4B5E-9C70-2D8F1A6B3E45";
+    const std::string textureUUID = "0B7E5D13-4C2A-4F86-A1D9-7E3B6C58F214";
+    int replaced = 0;
+    for (std::size_t at = text.find(bitmapUUID); at != std::string::npos; at = text.find(bitmapUUID, at)) {
+        text.replace(at, bitmapUUID.size(), textureUUID);
+        ++replaced;
+    }
+    ASSERT_GT(replaced, 0);
+    const std::string project = _folder + "/texture-checker.plxn";
+    std::ofstream(project) << text;
+
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Effects/checker-generator.png";
+    for (const char* options : {"", "--cpu"}) {
+        SCOPED_TRACE(*options ? options : "OpenGL");
+        const std::shared_ptr<KWBitmap> got =
+            render(std::string(*options ? "texture-cpu" : "texture-gl") + ".png", options, project);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->getWidth(), kWidth);
+        ASSERT_EQ(got->getHeight(), kHeight);
+        EXPECT_EQ(wrongPixels(*got), 0);
+        // Held to the bitmap board's golden image, which it never rewrites.
+        EXPECT_TRUE(plexa::test::matchesGoldenImage(*got, golden, options));
     }
 }
 
