@@ -6,7 +6,7 @@
 // show filters, the search button and its bar, the zoom slider and its
 // ends).
 
-#include "../CompositorObject/ElementTestSupport.h"
+#include "LayerDocumentFixture.h"
 
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -66,82 +66,17 @@ struct Recorder : QVNotificationManager::QVInterfaceObserver {
     }
 };
 
-class LayerListTest : public ::testing::Test {
+class LayerListTest : public layerdoc::LayerDocumentFixture {
 protected:
-    LayerListTest()
-    {
-        rt::MainLoop::install(&loop);
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
-        rt::Interaction::install(&interaction);
-        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        objc = std::make_unique<QVObjCDocument>();
-        scene().getSettings().setFrameRate(30, false);
-        effectFactory = app.factories->findFactory(classOf("QVEffect_Factory"));
-    }
     ~LayerListTest() override
     {
         if (module)
             module->removeView();
         module.reset();
         window.reset();
-        objc.reset();
-        loop.runUntilIdle();
-        theApp = previousApp;
-        rt::Interaction::install(nullptr);
-        rt::Log::setSink(sink);
-        rt::MainLoop::install(nullptr);
     }
 
-    QVScene& scene() { return *objc->getDocument()->getScene(); }
     CMTime frames(int n) { return CMTimeMultiply(scene().getFrameDuration(), n); }
-
-    template <class T = QVSceneNode>
-    T* make(const char* factory, const char* name)
-    {
-        auto* typed = dynamic_cast<T*>(app.createSceneNode(classOf(factory), KWString(name), 0));
-        EXPECT_NE(typed, nullptr) << factory;
-        return typed;
-    }
-    QVGroup* group(const char* name, QVGroup* parent = nullptr)
-    {
-        auto* g = make<QVGroup>("QVGroup_Factory", name);
-        place(g, parent);
-        return g;
-    }
-    QVSceneNode* layer(const char* name, QVGroup* parent = nullptr)
-    {
-        auto* l = make("QVImageElement_Factory", name);
-        place(l, parent);
-        return l;
-    }
-    void place(QVSceneNode* node, QVGroup* parent)
-    {
-        if (parent)
-            parent->addDescendantAfter(node, nullptr);
-        else
-            scene().addRootNodeAfter(node, nullptr);
-    }
-    QVSceneNode* mask(QVSceneNode* owner, const char* name)
-    {
-        auto* m = make("QVRotoMask_Factory", name);
-        owner->addMaskAfter(m, nullptr);
-        return m;
-    }
-    QVEffect* effect(QVSceneNode* owner, const char* name)
-    {
-        auto* e = new QVEffect(effectFactory, KWString(name), 0);
-        owner->addEffect(e, nullptr);
-        return e;
-    }
-    QVBehavior* behavior(QVSceneNode* owner, const char* name)
-    {
-        QVBehavior* b = app.createBehavior(classOf("QVShapeBehavior_Factory"), KWString(name), 0);
-        owner->addBehavior(b, nullptr);
-        return b;
-    }
     static std::vector<std::string> names(QVLayerChildIterator it)
     {
         std::vector<std::string> out;
@@ -183,16 +118,6 @@ protected:
         return e;
     }
 
-    rt::ManualLoop loop;
-    QVApplication app{nullptr};
-    QVApplication* previousApp = nullptr;
-    doctest::ScratchPreferences preferences;
-    rt::ScriptedInteraction interaction;
-    rt::Log::Sink sink;
-    uitest::FakeBackend backend;
-    ui::Application application{backend, loop};
-    std::unique_ptr<QVObjCDocument> objc;
-    QVFactory* effectFactory = nullptr;
     std::unique_ptr<ui::Window> window;
     std::shared_ptr<QVLayerListModule> module;
     Recorder recorder;
