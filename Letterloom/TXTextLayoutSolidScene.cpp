@@ -133,6 +133,21 @@ KWHash128 materialHash(const QVMaterialBase& material, double opacity, double of
     return stream.getHash();
 }
 
+/// The scene's lights moved by `worldToLayer` into the space the layer's
+/// solids are built in, their directions kept of unit length.
+VxLightSet lightsMovedBy(const KWMatrix44Tmpl<double>& worldToLayer, const VxLightSet& lights)
+{
+    VxLightSet out = lights;
+    for (VxLight& light : out.lights) {
+        light.transformBy(worldToLayer);
+        const KWVector3<double>& d = light.direction;
+        const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length > 0.0 && std::isfinite(length))
+            light.direction = KWVector3<double>(d.x / length, d.y / length, d.z / length);
+    }
+    return out;
+}
+
 } // namespace
 
 void getBevelSize(double* width, double* depth, unsigned side, const QV3DExtrusionProperties& properties,
@@ -456,8 +471,23 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
     // 8. Extrude and add. The 3D pass the glyphs open is lit by the scene's
     // lights as well when nothing above the layer chose lights for it.
     const VxLightSet builderLights = builder->getLights();
-    if (params.getShowLighting() && builderLights.lights.empty() && !state.shadowLights.lights.empty())
-        builder->setLights(state.shadowLights);
+    if (params.getShowLighting() && builderLights.lights.empty() && !state.shadowLights.lights.empty()) {
+        // A precomposed layer (one drawn into an image of its own, for its
+        // filters) builds its solids in its own space, and the geode showing
+        // the image carries the layer's transform: lights kept in world space
+        // would turn and move with the text, lighting it and casting its
+        // shadows from the wrong place.
+        const QVRenderState& renderState = params.getRenderState();
+        if (isPrecomposed(kCMTimeZero) || renderState.getLocalOriginNode() == this) {
+            QVRenderState world = renderState;
+            world.setLocalOriginNode(nullptr);
+            KWMatrix44Tmpl<double> worldToLayer;
+            getInvTransformMatrix(&worldToLayer, world);
+            builder->setLights(lightsMovedBy(worldToLayer, state.shadowLights));
+        } else {
+            builder->setLights(state.shadowLights);
+        }
+    }
     const KWPtr<VxCamera>& camera = params.getCamera();
     if (camera)
         sequence.process(builder, params.getWorkingGamut(), KWPtr<const VxCamera>(camera), params.getLights(), 0, 0);

@@ -19,6 +19,10 @@
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxRendererBase.h>
+#include <Vantrix/VxSceneIterator.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannel2D.h>
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <latch>
 #include <regex>
 #include <string>
@@ -231,6 +236,81 @@ TEST_F(TXTextLayoutSolidSceneTest, TwoRenderThreadsBuildTheSameLayerAtTwoTimes)
     second.join();
     EXPECT_EQ(built0, alone0);
     EXPECT_EQ(built1, alone1);
+}
+
+/// The scene's spot light as the solid renderer gets it from the layer's
+/// solid scene, for a layer at (−110, 60, 0) turned 30° about y, built in
+/// its own space (as when it is drawn into an image for its filters) or not.
+VxLight sceneSpotSeenByTheSolids(TXTextLayout& layer, bool ownSpace)
+{
+    layer.setTranslation(-110.0, 60.0, 0.0, kCMTimeZero);
+    layer.setRotation(0.0, M_PI / 6.0, 0.0, kCMTimeZero);
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    KWPtr<VxGroup> root(new VxGroup());
+    VxAASettings antialiasing;
+    VxGraphBuilder builder(root, antialiasing);
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    params.setShowLighting(true);
+    params.setShowShadows(true);
+    params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+    if (ownSpace) {
+        QVRenderState renderState = params.getRenderState();
+        renderState.setLocalOriginNode(&layer);
+        params.setState(renderState);
+    }
+    QVRenderGraphState state;
+    state.graphBuilder = &builder;
+    VxLight spot;
+    spot.type = VxLight::kSpot;
+    spot.castsShadows = true;
+    spot.position = KWVector3<double>(-200.0, 200.0, 700.0);
+    spot.direction = KWVector3<double>(0.0, 0.0, 1.0);
+    state.shadowLights.add(spot);
+    layer.buildSolidScene(params, &builder, state);
+    VxLight found;
+    int spots = 0;
+    const KWPtr<VxGeode>& geode = builder.get3dGeode();
+    EXPECT_TRUE(geode);
+    const KWPtr<VxImageSource> image = geode ? geode->texture() : KWPtr<VxImageSource>();
+    const auto* solids = dynamic_cast<const VxRendererBase*>(image.get());
+    EXPECT_NE(solids, nullptr);
+    if (!solids)
+        return VxLight();
+    for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(solids->getScene().get()); it; ++it)
+        if (it->type == VxLight::kSpot) {
+            found = *it;
+            ++spots;
+        }
+    EXPECT_EQ(spots, 1);
+    return found;
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, SceneLightsStayWhereTheyAreInTheWorldWhenTheLayerIsBuiltInItsOwnSpace)
+{
+    struct Case {
+        const char* what;
+        bool ownSpace;
+        KWVector3<double> position, direction;
+    } cases[] = {
+        // (−200, 200, 700) less the layer's position, turned back by 30°
+        // about y: x = −90 cos 30° − 700 sin 30°, z = −90 sin 30° + 700 cos 30°.
+        {"in the layer's own space", true, {-90.0 * std::sqrt(0.75) - 350.0, 140.0, -45.0 + 700.0 * std::sqrt(0.75)},
+         {-0.5, 0.0, std::sqrt(0.75)}},
+        {"in world space", false, {-200.0, 200.0, 700.0}, {0.0, 0.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB");
+        const VxLight spot = sceneSpotSeenByTheSolids(*layer, c.ownSpace);
+        EXPECT_TRUE(spot.castsShadows);
+        EXPECT_NEAR(spot.position.x, c.position.x, 1e-6);
+        EXPECT_NEAR(spot.position.y, c.position.y, 1e-6);
+        EXPECT_NEAR(spot.position.z, c.position.z, 1e-6);
+        EXPECT_NEAR(spot.direction.x, c.direction.x, 1e-9);
+        EXPECT_NEAR(spot.direction.y, c.direction.y, 1e-9);
+        EXPECT_NEAR(spot.direction.z, c.direction.z, 1e-9);
+    }
 }
 
 } // namespace txsolidscene_test
