@@ -454,6 +454,49 @@ public:
     /// style.
     void setMaterialAssignmentModeValue(std::uint32_t mode);
     std::uint32_t getMaterialAssignmentModeValue() const;
+    /// A copy of the material (with the next free sequence ID) at the end
+    /// of every style's list, registered with the scene, and its channel
+    /// sets in the layer's and every sequence behaviour's sequence sets.
+    void addNewMaterial(QVMaterialBase* material);
+    /// A copy of the layer at position in the material at materialIndex of
+    /// every style: enabled only where the styles' runs meet the selection
+    /// (or, with nothing selected, in the style at the insertion point).
+    void addNewMaterialLayer(QVChannelFolder* layer, std::uint32_t position, std::uint32_t materialIndex);
+    void addNewMaterialLayer(QVChannelFolder* layer, std::uint32_t materialIndex)
+    {
+        addNewMaterialLayer(layer, 0, materialIndex);
+    }
+    /// Deletes that layer of the material in every style and its sequence
+    /// folders. std::out_of_range past the end.
+    void deleteMaterialLayer(std::uint32_t materialIndex, std::uint32_t layerIndex);
+    /// Moves layer `moved` before (placement 2) or after (3) layer `target`
+    /// of the material in every style and in every sequence set.
+    void moveMaterialLayer(std::uint32_t moved, std::uint32_t target, std::uint32_t materialIndex,
+                           std::uint32_t placement);
+    void selectMaterialAtIndex(std::uint32_t index) override;
+    void deselectMaterialAtIndex(std::uint32_t index) override;
+    /// Resetting the material at index: its channel sets go, every style's
+    /// copy returns to its defaults, the reference style's copy gives the
+    /// channel sets back.
+    void willResetMaterial(std::uint32_t index) override;
+    void doResetMaterial(std::uint32_t index) override;
+    void didResetMaterial(std::uint32_t index) override;
+    /// Every style's extrusion properties back to their defaults, the
+    /// material assignment and the hidden switch aside.
+    void doReset3DExtrusionProperties();
+    /// That layer's sequence folder in the layer's sequence set, or null.
+    QVChannelBase* getSequenceChannelsForMaterialLayer(std::uint32_t materialIndex, std::uint32_t layerIndex) const;
+    /// Renames the material at index in every style and its sequence
+    /// folders; with onlyUnnamed, only materials the user has not named
+    /// take the name (and nothing else changes when none did).
+    void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool notify, bool onlyUnnamed);
+    /// A name the user gives: every style's material is marked named.
+    void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index) override
+    {
+        setNameOfMaterialAtIndex(name, index, true, false);
+    }
+    /// The material's channel set at index in every sequence behaviour.
+    void addMaterialToSequenceBehaviors(QVMaterialBase* material, std::uint32_t index);
 
     /// Deletes every layer of the material.
     void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);

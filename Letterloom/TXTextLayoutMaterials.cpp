@@ -15,12 +15,20 @@
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
+#include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelUint16.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVFactory.h>
 
 namespace {
 
@@ -178,6 +186,226 @@ std::uint32_t TXTextLayout::getMaterialAssignmentModeValue() const
                      : 0u;
 }
 
+// --- Adding, removing and moving materials and their layers --------------------------------------
+
+namespace {
+
+std::vector<TXSequenceBehavior*> sequenceBehaviorsOf(QVSceneNode& node)
+{
+    std::vector<TXSequenceBehavior*> sequences;
+    for (QVBehavior* behavior : node.getBehaviors())
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+            sequences.push_back(sequence);
+    return sequences;
+}
+
+/// A layer's folder in a sequence set, named and numbered like the layer.
+QVChannelFolder* makeLayerSequenceFolder(const QVChannelFolder& layer)
+{
+    auto* folder = new QVMaterialLayerSequenceFolder(QVMaterialLayerSequenceFolder_Factory::getInstance(),
+                                                     layer.getName(), layer.getID(), 0);
+    folder->setFlag(QVLayeredMaterial::kLayerSequenceFolderFlags);
+    return folder;
+}
+
+QVLayeredMaterial& layeredMaterialAt(const TXTextStyle& style, std::uint32_t index)
+{
+    auto* layered = dynamic_cast<QVLayeredMaterial*>(style.getMaterials().at(index));
+    if (!layered)
+        throw std::invalid_argument("the material is not layered");
+    return *layered;
+}
+
+void postDocumentNotification(QVManipulatorScene* scene, std::uint32_t flags)
+{
+    if (auto* s = dynamic_cast<QVScene*>(scene))
+        if (QVDocument* document = s->getDocument())
+            document->postNotification(flags);
+}
+
+} // namespace
+
+void TXTextLayout::addNewMaterial(QVMaterialBase* material)
+{
+    if (!material)
+        return;
+    QVChannelUint32& id = material->sequenceIDChannel();
+    id.setValueAndIgnoreRecordOption(kCMTimeZero,
+                                     static_cast<double>(NextAvailableMaterialSequenceID(_sequenceChannels)));
+    id.setDefaultToCurrentValue();
+    auto* factory = dynamic_cast<QVMaterialFactory*>(material->getFactory());
+    for (const auto& style : _styleList) {
+        if (!style)
+            continue;
+        QVMaterialBase* copy = factory ? factory->createMaterialCopy(material, 2) : nullptr;
+        if (!copy)
+            continue;
+        // Joining the style gives the copy's root the style root's extent
+        // and offset.
+        style->addMaterial(copy);
+        style->didSetFacetAssignmentForMaterial(copy);
+        style->registerMaterial(copy);
+    }
+    const std::size_t n = _sequenceChannels.getNumberOfMaterialFolders();
+    _sequenceChannels.addMaterialChannels(material, n);
+    addMaterialToSequenceBehaviors(material, static_cast<std::uint32_t>(n));
+}
+
+void TXTextLayout::addMaterialToSequenceBehaviors(QVMaterialBase* material, std::uint32_t index)
+{
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
+        sequence->addMaterial(material, index);
+}
+
+void TXTextLayout::addNewMaterialLayer(QVChannelFolder* layer, std::uint32_t position, std::uint32_t materialIndex)
+{
+    if (!layer)
+        return;
+    const std::uint32_t lo = _selection.min();
+    const std::uint32_t length = _selection.max() - lo;
+    const std::shared_ptr<TXTextStyle> current = getStyleAtInsertionPoint(lo);
+    QVFactory* factory = layer->getFactory();
+    for (const auto& run : _styleRuns) {
+        if (!run || !run->getStyle())
+            continue;
+        const std::shared_ptr<TXTextStyle>& style = run->getStyle();
+        QVLayeredMaterial& material = layeredMaterialAt(*style, materialIndex);
+        auto* copy = factory ? dynamic_cast<QVChannelFolder*>(factory->createCopy(layer, 2)) : nullptr;
+        if (!copy)
+            continue;
+        bool active;
+        if (length > 0) {
+            const std::uint64_t first = run->getOffset();
+            const std::uint64_t last = first + run->getLength(); // one past the run
+            active = first < std::uint64_t(lo) + length && last > lo && run->getLength() > 0;
+        } else {
+            active = style == current;
+        }
+        if (!active)
+            copy->enable(false, false);
+        material.insertLayer(copy, position);
+    }
+    _sequenceChannels.addMaterialLayerChannels(makeLayerSequenceFolder(*layer), position, materialIndex);
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
+        sequence->getSequenceChannels().addMaterialLayerChannels(makeLayerSequenceFolder(*layer), position,
+                                                                 materialIndex);
+}
+
+void TXTextLayout::deleteMaterialLayer(std::uint32_t materialIndex, std::uint32_t layerIndex)
+{
+    for (const auto& style : _styleList) {
+        if (!style)
+            continue;
+        QVLayeredMaterial& material = layeredMaterialAt(*style, materialIndex);
+        if (layerIndex >= material.getNumberOfLayers())
+            throw std::out_of_range("no such material layer");
+        material.deleteLayer(layerIndex);
+    }
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
+        sequence->removeMaterialLayer(layerIndex, materialIndex);
+    _sequenceChannels.removeMaterialLayerChannelsAtIndex(layerIndex, materialIndex);
+    postDocumentNotification(getScene(), 0x80000);
+}
+
+void TXTextLayout::moveMaterialLayer(std::uint32_t moved, std::uint32_t target, std::uint32_t materialIndex,
+                                     std::uint32_t placement)
+{
+    for (const auto& style : _styleList)
+        if (style)
+            layeredMaterialAt(*style, materialIndex).moveMaterialLayer(moved, target, placement);
+    _sequenceChannels.moveMaterialLayerChannels(moved, target, placement, materialIndex);
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
+        sequence->getSequenceChannels().moveMaterialLayerChannels(moved, target, placement, materialIndex);
+}
+
+void TXTextLayout::selectMaterialAtIndex(std::uint32_t index)
+{
+    for (const auto& style : _styleList)
+        if (style)
+            style->selectMaterialAtIndex(index);
+}
+
+void TXTextLayout::deselectMaterialAtIndex(std::uint32_t index)
+{
+    for (const auto& style : _styleList)
+        if (style)
+            style->deselectMaterialAtIndex(index);
+}
+
+void TXTextLayout::willResetMaterial(std::uint32_t index)
+{
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
+        sequence->removeMaterial(index);
+    _sequenceChannels.removeMaterialChannelsAtIndex(index);
+}
+
+void TXTextLayout::doResetMaterial(std::uint32_t index)
+{
+    for (const auto& style : _styleList)
+        if (style)
+            style->getMaterials().at(index)->getRootChannel()->resetToDefault();
+}
+
+void TXTextLayout::didResetMaterial(std::uint32_t index)
+{
+    // Without a run there is no reference style: the channel sets come back
+    // from the first style instead, so that they stay parallel to the lists.
+    std::shared_ptr<TXTextStyle> reference = getReferenceStyleForMaterials();
+    if (!reference && !_styleList.empty())
+        reference = _styleList.front();
+    if (!reference)
+        return;
+    QVMaterialBase* material = reference->getMaterials().at(index);
+    addMaterialToSequenceBehaviors(material, index);
+    _sequenceChannels.addMaterialChannels(material, index);
+}
+
+void TXTextLayout::doReset3DExtrusionProperties()
+{
+    for (const auto& style : _styleList) {
+        if (!style)
+            continue;
+        QV3DExtrusionProperties& properties = style->getExtrusionProperties();
+        for (QVChannelBase* channel : properties.getChildren()) {
+            if (!channel || channel->getID() == QV3DExtrusionProperties::kAssignmentFolderID ||
+                channel->getID() == QV3DExtrusionProperties::kUsedID)
+                continue;
+            channel->reset();
+        }
+    }
+}
+
+QVChannelBase* TXTextLayout::getSequenceChannelsForMaterialLayer(std::uint32_t materialIndex,
+                                                                 std::uint32_t layerIndex) const
+{
+    return _sequenceChannels.materialLayerSequenceFolder(layerIndex, materialIndex);
+}
+
+void TXTextLayout::setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool /*notify*/,
+                                            bool onlyUnnamed)
+{
+    if (_styleList.empty())
+        return;
+    bool renamed = false;
+    for (const auto& style : _styleList) {
+        if (!style)
+            continue;
+        QVMaterialBase* material = style->getMaterials().at(index);
+        if (onlyUnnamed && material->isUserNamed())
+            continue;
+        // Undo of a rename is the caller's; the name itself tells no one.
+        material->setName(name, false);
+        if (!onlyUnnamed)
+            material->setUserNamed(true);
+        renamed = true;
+    }
+    if (!renamed)
+        return;
+    _sequenceChannels.renameMaterialAtIndex(name, index);
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
+        sequence->getSequenceChannels().renameMaterialAtIndex(name, index);
+}
+
 // --- Drops ---------------------------------------------------------------------------------------
 
 namespace {
@@ -242,6 +470,79 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
                                         const CMTime& time)
 {
     auto* material = dynamic_cast<QVMaterialBase*>(source);
+    if (material || dynamic_cast<TXTextStyle*>(source))
+        postDocumentNotification(getScene(), 0x80000);
+    QVMaterialBase* onto = target ? dynamic_cast<QVMaterialBase*>(target->getObjectManipulator()) : nullptr;
+    if (material && kind == 1 && onto) {
+        // Dropped on a material of this layer: that material takes the
+        // dropped one's settings in every style, keeping its facets and its
+        // place in the sequences.
+        std::uint32_t index = QVStyle::kNoMaterial;
+        for (const auto& style : _styleList)
+            if (style && (index = style->indexOfMaterial(onto)) != QVStyle::kNoMaterial)
+                break;
+        if (index != QVStyle::kNoMaterial && !_styleList.empty() && _styleList.front()) {
+            std::vector<TXSequenceBehavior*> sequences = sequenceBehaviorsOf(*this);
+            for (TXSequenceBehavior* sequence : sequences)
+                sequence->removeMaterial(index);
+            _sequenceChannels.removeMaterialChannelsAtIndex(index);
+            QVChannelUint32& id = material->sequenceIDChannel();
+            id.setValueAndIgnoreRecordOption(
+                kCMTimeZero,
+                _styleList.front()->getMaterials().at(index)->sequenceIDChannel().getValueAsDouble(kCMTimeZero));
+            id.setDefaultToCurrentValue();
+            for (const auto& style : _styleList) {
+                if (!style)
+                    continue;
+                QVMaterialBase* own = style->getMaterials().at(index);
+                const double facets = own->facetAssignmentChannel().getValueAsDouble(kCMTimeZero);
+                own->copyMaterial(*material);
+                own->facetAssignmentChannel().setValue(kCMTimeZero, facets);
+            }
+            _sequenceChannels.addMaterialChannels(material, index);
+            for (TXSequenceBehavior* sequence : sequences)
+                sequence->addMaterial(material, index);
+            setNameOfMaterialAtIndex(material->getName(), index, false, true);
+            return true;
+        }
+        return QVLockingElement::performDragOperation(source, target, operation, position, kind, flags, time);
+    }
+    if (isMaterialLayer(source)) {
+        if (QVLayeredMaterial* into = owningLayeredMaterial(target)) {
+            if (isMaterialLayer(target)) {
+                // A layer of one of this layer's materials dropped on a layer
+                // of the same material is moved there in every style; a layer
+                // from anywhere else changes nothing.
+                auto* dropped = dynamic_cast<QVChannelBase*>(source);
+                QVLayeredMaterial* from = owningLayeredMaterial(dropped);
+                std::uint32_t materialIndex = QVStyle::kNoMaterial;
+                bool ours = false;
+                for (const auto& style : _styleList) {
+                    if (!style)
+                        continue;
+                    if (from && style->indexOfMaterial(from) != QVStyle::kNoMaterial)
+                        ours = true;
+                    if (materialIndex == QVStyle::kNoMaterial)
+                        materialIndex = style->indexOfMaterial(into);
+                }
+                const std::uint32_t movedIndex = into->indexOfLayer(dropped);
+                const std::uint32_t targetIndex = into->indexOfLayer(target);
+                if (ours && materialIndex != QVStyle::kNoMaterial && movedIndex != 0xFFFFFFFFu &&
+                    targetIndex != 0xFFFFFFFFu) {
+                    auto* scene = dynamic_cast<QVScene*>(getScene());
+                    QVDocument* document = scene ? scene->getDocument() : nullptr;
+                    if (document)
+                        document->startCaptureModifiedChannels(QVLocalizedString("Undo Material Change"));
+                    moveMaterialLayer(movedIndex, targetIndex, materialIndex, position);
+                    if (document)
+                        document->endCaptureModifiedChannels();
+                }
+                return true;
+            }
+            into->performDragOperation(source, target, operation, position, kind, flags, time);
+        }
+        return QVLockingElement::performDragOperation(source, target, operation, position, kind, flags, time);
+    }
     if (material && kind == 1 && !owningLayeredMaterial(target)) {
         // The dropped material takes the place of every style's first one.
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());

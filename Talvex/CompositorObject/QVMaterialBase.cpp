@@ -49,6 +49,7 @@ QVMaterialBase::QVMaterialBase(const QVMaterialBase& source, std::uint32_t copyF
     _rootChannel.setManipulator(this);
     bindChannels();
     _owner = source._owner;
+    _userNamed = source._userNamed;
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }

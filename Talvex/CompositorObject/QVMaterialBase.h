@@ -51,6 +51,9 @@ public:
 
     QVObjectManipulator* getOwner() const { return _owner; }
     void setOwner(QVObjectManipulator* owner) { _owner = owner; }
+    /// Set once the user gave the material a name; copies keep it.
+    bool isUserNamed() const { return _userNamed; }
+    void setUserNamed(bool named) { _userNamed = named; }
     /// Same factory and equal channel trees (names and identifiers aside).
     virtual bool isSimilarToMaterial(const QVMaterialBase& other) const;
     /// Takes the other material's channel values and animation.
@@ -71,6 +74,7 @@ private:
     void bindChannels();
 
     QVObjectManipulator* _owner = nullptr;
+    bool _userNamed = false;
     QVChannelDouble* _preset = nullptr;
     QVChannelUint16* _facetAssignment = nullptr;
     QVChannelUint32* _sequenceID = nullptr;

@@ -4,7 +4,13 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
@@ -15,6 +21,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelUint16.h>
 
 #include <gtest/gtest.h>
@@ -155,6 +162,281 @@ TEST_F(TXTextLayoutMaterialsTest, DropsOfStylesMaterialsAndGradients)
     // On the text it gives the face its gradient.
     EXPECT_TRUE(layer->performDragOperation(gradient, layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
     EXPECT_EQ(style->getColorSourceChannel(TXTextStyle::kFace).getValueAsInt(kCMTimeZero), 1);
+}
+
+namespace {
+
+/// "abcdef" with a second style over "def" and a sequence behaviour.
+struct TwoStyleLayer {
+    std::unique_ptr<TXTextLayout> layer;
+    TXSequenceBehavior* sequence = nullptr;
+    std::shared_ptr<TXTextStyle> front, back; // the styles of [0, 3) and [3, 6)
+};
+
+TwoStyleLayer twoStyleLayer(std::unique_ptr<TXTextLayout> layer)
+{
+    TwoStyleLayer made;
+    layer->splitStyleRunsInRange(KWRange{3, 3});
+    made.sequence =
+        dynamic_cast<TXSequenceBehavior*>(TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    layer->addBehavior(made.sequence, nullptr);
+    for (const auto& run : layer->getStyleRuns())
+        (run->getOffset() == 0 ? made.front : made.back) = run->getStyle();
+    made.layer = std::move(layer);
+    return made;
+}
+
+QVChannelFolder* newSubstanceLayer(const char* name)
+{
+    auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(
+        QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
+    if (layer)
+        layer->makeShadingChannels();
+    return layer;
+}
+
+QVLayeredMaterial& layered(const std::shared_ptr<TXTextStyle>& style, std::size_t index)
+{
+    return *dynamic_cast<QVLayeredMaterial*>(style->getMaterials().at(index));
+}
+
+} // namespace
+
+TEST_F(TXTextLayoutMaterialsTest, NewMaterialsAndLayersStayParallelAcrossStylesAndSequenceSets)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    ASSERT_NE(t.sequence, nullptr);
+    ASSERT_TRUE(t.front && t.back && t.front != t.back);
+    TXSequenceChannels& own = t.layer->getSequenceChannels();
+    TXSequenceChannels& behaviour = t.sequence->getSequenceChannels();
+    const std::size_t materials = t.front->getNumberOfMaterials();
+    ASSERT_EQ(t.back->getNumberOfMaterials(), materials);
+    const std::size_t ownFolders = own.getNumberOfMaterialFolders();
+    const std::size_t behaviourFolders = behaviour.getNumberOfMaterialFolders();
+
+    std::unique_ptr<QVMaterialBase> added(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    t.layer->addNewMaterial(added.get());
+    const std::uint32_t sequenceID = static_cast<std::uint32_t>(added->sequenceIDChannel().getValueAsInt(kCMTimeZero));
+    EXPECT_TRUE(IsMaterialSequenceFolderID(sequenceID));
+    for (const auto& style : {t.front, t.back}) {
+        ASSERT_EQ(style->getNumberOfMaterials(), materials + 1);
+        QVMaterialBase* copy = style->getMaterials().back();
+        EXPECT_NE(copy, added.get()) << "every style holds its own copy";
+        EXPECT_EQ(copy->sequenceIDChannel().getValueAsInt(kCMTimeZero), static_cast<int>(sequenceID));
+    }
+    ASSERT_EQ(own.getNumberOfMaterialFolders(), ownFolders + 1);
+    ASSERT_EQ(behaviour.getNumberOfMaterialFolders(), behaviourFolders + 1);
+    const std::uint32_t index = static_cast<std::uint32_t>(ownFolders);
+    ASSERT_NE(own.materialSequenceFolder(index), nullptr);
+    EXPECT_EQ(own.materialSequenceFolder(index)->getID(), sequenceID);
+
+    // A layer added while "e" is selected is on only in the style of "def".
+    std::unique_ptr<QVChannelFolder> shine(newSubstanceLayer("Shine"));
+    ASSERT_NE(shine, nullptr);
+    t.layer->setSelection(4, 5);
+    t.layer->addNewMaterialLayer(shine.get(), static_cast<std::uint32_t>(materials));
+    ASSERT_EQ(layered(t.front, materials).getNumberOfLayers(), 1u);
+    ASSERT_EQ(layered(t.back, materials).getNumberOfLayers(), 1u);
+    EXPECT_FALSE(layered(t.front, materials).getLayer(0)->isEnabled());
+    EXPECT_TRUE(layered(t.back, materials).getLayer(0)->isEnabled());
+    EXPECT_NE(layered(t.back, materials).getLayer(0), shine.get());
+    QVChannelBase* folder = t.layer->getSequenceChannelsForMaterialLayer(index, 0);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->getID(), shine->getID());
+    ASSERT_NE(behaviour.materialLayerSequenceFolder(0, index), nullptr);
+
+    // With nothing selected, a layer on top is on only in the style at the
+    // insertion point ("abc").
+    std::unique_ptr<QVChannelFolder> base(newSubstanceLayer("Base"));
+    t.layer->setSelection(1, 1);
+    t.layer->addNewMaterialLayer(base.get(), static_cast<std::uint32_t>(materials));
+    EXPECT_TRUE(layered(t.front, materials).getLayer(0)->isEnabled());
+    EXPECT_FALSE(layered(t.back, materials).getLayer(0)->isEnabled());
+    EXPECT_EQ(t.layer->getSequenceChannelsForMaterialLayer(index, 0)->getID(), base->getID());
+    EXPECT_EQ(t.layer->getSequenceChannelsForMaterialLayer(index, 1)->getID(), shine->getID());
+
+    // Moving "Shine" before "Base" moves it in every style and every set.
+    t.layer->moveMaterialLayer(1, 0, static_cast<std::uint32_t>(materials), 2);
+    for (const auto& style : {t.front, t.back})
+        EXPECT_EQ(layered(style, materials).getLayer(0)->getName(), KWString("Shine"));
+    EXPECT_EQ(own.materialLayerSequenceFolder(0, index)->getID(), shine->getID());
+    EXPECT_EQ(behaviour.materialLayerSequenceFolder(0, index)->getID(), shine->getID());
+
+    // Deleting the top layer leaves "Base" everywhere.
+    t.layer->deleteMaterialLayer(static_cast<std::uint32_t>(materials), 0);
+    for (const auto& style : {t.front, t.back}) {
+        ASSERT_EQ(layered(style, materials).getNumberOfLayers(), 1u);
+        EXPECT_EQ(layered(style, materials).getLayer(0)->getName(), KWString("Base"));
+    }
+    EXPECT_EQ(own.materialLayerSequenceFolder(0, index)->getID(), base->getID());
+    EXPECT_EQ(behaviour.materialLayerSequenceFolder(0, index)->getID(), base->getID());
+    EXPECT_EQ(own.materialLayerSequenceFolder(1, index), nullptr);
+    EXPECT_THROW(t.layer->deleteMaterialLayer(static_cast<std::uint32_t>(materials), 1), std::out_of_range);
+    EXPECT_THROW(t.layer->deleteMaterialLayer(static_cast<std::uint32_t>(materials + 1), 0), std::out_of_range);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, SelectionAndResetOfAMaterialReachEveryStyle)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    ASSERT_NE(t.sequence, nullptr);
+    std::unique_ptr<QVMaterialBase> added(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    t.layer->addNewMaterial(added.get());
+    const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
+
+    t.layer->selectMaterialAtIndex(index);
+    EXPECT_TRUE(t.front->getMaterials()[index]->isSelected());
+    EXPECT_TRUE(t.back->getMaterials()[index]->isSelected());
+    t.layer->deselectMaterialAtIndex(index);
+    EXPECT_FALSE(t.front->getMaterials()[index]->isSelected());
+    EXPECT_FALSE(t.back->getMaterials()[index]->isSelected());
+
+    // The three reset steps: the preset returns to its default in every
+    // style and the sequence sets end as many as they began.
+    const double preset = t.front->getMaterials()[index]->presetChannel().getValueAsDouble(kCMTimeZero);
+    for (const auto& style : {t.front, t.back})
+        style->getMaterials()[index]->presetChannel().setValue(kCMTimeZero, preset + 5.0);
+    const std::size_t own = t.layer->getSequenceChannels().getNumberOfMaterialFolders();
+    const std::size_t behaviour = t.sequence->getSequenceChannels().getNumberOfMaterialFolders();
+    t.layer->willResetMaterial(index);
+    EXPECT_EQ(t.layer->getSequenceChannels().getNumberOfMaterialFolders(), own - 1);
+    EXPECT_EQ(t.sequence->getSequenceChannels().getNumberOfMaterialFolders(), behaviour - 1);
+    t.layer->doResetMaterial(index);
+    t.layer->didResetMaterial(index);
+    for (const auto& style : {t.front, t.back})
+        EXPECT_DOUBLE_EQ(style->getMaterials()[index]->presetChannel().getValueAsDouble(kCMTimeZero), preset);
+    EXPECT_EQ(t.layer->getSequenceChannels().getNumberOfMaterialFolders(), own);
+    EXPECT_EQ(t.sequence->getSequenceChannels().getNumberOfMaterialFolders(), behaviour);
+    EXPECT_NE(t.layer->getSequenceChannels().materialSequenceFolder(index), nullptr);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, ResettingTheExtrusionKeepsTheMaterialAssignment)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    t.layer->setMaterialAssignmentModeValue(1);
+    std::vector<std::pair<QVChannel*, double>> changed;
+    for (const auto& style : {t.front, t.back})
+        for (QVChannelBase* child : style->getExtrusionProperties().getChildren())
+            if (auto* channel = dynamic_cast<QVChannel*>(child);
+                channel && child->getID() != QV3DExtrusionProperties::kUsedID) {
+                changed.emplace_back(channel, channel->getValueAsDouble(kCMTimeZero));
+                channel->setValue(kCMTimeZero, changed.back().second + 1.0);
+            }
+    ASSERT_FALSE(changed.empty());
+    t.layer->doReset3DExtrusionProperties();
+    for (const auto& [channel, before] : changed)
+        EXPECT_DOUBLE_EQ(channel->getValueAsDouble(kCMTimeZero), before) << channel->getName().toUTF8();
+    EXPECT_EQ(t.layer->getMaterialAssignmentModeValue(), 1u);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, RenamingSparesWhatTheUserNamedWhenAsked)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    std::unique_ptr<QVMaterialBase> added(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    t.layer->addNewMaterial(added.get());
+    const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
+    TXSequenceChannels& own = t.layer->getSequenceChannels();
+
+    // Unnamed materials take a name offered to unnamed ones only, and stay
+    // unnamed by the user.
+    t.layer->setNameOfMaterialAtIndex(KWString("Chrome"), index, false, true);
+    for (const auto& style : {t.front, t.back}) {
+        EXPECT_EQ(style->getMaterials()[index]->getName(), KWString("Chrome"));
+        EXPECT_FALSE(style->getMaterials()[index]->isUserNamed());
+    }
+    EXPECT_EQ(own.materialSequenceFolder(index)->getName(), KWString("Chrome"));
+    EXPECT_EQ(t.sequence->getSequenceChannels().materialSequenceFolder(index)->getName(), KWString("Chrome"));
+
+    // The user's name sticks; a later offer to unnamed ones changes nothing,
+    // the sequence folders included.
+    t.layer->setNameOfMaterialAtIndex(KWString("Mine"), index);
+    EXPECT_TRUE(t.back->getMaterials()[index]->isUserNamed());
+    t.layer->setNameOfMaterialAtIndex(KWString("Gold"), index, false, true);
+    for (const auto& style : {t.front, t.back})
+        EXPECT_EQ(style->getMaterials()[index]->getName(), KWString("Mine"));
+    EXPECT_EQ(own.materialSequenceFolder(index)->getName(), KWString("Mine"));
+    EXPECT_THROW(t.layer->setNameOfMaterialAtIndex(KWString("X"), index + 1, false, false), std::out_of_range);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialKeepsItsFacetsAndSequence)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    std::unique_ptr<QVMaterialBase> added(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    t.layer->addNewMaterial(added.get());
+    const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
+    t.front->getMaterials()[index]->facetAssignmentChannel().setValue(kCMTimeZero, 4.0);
+    t.back->getMaterials()[index]->facetAssignmentChannel().setValue(kCMTimeZero, 16.0);
+    t.back->getMaterials()[index]->setName(KWString("Named"), false);
+    t.back->getMaterials()[index]->setUserNamed(true);
+    const int sequenceID = t.front->getMaterials()[index]->sequenceIDChannel().getValueAsInt(kCMTimeZero);
+    const std::size_t folders = t.layer->getSequenceChannels().getNumberOfMaterialFolders();
+
+    std::unique_ptr<QVMaterialBase> dropped(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Dropped"), QVChannelBase::nextID()));
+    dropped->presetChannel().setValue(kCMTimeZero, 7.0);
+    dropped->facetAssignmentChannel().setValue(kCMTimeZero, 31.0);
+    QVMaterialBase* target = t.back->getMaterials()[index];
+    EXPECT_TRUE(t.layer->performDragOperation(dropped.get(), &target->facetAssignmentChannel(), 1, 1, 1, 0,
+                                              kCMTimeZero));
+    EXPECT_EQ(dropped->sequenceIDChannel().getValueAsInt(kCMTimeZero), sequenceID);
+    const std::pair<std::shared_ptr<TXTextStyle>, int> facets[] = {{t.front, 4}, {t.back, 16}};
+    for (const auto& [style, bits] : facets) {
+        QVMaterialBase* m = style->getMaterials()[index];
+        EXPECT_DOUBLE_EQ(m->presetChannel().getValueAsDouble(kCMTimeZero), 7.0);
+        EXPECT_EQ(m->facetAssignmentChannel().getValueAsInt(kCMTimeZero), bits);
+        EXPECT_EQ(m->sequenceIDChannel().getValueAsInt(kCMTimeZero), sequenceID);
+    }
+    // Only the material without a user-given name takes the dropped name.
+    EXPECT_EQ(t.front->getMaterials()[index]->getName(), KWString("Dropped"));
+    EXPECT_EQ(t.back->getMaterials()[index]->getName(), KWString("Named"));
+    EXPECT_EQ(t.layer->getSequenceChannels().getNumberOfMaterialFolders(), folders);
+    ASSERT_NE(t.layer->getSequenceChannels().materialSequenceFolder(index), nullptr);
+    EXPECT_EQ(t.layer->getSequenceChannels().materialSequenceFolder(index)->getID(),
+              static_cast<std::uint32_t>(sequenceID));
+}
+
+TEST_F(TXTextLayoutMaterialsTest, MaterialLayersDroppedOnLayersMoveOnlyWithinThisText)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    std::unique_ptr<QVMaterialBase> added(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    t.layer->addNewMaterial(added.get());
+    const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
+    for (const char* name : {"Low", "High"}) {
+        std::unique_ptr<QVChannelFolder> layer(newSubstanceLayer(name));
+        t.layer->addNewMaterialLayer(layer.get(), index);
+    }
+    QVLayeredMaterial& material = layered(t.back, index);
+    ASSERT_EQ(material.getNumberOfLayers(), 2u);
+    ASSERT_EQ(material.getLayer(0)->getName(), KWString("High"));
+
+    // A layer of another text layer changes nothing and counts as handled.
+    TwoStyleLayer other = twoStyleLayer(laidOutLayer(u"xyz", "NimbusSans-Bold", 72.0));
+    other.layer->addNewMaterial(added.get());
+    std::unique_ptr<QVChannelFolder> foreign(newSubstanceLayer("Foreign"));
+    const std::uint32_t otherIndex = static_cast<std::uint32_t>(other.front->getNumberOfMaterials() - 1);
+    other.layer->addNewMaterialLayer(foreign.get(), otherIndex);
+    EXPECT_TRUE(t.layer->performDragOperation(layered(other.front, otherIndex).getLayer(0), material.getLayer(1), 1,
+                                              2, 1, 0, kCMTimeZero));
+    EXPECT_EQ(material.getLayer(0)->getName(), KWString("High"));
+
+    // "Low" dropped before "High" moves in every style and sequence set.
+    EXPECT_TRUE(t.layer->performDragOperation(material.getLayer(1), material.getLayer(0), 1, 2, 1, 0, kCMTimeZero));
+    for (const auto& style : {t.front, t.back}) {
+        EXPECT_EQ(layered(style, index).getLayer(0)->getName(), KWString("Low"));
+        EXPECT_EQ(layered(style, index).getLayer(1)->getName(), KWString("High"));
+    }
+    EXPECT_EQ(t.layer->getSequenceChannels().materialLayerSequenceFolder(0, index)->getName(), KWString("Low"));
+    EXPECT_EQ(t.sequence->getSequenceChannels().materialLayerSequenceFolder(0, index)->getName(), KWString("Low"));
 }
 
 } // namespace txtextlayoutmaterials_test
