@@ -41,9 +41,12 @@
 namespace {
 
 constexpr double kRowEpsilon = 1e-7;
-/// Channel flags that keep a channel's keys out of the timeline.
-constexpr std::uint64_t kRowHiddenKeyframeFlags = kQVChannelFlagHidden | kQVChannelFlagObjectRootMarker |
-                                               kQVChannelFlagSubChannel;
+/// Channel flags that keep a channel's keys out of the timeline. The
+/// sub-channel flag is not among them: the channel library sets it on the
+/// components of every compound parameter (a position's X, Y and Z), so
+/// testing it would hide the keys of every animated position, scale or
+/// colour. Object roots carrying it stay out through the nested-root rule.
+constexpr std::uint64_t kRowHiddenKeyframeFlags = kQVChannelFlagHidden | kQVChannelFlagObjectRootMarker;
 /// The fold flag of a nested root whose keys count with its parent.
 constexpr std::uint32_t kRowFoldFlagKeysWithParent = 0x80000;
 

@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
@@ -140,10 +141,52 @@ protected:
         return view->convertToWindow({inView + view->bounds().minX(), 0}).x;
     }
 
+    /// The layer list's row of the Title group, or -1.
+    long titleRow() const
+    {
+        QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+        for (long row = 0; row < list.numberOfRows(); ++row)
+            if (QVChannelObjectRoot* root = list.rootAtRow(row); root && root->getName().toUTF8() == "Title")
+                return row;
+        return -1;
+    }
+
+    /// The title's keyframes (Position X at frames 0 and 60) are marked in its
+    /// row's keyframe strip. A mark's image is placed one point right of its
+    /// time (x − w/2 + 1), so the red diamond's centre must lie within one
+    /// pixel of x + 1, x = seconds × pixels per second.
+    void expectTitleKeyframeMarksWhereTheScalePutsThem(const ui::Image& image)
+    {
+        const long title = titleRow();
+        ASSERT_GE(title, 0);
+        const ui::Rect r = view->convertRectToWindow(view->rectOfRow(static_cast<int>(title)));
+        const CMTime fd = scene->getFrameDuration();
+        for (std::int32_t frame : {0, 60}) {
+            SCOPED_TRACE("keyframe at frame " + std::to_string(frame));
+            const double x = xOf(CMTimeMultiply(fd, frame));
+            double sum = 0;
+            int count = 0;
+            const int top = static_cast<int>(r.maxY() - QVTimelineLayerCoordinator::kKeyframeHeight) - 3;
+            for (int y = std::max(0, top); y < std::min<int>(image.pixelHeight(), static_cast<int>(r.maxY())); ++y)
+                for (int px = static_cast<int>(x) - 8; px <= static_cast<int>(x) + 8; ++px) {
+                    if (px < 0 || px >= image.pixelWidth())
+                        continue;
+                    const std::uint8_t* p = image.row(y) + 4 * px;
+                    if (p[0] > p[1] + 60 && p[0] > p[2] + 60) {
+                        sum += px + 0.5;
+                        ++count;
+                    }
+                }
+            ASSERT_GT(count, 4) << "a red mark near x = " << x;
+            EXPECT_NEAR(sum / count, x + 1, 1.0) << "the mark's centre";
+        }
+    }
+
     /// Every bar's edges and the title's keyframe marks where the scale puts
     /// them, on the picture.
     void expectBarsAndKeyframesWhereTheScalePutsThem(const ui::Image& image)
     {
+        expectTitleKeyframeMarksWhereTheScalePutsThem(image);
         QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
         const ui::Rect area = view->convertRectToWindow(view->bounds());
         int bars = 0;
@@ -219,6 +262,30 @@ TEST_F(TimelineHelloTest, APressOnTheRulerPutsTheCurrentTimeOnTheFrameUnderIt)
         << CMTimeGetSeconds(scene->getCurrentTime()) << " s, not " << CMTimeGetSeconds(expected);
     ASSERT_TRUE(timeline->currentTimeShown());
     EXPECT_EQ(CMTimeCompare(*timeline->currentTimeShown(), expected), 0);
+}
+
+TEST_F(TimelineHelloTest, TheTitlesRowCarriesAKeyframeStripWithItsTwoKeys)
+{
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    const long title = titleRow();
+    ASSERT_GE(title, 0);
+    const double shown = list.rectOfRow(title).height();
+    timeline->setShowKeyframes(false);
+    loop.runUntilIdle();
+    const double hidden = list.rectOfRow(title).height();
+    EXPECT_DOUBLE_EQ(shown - hidden, QVTimelineLayerCoordinator::kKeyframeHeight) << "the keyframe strip";
+    timeline->setShowKeyframes(true);
+    loop.runUntilIdle();
+
+    (void)ui::offscreen::renderToImage(*window);
+    QVTimelineRow* row = view->getRow(static_cast<unsigned>(title));
+    ASSERT_NE(row, nullptr);
+    std::vector<double> keys;
+    for (const QVTimelineBar& bar : row->bars())
+        if (bar.kind == kQVTimelineBarKindKeyframes && bar.keyframes)
+            for (const auto& [time, dragged] : *bar.keyframes)
+                keys.push_back(CMTimeGetSeconds(time));
+    EXPECT_EQ(keys, (std::vector<double>{0.0, 2.0})) << "Position X at frames 0 and 60";
 }
 
 } // namespace qvtimelinehello_test
