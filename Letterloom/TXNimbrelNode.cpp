@@ -3,6 +3,7 @@
 // gives the same picture.
 
 #include <Letterloom/TXNimbrelNode.h>
+#include <Letterloom/detail/TXPageTarget.h>
 
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/core/NBPage.h>
@@ -351,19 +352,8 @@ void TXNimbrelNode::render(NBPage* page)
     drawnQuads = 0;
     Rasterine::GL gl;
     const NBGLTexture& target = *page->target;
-    const int tw = target.rect.x1 - target.rect.x0, th = target.rect.y1 - target.rect.y0;
     Rasterine::Framebuffer framebuffer(gl);
-    const Rasterine::TextureHandle handle = Rasterine::TextureHandle::wrap(
-        target.name, Rasterine::TextureDescription(target.target, tw, th, static_cast<int>(target.internalFormat)));
-    framebuffer.attachTexture(gl, kGLColorAttachment0, handle);
-    gl.bindFramebuffer(kGLFramebuffer, framebuffer.name());
-    // Pixel positions straight onto the target's texels.
-    gl.viewport(0, 0, tw, th);
-    const NBRect& rect = page->rect;
-    gl.scissor(rect.x0 + target.offsetX, rect.y0 + target.offsetY, rect.x1 - rect.x0, rect.y1 - rect.y0);
-    gl.enable(kGLScissorTest);
-    gl.clearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.clear(kGLColorBufferBit);
+    tx::detail::beginDrawingIntoPage(gl, framebuffer, *page);
     gl.matrixMode(kGLProjection);
     gl.loadIdentity();
     gl.ortho(target.rect.x0, target.rect.x1, target.rect.y0, target.rect.y1, -1.0, 1.0);

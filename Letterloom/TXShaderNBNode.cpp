@@ -5,6 +5,7 @@
 
 #include <Letterloom/TXCoreTextGlyph.h>
 #include <Letterloom/TXShaderRender.h>
+#include <Letterloom/detail/TXPageTarget.h>
 
 #include <Talvex/Shapes/QVQuadraticPath.h>
 
@@ -294,18 +295,8 @@ int TXShaderNBNode::RenderPage(NBPage* page)
     gl.disable(kGLDepthTest);
     {
         const NBGLTexture& target = *page->target;
-        const int tw = target.rect.x1 - target.rect.x0, th = target.rect.y1 - target.rect.y0;
         Rasterine::Framebuffer framebuffer(gl);
-        const Rasterine::TextureHandle handle = Rasterine::TextureHandle::wrap(
-            target.name, Rasterine::TextureDescription(target.target, tw, th, static_cast<int>(target.internalFormat)));
-        framebuffer.attachTexture(gl, kGLColorAttachment0, handle);
-        gl.bindFramebuffer(kGLFramebuffer, framebuffer.name());
-        gl.viewport(0, 0, tw, th);
-        const NBRect& rect = page->rect;
-        gl.scissor(rect.x0 + target.offsetX, rect.y0 + target.offsetY, rect.x1 - rect.x0, rect.y1 - rect.y0);
-        gl.enable(kGLScissorTest);
-        gl.clearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.clear(kGLColorBufferBit);
+        tx::detail::beginDrawingIntoPage(gl, framebuffer, *page);
         gl.matrixMode(kGLProjection);
         gl.pushMatrix();
         gl.loadIdentity();

@@ -33,34 +33,18 @@ void curveProject(const CurveMatrix& m, double x, double y, double out[4])
 }
 
 // The inverse of m within the plane z = 0: pixel (x, y, ·, 1) to the plane
-// point (x, y, 0, w) that m takes there; false when m flattens the plane.
+// point (x, y, 0, w) that m takes there; false when m flattens the plane or
+// is not finite.
 bool planarInverse(const CurveMatrix& m, CurveMatrix& out)
 {
-    const int idx[3] = {0, 1, 3};
-    double a[3][3];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            a[r][c] = m(idx[r], idx[c]);
-    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    if (!std::isfinite(det) || std::fabs(det) < 1e-300)
+    CurveMatrix inverse;
+    if (!inverse.planarInverseZ(m, 1e-300))
         return false;
-    double inv[3][3];
-    inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-    inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-    inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-    out = CurveMatrix();
-    out(2, 2) = 0.0;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            out(idx[r], idx[c]) = inv[r][c];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(inverse(r, c)))
+                return false;
+    out = inverse;
     return true;
 }
 
@@ -76,20 +60,9 @@ TXShaderRender::~TXShaderRender() = default;
 KWPtr<VxImageSource> TXShaderRender::clone() const
 {
     auto* copy = new TXShaderRender(textObject, params);
-    copy->colorGlyph = colorGlyph;
-    copy->strokeOutline = strokeOutline;
-    copy->strokeWidth = strokeWidth;
-    copy->applyDropShadowScale = applyDropShadowScale;
-    copy->applyGlowScale = applyGlowScale;
-    copy->disableBestMode = disableBestMode;
-    copy->color = color;
-    copy->colorize = colorize;
-    copy->dropShadow = dropShadow;
-    copy->colorBaked = colorBaked;
-    copy->blurred = blurred;
+    copySettingsTo(*copy);
     copy->drawTriangles = drawTriangles;
     copy->curveNeighbourAA = curveNeighbourAA;
-    copy->setImageSpace(const_cast<TXShaderRender*>(this)->imageSpace());
     return KWPtr<VxImageSource>(copy);
 }
 

@@ -75,19 +75,24 @@ TXTextObjectRender::~TXTextObjectRender() = default;
 KWPtr<VxImageSource> TXTextObjectRender::clone() const
 {
     auto* copy = new TXTextObjectRender(textObject, params);
-    copy->colorGlyph = colorGlyph;
-    copy->strokeOutline = strokeOutline;
-    copy->strokeWidth = strokeWidth;
-    copy->applyDropShadowScale = applyDropShadowScale;
-    copy->applyGlowScale = applyGlowScale;
-    copy->disableBestMode = disableBestMode;
-    copy->color = color;
-    copy->colorize = colorize;
-    copy->dropShadow = dropShadow;
-    copy->colorBaked = colorBaked;
-    copy->blurred = blurred;
-    copy->setImageSpace(const_cast<TXTextObjectRender*>(this)->imageSpace());
+    copySettingsTo(*copy);
     return KWPtr<VxImageSource>(copy);
+}
+
+void TXTextObjectRender::copySettingsTo(TXTextObjectRender& copy) const
+{
+    copy.colorGlyph = colorGlyph;
+    copy.strokeOutline = strokeOutline;
+    copy.strokeWidth = strokeWidth;
+    copy.applyDropShadowScale = applyDropShadowScale;
+    copy.applyGlowScale = applyGlowScale;
+    copy.disableBestMode = disableBestMode;
+    copy.color = color;
+    copy.colorize = colorize;
+    copy.dropShadow = dropShadow;
+    copy.colorBaked = colorBaked;
+    copy.blurred = blurred;
+    copy.setImageSpace(const_cast<TXTextObjectRender*>(this)->imageSpace());
 }
 
 TXMipmapCache& TXTextObjectRender::getMipmapCache()

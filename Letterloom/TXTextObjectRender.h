@@ -95,6 +95,10 @@ public:
     /// How many chains the mipmap path built in this process (for tests).
     static unsigned mipmapBuilds();
 
+protected:
+    /// Gives a clone this render's settings and image space.
+    void copySettingsTo(TXTextObjectRender& copy) const;
+
 private:
     static std::mutex _mipmapDataMutex;
 };
