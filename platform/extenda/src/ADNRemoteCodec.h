@@ -14,6 +14,7 @@
 // written out by hand.
 
 #include <extenda/ADNRemoteChannel.h>
+#include <extenda/ExtendaExport.h>
 #include <extenda/FxAPI.h>
 
 #include <cmath>
@@ -242,7 +243,8 @@ typename Method<decltype(M)>::Result remoteCall(const Caller& caller, const char
 /// "api" (a protocol method), "has" (whether a protocol is registered) and
 /// "conforms" (what the registered object answers). `registry` is the API
 /// manager of the instance whose session the request names.
-bool answerHostRequest(const ADNAPIAccessing* registry, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+EXTENDA_EXPORT bool answerHostRequest(const ADNAPIAccessing* registry, ADNRemoteMessage& request,
+                                     ADNRemoteMessage& reply);
 
 } // namespace adnremote
 
