@@ -4,7 +4,10 @@
 // only when it is exactly what it says: a damaged one is refused whole.
 
 #include "ADNFxHostProtocol.h"
+#include "ADNRemoteCodec.h"
 #include "KOLTileableXPCPlugIn.h"
+
+#include <extenda/ExtendaAPIRegistry.h>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,95 @@ TEST(FxHostProtocol, AFrameSetUpAnswerNeverGivesTheHardware)
             EXPECT_EQ(software, c.wantSoftware);
         }
     }
+}
+
+/// A host's light object: one spot light; says what it was asked.
+class OneLight : public FxLightingAPI_v2 {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool lightInfoAtFxTime(FxLightInfo* info, std::uint32_t index, FxTime time, FxError* error) override
+    {
+        ++asked;
+        gotRecord = info != nullptr;
+        gotTime = time.frame;
+        if (index >= 1) {
+            error->code = 5;
+            error->description = "Light index 1 is invalid in lightInfoForLightAtTime";
+            return false;
+        }
+        if (info) {
+            gotTimeKind = info->timeKind;
+            if (info->timeKind != 1)
+                info->timeKind = 2;
+            info->time = time;
+            info->kind = FxLightInfo::kSpot;
+            info->intensity = 0.5f;
+        }
+        return true;
+    }
+    int asked = 0;
+    bool gotRecord = false;
+    double gotTime = 0;
+    std::uint64_t gotTimeKind = 99;
+};
+
+ADNRemoteMessage lightRequest(bool hasRecord, std::uint32_t index, std::uint64_t timeKind, double time)
+{
+    ADNRemoteMessage m;
+    m.putString("api");
+    m.putString("FxLightingAPI_v2");
+    m.putString("lightInfoAtFxTime");
+    m.put(hasRecord);
+    m.put(index);
+    if (hasRecord)
+        m.put(timeKind);
+    m.put(time);
+    return m;
+}
+
+TEST(FxHostProtocol, TheHostAnswersALightQueryOfValuesIntoARecordOfItsOwn)
+{
+    OneLight light;
+    ExtendaAPIRegistry registry;
+    registry.registerAPI<FxLightingAPI_v2>(&light);
+    {
+        ADNRemoteMessage request = lightRequest(true, 0, 0, 4.25), reply;
+        ASSERT_TRUE(adnremote::answerHostRequest(&registry, request, reply));
+        EXPECT_TRUE(light.gotRecord);
+        EXPECT_EQ(light.gotTimeKind, 0u);
+        EXPECT_EQ(light.gotTime, 4.25);
+        adnfxhost::LightInfoReply answer;
+        ASSERT_TRUE(answer.read(reply, true));
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.info.timeKind, 2u) << "time kind 0 becomes 2";
+        EXPECT_EQ(answer.info.kind, FxLightInfo::kSpot);
+        EXPECT_EQ(answer.info.intensity, 0.5f);
+    }
+    {
+        ADNRemoteMessage request = lightRequest(false, 0, 0, 1.0), reply;
+        ASSERT_TRUE(adnremote::answerHostRequest(&registry, request, reply));
+        EXPECT_FALSE(light.gotRecord) << "no record given, none handed to the host's object";
+        adnfxhost::LightInfoReply answer;
+        EXPECT_TRUE(answer.read(reply, false));
+    }
+    {
+        ADNRemoteMessage request = lightRequest(true, 1, 1, 1.0), reply;
+        ASSERT_TRUE(adnremote::answerHostRequest(&registry, request, reply));
+        adnfxhost::LightInfoReply answer;
+        ASSERT_TRUE(answer.read(reply, true));
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.code, 5);
+        EXPECT_EQ(answer.description, "Light index 1 is invalid in lightInfoForLightAtTime");
+    }
+    // A time that is not a number, or a byte past the request's end, is not
+    // answered: the host's object is not asked.
+    const int asked = light.asked;
+    ADNRemoteMessage notANumber = lightRequest(true, 0, 2, std::nan("")), longer = lightRequest(true, 0, 2, 1.0),
+                     reply;
+    longer.put(std::uint8_t(0));
+    EXPECT_FALSE(adnremote::answerHostRequest(&registry, notANumber, reply));
+    EXPECT_FALSE(adnremote::answerHostRequest(&registry, longer, reply));
+    EXPECT_EQ(light.asked, asked);
 }
 
 } // namespace
