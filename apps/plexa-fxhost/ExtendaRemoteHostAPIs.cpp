@@ -556,18 +556,128 @@ FxMatrix44 ExtendaRemoteHostAPIs::destinationInversePixelTransform()
 {
     ADN_FORWARD(FxPixelTransformsAPI, destinationInversePixelTransform);
 }
-FxMatrix44 ExtendaRemoteHostAPIs::colorMatrixFromDesiredRGBToYCbCrAtTime(FxTime time)
+// The host sends its answers before any call that could reach the plug-in
+// once it has them; until then the plug-in gets the identity and the
+// standard primaries, as from a host without the protocol's methods.
+FxMatrix44 ExtendaRemoteHostAPIs::colorMatrixFromDesiredRGBToYCbCrAtTime(FxTime)
 {
-    ADN_FORWARD(FxColorGamutAPI, colorMatrixFromDesiredRGBToYCbCrAtTime, time);
+    return _gamut ? _gamut->rgbToYCbCr : FxMatrix44{};
 }
-FxMatrix44 ExtendaRemoteHostAPIs::colorMatrixFromYCbCrToDesiredRGBAtTime(FxTime time)
+FxMatrix44 ExtendaRemoteHostAPIs::colorMatrixFromYCbCrToDesiredRGBAtTime(FxTime)
 {
-    ADN_FORWARD(FxColorGamutAPI, colorMatrixFromYCbCrToDesiredRGBAtTime, time);
+    return _gamut ? _gamut->yCbCrToRGB : FxMatrix44{};
 }
-std::uint32_t ExtendaRemoteHostAPIs::colorPrimaries() { ADN_FORWARD(FxColorGamutAPI, colorPrimaries); }
+std::uint32_t ExtendaRemoteHostAPIs::colorPrimaries() { return _gamut ? _gamut->primaries : 0u; }
 std::uint32_t ExtendaRemoteHostAPIs::numberOfLightsAtTime(double time)
 {
     ADN_FORWARD(FxLightingAPI, numberOfLightsAtTime, time);
+}
+std::uint32_t ExtendaRemoteHostAPIs::numberOfLightsAtFxTime(FxTime time)
+{
+    ADN_FORWARD(FxLightingAPI_v2, numberOfLightsAtFxTime, time);
+}
+
+bool ExtendaRemoteHostAPIs::askLightInfo(const char* protocol, const char* method, FxLightInfo* info,
+                                         std::uint32_t index, FxTime time, FxError* error)
+{
+    // The description stays valid until this thread's next light query.
+    thread_local std::string description;
+    ADNRemoteMessage request = startMethod(protocol, method);
+    request.put(info != nullptr);
+    request.put(index);
+    if (info)
+        request.put(info->timeKind);
+    request.put(time.frame);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    adnfxhost::LightInfoReply answer;
+    if (!reply || !answer.read(*reply, info != nullptr)) {
+        // No answer, or one that is not sound: the record is left as it is.
+        description = "the host did not answer lightInfoForLightAtTime";
+        if (error) {
+            error->code = kExtendaError_InvalidParameter;
+            error->description = description.c_str();
+        }
+        return false;
+    }
+    if (!answer.ok) {
+        description = std::move(answer.description);
+        if (error) {
+            error->code = answer.code;
+            error->description = description.c_str();
+        }
+        return false;
+    }
+    if (info) {
+        // The plug-in's own time stays in its record (a frame number,
+        // which is also what the host stores for either time kind).
+        const FxTime own = time;
+        *info = answer.info;
+        info->time = own;
+    }
+    if (error) {
+        error->code = 0;
+        error->description = nullptr;
+    }
+    return true;
+}
+
+bool ExtendaRemoteHostAPIs::lightInfo(FxLightInfo* info, std::uint32_t index, double time, FxError* error)
+{
+    FxTime t;
+    t.frame = time;
+    return askLightInfo(FxLightingAPI::kProtocolName, "lightInfo", info, index, t, error);
+}
+bool ExtendaRemoteHostAPIs::lightInfoAtFxTime(FxLightInfo* info, std::uint32_t index, FxTime time, FxError* error)
+{
+    return askLightInfo(FxLightingAPI_v2::kProtocolName, "lightInfoAtFxTime", info, index, time, error);
+}
+
+void ExtendaRemoteHostAPIs::frameDuration(FxTime* duration) { ADN_FORWARD(FxTimingAPI_v3, frameDuration, duration); }
+void ExtendaRemoteHostAPIs::sampleDuration(FxTime* duration) { ADN_FORWARD(FxTimingAPI_v3, sampleDuration, duration); }
+void ExtendaRemoteHostAPIs::startFxTimeForEffect(FxTime* time) { ADN_FORWARD(FxTimingAPI_v3, startFxTimeForEffect, time); }
+void ExtendaRemoteHostAPIs::durationFxTimeForEffect(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeForEffect, time);
+}
+void ExtendaRemoteHostAPIs::startFxTimeOfInputToFilter(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfInputToFilter, time);
+}
+void ExtendaRemoteHostAPIs::durationFxTimeOfInputToFilter(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfInputToFilter, time);
+}
+void ExtendaRemoteHostAPIs::startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfImageParm, time, parmId);
+}
+void ExtendaRemoteHostAPIs::durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfImageParm, time, parmId);
+}
+void ExtendaRemoteHostAPIs::inPointFxTimeOfTimelineForEffect(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, inPointFxTimeOfTimelineForEffect, time);
+}
+void ExtendaRemoteHostAPIs::outPointFxTimeOfTimelineForEffect(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, outPointFxTimeOfTimelineForEffect, time);
+}
+void ExtendaRemoteHostAPIs::timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromInputTime, timelineTime, inputTime);
+}
+void ExtendaRemoteHostAPIs::inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, inputFxTimeFromTimelineTime, inputTime, timelineTime);
+}
+void ExtendaRemoteHostAPIs::timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId)
+{
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromImageTime, timelineTime, imageTime, parmId);
+}
+void ExtendaRemoteHostAPIs::imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, imageFxTimeFromTimelineTime, imageTime, parmId, timelineTime);
 }
 double ExtendaRemoteHostAPIs::startTimeForEffect() { ADN_FORWARD(FxTimingAPI, startTimeForEffect); }
 double ExtendaRemoteHostAPIs::durationForEffect() { ADN_FORWARD(FxTimingAPI, durationForEffect); }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 class ExtendaRemoteHostAPIs final : public ADNAPIAccessing,
                                     public adnremote::Caller,
@@ -79,6 +80,10 @@ public:
     const std::map<std::uint32_t, adnfxhost::ValueKind>& declared() const { return _declared; }
     /// The state the getters answer from (null: none; not owned).
     void setRenderState(const adnfxhost::ParameterState* state) { _state = state; }
+    /// The colour-gamut answers the host sent for this session (no call
+    /// of the plug-in's goes to the host for them).
+    void setColorGamut(const adnfxhost::ColorGamut& gamut) { _gamut = gamut; }
+    const std::optional<adnfxhost::ColorGamut>& colorGamut() const { return _gamut; }
     ExtendaRemoteHostAPIs(const ExtendaRemoteHostAPIs&) = delete;
     ExtendaRemoteHostAPIs& operator=(const ExtendaRemoteHostAPIs&) = delete;
     ~ExtendaRemoteHostAPIs() = default;
@@ -207,12 +212,33 @@ public:
     FxMatrix44 inversePixelTransform() override;
     FxMatrix44 destinationPixelTransform() override;
     FxMatrix44 destinationInversePixelTransform() override;
-    // FxColorGamutAPI: the host's answers for the render under way.
+    // FxColorGamutAPI: from what the host sent this session.
     FxMatrix44 colorMatrixFromDesiredRGBToYCbCrAtTime(FxTime time) override;
     FxMatrix44 colorMatrixFromYCbCrToDesiredRGBAtTime(FxTime time) override;
     std::uint32_t colorPrimaries() override;
-    // FxLightingAPI: the host's answers for the render under way.
+    // FxLightingAPI, FxLightingAPI_v2: the host's answers for the render
+    // under way. The record's time is read and written here, in the
+    // plug-in's process; the host gets and answers values only.
     std::uint32_t numberOfLightsAtTime(double time) override;
+    bool lightInfo(FxLightInfo* info, std::uint32_t index, double time, FxError* error) override;
+    std::uint32_t numberOfLightsAtFxTime(FxTime time) override;
+    bool lightInfoAtFxTime(FxLightInfo* info, std::uint32_t index, FxTime time, FxError* error) override;
+    // FxTimingAPI_v3: the host's answers, written into the plug-in's own
+    // FxTime here.
+    void frameDuration(FxTime* duration) override;
+    void sampleDuration(FxTime* duration) override;
+    void startFxTimeForEffect(FxTime* time) override;
+    void durationFxTimeForEffect(FxTime* time) override;
+    void startFxTimeOfInputToFilter(FxTime* time) override;
+    void durationFxTimeOfInputToFilter(FxTime* time) override;
+    void startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
+    void durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
+    void inPointFxTimeOfTimelineForEffect(FxTime* time) override;
+    void outPointFxTimeOfTimelineForEffect(FxTime* time) override;
+    void timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime) override;
+    void inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime) override;
+    void timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId) override;
+    void imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) override;
     // FxTimingAPI: the host's answers for the render under way.
     double startTimeForEffect() override;
     double durationForEffect() override;
@@ -248,6 +274,8 @@ private:
     ADNRemoteMessage startMethod(const char* protocol, const char* method) const;
     bool declare(std::uint32_t parmId, adnfxhost::ValueKind kind, bool declared);
     const adnfxhost::ParameterValue* stateValue(std::uint32_t parmId, FxTime time, adnfxhost::ValueKind kind) const;
+    bool askLightInfo(const char* protocol, const char* method, FxLightInfo* info, std::uint32_t index, FxTime time,
+                      FxError* error);
 
     ADNRemoteChannel& _channel;
     const ADNRemoteChannel::Handler& _server;
@@ -255,4 +283,5 @@ private:
     const adnfxhost::HostCapabilities* _capabilities;
     std::map<std::uint32_t, adnfxhost::ValueKind> _declared;
     const adnfxhost::ParameterState* _state = nullptr;
+    std::optional<adnfxhost::ColorGamut> _gamut;
 };

@@ -41,6 +41,13 @@ public:
     }
 };
 
+/// A render request's description of the render (its time a frame number).
+bool readRenderInfo(ADNRemoteMessage& request, FxRenderInfo& info)
+{
+    return request.get(info.time.frame) && request.get(info.qualityLevel) && request.get(info.field) &&
+           request.get(info.scaleX) && request.get(info.scaleY) && request.get(info.depth);
+}
+
 } // namespace
 
 FxHostServer::FxHostServer(ADNRemoteChannel& channel, const FxBundleClassTable* table, std::string failure)
@@ -140,9 +147,8 @@ bool FxHostServer::render(Session& session, ADNRemoteMessage& request, ADNRemote
     adnfxhost::TileInfo output, input;
     bool hasInput = false;
     adnfxhost::ParameterState state;
-    if (!request.get(info.time.frame) || !request.get(info.qualityLevel) || !request.get(info.field) ||
-        !request.get(info.scaleX) || !request.get(info.scaleY) || !request.get(info.depth) || !output.read(request) ||
-        !request.get(hasInput) || (hasInput && !input.read(request)) || !state.read(request) || !request.atEnd())
+    if (!readRenderInfo(request, info) || !output.read(request) || !request.get(hasInput) ||
+        (hasInput && !input.read(request)) || !state.read(request) || !request.atEnd())
         return false;
     // The tiles must be what their descriptions say before they are mapped.
     const std::int64_t outputSize = output.byteSize();
@@ -288,14 +294,43 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
         reply.put(true);
     } else if (op == "render") {
         return render(session, request, reply);
+    } else if (op == "frameSetup") {
+        FxRenderInfo info;
+        adnfxhost::TileInfo input;
+        bool hasInput = false;
+        if (!readRenderInfo(request, info) || !request.get(hasInput) || (hasInput && !input.read(request)) ||
+            !request.atEnd())
+            return false;
+        bool hardware = false, software = true, ok = false;
+        if (session.entry->protocols & kFxProtocol_Filter)
+            ok = static_cast<FxFilter*>(session.object)->frameSetup(info, input.info, &hardware, &software);
+        else if (session.entry->protocols & kFxProtocol_Generator)
+            ok = static_cast<FxGenerator*>(session.object)->frameSetup(info, &hardware, &software);
+        // Only bitmaps reach this process: the plug-in gets no hardware.
+        reply.put(ok);
+        reply.put(false);
+        reply.put(software);
+    } else if (op == "frameCleanup") {
+        if (!request.atEnd())
+            return false;
+        bool ok = false;
+        if (session.entry->protocols & kFxProtocol_Filter)
+            ok = static_cast<FxFilter*>(session.object)->frameCleanup();
+        else if (session.entry->protocols & kFxProtocol_Generator)
+            ok = static_cast<FxGenerator*>(session.object)->frameCleanup();
+        reply.put(ok);
+    } else if (op == "colorGamut") {
+        adnfxhost::ColorGamut gamut;
+        if (!gamut.read(request) || !request.atEnd())
+            return false;
+        session.apis->setColorGamut(gamut);
+        reply.put(true);
     } else if (op == "outputSize") {
         FxRenderInfo info;
         adnfxhost::TileInfo input;
         bool hasInput = false;
-        if (!request.get(info.time.frame) || !request.get(info.qualityLevel) || !request.get(info.field) ||
-            !request.get(info.scaleX) || !request.get(info.scaleY) || !request.get(info.depth) ||
-            !request.get(hasInput) || (hasInput && !input.read(request)) || !request.atEnd() ||
-            !(session.entry->protocols & kFxProtocol_Filter))
+        if (!readRenderInfo(request, info) || !request.get(hasInput) || (hasInput && !input.read(request)) ||
+            !request.atEnd() || !(session.entry->protocols & kFxProtocol_Filter))
             return false;
         // The plug-in sees the input's shape, not its pixels.
         TileBitmap shape(input, nullptr);

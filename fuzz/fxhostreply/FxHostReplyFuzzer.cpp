@@ -2,13 +2,18 @@
 // packet on the socket, answering the host's first call. The channel must
 // either take it as a record or break as malformed, never read outside it;
 // a reply taken goes through every reader of the host's adaptor (render,
-// declared parameters, properties).
+// frame set-up, output size, declared parameters, properties). A request
+// (what the process asks of the host while a call of the host's is under
+// way) is answered by the host's table, over host objects that answer the
+// lighting and timing questions with their defaults.
 
 #include "FuzzCheck.h"
 
+#include "ADNRemoteCodec.h"
 #include "KOLTileableXPCPlugIn.h"
 
 #include <extenda/ADNRemoteChannel.h>
+#include <extenda/ExtendaAPIRegistry.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +31,13 @@ public:
     int count = 0;
 };
 
+/// Host objects that answer every light and FxTime question (no lights, no
+/// times written).
+class Answers : public FxLightingAPI, public FxLightingAPI_v2, public FxTimingAPI_v3 {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -34,6 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     std::optional<ADNRecord> parsed = ADNRemoteChannel::parseRecord(bytes, {}, &why);
     plexafuzz::check(parsed || !why.empty(), "a refused record says why");
+    if (parsed && parsed->type == ADNRemoteChannel::kRequest) {
+        static Answers answers;
+        static ExtendaAPIRegistry* registry = [] {
+            auto* r = new ExtendaAPIRegistry;
+            r->registerAPI<FxLightingAPI>(&answers);
+            r->registerAPI<FxLightingAPI_v2>(&answers);
+            r->registerAPI<FxTimingAPI_v3>(&answers);
+            return r;
+        }();
+        ADNRemoteMessage asked = parsed->message, answered;
+        adnremote::answerHostRequest(registry, asked, answered);
+    }
 
     // The same bytes through a channel, as the answer to its first call.
     int ends[2];
@@ -60,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "a malformed record breaks the channel");
     if (!reply)
         return 0;
-    ADNRemoteMessage render = *reply, declared = *reply, properties = *reply, outputSize = *reply;
+    ADNRemoteMessage render = *reply, declared = *reply, properties = *reply, outputSize = *reply,
+                     frameSetup = *reply;
+    bool hardware = true, software = false;
+    if (KOLTileableXPCPlugIn::readFrameSetupReply(frameSetup, hardware, software))
+        plexafuzz::check(!hardware, "the hardware is never taken from the process");
     std::uint32_t width = 0, height = 0;
     if (KOLTileableXPCPlugIn::readOutputSize(outputSize, width, height))
         plexafuzz::check(width <= 32768 && height <= 32768, "an output size within the limit");

@@ -2,7 +2,9 @@
 // A record taken is served by a server that has been greeted and holds one
 // session of a small filter (one that never calls the host back): every
 // request is answered, refused or made an error, never read outside its
-// bytes; a render without its shared memory is refused.
+// bytes; a render without its shared memory is refused. A reply is read as
+// the host's answer to a light query (with and without a record): taken
+// only when sound, and then within its bounds.
 
 #include "FuzzCheck.h"
 
@@ -10,6 +12,7 @@
 
 #include <extenda/ADNRemoteChannel.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::optional<ADNRecord> record =
         ADNRemoteChannel::parseRecord(std::string_view(reinterpret_cast<const char*>(data), size), {});
+    if (record && record->type == ADNRemoteChannel::kReply) {
+        for (bool hasRecord : {true, false}) {
+            ADNRemoteMessage message = record->message;
+            adnfxhost::LightInfoReply light;
+            if (light.read(message, hasRecord)) {
+                plexafuzz::check(light.description.size() <= adnfxhost::kMaxDescription, "a short description");
+                if (light.ok && hasRecord)
+                    plexafuzz::check(light.info.kind <= FxLightInfo::kSpot &&
+                                         (light.info.timeKind == 1 || light.info.timeKind == 2) &&
+                                         std::isfinite(light.info.intensity),
+                                     "a sound light");
+            }
+        }
+        return 0;
+    }
     if (!record || record->type != ADNRemoteChannel::kRequest)
         return 0;
     int ends[2];

@@ -5,8 +5,11 @@
 // socket before answering. And a filter that copies its input (the
 // round trip's benchmark), one that says what its process was given, a
 // checkerboard generator, a filter that asks for frames of another
-// picture to be scheduled, and one that reports what the host tells it of
-// the render under way.
+// picture to be scheduled, one that reports what the host tells it of
+// the render under way, and one that asks the host about its lights, times
+// and colour gamut and answers what it was told.
+
+#include "RenderQuestions.h"
 
 #include <extenda/FxBundle.h>
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <string>
 #include <sys/socket.h>
 #include <vector>
@@ -204,22 +208,33 @@ public:
 
 /// The generator bundle's board in its own process: squares of 8 pixels
 /// (at scale 1), orange and blue, in 32-bit float bitmaps. It asks for the
-/// hardware, but a texture never reaches it: it fails on one.
+/// hardware, but a texture never reaches it: it fails on one. Its frames
+/// must come in order: each render fails unless its frame was set up once
+/// before it and the frame before was cleaned up.
 class TestServiceTextureChecker : public FxGenerator {
 public:
     using FxGenerator::FxGenerator;
-    std::uint64_t capabilities() const override { return kFxCapability_FrameSetup; }
+    std::uint64_t capabilities() const override { return kFxCapability_FrameSetup | kFxCapability_FrameCleanup; }
     bool frameSetup(const FxRenderInfo&, bool* hardware, bool* software) override
     {
+        ++_setUps;
         *hardware = true;
         *software = true;
+        return true;
+    }
+    bool frameCleanup() override
+    {
+        ++_cleanUps;
         return true;
     }
     bool renderOutput(FxImage* output, const FxRenderInfo&) override
     {
         static constexpr float kColorA[4] = {1.0f, 0.5f, 0.0f, 1.0f};
         static constexpr float kColorB[4] = {0.0f, 0.25f, 1.0f, 1.0f};
-        if (!output || output->kind() != FxImage::kBitmap || output->info().depth != FxImageInfo::kDepth32Float)
+        const bool inOrder = _setUps == _renders + 1 && _cleanUps == _renders;
+        ++_renders;
+        if (!inOrder || !output || output->kind() != FxImage::kBitmap ||
+            output->info().depth != FxImageInfo::kDepth32Float)
             return false;
         auto* out = static_cast<FxBitmap*>(output);
         for (std::int32_t y = 0; y < out->info().height; ++y) {
@@ -233,6 +248,9 @@ public:
         }
         return true;
     }
+
+private:
+    int _setUps = 0, _cleanUps = 0, _renders = 0;
 };
 
 /// Copies its input to its output: the round trip's own cost.
@@ -278,6 +296,30 @@ public:
     }
 };
 
+/// Asks the host, while it renders, about its lights, its times and the
+/// colour gamut (the questions of RenderQuestions.h), and answers what it
+/// was told as its dynamic properties; pressing a button asks for a light
+/// outside a render. Copies its input.
+class TestServiceRenderQuestions : public TestServicePassThrough {
+public:
+    using TestServicePassThrough::TestServicePassThrough;
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        renderquestions::askDuringRender(apiManager(), info.time, _answers);
+        return TestServicePassThrough::renderOutput(output, input, info);
+    }
+    void pushButton(std::uint32_t) override { renderquestions::askOutsideRender(apiManager(), _answers); }
+    bool dynamicProperties(FxPropertySink& sink, FxTime, FxError*) const override
+    {
+        for (const auto& [name, value] : _answers)
+            sink.setNumber(name.c_str(), value);
+        return true;
+    }
+
+private:
+    renderquestions::Answers _answers;
+};
+
 /// Writes what its process learns of the render under way from the host
 /// into every output pixel (floats, alpha first): alpha 1; red the pixel
 /// transform's x translation / 100; green the timeline's rate numerator /
@@ -317,6 +359,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceSchedule, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceRenderProbe, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceTextureChecker, kFxProtocol_Generator),
+    EXTENDA_PLUGIN_CLASS(TestServiceRenderQuestions, kFxProtocol_Filter),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

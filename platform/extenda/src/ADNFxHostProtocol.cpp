@@ -1,6 +1,7 @@
 #include "ADNFxHostProtocol.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -87,6 +88,129 @@ bool ParameterState::read(ADNRemoteMessage& message)
                 return false;
         values[id] = value;
     }
+    return true;
+}
+
+namespace {
+
+void putMatrix(ADNRemoteMessage& message, const FxMatrix44& m)
+{
+    for (const auto& row : m.m)
+        for (double v : row)
+            message.put(v);
+}
+
+/// A colour matrix: finite, its fourth row and column the identity's.
+bool getColorMatrix(ADNRemoteMessage& message, FxMatrix44& m)
+{
+    for (auto& row : m.m)
+        for (double& v : row)
+            if (!message.get(v) || !std::isfinite(v))
+                return false;
+    for (int i = 0; i < 3; ++i)
+        if (m.m[3][i] != 0.0 || m.m[i][3] != 0.0)
+            return false;
+    return m.m[3][3] == 1.0;
+}
+
+template <class T, std::size_t N>
+bool getFinite(ADNRemoteMessage& message, T (&values)[N])
+{
+    for (T& v : values)
+        if (!message.get(v) || !std::isfinite(v))
+            return false;
+    return true;
+}
+
+bool getPoint(ADNRemoteMessage& message, FxPoint3D& p)
+{
+    double v[3];
+    if (!getFinite(message, v))
+        return false;
+    p = {v[0], v[1], v[2]};
+    return true;
+}
+
+} // namespace
+
+void ColorGamut::write(ADNRemoteMessage& message) const
+{
+    putMatrix(message, rgbToYCbCr);
+    putMatrix(message, yCbCrToRGB);
+    message.put(primaries);
+}
+
+bool ColorGamut::read(ADNRemoteMessage& message)
+{
+    ColorGamut read;
+    if (!getColorMatrix(message, read.rgbToYCbCr) || !getColorMatrix(message, read.yCbCrToRGB) ||
+        !message.get(read.primaries) || read.primaries > 1)
+        return false;
+    *this = read;
+    return true;
+}
+
+bool ColorGamut::operator==(const ColorGamut& other) const
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (rgbToYCbCr.m[r][c] != other.rgbToYCbCr.m[r][c] || yCbCrToRGB.m[r][c] != other.yCbCrToRGB.m[r][c])
+                return false;
+    return primaries == other.primaries;
+}
+
+void LightInfoReply::write(ADNRemoteMessage& message, bool hasRecord) const
+{
+    message.put(ok);
+    message.put(code);
+    message.putString(description.substr(0, kMaxDescription));
+    if (!ok || !hasRecord)
+        return;
+    message.put(info.timeKind);
+    message.put(info.kind);
+    for (float v : info.color)
+        message.put(v);
+    message.put(info.intensity);
+    for (float v : info.attenuation)
+        message.put(v);
+    message.put(info.castsShadows);
+    message.put(info.spotAngle);
+    message.put(info.spotPenumbra);
+    for (const FxPoint3D& p : {info.position, info.direction}) {
+        message.put(p.x);
+        message.put(p.y);
+        message.put(p.z);
+    }
+}
+
+bool LightInfoReply::read(ADNRemoteMessage& message, bool hasRecord)
+{
+    LightInfoReply read;
+    if (!message.get(read.ok) || !message.get(read.code) || !message.getString(read.description) ||
+        read.description.size() > kMaxDescription)
+        return false;
+    if (!read.ok) {
+        // The errors a light query gives.
+        if (read.code != kExtendaError_Unsupported && read.code != kExtendaError_InvalidParameter &&
+            read.code != kExtendaError_NotInPlugInWindow)
+            return false;
+    } else if (read.code != 0 || !read.description.empty()) {
+        return false;
+    } else if (hasRecord) {
+        FxLightInfo& i = read.info;
+        float intensity[1], spot[2];
+        if (!message.get(i.timeKind) || (i.timeKind != 1 && i.timeKind != 2) || !message.get(i.kind) ||
+            i.kind > FxLightInfo::kSpot || !getFinite(message, i.color) || !getFinite(message, intensity) ||
+            !getFinite(message, i.attenuation) || !message.get(i.castsShadows) || !getFinite(message, spot) ||
+            !getPoint(message, i.position) || !getPoint(message, i.direction))
+            return false;
+        i.intensity = intensity[0];
+        i.spotAngle = spot[0];
+        i.spotPenumbra = spot[1];
+    }
+    if (!message.atEnd())
+        return false;
+    *this = std::move(read);
     return true;
 }
 

@@ -49,6 +49,38 @@ struct EXTENDA_EXPORT ParameterState {
     static int count(ValueKind kind);
 };
 
+/// The working colour space's matrices and primaries the host sends each
+/// session (when it is made, restarted, and when they change): the
+/// plug-in process answers the colour-gamut calls from them.
+struct EXTENDA_EXPORT ColorGamut {
+    FxMatrix44 rgbToYCbCr;
+    FxMatrix44 yCbCrToRGB;
+    std::uint32_t primaries = 0;
+    void write(ADNRemoteMessage& message) const;
+    /// False unless every value is finite, each matrix's fourth row and
+    /// column are those of the identity and the primaries are 0 or 1.
+    bool read(ADNRemoteMessage& message);
+    bool operator==(const ColorGamut& other) const;
+};
+
+/// The host's answer to a plug-in's question about one light: success,
+/// the error, and, when the plug-in gave a record, what goes into it (the
+/// record's time stays the plug-in's own).
+struct EXTENDA_EXPORT LightInfoReply {
+    bool ok = false;
+    std::int32_t code = 0;
+    std::string description;
+    FxLightInfo info;
+    void write(ADNRemoteMessage& message, bool hasRecord) const;
+    /// False unless the reply is exactly that: a failure with a known code
+    /// and a short description, or a success with no error and, for a
+    /// record, a time kind of 1 or 2, a light kind of 0 to 3 and finite
+    /// values.
+    bool read(ADNRemoteMessage& message, bool hasRecord);
+};
+/// The longest error description a reply may carry.
+inline constexpr std::size_t kMaxDescription = 1024;
+
 /// A bitmap in shared memory: its description travels in the record, its
 /// pixels in the memory file that comes with it.
 struct EXTENDA_EXPORT TileInfo {

@@ -14,8 +14,10 @@
 // written out by hand.
 
 #include <extenda/ADNRemoteChannel.h>
+#include <extenda/ExtendaExport.h>
 #include <extenda/FxAPI.h>
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -75,7 +77,39 @@ struct Arg<const char*> {
 
 template <class T>
 inline constexpr bool kPlainPointee = !std::is_const_v<T> && !std::is_void_v<T> && !std::is_same_v<T, char> &&
-                                      std::is_trivially_copyable_v<T>;
+                                      !std::is_same_v<T, FxTime> && std::is_trivially_copyable_v<T>;
+
+/// A time the host writes for the plug-in: only a frame number travels,
+/// never the bits of a pointer. The host's answer is taken only when it is
+/// a finite number; the plug-in's own value is left otherwise.
+template <>
+struct Arg<FxTime*> {
+    static void send(ADNRemoteMessage& m, FxTime* p)
+    {
+        m.put(p != nullptr);
+        if (p)
+            m.put(p->frame);
+    }
+    static bool receive(ADNRemoteMessage& m, FxTime* p)
+    {
+        double frame = 0;
+        if (!p)
+            return true;
+        if (!m.get(frame) || !std::isfinite(frame))
+            return false;
+        p->frame = frame;
+        return true;
+    }
+    bool present = false;
+    FxTime value{};
+    bool decode(ADNRemoteMessage& m) { return m.get(present) && (!present || m.get(value.frame)); }
+    FxTime* arg() { return present ? &value : nullptr; }
+    void answer(ADNRemoteMessage& m) const
+    {
+        if (present)
+            m.put(value.frame);
+    }
+};
 
 template <class T>
 void putValue(ADNRemoteMessage& m, const T& value)
@@ -209,7 +243,8 @@ typename Method<decltype(M)>::Result remoteCall(const Caller& caller, const char
 /// "api" (a protocol method), "has" (whether a protocol is registered) and
 /// "conforms" (what the registered object answers). `registry` is the API
 /// manager of the instance whose session the request names.
-bool answerHostRequest(const ADNAPIAccessing* registry, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+EXTENDA_EXPORT bool answerHostRequest(const ADNAPIAccessing* registry, ADNRemoteMessage& request,
+                                     ADNRemoteMessage& reply);
 
 } // namespace adnremote
 

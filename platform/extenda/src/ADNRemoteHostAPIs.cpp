@@ -2,11 +2,13 @@
 // request names the instance's session, a protocol and a method; the
 // instance's registered object for that protocol answers it.
 
+#include "ADNFxHostProtocol.h"
 #include "ADNRemoteCodec.h"
 
 #include <extenda/ExtendaAPIRegistry.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +155,35 @@ bool pathForHostResource(void* object, ADNRemoteMessage& in, ADNRemoteMessage& o
     return true;
 }
 
+/// A light's information: the plug-in process sends whether it gave a
+/// record, the index, and for a record its time kind and the time as a
+/// frame number; the host fills a record of its own and answers its values.
+template <class Protocol>
+bool lightInfo(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    bool hasRecord = false;
+    std::uint32_t index = 0;
+    FxLightInfo info;
+    if (!in.get(hasRecord) || !in.get(index) || (hasRecord && !in.get(info.timeKind)) || !in.get(info.time.frame) ||
+        !std::isfinite(info.time.frame) || !in.atEnd())
+        return false;
+    FxError error{};
+    adnfxhost::LightInfoReply reply;
+    if constexpr (std::is_same_v<Protocol, FxLightingAPI>)
+        reply.ok = static_cast<FxLightingAPI*>(object)->lightInfo(hasRecord ? &info : nullptr, index,
+                                                                  info.time.frame, &error);
+    else
+        reply.ok = static_cast<FxLightingAPI_v2*>(object)->lightInfoAtFxTime(hasRecord ? &info : nullptr, index,
+                                                                             info.time, &error);
+    if (!reply.ok) {
+        reply.code = error.code ? error.code : kExtendaError_InvalidParameter;
+        reply.description = error.description ? error.description : "";
+    }
+    reply.info = info;
+    reply.write(out, hasRecord);
+    return true;
+}
+
 #define ROW(Protocol, method) {std::string(Protocol::kProtocolName) + "." #method, &hostCall<&Protocol::method>}
 #define HAND(Protocol, method, function) {std::string(Protocol::kProtocolName) + "." #method, &function}
 
@@ -246,6 +277,23 @@ const std::map<std::string, HostCall>& table()
         ROW(FxColorGamutAPI, colorMatrixFromYCbCrToDesiredRGBAtTime),
         ROW(FxColorGamutAPI, colorPrimaries),
         ROW(FxLightingAPI, numberOfLightsAtTime),
+        HAND(FxLightingAPI, lightInfo, lightInfo<FxLightingAPI>),
+        ROW(FxLightingAPI_v2, numberOfLightsAtFxTime),
+        HAND(FxLightingAPI_v2, lightInfoAtFxTime, lightInfo<FxLightingAPI_v2>),
+        ROW(FxTimingAPI_v3, frameDuration),
+        ROW(FxTimingAPI_v3, sampleDuration),
+        ROW(FxTimingAPI_v3, startFxTimeForEffect),
+        ROW(FxTimingAPI_v3, durationFxTimeForEffect),
+        ROW(FxTimingAPI_v3, startFxTimeOfInputToFilter),
+        ROW(FxTimingAPI_v3, durationFxTimeOfInputToFilter),
+        ROW(FxTimingAPI_v3, startFxTimeOfImageParm),
+        ROW(FxTimingAPI_v3, durationFxTimeOfImageParm),
+        ROW(FxTimingAPI_v3, inPointFxTimeOfTimelineForEffect),
+        ROW(FxTimingAPI_v3, outPointFxTimeOfTimelineForEffect),
+        ROW(FxTimingAPI_v3, timelineFxTimeFromInputTime),
+        ROW(FxTimingAPI_v3, inputFxTimeFromTimelineTime),
+        ROW(FxTimingAPI_v3, timelineFxTimeFromImageTime),
+        ROW(FxTimingAPI_v3, imageFxTimeFromTimelineTime),
         ROW(FxTimingAPI, startTimeForEffect),
         ROW(FxTimingAPI, durationForEffect),
         ROW(FxTimingAPI, startTimeOfInputToFilter),

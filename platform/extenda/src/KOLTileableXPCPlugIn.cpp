@@ -125,12 +125,46 @@ std::shared_ptr<ADNRemoteChannel> KOLTileableXPCPlugIn::currentChannel() const
     return current;
 }
 
+void KOLTileableXPCPlugIn::sendColorGamut(const std::shared_ptr<ADNRemoteChannel>& channel) const
+{
+    // The instance's own answers (none before its host objects exist).
+    auto* host = fxAPI<FxColorGamutAPI>(apiManager());
+    if (!host)
+        return;
+    adnfxhost::ColorGamut gamut;
+    FxTime zero{};
+    gamut.rgbToYCbCr = host->colorMatrixFromDesiredRGBToYCbCrAtTime(zero);
+    gamut.yCbCrToRGB = host->colorMatrixFromYCbCrToDesiredRGBAtTime(zero);
+    gamut.primaries = host->colorPrimaries();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_gamutChannel.lock() == channel && _gamutSent == gamut)
+            return;
+    }
+    ADNRemoteMessage request = start("colorGamut");
+    gamut.write(request);
+    ADNPlugInService& service = _service;
+    std::optional<ADNRemoteMessage> reply = channel->call(
+        _session, request,
+        [&service](std::uint64_t session, ADNRemoteMessage& in, ADNRemoteMessage& out) {
+            return service.answer(session, in, out);
+        },
+        static_cast<int>(ADNPlugInService::callLimit().count()));
+    bool taken = false;
+    if (reply && !reply->hasError() && reply->get(taken) && taken && reply->atEnd()) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _gamutChannel = channel;
+        _gamutSent = gamut;
+    }
+}
+
 std::optional<ADNRemoteMessage> KOLTileableXPCPlugIn::call(const ADNRemoteMessage& request,
                                                            std::chrono::milliseconds limit) const
 {
     std::shared_ptr<ADNRemoteChannel> channel = currentChannel();
     if (!channel)
         return std::nullopt;
+    sendColorGamut(channel);
     ADNPlugInService& service = _service;
     std::optional<ADNRemoteMessage> reply = channel->call(
         _session, request,
@@ -201,6 +235,18 @@ bool KOLTileableXPCPlugIn::readRenderReply(ADNRemoteMessage& reply)
     return !reply.hasError() && reply.get(done) && reply.atEnd() && reply.descriptorCount() == 0 && done;
 }
 
+bool KOLTileableXPCPlugIn::readFrameSetupReply(ADNRemoteMessage& reply, bool& hardware, bool& software)
+{
+    bool ok = false, gpu = false, cpu = false;
+    if (reply.hasError() || !reply.get(ok) || !reply.get(gpu) || !reply.get(cpu) || !reply.atEnd() ||
+        reply.descriptorCount() != 0 || !ok)
+        return false;
+    // Textures do not cross the process boundary, whatever the answer.
+    hardware = false;
+    software = cpu;
+    return true;
+}
+
 bool KOLTileableXPCPlugIn::readOutputSize(ADNRemoteMessage& reply, std::uint32_t& width, std::uint32_t& height)
 {
     constexpr std::uint32_t kLimit = 32768;
@@ -243,6 +289,43 @@ bool KOLTileableXPCPlugIn::getOutputSize(std::uint32_t* width, std::uint32_t* he
     std::optional<ADNRemoteMessage> reply = call(request);
     return reply && readOutputSize(*reply, *width, *height);
 }
+
+bool KOLTileableXPCPlugIn::setUpFrame(const FxRenderInfo& info, const FxImageInfo* inputInfo, bool* hardware,
+                                      bool* software)
+{
+    if (!hardware || !software)
+        return false;
+    ADNRemoteMessage request = start("frameSetup");
+    putRenderInfo(request, info);
+    request.put(inputInfo != nullptr);
+    if (inputInfo) {
+        adnfxhost::TileInfo shape{*inputInfo, FxRect{}, 0};
+        shape.rowBytes = inputInfo->width * shape.bytesPerPixel();
+        shape.write(request);
+    }
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool gpu = false, cpu = false;
+    if (!reply || !readFrameSetupReply(*reply, gpu, cpu)) {
+        *hardware = *software = false;
+        return false;
+    }
+    *hardware = gpu;
+    *software = cpu;
+    return true;
+}
+
+bool KOLTileableXPCPlugIn::frameSetup(const FxRenderInfo& info, const FxImageInfo& inputInfo, bool* hardware,
+                                      bool* software)
+{
+    return setUpFrame(info, &inputInfo, hardware, software);
+}
+
+bool KOLTileableXPCPlugIn::frameSetup(const FxRenderInfo& info, bool* hardware, bool* software)
+{
+    return setUpFrame(info, nullptr, hardware, software);
+}
+
+bool KOLTileableXPCPlugIn::frameCleanup() { return callBool("frameCleanup"); }
 
 bool KOLTileableXPCPlugIn::addParameters()
 {

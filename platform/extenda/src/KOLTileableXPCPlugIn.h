@@ -50,6 +50,12 @@ public:
     /// a side; a larger answer is refused).
     bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
                        const FxRenderInfo& info) override;
+    /// The plug-in's frame set-up in its process: never the hardware (only
+    /// bitmaps cross).
+    bool frameSetup(const FxRenderInfo& info, const FxImageInfo& inputInfo, bool* hardware, bool* software) override;
+    /// The same for a generator (no input).
+    bool frameSetup(const FxRenderInfo& info, bool* hardware, bool* software);
+    bool frameCleanup() override;
     /// Bitmaps only (the process cannot reach the host's GL context).
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override;
     /// Frame numbers only; an answer over kMaxScheduledFrames counts as
@@ -70,6 +76,9 @@ public:
     /// Reads the answer to "outputSize": true, with the size, only for a
     /// size the plug-in answered that is within the limit.
     static bool readOutputSize(ADNRemoteMessage& reply, std::uint32_t& width, std::uint32_t& height);
+    /// Reads the answer to "frameSetup": true only for exactly a success
+    /// with its two answers; the hardware answer is always false.
+    static bool readFrameSetupReply(ADNRemoteMessage& reply, bool& hardware, bool& software);
     /// Reads the answer to "declared" (parameter IDs and value kinds).
     static bool readDeclared(ADNRemoteMessage& reply, std::map<std::uint32_t, adnfxhost::ValueKind>& declared);
     /// Reads properties (count, then key and number each) into `sink`.
@@ -89,6 +98,10 @@ private:
     std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request, std::chrono::milliseconds limit) const;
     std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request) const;
     bool callBool(const char* op) const;
+    bool setUpFrame(const FxRenderInfo& info, const FxImageInfo* inputInfo, bool* hardware, bool* software);
+    /// Sends the session the instance's colour-gamut answers when the
+    /// process has not had them (a new session, a restart) or they changed.
+    void sendColorGamut(const std::shared_ptr<ADNRemoteChannel>& channel) const;
     adnfxhost::ParameterState stateAt(FxTime time) const;
     std::unique_ptr<Tile> takeTile(std::size_t size);
     void giveBack(std::unique_ptr<Tile> tile);
@@ -99,6 +112,9 @@ private:
     std::uint64_t _session;
     std::uint64_t _capabilities;
     std::map<std::uint32_t, adnfxhost::ValueKind> _declared;
+    /// What the colour-gamut answers last sent went on, and were.
+    mutable std::weak_ptr<ADNRemoteChannel> _gamutChannel;
+    mutable adnfxhost::ColorGamut _gamutSent;
     std::mutex _tilesMutex;
     std::vector<std::unique_ptr<Tile>> _tiles;
 };
@@ -131,6 +147,11 @@ public:
     {
         return _remote->schedule(count, frames, parmId, renderTime);
     }
+    bool frameSetup(const FxRenderInfo& info, bool* hardware, bool* software) override
+    {
+        return _remote->frameSetup(info, hardware, software);
+    }
+    bool frameCleanup() override { return _remote->frameCleanup(); }
     bool renderOutput(FxImage* output, const FxRenderInfo& info) override
     {
         return _remote->renderOutput(output, nullptr, info);

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -123,10 +125,13 @@ protected:
         return generator;
     }
 
-    /// The generator pulled through its image source by an agent of `p`.
-    static NBRef<NBNode> pull(QVFxGenerator* generator, const VxRenderParameters& p)
+    /// The generator pulled through its image source by an agent of `p`, at
+    /// frame `frame`.
+    static NBRef<NBNode> pull(QVFxGenerator* generator, const VxRenderParameters& p, int frame = 0)
     {
-        KWPtr<QVVxFxGenerator> source(new QVVxFxGenerator(generator, QVRenderParams(), false));
+        QVRenderParams params;
+        params.setTime(generator->getScene()->getSettings().getTimeForFrame(frame));
+        KWPtr<QVVxFxGenerator> source(new QVVxFxGenerator(generator, params, false));
         VxAgent agent(p, true);
         return agent.getNimbrel(source.get());
     }
@@ -299,7 +304,9 @@ TEST_F(GeneratorTextureTest, OutOfProcessTheGeneratorDrawsIntoSharedMemoryAndThe
     ASSERT_TRUE(glContext(context));
     const NBRect rect{-34, -26, 34, 26};
     // The in-process board on GL through its texture, then the service's on
-    // GL and on the processor.
+    // GL and on the processor. The service's board draws only when its frame
+    // was set up in its process, once, before its render (and the frame
+    // before cleaned up): two frames each, the same picture.
     std::vector<NBVec4f> pictures[3];
     const char* what[3] = {"in process, texture", "out of process, GL", "out of process, processor"};
     for (int road = 0; road < 3; ++road) {
@@ -307,15 +314,23 @@ TEST_F(GeneratorTextureTest, OutOfProcessTheGeneratorDrawsIntoSharedMemoryAndThe
         QVFxGenerator* generator = make(road == 0 ? kTextureCheckerUUID : kServiceCheckerUUID, 64, 48);
         ASSERT_NE(generator, nullptr);
         EXPECT_EQ(generator->isXPCBasedPlugin(), road != 0);
-        filtertest::CPUParameters cpu;
-        GLParameters gpu;
-        const bool gl = road < 2;
-        const GLBindings before = GLBindings::now();
-        NBRef<NBNode> node = pull(generator, gl ? gpu.cpu.p : cpu.p);
-        GLBindings::now().expectSame(before);
-        ASSERT_TRUE(node);
-        pictures[road] =
-            filtertest::pixelsOf(gl ? static_cast<NBRenderer*>(gpu.gl.get()) : cpu.renderer.get(), node.get(), rect);
+        for (int frame = 0; frame < (road == 0 ? 1 : 2); ++frame) {
+            SCOPED_TRACE(frame);
+            filtertest::CPUParameters cpu;
+            GLParameters gpu;
+            const bool gl = road < 2;
+            const GLBindings before = GLBindings::now();
+            NBRef<NBNode> node = pull(generator, gl ? gpu.cpu.p : cpu.p, frame);
+            GLBindings::now().expectSame(before);
+            ASSERT_TRUE(node);
+            const std::vector<NBVec4f> picture = filtertest::pixelsOf(
+                gl ? static_cast<NBRenderer*>(gpu.gl.get()) : cpu.renderer.get(), node.get(), rect);
+            if (frame == 0)
+                pictures[road] = picture;
+            else
+                EXPECT_EQ(std::memcmp(picture.data(), pictures[road].data(), picture.size() * sizeof(NBVec4f)), 0)
+                    << "the next frame draws the same board";
+        }
     }
     int covered = 0;
     for (std::size_t i = 0; i < pictures[0].size(); ++i) {

@@ -1,0 +1,285 @@
+// The values the host and a plug-in process send each other about the
+// render: the colour gamut the host sends each session, its answer to a
+// light query and the process's answer to a frame set-up. Each is taken
+// only when it is exactly what it says: a damaged one is refused whole.
+
+#include "ADNFxHostProtocol.h"
+#include "ADNRemoteCodec.h"
+#include "KOLTileableXPCPlugIn.h"
+
+#include <extenda/ExtendaAPIRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+adnfxhost::ColorGamut wideGamut()
+{
+    adnfxhost::ColorGamut g;
+    const double toY[3][3] = {{0.2627, 0.678, 0.0593}, {-0.13963, -0.36037, 0.5}, {0.5, -0.459786, -0.040214}};
+    const double toRGB[3][3] = {{1, 0, 1.4746}, {1, -0.164553, -0.571353}, {1, 1.8814, 0}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            g.rgbToYCbCr.m[r][c] = toY[r][c];
+            g.yCbCrToRGB.m[r][c] = toRGB[r][c];
+        }
+    g.primaries = 1;
+    return g;
+}
+
+TEST(FxHostProtocol, AColourGamutIsTakenOnlyWithFiniteColourMatricesAndKnownPrimaries)
+{
+    {
+        ADNRemoteMessage m;
+        wideGamut().write(m);
+        adnfxhost::ColorGamut read;
+        ASSERT_TRUE(read.read(m));
+        EXPECT_TRUE(m.atEnd());
+        EXPECT_TRUE(read == wideGamut());
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(adnfxhost::ColorGamut&)> damage;
+    };
+    const Case cases[] = {
+        {"a value that is not a number", [&](adnfxhost::ColorGamut& g) { g.yCbCrToRGB.m[1][1] = nan; }},
+        {"an infinite value", [](adnfxhost::ColorGamut& g) { g.rgbToYCbCr.m[0][0] = INFINITY; }},
+        {"a fourth row not (0, 0, 0, 1)", [](adnfxhost::ColorGamut& g) { g.rgbToYCbCr.m[3][0] = 0.5; }},
+        {"a fourth column not zero", [](adnfxhost::ColorGamut& g) { g.yCbCrToRGB.m[1][3] = 0.1; }},
+        {"a corner not one", [](adnfxhost::ColorGamut& g) { g.yCbCrToRGB.m[3][3] = 2.0; }},
+        {"unknown primaries", [](adnfxhost::ColorGamut& g) { g.primaries = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        adnfxhost::ColorGamut damaged = wideGamut();
+        c.damage(damaged);
+        ADNRemoteMessage m;
+        damaged.write(m);
+        adnfxhost::ColorGamut read;
+        EXPECT_FALSE(read.read(m));
+        EXPECT_EQ(read.primaries, 0u) << "nothing taken";
+    }
+    ADNRemoteMessage cut;
+    wideGamut().write(cut);
+    ADNRemoteMessage shorter;
+    shorter.putRaw(cut.bytes().data(), cut.bytes().size() - 1);
+    adnfxhost::ColorGamut read;
+    EXPECT_FALSE(read.read(shorter)) << "a message cut short";
+}
+
+adnfxhost::LightInfoReply spot()
+{
+    adnfxhost::LightInfoReply r;
+    r.ok = true;
+    r.info.timeKind = 1;
+    r.info.kind = FxLightInfo::kSpot;
+    r.info.intensity = 0.75f;
+    r.info.castsShadows = true;
+    r.info.spotAngle = 0.5f;
+    r.info.spotPenumbra = 0.1f;
+    r.info.position = {1, 2, 3};
+    r.info.direction = {0, 0, -1};
+    return r;
+}
+
+TEST(FxHostProtocol, ALightAnswerIsTakenOnlyWhenItIsExactlyASuccessOrAKnownError)
+{
+    {
+        ADNRemoteMessage m;
+        spot().write(m, true);
+        adnfxhost::LightInfoReply read;
+        ASSERT_TRUE(read.read(m, true));
+        EXPECT_EQ(read.info.kind, FxLightInfo::kSpot);
+        EXPECT_EQ(read.info.intensity, 0.75f);
+        EXPECT_EQ(read.info.position.z, 3.0);
+        EXPECT_TRUE(read.info.castsShadows);
+    }
+    {
+        adnfxhost::LightInfoReply failure;
+        failure.code = 5;
+        failure.description = "Light index 2 is invalid in lightInfoForLightAtTime";
+        ADNRemoteMessage m;
+        failure.write(m, true);
+        adnfxhost::LightInfoReply read;
+        ASSERT_TRUE(read.read(m, true)) << "a failure carries no record";
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.code, 5);
+        EXPECT_EQ(read.description, failure.description);
+    }
+    {
+        ADNRemoteMessage m;
+        spot().write(m, false);
+        adnfxhost::LightInfoReply read;
+        EXPECT_TRUE(read.read(m, false)) << "a success for no record carries none";
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(adnfxhost::LightInfoReply&)> damage;
+        bool hasRecord = true;
+    };
+    const Case cases[] = {
+        {"an intensity that is not finite", [](auto& r) { r.info.intensity = INFINITY; }},
+        {"a colour that is not a number", [](auto& r) { r.info.color[2] = std::nanf(""); }},
+        {"a position that is not finite", [](auto& r) { r.info.position.x = -INFINITY; }},
+        {"a light kind past 3", [](auto& r) { r.info.kind = 4; }},
+        {"a time kind the host never answers", [](auto& r) { r.info.timeKind = 0; }},
+        {"a failure with an unknown code", [](auto& r) { r.ok = false, r.code = 7; }},
+        {"a failure with no code", [](auto& r) { r.ok = false, r.code = 0; }},
+        {"a success with an error", [](auto& r) { r.code = 5; }},
+        {"a description too long", [](auto& r) { r.ok = false, r.code = 5, r.description.assign(2000, 'x'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        adnfxhost::LightInfoReply damaged = spot();
+        c.damage(damaged);
+        ADNRemoteMessage m;
+        // Written by hand where the writer itself would not say it.
+        if (damaged.description.size() > adnfxhost::kMaxDescription) {
+            m.put(damaged.ok);
+            m.put(damaged.code);
+            m.putString(damaged.description);
+        } else {
+            damaged.write(m, c.hasRecord);
+        }
+        adnfxhost::LightInfoReply read;
+        EXPECT_FALSE(read.read(m, c.hasRecord));
+        EXPECT_EQ(read.info.kind, FxLightInfo::kOther) << "nothing taken";
+    }
+    // A record's worth more or less than asked for.
+    ADNRemoteMessage withRecord, withExtra;
+    spot().write(withRecord, true);
+    adnfxhost::LightInfoReply read;
+    EXPECT_FALSE(read.read(withRecord, false)) << "values nobody asked for";
+    spot().write(withExtra, true);
+    withExtra.put(std::uint8_t(0));
+    EXPECT_FALSE(read.read(withExtra, true)) << "a byte past the end";
+}
+
+TEST(FxHostProtocol, AFrameSetUpAnswerNeverGivesTheHardware)
+{
+    struct Case {
+        bool ok, hardware, software;
+        bool extra;
+        bool taken;
+        bool wantSoftware;
+    };
+    const Case cases[] = {
+        {true, true, true, false, true, true},    // the hardware answer is dropped
+        {true, false, false, false, true, false},
+        {false, false, true, false, false, false}, // the plug-in failed its set-up
+        {true, false, true, true, false, false},   // a byte past the end
+    };
+    for (const Case& c : cases) {
+        ADNRemoteMessage m;
+        m.put(c.ok);
+        m.put(c.hardware);
+        m.put(c.software);
+        if (c.extra)
+            m.put(std::uint8_t(1));
+        bool hardware = true, software = !c.wantSoftware;
+        EXPECT_EQ(KOLTileableXPCPlugIn::readFrameSetupReply(m, hardware, software), c.taken);
+        if (c.taken) {
+            EXPECT_FALSE(hardware);
+            EXPECT_EQ(software, c.wantSoftware);
+        }
+    }
+}
+
+/// A host's light object: one spot light; says what it was asked.
+class OneLight : public FxLightingAPI_v2 {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool lightInfoAtFxTime(FxLightInfo* info, std::uint32_t index, FxTime time, FxError* error) override
+    {
+        ++asked;
+        gotRecord = info != nullptr;
+        gotTime = time.frame;
+        if (index >= 1) {
+            error->code = 5;
+            error->description = "Light index 1 is invalid in lightInfoForLightAtTime";
+            return false;
+        }
+        if (info) {
+            gotTimeKind = info->timeKind;
+            if (info->timeKind != 1)
+                info->timeKind = 2;
+            info->time = time;
+            info->kind = FxLightInfo::kSpot;
+            info->intensity = 0.5f;
+        }
+        return true;
+    }
+    int asked = 0;
+    bool gotRecord = false;
+    double gotTime = 0;
+    std::uint64_t gotTimeKind = 99;
+};
+
+ADNRemoteMessage lightRequest(bool hasRecord, std::uint32_t index, std::uint64_t timeKind, double time)
+{
+    ADNRemoteMessage m;
+    m.putString("api");
+    m.putString("FxLightingAPI_v2");
+    m.putString("lightInfoAtFxTime");
+    m.put(hasRecord);
+    m.put(index);
+    if (hasRecord)
+        m.put(timeKind);
+    m.put(time);
+    return m;
+}
+
+TEST(FxHostProtocol, TheHostAnswersALightQueryOfValuesIntoARecordOfItsOwn)
+{
+    OneLight light;
+    ExtendaAPIRegistry registry;
+    registry.registerAPI<FxLightingAPI_v2>(&light);
+    {
+        ADNRemoteMessage request = lightRequest(true, 0, 0, 4.25), reply;
+        ASSERT_TRUE(adnremote::answerHostRequest(&registry, request, reply));
+        EXPECT_TRUE(light.gotRecord);
+        EXPECT_EQ(light.gotTimeKind, 0u);
+        EXPECT_EQ(light.gotTime, 4.25);
+        adnfxhost::LightInfoReply answer;
+        ASSERT_TRUE(answer.read(reply, true));
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.info.timeKind, 2u) << "time kind 0 becomes 2";
+        EXPECT_EQ(answer.info.kind, FxLightInfo::kSpot);
+        EXPECT_EQ(answer.info.intensity, 0.5f);
+    }
+    {
+        ADNRemoteMessage request = lightRequest(false, 0, 0, 1.0), reply;
+        ASSERT_TRUE(adnremote::answerHostRequest(&registry, request, reply));
+        EXPECT_FALSE(light.gotRecord) << "no record given, none handed to the host's object";
+        adnfxhost::LightInfoReply answer;
+        EXPECT_TRUE(answer.read(reply, false));
+    }
+    {
+        ADNRemoteMessage request = lightRequest(true, 1, 1, 1.0), reply;
+        ASSERT_TRUE(adnremote::answerHostRequest(&registry, request, reply));
+        adnfxhost::LightInfoReply answer;
+        ASSERT_TRUE(answer.read(reply, true));
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.code, 5);
+        EXPECT_EQ(answer.description, "Light index 1 is invalid in lightInfoForLightAtTime");
+    }
+    // A time that is not a number, or a byte past the request's end, is not
+    // answered: the host's object is not asked.
+    const int asked = light.asked;
+    ADNRemoteMessage notANumber = lightRequest(true, 0, 2, std::nan("")), longer = lightRequest(true, 0, 2, 1.0),
+                     reply;
+    longer.put(std::uint8_t(0));
+    EXPECT_FALSE(adnremote::answerHostRequest(&registry, notANumber, reply));
+    EXPECT_FALSE(adnremote::answerHostRequest(&registry, longer, reply));
+    EXPECT_EQ(light.asked, asked);
+}
+
+} // namespace
