@@ -892,12 +892,16 @@ public:
     /// any text style's folder is enabled.
     bool isGlowEnabled(const CMTime& time) const;
     bool isTextDropShadowEnabled() const;
-    /// The glyph onscreen control (per-glyph editing on the canvas).
     /// Whether the font pop-up menu of the text inspector is open (outline
     /// images are keyed by it).
     bool isFontMenuOpen() const { return _fontMenuOpen.load(std::memory_order_acquire); }
     void setFontMenuOpen(bool open) { _fontMenuOpen.store(open, std::memory_order_release); }
-    bool isGlyphOSCOn() const { return _glyphOSCOn; }
+    /// Whether glyphs are edited one by one: the main canvas of the layer's
+    /// project window shows the glyph onscreen control and its tool is not
+    /// the text tool (or it has none). Main thread only. A document without
+    /// a project window answers what setGlyphOSCOn set (false unless set),
+    /// which stands in for the canvas where there is none.
+    bool isGlyphOSCOn() const;
     void setGlyphOSCOn(bool on) { _glyphOSCOn = on; }
     /// The colour conversions of the layer's glyphs (see the class).
     TXColorConversionCache& getColorConversionCache() { return _colorConversions; }
@@ -1826,6 +1830,13 @@ private:
     /// Index of the first paragraph with start <= o < end, else the last.
     std::size_t paragraphIndexHolding(std::uint64_t offset) const;
     std::uint32_t kerningOffsetAtCursor();
+    /// A channel dropped while glyphs are edited one by one goes to the
+    /// matching channel of every glyph-selected style (its value, or its
+    /// keys with drop flag 2, at the scene's current time or else at the
+    /// drop's). False when no style is selected (the element
+    /// then takes the drop); otherwise *handled tells whether every style
+    /// had a match (the styles before the first without one keep the drop).
+    bool dropChannelOnGlyphStyles(QVChannelBase* channel, std::uint32_t flags, const CMTime& time, bool* handled);
 
     /// The glyph origin and bounds of one line's glyphs become glyph
     /// objects from firstGlyphIndex on; answers the line's metrics.
@@ -2000,6 +2011,13 @@ TX_EXPORT QVMaterialSubstanceLayer* GetTopmostSubstanceLayer(const std::shared_p
 TX_EXPORT void Copy2DAppearanceTo3D(const std::shared_ptr<TXTextStyle>& style);
 /// The front substance's solid colour becomes the flat face colour.
 TX_EXPORT void Copy3DAppearanceTo2D(const std::shared_ptr<TXTextStyle>& style);
+
+/// The path below a text style's root of the channel that a channel
+/// dropped on glyph-selected text lands on, from the dropped channel's
+/// dotted name: a style's channel keeps the name part after the style's
+/// (up to the next dot); any other drops "Transform." and takes the first
+/// name part, with the first "Position" read as "Offset".
+TX_EXPORT KWString TXGlyphDropChannelPath(const KWString& name);
 
 /// A glyph attribute's image painted for its colour source: a solid colour
 /// that is animated is painted by `NbcTXColor` (the image is cached

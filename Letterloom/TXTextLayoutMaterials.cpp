@@ -592,5 +592,10 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
         }
         return true;
     }
+    if (auto* channel = dynamic_cast<QVChannelBase*>(source); channel && isGlyphOSCOn()) {
+        bool handled = false;
+        if (dropChannelOnGlyphStyles(channel, flags, time, &handled))
+            return handled;
+    }
     return QVLockingElement::performDragOperation(source, target, operation, position, kind, flags, time);
 }

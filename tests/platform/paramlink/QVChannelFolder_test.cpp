@@ -4,6 +4,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelFolderPaths.h>
 #include <paramlink/QVCompoundChannel.h>
 
 #include <runtime/Log.h>
@@ -153,6 +154,38 @@ TEST(QVChannelFolder, LookupsAreDepthFirst)
     EXPECT_TRUE(second7->isDescendantOf(&top));
     EXPECT_FALSE(shallow->isDescendantOf(g1));
     EXPECT_EQ(top.findMatchingDescendant([](const QVChannelBase* c) { return c->getID() > 20; }), shallow);
+}
+
+TEST(QVChannelFolder, ADottedPathOfNamesLeadsFromTheFolderDown)
+{
+    // The folder's own name holds a dot: it is matched whole.
+    QVChannelFolder top(nullptr, "Style 1.2", 1);
+    auto* face = new QVChannelFolder(nullptr, "Face", &top, 10, 0);
+    auto* color = new Counted(11, face);
+    auto* pair = new Pair(&top, 20);
+    auto* otherFace = new QVChannelFolder(nullptr, "Face", &top, 30, 0);
+    (void)otherFace;
+
+    struct Case {
+        const char* path;
+        const QVChannelBase* found;
+    };
+    const Case cases[] = {
+        {"Style 1.2", &top},
+        {"Style 1.2.Face", face},     // the first child of that name
+        {"Style 1.2.Face.c", color},  // a leaf at the end of the path
+        {"Style 1.2.pair", pair},
+        {"Style 1.2.pair.c", &pair->x},
+        {"Style 1.2.Face.c.more", nullptr}, // nothing below a leaf
+        {"Style 1.2.Offset", nullptr},
+        {"Style 1.2.", nullptr},     // an empty name matches no child
+        {"Style 1.2x.Face", nullptr}, // the root name must end at a dot
+        {"Style", nullptr},
+        {"Other.Face", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findMatchingCompoundChannel(top, KWString(c.path)), c.found) << c.path;
 }
 
 TEST(QVChannelFolder, FoldFlags)
