@@ -479,12 +479,13 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
     const VxLightSet builderLights = builder->getLights();
     if (params.getShowLighting() && builderLights.lights.empty() && !state.shadowLights.lights.empty()) {
         // A precomposed layer (one drawn into an image of its own, for its
-        // filters) builds its solids in its own space, and the geode showing
-        // the image carries the layer's transform: lights kept in world space
-        // would turn and move with the text, lighting it and casting its
-        // shadows from the wrong place.
+        // filters), like any layer seen by a precomposition camera, builds
+        // its solids in its own space, and the geode showing the image
+        // carries the layer's transform: lights kept in world space would
+        // turn and move with the text, lighting it and casting its shadows
+        // from the wrong place.
         const QVRenderState& renderState = params.getRenderState();
-        if (isPrecomposed(kCMTimeZero) || renderState.getLocalOriginNode() == this) {
+        if (isPrecomposed(kCMTimeZero) || _solidSceneForPrecompCamera || renderState.getLocalOriginNode() == this) {
             QVRenderState world = renderState;
             world.setLocalOriginNode(nullptr);
             KWMatrix44Tmpl<double> worldToLayer;

@@ -13,15 +13,18 @@
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
 #include <Vantrix/VxRendererBase.h>
 #include <Vantrix/VxSceneIterator.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 
@@ -148,6 +151,152 @@ TEST_F(TXTextLayoutSolidSceneSpacesTest, VerticalTextMovesEachGlyphByItsTextureA
             for (int r = 0; r < 3; ++r)
                 EXPECT_NEAR(got(r, 3), want(r, 3), 0.1) << "row " << r;
         }
+    }
+}
+
+/// The scene's lights that the tests hand the layer: a shadow-casting spot
+/// light in front, above and to the left, shining along z.
+VxLight sceneSpot()
+{
+    VxLight spot;
+    spot.type = VxLight::kSpot;
+    spot.castsShadows = true;
+    spot.position = KWVector3<double>(-200.0, 200.0, 700.0);
+    spot.direction = KWVector3<double>(0.0, 0.0, 1.0);
+    return spot;
+}
+
+/// The layer at (−110, 60, 0) turned 30° about y, with a glow (which
+/// precomposes it) or without.
+void placeAndDress(TXTextLayout& layer, bool glow)
+{
+    layer.setTranslation(-110.0, 60.0, 0.0, kCMTimeZero);
+    layer.setRotation(0.0, M_PI / 6.0, 0.0, kCMTimeZero);
+    if (glow)
+        layer.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+}
+
+/// The spot lights in the solids' scene.
+std::vector<VxLight> spotsIn(const VxSceneObject* scene)
+{
+    std::vector<VxLight> out;
+    for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(const_cast<VxSceneObject*>(scene)); it; ++it)
+        if (it->type == VxLight::kSpot)
+            out.push_back(*it);
+    return out;
+}
+
+void expectLight(const VxLight& got, const KWVector3<double>& position, const KWVector3<double>& direction)
+{
+    EXPECT_NEAR(got.position.x, position.x, 1e-6);
+    EXPECT_NEAR(got.position.y, position.y, 1e-6);
+    EXPECT_NEAR(got.position.z, position.z, 1e-6);
+    EXPECT_NEAR(got.direction.x, direction.x, 1e-9);
+    EXPECT_NEAR(got.direction.y, direction.y, 1e-9);
+    EXPECT_NEAR(got.direction.z, direction.z, 1e-9);
+}
+
+TEST_F(TXTextLayoutSolidSceneSpacesTest, LightsTheBuilderHoldsFromAboveArePassedOnUnchanged)
+{
+    // A precomposed layer built in its own space: the scene's lights would
+    // be moved into that space, but lights that whatever holds the layer
+    // chose for the builder are that holder's, in the space it built them
+    // for.
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB", 0);
+    placeAndDress(*layer, true);
+    ASSERT_TRUE(layer->isPrecomposed(kCMTimeZero));
+    QVRenderParams params = renderParams();
+    params.setShowShadows(true);
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    KWPtr<VxGroup> root(new VxGroup());
+    VxAASettings antialiasing;
+    VxGraphBuilder builder(root, antialiasing);
+    VxLight chosen = sceneSpot();
+    chosen.position = KWVector3<double>(30.0, -40.0, 500.0);
+    chosen.direction = KWVector3<double>(0.6, 0.0, 0.8);
+    VxLightSet above;
+    above.add(chosen);
+    builder.setLights(above);
+    QVRenderGraphState state;
+    state.graphBuilder = &builder;
+    state.shadowLights.add(sceneSpot());
+    layer->buildSolidScene(params, &builder, state);
+
+    const std::vector<VxLight> spots = spotsIn(solids(builder));
+    ASSERT_EQ(spots.size(), 1u);
+    expectLight(spots[0], chosen.position, chosen.direction);
+    EXPECT_TRUE(spots[0].castsShadows);
+    // The builder keeps them for what follows the layer.
+    ASSERT_EQ(builder.getLights().lights.size(), 1u);
+    expectLight(builder.getLights().lights[0], chosen.position, chosen.direction);
+}
+
+TEST_F(TXTextLayoutSolidSceneSpacesTest, ForAPrecompositionCameraTheGlyphsAndTheLightsAreInTheLayersOwnSpace)
+{
+    // The image of the layer on its own that a precomposition camera sees:
+    // the layer group keeps the identity, each glyph's solid stands at the
+    // glyph's own transform without the layer's, and the scene's spot light
+    // stands where it is relative to the layer: (−200, 200, 700) less the
+    // layer's position, turned back by 30° about y.
+    const KWVector3<double> position(-90.0 * std::sqrt(0.75) - 350.0, 140.0, -45.0 + 700.0 * std::sqrt(0.75));
+    const KWVector3<double> direction(-0.5, 0.0, std::sqrt(0.75));
+    for (bool glow : {true, false}) {
+        SCOPED_TRACE(glow ? "precomposed for its glow" : "not precomposed");
+        std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB", 0);
+        placeAndDress(*layer, glow);
+        ASSERT_EQ(layer->isPrecomposed(kCMTimeZero), glow);
+        QVRenderParams params = renderParams();
+        params.setShowShadows(true);
+
+        QVRenderParams local = params;
+        QVRenderState localState = params.getRenderState();
+        localState.setLocalOnly(true);
+        local.setState(localState);
+        std::map<std::uint32_t, Matrix> expected;
+        for (const std::shared_ptr<TXTextObject>& glyph : layer->getTextObjects()) {
+            Matrix m;
+            glyph->getTransformMatrix(m, local, true, false, 0.0, 0.0, nullptr);
+            expected[glyph->getID()] = m;
+        }
+
+        VxGraphBuilder::reserveAutomaticCompositeOrders();
+        QVRenderGraphState state;
+        state.shadowLights.add(sceneSpot());
+        const KWPtr<VxImageSource> image = layer->makeRenderImageSource(params, state, true);
+        const auto* renderer = dynamic_cast<const VxRendererBase*>(image.get());
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->getCamera()) << "the precomposition camera";
+
+        const VxSceneObject* solidScene = nullptr;
+        int layerGroups = 0;
+        for (VxSceneIterator<VxSceneObject, VxSceneIteratorAlways> it(renderer->getScene()); it; ++it) {
+            if (auto* group = dynamic_cast<VxGroup*>(it.get()); group && group->name == "Text Layer") {
+                ++layerGroups;
+                EXPECT_TRUE(it.transform().isIdentity()) << "the layer group and all above it";
+            }
+            if (auto* geode = dynamic_cast<VxGeode*>(it.get()))
+                if (const auto* inner = dynamic_cast<const VxRendererBase*>(geode->texture().get()))
+                    solidScene = inner->getScene().get();
+        }
+        EXPECT_EQ(layerGroups, 1);
+        ASSERT_NE(solidScene, nullptr);
+
+        const std::map<std::uint32_t, Matrix> built = glyphGroups(solidScene);
+        ASSERT_EQ(built.size(), expected.size());
+        for (const auto& [id, want] : expected) {
+            SCOPED_TRACE("glyph " + std::to_string(id));
+            ASSERT_EQ(built.count(id), 1u);
+            for (int r = 0; r < 3; ++r) {
+                for (int col = 0; col < 3; ++col)
+                    EXPECT_NEAR(built.at(id)(r, col), want(r, col), 1e-9) << r << ", " << col;
+                EXPECT_NEAR(built.at(id)(r, 3), want(r, 3), 0.1) << "row " << r;
+            }
+        }
+
+        const std::vector<VxLight> spots = spotsIn(solidScene);
+        ASSERT_EQ(spots.size(), 1u);
+        expectLight(spots[0], position, direction);
+        EXPECT_TRUE(spots[0].castsShadows);
     }
 }
 
