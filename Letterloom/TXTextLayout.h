@@ -1977,6 +1977,9 @@ private:
     /// count).
     int _buildDepth = 0;
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
+    /// The solid scene being built is seen by a precomposition camera: its
+    /// glyphs stand in the layer's own space, precomposed or not.
+    bool _solidSceneForPrecompCamera = false;
     /// The last answer of getDOD.
     KWRect<int> _cachedDOD{0, 0, -1, -1};
     /// Pixel rectangles of cached glyph images, and their hashes newest

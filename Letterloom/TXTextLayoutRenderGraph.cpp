@@ -375,7 +375,16 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
         // Extruded text: the layer group holds the solid scene.
         beginGlyphScaleMap();
         builder.addGroupAndMakeCurrent(group);
-        buildSolidScene(params, &builder, state);
+        {
+            // The solid scene learns the space its glyphs stand in.
+            struct Seen {
+                bool& flag;
+                const bool was;
+                Seen(bool& f, bool value) : flag(f), was(f) { flag = value; }
+                ~Seen() { flag = was; }
+            } seen(_solidSceneForPrecompCamera, forPrecompCamera);
+            buildSolidScene(params, &builder, state);
+        }
         builder.endInsertingIntoGroup();
         endGlyphScaleMap();
         _glyphTransforms.reset();

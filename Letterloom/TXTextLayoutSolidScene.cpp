@@ -354,6 +354,17 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         record->placementJitterY = jitterY;
         record->placementJitterZ = jitterZ;
 
+        // The glyph's transform (step g). Taken before the materials, which
+        // are given it too: looking the glyph up in the layer's transform
+        // map would make the map when the layer has none (a build outside
+        // the layer's own graph), and every glyph after would be placed by
+        // its empty entries.
+        KWMatrix44Tmpl<double> transform;
+        if (_glyphTransforms)
+            transform = getGlyphTransform(glyph->getID());
+        else
+            glyph->getTransformMatrix(transform, params, true, false, ticker, pan, nullptr);
+
         // f. Materials.
         const std::vector<QVMaterialBase*>& materials = style->getMaterials();
         bool sequenced = false;
@@ -374,8 +385,8 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
                         alpha.first = elementOpacity;
                         alpha.second = glyphOpacity / (elementOpacity > 0.0 ? elementOpacity : 1.0);
                         KWPtr<VxLayeredMaterial> made = makeLayeredMaterial(
-                            glyphParams, state, layered, time, elementMatrix, getGlyphTransform(glyph->getID()),
-                            *glyph, alpha, statistics);
+                            glyphParams, state, layered, time, elementMatrix, transform, *glyph, alpha,
+                            statistics);
                         if (!made)
                             continue;
                         made->setParts(static_cast<int>(layered->facetAssignmentChannel().getValueAsInt(kCMTimeZero)));
@@ -394,12 +405,7 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         }
         anyRecord = true;
 
-        // g. Transform.
-        KWMatrix44Tmpl<double> transform;
-        if (_glyphTransforms)
-            transform = getGlyphTransform(glyph->getID());
-        else
-            glyph->getTransformMatrix(transform, params, true, false, ticker, pan, nullptr);
+        // g. Transform: vertical text is moved by the glyph's texture box.
         if (direction != 0) {
             KWMatrix44Tmpl<double> textureMatrix;
             const KWRect<double> T = glyph->getTextureBounds(params, false, 0.0, textureMatrix, false, false);
@@ -473,12 +479,13 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
     const VxLightSet builderLights = builder->getLights();
     if (params.getShowLighting() && builderLights.lights.empty() && !state.shadowLights.lights.empty()) {
         // A precomposed layer (one drawn into an image of its own, for its
-        // filters) builds its solids in its own space, and the geode showing
-        // the image carries the layer's transform: lights kept in world space
-        // would turn and move with the text, lighting it and casting its
-        // shadows from the wrong place.
+        // filters), like any layer seen by a precomposition camera, builds
+        // its solids in its own space, and the geode showing the image
+        // carries the layer's transform: lights kept in world space would
+        // turn and move with the text, lighting it and casting its shadows
+        // from the wrong place.
         const QVRenderState& renderState = params.getRenderState();
-        if (isPrecomposed(kCMTimeZero) || renderState.getLocalOriginNode() == this) {
+        if (isPrecomposed(kCMTimeZero) || _solidSceneForPrecompCamera || renderState.getLocalOriginNode() == this) {
             QVRenderState world = renderState;
             world.setLocalOriginNode(nullptr);
             KWMatrix44Tmpl<double> worldToLayer;

@@ -54,8 +54,11 @@ void txDescribeExtrusions(TXTextLayout& layer, const CMTime& time, QVTextLayoutD
         TXExtrude3DGlyph* record = sequence.addExtrudeGlyph();
         record->glyph = glyph->glyphID;
         record->character = glyph->uniChar;
-        record->fontName = style->getFontName();
-        record->fullFontName = style->getFontName();
+        // The face the glyph index belongs to: the substitute for a
+        // character the style's font lacks.
+        const KWString font = glyph->substituteFontName.empty() ? style->getFontName() : glyph->substituteFontName;
+        record->fontName = font;
+        record->fullFontName = font;
         record->size = style->getSize(time);
         record->extrusionDepth = e.depth;
         const double s = record->size > 0.0f ? record->size / 72.0 : 1.0;
