@@ -133,6 +133,7 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
     ASSERT_NE(layer->getSequenceChannels().materialSequenceFolder(0), nullptr);
     const std::uint32_t folderBefore = layer->getSequenceChannels().materialSequenceFolder(0)->getID();
     const std::size_t childrenBefore = layer->getSequenceChannels().materialSequenceFolder(0)->getNumberOfChildren();
+    const std::size_t layersBefore = layered(style, 0).getNumberOfLayers();
 
     int posted = 0;
     auto& center = rt::NotificationCenter::defaultCenter();
@@ -152,6 +153,9 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
     const std::uint32_t folderDropped = layer->getSequenceChannels().materialSequenceFolder(0)->getID();
     const std::size_t childrenDropped = layer->getSequenceChannels().materialSequenceFolder(0)->getNumberOfChildren();
     ASSERT_NE(folderDropped, folderBefore) << "the dropped material brings its own sequence folder";
+    const std::size_t layersDropped = layered(style, 0).getNumberOfLayers();
+    ASSERT_EQ(layersDropped, droppedLayers.getNumberOfLayers());
+    ASSERT_NE(layersDropped, layersBefore);
 
     struct Expected {
         const char* step;
@@ -159,6 +163,7 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
         int facets;
         std::uint32_t folder;
         std::size_t children;
+        std::size_t layers;
         int posted;
     };
     auto expect = [&](const Expected& e) {
@@ -168,6 +173,7 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
         EXPECT_EQ(material->getObjectID(), firstID);
         EXPECT_DOUBLE_EQ(material->presetChannel().getValueAsDouble(kCMTimeZero), e.preset);
         EXPECT_EQ(material->facetAssignmentChannel().getValueAsInt(kCMTimeZero), e.facets);
+        EXPECT_EQ(layered(style, 0).getNumberOfLayers(), e.layers);
         for (const TXSequenceChannels* set : {&layer->getSequenceChannels(), &sequence->getSequenceChannels()}) {
             ASSERT_EQ(set->getNumberOfMaterialFolders(), 1u);
             ASSERT_NE(set->materialSequenceFolder(0), nullptr);
@@ -176,13 +182,13 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
         }
         EXPECT_EQ(posted, e.posted);
     };
-    expect({"dropped", 5.0, 31, folderDropped, childrenDropped, 0});
+    expect({"dropped", 5.0, 31, folderDropped, childrenDropped, layersDropped, 0});
     undo().undo();
-    expect({"undone", 2.0, 1, folderBefore, childrenBefore, 1});
+    expect({"undone", 2.0, 1, folderBefore, childrenBefore, layersBefore, 1});
     undo().redo();
-    expect({"redone", 5.0, 31, folderDropped, childrenDropped, 2});
+    expect({"redone", 5.0, 31, folderDropped, childrenDropped, layersDropped, 2});
     undo().undo();
-    expect({"undone again", 2.0, 1, folderBefore, childrenBefore, 3});
+    expect({"undone again", 2.0, 1, folderBefore, childrenBefore, layersBefore, 3});
     center.removeObserver(token);
 }
 
@@ -335,6 +341,47 @@ TEST_F(TXMaterialChangeUndoTest, BehavioursAreToldBeforeAMaterialOrOneOfItsLayer
     probe->told.clear();
     dynamic_cast<QVMaterialLayerBase&>(*loose).removeThisFromBehaviors();
     EXPECT_TRUE(probe->told.empty());
+}
+
+TEST_F(TXMaterialChangeUndoTest, AMaterialTakesTheLayerStackOfTheOneItCopies)
+{
+    std::unique_ptr<TXTextLayout> owner = laidOutLayer(u"A", "NimbusSans-Bold", 72.0);
+    auto* probe = new ProbeBehavior;
+    owner->addBehavior(probe, nullptr);
+    auto substanceOf = [](QVLayeredMaterial& material, std::size_t i) {
+        return dynamic_cast<QVMaterialSubstanceLayer*>(material.getLayer(i));
+    };
+
+    std::unique_ptr<QVMaterialBase> a(newMaterial("A")), b(newMaterial("B"));
+    auto& mine = dynamic_cast<QVLayeredMaterial&>(*a);
+    auto& theirs = dynamic_cast<QVLayeredMaterial&>(*b);
+    mine.appendLayer(newSubstanceLayer("X"));
+    theirs.appendLayer(newSubstanceLayer("Y"));
+    theirs.appendLayer(newSubstanceLayer("Z"));
+    substanceOf(theirs, 1)->setSubstanceType(QVMaterialSubstanceLayer::kPlastic);
+    a->setOwner(owner.get());
+
+    // A different stack: the old layer goes (its behaviours told), copies of
+    // the other's come.
+    a->copyMaterial(*b);
+    EXPECT_EQ(probe->told, std::vector<std::string>{"layer X"});
+    ASSERT_EQ(mine.getNumberOfLayers(), 2u);
+    EXPECT_EQ(mine.getLayer(0)->getName().toUTF8(), "Y");
+    EXPECT_EQ(mine.getLayer(1)->getName().toUTF8(), "Z");
+    EXPECT_NE(mine.getLayer(1), theirs.getLayer(1));
+    ASSERT_NE(substanceOf(mine, 1), nullptr);
+    EXPECT_EQ(substanceOf(mine, 1)->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic);
+    EXPECT_EQ(mine.indexOfLayer(mine.getLayer(1)), 1u);
+    EXPECT_EQ(mine.getLayer(1)->getObjectManipulator(), a.get());
+
+    // The same stack: the layers stay and take the values.
+    QVChannelFolder* kept = mine.getLayer(1);
+    substanceOf(theirs, 1)->setSubstanceType(QVMaterialSubstanceLayer::kGeneric);
+    probe->told.clear();
+    a->copyMaterial(*b);
+    EXPECT_TRUE(probe->told.empty());
+    EXPECT_EQ(mine.getLayer(1), kept);
+    EXPECT_EQ(substanceOf(mine, 1)->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
 }
 
 } // namespace txmaterialchangeundo_test
