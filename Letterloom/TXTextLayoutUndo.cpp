@@ -221,6 +221,8 @@ std::unique_ptr<TXMaterialChangeUndo::Materials> TXMaterialChangeUndo::captureMa
 
 void TXMaterialChangeUndo::restoreMaterials(TXTextLayout& layer, QVScene* scene, Materials& saved)
 {
+    // Render threads read the materials under the layer's lock.
+    std::lock_guard<QVLockingGroupMutex> lock(layer.getGroupMutex());
     for (auto& [style, copies] : saved.styles) {
         const auto& styles = layer.getStyleList();
         if (std::find(styles.begin(), styles.end(), style) == styles.end())
