@@ -4,6 +4,7 @@
 
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextLayoutUndo.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -20,6 +21,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -299,6 +301,9 @@ void TXTextLayout::deleteMaterialLayer(std::uint32_t materialIndex, std::uint32_
         QVLayeredMaterial& material = layeredMaterialAt(*style, materialIndex);
         if (layerIndex >= material.getNumberOfLayers())
             throw std::out_of_range("no such material layer");
+        // Behaviours acting on the layer let go of it before it goes.
+        if (auto* doomed = dynamic_cast<QVMaterialLayerBase*>(material.getLayer(layerIndex)))
+            doomed->removeThisFromBehaviors();
         material.deleteLayer(layerIndex);
     }
     for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
@@ -544,7 +549,16 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
         return QVLockingElement::performDragOperation(source, target, operation, position, kind, flags, time);
     }
     if (material && kind == 1 && !owningLayeredMaterial(target)) {
-        // The dropped material takes the place of every style's first one.
+        // The dropped material takes the place of every style's first one,
+        // as one undo step unless an editing application hosts the scene.
+        QVScene* scene = dynamic_cast<QVScene*>(getScene());
+        if (!scene && theApp && theApp->getCurrentDoc())
+            scene = theApp->getCurrentDoc()->getScene();
+        if (scene && scene->getHost() == 0)
+            if (QVDocument* document = scene->getDocument()) {
+                const KWString name = QVLocalizedString("Undo Drop");
+                document->addToUndo(new TXMaterialChangeUndo(this, kQVUndoState, name), name);
+            }
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
         std::vector<TXSequenceBehavior*> sequences;
         for (QVBehavior* behavior : getBehaviors())

@@ -1,19 +1,24 @@
-// The undo records of text layers: the text state of a layer, and one
-// kerning change. Also the text layer's addToUndo.
+// The undo records of text layers: the text state of a layer, a change of
+// its materials, and one kerning change. Also the text layer's addToUndo.
 
 #include <Letterloom/TXKerningUndo.h>
 #include <Letterloom/TXTextLayoutUndo.h>
 
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <cmtime/CMTime.h>
+#include <paramlink/QVChannelFolder.h>
 #include <runtime/NotificationCenter.h>
 
 #include <algorithm>
@@ -113,6 +118,230 @@ void TXTextLayoutUndo::Swap()
         if (QVDocument* document = _scene->getDocument())
             document->postNotification(12);
     }
+}
+
+// --- Materials ---------------------------------------------------------------------------------------
+
+struct TXMaterialChangeUndo::Materials {
+    /// Copies of each style's materials, keeping their identifiers.
+    std::vector<std::pair<std::shared_ptr<TXTextStyle>, std::vector<std::unique_ptr<QVMaterialBase>>>> styles;
+    /// Copies of the material entries of the layer's sequence channels (null
+    /// for an empty entry).
+    std::vector<std::unique_ptr<QVChannelBase>> layerFolders;
+    /// The same for each sequence behaviour, by its object identifier.
+    std::map<std::uint32_t, std::vector<std::unique_ptr<QVChannelBase>>> behaviorFolders;
+};
+
+namespace {
+
+std::vector<TXSequenceBehavior*> txSequenceBehaviors(TXTextLayout& layer)
+{
+    std::vector<TXSequenceBehavior*> sequences;
+    for (QVBehavior* behavior : layer.getBehaviors())
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+            sequences.push_back(sequence);
+    return sequences;
+}
+
+/// The material entries of a set, each folder copied with its children.
+std::vector<std::unique_ptr<QVChannelBase>> txCopyMaterialFolders(const TXSequenceChannels& set)
+{
+    std::vector<std::unique_ptr<QVChannelBase>> copies;
+    const std::vector<QVChannelBase*>& entries = set.getChannels();
+    for (std::size_t i = TXSequenceChannels::kFixedFolderCount; i < entries.size(); ++i) {
+        const QVChannelBase* entry = entries[i];
+        if (!entry) {
+            copies.emplace_back();
+            continue;
+        }
+        // The folder alone, then a copy of each child in order, as the set
+        // copies its entries.
+        std::unique_ptr<QVChannelBase> copy(entry->clone());
+        if (auto* bare = dynamic_cast<QVChannelFolder*>(copy.get())) {
+            bare->deleteAllDescendants();
+            for (QVChannelBase* child : static_cast<const QVChannelFolder*>(entry)->getChildren())
+                bare->push_back(child->clone());
+        }
+        if (copy)
+            copy->setID(entry->getID());
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+/// Replaces a set's material entries by copies of the saved ones.
+void txPutMaterialFolders(TXSequenceChannels& set, TXSequenceBehavior* behavior,
+                          const std::vector<std::unique_ptr<QVChannelBase>>& saved)
+{
+    while (set.getNumberOfMaterialFolders() > 0) {
+        const std::size_t last = set.getNumberOfMaterialFolders() - 1;
+        if (behavior)
+            behavior->removeMaterial(last);
+        else
+            set.removeMaterialChannelsAtIndex(last);
+    }
+    std::vector<QVChannelBase*> list(TXSequenceChannels::kFixedFolderCount, nullptr);
+    for (const auto& folder : saved)
+        list.push_back(folder.get());
+    set.copyMaterialSequenceFolders(list);
+}
+
+} // namespace
+
+TXMaterialChangeUndo::TXMaterialChangeUndo(TXTextLayout* layer, int kind, const KWString& name)
+    : TXTextLayoutUndo(layer, kind, name)
+{
+    // Found only through the scene: a layer without one is not swapped.
+    _sceneless = nullptr;
+    if (layer)
+        _materials = captureMaterials(*layer);
+}
+
+TXMaterialChangeUndo::~TXMaterialChangeUndo() = default;
+
+std::unique_ptr<TXMaterialChangeUndo::Materials> TXMaterialChangeUndo::captureMaterials(TXTextLayout& layer)
+{
+    auto saved = std::make_unique<Materials>();
+    for (const auto& style : layer.getStyleList()) {
+        if (!style)
+            continue;
+        std::vector<std::unique_ptr<QVMaterialBase>> copies;
+        for (QVMaterialBase* material : style->getMaterials()) {
+            auto* factory = material ? dynamic_cast<QVMaterialFactory*>(material->getFactory()) : nullptr;
+            if (QVMaterialBase* copy = factory ? factory->createMaterialCopy(material, 0) : nullptr)
+                copies.emplace_back(copy);
+        }
+        saved->styles.emplace_back(style, std::move(copies));
+    }
+    saved->layerFolders = txCopyMaterialFolders(layer.getSequenceChannels());
+    for (TXSequenceBehavior* sequence : txSequenceBehaviors(layer))
+        saved->behaviorFolders[sequence->getObjectID()] = txCopyMaterialFolders(sequence->getSequenceChannels());
+    return saved;
+}
+
+void TXMaterialChangeUndo::restoreMaterials(TXTextLayout& layer, QVScene* scene, Materials& saved)
+{
+    // Render threads read the materials under the layer's lock.
+    std::lock_guard<QVLockingGroupMutex> lock(layer.getGroupMutex());
+    for (auto& [style, copies] : saved.styles) {
+        const auto& styles = layer.getStyleList();
+        if (std::find(styles.begin(), styles.end(), style) == styles.end())
+            continue;
+        const std::vector<QVMaterialBase*>& live = style->getMaterials();
+        bool sameMaterials = live.size() == copies.size();
+        for (std::size_t i = 0; sameMaterials && i < live.size(); ++i)
+            sameMaterials = copies[i] && live[i]->getObjectID() == copies[i]->getObjectID() &&
+                            live[i]->getFactory() == copies[i]->getFactory();
+        if (sameMaterials) {
+            // The same materials: they take back their settings in place, so
+            // whatever refers to them (behaviours, dependencies) still does.
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                live[i]->copyMaterial(*copies[i]);
+                live[i]->setName(copies[i]->getName(), false);
+                live[i]->setUserNamed(copies[i]->isUserNamed());
+            }
+            copies.clear();
+            continue;
+        }
+        // Other materials: the list is replaced. A material that stays (by
+        // identifier) keeps the nodes it depends on.
+        TXDependencyMap kept;
+        if (scene)
+            for (QVMaterialBase* material : live) {
+                std::set<std::uint32_t> nodes;
+                scene->getImmediatelyReferencedNodes(material->getInstanceID(), &nodes);
+                for (std::uint32_t id : nodes)
+                    if (scene->getNode(id))
+                        kept[material->getInstanceID()].insert(id);
+            }
+        style->unregisterAllMaterials();
+        while (style->getNumberOfMaterials() > 0)
+            style->removeMaterialAtIndex(style->getNumberOfMaterials() - 1);
+        for (auto& copy : copies) {
+            if (!copy)
+                continue;
+            QVMaterialBase* material = copy.release();
+            style->addMaterial(material);
+            style->registerMaterial(material);
+            if (!scene)
+                continue;
+            // The references the material's channels hold are links again.
+            scene->addAllDependencies(material->getRootChannel(), material->getInstanceID());
+            if (auto found = kept.find(material->getInstanceID()); found != kept.end())
+                for (std::uint32_t id : found->second)
+                    if (scene->getDependencyCount(id, material->getInstanceID()) == 0)
+                        scene->addNodeDependency(id, material->getInstanceID());
+        }
+        copies.clear();
+    }
+    txPutMaterialFolders(layer.getSequenceChannels(), nullptr, saved.layerFolders);
+    for (TXSequenceBehavior* sequence : txSequenceBehaviors(layer)) {
+        auto found = saved.behaviorFolders.find(sequence->getObjectID());
+        if (found != saved.behaviorFolders.end())
+            txPutMaterialFolders(sequence->getSequenceChannels(), sequence, found->second);
+    }
+    layer.setRecomputeGlyphPositions();
+    layer.dirty();
+}
+
+void TXMaterialChangeUndo::Swap()
+{
+    QVUndoAction::Swap();
+    TXTextLayout* layer = txFindLayer(_scene, getObjectID());
+    if (!layer || !_state || !_materials)
+        return;
+    TXDependencyMap collected;
+    CollectMaterialDependentNodeIDs(layer, _scene, collected);
+    if (QVRenderManager* renders = _scene->getRenderManager())
+        renders->abort(true);
+    std::unique_ptr<State> live = capture(*layer);
+    std::unique_ptr<Materials> liveMaterials = captureMaterials(*layer);
+    restore(*layer, *_state);
+    restoreMaterials(*layer, _scene, *_materials);
+    _state = std::move(live);
+    _materials = std::move(liveMaterials);
+    rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
+    for (const auto& style : layer->getStyleList()) {
+        _scene->registerObject(style.get());
+        _scene->addNodeDependency(style->getInstanceID(), layer->getInstanceID());
+    }
+    ReinstateDependencies(_scene, _dependencies);
+    _dependencies = std::move(collected);
+    if (QVDocument* document = _scene->getDocument())
+        document->postNotification(12);
+}
+
+void CollectMaterialDependentNodeIDs(TXTextLayout* layer, QVScene* scene, TXDependencyMap& map)
+{
+    if (!layer || !scene)
+        return;
+    for (const auto& style : layer->getStyleList()) {
+        if (!style)
+            continue;
+        std::set<std::uint32_t> referenced;
+        scene->getReferencedNodes(style->getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced)
+            if (scene->getNode(id))
+                map[style->getInstanceID()].insert(id);
+        for (QVMaterialBase* material : style->getMaterials()) {
+            if (!material)
+                continue;
+            std::set<std::uint32_t> immediate;
+            scene->getImmediatelyReferencedNodes(material->getInstanceID(), &immediate);
+            for (std::uint32_t id : immediate)
+                if (scene->getNode(id))
+                    map[material->getInstanceID()].insert(id);
+        }
+    }
+}
+
+void ReinstateDependencies(QVScene* scene, const TXDependencyMap& map)
+{
+    if (!scene)
+        return;
+    for (const auto& [object, nodes] : map)
+        for (std::uint32_t node : nodes)
+            scene->addNodeDependency(node, object);
 }
 
 // --- Kerning -----------------------------------------------------------------------------------------

@@ -7,11 +7,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
+class QVChannelBase;
+class QVMaterialBase;
 class QVScene;
 class TXTextLayout;
 class TXTextStyle;
+
+/// Object identifier to the identifiers of the scene nodes it refers to.
+using TXDependencyMap = std::map<std::uint32_t, std::set<std::uint32_t>>;
 
 /// Posted on the default notification centre when a text undo record other
 /// than a deletion's is swapped.
@@ -32,7 +38,7 @@ public:
 
     void Swap() override;
 
-private:
+protected:
     struct State;
     static std::unique_ptr<State> capture(TXTextLayout& layer);
     static void restore(TXTextLayout& layer, State& state);
@@ -41,3 +47,43 @@ private:
     TXTextLayout* _sceneless = nullptr;
     std::unique_ptr<State> _state;
 };
+
+/// The undo record of a change to a text layer's materials: besides the
+/// text state it keeps every style's materials and the material folders of
+/// the layer's and its sequence behaviours' sequence channels. Swap puts
+/// them back and keeps what they replaced for the next Swap.
+///
+/// Swapping materials drops the scene's dependencies on them; the record
+/// keeps the dependencies in force before each call and reinstates them at
+/// the next, so an undo followed by a redo leaves the scene's dependencies
+/// as they were before the undo.
+///
+/// It finds its layer only by identifier in its scene: without one, or once
+/// the layer is gone, Swap does nothing.
+class TX_EXPORT TXMaterialChangeUndo : public TXTextLayoutUndo {
+public:
+    TXMaterialChangeUndo(TXTextLayout* layer, int kind, const KWString& name = KWString());
+    ~TXMaterialChangeUndo() override;
+
+    void Swap() override;
+
+    /// The dependencies the next Swap reinstates (empty until the first).
+    const TXDependencyMap& getDependencies() const { return _dependencies; }
+
+private:
+    struct Materials;
+    static std::unique_ptr<Materials> captureMaterials(TXTextLayout& layer);
+    static void restoreMaterials(TXTextLayout& layer, QVScene* scene, Materials& materials);
+
+    std::unique_ptr<Materials> _materials;
+    TXDependencyMap _dependencies;
+};
+
+/// Adds to map, for every style of the layer in order, the existing scene
+/// nodes the style refers to (through every link) under the style's
+/// identifier, then for each of its materials the existing nodes the
+/// material refers to directly, under the material's identifier.
+TX_EXPORT void CollectMaterialDependentNodeIDs(TXTextLayout* layer, QVScene* scene, TXDependencyMap& map);
+/// Makes every object of the map depend again on each of its nodes, objects
+/// and nodes in ascending order.
+TX_EXPORT void ReinstateDependencies(QVScene* scene, const TXDependencyMap& map);

@@ -376,7 +376,11 @@ TXTextStyle::~TXTextStyle()
     }
     for (auto& shader : _gradientShaders)
         shader.reset();
-    removeAllMaterials();
+    // The materials go without telling behaviours: the scene node a copy
+    // names may be gone.
+    unregisterAllMaterials();
+    while (getNumberOfMaterials() > 0)
+        eraseMaterialAtIndex(0);
 }
 
 void TXTextStyle::removeAllMaterials()

@@ -5,6 +5,7 @@
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -184,9 +185,22 @@ void QVChannelBehavior::willDeleteObject(QVObjectManipulator* object)
 
 void QVChannelBehavior::willDeleteMaterialLayer(QVMaterialLayerBase* layer)
 {
-    // The layer's channels belong to the object that owns the layer: its
-    // deletion is told with willDeleteObject by the material's owner.
-    (void)layer;
+    // The layer goes alone, its material stays: only the channels inside
+    // the layer are let go (the material's deletion is told with
+    // willDeleteObject by the material's owner).
+    if (!layer)
+        return;
+    const QVChannelBase* folder = layer;
+    bool forgot = false;
+    for (QVChannelBase* channel : getAffectedChannels())
+        for (const QVChannelBase* at = channel; at; at = at->getParent())
+            if (at == folder) {
+                forgetAffectedChannel(channel);
+                forgot = true;
+                break;
+            }
+    if (forgot)
+        refreshEvalCyclicCache();
 }
 
 void QVChannelBehavior::willDeleteChannel(QVChannelBase* channel)

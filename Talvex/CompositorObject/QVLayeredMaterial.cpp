@@ -21,6 +21,8 @@
 #include <paramlink/QVChannelFolder_Factory.h>
 
 #include <stdexcept>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,31 @@ void QVLayeredMaterial::bindChannels()
                                  QVLocalizedString("Material Randomize Selection Channel"), _globalPlacement,
                                  kRandomizeSelectionID, 0);
     });
+}
+
+void QVLayeredMaterial::copyMaterial(const QVMaterialBase& other)
+{
+    if (&other == this)
+        return;
+    if (const auto* source = dynamic_cast<const QVLayeredMaterial*>(&other)) {
+        const std::vector<QVChannelBase*>& mine = _layers->getChildren();
+        const std::vector<QVChannelBase*>& theirs = source->_layers->getChildren();
+        bool sameStack = mine.size() == theirs.size();
+        for (std::size_t i = 0; sameStack && i < mine.size(); ++i)
+            sameStack = mine[i] && theirs[i] && mine[i]->getID() == theirs[i]->getID() &&
+                        typeid(*mine[i]) == typeid(*theirs[i]);
+        if (!sameStack) {
+            _layers->willBeModified(1);
+            for (QVChannelBase* layer : std::vector<QVChannelBase*>(mine))
+                if (auto* doomed = dynamic_cast<QVMaterialLayerBase*>(layer))
+                    doomed->removeThisFromBehaviors();
+            _layers->deleteAllDescendants();
+            for (QVChannelBase* layer : theirs)
+                if (QVChannelBase* copy = layer ? layer->clone() : nullptr)
+                    _layers->push_back(copy);
+        }
+    }
+    QVMaterialBase::copyMaterial(other);
 }
 
 std::size_t QVLayeredMaterial::getNumberOfLayers() const { return _layers->getNumberOfChildren(); }

@@ -77,6 +77,13 @@ public:
     /// Every channel identifier is fixed.
     bool shouldRenumberChannel(QVChannelBase* channel) override;
 
+    /// Takes the other material's settings, its layer stack included: when
+    /// the stacks differ (count, a layer's identifier or kind) this
+    /// material's layers go, their behaviours told first, and copies of the
+    /// other's take their place; layers that match keep their objects and
+    /// take the other's values.
+    void copyMaterial(const QVMaterialBase& other) override;
+
 private:
     void bindChannels();
 

@@ -1,5 +1,8 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
 #include <kernwell/KWSerializerReadStream.h>
@@ -14,6 +17,8 @@
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVFactory.h>
+
+const char* const QVMaterialAddRemoveNotification = "QVMaterialAddRemoveNotification";
 
 namespace {
 
@@ -84,6 +89,27 @@ void QVMaterialBase::bindChannels()
 void QVMaterialBase::finishInitializing() {}
 
 QVChannelObjectRoot* QVMaterialBase::getRootChannel() const { return const_cast<QVChannelObjectRoot*>(&_rootChannel); }
+
+QVSceneNode* QVMaterialBase::getOwnerSceneNode() const
+{
+    if (auto* node = dynamic_cast<QVSceneNode*>(_owner))
+        return node;
+    if (auto* style = dynamic_cast<QVStyle*>(_owner))
+        return style->getSceneNode();
+    return nullptr;
+}
+
+void QVMaterialBase::removeThisFromBehaviors()
+{
+    QVSceneNode* node = getOwnerSceneNode();
+    if (!node)
+        return;
+    // A behaviour told may change the list; the ones there now are told.
+    const std::vector<QVBehavior*> behaviors(node->getBehaviors().begin(), node->getBehaviors().end());
+    for (QVBehavior* behavior : behaviors)
+        if (behavior)
+            behavior->willDeleteObject(this);
+}
 
 bool QVMaterialBase::isSimilarToMaterial(const QVMaterialBase& other) const
 {

@@ -11,6 +11,11 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelUint16;
 class QVChannelUint32;
+class QVSceneNode;
+
+/// Posted on the default notification centre when materials are added to or
+/// removed from a style.
+QV_EXPORT extern const char* const QVMaterialAddRemoveNotification;
 
 /// The base of the materials that shade 3D objects: an editable object made
 /// by a material factory, with its identity on its root channel folder.
@@ -51,6 +56,13 @@ public:
 
     QVObjectManipulator* getOwner() const { return _owner; }
     void setOwner(QVObjectManipulator* owner) { _owner = owner; }
+    /// The scene node that uses the material: the owner when it is a scene
+    /// node, a style's scene node when a style owns it, else null.
+    QVSceneNode* getOwnerSceneNode() const;
+    /// Tells every behaviour of the owner's scene node, in list order, that
+    /// the material is about to be deleted, so that they drop their
+    /// references into it. Whoever deletes a material calls this first.
+    void removeThisFromBehaviors();
     /// Set once the user gave the material a name; copies keep it.
     bool isUserNamed() const { return _userNamed; }
     void setUserNamed(bool named) { _userNamed = named; }

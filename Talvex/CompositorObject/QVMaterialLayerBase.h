@@ -43,6 +43,12 @@ public:
     /// Whether the layers below this one are left out; false here.
     virtual bool blocksMaterialsBelow() const;
 
+    /// Tells every behaviour of the scene node that uses the layer's
+    /// material (through the material's owner), in list order, that the
+    /// layer is about to be deleted. Nothing without a material or a scene
+    /// node. Whoever deletes a layer calls this first.
+    virtual void removeThisFromBehaviors();
+
     /// The texture resolution factor of a render (1 here).
     static double calcTextureScale(const QVRenderParams& params);
 };

@@ -64,9 +64,10 @@ QVStyle::QVStyle(const QVStyle& source, QVSceneNode* sceneNode, std::uint32_t co
 
 QVStyle::~QVStyle()
 {
-    // Whatever a subclass left behind is deleted with the style.
+    // Whatever a subclass left behind is deleted with the style; the scene
+    // node may be gone by now, so no behaviour is told.
     while (!_materials.empty())
-        removeMaterialAtIndex(0);
+        eraseMaterialAtIndex(0);
 }
 
 // --- Object -----------------------------------------------------------------------------------------
@@ -187,6 +188,12 @@ void QVStyle::removeMaterialAtIndex(std::size_t index)
 {
     if (index >= _materials.size())
         return;
+    _materials[index]->removeThisFromBehaviors();
+    eraseMaterialAtIndex(index);
+}
+
+void QVStyle::eraseMaterialAtIndex(std::size_t index)
+{
     QVMaterialBase* material = _materials[index];
     _rootChannel.removeDescendant(material->getRootChannel());
     _materials.erase(_materials.begin() + static_cast<std::ptrdiff_t>(index));

@@ -103,8 +103,9 @@ public:
     /// not saved, with the root's time extent and offset); the style becomes
     /// its owner and is marked dirty. Not registered with the scene.
     void addMaterial(QVMaterialBase* material);
-    /// Deletes the material at a valid index (others move up); out of range
-    /// does nothing.
+    /// Deletes the material at a valid index (others move up) once it has
+    /// told the behaviours that refer to it (removeThisFromBehaviors); out
+    /// of range does nothing.
     void removeMaterialAtIndex(std::size_t index);
     /// With a scene: registers the material as an object and adds the
     /// dependency (material, style). Without one nothing happens.
@@ -137,6 +138,11 @@ public:
     void setNameOfMaterial(const KWString& name, QVMaterialBase* material, bool flag1, bool flag2) override;
     /// The position of the material, kNoMaterial when absent.
     std::uint32_t indexOfMaterial(const QVMaterialBase* material) const;
+
+protected:
+    /// Deletes the material at a valid index, telling no one (a style that
+    /// is being destroyed).
+    void eraseMaterialAtIndex(std::size_t index);
 
 private:
     QVChannelObjectRoot _rootChannel;

@@ -1,0 +1,387 @@
+// Undo of a text layer's material changes (a material dropped on the text),
+// the scene dependencies the record keeps, and the behaviours told before a
+// material or a material layer of the text goes.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextLayoutUndo.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVChannelBehavior.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include <cmtime/CMTime.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelUint16.h>
+#include <paramlink/QVChannelUint32.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/UndoManager.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace txmaterialchangeundo_test {
+
+/// Writes down what it is told is about to be deleted, by name, as it is
+/// told (the objects are gone afterwards).
+class ProbeBehavior : public QVBehavior {
+public:
+    ProbeBehavior() : QVBehavior(nullptr, KWString("Probe"), 0) {}
+    void willDeleteObject(QVObjectManipulator* object) override
+    {
+        auto* material = dynamic_cast<QVMaterialBase*>(object);
+        told.push_back("material " + (material ? material->getName().toUTF8() : std::string("?")));
+    }
+    void willDeleteMaterialLayer(QVMaterialLayerBase* layer) override
+    {
+        told.push_back("layer " + (layer ? layer->getName().toUTF8() : std::string("?")));
+    }
+    std::vector<std::string> told;
+};
+
+/// A channel behaviour acting on channels it is given, with no curve nodes.
+class AffectingBehavior : public QVChannelBehavior {
+public:
+    AffectingBehavior() : QVChannelBehavior(nullptr, KWString("Affecting"), 0) {}
+};
+
+QVLayeredMaterial& layered(const std::shared_ptr<TXTextStyle>& style, std::size_t index)
+{
+    return *dynamic_cast<QVLayeredMaterial*>(style->getMaterials().at(index));
+}
+
+QVChannelFolder* newSubstanceLayer(const char* name)
+{
+    auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(
+        QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
+    if (layer)
+        layer->makeShadingChannels();
+    return layer;
+}
+
+class TXMaterialChangeUndoTest : public txtest::TextLayerFixture {
+protected:
+    TXMaterialChangeUndoTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
+        undo().removeAllActions();
+    }
+    ~TXMaterialChangeUndoTest() override
+    {
+        undo().removeAllActions();
+        _app.setCurrentDoc(nullptr);
+    }
+
+    rt::UndoManager& undo() { return *window.undoManager(); }
+
+    /// "AB" laid out in the scene, with a sequence behaviour.
+    TXTextLayout* textInScene()
+    {
+        std::unique_ptr<TXTextLayout> made = laidOutLayer(u"AB", "NimbusSans-Bold", 72.0);
+        TXTextLayout* layer = made.release();
+        scene->addRootNode(layer);
+        sequence = dynamic_cast<TXSequenceBehavior*>(
+            TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+        layer->addBehavior(sequence, nullptr);
+        return layer;
+    }
+
+    static QVMaterialBase* newMaterial(const char* name)
+    {
+        return QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString(name), QVChannelBase::nextID());
+    }
+
+    QVObjCDocument window;
+    QVScene* scene = nullptr;
+    TXSequenceBehavior* sequence = nullptr;
+};
+
+TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoes)
+{
+    TXTextLayout* layer = textInScene();
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    QVMaterialBase* first = style->getMaterials().front();
+    const std::uint32_t firstID = first->getObjectID();
+    first->presetChannel().setValue(kCMTimeZero, 2.0);
+    first->facetAssignmentChannel().setValue(kCMTimeZero, 1.0);
+    first->sequenceIDChannel().setValueAndIgnoreRecordOption(kCMTimeZero, 40.0);
+    // The sequence folders of the first material carry its sequence ID.
+    while (layer->getSequenceChannels().getNumberOfMaterialFolders() > 0)
+        layer->getSequenceChannels().removeMaterialChannelsAtIndex(0);
+    layer->getSequenceChannels().addMaterialChannels(first, 0);
+    while (sequence->getSequenceChannels().getNumberOfMaterialFolders() > 0)
+        sequence->removeMaterial(0);
+    sequence->addMaterial(first, 0);
+    ASSERT_NE(layer->getSequenceChannels().materialSequenceFolder(0), nullptr);
+    const std::uint32_t folderBefore = layer->getSequenceChannels().materialSequenceFolder(0)->getID();
+    const std::size_t childrenBefore = layer->getSequenceChannels().materialSequenceFolder(0)->getNumberOfChildren();
+    const std::size_t layersBefore = layered(style, 0).getNumberOfLayers();
+
+    int posted = 0;
+    auto& center = rt::NotificationCenter::defaultCenter();
+    const auto token =
+        center.addObserver(QVMaterialAddRemoveNotification, nullptr, [&](const rt::Notification&) { ++posted; });
+
+    std::unique_ptr<QVMaterialBase> dropped(newMaterial("Dropped"));
+    dropped->presetChannel().setValue(kCMTimeZero, 5.0);
+    dropped->sequenceIDChannel().setValueAndIgnoreRecordOption(kCMTimeZero, 80.0);
+    auto& droppedLayers = dynamic_cast<QVLayeredMaterial&>(*dropped);
+    droppedLayers.appendLayer(newSubstanceLayer("Substance"));
+    ASSERT_TRUE(layer->performDragOperation(dropped.get(), layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
+    undo().closeEventGroup();
+
+    ASSERT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(), QVLocalizedString("Undo Drop").toUTF8());
+    const std::uint32_t folderDropped = layer->getSequenceChannels().materialSequenceFolder(0)->getID();
+    const std::size_t childrenDropped = layer->getSequenceChannels().materialSequenceFolder(0)->getNumberOfChildren();
+    ASSERT_NE(folderDropped, folderBefore) << "the dropped material brings its own sequence folder";
+    const std::size_t layersDropped = layered(style, 0).getNumberOfLayers();
+    ASSERT_EQ(layersDropped, droppedLayers.getNumberOfLayers());
+    ASSERT_NE(layersDropped, layersBefore);
+
+    struct Expected {
+        const char* step;
+        double preset;
+        int facets;
+        std::uint32_t folder;
+        std::size_t children;
+        std::size_t layers;
+        int posted;
+    };
+    auto expect = [&](const Expected& e) {
+        SCOPED_TRACE(e.step);
+        ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+        QVMaterialBase* material = style->getMaterials().front();
+        EXPECT_EQ(material->getObjectID(), firstID);
+        EXPECT_DOUBLE_EQ(material->presetChannel().getValueAsDouble(kCMTimeZero), e.preset);
+        EXPECT_EQ(material->facetAssignmentChannel().getValueAsInt(kCMTimeZero), e.facets);
+        EXPECT_EQ(layered(style, 0).getNumberOfLayers(), e.layers);
+        for (const TXSequenceChannels* set : {&layer->getSequenceChannels(), &sequence->getSequenceChannels()}) {
+            ASSERT_EQ(set->getNumberOfMaterialFolders(), 1u);
+            ASSERT_NE(set->materialSequenceFolder(0), nullptr);
+            EXPECT_EQ(set->materialSequenceFolder(0)->getID(), e.folder);
+            EXPECT_EQ(set->materialSequenceFolder(0)->getNumberOfChildren(), e.children);
+        }
+        EXPECT_EQ(posted, e.posted);
+    };
+    expect({"dropped", 5.0, 31, folderDropped, childrenDropped, layersDropped, 0});
+    undo().undo();
+    expect({"undone", 2.0, 1, folderBefore, childrenBefore, layersBefore, 1});
+    undo().redo();
+    expect({"redone", 5.0, 31, folderDropped, childrenDropped, layersDropped, 2});
+    undo().undo();
+    expect({"undone again", 2.0, 1, folderBefore, childrenBefore, layersBefore, 3});
+    center.removeObserver(token);
+}
+
+TEST_F(TXMaterialChangeUndoTest, EachSwapReinstatesTheDependenciesInForceBeforeThePreviousOne)
+{
+    TXTextLayout* layer = textInScene();
+    TXTextLayout* image = laidOutLayer(u"I", "NimbusSans-Bold", 72.0).release();
+    scene->addRootNode(image);
+    const std::uint32_t node = image->getInstanceID();
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    const std::uint32_t firstID = style->getMaterials().front()->getInstanceID();
+    scene->addNodeDependency(node, firstID); // the first material refers to the node
+
+    TXMaterialChangeUndo record(layer, kQVUndoState);
+    EXPECT_TRUE(record.getDependencies().empty());
+    std::unique_ptr<QVMaterialBase> added(newMaterial("Second"));
+    layer->addNewMaterial(added.get());
+    ASSERT_EQ(style->getNumberOfMaterials(), 2u);
+    const std::uint32_t secondID = style->getMaterials()[1]->getInstanceID();
+    scene->addNodeDependency(node, secondID); // so does the material added
+
+    TXDependencyMap before;
+    CollectMaterialDependentNodeIDs(layer, scene, before);
+    EXPECT_EQ(before[firstID], std::set<std::uint32_t>{node});
+    EXPECT_EQ(before[secondID], std::set<std::uint32_t>{node});
+    EXPECT_EQ(before.count(style->getInstanceID()), 1u) << "the style reaches the node through its materials";
+
+    record.Swap(); // undo: the second material goes, the first keeps its link
+    ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+    EXPECT_EQ(record.getDependencies(), before);
+    EXPECT_GE(scene->getDependencyCount(node, firstID), 1u);
+    EXPECT_EQ(scene->getDependencyCount(node, secondID), 0u);
+    EXPECT_EQ(layer->getSequenceChannels().getNumberOfMaterialFolders(), 1u);
+    EXPECT_EQ(sequence->getSequenceChannels().getNumberOfMaterialFolders(), 1u);
+
+    record.Swap(); // redo: it comes back and depends on the node again
+    ASSERT_EQ(style->getNumberOfMaterials(), 2u);
+    EXPECT_EQ(style->getMaterials()[1]->getInstanceID(), secondID);
+    EXPECT_EQ(scene->getObject(secondID), style->getMaterials()[1]);
+    EXPECT_GE(scene->getDependencyCount(node, secondID), 1u);
+    EXPECT_GE(scene->getDependencyCount(node, firstID), 1u);
+    EXPECT_GE(scene->getDependencyCount(secondID, style->getInstanceID()), 1u) << "registered with its style";
+    EXPECT_EQ(layer->getSequenceChannels().getNumberOfMaterialFolders(), 2u);
+    EXPECT_EQ(sequence->getSequenceChannels().getNumberOfMaterialFolders(), 2u);
+    EXPECT_EQ(record.getDependencies().at(firstID), std::set<std::uint32_t>{node});
+    EXPECT_EQ(record.getDependencies().count(secondID), 0u) << "it was not there before the redo";
+
+    record.Swap();
+    EXPECT_EQ(style->getNumberOfMaterials(), 1u);
+    EXPECT_EQ(scene->getDependencyCount(node, secondID), 0u);
+    EXPECT_EQ(record.getDependencies(), before);
+
+    ReinstateDependencies(scene, {{secondID, {node}}});
+    EXPECT_EQ(scene->getDependencyCount(node, secondID), 1u);
+}
+
+TEST_F(TXMaterialChangeUndoTest, NoUndoStepWithoutASceneOrInAHostedScene)
+{
+    struct Case {
+        const char* name;
+        bool inScene;
+        bool hosted;
+    };
+    for (const Case& c : {Case{"no scene", false, false}, Case{"hosted", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TXTextLayout> owned;
+        TXTextLayout* layer = nullptr;
+        if (c.inScene) {
+            layer = textInScene();
+            scene->setHostKind(c.hosted ? 1 : 0);
+        } else {
+            _app.setCurrentDoc(nullptr);
+            owned = laidOutLayer(u"AB", "NimbusSans-Bold", 72.0);
+            layer = owned.get();
+        }
+        std::unique_ptr<QVMaterialBase> dropped(newMaterial("Dropped"));
+        ASSERT_TRUE(layer->performDragOperation(dropped.get(), layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
+        EXPECT_EQ(undo().undoCount(), 0u);
+        EXPECT_EQ(layer->getStyleList().front()->getMaterials().front()->facetAssignmentChannel().getValueAsInt(
+                      kCMTimeZero),
+                  31)
+            << "the drop itself is made";
+        // A record of a layer without a scene has nothing to swap.
+        if (!c.inScene) {
+            TXMaterialChangeUndo record(layer, kQVUndoState);
+            layer->getStyleList().front()->getMaterials().front()->presetChannel().setValue(kCMTimeZero, 9.0);
+            record.Swap();
+            EXPECT_DOUBLE_EQ(
+                layer->getStyleList().front()->getMaterials().front()->presetChannel().getValueAsDouble(kCMTimeZero),
+                9.0);
+        }
+        _app.setCurrentDoc(window.getDocument());
+    }
+    scene->setHostKind(0);
+}
+
+TEST_F(TXMaterialChangeUndoTest, BehavioursAreToldBeforeAMaterialOrOneOfItsLayersGoes)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0);
+    layer->splitStyleRunsInRange(KWRange{3, 3});
+    const auto& styles = layer->getStyleList();
+    ASSERT_EQ(styles.size(), 2u);
+    auto* probe = new ProbeBehavior;
+    layer->addBehavior(probe, nullptr);
+
+    // Two layers in the first material of every style: "Doomed" above
+    // "Kept".
+    const std::size_t layersBefore = layered(styles[0], 0).getNumberOfLayers();
+    std::unique_ptr<QVChannelFolder> kept(newSubstanceLayer("Kept"));
+    std::unique_ptr<QVChannelFolder> doomed(newSubstanceLayer("Doomed"));
+    layer->addNewMaterialLayer(kept.get(), 0, 0);
+    layer->addNewMaterialLayer(doomed.get(), 0, 0);
+    // A channel behaviour acting inside both layers of the first style.
+    auto* affecting = new AffectingBehavior;
+    layer->addBehavior(affecting, nullptr);
+    QVChannelBase* inDoomed = layered(styles[0], 0).getLayer(0)->getChildren().front();
+    QVChannelBase* inKept = layered(styles[0], 0).getLayer(1)->getChildren().front();
+    affecting->addAffectedChannel(inDoomed);
+    affecting->addAffectedChannel(inKept);
+
+    layer->deleteMaterialLayer(0, 0);
+    EXPECT_EQ(probe->told, (std::vector<std::string>{"layer Doomed", "layer Doomed"})) << "once in each style";
+    EXPECT_EQ(affecting->getAffectedChannels(), std::vector<QVChannelBase*>{inKept});
+    EXPECT_EQ(layered(styles[0], 0).getNumberOfLayers(), layersBefore + 1);
+    EXPECT_EQ(layered(styles[1], 0).getLayer(0)->getName().toUTF8(), "Kept");
+
+    // A second material, then its removal from every style.
+    std::unique_ptr<QVMaterialBase> second(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Second"), QVChannelBase::nextID()));
+    layer->addNewMaterial(second.get());
+    probe->told.clear();
+    layer->deleteMaterialAtIndex(1, true);
+    EXPECT_EQ(probe->told, (std::vector<std::string>{"material Second", "material Second"}));
+    EXPECT_EQ(styles[0]->getNumberOfMaterials(), 1u);
+
+    // A material owned by the scene node itself tells that node's
+    // behaviours; one without an owner tells no one.
+    std::unique_ptr<QVMaterialBase> own(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Own"), QVChannelBase::nextID()));
+    probe->told.clear();
+    own->removeThisFromBehaviors();
+    EXPECT_TRUE(probe->told.empty());
+    own->setOwner(layer.get());
+    EXPECT_EQ(own->getOwnerSceneNode(), layer.get());
+    own->removeThisFromBehaviors();
+    EXPECT_EQ(probe->told, std::vector<std::string>{"material Own"});
+
+    // A layer outside any material tells no one.
+    std::unique_ptr<QVChannelFolder> loose(newSubstanceLayer("Loose"));
+    probe->told.clear();
+    dynamic_cast<QVMaterialLayerBase&>(*loose).removeThisFromBehaviors();
+    EXPECT_TRUE(probe->told.empty());
+}
+
+TEST_F(TXMaterialChangeUndoTest, AMaterialTakesTheLayerStackOfTheOneItCopies)
+{
+    std::unique_ptr<TXTextLayout> owner = laidOutLayer(u"A", "NimbusSans-Bold", 72.0);
+    auto* probe = new ProbeBehavior;
+    owner->addBehavior(probe, nullptr);
+    auto substanceOf = [](QVLayeredMaterial& material, std::size_t i) {
+        return dynamic_cast<QVMaterialSubstanceLayer*>(material.getLayer(i));
+    };
+
+    std::unique_ptr<QVMaterialBase> a(newMaterial("A")), b(newMaterial("B"));
+    auto& mine = dynamic_cast<QVLayeredMaterial&>(*a);
+    auto& theirs = dynamic_cast<QVLayeredMaterial&>(*b);
+    mine.appendLayer(newSubstanceLayer("X"));
+    theirs.appendLayer(newSubstanceLayer("Y"));
+    theirs.appendLayer(newSubstanceLayer("Z"));
+    substanceOf(theirs, 1)->setSubstanceType(QVMaterialSubstanceLayer::kPlastic);
+    a->setOwner(owner.get());
+
+    // A different stack: the old layer goes (its behaviours told), copies of
+    // the other's come.
+    a->copyMaterial(*b);
+    EXPECT_EQ(probe->told, std::vector<std::string>{"layer X"});
+    ASSERT_EQ(mine.getNumberOfLayers(), 2u);
+    EXPECT_EQ(mine.getLayer(0)->getName().toUTF8(), "Y");
+    EXPECT_EQ(mine.getLayer(1)->getName().toUTF8(), "Z");
+    EXPECT_NE(mine.getLayer(1), theirs.getLayer(1));
+    ASSERT_NE(substanceOf(mine, 1), nullptr);
+    EXPECT_EQ(substanceOf(mine, 1)->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic);
+    EXPECT_EQ(mine.indexOfLayer(mine.getLayer(1)), 1u);
+    EXPECT_EQ(mine.getLayer(1)->getObjectManipulator(), a.get());
+
+    // The same stack: the layers stay and take the values.
+    QVChannelFolder* kept = mine.getLayer(1);
+    substanceOf(theirs, 1)->setSubstanceType(QVMaterialSubstanceLayer::kGeneric);
+    probe->told.clear();
+    a->copyMaterial(*b);
+    EXPECT_TRUE(probe->told.empty());
+    EXPECT_EQ(mine.getLayer(1), kept);
+    EXPECT_EQ(substanceOf(mine, 1)->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
+}
+
+} // namespace txmaterialchangeundo_test
