@@ -82,14 +82,12 @@ protected:
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
-        scene->getSettings().width = kWidth;
-        scene->getSettings().height = kHeight;
-        scene->getSettings().pixelAspectRatio = 1.0;
-        scene->getSettings().setFrameRate(kFramesPerSecond, false);
-        scene->getSettings().backgroundMode = 1;
         // The plain variant stands on blue, which no grey of the text can be.
-        scene->getSettings().backgroundColor = plain ? KWColor(0.0f, 0.0f, 0.6f, 1.0f, KWColorSpaceCache::sRGB())
-                                                     : KWColor(kGrey, kGrey, kGrey, 1.0f, KWColorSpaceCache::sRGB());
+        if (plain)
+            setFrame(*scene, kWidth, kHeight, 0.0f, 0.0f, 0.6f);
+        else
+            setFrame(*scene, kWidth, kHeight, kGrey, kGrey, kGrey);
+        scene->getSettings().setFrameRate(kFramesPerSecond, false);
         const KWTimeRange span(kCMTimeZero, CMTimeMake(2, 1));
         scene->setTimeRange(span);
         scene->setPlayRange(span);

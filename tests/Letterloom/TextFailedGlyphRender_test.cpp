@@ -48,12 +48,8 @@ protected:
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
-        scene->getSettings().width = kWidth;
-        scene->getSettings().height = kHeight;
-        scene->getSettings().pixelAspectRatio = 1.0;
+        setFrame(*scene, kWidth, kHeight, 0.0f, 0.0f, 0.6f);
         scene->getSettings().setFrameRate(24, false);
-        scene->getSettings().backgroundMode = 1;
-        scene->getSettings().backgroundColor = KWColor(0.0f, 0.0f, 0.6f, 1.0f, KWColorSpaceCache::sRGB());
         const KWTimeRange span(kCMTimeZero, CMTimeMake(1, 1));
         scene->setTimeRange(span);
         scene->setPlayRange(span);

@@ -213,12 +213,8 @@ protected:
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
-        scene->getSettings().width = kWidth;
-        scene->getSettings().height = kHeight;
-        scene->getSettings().pixelAspectRatio = 1.0;
+        setFrame(*scene, kWidth, kHeight, kGrey, kGrey, kGrey);
         scene->getSettings().setFrameRate(29.97, true);
-        scene->getSettings().backgroundMode = 1;
-        scene->getSettings().backgroundColor = KWColor(kGrey, kGrey, kGrey, 1.0f, KWColorSpaceCache::sRGB());
         const KWTimeRange all(kCMTimeZero, frameTime(kFrames));
         scene->setTimeRange(all);
         scene->setPlayRange(all);

@@ -14,8 +14,12 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <paramlink/QVFactories.h>
 
@@ -60,6 +64,17 @@ protected:
         std::ofstream out(path, std::ios::binary);
         out << bytes;
         return path;
+    }
+
+    /// The scene's frame: width × height square pixels over an opaque
+    /// background of the sRGB colour (red, green, blue).
+    static void setFrame(QVScene& scene, int width, int height, float red, float green, float blue)
+    {
+        scene.getSettings().width = width;
+        scene.getSettings().height = height;
+        scene.getSettings().pixelAspectRatio = 1.0;
+        scene.getSettings().backgroundMode = 1;
+        scene.getSettings().backgroundColor = KWColor(red, green, blue, 1.0f, KWColorSpaceCache::sRGB());
     }
 
     /// A document that is the current one for the rest of the test.

@@ -363,11 +363,7 @@ protected:
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
-        scene->getSettings().width = kWidth;
-        scene->getSettings().height = kHeight;
-        scene->getSettings().pixelAspectRatio = 1.0;
-        scene->getSettings().backgroundMode = 1;
-        scene->getSettings().backgroundColor = KWColor(kGrey, kGrey, kGrey, 1.0f, KWColorSpaceCache::sRGB());
+        setFrame(*scene, kWidth, kHeight, kGrey, kGrey, kGrey);
         // One second, so that the layer the import makes lasts that long.
         const KWTimeRange second(kCMTimeZero, CMTimeMakeWithSeconds(1.0, 600));
         scene->setTimeRange(second);

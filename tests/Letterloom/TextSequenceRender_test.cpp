@@ -45,12 +45,8 @@ protected:
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
-        scene->getSettings().width = kWidth;
-        scene->getSettings().height = kHeight;
-        scene->getSettings().pixelAspectRatio = 1.0;
+        setFrame(*scene, kWidth, kHeight, 0.0f, 0.0f, 0.0f);
         scene->getSettings().setFrameRate(30, false);
-        scene->getSettings().backgroundMode = 1;
-        scene->getSettings().backgroundColor = KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB());
         const KWTimeRange second(kCMTimeZero, CMTimeMake(30, 30));
         scene->setTimeRange(second);
         scene->setPlayRange(second);

@@ -131,12 +131,8 @@ protected:
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
-        scene->getSettings().width = kWidth;
-        scene->getSettings().height = kHeight;
-        scene->getSettings().pixelAspectRatio = 1.0;
+        setFrame(*scene, kWidth, kHeight, kGrey, kGrey, kGrey);
         scene->getSettings().setFrameRate(30, false);
-        scene->getSettings().backgroundMode = 1;
-        scene->getSettings().backgroundColor = KWColor(kGrey, kGrey, kGrey, 1.0f, KWColorSpaceCache::sRGB());
         const KWTimeRange range(kCMTimeZero, CMTimeMake(60, 30));
         scene->setTimeRange(range);
         scene->setPlayRange(range);

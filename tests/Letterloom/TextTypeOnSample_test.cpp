@@ -73,12 +73,8 @@ protected:
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
-        scene->getSettings().width = kWidth;
-        scene->getSettings().height = kHeight;
-        scene->getSettings().pixelAspectRatio = 1.0;
+        setFrame(*scene, kWidth, kHeight, kGrey, kGrey, kGrey);
         scene->getSettings().setFrameRate(kFramesPerSecond, false);
-        scene->getSettings().backgroundMode = 1;
-        scene->getSettings().backgroundColor = KWColor(kGrey, kGrey, kGrey, 1.0f, KWColorSpaceCache::sRGB());
         const KWTimeRange span(kCMTimeZero, CMTimeMake(2, 1));
         scene->setTimeRange(span);
         scene->setPlayRange(span);
