@@ -3,6 +3,7 @@
 // material or a material layer of the text goes.
 
 #include "TextLayerFixture.h"
+#include "TextMaterialSupport.h"
 
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceBehavior_Factory.h>
@@ -38,6 +39,9 @@
 
 namespace txmaterialchangeundo_test {
 
+using txtest::layered;
+using txtest::newSubstanceLayer;
+
 /// Writes down what it is told is about to be deleted, by name, as it is
 /// told (the objects are gone afterwards).
 class ProbeBehavior : public QVBehavior {
@@ -60,20 +64,6 @@ class AffectingBehavior : public QVChannelBehavior {
 public:
     AffectingBehavior() : QVChannelBehavior(nullptr, KWString("Affecting"), 0) {}
 };
-
-QVLayeredMaterial& layered(const std::shared_ptr<TXTextStyle>& style, std::size_t index)
-{
-    return *dynamic_cast<QVLayeredMaterial*>(style->getMaterials().at(index));
-}
-
-QVChannelFolder* newSubstanceLayer(const char* name)
-{
-    auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(
-        QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
-    if (layer)
-        layer->makeShadingChannels();
-    return layer;
-}
 
 class TXMaterialChangeUndoTest : public txtest::TextLayerFixture {
 protected:

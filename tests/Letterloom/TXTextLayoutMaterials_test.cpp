@@ -2,6 +2,7 @@
 // look carried to 3D and back, facets and unused materials.
 
 #include "TextLayerFixture.h"
+#include "TextMaterialSupport.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXSequenceBehavior.h>
@@ -27,6 +28,9 @@
 #include <gtest/gtest.h>
 
 namespace txtextlayoutmaterials_test {
+
+using txtest::layered;
+using txtest::newSubstanceLayer;
 
 class TXTextLayoutMaterialsTest : public txtest::TextLayerFixture {
 protected:
@@ -184,20 +188,6 @@ TwoStyleLayer twoStyleLayer(std::unique_ptr<TXTextLayout> layer)
         (run->getOffset() == 0 ? made.front : made.back) = run->getStyle();
     made.layer = std::move(layer);
     return made;
-}
-
-QVChannelFolder* newSubstanceLayer(const char* name)
-{
-    auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(
-        QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
-    if (layer)
-        layer->makeShadingChannels();
-    return layer;
-}
-
-QVLayeredMaterial& layered(const std::shared_ptr<TXTextStyle>& style, std::size_t index)
-{
-    return *dynamic_cast<QVLayeredMaterial*>(style->getMaterials().at(index));
 }
 
 } // namespace
