@@ -632,6 +632,70 @@ bool ExtendaRemoteHostAPIs::lightInfoAtFxTime(FxLightInfo* info, std::uint32_t i
     return askLightInfo(FxLightingAPI_v2::kProtocolName, "lightInfoAtFxTime", info, index, time, error);
 }
 
+bool ExtendaRemoteHostAPIs::askKeyframes(ADNRemoteMessage& request, adnfxhost::KeyframeReply::Query query,
+                                         adnfxhost::KeyframeReply& answer, FxError* error)
+{
+    // The description stays valid until this thread's next keyframe query.
+    thread_local std::string description;
+    std::optional<ADNRemoteMessage> reply = call(request);
+    if (!reply || !answer.read(*reply, query)) {
+        answer = adnfxhost::KeyframeReply{};
+        answer.code = kExtendaError_InvalidParameter;
+        answer.description = "the host did not answer the keyframe query";
+    }
+    if (error) {
+        description = answer.ok ? std::string() : std::move(answer.description);
+        error->code = answer.ok ? 0 : answer.code;
+        error->description = answer.ok ? nullptr : description.c_str();
+    }
+    return answer.ok;
+}
+
+bool ExtendaRemoteHostAPIs::channelCount(std::uint64_t* count, std::uint32_t parmId, FxError* error)
+{
+    ADNRemoteMessage request = startMethod(FxKeyframeAPI::kProtocolName, "channelCount");
+    request.put(parmId);
+    adnfxhost::KeyframeReply answer;
+    const bool ok = askKeyframes(request, adnfxhost::KeyframeReply::Query::channelCount, answer, error);
+    if (count)
+        *count = ok ? answer.count : 0;
+    return ok;
+}
+
+bool ExtendaRemoteHostAPIs::keyframeCount(std::uint64_t* count, std::uint32_t parmId, std::uint32_t channelIndex,
+                                          FxError* error)
+{
+    ADNRemoteMessage request = startMethod(FxKeyframeAPI::kProtocolName, "keyframeCount");
+    request.put(parmId);
+    request.put(channelIndex);
+    adnfxhost::KeyframeReply answer;
+    const bool ok = askKeyframes(request, adnfxhost::KeyframeReply::Query::keyframeCount, answer, error);
+    if (count)
+        *count = ok ? answer.count : 0;
+    return ok;
+}
+
+bool ExtendaRemoteHostAPIs::keyframeInfo(FxKeyframeInfo* info, std::uint32_t parmId, std::uint32_t channelIndex,
+                                         std::uint32_t index, FxError* error)
+{
+    ADNRemoteMessage request = startMethod(FxKeyframeAPI::kProtocolName, "keyframeInfo");
+    request.put(parmId);
+    request.put(channelIndex);
+    request.put(index);
+    adnfxhost::KeyframeReply answer;
+    const bool ok = askKeyframes(request, adnfxhost::KeyframeReply::Query::keyframeInfo, answer, error);
+    if (info) {
+        // Only values came: the plug-in's record gets them, its time as a
+        // frame number (the empty record on failure).
+        const FxKeyframeInfo got = ok ? answer.info : FxKeyframeInfo{};
+        info->timeKind = got.timeKind;
+        info->time.frame = got.time.frame;
+        info->value = got.value;
+        info->interpolation = got.interpolation;
+    }
+    return ok;
+}
+
 void ExtendaRemoteHostAPIs::frameDuration(FxTime* duration) { ADN_FORWARD(FxTimingAPI_v3, frameDuration, duration); }
 void ExtendaRemoteHostAPIs::sampleDuration(FxTime* duration) { ADN_FORWARD(FxTimingAPI_v3, sampleDuration, duration); }
 void ExtendaRemoteHostAPIs::startFxTimeForEffect(FxTime* time) { ADN_FORWARD(FxTimingAPI_v3, startFxTimeForEffect, time); }

@@ -266,6 +266,13 @@ public:
     std::uint32_t fieldOrderForImageParm(std::uint32_t parmId) override;
     std::uint32_t fieldOrderForInputAToTransition() override;
     std::uint32_t fieldOrderForInputBToTransition() override;
+    // FxKeyframeAPI: the host's answers; the record's time is written
+    // here, in the plug-in's process, from the frame number the host gives.
+    bool channelCount(std::uint64_t* count, std::uint32_t parmId, FxError* error) override;
+    bool keyframeCount(std::uint64_t* count, std::uint32_t parmId, std::uint32_t channelIndex,
+                       FxError* error) override;
+    bool keyframeInfo(FxKeyframeInfo* info, std::uint32_t parmId, std::uint32_t channelIndex, std::uint32_t index,
+                      FxError* error) override;
     void convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY, std::uint32_t toSpace,
                                double* toX, double* toY) override;
 
@@ -274,6 +281,11 @@ private:
     ADNRemoteMessage startMethod(const char* protocol, const char* method) const;
     bool declare(std::uint32_t parmId, adnfxhost::ValueKind kind, bool declared);
     const adnfxhost::ParameterValue* stateValue(std::uint32_t parmId, FxTime time, adnfxhost::ValueKind kind) const;
+    /// Sends a keyframe query (its arguments already in `request`) and
+    /// takes the host's answer into `answer`; a missing or unsound answer
+    /// becomes a failure.
+    bool askKeyframes(ADNRemoteMessage& request, adnfxhost::KeyframeReply::Query query,
+                      adnfxhost::KeyframeReply& answer, FxError* error);
     bool askLightInfo(const char* protocol, const char* method, FxLightInfo* info, std::uint32_t index, FxTime time,
                       FxError* error);
 

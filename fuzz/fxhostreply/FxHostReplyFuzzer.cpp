@@ -5,7 +5,7 @@
 // frame set-up, output size, declared parameters, properties). A request
 // (what the process asks of the host while a call of the host's is under
 // way) is answered by the host's table, over host objects that answer the
-// lighting and timing questions with their defaults.
+// lighting, timing and keyframe questions with their defaults.
 
 #include "FuzzCheck.h"
 
@@ -31,11 +31,32 @@ public:
     int count = 0;
 };
 
-/// Host objects that answer every light and FxTime question (no lights, no
-/// times written).
-class Answers : public FxLightingAPI, public FxLightingAPI_v2, public FxTimingAPI_v3 {
+/// Host objects that answer every light, FxTime and keyframe question (no
+/// lights, no times written, one channel of one keyframe).
+class Answers : public FxLightingAPI, public FxLightingAPI_v2, public FxTimingAPI_v3, public FxKeyframeAPI {
 public:
     bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool channelCount(std::uint64_t* count, std::uint32_t, FxError*) override
+    {
+        *count = 1;
+        return true;
+    }
+    bool keyframeCount(std::uint64_t* count, std::uint32_t, std::uint32_t, FxError*) override
+    {
+        *count = 1;
+        return true;
+    }
+    bool keyframeInfo(FxKeyframeInfo* info, std::uint32_t, std::uint32_t channel, std::uint32_t index,
+                      FxError* error) override
+    {
+        if (channel || index) {
+            error->code = kExtendaError_InvalidKeyframe;
+            error->description = "no such keyframe";
+            return false;
+        }
+        info->value = 1.0;
+        return true;
+    }
 };
 
 } // namespace
@@ -53,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             r->registerAPI<FxLightingAPI>(&answers);
             r->registerAPI<FxLightingAPI_v2>(&answers);
             r->registerAPI<FxTimingAPI_v3>(&answers);
+            r->registerAPI<FxKeyframeAPI>(&answers);
             return r;
         }();
         ADNRemoteMessage asked = parsed->message, answered;

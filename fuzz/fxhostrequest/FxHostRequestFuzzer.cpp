@@ -3,8 +3,8 @@
 // session of a small filter (one that never calls the host back): every
 // request is answered, refused or made an error, never read outside its
 // bytes; a render without its shared memory is refused. A reply is read as
-// the host's answer to a light query (with and without a record): taken
-// only when sound, and then within its bounds.
+// the host's answer to a light query (with and without a record) and to
+// each keyframe query: taken only when sound, and then within its bounds.
 
 #include "FuzzCheck.h"
 
@@ -50,6 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          (light.info.timeKind == 1 || light.info.timeKind == 2) &&
                                          std::isfinite(light.info.intensity),
                                      "a sound light");
+            }
+        }
+        using Query = adnfxhost::KeyframeReply::Query;
+        for (Query query : {Query::channelCount, Query::keyframeCount, Query::keyframeInfo}) {
+            ADNRemoteMessage message = record->message;
+            adnfxhost::KeyframeReply keyframe;
+            if (keyframe.read(message, query)) {
+                plexafuzz::check(keyframe.description.size() <= adnfxhost::kMaxDescription &&
+                                     keyframe.count <= adnfxhost::kMaxKeyframeCount && (keyframe.ok || !keyframe.count),
+                                 "a sound keyframe count");
+                plexafuzz::check((keyframe.info.timeKind == 1 || keyframe.info.timeKind == 2) &&
+                                     std::isfinite(keyframe.info.time.frame) && std::isfinite(keyframe.info.value) &&
+                                     keyframe.info.interpolation <= FxKeyframeInfo::kBezier,
+                                 "a sound keyframe");
             }
         }
         return 0;

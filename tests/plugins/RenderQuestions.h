@@ -1,8 +1,9 @@
 #pragma once
 
 // What a plug-in asks the host while it renders, about its lights, its
-// times and the colour gamut, written down as numbers under names (an
-// error's description as a name of its own). The out-of-process test
+// times, the colour gamut and the keyframes of its parameters, written
+// down as numbers under names (an error's description as a name of its
+// own). The out-of-process test
 // plug-in asks these questions in its process; the tests ask the same of
 // the host's own objects and compare.
 
@@ -138,8 +139,64 @@ inline void askGamut(const ADNAPIAccessing* apis, Answers& answers)
     answers["gamut.primaries"] = gamut->colorPrimaries();
 }
 
+/// The keyframe queries of one parameter, channel and keyframe index, each
+/// into a count or record that starts with marks showing what the host
+/// left.
+inline void askKeyframe(const ADNAPIAccessing* apis, std::uint32_t parmId, std::uint32_t channel,
+                        std::uint32_t index, Answers& answers)
+{
+    auto* keyframes = fxAPI<FxKeyframeAPI>(apis);
+    if (!keyframes)
+        return;
+    const std::string at = std::to_string(parmId) + "." + std::to_string(channel) + "." + std::to_string(index) + ".";
+    auto error = [&](const std::string& prefix, bool ok, const FxError& e) {
+        answers[prefix + "ok"] = ok ? 1 : 0;
+        answers[prefix + "code"] = e.code;
+        if (e.description)
+            answers[prefix + "description=" + e.description] = 1;
+    };
+    FxError e{};
+    std::uint64_t count = 99;
+    bool ok = keyframes->channelCount(&count, parmId, &e);
+    error("keyframe.channels." + at, ok, e);
+    answers["keyframe.channels." + at + "count"] = double(count);
+    e = FxError{};
+    count = 99;
+    ok = keyframes->keyframeCount(&count, parmId, channel, &e);
+    error("keyframe.keyframes." + at, ok, e);
+    answers["keyframe.keyframes." + at + "count"] = double(count);
+    e = FxError{};
+    FxKeyframeInfo info;
+    info.timeKind = 1;
+    info.time.frame = -123.0;
+    info.value = 42.0;
+    info.interpolation = FxKeyframeInfo::kBezier;
+    ok = keyframes->keyframeInfo(&info, parmId, channel, index, &e);
+    const std::string prefix = "keyframe.info." + at;
+    error(prefix, ok, e);
+    answers[prefix + "timeKind"] = double(info.timeKind);
+    answers[prefix + "time"] = info.time.frame;
+    answers[prefix + "value"] = info.value;
+    answers[prefix + "interpolation"] = info.interpolation;
+    // Null counts, records and errors are taken too.
+    answers["keyframe.null." + at + "ok"] = (keyframes->channelCount(nullptr, parmId, nullptr) ? 1 : 0) +
+                                            (keyframes->keyframeCount(nullptr, parmId, channel, nullptr) ? 2 : 0) +
+                                            (keyframes->keyframeInfo(nullptr, parmId, channel, index, nullptr) ? 4 : 0);
+}
+
+/// The keyframe queries of parameters 1 and 77, at the first and a later
+/// channel and keyframe.
+inline void askKeyframes(const ADNAPIAccessing* apis, Answers& answers)
+{
+    for (std::uint32_t parmId : {1u, 77u})
+        for (std::uint32_t channel : {0u, 3u})
+            for (std::uint32_t index : {0u, 5u})
+                askKeyframe(apis, parmId, channel, index, answers);
+}
+
 inline void askDuringRender(const ADNAPIAccessing* apis, FxTime renderTime, Answers& answers)
 {
+    askKeyframes(apis, answers);
     askLights(apis, renderTime, answers);
     askTimes(apis, answers);
     askGamut(apis, answers);

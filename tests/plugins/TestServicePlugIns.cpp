@@ -296,8 +296,8 @@ public:
     }
 };
 
-/// Asks the host, while it renders, about its lights, its times and the
-/// colour gamut (the questions of RenderQuestions.h), and answers what it
+/// Asks the host, while it renders, about its lights, its times, the
+/// colour gamut and keyframes (the questions of RenderQuestions.h), and answers what it
 /// was told as its dynamic properties; pressing a button asks for a light
 /// outside a render. Copies its input.
 class TestServiceRenderQuestions : public TestServicePassThrough {

@@ -152,6 +152,49 @@ bool QVExtendaVersioningAPI::updateVersionAtCreation(std::uint32_t version)
     return true;
 }
 
+// --- Keyframes of the plug-in's parameters -----------------------------------------------
+
+namespace {
+
+bool noKeyframes(FxError* error)
+{
+    if (error) {
+        error->code = kExtendaError_Unsupported;
+        error->description = ExtendaAPIHandler::kNoKeyframesText;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ExtendaAPIHandler::channelCount(std::uint64_t* count, std::uint32_t, FxError* error)
+{
+    if (count)
+        *count = 0;
+    return noKeyframes(error);
+}
+
+bool ExtendaAPIHandler::keyframeCount(std::uint64_t* count, std::uint32_t, std::uint32_t, FxError* error)
+{
+    if (count)
+        *count = 0;
+    return noKeyframes(error);
+}
+
+bool ExtendaAPIHandler::keyframeInfo(FxKeyframeInfo* info, std::uint32_t, std::uint32_t, std::uint32_t,
+                                     FxError* error)
+{
+    if (info) {
+        // A plug-in on rational time owns the time its record points at:
+        // that pointer is left, the rest is the empty record.
+        const FxTime own = info->time;
+        *info = FxKeyframeInfo{};
+        if (_delegate && _delegate->usesRationalTime())
+            info->time = own;
+    }
+    return noKeyframes(error);
+}
+
 // --- Private host calls -------------------------------------------------------------------
 
 bool QVExtendaHostPrivateAPI::navigateToTime(FxTime time)

@@ -73,13 +73,29 @@ class QV_EXPORT QVFxPrincipalHandler : public QVExtendaAPIObject, public FxPrinc
 public:
     QV_EXTENDA_PROTOCOLS(FxPrincipalAPI)
 };
-class QV_EXPORT QVExtendaDynamicParameterAPI : public QVExtendaAPIObject, public FxDynamicParameterAPI,
-                                               public FxDynamicParameterAPI_v2, public FxKeyframeAPI,
-                                               public FxKeyframeAPI_v2, public FxHostResourcesAPI,
-                                               public FxWindowAPI {
+/// The dynamic-parameter API of an instance, made over its parameter
+/// handler. The keyframe queries give no keyframes: each answers error 5
+/// (kExtendaError_Unsupported), writes a count of 0 and leaves a record at
+/// time kind 2, time zero and every other member zero.
+class QV_EXPORT ExtendaAPIHandler : public QVExtendaAPIObject, public FxDynamicParameterAPI,
+                                    public FxDynamicParameterAPI_v2, public FxKeyframeAPI, public FxKeyframeAPI_v2,
+                                    public FxHostResourcesAPI, public FxWindowAPI {
 public:
     QV_EXTENDA_PROTOCOLS(FxDynamicParameterAPI, FxDynamicParameterAPI_v2, FxKeyframeAPI, FxKeyframeAPI_v2,
                          FxHostResourcesAPI, FxWindowAPI)
+    explicit ExtendaAPIHandler(QVExtendaParameterHandler* delegate = nullptr) : _delegate(delegate) {}
+    /// The description of the keyframe queries' error.
+    static constexpr const char* kNoKeyframesText = "Keyframe information is not available for plug-in parameters";
+
+    bool channelCount(std::uint64_t* count, std::uint32_t parmId, FxError* error) override;
+    bool keyframeCount(std::uint64_t* count, std::uint32_t parmId, std::uint32_t channelIndex,
+                       FxError* error) override;
+    bool keyframeInfo(FxKeyframeInfo* info, std::uint32_t parmId, std::uint32_t channelIndex, std::uint32_t index,
+                      FxError* error) override;
+    QVExtendaParameterHandler* delegate() const { return _delegate; }
+
+private:
+    QVExtendaParameterHandler* _delegate;
 };
 /// Moving the document, selecting the filter, the blending gamma and host
 /// resources for in-house plug-ins.

@@ -257,7 +257,7 @@ void QVExtendaSharedBase::registerRows(bool remaining)
         if (!slot) {
             switch (role) {
             case Role::versioning: slot = std::make_unique<QVExtendaVersioningAPI>(*this); break;
-            case Role::dynamicParameter: slot = std::make_unique<QVExtendaDynamicParameterAPI>(); break;
+            case Role::dynamicParameter: slot = std::make_unique<ExtendaAPIHandler>(&_handler); break;
             case Role::timing: slot = std::make_unique<QVExtendaTimingAPI>(this); break;
             case Role::threeD: slot = std::make_unique<QVExtenda3DAPI>(); break;
             case Role::pixelTransforms: slot = std::make_unique<QVFxPixelTransformsHandler>(); break;

@@ -107,7 +107,7 @@ struct Registry {
     QVExtendaTimingAPI timing;
     QVExtenda3DAPI threeD;
     QVFxLightingAPIHandler lighting;
-    QVExtendaDynamicParameterAPI dynamic;
+    ExtendaAPIHandler dynamic{&handler};
     QVExtendaAPIManager manager;
     std::vector<const char*> names;
     std::vector<const char*> order;

@@ -214,6 +214,72 @@ bool LightInfoReply::read(ADNRemoteMessage& message, bool hasRecord)
     return true;
 }
 
+void KeyframeReply::write(ADNRemoteMessage& message, Query query) const
+{
+    message.put(ok);
+    message.put(code);
+    message.putString(description.substr(0, kMaxDescription));
+    if (query != Query::keyframeInfo) {
+        message.put(count);
+        return;
+    }
+    message.put(info.timeKind);
+    message.put(info.time.frame);
+    message.put(info.value);
+    message.put(info.interpolation);
+}
+
+namespace {
+
+/// The errors a keyframe query gives.
+bool isKeyframeError(std::int32_t code)
+{
+    switch (code) {
+    case kExtendaError_Unsupported:
+    case kExtendaError_InvalidParameter:
+    case kExtendaError_InvalidKeyframe:
+    case kExtendaError_InvalidChannel:
+    case kExtendaError_UnknownSession: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool KeyframeReply::read(ADNRemoteMessage& message, Query query)
+{
+    KeyframeReply read;
+    if (message.hasError()) {
+        // The host found no instance for the session.
+        if (message.errorCode() != kExtendaError_UnknownSession || message.errorText().size() > kMaxDescription ||
+            !message.bytes().empty())
+            return false;
+        read.code = message.errorCode();
+        read.description = message.errorText();
+        *this = std::move(read);
+        return true;
+    }
+    if (!message.get(read.ok) || !message.get(read.code) || !message.getString(read.description) ||
+        read.description.size() > kMaxDescription)
+        return false;
+    if (read.ok ? read.code != 0 || !read.description.empty() : !isKeyframeError(read.code))
+        return false;
+    if (query != Query::keyframeInfo) {
+        if (!message.get(read.count) || read.count > kMaxKeyframeCount || (!read.ok && read.count != 0))
+            return false;
+    } else {
+        FxKeyframeInfo& i = read.info;
+        if (!message.get(i.timeKind) || (i.timeKind != 1 && i.timeKind != 2) || !message.get(i.time.frame) ||
+            !std::isfinite(i.time.frame) || !message.get(i.value) || !std::isfinite(i.value) ||
+            !message.get(i.interpolation) || i.interpolation > FxKeyframeInfo::kBezier)
+            return false;
+    }
+    if (!message.atEnd())
+        return false;
+    *this = std::move(read);
+    return true;
+}
+
 void TileInfo::write(ADNRemoteMessage& message) const
 {
     message.put(info.width);

@@ -78,6 +78,28 @@ struct EXTENDA_EXPORT LightInfoReply {
     /// values.
     bool read(ADNRemoteMessage& message, bool hasRecord);
 };
+/// The host's answer to a plug-in's keyframe query: success, the error,
+/// and the count (channel and keyframe counts) or the record's values
+/// (keyframe information; its time as a frame number, written into the
+/// plug-in's own record in its process).
+struct EXTENDA_EXPORT KeyframeReply {
+    enum class Query { channelCount, keyframeCount, keyframeInfo };
+    bool ok = false;
+    std::int32_t code = 0;
+    std::string description;
+    std::uint64_t count = 0;
+    FxKeyframeInfo info;
+    void write(ADNRemoteMessage& message, Query query) const;
+    /// False unless the reply is exactly that: a failure with a known code
+    /// and a short description, or a success with no error, and then the
+    /// count or a record of time kind 1 or 2, a known interpolation and
+    /// finite values. An error record (error 16: the host knows no
+    /// instance for the session) reads as a failure with its code and text,
+    /// a count of 0 and the empty record.
+    bool read(ADNRemoteMessage& message, Query query);
+};
+/// The most channels or keyframes a count may give.
+inline constexpr std::uint64_t kMaxKeyframeCount = std::uint64_t(1) << 32;
 /// The longest error description a reply may carry.
 inline constexpr std::size_t kMaxDescription = 1024;
 

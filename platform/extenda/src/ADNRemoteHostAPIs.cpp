@@ -184,6 +184,37 @@ bool lightInfo(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
     return true;
 }
 
+/// A keyframe query: the plug-in process sends the parameter ID, and the
+/// channel and keyframe indexes the query takes; the host asks the
+/// instance's object into a count or a record of its own (time kind 2,
+/// time zero, the rest zero) and answers their values.
+template <adnfxhost::KeyframeReply::Query Q>
+bool keyframeQuery(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    using Query = adnfxhost::KeyframeReply::Query;
+    std::uint32_t parmId = 0, channel = 0, index = 0;
+    if (!in.get(parmId) || (Q != Query::channelCount && !in.get(channel)) ||
+        (Q == Query::keyframeInfo && !in.get(index)) || !in.atEnd())
+        return false;
+    auto* api = static_cast<FxKeyframeAPI*>(object);
+    FxError error{};
+    adnfxhost::KeyframeReply reply;
+    if constexpr (Q == Query::channelCount)
+        reply.ok = api->channelCount(&reply.count, parmId, &error);
+    else if constexpr (Q == Query::keyframeCount)
+        reply.ok = api->keyframeCount(&reply.count, parmId, channel, &error);
+    else
+        reply.ok = api->keyframeInfo(&reply.info, parmId, channel, index, &error);
+    if (!reply.ok) {
+        reply.code = error.code ? error.code : kExtendaError_InvalidParameter;
+        reply.description = error.description ? error.description : "";
+        reply.count = 0;
+        reply.info = FxKeyframeInfo{};
+    }
+    reply.write(out, Q);
+    return true;
+}
+
 #define ROW(Protocol, method) {std::string(Protocol::kProtocolName) + "." #method, &hostCall<&Protocol::method>}
 #define HAND(Protocol, method, function) {std::string(Protocol::kProtocolName) + "." #method, &function}
 
@@ -246,6 +277,12 @@ const std::map<std::string, HostCall>& table()
         HAND(FxHostPropertiesAPI, numberListProperty, numberListProperty),
         ROW(FxVersioningAPI, versionAtCreation),
         ROW(FxVersioningAPI, updateVersionAtCreation),
+        HAND(FxKeyframeAPI, channelCount, keyframeQuery<adnfxhost::KeyframeReply::Query::channelCount>),
+        HAND(FxKeyframeAPI, keyframeCount, keyframeQuery<adnfxhost::KeyframeReply::Query::keyframeCount>),
+        HAND(FxKeyframeAPI, keyframeInfo, keyframeQuery<adnfxhost::KeyframeReply::Query::keyframeInfo>),
+        // Asked on the plug-in process's main thread: answered alike.
+        {std::string("FxKeyframeAPI.mainThreadKeyframeInfo"),
+         &keyframeQuery<adnfxhost::KeyframeReply::Query::keyframeInfo>},
         ROW(FxUndoAPI, startUndoGroup),
         ROW(FxUndoAPI, endUndoGroup),
         ROW(FxHostPrivateAPI, navigateToTime),

@@ -1,6 +1,7 @@
 // The values the host and a plug-in process send each other about the
-// render: the colour gamut the host sends each session, its answer to a
-// light query and the process's answer to a frame set-up. Each is taken
+// render: the colour gamut the host sends each session, its answers to a
+// light query and to keyframe queries, and the process's answer to a frame
+// set-up. Each is taken
 // only when it is exactly what it says: a damaged one is refused whole.
 
 #include "ADNFxHostProtocol.h"
@@ -16,6 +17,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -280,6 +283,205 @@ TEST(FxHostProtocol, TheHostAnswersALightQueryOfValuesIntoARecordOfItsOwn)
     EXPECT_FALSE(adnremote::answerHostRequest(&registry, notANumber, reply));
     EXPECT_FALSE(adnremote::answerHostRequest(&registry, longer, reply));
     EXPECT_EQ(light.asked, asked);
+}
+
+adnfxhost::KeyframeReply someKeyframe()
+{
+    adnfxhost::KeyframeReply r;
+    r.ok = true;
+    r.count = 3;
+    r.info.timeKind = 1;
+    r.info.time.frame = 12.5;
+    r.info.value = 0.75;
+    r.info.interpolation = FxKeyframeInfo::kLinear;
+    return r;
+}
+
+TEST(FxHostProtocol, AKeyframeAnswerIsTakenOnlyWhenItIsExactlyASuccessOrAKnownError)
+{
+    using Query = adnfxhost::KeyframeReply::Query;
+    {
+        ADNRemoteMessage m;
+        someKeyframe().write(m, Query::keyframeInfo);
+        adnfxhost::KeyframeReply read;
+        ASSERT_TRUE(read.read(m, Query::keyframeInfo));
+        EXPECT_EQ(read.info.timeKind, 1u);
+        EXPECT_EQ(read.info.time.frame, 12.5);
+        EXPECT_EQ(read.info.value, 0.75);
+        EXPECT_EQ(read.info.interpolation, FxKeyframeInfo::kLinear);
+    }
+    for (Query q : {Query::channelCount, Query::keyframeCount}) {
+        ADNRemoteMessage m;
+        someKeyframe().write(m, q);
+        adnfxhost::KeyframeReply read;
+        ASSERT_TRUE(read.read(m, q));
+        EXPECT_EQ(read.count, 3u);
+    }
+    {
+        // The host knows no instance for the session: its error record is
+        // a failure with a zero count and the empty record.
+        ADNRemoteMessage m;
+        m.setError(16, adnfxhost::unknownSessionText(77));
+        adnfxhost::KeyframeReply read;
+        ASSERT_TRUE(read.read(m, Query::keyframeInfo));
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.code, 16);
+        EXPECT_EQ(read.description, "Unable to find plugin for sessionID 77");
+        EXPECT_EQ(read.count, 0u);
+        EXPECT_EQ(read.info.timeKind, 2u);
+        EXPECT_EQ(read.info.time.frame, 0.0);
+        EXPECT_EQ(read.info.value, 0.0);
+        ADNRemoteMessage other;
+        other.setError(5, "not from the mediator");
+        EXPECT_FALSE(read.read(other, Query::channelCount)) << "only error 16 comes as an error record";
+    }
+
+    struct Case {
+        const char* what;
+        Query query;
+        std::function<void(adnfxhost::KeyframeReply&)> damage;
+    };
+    const Case cases[] = {
+        {"a time that is not finite", Query::keyframeInfo, [](auto& r) { r.info.time.frame = INFINITY; }},
+        {"a value that is not a number", Query::keyframeInfo, [](auto& r) { r.info.value = std::nan(""); }},
+        {"a time kind the host never answers", Query::keyframeInfo, [](auto& r) { r.info.timeKind = 0; }},
+        {"an interpolation past the known ones", Query::keyframeInfo, [](auto& r) { r.info.interpolation = 4; }},
+        {"a count past the limit", Query::keyframeCount,
+         [](auto& r) { r.count = adnfxhost::kMaxKeyframeCount + 1; }},
+        {"a failure with a count", Query::channelCount, [](auto& r) { r.ok = false, r.code = 5; }},
+        {"a failure with an unknown code", Query::keyframeInfo, [](auto& r) { r.ok = false, r.code = 7; }},
+        {"a failure with no code", Query::keyframeInfo, [](auto& r) { r.ok = false, r.code = 0; }},
+        {"a success with an error", Query::keyframeInfo, [](auto& r) { r.code = 5; }},
+        {"a success with a description", Query::channelCount, [](auto& r) { r.description = "odd"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        adnfxhost::KeyframeReply damaged = someKeyframe();
+        c.damage(damaged);
+        ADNRemoteMessage m;
+        damaged.write(m, c.query);
+        adnfxhost::KeyframeReply read;
+        EXPECT_FALSE(read.read(m, c.query));
+        EXPECT_EQ(read.info.value, 0.0) << "nothing taken";
+    }
+    // A description too long, a count where a record belongs and a byte
+    // past the end.
+    ADNRemoteMessage longText, countForRecord, withExtra;
+    longText.put(false);
+    longText.put(std::int32_t(5));
+    longText.putString(std::string(2000, 'x'));
+    longText.put(std::uint64_t(0));
+    adnfxhost::KeyframeReply read;
+    EXPECT_FALSE(read.read(longText, Query::channelCount));
+    someKeyframe().write(countForRecord, Query::channelCount);
+    EXPECT_FALSE(read.read(countForRecord, Query::keyframeInfo));
+    someKeyframe().write(withExtra, Query::keyframeInfo);
+    withExtra.put(std::uint8_t(0));
+    EXPECT_FALSE(read.read(withExtra, Query::keyframeInfo));
+}
+
+/// Answers the keyframe queries of parameter 1 (two channels, four
+/// keyframes each); any other is error 9.
+class TwoChannels : public FxKeyframeAPI {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool channelCount(std::uint64_t* count, std::uint32_t parmId, FxError* error) override
+    {
+        return answer(count, parmId, 2, error);
+    }
+    bool keyframeCount(std::uint64_t* count, std::uint32_t parmId, std::uint32_t channel, FxError* error) override
+    {
+        asked.push_back(channel);
+        return answer(count, parmId, 4, error);
+    }
+    bool keyframeInfo(FxKeyframeInfo* info, std::uint32_t parmId, std::uint32_t channel, std::uint32_t index,
+                      FxError* error) override
+    {
+        gotTimeKind = info->timeKind;
+        gotTime = info->time.frame;
+        if (!answer(nullptr, parmId, 0, error))
+            return false;
+        info->time.frame = 10.0 * channel + index;
+        info->value = 0.5;
+        info->interpolation = FxKeyframeInfo::kConstant;
+        return true;
+    }
+    bool answer(std::uint64_t* count, std::uint32_t parmId, std::uint64_t n, FxError* error)
+    {
+        if (parmId != 1) {
+            if (count)
+                *count = 123; // left for the host to clear
+            error->code = 9;
+            error->description = "Invalid parameter";
+            return false;
+        }
+        if (count)
+            *count = n;
+        return true;
+    }
+    std::vector<std::uint32_t> asked;
+    std::uint64_t gotTimeKind = 0;
+    double gotTime = -1;
+};
+
+ADNRemoteMessage keyframeRequest(const char* method, std::initializer_list<std::uint32_t> values)
+{
+    ADNRemoteMessage m;
+    m.putString("api");
+    m.putString("FxKeyframeAPI");
+    m.putString(method);
+    for (std::uint32_t v : values)
+        m.put(v);
+    return m;
+}
+
+TEST(FxHostProtocol, TheHostAnswersKeyframeQueriesOfValuesIntoACountOrRecordOfItsOwn)
+{
+    using Query = adnfxhost::KeyframeReply::Query;
+    TwoChannels keyframes;
+    ExtendaAPIRegistry registry;
+    registry.registerAPI<FxKeyframeAPI>(&keyframes);
+    struct Case {
+        const char* method;
+        std::initializer_list<std::uint32_t> values;
+        Query query;
+        bool ok;
+        std::uint64_t count;
+        double time;
+    };
+    const Case cases[] = {
+        {"channelCount", {1}, Query::channelCount, true, 2, 0},
+        {"channelCount", {7}, Query::channelCount, false, 0, 0},
+        {"keyframeCount", {1, 1}, Query::keyframeCount, true, 4, 0},
+        {"keyframeCount", {7, 0}, Query::keyframeCount, false, 0, 0},
+        {"keyframeInfo", {1, 1, 3}, Query::keyframeInfo, true, 0, 13},
+        {"mainThreadKeyframeInfo", {1, 1, 3}, Query::keyframeInfo, true, 0, 13},
+        {"keyframeInfo", {7, 0, 0}, Query::keyframeInfo, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(*c.values.begin()));
+        ADNRemoteMessage request = keyframeRequest(c.method, c.values), reply;
+        ASSERT_TRUE(adnremote::answerHostRequest(&registry, request, reply));
+        adnfxhost::KeyframeReply answer;
+        ASSERT_TRUE(answer.read(reply, c.query));
+        EXPECT_EQ(answer.ok, c.ok);
+        EXPECT_EQ(answer.code, c.ok ? 0 : 9);
+        EXPECT_EQ(answer.count, c.count);
+        if (c.query == Query::keyframeInfo) {
+            EXPECT_EQ(keyframes.gotTimeKind, 2u) << "the host's own record";
+            EXPECT_EQ(keyframes.gotTime, 0.0);
+            EXPECT_EQ(answer.info.time.frame, c.time);
+            EXPECT_EQ(answer.info.timeKind, 2u);
+            EXPECT_EQ(answer.info.value, c.ok ? 0.5 : 0.0);
+        }
+    }
+    EXPECT_EQ(keyframes.asked, (std::vector<std::uint32_t>{1, 0}));
+    // Short or long requests are not answered.
+    ADNRemoteMessage reply;
+    ADNRemoteMessage shortRequest = keyframeRequest("keyframeInfo", {1, 1});
+    ADNRemoteMessage longRequest = keyframeRequest("channelCount", {1, 0});
+    EXPECT_FALSE(adnremote::answerHostRequest(&registry, shortRequest, reply));
+    EXPECT_FALSE(adnremote::answerHostRequest(&registry, longRequest, reply));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include "KOLTileableXPCPlugIn.h"
 
+#include "ADNFxHostProtocol.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -404,6 +406,37 @@ TEST_F(ServiceRenderTest, AnUnknownSessionGetsError16NamingIt)
     EXPECT_TRUE(shared.answer(77, call, answer));
     EXPECT_EQ(answer.errorCode(), 16);
     EXPECT_EQ(answer.errorText(), "Unable to find plugin for sessionID 77");
+    // Its keyframe queries alike: the plug-in process reads a failure with
+    // that error, a count of 0 and the empty record.
+    using Query = adnfxhost::KeyframeReply::Query;
+    const std::pair<const char*, Query> queries[] = {{"channelCount", Query::channelCount},
+                                                     {"keyframeCount", Query::keyframeCount},
+                                                     {"keyframeInfo", Query::keyframeInfo},
+                                                     {"mainThreadKeyframeInfo", Query::keyframeInfo}};
+    for (const auto& [method, query] : queries) {
+        SCOPED_TRACE(method);
+        ADNRemoteMessage asked;
+        asked.putString("api");
+        asked.putString("FxKeyframeAPI");
+        asked.putString(method);
+        asked.put(std::uint32_t(1));
+        if (query != Query::channelCount)
+            asked.put(std::uint32_t(0));
+        if (query == Query::keyframeInfo)
+            asked.put(std::uint32_t(0));
+        ADNRemoteMessage told;
+        EXPECT_TRUE(shared.answer(77, asked, told));
+        adnfxhost::KeyframeReply read;
+        ASSERT_TRUE(read.read(told, query));
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.code, 16);
+        EXPECT_EQ(read.description, "Unable to find plugin for sessionID 77");
+        EXPECT_EQ(read.count, 0u);
+        EXPECT_EQ(read.info.timeKind, 2u);
+        EXPECT_EQ(read.info.time.frame, 0.0);
+        EXPECT_EQ(read.info.value, 0.0);
+        EXPECT_EQ(read.info.interpolation, FxKeyframeInfo::kNone);
+    }
     // The channel is still good.
     Picture input(4, 4, FxImageInfo::kDepth8);
     EXPECT_TRUE(render(instance, input, 0));

@@ -384,7 +384,24 @@ public:
 protected:
     ~FxUndoAPI() = default;
 };
-EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI)
+/// The keyframes of a plug-in's own parameters: how many channels a
+/// parameter has, how many keyframes one of its channels holds, and one
+/// keyframe. Each call answers true, or false with `error` filled (when
+/// given); a count that cannot be given is written as 0.
+class FxKeyframeAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxKeyframeAPI, 1)
+    virtual bool channelCount(std::uint64_t* count, std::uint32_t parmId, FxError* error) = 0;
+    virtual bool keyframeCount(std::uint64_t* count, std::uint32_t parmId, std::uint32_t channelIndex,
+                               FxError* error) = 0;
+    /// Keyframe `index` of channel `channelIndex` of the parameter, written
+    /// into `info`; `info->timeKind` says how the plug-in wants its time.
+    virtual bool keyframeInfo(FxKeyframeInfo* info, std::uint32_t parmId, std::uint32_t channelIndex,
+                              std::uint32_t index, FxError* error) = 0;
+
+protected:
+    ~FxKeyframeAPI() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI_v2)
 /// Private host calls of in-house plug-ins.
 class FxHostPrivateAPI : public virtual ADNAPIObject {

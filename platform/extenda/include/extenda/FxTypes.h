@@ -69,6 +69,24 @@ struct FxLightInfo {
     FxPoint3D direction;
 };
 
+/// One keyframe of a parameter's channel as the keyframe API reports it.
+/// The plug-in sets `timeKind` (1: the time as a frame number; 2: the time
+/// as given); the host fills the rest. A query that fails leaves time kind
+/// 2, time zero and every other member zero.
+struct FxKeyframeInfo {
+    enum Interpolation : std::uint32_t {
+        kNone = 0,     ///< no keyframe reported
+        kConstant = 1, ///< the value holds until the next keyframe
+        kLinear = 2,   ///< a straight line to the next keyframe
+        kBezier = 3,   ///< a curve with tangents to the next keyframe
+    };
+    std::uint64_t timeKind = 2;
+    FxTime time{};
+    /// The channel's value at the keyframe.
+    double value = 0.0;
+    std::uint32_t interpolation = kNone;
+};
+
 /// The depth codes of render requests (FxRenderInfo::depth): the component
 /// type of the images of the render. Image descriptions (FxImageInfo::depth)
 /// give bits per component instead; the host maps one to the other.

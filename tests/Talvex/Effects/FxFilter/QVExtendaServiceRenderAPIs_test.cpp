@@ -1,5 +1,5 @@
 // A plug-in in its own process asks the host, while it renders, about its
-// lights, its times and the colour gamut: it must get what the host's own
+// lights, its times, the colour gamut and keyframes: it must get what the host's own
 // objects answer in this process. The service test plug-in asks the
 // questions of RenderQuestions.h in its process and hands back what it was
 // told; the tests ask the same questions of the filter's host objects here
@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/FxFilter/QVFxLightingAPIHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -254,6 +255,34 @@ TEST_F(ServiceRenderAPIsTest, TheColourGamutIsAnsweredFromWhatTheHostSentAlsoAft
     EXPECT_EQ(got, want);
     EXPECT_EQ(got.at("gamut.primaries"), 0.0) << "a render model of type 1: the standard gamut";
     EXPECT_NEAR(got.at("gamut.toYCbCr.00"), 0.2126, 1e-6);
+}
+
+TEST_F(ServiceRenderAPIsTest, KeyframeQueriesInItsOwnProcessGetTheAnswersOfTheHostsObjects)
+{
+    QVFxFilter* filter = build();
+    const Answers got = startingWith(renderAndRead(filter, 1), "keyframe.");
+    Answers want;
+    renderquestions::askKeyframes(filter->getAPIManager(), want);
+    EXPECT_EQ(got, want);
+    // Two parameters, two channels, two indexes; 16 answers each.
+    EXPECT_EQ(got.size(), 8u * 16u);
+    for (const char* at : {"1.0.0.", "77.3.5."}) {
+        SCOPED_TRACE(at);
+        for (const char* query : {"channels.", "keyframes.", "info."}) {
+            const std::string prefix = std::string("keyframe.") + query + at;
+            EXPECT_EQ(got.at(prefix + "ok"), 0.0) << query;
+            EXPECT_EQ(got.at(prefix + "code"), double(kExtendaError_Unsupported)) << query;
+            EXPECT_EQ(got.count(prefix + "description=" + ExtendaAPIHandler::kNoKeyframesText), 1u) << query;
+        }
+        EXPECT_EQ(got.at(std::string("keyframe.channels.") + at + "count"), 0.0) << "the 99 mark overwritten";
+        EXPECT_EQ(got.at(std::string("keyframe.keyframes.") + at + "count"), 0.0);
+        const std::string info = std::string("keyframe.info.") + at;
+        EXPECT_EQ(got.at(info + "timeKind"), 2.0);
+        EXPECT_EQ(got.at(info + "time"), 0.0);
+        EXPECT_EQ(got.at(info + "value"), 0.0);
+        EXPECT_EQ(got.at(info + "interpolation"), 0.0);
+        EXPECT_EQ(got.at(std::string("keyframe.null.") + at + "ok"), 0.0);
+    }
 }
 
 } // namespace servicerenderapistest

@@ -9,6 +9,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <reelbase/HostBridgeFake.h>
 
+#include <cmtime/CMTime.h>
 #include <extenda/ADNAddonry.h>
 #include <extenda/FxPlugIn.h>
 #include <paramlink/QVChannelFolder.h>
@@ -305,6 +306,71 @@ TEST(QVExtendaSharedBaseNames, LegacyNameTable)
                           {"lumakey", "KOLlumakey"}};
     for (const Case& c : cases)
         EXPECT_EQ(QVExtendaSharedBase::newNameForOldName(KWString(c.legacy)).toUTF8(), c.className) << c.legacy;
+}
+
+TEST_F(SharedBaseTest, KeyframeQueriesAnswerUnsupportedAZeroCountAndTheEmptyRecord)
+{
+    const auto external = make(kFilterUUID);
+    const auto inHouse = make(kInHouseUUID);
+    ASSERT_NE(external->getPlugInObject(), nullptr);
+    ASSERT_NE(inHouse->getPlugInObject(), nullptr);
+    // One object for the dynamic-parameter rows, made over the instance's
+    // parameter handler.
+    auto* handler = external->getAPIObject<ExtendaAPIHandler>(static_cast<int>(QVExtendaAPIManager::Role::dynamicParameter));
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->delegate(), &external->getParameterHandler());
+    auto* keyframes = fxAPI<FxKeyframeAPI>(external->getAPIManager());
+    ASSERT_EQ(keyframes, static_cast<FxKeyframeAPI*>(handler));
+    EXPECT_EQ(external->getAPIManager()->apiForProtocol("FxKeyframeAPI_v2"), nullptr);
+    EXPECT_NE(inHouse->getAPIManager()->apiForProtocol("FxKeyframeAPI_v2"), nullptr);
+
+    struct Case {
+        std::uint32_t parmId, channel, index;
+    };
+    const Case cases[] = {{1, 0, 0}, {1, 3, 5}, {77, 0, 0}, {0, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parmId) + "/" + std::to_string(c.channel) + "/" + std::to_string(c.index));
+        FxError error{};
+        std::uint64_t count = 99;
+        EXPECT_FALSE(keyframes->channelCount(&count, c.parmId, &error));
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(error.code, kExtendaError_Unsupported);
+        EXPECT_STREQ(error.description, ExtendaAPIHandler::kNoKeyframesText);
+        error = {};
+        count = 99;
+        EXPECT_FALSE(keyframes->keyframeCount(&count, c.parmId, c.channel, &error));
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(error.code, kExtendaError_Unsupported);
+        error = {};
+        FxKeyframeInfo info;
+        info.timeKind = 1;
+        info.time.frame = -123.0;
+        info.value = 42.0;
+        info.interpolation = FxKeyframeInfo::kBezier;
+        EXPECT_FALSE(keyframes->keyframeInfo(&info, c.parmId, c.channel, c.index, &error));
+        EXPECT_EQ(error.code, kExtendaError_Unsupported);
+        EXPECT_EQ(info.timeKind, 2u);
+        EXPECT_EQ(info.time.frame, 0.0);
+        EXPECT_EQ(info.value, 0.0);
+        EXPECT_EQ(info.interpolation, FxKeyframeInfo::kNone);
+        // Null results and errors are taken.
+        EXPECT_FALSE(keyframes->channelCount(nullptr, c.parmId, nullptr));
+        EXPECT_FALSE(keyframes->keyframeCount(nullptr, c.parmId, c.channel, nullptr));
+        EXPECT_FALSE(keyframes->keyframeInfo(nullptr, c.parmId, c.channel, c.index, nullptr));
+    }
+
+    // A plug-in on rational time keeps the time it points at.
+    ASSERT_TRUE(inHouse->getParameterHandler().usesRationalTime());
+    const CMTime own = CMTimeMake(3, 25);
+    FxKeyframeInfo info;
+    info.timeKind = 1;
+    info.time.time = &own;
+    info.value = 42.0;
+    FxError error{};
+    EXPECT_FALSE(fxAPI<FxKeyframeAPI>(inHouse->getAPIManager())->keyframeInfo(&info, 1, 0, 0, &error));
+    EXPECT_EQ(info.time.time, &own);
+    EXPECT_EQ(info.timeKind, 2u);
+    EXPECT_EQ(info.value, 0.0);
 }
 
 } // namespace sharedbasetest
