@@ -20,15 +20,10 @@
 namespace {
 
 constexpr unsigned kGLFramebuffer = 0x8D40;
-constexpr unsigned kGLFramebufferBinding = 0x8CA6;
 constexpr unsigned kGLColorAttachment0 = 0x8CE0;
-constexpr unsigned kGLCurrentProgram = 0x8B8D;
-constexpr unsigned kGLViewport = 0x0BA2;
-constexpr unsigned kGLAllAttribBits = 0x000FFFFF;
 constexpr unsigned kGLColorBufferBit = 0x00004000;
 constexpr unsigned kGLScissorTest = 0x0C11;
 constexpr unsigned kGLBlend = 0x0BE2;
-constexpr unsigned kGLDepthTest = 0x0B71;
 constexpr unsigned kGLTexture2D = 0x0DE1;
 constexpr unsigned kGLTextureRectangle = 0x84F5;
 constexpr unsigned kGLQuads = 0x0007;
@@ -216,14 +211,7 @@ int TXNimbrelNode::RenderPage(NBPage* page)
     if (!page || !page->target)
         return -1;
     Rasterine::GL gl;
-    int previousFramebuffer = 0, previousProgram = 0;
-    int viewport[4] = {};
-    gl.getIntegerv(kGLFramebufferBinding, &previousFramebuffer);
-    gl.getIntegerv(kGLCurrentProgram, &previousProgram);
-    gl.getIntegerv(kGLViewport, viewport);
-    gl.pushAttrib(kGLAllAttribBits);
-    gl.useProgram(0);
-    gl.disable(kGLDepthTest);
+    const tx::detail::SavedDrawingState saved(gl);
     gl.disable(kGLScissorTest);
     gl.disable(kGLBlend);
     gl.disable(kGLTextureRectangle);
@@ -244,11 +232,7 @@ int TXNimbrelNode::RenderPage(NBPage* page)
     gl.matrixMode(kGLProjection);
     gl.popMatrix();
     gl.matrixMode(kGLModelView);
-    gl.popAttrib();
     gl.bindTexture(kGLTexture2D, 0);
-    gl.bindFramebuffer(kGLFramebuffer, static_cast<unsigned>(previousFramebuffer));
-    gl.useProgram(static_cast<unsigned>(previousProgram));
-    gl.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return 0;
 }
 

@@ -27,16 +27,7 @@ namespace {
 
 using DiagnosticMatrix = KWMatrix44Tmpl<double>;
 
-constexpr unsigned kGLFramebuffer = 0x8D40;
-constexpr unsigned kGLFramebufferBinding = 0x8CA6;
-constexpr unsigned kGLColorAttachment0 = 0x8CE0;
-constexpr unsigned kGLCurrentProgram = 0x8B8D;
-constexpr unsigned kGLViewport = 0x0BA2;
-constexpr unsigned kGLAllAttribBits = 0x000FFFFF;
-constexpr unsigned kGLColorBufferBit = 0x00004000;
-constexpr unsigned kGLScissorTest = 0x0C11;
 constexpr unsigned kGLBlend = 0x0BE2;
-constexpr unsigned kGLDepthTest = 0x0B71;
 constexpr unsigned kGLLineSmooth = 0x0B20;
 constexpr unsigned kGLLines = 0x0001;
 constexpr unsigned kGLLineLoop = 0x0002;
@@ -285,14 +276,7 @@ int TXShaderNBNode::RenderPage(NBPage* page)
     if (!page || !page->target)
         return -1;
     Rasterine::GL gl;
-    int previousFramebuffer = 0, previousProgram = 0;
-    int viewport[4] = {};
-    gl.getIntegerv(kGLFramebufferBinding, &previousFramebuffer);
-    gl.getIntegerv(kGLCurrentProgram, &previousProgram);
-    gl.getIntegerv(kGLViewport, viewport);
-    gl.pushAttrib(kGLAllAttribBits);
-    gl.useProgram(0);
-    gl.disable(kGLDepthTest);
+    const tx::detail::SavedDrawingState saved(gl);
     {
         const NBGLTexture& target = *page->target;
         Rasterine::Framebuffer framebuffer(gl);
@@ -325,10 +309,6 @@ int TXShaderNBNode::RenderPage(NBPage* page)
         gl.matrixMode(kGLModelView);
         gl.disable(kGLBlend);
         gl.disable(kGLLineSmooth);
-        gl.bindFramebuffer(kGLFramebuffer, static_cast<unsigned>(previousFramebuffer));
     }
-    gl.popAttrib();
-    gl.useProgram(static_cast<unsigned>(previousProgram));
-    gl.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return 0;
 }

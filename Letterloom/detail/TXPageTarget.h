@@ -9,6 +9,42 @@
 
 namespace tx::detail {
 
+inline constexpr unsigned kFramebufferBinding = 0x8CA6;
+inline constexpr unsigned kAllAttribBits = 0x000FFFFF;
+
+/// Keeps the caller's framebuffer, program, viewport and attributes over a
+/// node's drawing: saves them, pushes the attributes and draws with no
+/// program and no depth test; puts everything back when it goes.
+class SavedDrawingState {
+public:
+    explicit SavedDrawingState(Rasterine::GL& gl) : _gl(gl)
+    {
+        using namespace Rasterine::GLenums;
+        _gl.getIntegerv(kFramebufferBinding, &_framebuffer);
+        _gl.getIntegerv(kCurrentProgram, &_program);
+        _gl.getIntegerv(kViewport, _viewport);
+        _gl.pushAttrib(kAllAttribBits);
+        _gl.useProgram(0);
+        _gl.disable(kDepthTest);
+    }
+    ~SavedDrawingState()
+    {
+        using namespace Rasterine::GLenums;
+        _gl.popAttrib();
+        _gl.bindFramebuffer(kFramebuffer, static_cast<unsigned>(_framebuffer));
+        _gl.useProgram(static_cast<unsigned>(_program));
+        _gl.viewport(_viewport[0], _viewport[1], _viewport[2], _viewport[3]);
+    }
+    SavedDrawingState(const SavedDrawingState&) = delete;
+    SavedDrawingState& operator=(const SavedDrawingState&) = delete;
+
+private:
+    Rasterine::GL& _gl;
+    int _framebuffer = 0;
+    int _program = 0;
+    int _viewport[4] = {};
+};
+
 /// Binds the framebuffer over the page's target texture, puts pixel
 /// positions straight onto its texels and clears the page's rectangle (and
 /// nothing else: the scissor stays on it) to transparent black.

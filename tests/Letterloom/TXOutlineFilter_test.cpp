@@ -4,6 +4,7 @@
 // processor and GL against the same band computed here from the glyph's
 // own image.
 
+#include "NodeRenderSupport.h"
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXCachedGlyphRender.h>
@@ -35,13 +36,7 @@ namespace txoutlinefilter_test {
 std::vector<float> alphaOf(NBNode* node, NBRect rect, bool cpu)
 {
     std::vector<float> out;
-    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
-    EXPECT_TRUE(renderer) << (cpu ? "no processor renderer" : "no GL renderer (EGL surfaceless on llvmpipe)");
-    if (!renderer)
-        return out;
-    std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
-        renderer.get(), node, rect, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), 32);
-    EXPECT_TRUE(bitmap);
+    const std::shared_ptr<KWBitmap> bitmap = txtest::renderLinearFloat(node, rect, cpu);
     if (!bitmap)
         return out;
     for (int y = 0; y < bitmap->getHeight(); ++y)

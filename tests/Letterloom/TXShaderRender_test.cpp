@@ -5,6 +5,7 @@
 // edge-on and millidegree ends, and a 600-pixel title drawn from its
 // outlines against FreeType's own rasterisation of the same outlines.
 
+#include "NodeRenderSupport.h"
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
 
@@ -70,13 +71,7 @@ Alpha renderAlpha(NBNode* node, NBRect rect, bool cpu)
 {
     Alpha out;
     out.rect = rect;
-    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
-    EXPECT_TRUE(renderer) << (cpu ? "no processor renderer" : "no GL renderer (EGL on llvmpipe)");
-    if (!renderer)
-        return out;
-    std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
-        renderer.get(), node, rect, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), 32);
-    EXPECT_TRUE(bitmap);
+    const std::shared_ptr<KWBitmap> bitmap = txtest::renderLinearFloat(node, rect, cpu);
     if (!bitmap)
         return out;
     for (int y = 0; y < bitmap->getHeight(); ++y)

@@ -4,6 +4,7 @@
 // best quality (built once, reused smaller, rebuilt larger, never for an
 // emoji).
 
+#include "NodeRenderSupport.h"
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXCachedGlyphRender.h>
@@ -60,13 +61,7 @@ Alpha renderAlpha(NBNode* node, NBRect rect, bool cpu, std::vector<float>* rgb =
 {
     Alpha out;
     out.rect = rect;
-    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
-    EXPECT_TRUE(renderer) << (cpu ? "no processor renderer" : "no GL renderer");
-    if (!renderer)
-        return out;
-    std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
-        renderer.get(), node, rect, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), 32);
-    EXPECT_TRUE(bitmap);
+    const std::shared_ptr<KWBitmap> bitmap = txtest::renderLinearFloat(node, rect, cpu);
     if (!bitmap)
         return out;
     for (int y = 0; y < bitmap->getHeight(); ++y)
