@@ -40,6 +40,8 @@
 #include <ui/Path.h>
 #include <ui/TextStyle.h>
 
+#include "TimelineBenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,88 +53,22 @@
 
 namespace {
 
-KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
-
-CMTime frames(int n) { return CMTimeMake(n, 30); }
-
 constexpr double kWidth = 1200;
 
-class BenchTimeline : public QVTimelineView {
-public:
-    explicit BenchTimeline(QVDocument* document) : QVTimelineView(ui::Rect(0, 0, kWidth, 200 * 40)), document(document) {}
-    int numberOfRows() const override { return static_cast<int>(rows.size()); }
-    QVChannelObjectRoot* rootAtRow(int row) const override { return rows[static_cast<std::size_t>(row)]; }
-    ui::Rect rectOfRow(int row) const override { return ui::Rect(0, row * 40, kWidth, 40); }
-    QVTimelineRowRange rowsInRect(const ui::Rect& rect) const override
-    {
-        const int first = std::max(0, static_cast<int>(std::floor(rect.minY() / 40)));
-        const int last = std::min(numberOfRows(), static_cast<int>(std::ceil(rect.maxY() / 40)));
-        return {first, std::max(0, last - first)};
-    }
-    QVChannelObjectRoot* rootFilter(QVChannelBase* channel) const override
-    {
-        auto* root = dynamic_cast<QVChannelObjectRoot*>(channel);
-        return root && dynamic_cast<QVSceneNode*>(root->getManipulator()) ? root : nullptr;
-    }
-    CMTime getSecondsPerPixel() const override { return CMTimeMake(1, 50); }
-    double getPixelsPerSecond() const override { return 50; }
-    bool showKeyframes() const override { return true; }
-    bool isRootSelected(QVChannelObjectRoot* root) const override { return root->testFlag(kQVChannelFlagSelected); }
-    QVDocument* currentQVDocument() const override { return document; }
+using timelinebench::frames;
+using timelinebench::Scene;
 
-    QVDocument* document;
-    std::vector<QVChannelObjectRoot*> rows;
-};
-
-struct Scene {
-    QVApplication app{nullptr};
-    std::unique_ptr<QVDocument> document;
-    std::unique_ptr<BenchTimeline> view;
-    std::vector<std::unique_ptr<QVTimelineRow>> rows;
-
-    Scene()
-    {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        document = std::make_unique<QVDocument>(false);
-        QVScene* scene = document->getScene();
-        view = std::make_unique<BenchTimeline>(document.get());
-        std::mt19937 random(84);
-        std::uniform_int_distribution<int> startFrame(0, 600), length(30, 600), keyFrame(0, 600);
-        for (int i = 0; i < 200; ++i) {
-            QVSceneNode* node =
-                app.createSceneNode(classOf("QVImageElement_Factory"), KWString("Layer " + std::to_string(i)), 0);
-            scene->addRootNodeAfter(node, nullptr);
-            QVChannelObjectRoot* root = node->getRootChannel();
-            root->setTimeExtent(KWTimeRange(frames(startFrame(random)), frames(length(random))), true);
-            auto* channel = new QVChannelDouble(0.0, "Keyed", root, QVChannelBase::nextID(), 0);
-            for (int k = 0; k < 10; ++k)
-                channel->getCurve()->setKeyframe(frames(keyFrame(random)), k);
-            if (i % 7 == 0)
-                root->setFlag(kQVChannelFlagSelected);
-            view->rows.push_back(root);
-        }
-        for (int i = 0; i < 200; ++i)
-            rows.push_back(std::make_unique<QVTimelineRow>(view.get(), i));
-        // Built once: the drawing is measured, not the build-out.
-        for (auto& row : rows)
+Scene& sharedScene()
+{
+    // Built once: the drawing is measured, not the build-out.
+    static Scene* scene = [] {
+        auto* made = new Scene(kWidth, 50); // kept to the end of the program
+        for (auto& row : made->rows)
             row->buildout();
-    }
-    static Scene& shared()
-    {
-        static Scene* scene = new Scene; // kept to the end of the program
-        return *scene;
-    }
-};
+        return made;
+    }();
+    return *scene;
+}
 
 ui::offscreen::Backend& backend()
 {
@@ -143,7 +79,7 @@ ui::offscreen::Backend& backend()
 void BM_TimelineDraw(benchmark::State& state)
 {
     backend();
-    Scene& s = Scene::shared();
+    Scene& s = sharedScene();
     ui::Image image(static_cast<int>(kWidth), 200 * 40);
     const ui::Rect all(0, 0, kWidth, 200 * 40);
     for (auto _ : state) {
@@ -156,7 +92,7 @@ BENCHMARK(BM_TimelineDraw)->Unit(benchmark::kMillisecond);
 void BM_BarePainterCalls(benchmark::State& state)
 {
     backend();
-    Scene& s = Scene::shared();
+    Scene& s = sharedScene();
     const ui::Image bar = KWImageForResource("M_Timeline_Timebar-Tall-Blue_Normal");
     const ui::Image strip = KWImageForResource("M_Timeline_Track-KeyframeBackground");
     // A keyframe mark: a small diamond drawn once into an image.

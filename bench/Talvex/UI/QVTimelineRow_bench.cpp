@@ -29,6 +29,8 @@
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 
+#include "TimelineBenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,81 +41,18 @@
 
 namespace {
 
-KWUUID classOf(const char* factoryName)
+using timelinebench::frames;
+using timelinebench::Scene;
+
+Scene& sharedScene()
 {
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
+    static Scene* scene = new Scene(2000, 100); // kept to the end of the program
+    return *scene;
 }
-
-CMTime frames(int n) { return CMTimeMake(n, 30); }
-
-class BenchTimeline : public QVTimelineView {
-public:
-    explicit BenchTimeline(QVDocument* document) : QVTimelineView(ui::Rect(0, 0, 2000, 200 * 40)), document(document) {}
-    int numberOfRows() const override { return static_cast<int>(rows.size()); }
-    QVChannelObjectRoot* rootAtRow(int row) const override { return rows[static_cast<std::size_t>(row)]; }
-    ui::Rect rectOfRow(int row) const override { return ui::Rect(0, row * 40, 2000, 40); }
-    QVChannelObjectRoot* rootFilter(QVChannelBase* channel) const override
-    {
-        auto* root = dynamic_cast<QVChannelObjectRoot*>(channel);
-        return root && dynamic_cast<QVSceneNode*>(root->getManipulator()) ? root : nullptr;
-    }
-    CMTime getSecondsPerPixel() const override { return CMTimeMake(1, 100); }
-    double getPixelsPerSecond() const override { return 100; }
-    bool showKeyframes() const override { return true; }
-    bool isRootSelected(QVChannelObjectRoot* root) const override { return root->testFlag(kQVChannelFlagSelected); }
-    QVDocument* currentQVDocument() const override { return document; }
-
-    QVDocument* document;
-    std::vector<QVChannelObjectRoot*> rows;
-};
-
-struct Scene {
-    QVApplication app{nullptr};
-    std::unique_ptr<QVDocument> document;
-    std::unique_ptr<BenchTimeline> view;
-    std::vector<std::unique_ptr<QVTimelineRow>> rows;
-
-    Scene()
-    {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        document = std::make_unique<QVDocument>(false);
-        QVScene* scene = document->getScene();
-        view = std::make_unique<BenchTimeline>(document.get());
-        std::mt19937 random(84);
-        std::uniform_int_distribution<int> startFrame(0, 600), length(30, 600), keyFrame(0, 600);
-        for (int i = 0; i < 200; ++i) {
-            QVSceneNode* node =
-                app.createSceneNode(classOf("QVImageElement_Factory"), KWString("Layer " + std::to_string(i)), 0);
-            scene->addRootNodeAfter(node, nullptr);
-            QVChannelObjectRoot* root = node->getRootChannel();
-            root->setTimeExtent(KWTimeRange(frames(startFrame(random)), frames(length(random))), true);
-            auto* channel = new QVChannelDouble(0.0, "Keyed", root, QVChannelBase::nextID(), 0);
-            for (int k = 0; k < 10; ++k)
-                channel->getCurve()->setKeyframe(frames(keyFrame(random)), k);
-            if (i % 7 == 0)
-                root->setFlag(kQVChannelFlagSelected);
-            view->rows.push_back(root);
-        }
-        for (int i = 0; i < 200; ++i)
-            rows.push_back(std::make_unique<QVTimelineRow>(view.get(), i));
-    }
-    static Scene& shared()
-    {
-        static Scene* scene = new Scene; // kept to the end of the program
-        return *scene;
-    }
-};
 
 void BM_TimelineRowsBuildout(benchmark::State& state)
 {
-    Scene& s = Scene::shared();
+    Scene& s = sharedScene();
     std::size_t bars = 0;
     for (auto _ : state) {
         bars = 0;
@@ -152,7 +91,7 @@ void gatherKeys(const QVChannelFolder* folder, std::vector<CMTime>& keys)
 
 void BM_BareExtentWalk(benchmark::State& state)
 {
-    Scene& s = Scene::shared();
+    Scene& s = sharedScene();
     std::vector<BareRecord> records(s.view->rows.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < s.view->rows.size(); ++i) {
