@@ -825,17 +825,25 @@ void QVTimingCoordinator::checkCurrentTimePage()
         newStart = KW_CMTimeSaferAdd(S, pageLessMargins);
     else if (d < 0 && lessThan(coordSeconds(KW_CMTimeSaferSubtract(now, S)), coordSeconds(m)))
         newStart = KW_CMTimeSaferSubtract(S, pageLessMargins);
-    if (newStart) {
-        KWTimeRange r(*newStart, U);
-        validateDisplayOffset(r);
-        if (!sameRange(r, _displayRange)) {
-            _displayRange = r;
-            updateHorizontalZoomScroller();
-            updateHorizontalZoomSlider();
-            updateState();
-        }
-    }
+    showFollowedStart(newStart, false);
     _lastScrollingTime = now;
+}
+
+void QVTimingCoordinator::showFollowedStart(const std::optional<CMTime>& start, bool mayPassEnd)
+{
+    if (!start)
+        return;
+    KWTimeRange r(*start, _displayRange.duration);
+    if (mayPassEnd)
+        validateDisplayOffsetNoEnd(r);
+    else
+        validateDisplayOffset(r);
+    if (sameRange(r, _displayRange))
+        return;
+    _displayRange = r;
+    updateHorizontalZoomScroller();
+    updateHorizontalZoomSlider();
+    updateState();
 }
 
 void QVTimingCoordinator::checkCurrentTimeScrollMode()
@@ -862,16 +870,7 @@ void QVTimingCoordinator::checkCurrentTimeScrollMode()
         newStart = KW_CMTimeSaferAdd(S, CMTimeMaximum(twice, o)); // the one nearer to zero
     else if (ds > 0 && os > 0)
         newStart = KW_CMTimeSaferAdd(S, CMTimeMinimum(twice, o));
-    if (newStart) {
-        KWTimeRange r(*newStart, U);
-        validateDisplayOffsetNoEnd(r);
-        if (!sameRange(r, _displayRange)) {
-            _displayRange = r;
-            updateHorizontalZoomScroller();
-            updateHorizontalZoomSlider();
-            updateState();
-        }
-    }
+    showFollowedStart(newStart, true);
     _lastScrollingTime = now;
 }
 

@@ -205,6 +205,10 @@ public:
     void validateDisplayDuration(KWTimeRange& range, bool centerOffset);
     void validateDisplayOffset(KWTimeRange& range);
     void validateDisplayOffsetNoEnd(KWTimeRange& range);
+    /// Shows the display range from the start a follow mode chose (none:
+    /// nothing changes), held to the total range, past its end when
+    /// `mayPassEnd`.
+    void showFollowedStart(const std::optional<CMTime>& start, bool mayPassEnd);
 
 protected:
     void checkCurrentTimePage();
