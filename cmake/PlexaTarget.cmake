@@ -173,13 +173,17 @@ endfunction()
 # The test executables share one precompiled header of GoogleTest, GoogleMock
 # and the standard headers, made by the first test executable.
 
-# plexa_test(<name> SOURCES ... LIBS ... [PRIVATE_INCLUDE ...] [OWN_PCH])
+# plexa_test(<name> SOURCES ... LIBS ... [PRIVATE_INCLUDE ...] [OWN_PCH]
+#            [WHOLE_SUITES suite...])
 #   One GoogleTest executable; its cases are discovered when ctest runs.
 #   OWN_PCH gives it a precompiled header of its own, for an executable whose
 #   libraries change the code model (Qt asks its users for -fPIC, which clang
-#   refuses to mix with the shared header's).
+#   refuses to mix with the shared header's). Each suite of WHOLE_SUITES runs
+#   as one ctest test named after it, all its cases in one process: for a
+#   suite whose cases share a costly SetUpTestSuite, which would otherwise
+#   run again in each case's own process.
 function(plexa_test name)
-  cmake_parse_arguments(A "OWN_PCH" "" "SOURCES;LIBS;PRIVATE_INCLUDE" ${ARGN})
+  cmake_parse_arguments(A "OWN_PCH" "" "SOURCES;LIBS;PRIVATE_INCLUDE;WHOLE_SUITES" ${ARGN})
   # Each test program gets configuration and data folders of its own.
   if(NOT TARGET plexa_test_home)
     add_library(plexa_test_home OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PrivateConfigHome.cpp)
@@ -207,8 +211,19 @@ function(plexa_test name)
   # Tests wait for events, never for a time; the timeout only turns a hang
   # (a deadlock a regression brings) into a failure that names the test. It
   # lies far beyond the slowest test under the thread sanitizer.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  set(_filter "*")
+  if(A_WHOLE_SUITES)
+    list(TRANSFORM A_WHOLE_SUITES APPEND ".*" OUTPUT_VARIABLE _suites)
+    list(JOIN _suites ":" _suites)
+    set(_filter "-${_suites}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${_filter}"
     PROPERTIES ENVIRONMENT "PLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 1500)
+  foreach(_suite IN LISTS A_WHOLE_SUITES)
+    add_test(NAME ${_suite}.all COMMAND ${name} --gtest_filter=${_suite}.*)
+    set_tests_properties(${_suite}.all PROPERTIES
+      ENVIRONMENT "PLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 1500)
+  endforeach()
 endfunction()
 
 # plexa_bench(<name> SOURCES ... LIBS ...)

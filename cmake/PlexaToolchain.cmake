@@ -1,7 +1,13 @@
 # Compiler cache, linker and warnings shared by every target.
 
+# PLEXA_COMPILER_LAUNCHER runs every compile through a program of its own in
+# place of the compiler cache (scripts/check-clang's front-end-only check).
+set(PLEXA_COMPILER_LAUNCHER "" CACHE STRING "Launcher of every C and C++ compile (default: ccache when found)")
 find_program(PLEXA_CCACHE ccache)
-if(PLEXA_CCACHE)
+if(PLEXA_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PLEXA_COMPILER_LAUNCHER})
+  set(CMAKE_C_COMPILER_LAUNCHER ${PLEXA_COMPILER_LAUNCHER})
+elseif(PLEXA_CCACHE)
   # A fixed base directory lets a fresh clone in another folder reuse the cache.
   # The precompiled headers need the two sloppiness switches; ccache keeps its
   # check of include files changed while a compile runs, so an edit made during
@@ -17,8 +23,14 @@ if(PLEXA_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# Keep debug information small: line tables are enough for backtraces.
-string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+# Keep debug information small: line tables are enough for backtraces. CI
+# builds leave it out (PLEXA_DEBUG_INFO=OFF); it changes no generated code.
+option(PLEXA_DEBUG_INFO "Line tables in the libraries and programs" ON)
+if(PLEXA_DEBUG_INFO)
+  string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+else()
+  string(REPLACE "-g" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+endif()
 string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 
 # Every target is compiled and linked threaded: libraries such as OpenEXR
