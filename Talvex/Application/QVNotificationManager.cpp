@@ -9,6 +9,7 @@
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -77,10 +78,14 @@ void QVNotificationManager::addObserver(void* observer, long priority, QVObserve
     record->observer = observer;
     record->priority = priority;
     record->type = type;
-    auto position = _observers.begin();
-    while (position != _observers.end() && (*position)->priority >= record->priority)
-        ++position;
-    _observers.insert(position, std::move(record));
+    record->sequence = _nextSequence++;
+    // After the last record of the lowest priority at or above this one.
+    const auto above = _lastOfPriority.lower_bound(record->priority);
+    const auto position = above == _lastOfPriority.end() ? _observers.begin() : std::next(above->second);
+    const std::int64_t key = record->priority;
+    const auto inserted = _observers.insert(position, std::move(record));
+    _lastOfPriority[key] = inserted;
+    _recordsOf[observer].push_back(inserted);
 }
 
 void QVNotificationManager::removeObjCObserver(void* observer)
@@ -100,6 +105,21 @@ void QVNotificationManager::removeObserver(void* observer)
         return;
     // A delivery under way holds the record in its snapshot and skips it.
     (*record)->removed = true;
+    const std::int64_t key = (*record)->priority;
+    const auto last = _lastOfPriority.find(key);
+    if (last != _lastOfPriority.end() && last->second == record) {
+        if (record != _observers.begin() && (*std::prev(record))->priority == key)
+            last->second = std::prev(record);
+        else
+            _lastOfPriority.erase(last);
+    }
+    const auto records = _recordsOf.find(observer);
+    if (records != _recordsOf.end()) {
+        std::vector<Records::iterator>& list = records->second;
+        list.erase(std::find(list.begin(), list.end(), record));
+        if (list.empty())
+            _recordsOf.erase(records);
+    }
     _observers.erase(record);
 }
 
@@ -143,24 +163,24 @@ void QVNotificationManager::unignoreObserverOnce(void* observer, unsigned int fl
         (*record)->ignoreOnceMask &= ~flags;
 }
 
-std::list<std::shared_ptr<QVNotificationManager::QVObserver>>::iterator QVNotificationManager::findRecord(
-    void* observer)
+QVNotificationManager::Records::iterator QVNotificationManager::findRecord(void* observer)
 {
-    for (auto it = _observers.begin(); it != _observers.end(); ++it) {
-        if ((*it)->observer == observer)
-            return it;
+    const auto records = _recordsOf.find(observer);
+    if (records == _recordsOf.end())
+        return _observers.end();
+    // The first in list order: the highest priority, then the earliest.
+    auto first = records->second.front();
+    for (const Records::iterator& it : records->second) {
+        if ((*it)->priority > (*first)->priority ||
+            ((*it)->priority == (*first)->priority && (*it)->sequence < (*first)->sequence))
+            first = it;
     }
-    return _observers.end();
+    return first;
 }
 
-std::list<std::shared_ptr<QVNotificationManager::QVObserver>>::const_iterator QVNotificationManager::findRecord(
-    void* observer) const
+QVNotificationManager::Records::const_iterator QVNotificationManager::findRecord(void* observer) const
 {
-    for (auto it = _observers.begin(); it != _observers.end(); ++it) {
-        if ((*it)->observer == observer)
-            return it;
-    }
-    return _observers.end();
+    return const_cast<QVNotificationManager*>(this)->findRecord(observer);
 }
 
 // --- Posting ----------------------------------------------------------------

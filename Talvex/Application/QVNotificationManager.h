@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,7 @@ public:
         std::uint32_t ignoreMask = 0;     ///< never delivered until cleared
         std::uint32_t ignoreOnceMask = 0; ///< withheld from the next delivery with a pending word
         bool removed = false;             ///< unregistered during a delivery under way
+        std::uint64_t sequence = 0;       ///< registration order, for finding the first of several records
     };
 
     using ModifiedChannel = std::pair<QVChannelRef, std::uint32_t>;
@@ -137,10 +140,18 @@ private:
     /// Steps shared by posts and channel records: false when the call must be dropped.
     bool acceptsCallFromThisThread() const;
     bool documentIsInTemporaryUndo() const;
-    std::list<std::shared_ptr<QVObserver>>::iterator findRecord(void* observer);
-    std::list<std::shared_ptr<QVObserver>>::const_iterator findRecord(void* observer) const;
+    using Records = std::list<std::shared_ptr<QVObserver>>;
+    Records::iterator findRecord(void* observer);
+    Records::const_iterator findRecord(void* observer) const;
 
-    std::list<std::shared_ptr<QVObserver>> _observers;
+    Records _observers;
+    // Registration and removal stay cheap however many observers a document
+    // holds (one a layer): the last record of each priority marks where the
+    // next record of that priority goes, and the records of each observer
+    // are found without walking the list.
+    std::map<std::int64_t, Records::iterator> _lastOfPriority;
+    std::unordered_map<void*, std::vector<Records::iterator>> _recordsOf;
+    std::uint64_t _nextSequence = 0;
     std::set<ModifiedChannel> _modifiedChannelSet;
     std::vector<QVChannelRef> _modifiedChannels;
     std::vector<QVChannelRef> _lastModifiedChannels;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +150,66 @@ TEST_F(QVNotificationManagerTest, RegistrationQueriesAndRemoval)
     EXPECT_FALSE(manager.hasCPPObserver(&observer));
     manager.removeCPPObserver(&observer); // not registered: nothing
     manager.ignoreObserver(&observer, true, 0xFF);
+}
+
+TEST_F(QVNotificationManagerTest, RemovalTakesTheFirstRecordInDeliveryOrder)
+{
+    QVNotificationManager manager(nullptr, false);
+    RecordingObserver twice("twice", calls);
+    RecordingObserver other("other", calls);
+    manager.addCPPObserver(&twice, 1);
+    manager.addCPPObserver(&other, 3);
+    manager.addCPPObserver(&twice, 5); // delivered first, so removed first
+    manager.ignoreObserver(&twice, true, kQVNotifyToolChange);
+    manager.postNotification(kQVNotifyToolChange);
+    manager.processNotifications();
+    EXPECT_EQ(calls, (Calls{{"other", kQVNotifyToolChange}, {"twice", kQVNotifyToolChange}}));
+
+    calls.clear();
+    manager.removeCPPObserver(&twice); // the ignoring record, at 5
+    manager.postNotification(kQVNotifyToolChange);
+    manager.processNotifications();
+    EXPECT_EQ(calls, (Calls{{"other", kQVNotifyToolChange}, {"twice", kQVNotifyToolChange}}));
+}
+
+TEST_F(QVNotificationManagerTest, ManyRegistrationsAndRemovalsKeepPriorityThenRegistrationOrder)
+{
+    // Observers come and go in a fixed pseudo-random order over a few
+    // priorities; delivery follows a model list kept by the rule itself.
+    QVNotificationManager manager(nullptr, false);
+    std::vector<std::unique_ptr<RecordingObserver>> observers;
+    std::vector<std::pair<long, RecordingObserver*>> model; // delivery order
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int step = 0; step < 600; ++step) {
+        if (model.empty() || next() % 3 != 0) {
+            const long priority = long(next() % 4) * 1000 - 1000;
+            observers.push_back(std::make_unique<RecordingObserver>(std::to_string(observers.size()), calls));
+            manager.addCPPObserver(observers.back().get(), priority);
+            auto at = model.begin();
+            while (at != model.end() && at->first >= priority)
+                ++at;
+            model.insert(at, {priority, observers.back().get()});
+        } else {
+            const std::size_t index = next() % model.size();
+            manager.removeCPPObserver(model[index].second);
+            model.erase(model.begin() + long(index));
+        }
+    }
+    ASSERT_FALSE(model.empty());
+    calls.clear();
+    manager.postNotification(kQVNotifyToolChange);
+    manager.processNotifications();
+    Calls expected;
+    for (const auto& entry : model) {
+        const auto owner = std::find_if(observers.begin(), observers.end(),
+                                        [&](const auto& observer) { return observer.get() == entry.second; });
+        expected.emplace_back(std::to_string(owner - observers.begin()), kQVNotifyToolChange);
+    }
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(QVNotificationManagerTest, IgnoreMaskWithholdsItsBitsUntilCleared)
