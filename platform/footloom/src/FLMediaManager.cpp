@@ -8,6 +8,7 @@
 #include <footloom/FLStillClip.h>
 
 #include <imageio/KWImageReader.h>
+#include <kernwell/KWRegularFile.h>
 
 #include <cstdio>
 
@@ -73,12 +74,14 @@ std::int32_t FLMediaManager::open(const KWURL& url, std::shared_ptr<FLClip>& cli
 std::optional<FLReader> FLMediaManager::findReader(const KWURL& url, bool) const
 {
     const KWURL file = url.isSequence() ? url.getURLforIndex(0) : url;
-    std::FILE* f = std::fopen(file.getPath().toUTF8().c_str(), "rb");
-    if (!f)
+    // A pipe or device named like media is never opened for a blocking read.
+    KWRegularFile opened(file.getPath().toUTF8());
+    if (!opened.isOpen())
         return std::nullopt;
-    unsigned char head[2048] = {};
-    const std::size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    std::vector<unsigned char> bytes = opened.readHead(2048);
+    const std::size_t n = bytes.size();
+    bytes.resize(2048); // the sniffers may look at a short file's first bytes as zeros
+    const unsigned char* head = bytes.data();
     switch (KWImageReader::detect(head, n)) {
     case KWImageFormat::kPNG: return FLReader(FLReader::kStill, 0x504E4766u, "PNG");
     case KWImageFormat::kJPEG: return FLReader(FLReader::kStill, 0x4A504547u, "JPEG");

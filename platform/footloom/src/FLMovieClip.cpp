@@ -4,6 +4,7 @@
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLResult.h>
 
+#include <kernwell/KWRegularFile.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
@@ -111,6 +112,9 @@ std::int64_t frameStamp(const AVFrame* frame)
 /// containers, no external references.
 int openUntrustedInput(const std::string& path, const char* formats, AVFormatContext*& format)
 {
+    // Checked without blocking: opening a pipe would wait for a writer.
+    if (!KWRegularFile(path).isOpen())
+        return AVERROR(EINVAL);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", formats, 0);
@@ -656,11 +660,9 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
             *reason = path + ": " + why;
         return code;
     };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return fail(kFLErrFileNotFound, std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return fail(kFLErrFileNotFound, "not a regular file");
+    // Checked without blocking: opening a pipe would wait for a writer.
+    if (const KWRegularFile file(path); !file.isOpen())
+        return fail(kFLErrFileNotFound, file.reason());
 
     av_log_set_level(AV_LOG_QUIET);
     const int opened = openUntrustedInput(path, kFormatWhitelist, state->format);

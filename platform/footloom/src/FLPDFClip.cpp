@@ -6,6 +6,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWRegularFile.h>
 
 #include <poppler-document.h>
 #include <poppler-image.h>
@@ -59,20 +60,16 @@ std::int32_t FLPDFClip::open(const KWURL& url, const FLMediaLimits& limits, std:
             *reason = path + ": " + why;
         return code;
     };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return fail(kFLErrFileNotFound, std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return fail(kFLErrFileNotFound, "not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > limits.maxFileBytes || st.st_size > 0x7fffffff)
+    KWRegularFile file(path);
+    if (!file.isOpen())
+        return fail(kFLErrFileNotFound, file.reason());
+    const std::uint64_t maxBytes = std::min<std::uint64_t>(limits.maxFileBytes, 0x7fffffff);
+    if (file.size() > maxBytes)
         return fail(kFLErrTooLarge, "the file is larger than " + std::to_string(limits.maxFileBytes) + " bytes");
     auto state = std::make_unique<State>();
     state->limits = limits;
-    state->bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::ifstream in(path, std::ios::binary);
-    in.read(state->bytes.data(), static_cast<std::streamsize>(state->bytes.size()));
-    if (!in || static_cast<std::size_t>(in.gcount()) != state->bytes.size())
-        return fail(kFLErrFileNotFound, "cannot be read completely");
+    if (!file.readAll(maxBytes, state->bytes))
+        return fail(kFLErrFileNotFound, file.reason());
     if (!isPDF(state->bytes.data(), state->bytes.size()))
         return fail(kFLErrUnsupportedFormat, "not a PDF file");
     state->document.reset(

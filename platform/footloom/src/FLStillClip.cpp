@@ -8,6 +8,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWFramePhases.h>
+#include <kernwell/KWRegularFile.h>
 
 #include <cerrno>
 #include <cstring>
@@ -30,20 +31,12 @@ struct ReadResult {
 
 ReadResult readBounded(const std::string& path, std::uint64_t maxBytes, std::vector<unsigned char>& out)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {kFLErrFileNotFound, path + ": " + std::strerror(errno)};
-    if (!S_ISREG(st.st_mode))
-        return {kFLErrFileNotFound, path + ": not a regular file"};
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        return {kFLErrTooLarge, path + ": the file is larger than " + std::to_string(maxBytes) + " bytes"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {kFLErrFileNotFound, path + ": cannot be opened for reading"};
-    out.resize(static_cast<std::size_t>(st.st_size));
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (static_cast<std::size_t>(in.gcount()) != out.size())
-        return {kFLErrBadData, path + ": cannot be read completely"};
+    KWRegularFile file(path);
+    if (!file.isOpen())
+        return {kFLErrFileNotFound, path + ": " + file.reason()};
+    if (!file.readAll(maxBytes, out))
+        return {file.status() == KWRegularFile::Status::tooLarge ? kFLErrTooLarge : kFLErrBadData,
+                path + ": " + file.reason()};
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "KWColorTags.h"
 
+#include <kernwell/KWRegularFile.h>
 #include <kernwell/KWColorProfile.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
@@ -441,16 +442,11 @@ std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t siz
 std::shared_ptr<KWBitmap> KWImageIO::readPNG(const KWURL& url)
 {
     const std::string path = url.getPath().toUTF8();
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        KW_THROW(KWIOException, KWString::ssprintf("cannot open %s for reading", path.c_str()));
-    const std::streamoff length = file.tellg();
-    if (length < 0 || static_cast<std::size_t>(length) > kMaxFileSize)
-        KW_THROW(KWIOException, KWString::ssprintf("cannot read %s: bad or excessive size", path.c_str()));
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file)
-        KW_THROW(KWIOException, KWString::ssprintf("cannot read %s", path.c_str()));
+    KWRegularFile file(path);
+    if (!file.isOpen())
+        KW_THROW(KWIOException, KWString::ssprintf("cannot open %s for reading: %s", path.c_str(), file.reason().c_str()));
+    std::vector<unsigned char> bytes;
+    if (!file.readAll(kMaxFileSize, bytes))
+        KW_THROW(KWIOException, KWString::ssprintf("cannot read %s: %s", path.c_str(), file.reason().c_str()));
     return decodePNG(bytes.data(), bytes.size());
 }

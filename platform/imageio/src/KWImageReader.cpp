@@ -5,6 +5,7 @@
 #include <imageio/KWImageIO.h>
 #include <imageio/KWPSDReader.h>
 
+#include <kernwell/KWRegularFile.h>
 #include <kernwell/KWException.h>
 
 #include <cerrno>
@@ -151,20 +152,14 @@ std::shared_ptr<KWBitmap> KWImageReader::decode(const void* data, std::size_t si
 
 std::vector<unsigned char> KWImageReader::readFile(const std::string& path, const KWImageLimits& limits)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        KW_THROW(KWIOException, KWString::fromUTF8(path + ": " + std::strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        KW_THROW(KWIOException, KWString::fromUTF8(path + ": not a regular file"));
-    if (static_cast<std::uint64_t>(st.st_size) > limits.maxFileBytes)
-        KW_THROW(KWOutOfMemoryException,
-            KWString::fromUTF8(path + ": the file is larger than " + std::to_string(limits.maxFileBytes) + " bytes"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        KW_THROW(KWIOException, KWString::fromUTF8(path + ": cannot be opened for reading"));
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::size_t>(in.gcount()) != bytes.size())
-        KW_THROW(KWIOException, KWString::fromUTF8(path + ": cannot be read completely"));
+    KWRegularFile file(path);
+    if (!file.isOpen())
+        KW_THROW(KWIOException, KWString::fromUTF8(path + ": " + file.reason()));
+    std::vector<unsigned char> bytes;
+    if (!file.readAll(limits.maxFileBytes, bytes)) {
+        if (file.status() == KWRegularFile::Status::tooLarge)
+            KW_THROW(KWOutOfMemoryException, KWString::fromUTF8(path + ": " + file.reason()));
+        KW_THROW(KWIOException, KWString::fromUTF8(path + ": " + file.reason()));
+    }
     return bytes;
 }

@@ -1,0 +1,151 @@
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+
+#include "platform/runtime/fixtures/TempFolder.h"
+
+#include <imageio/KWImageIO.h>
+#include <imageio/KWImageReader.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWRegularFile.h>
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using rt::test::TempFolder;
+
+/// A named pipe; removed with its folder.
+bool makePipe(const std::string& path)
+{
+    return ::mkfifo(path.c_str(), 0600) == 0;
+}
+
+/// Runs `call` on a thread of its own and fails the test when it is still
+/// waiting after a deadline far beyond any read of a few bytes: a reader that
+/// opens the pipe at `pipe` for a blocking read waits for a writer for ever,
+/// and is then let go by a writer opened here, so that a regression fails
+/// instead of hanging the suite.
+void expectNoWait(const std::string& pipe, const std::function<void()>& call)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread reader([&] {
+        call();
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+        ADD_FAILURE() << "a reader waited on the pipe " << pipe;
+        while (!done) {
+            lock.unlock();
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            lock.lock();
+            changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; });
+        }
+    }
+    lock.unlock();
+    reader.join();
+}
+
+KWURL urlOf(const std::string& path)
+{
+    return KWURL(KWString::fromUTF8(path));
+}
+
+TEST(FLMediaManager, APipeNamedLikeMediaIsRefusedByEveryReaderWithoutWaiting)
+{
+    TempFolder temp;
+    const std::string names[] = {"still.png", "layers.psd", "page.pdf", "clip.mov", "sound.wav", "f_01.png"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = temp / name;
+        ASSERT_TRUE(makePipe(path));
+        expectNoWait(path, [&] { EXPECT_FALSE(FLMediaManager::getInstance().findReader(urlOf(path))); });
+        std::shared_ptr<FLClip> clip;
+        std::string reason;
+        expectNoWait(path, [&] {
+            EXPECT_NE(FLMediaManager::getInstance().open(urlOf(path), clip, nullptr, true, &reason), kFLNoErr);
+        });
+        EXPECT_FALSE(clip);
+        EXPECT_NE(reason.find("not a regular file"), std::string::npos) << reason;
+        ::unlink(path.c_str());
+    }
+    // A sequence whose first frame is a pipe.
+    {
+        ASSERT_TRUE(makePipe(temp / "f_01.png"));
+        std::shared_ptr<FLClip> clip;
+        std::string reason;
+        expectNoWait(temp / "f_01.png", [&] {
+            EXPECT_NE(FLMediaManager::getInstance().open(urlOf(temp / "f_[01-03].png"), clip, nullptr, true, &reason),
+                      kFLNoErr);
+        });
+        EXPECT_NE(reason.find("not a regular file"), std::string::npos) << reason;
+    }
+    // The image layer's own readers.
+    {
+        const std::string path = temp / "direct.png";
+        ASSERT_TRUE(makePipe(path));
+        expectNoWait(path, [&] { EXPECT_THROW(KWImageReader::readFile(path, KWImageLimits()), KWIOException); });
+        expectNoWait(path, [&] { EXPECT_THROW(KWImageIO::readPNG(urlOf(path)), KWIOException); });
+    }
+}
+
+TEST(KWRegularFile, OnlyARegularFileOpensAndIsReadWithinItsLimit)
+{
+    TempFolder temp;
+    std::ofstream(temp / "five.bin", std::ios::binary) << "12345";
+    ::mkdir((temp / "folder").c_str(), 0700);
+    ASSERT_TRUE(makePipe(temp / "pipe.png"));
+    struct Case {
+        std::string path;
+        KWRegularFile::Status status;
+    };
+    const Case cases[] = {
+        {temp / "five.bin", KWRegularFile::Status::ok},
+        {temp / "missing.png", KWRegularFile::Status::notFound},
+        {temp / "folder", KWRegularFile::Status::notRegular},
+        {temp / "pipe.png", KWRegularFile::Status::notRegular},
+        {"/dev/null", KWRegularFile::Status::notRegular},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<KWRegularFile> opened;
+        expectNoWait(c.path, [&] { opened = std::make_unique<KWRegularFile>(c.path); });
+        const KWRegularFile& file = *opened;
+        EXPECT_EQ(file.status(), c.status) << c.path;
+        EXPECT_EQ(file.isOpen(), c.status == KWRegularFile::Status::ok) << c.path;
+        EXPECT_EQ(file.reason().empty(), c.status == KWRegularFile::Status::ok) << c.path;
+    }
+
+    KWRegularFile five(temp / "five.bin");
+    EXPECT_EQ(five.size(), 5u);
+    EXPECT_EQ(five.readHead(3), (std::vector<unsigned char>{'1', '2', '3'}));
+    EXPECT_EQ(five.readHead(10).size(), 5u);
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(five.readAll(5, bytes));
+    EXPECT_EQ(bytes.size(), 5u);
+    EXPECT_FALSE(five.readAll(4, bytes));
+    EXPECT_EQ(five.status(), KWRegularFile::Status::tooLarge);
+    EXPECT_EQ(five.reason(), "the file is larger than 4 bytes");
+}
+
+} // namespace
