@@ -272,6 +272,7 @@ std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const 
         out += inner + "\"name\": " + jsonText(n.name) + ",\n";
         out += inner + "\"flags\": " + std::to_string(n.flags) + ",\n";
         out += inner + "\"behaviors\": " + listJSON(n.behaviors) + ",\n";
+        out += inner + "\"builtInBehaviors\": " + listJSON(n.builtInBehaviors) + ",\n";
         out += inner + "\"effects\": " + listJSON(n.effects) + ",\n";
         out += inner + "\"masks\": " + nodesJSON(n.masks, inner) + ",\n";
         if (n.masksEnabled)
