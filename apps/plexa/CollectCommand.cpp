@@ -268,7 +268,8 @@ int collectCommand(int argc, char** argv)
     manager.forgetDocument(&document);
 
     try {
-        core->save(KWURL(KWString(project)), KWURL(KWString(project)));
+        const KWURL saved{KWString(OutputFolder::absolute(project))};
+        core->save(saved, saved);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "plexa: %s: %s\n", project.c_str(), error.what());
         undo.rollBack();

@@ -123,7 +123,8 @@ int convertCommand(int argc, char** argv)
     // which a run without interface leaves out of what it writes.
     session.application()->noUI = false;
     try {
-        document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
     } catch (const std::exception& error) {
         session.application()->noUI = true;
         std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());

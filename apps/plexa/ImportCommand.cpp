@@ -356,10 +356,12 @@ int importCommand(int argc, char** argv)
         }
         if (imported > 0) {
             try {
-                if (!OutputFolder::prepareFor(out))
+                if (!OutputFolder::prepareFor(out)) {
                     failed = -1;
-                else
-                    document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+                } else {
+                    const KWURL saved{KWString(OutputFolder::absolute(out))};
+                    document.save(saved, saved);
+                }
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
                 failed = -1;

@@ -295,7 +295,8 @@ int textCommand(int argc, char** argv)
     if (!OutputFolder::prepareFor(out))
         return 4;
     try {
-        document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
         return 4;
