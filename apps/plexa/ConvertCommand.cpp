@@ -2,8 +2,9 @@
 // format.
 
 #include "Commands.h"
-#include "OutputFolder.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -127,7 +128,7 @@ int convertCommand(int argc, char** argv)
         document.save(saved, saved);
     } catch (const std::exception& error) {
         session.application()->noUI = true;
-        std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
         return 4;
     }
     session.application()->noUI = true;

@@ -4,6 +4,7 @@
 // the glyph with, or the filled outlines as a picture.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "RenderOutput.h"
 
 #include <Vantrix/VxDataStream.h>
@@ -431,12 +432,12 @@ int glyphCommand(int argc, char** argv)
         }
         data = TSFontData::forFile(fontName);
         if (!data->isAvailable()) {
-            std::fprintf(stderr, "plexa: %s: %s\n", fontName.c_str(), data->loadError().c_str());
+            std::fprintf(stderr, "plexa: %s: %s\n", fontName.c_str(), errorText(data->loadError(), fontName).c_str());
             return 3;
         }
     }
     if (!data->isAvailable()) {
-        std::fprintf(stderr, "plexa: %s: %s\n", data->file().c_str(), data->loadError().c_str());
+        std::fprintf(stderr, "plexa: %s: %s\n", data->file().c_str(), errorText(data->loadError(), data->file()).c_str());
         return 3;
     }
 
@@ -510,7 +511,7 @@ int glyphCommand(int argc, char** argv)
         try {
             RenderOutput::writeAtomically(png, RenderOutput::encodeFrame(*coverage.picture(), RenderOutput::kOpaqueRGB));
         } catch (const KWException& e) {
-            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, e.what());
+            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, errorText(e, png).c_str());
             return 4;
         }
     }

@@ -2,6 +2,7 @@
 // application's import places them, written to OUT.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "OutputFolder.h"
 #include "NewProjectRange.h"
 #include "HeadlessSession.h"
@@ -351,7 +352,7 @@ int importCommand(int argc, char** argv)
             const auto& failures = document.getLastImportFailures();
             const std::string reason = failures.empty() ? std::string("no picture or sound to import")
                                                         : failures.front().reason.toUTF8();
-            std::fprintf(stderr, "plexa: %s: not imported: %s\n", path, reason.c_str());
+            std::fprintf(stderr, "plexa: %s: not imported: %s\n", path, errorText(reason, path).c_str());
             ++failed;
         }
         if (imported > 0) {
@@ -363,7 +364,7 @@ int importCommand(int argc, char** argv)
                     document.save(saved, saved);
                 }
             } catch (const std::exception& error) {
-                std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+                std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
                 failed = -1;
             }
         }

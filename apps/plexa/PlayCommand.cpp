@@ -5,6 +5,7 @@
 // `plexa render` renders them, so saved frames are the same files.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
@@ -453,7 +454,7 @@ int playCommand(int argc, char** argv)
                         RenderOutput::writeAtomically(it->second.file, RenderOutput::encodeFrame(*bitmap, colorMode));
                     } catch (const std::exception& error) {
                         it->second.error = error.what();
-                        writeError = it->second.file + ": " + error.what();
+                        writeError = it->second.file + ": " + errorText(error, it->second.file);
                     }
                 } else {
                     it->second.error = "the scene renderer gave no bitmap";

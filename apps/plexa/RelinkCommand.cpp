@@ -2,8 +2,9 @@
 // project again, pointing at where they were found.
 
 #include "Commands.h"
-#include "OutputFolder.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
@@ -184,7 +185,7 @@ int relinkCommand(int argc, char** argv)
         const KWURL saved{KWString(OutputFolder::absolute(out))};
         document.save(saved, saved);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), errorText(error, out).c_str());
         return 4;
     }
 

@@ -7,6 +7,7 @@
 // names of a run are all checked before the first frame renders.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "FrameSelection.h"
 #include "RenderFrame.h"
 #include "RenderJobs.h"
@@ -1044,7 +1045,7 @@ int renderCommand(int argc, char** argv)
                 std::fputc('\n', stderr);
             for (const JobFrame& f : jobFrames)
                 if (!f.writeError.empty())
-                    std::fprintf(stderr, "plexa: %s: %s\n", f.file.c_str(), f.writeError.c_str());
+                    std::fprintf(stderr, "plexa: %s: %s\n", f.file.c_str(), errorText(f.writeError, f.file).c_str());
             return 4;
         }
     } else {
@@ -1105,7 +1106,7 @@ int renderCommand(int argc, char** argv)
             } catch (const std::exception& error) {
                 if (progress)
                     std::fputc('\n', stderr);
-                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), error.what());
+                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), errorText(error, r.file).c_str());
                 return 4;
             }
             r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,6 +3,7 @@
 // project.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
 
@@ -298,7 +299,7 @@ int textCommand(int argc, char** argv)
         const KWURL saved{KWString(OutputFolder::absolute(out))};
         document.save(saved, saved);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
         return 4;
     }
     printLayers(layers, json, out);
