@@ -38,12 +38,19 @@ bool dropsContent(const QVLoadProblem& problem)
 
 void convertUsage()
 {
-    std::printf("Usage: plexa convert [--overwrite] [--allow-loss] IN OUT\n"
+    std::printf("Usage: plexa convert [--overwrite] [--allow-loss] [--plugins DIR]... IN OUT\n"
                 "\n"
                 "Reads the project IN and writes it to OUT in the current format. IN is\n"
                 "never changed. An existing OUT is replaced only with --overwrite (never\n"
                 "when it is IN itself); a reading that dropped anything is written only\n"
-                "with --allow-loss.\n"
+                "with --allow-loss. Footage keeps its media's absolute location and its\n"
+                "location relative to OUT.\n"
+                "\n"
+                "Options:\n"
+                "  --overwrite     replace an existing OUT\n"
+                "  --allow-loss    write even when the reading dropped something\n"
+                "  --plugins DIR   also search DIR for effects plug-in bundles (repeatable;\n"
+                "                  see plexa plugins)\n"
                 "\n"
                 "Exit status: 0 written, 2 usage error, 3 IN unreadable or refused, 4\n"
                 "refused because data would be lost or the write failed (nothing changed).\n");

@@ -697,7 +697,7 @@ int peekCommand(const char* file, bool json)
 
 void infoUsage()
 {
-    std::printf("Usage: plexa info [--json] [--layout [--time T] [--glyphs]] FILE\n"
+    std::printf("Usage: plexa info [--json] [--layout [--time T] [--glyphs]] [--plugins DIR]... FILE\n"
                 "       plexa info [--json] --peek FILE\n"
                 "\n"
                 "Reports what a project file holds: format and display version, document\n"
@@ -725,6 +725,10 @@ void infoUsage()
                 "position and bounds, and what sequence behaviours give it at T (offset,\n"
                 "rotation, scale, face opacity). A text generator shows the string it\n"
                 "generates at T.\n"
+                "\n"
+                "--plugins DIR also searches DIR for effects plug-in bundles (repeatable;\n"
+                "see plexa plugins); the plug-ins a project names that none of them has\n"
+                "are listed as missing.\n"
                 "\n"
                 "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
                 "unreadable or refused (damaged, or of a newer format).\n");

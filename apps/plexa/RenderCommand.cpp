@@ -775,6 +775,8 @@ void renderUsage()
         "  --duration SECONDS  make the project this long first (what ended at its\n"
         "                      end is stretched or trimmed to the new end); the\n"
         "                      default frames become the whole new length\n"
+        "  --plugins DIR       also search DIR for effects plug-in bundles\n"
+        "                      (repeatable; see plexa plugins)\n"
         "  --plugin-timeout S  seconds an out-of-process plug-in may take for a\n"
         "                      frame (default the preference, 30; its other calls\n"
         "                      5, or S when less) before its process is killed\n"
