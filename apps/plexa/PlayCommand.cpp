@@ -436,9 +436,9 @@ int playCommand(int argc, char** argv)
     std::string writeError;
     // Every showing on the display timer's own clock, the main loop's: the
     // figures reported are worked out from these alone.
-    std::vector<PlaybackFigures::Showing> showings;
+    PlaybackTally showings;
     player->setFrameShown([&](const QVRenderResult& frame) {
-        showings.push_back({loop.now(), frame.image != nullptr});
+        showings.add({loop.now(), frame.image != nullptr});
         const bool inFirstPass = !passDone && frame.time.epoch == 0;
         const long long number = frameAt(*scene, CMTimeMake(frame.time.value, frame.time.timescale));
         if (!frame.image)
@@ -478,7 +478,7 @@ int playCommand(int argc, char** argv)
         if (RenderInterruption::requested())
             break;
         // Seconds of playback: from the first frame shown.
-        if (o.seconds > 0.0 && !showings.empty() && loop.now() - showings.front().seconds >= o.seconds)
+        if (o.seconds > 0.0 && !showings.empty() && loop.now() - showings.firstSeconds() >= o.seconds)
             break;
     }
     const double playSeconds = loop.now() - began;
@@ -496,7 +496,7 @@ int playCommand(int argc, char** argv)
         std::fputc('\n', stderr);
 
     const double frameRate = scene->getSettings().frameRate;
-    const PlaybackFigures figures = PlaybackFigures::of(showings, frameRate);
+    const PlaybackFigures figures = showings.figures(frameRate);
     for (const long long f : missed)
         std::fprintf(stderr, "plexa: frame %lld: not rendered: the scene renderer failed\n", f);
     if (!writeError.empty()) {

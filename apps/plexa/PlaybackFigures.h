@@ -38,4 +38,21 @@ struct PlaybackFigures {
     static PlaybackFigures of(const std::vector<Showing>& showings, double frameRate);
 };
 
+/// The frames shown so far, kept as the figures need them (counts, the
+/// first time and the last), so that a long looped run holds no list.
+class PlaybackTally {
+public:
+    void add(const PlaybackFigures::Showing& showing);
+    /// Whether a frame was shown yet, and when the first was.
+    bool empty() const { return _count == 0; }
+    double firstSeconds() const { return _first; }
+    PlaybackFigures figures(double frameRate) const;
+
+private:
+    std::uint64_t _count = 0;
+    std::uint64_t _pictures = 0;
+    double _first = 0.0;
+    double _last = 0.0;
+};
+
 } // namespace plexa
