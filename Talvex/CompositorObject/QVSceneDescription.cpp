@@ -102,7 +102,7 @@ QVSceneDescription::Node sdDescribeNode(QVSceneNode& node, const CMTime& now, bo
     out.flags = node.getFlags() & ~std::uint32_t(kQVSceneNodeWritten);
     for (QVBehavior* behavior : node.getBehaviors())
         if (behavior)
-            out.behaviors.push_back(behavior->getName().toUTF8());
+            (behavior->isHidden() ? out.builtInBehaviors : out.behaviors).push_back(behavior->getName().toUTF8());
     for (QVEffect* effect : node.getEffects())
         if (effect)
             out.effects.push_back(effect->getName().toUTF8());

@@ -89,7 +89,11 @@ struct QV_EXPORT QVSceneDescription {
         std::string factoryID;
         std::string name;
         std::uint32_t flags = 0;
+        /// The behaviours a user added or can see, in list order.
         std::vector<std::string> behaviors;
+        /// The hidden ones the node carries itself (every transform node's
+        /// motion-to-forces behaviour), in list order.
+        std::vector<std::string> builtInBehaviors;
         std::vector<std::string> effects;
         std::vector<Node> masks;
         /// For elements with masks: whether the masks are on and some mask

@@ -2,8 +2,9 @@
 // in DIR/<name>/<name>.<ext> and DIR/<name>/Media/.
 
 #include "Commands.h"
-#include "OutputFolder.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -268,9 +269,10 @@ int collectCommand(int argc, char** argv)
     manager.forgetDocument(&document);
 
     try {
-        core->save(KWURL(KWString(project)), KWURL(KWString(project)));
+        const KWURL saved{KWString(OutputFolder::absolute(project))};
+        core->save(saved, saved);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", project.c_str(), error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", project.c_str(), errorText(error, project).c_str());
         undo.rollBack();
         return 4;
     }

@@ -2,8 +2,9 @@
 // format.
 
 #include "Commands.h"
-#include "OutputFolder.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -37,12 +38,19 @@ bool dropsContent(const QVLoadProblem& problem)
 
 void convertUsage()
 {
-    std::printf("Usage: plexa convert [--overwrite] [--allow-loss] IN OUT\n"
+    std::printf("Usage: plexa convert [--overwrite] [--allow-loss] [--plugins DIR]... IN OUT\n"
                 "\n"
                 "Reads the project IN and writes it to OUT in the current format. IN is\n"
                 "never changed. An existing OUT is replaced only with --overwrite (never\n"
                 "when it is IN itself); a reading that dropped anything is written only\n"
-                "with --allow-loss.\n"
+                "with --allow-loss. Footage keeps its media's absolute location and its\n"
+                "location relative to OUT.\n"
+                "\n"
+                "Options:\n"
+                "  --overwrite     replace an existing OUT\n"
+                "  --allow-loss    write even when the reading dropped something\n"
+                "  --plugins DIR   also search DIR for effects plug-in bundles (repeatable;\n"
+                "                  see plexa plugins)\n"
                 "\n"
                 "Exit status: 0 written, 2 usage error, 3 IN unreadable or refused, 4\n"
                 "refused because data would be lost or the write failed (nothing changed).\n");
@@ -123,10 +131,11 @@ int convertCommand(int argc, char** argv)
     // which a run without interface leaves out of what it writes.
     session.application()->noUI = false;
     try {
-        document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
     } catch (const std::exception& error) {
         session.application()->noUI = true;
-        std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
         return 4;
     }
     session.application()->noUI = true;

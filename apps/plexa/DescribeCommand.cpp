@@ -242,12 +242,18 @@ std::string elementOf(KWSerializer& serializer)
 
 void describeUsage()
 {
-    std::printf("Usage: plexa describe [--json] TYPE\n"
+    std::printf("Usage: plexa describe [--json] [--plugins DIR]... TYPE\n"
                 "\n"
                 "Makes a new object of TYPE and reports its channel tree (ID path, name,\n"
                 "class, flags, default value and range of each channel) and the element a\n"
                 "project file holds for it. TYPE is a class name (\"QVCamera\"), its\n"
-                "factory's name (\"QVCamera_Factory\") or the factory's class identifier.\n"
+                "factory's name (\"QVCamera_Factory\") or the factory's class identifier,\n"
+                "or an effects plug-in's UUID or class name.\n"
+                "\n"
+                "Options:\n"
+                "  --json          one JSON object on standard output\n"
+                "  --plugins DIR   also search DIR for effects plug-in bundles (repeatable;\n"
+                "                  see plexa plugins)\n"
                 "\n"
                 "Exit status: 0 done, 2 usage error or unknown type.\n");
 }

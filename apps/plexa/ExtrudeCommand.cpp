@@ -3,6 +3,7 @@
 // as a report, a Wavefront OBJ file or a shaded picture.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "RenderOutput.h"
 
 #include <Vantrix/VxExtrusionParameters.h>
@@ -456,7 +457,7 @@ int extrudeCommand(int argc, char** argv)
         try {
             RenderOutput::writeAtomically(png, RenderOutput::encodeFrame(*picture, RenderOutput::kOpaqueRGB));
         } catch (const KWException& e) {
-            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, e.what());
+            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, errorText(e, png).c_str());
             return 4;
         }
     }
@@ -465,7 +466,7 @@ int extrudeCommand(int argc, char** argv)
         try {
             RenderOutput::writeAtomically(obj, std::vector<unsigned char>(content.begin(), content.end()));
         } catch (const KWException& e) {
-            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", obj, e.what());
+            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", obj, errorText(e, obj).c_str());
             return 4;
         }
     }

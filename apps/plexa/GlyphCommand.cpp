@@ -1,14 +1,20 @@
-// plexa glyph FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--png OUT [--overwrite]]:
+// plexa glyph FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--triangles] [--png OUT [--overwrite]]:
 // the outline loops the renderer builds of each character's glyph, their
-// text serialisation, or the filled outlines as a picture.
+// text serialisation, the triangles the text framework's curve shader draws
+// the glyph with, or the filled outlines as a picture.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "RenderOutput.h"
 
 #include <Vantrix/VxDataStream.h>
 #include <Vantrix/VxGlyphOutline.h>
 #include <Vantrix/VxGlyphSource.h>
 #include <Vantrix/VxOutline.h>
+
+#include <Letterloom/TXCoreTextFont.h>
+#include <Letterloom/TXCoreTextGlyph.h>
+#include <Talvex/Shapes/PTTriangle.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -108,6 +114,12 @@ std::string codePointName(char32_t cp)
     return buffer;
 }
 
+/// One triangle of a glyph's tessellation, at the report's size.
+struct Triangle {
+    int kind = 0; // PTTriangle::Type
+    KWVector2<double> v[3];
+};
+
 // One character's glyph and the outline built of it.
 struct GlyphReport {
     char32_t character = 0;
@@ -116,7 +128,67 @@ struct GlyphReport {
     std::unique_ptr<VxOutline> outline;
     std::string stream;
     std::string error; // the build's failure; the outline then holds what was built
+    std::vector<Triangle> triangles;
+    std::string triangleError; // the tessellation's failure
 };
+
+const char* triangleKindName(int kind)
+{
+    switch (kind) {
+    case PTTriangle::kInterior: return "inside";
+    case PTTriangle::kCurveControlSide: return "curveControlSide";
+    case PTTriangle::kCurveChordSide: return "curveChordSide";
+    case PTTriangle::kExterior: return "outside";
+    default: return "other";
+    }
+}
+
+/// The triangles the text framework's glyph of `character` is drawn with:
+/// its outline at the path size (1000 units an em, y up) tessellated once,
+/// as the curve shader takes it, scaled to `size` points. False, with the
+/// reason, when the tessellation failed.
+bool tessellateGlyph(TXCoreTextFont& font, char32_t character, double size, std::vector<Triangle>& out,
+                     std::string& why)
+{
+    const std::uint16_t id = font.getGlyphForCharacter(character);
+    const auto code = static_cast<std::uint16_t>(character <= 0xFFFF ? character : 0xFFFD);
+    std::unique_ptr<TXCoreTextGlyph> glyph(static_cast<TXCoreTextGlyph*>(font.createGlyph(id, code)));
+    if (!glyph) {
+        why = "the text framework made no glyph";
+        return false;
+    }
+    glyph->init(0);
+    if (!glyph->pathValid.load()) {
+        why = "the tessellation failed";
+        return false;
+    }
+    const double scale = size / 1000.0;
+    for (const PTTriangle* t : glyph->triangles()) {
+        Triangle r;
+        r.kind = t->kind;
+        for (int i = 0; i < 3; ++i)
+            r.v[i] = KWVector2<double>(t->v[i].x * scale, t->v[i].y * scale);
+        out.push_back(r);
+    }
+    return true;
+}
+
+/// "N (inside a, curveControlSide b, ...)": the count and the kinds present.
+std::string triangleCounts(const std::vector<Triangle>& triangles)
+{
+    int counts[4] = {0, 0, 0, 0};
+    int others = 0;
+    for (const Triangle& t : triangles)
+        ++(t.kind >= 0 && t.kind < 4 ? counts[t.kind] : others);
+    std::string kinds;
+    for (int kind = 0; kind < 4; ++kind)
+        if (counts[kind])
+            kinds += (kinds.empty() ? "" : ", ") + std::string(triangleKindName(kind)) + " " +
+                     std::to_string(counts[kind]);
+    if (others)
+        kinds += (kinds.empty() ? "" : ", ") + std::string("other ") + std::to_string(others);
+    return std::to_string(triangles.size()) + (kinds.empty() ? "" : " (" + kinds + ")");
+}
 
 int loopIndex(const VxOutline& outline, const VxLoop* loop)
 {
@@ -252,13 +324,19 @@ private:
 void glyphUsage()
 {
     std::printf(
-        "usage: plexa glyph FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--png OUT [--overwrite]]\n"
+        "usage: plexa glyph FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--triangles]\n"
+        "                  [--png OUT [--overwrite]]\n"
         "\n"
         "Builds the renderer's outline of each character's glyph in FONT (an installed\n"
         "face's PostScript or family name, or a font file) at PT points (72 unless\n"
         "given, at most 2000) and reports its loops: depth, parent, edges and bounds.\n"
         "  --clipper    clean the glyph up with the polygon clipper (merges overlaps)\n"
         "  --stream     also print each outline as the renderer's text object stream\n"
+        "  --triangles  also print the triangles the text framework tessellates the\n"
+        "               glyph into for its curve shader: their count by kind (inside,\n"
+        "               curveControlSide, curveChordSide, outside: within the\n"
+        "               glyph's frame) and each one's vertices, in points, y up\n"
+        "               (FONT an installed face, not a font file)\n"
         "  --png OUT    write the filled outlines, set along a line, as a PNG file\n"
         "  --overwrite  replace OUT when it exists\n"
         "  --json       one JSON object on standard output\n"
@@ -268,7 +346,7 @@ void glyphUsage()
 
 int glyphCommand(int argc, char** argv)
 {
-    bool json = false, clipper = false, stream = false, overwrite = false;
+    bool json = false, clipper = false, stream = false, overwrite = false, triangles = false;
     const char* png = nullptr;
     double size = 72;
     std::vector<const char*> operands;
@@ -283,6 +361,8 @@ int glyphCommand(int argc, char** argv)
             clipper = true;
         } else if (std::strcmp(arg, "--stream") == 0) {
             stream = true;
+        } else if (std::strcmp(arg, "--triangles") == 0) {
+            triangles = true;
         } else if (std::strcmp(arg, "--overwrite") == 0) {
             overwrite = true;
         } else if (std::strcmp(arg, "--png") == 0 || std::strcmp(arg, "--size") == 0) {
@@ -340,6 +420,11 @@ int glyphCommand(int argc, char** argv)
                          fontName.c_str(), postScriptName.c_str());
     } else {
         std::error_code ec;
+        if (triangles && std::filesystem::is_regular_file(fontName, ec)) {
+            std::fprintf(stderr, "plexa: glyph: --triangles takes an installed face's name, not a font file: the "
+                                 "text framework finds its faces in the font catalogue\n");
+            return 2;
+        }
         if (!std::filesystem::is_regular_file(fontName, ec)) {
             std::fprintf(stderr, "plexa: glyph: no installed font answers \"%s\" and no such font file\n",
                          fontName.c_str());
@@ -347,16 +432,19 @@ int glyphCommand(int argc, char** argv)
         }
         data = TSFontData::forFile(fontName);
         if (!data->isAvailable()) {
-            std::fprintf(stderr, "plexa: %s: %s\n", fontName.c_str(), data->loadError().c_str());
+            std::fprintf(stderr, "plexa: %s: %s\n", fontName.c_str(), errorText(data->loadError(), fontName).c_str());
             return 3;
         }
     }
     if (!data->isAvailable()) {
-        std::fprintf(stderr, "plexa: %s: %s\n", data->file().c_str(), data->loadError().c_str());
+        std::fprintf(stderr, "plexa: %s: %s\n", data->file().c_str(), errorText(data->loadError(), data->file()).c_str());
         return 3;
     }
 
     const VxFontGlyphSource source(data, size);
+    std::unique_ptr<TXCoreTextFont> textFont;
+    if (triangles)
+        textFont = std::make_unique<TXCoreTextFont>(1, KWString(postScriptName));
     std::vector<GlyphReport> reports;
     int problems = 0;
     for (const char32_t ch : characters) {
@@ -383,6 +471,11 @@ int glyphCommand(int argc, char** argv)
             VxOutputStream out(text);
             writeObject(out, r.outline.get());
             r.stream = text.str();
+        }
+        if (textFont && r.glyph != 0 && !tessellateGlyph(*textFont, ch, size, r.triangles, r.triangleError)) {
+            ++problems;
+            std::fprintf(stderr, "plexa: glyph: the triangles of %s: %s\n", codePointName(ch).c_str(),
+                         r.triangleError.c_str());
         }
         reports.push_back(std::move(r));
     }
@@ -418,7 +511,7 @@ int glyphCommand(int argc, char** argv)
         try {
             RenderOutput::writeAtomically(png, RenderOutput::encodeFrame(*coverage.picture(), RenderOutput::kOpaqueRGB));
         } catch (const KWException& e) {
-            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, e.what());
+            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, errorText(e, png).c_str());
             return 4;
         }
     }
@@ -451,6 +544,22 @@ int glyphCommand(int argc, char** argv)
             out += "]";
             if (stream)
                 out += ", \"stream\": " + jsonText(r.stream);
+            if (triangles) {
+                out += ", \"triangleCount\": " + std::to_string(r.triangles.size());
+                if (!r.triangleError.empty())
+                    out += ", \"triangleError\": " + jsonText(r.triangleError);
+                out += ", \"triangles\": [";
+                for (std::size_t t = 0; t < r.triangles.size(); ++t) {
+                    const Triangle& tri = r.triangles[t];
+                    out += t ? ", " : "";
+                    out += "{\"kind\": " + jsonText(triangleKindName(tri.kind)) + ", \"vertices\": [";
+                    for (int v = 0; v < 3; ++v)
+                        out += std::string(v ? ", " : "") + "[" + jsonExactNumber(tri.v[v].x) + ", " +
+                               jsonExactNumber(tri.v[v].y) + "]";
+                    out += "]}";
+                }
+                out += "]";
+            }
             out += "}";
         }
         out += "]}\n";
@@ -472,6 +581,14 @@ int glyphCommand(int argc, char** argv)
             }
             if (stream)
                 std::fputs(r.stream.c_str(), stdout);
+            if (triangles) {
+                std::printf("  triangles: %s\n", r.triangleError.empty() ? triangleCounts(r.triangles).c_str()
+                                                                         : r.triangleError.c_str());
+                for (const Triangle& t : r.triangles)
+                    std::printf("    %s (%s, %s) (%s, %s) (%s, %s)\n", triangleKindName(t.kind),
+                                number(t.v[0].x).c_str(), number(t.v[0].y).c_str(), number(t.v[1].x).c_str(),
+                                number(t.v[1].y).c_str(), number(t.v[2].x).c_str(), number(t.v[2].y).c_str());
+            }
         }
     }
     return problems ? 1 : 0;

@@ -2,6 +2,7 @@
 // application's import places them, written to OUT.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "OutputFolder.h"
 #include "NewProjectRange.h"
 #include "HeadlessSession.h"
@@ -351,17 +352,19 @@ int importCommand(int argc, char** argv)
             const auto& failures = document.getLastImportFailures();
             const std::string reason = failures.empty() ? std::string("no picture or sound to import")
                                                         : failures.front().reason.toUTF8();
-            std::fprintf(stderr, "plexa: %s: not imported: %s\n", path, reason.c_str());
+            std::fprintf(stderr, "plexa: %s: not imported: %s\n", path, errorText(reason, path).c_str());
             ++failed;
         }
         if (imported > 0) {
             try {
-                if (!OutputFolder::prepareFor(out))
+                if (!OutputFolder::prepareFor(out)) {
                     failed = -1;
-                else
-                    document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+                } else {
+                    const KWURL saved{KWString(OutputFolder::absolute(out))};
+                    document.save(saved, saved);
+                }
             } catch (const std::exception& error) {
-                std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+                std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
                 failed = -1;
             }
         }

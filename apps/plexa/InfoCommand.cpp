@@ -272,6 +272,7 @@ std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const 
         out += inner + "\"name\": " + jsonText(n.name) + ",\n";
         out += inner + "\"flags\": " + std::to_string(n.flags) + ",\n";
         out += inner + "\"behaviors\": " + listJSON(n.behaviors) + ",\n";
+        out += inner + "\"builtInBehaviors\": " + listJSON(n.builtInBehaviors) + ",\n";
         out += inner + "\"effects\": " + listJSON(n.effects) + ",\n";
         out += inner + "\"masks\": " + nodesJSON(n.masks, inner) + ",\n";
         if (n.masksEnabled)
@@ -696,7 +697,7 @@ int peekCommand(const char* file, bool json)
 
 void infoUsage()
 {
-    std::printf("Usage: plexa info [--json] [--layout [--time T] [--glyphs]] FILE\n"
+    std::printf("Usage: plexa info [--json] [--layout [--time T] [--glyphs]] [--plugins DIR]... FILE\n"
                 "       plexa info [--json] --peek FILE\n"
                 "\n"
                 "Reports what a project file holds: format and display version, document\n"
@@ -724,6 +725,10 @@ void infoUsage()
                 "position and bounds, and what sequence behaviours give it at T (offset,\n"
                 "rotation, scale, face opacity). A text generator shows the string it\n"
                 "generates at T.\n"
+                "\n"
+                "--plugins DIR also searches DIR for effects plug-in bundles (repeatable;\n"
+                "see plexa plugins); the plug-ins a project names that none of them has\n"
+                "are listed as missing.\n"
                 "\n"
                 "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
                 "unreadable or refused (damaged, or of a newer format).\n");

@@ -2,6 +2,7 @@
 // project preset (the default one unless named), written to OUT.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "OutputFolder.h"
 #include "PresetLookup.h"
 #include "HeadlessSession.h"
@@ -126,7 +127,7 @@ int newCommand(int argc, char** argv)
                 else
                     document.save(KWURL(KWString(out)), KWURL(KWString(out)));
             } catch (const std::exception& error) {
-                std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+                std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
                 exitCode = 4;
             }
             if (exitCode == 0 && json) {

@@ -3,6 +3,8 @@
 #include <runtime/FileSystem.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace plexa {
 
@@ -30,6 +32,13 @@ bool OutputFolder::prepare(const std::string& folder)
         return true;
     std::fprintf(stderr, "plexa: %s: cannot make the folder: %s\n", folder.c_str(), why.c_str());
     return false;
+}
+
+std::string OutputFolder::absolute(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
 }
 
 } // namespace plexa

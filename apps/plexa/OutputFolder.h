@@ -24,6 +24,12 @@ public:
     /// For a subcommand that writes into the folder it is given: makes it
     /// as prepareFor makes a file's folder.
     static bool prepare(const std::string& folder);
+
+    /// The path made absolute against the working folder, without "." and
+    /// ".." components: the name a project is saved under, so that its
+    /// footage can be written with its location relative to the project
+    /// (which a relative name would not allow) as well as the absolute one.
+    static std::string absolute(const std::string& path);
 };
 
 } // namespace plexa

@@ -5,9 +5,11 @@
 // `plexa render` renders them, so saved frames are the same files.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
+#include "PlaybackFigures.h"
 #include "RenderInterruption.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
@@ -240,6 +242,19 @@ struct SavedFrame {
 
 std::string timeJSON(const CMTime& t) { return jsonTime(t); }
 
+/// A frame rate as people write it: "30", "29.97".
+std::string rateText(double rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", rate);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0')
+        out.pop_back();
+    if (!out.empty() && out.back() == '.')
+        out.pop_back();
+    return out;
+}
+
 } // namespace
 
 void playUsage()
@@ -250,8 +265,11 @@ void playUsage()
         "Plays a project without a window, through the same playback path as the\n"
         "viewer: frames are rendered ahead into a small queue and shown on a\n"
         "display timer at the project's frame rate (the \"LimitFrameRate\"\n"
-        "preference, on by default). Reports the frames shown, the frames missed\n"
-        "(rendering failed) and the rate achieved.\n"
+        "preference, on by default). Reports, on the display timer's clock, the\n"
+        "frames shown and the seconds from the first to the last, the rate\n"
+        "achieved, the frames missed against the project's rate (those it asked\n"
+        "for in that time that were not shown) and the frames not rendered\n"
+        "(stepped over without a picture).\n"
         "\n"
         "Options:\n"
         "  --headless          required: play without a window\n"
@@ -416,12 +434,11 @@ int playCommand(int argc, char** argv)
     bool passDone = false;
     std::vector<long long> missed;
     std::string writeError;
-    std::chrono::steady_clock::time_point firstShown;
-    std::chrono::steady_clock::time_point lastShown;
+    // Every showing on the display timer's own clock, the main loop's: the
+    // figures reported are worked out from these alone.
+    PlaybackTally showings;
     player->setFrameShown([&](const QVRenderResult& frame) {
-        lastShown = std::chrono::steady_clock::now();
-        if (firstPass == 0 && !passDone)
-            firstShown = lastShown;
+        showings.add({loop.now(), frame.image != nullptr});
         const bool inFirstPass = !passDone && frame.time.epoch == 0;
         const long long number = frameAt(*scene, CMTimeMake(frame.time.value, frame.time.timescale));
         if (!frame.image)
@@ -437,7 +454,7 @@ int playCommand(int argc, char** argv)
                         RenderOutput::writeAtomically(it->second.file, RenderOutput::encodeFrame(*bitmap, colorMode));
                     } catch (const std::exception& error) {
                         it->second.error = error.what();
-                        writeError = it->second.file + ": " + error.what();
+                        writeError = it->second.file + ": " + errorText(error, it->second.file);
                     }
                 } else {
                     it->second.error = "the scene renderer gave no bitmap";
@@ -452,7 +469,7 @@ int playCommand(int argc, char** argv)
             loop.stop();
     });
 
-    const auto began = std::chrono::steady_clock::now();
+    const double began = loop.now();
     canvas.playing = true;
     player->start(startTime);
     for (;;) {
@@ -461,11 +478,10 @@ int playCommand(int argc, char** argv)
         if (RenderInterruption::requested())
             break;
         // Seconds of playback: from the first frame shown.
-        if (o.seconds > 0.0 && (firstPass > 0 || passDone) &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - firstShown).count() >= o.seconds)
+        if (o.seconds > 0.0 && !showings.empty() && loop.now() - showings.firstSeconds() >= o.seconds)
             break;
     }
-    const double playSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double playSeconds = loop.now() - began;
     player->stop();
     canvas.playing = false;
     // What is still rendering is cancelled; its results let the session go
@@ -479,10 +495,8 @@ int playCommand(int argc, char** argv)
     if (progress)
         std::fputc('\n', stderr);
 
-    const QVPlaybackSession::Counts counts = player->getCounts();
-    const std::uint64_t showings = counts.shown + counts.missed;
-    double span = std::chrono::duration<double>(lastShown - firstShown).count();
-    const double rate = showings > 1 && span > 0.0 ? static_cast<double>(showings - 1) / span : 0.0;
+    const double frameRate = scene->getSettings().frameRate;
+    const PlaybackFigures figures = showings.figures(frameRate);
     for (const long long f : missed)
         std::fprintf(stderr, "plexa: frame %lld: not rendered: the scene renderer failed\n", f);
     if (!writeError.empty()) {
@@ -499,9 +513,15 @@ int playCommand(int argc, char** argv)
         std::printf("  \"limitFrameRate\": %s,\n  \"frameRate\": %s,\n",
                     QVPreferenceManager::Instance()->getLimitFrameRate() ? "true" : "false",
                     jsonExactNumber(scene->getSettings().frameRate).c_str());
-        std::printf("  \"shown\": %llu,\n  \"missed\": %llu,\n  \"seconds\": %.6f,\n  \"rate\": %.6f,\n",
-                    static_cast<unsigned long long>(counts.shown), static_cast<unsigned long long>(counts.missed),
-                    playSeconds, rate);
+        // "missed" keeps its first meaning, the frames stepped over without
+        // a picture (also "notRendered"); "missedAgainstRate" counts the
+        // frames the project's rate asked for that were not shown in time.
+        std::printf("  \"shown\": %llu,\n  \"missed\": %llu,\n  \"notRendered\": %llu,\n"
+                    "  \"missedAgainstRate\": %llu,\n  \"seconds\": %.6f,\n  \"span\": %.6f,\n  \"rate\": %.6f,\n",
+                    static_cast<unsigned long long>(figures.shown),
+                    static_cast<unsigned long long>(figures.notRendered),
+                    static_cast<unsigned long long>(figures.notRendered),
+                    static_cast<unsigned long long>(figures.missed), playSeconds, figures.span, figures.rate);
         if (o.ramPreview)
             std::printf("  \"ramPreview\": {\"last\": %lld, \"seconds\": %.6f, \"failed\": %s},\n", *previewLast,
                         previewSeconds, previewFailed ? "true" : "false");
@@ -523,9 +543,11 @@ int playCommand(int argc, char** argv)
         }
         std::printf("%s]\n}\n", first ? "" : "\n  ");
     } else {
-        std::printf("%llu frames shown, %llu missed, in %.2f s: %.2f frames per second\n",
-                    static_cast<unsigned long long>(counts.shown), static_cast<unsigned long long>(counts.missed),
-                    playSeconds, rate);
+        std::printf("%llu frames shown in %.3f s, first to last: %.2f frames per second against the project's %s; "
+                    "%llu missed against its rate, %llu not rendered\n",
+                    static_cast<unsigned long long>(figures.shown), figures.span, figures.rate,
+                    rateText(frameRate).c_str(), static_cast<unsigned long long>(figures.missed),
+                    static_cast<unsigned long long>(figures.notRendered));
     }
     rt::MainLoop::install(nullptr);
     if (interruptedBy && exitCode == 0)

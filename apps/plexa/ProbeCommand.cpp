@@ -152,11 +152,16 @@ Report describe(FLClip& clip)
         if (clip.getAudioDescription(t, a) != kFLNoErr)
             continue;
         std::string names = "[", positions = "[", text;
+        bool allNamed = a.channels > 0;
         for (std::uint32_t ch = 0; ch < a.channels; ++ch) {
-            names += std::string(ch ? ", " : "") + jsonText(clip.getAudioChannelName(t, ch));
+            const std::string name = clip.getAudioChannelName(t, ch);
+            allNamed = allNamed && !name.empty();
+            names += std::string(ch ? ", " : "") + jsonText(name);
             positions += std::string(ch ? ", " : "") + std::to_string(clip.getAudioChannelSpeakerPosition(t, ch));
-            text += std::string(ch ? ", " : "") + clip.getAudioChannelName(t, ch);
+            text += std::string(ch ? ", " : "") + name;
         }
+        // Channels without names are only counted.
+        text = allNamed ? " (" + text + ")" : std::string();
         const std::string codec = movie ? movie->getAudioCodecName(t) : std::string();
         if (tracks.size() > 1)
             tracks += ", ";
@@ -164,7 +169,7 @@ Report describe(FLClip& clip)
                   ", \"sampleRate\": " + number(a.sampleRate) + ", \"samples\": " + std::to_string(a.sampleCount) +
                   ", \"channelNames\": " + names + "], \"positions\": " + positions + "]}";
         r.lines.push_back("audio track " + std::to_string(t + 1) + ": " + codec + ", " + std::to_string(a.channels) +
-                          " channels (" + text + "), " + number(a.sampleRate) + " Hz, " +
+                          (a.channels == 1 ? " channel" : " channels") + text + ", " + number(a.sampleRate) + " Hz, " +
                           std::to_string(a.sampleCount) + " samples");
     }
     r.add("audioTracks", tracks + "]", "");

@@ -2,8 +2,9 @@
 // project again, pointing at where they were found.
 
 #include "Commands.h"
-#include "OutputFolder.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
@@ -181,9 +182,10 @@ int relinkCommand(int argc, char** argv)
     if (!OutputFolder::prepareFor(out))
         return 4;
     try {
-        document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), errorText(error, out).c_str());
         return 4;
     }
 

@@ -7,6 +7,7 @@
 // names of a run are all checked before the first frame renders.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "FrameSelection.h"
 #include "RenderFrame.h"
 #include "RenderJobs.h"
@@ -123,6 +124,7 @@ struct Options {
     std::vector<std::string> dropZones; // --drop-zone INDEX=MEDIA, in order
     const char* codec = nullptr; // --codec: a movie's
     bool noAudio = false;        // --no-audio: a movie without its sound
+    bool beyondEnd = false;      // --beyond-end: frames after the project's last one are asked for
 };
 
 int usageError(const std::string& message)
@@ -165,6 +167,8 @@ int readOptions(int argc, char** argv, Options& o)
                 return 2;
         } else if (std::strcmp(a, "--no-audio") == 0) {
             o.noAudio = true;
+        } else if (std::strcmp(a, "--beyond-end") == 0) {
+            o.beyondEnd = true;
         } else if (std::strcmp(a, "--scale") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -481,6 +485,13 @@ long long frameAt(const QVScene& scene, const CMTime& time)
     return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
 }
 
+/// The project's last frame: the one before its time range's end.
+long long lastProjectFrame(const QVScene& scene)
+{
+    const KWTimeRange& whole = scene.getTimeRange();
+    return std::max(frameAt(scene, whole.start), frameAt(scene, CMTimeAdd(whole.start, whole.duration)) - 1);
+}
+
 std::string timeJSON(const CMTime& t)
 {
     char text[128];
@@ -705,6 +716,9 @@ void renderUsage()
         "  -o PATTERN          the output files\n"
         "  --frames A-B[:K]    frames A to B (inclusive), every K-th; default the\n"
         "                      project's play range\n"
+        "  --beyond-end        also render frames after the project's last frame\n"
+        "                      (without it, --frames reaching past the end is\n"
+        "                      refused with exit status 2)\n"
         "  --chunk I/N         only the I-th (from 0) of N contiguous slices of the\n"
         "                      frames (for job arrays: the slices cover them once)\n"
         "  --codec C           a movie's codec: prores4444 (.mov default),\n"
@@ -761,6 +775,8 @@ void renderUsage()
         "  --duration SECONDS  make the project this long first (what ended at its\n"
         "                      end is stretched or trimmed to the new end); the\n"
         "                      default frames become the whole new length\n"
+        "  --plugins DIR       also search DIR for effects plug-in bundles\n"
+        "                      (repeatable; see plexa plugins)\n"
         "  --plugin-timeout S  seconds an out-of-process plug-in may take for a\n"
         "                      frame (default the preference, 30; its other calls\n"
         "                      5, or S when less) before its process is killed\n"
@@ -861,6 +877,15 @@ int renderCommand(int argc, char** argv)
     }
     if (node)
         firstFrameOnlyUnlessAsked(o, *pattern, *range);
+    // Frames after the project's end show nothing of it: asked for by
+    // mistake more often than not, so only on request.
+    if (const long long last = lastProjectFrame(*scene); o.frames && range->last > last && !o.beyondEnd) {
+        std::fprintf(stderr,
+                     "plexa: %s: --frames %s goes past the project's last frame, %lld "
+                     "(--beyond-end renders frames after the end)\n",
+                     o.file, o.frames, last);
+        return 2;
+    }
     const std::vector<long long> chosen = FrameSelection::framesOf(*range);
     const bool fontsMissing = reportMissingFonts(o.file, *scene);
     if (o.graph)
@@ -1022,7 +1047,7 @@ int renderCommand(int argc, char** argv)
                 std::fputc('\n', stderr);
             for (const JobFrame& f : jobFrames)
                 if (!f.writeError.empty())
-                    std::fprintf(stderr, "plexa: %s: %s\n", f.file.c_str(), f.writeError.c_str());
+                    std::fprintf(stderr, "plexa: %s: %s\n", f.file.c_str(), errorText(f.writeError, f.file).c_str());
             return 4;
         }
     } else {
@@ -1083,7 +1108,7 @@ int renderCommand(int argc, char** argv)
             } catch (const std::exception& error) {
                 if (progress)
                     std::fputc('\n', stderr);
-                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), error.what());
+                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), errorText(error, r.file).c_str());
                 return 4;
             }
             r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

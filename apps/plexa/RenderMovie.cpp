@@ -1,6 +1,7 @@
 #include "RenderMovie.h"
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "OutputFolder.h"
 #include "RenderCacheBudget.h"
 #include "RenderInterruption.h"
@@ -148,7 +149,7 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
                          result.error.c_str());
             return 1;
         }
-        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), result.error.c_str());
+        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), errorText(result.error, out).c_str());
         return 4;
     }
     const double seconds = double(result.frames) * CMTimeGetSeconds(result.frameDuration);

@@ -3,6 +3,8 @@
 // What the commands that read projects share: a scratch preference domain,
 // opening a project and the report of a failed reading.
 
+#include "ErrorText.h"
+
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -64,9 +66,9 @@ inline void reportReadError(const char* file, const QVDocument& document)
         const std::string marker = "line " + std::to_string(line) + ": ";
         if (const std::size_t at = why.find(marker); at != std::string::npos)
             why = why.substr(at + marker.size());
-        std::fprintf(stderr, "plexa: %s:%llu: %s\n", file, line, why.c_str());
+        std::fprintf(stderr, "plexa: %s:%llu: %s\n", file, line, errorText(why, file).c_str());
     } else {
-        std::fprintf(stderr, "plexa: %s: %s\n", file, why.c_str());
+        std::fprintf(stderr, "plexa: %s: %s\n", file, errorText(why, file).c_str());
     }
 }
 
@@ -80,7 +82,7 @@ inline QVScene* openProjectScene(const char* file, QVDocument& document)
     try {
         opened = document.open(url);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", file, error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", file, errorText(error, file).c_str());
         return nullptr;
     }
     if (!opened) {

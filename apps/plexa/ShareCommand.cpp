@@ -6,6 +6,7 @@
 // plexa share --list: the settings a share offers.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
 #include "RenderCacheBudget.h"
@@ -230,7 +231,7 @@ public:
                 RenderOutput::writeAtomically(request.target.frameFile(frame),
                                               RenderOutput::encodeFrame(*image, colorMode, *encoding));
             } catch (const std::exception& error) {
-                return Outcome::failed(request.target.frameFile(frame) + ": " + error.what());
+                return Outcome::failed(request.target.frameFile(frame) + ": " + errorText(error, request.target.frameFile(frame)));
             }
             written.push_back(request.target.frameFile(frame));
             progress.setFraction(double(frame - request.startFrame + 1) / double(count));

@@ -3,6 +3,7 @@
 // project.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
 
@@ -295,9 +296,10 @@ int textCommand(int argc, char** argv)
     if (!OutputFolder::prepareFor(out))
         return 4;
     try {
-        document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
         return 4;
     }
     printLayers(layers, json, out);

@@ -216,7 +216,9 @@ int valuesCommand(int argc, char** argv)
     }
 
     QVBehaviorPtrList behaviors;
-    QVBehavior::GetBehaviorsAffectingChannel(channel, behaviors, false);
+    // The behaviours a user sees: not the hidden one every transform node
+    // carries itself.
+    QVBehavior::GetBehaviorsAffectingChannel(channel, behaviors, true);
     if (json) {
         std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"channel\": %s,\n", jsonText(file).c_str(),
                     object->getInstanceID(), jsonText(object->getName().toUTF8()).c_str(),

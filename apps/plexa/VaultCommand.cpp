@@ -2,6 +2,7 @@
 // projects and copies, and a copy restored to a file of its own.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "OutputFolder.h"
 #include "HeadlessSession.h"
 
@@ -145,7 +146,7 @@ int restoreCopy(const std::string& vault, const std::string& copy, const std::st
 
     std::string bytes;
     if (const rt::FileSystem::Result read = rt::FileSystem::readFile(path, bytes, std::size_t(1) << 31); !read) {
-        std::fprintf(stderr, "plexa: %s: %s\n", path.c_str(), read.reason.c_str());
+        std::fprintf(stderr, "plexa: %s: %s\n", path.c_str(), errorText(read.reason, path).c_str());
         return 3;
     }
     // The copy must read as a project before it stands in for one.
@@ -163,7 +164,7 @@ int restoreCopy(const std::string& vault, const std::string& copy, const std::st
     if (!OutputFolder::prepareFor(out))
         return 4;
     if (const rt::FileSystem::Result written = rt::FileSystem::writeFileAtomically(out, bytes); !written) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), written.reason.c_str());
+        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), errorText(written.reason, out).c_str());
         return 4;
     }
     double date = 0;

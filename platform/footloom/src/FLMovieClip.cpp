@@ -761,12 +761,20 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         t.bytesPerSample = static_cast<std::uint32_t>(
             s->codecpar->bits_per_raw_sample > 0 ? (s->codecpar->bits_per_raw_sample + 7) / 8
                                                  : av_get_bytes_per_sample(c->sample_fmt));
+        // A file that names no layout (a WAV without a channel mask) has the
+        // usual layout of its channel count, as players take it.
+        AVChannelLayout layout{};
+        if (c->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&layout, t.channels);
+        else
+            av_channel_layout_copy(&layout, &c->ch_layout);
         for (int ch = 0; ch < t.channels; ++ch) {
-            const AVChannel id = av_channel_layout_channel_from_index(&c->ch_layout, static_cast<unsigned>(ch));
+            const AVChannel id = av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(ch));
             const std::uint32_t position = speakerPosition(id);
             t.positions.push_back(position);
             t.names.push_back(speakerName(position, id));
         }
+        av_channel_layout_uninit(&layout);
         audio[i] = {c, state->tracks.size()};
         state->tracks.push_back(std::move(t));
     }

@@ -57,8 +57,13 @@ TEST(addNimbrelViewMode, ChainsAndTheirParameters)
     for (const Case& c : cases) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, c.mode, kKWColorGamutRec709, working);
         EXPECT_EQ(className(tail.get()), c.head) << c.mode;
-        if (c.mode < 9)
+        if (c.mode >= 4 && c.mode <= 6) {
+            // The channel views read the unpremultiplied picture.
+            EXPECT_EQ(className(tail->GetInput(0)), "NbcStraight") << c.mode;
+            EXPECT_EQ(tail->GetInput(0)->GetInput(0), source.get()) << c.mode;
+        } else if (c.mode < 9) {
             EXPECT_EQ(tail->GetInput(0), source.get()) << c.mode;
+        }
     }
     EXPECT_EQ(parameter(addNimbrelViewMode(source, 8, 0, working).get(), 0).x, 1.0f);
     EXPECT_EQ(parameter(addNimbrelViewMode(source, 7, 0, working).get(), 0).x, 0.0f);
@@ -88,21 +93,29 @@ TEST(addNimbrelViewMode, ChainsAndTheirParameters)
 TEST(addNimbrelViewMode, WhatTheChainsShow)
 {
     const KWColorSpaceHandle working = KWColorSpaceCache::linearRec709();
+    // Premultiplied: the first pixel is (0.2, 0.4, 0.6) at half strength.
     Pixels picture = twoPixels({0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.1f, 0.2f, 1.0f});
     NBRef<NBNode> source = sourceOf(picture);
     const NBRect out = NBRectMake4i(0, 0, 2, 1);
-    const NBVec4f inputs[] = {picture.v[0], picture.v[1]};
+    const NBVec4f straight[] = {{0.2f, 0.4f, 0.6f, 1.0f}, picture.v[1]};
     for (int channel = 0; channel < 3; ++channel) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, 4 + channel, 0, working);
         const Pixels p = renderPixelsCPU(tail.get(), out);
         for (int x = 0; x < 2; ++x) {
-            const float v = channel == 0 ? inputs[x].x : channel == 1 ? inputs[x].y : inputs[x].z;
-            EXPECT_NEAR(p.at(x, 0).x, v, 1e-6) << channel;
-            EXPECT_NEAR(p.at(x, 0).y, v, 1e-6) << channel;
-            EXPECT_NEAR(p.at(x, 0).z, v, 1e-6) << channel;
-            EXPECT_EQ(p.at(x, 0).w, inputs[x].w) << channel;
+            // The channel's straight value, opaque.
+            const float v = channel == 0 ? straight[x].x : channel == 1 ? straight[x].y : straight[x].z;
+            EXPECT_NEAR(p.at(x, 0).x, v, 1e-3) << channel;
+            EXPECT_NEAR(p.at(x, 0).y, v, 1e-3) << channel;
+            EXPECT_NEAR(p.at(x, 0).z, v, 1e-3) << channel;
+            EXPECT_NEAR(p.at(x, 0).w, 1.0f, 1e-3) << channel;
         }
     }
+    // Nothing at all stays nothing.
+    Pixels clear = twoPixels({0, 0, 0, 0}, {0, 0, 0, 0});
+    NBRef<NBNode> none = sourceOf(clear);
+    const Pixels c = renderPixelsCPU(addNimbrelViewMode(none, 4, 0, working).get(), out);
+    EXPECT_EQ(c.at(0, 0).w, 0.0f);
+    EXPECT_EQ(c.at(0, 0).x, 0.0f);
     // The alpha views cover the plane beyond the picture.
     NBRef<NBNode> alpha = addNimbrelViewMode(source, 7, 0, working);
     NBRef<NBNode> inverted = addNimbrelViewMode(source, 8, 0, working);

@@ -534,7 +534,8 @@ TEST_F(QVSceneFileTest, ASecondObjectWithATakenIDIsRenumbered)
     ASSERT_EQ(description.roots.size(), 4u);
     EXPECT_EQ(description.roots[2].id, repaired.newID);
     EXPECT_EQ(description.roots[2].className, "QVLayer");
-    EXPECT_EQ(description.roots[2].behaviors, std::vector<std::string>{"Motion To Forces"});
+    EXPECT_TRUE(description.roots[2].behaviors.empty()) << "no behaviour a user added";
+    EXPECT_EQ(description.roots[2].builtInBehaviors, std::vector<std::string>{"Motion To Forces"});
     const auto mapped = [&](std::uint32_t id) {
         return std::any_of(description.nodeMap.begin(), description.nodeMap.end(),
                            [id](const QVSceneDescription::MapEntry& entry) { return entry.id == id; });

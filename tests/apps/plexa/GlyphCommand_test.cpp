@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,73 @@ TEST_F(GlyphCommandTest, PicturesMatchTheirGoldenImages)
         plexa::test::expectGoldenImage(KWImageIO::decodePNG(bytes.data(), bytes.size()),
                                        std::string(PLEXA_TEST_DATA_DIR) + "/Vantrix/golden/" + c.golden, png);
     }
+}
+
+TEST_F(GlyphCommandTest, TrianglesAreTheTextFrameworksTessellation)
+{
+    // An "I" of DejaVu Sans is one rectangle: its inside triangles cover
+    // the rectangle its loop bounds, no more, no less. An "o" has curves:
+    // curve triangles of both sides. Every vertex lies within the glyph's
+    // frame, in the same points as the loops.
+    const rt::Json report = json("'DejaVu Sans' Io --size 100 --triangles");
+    const rt::Json* glyphs = report.find("glyphs");
+    ASSERT_TRUE(glyphs && glyphs->size() == 2);
+    for (std::size_t g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        const rt::Json& glyph = glyphs->at(g);
+        const rt::Json& triangles = *glyph.find("triangles");
+        ASSERT_GT(triangles.size(), 0u);
+        EXPECT_EQ(glyph.find("triangleCount")->asNumber(), static_cast<double>(triangles.size()));
+        // The box of every loop.
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        const rt::Json& loops = *glyph.find("loops");
+        for (std::size_t l = 0; l < loops.size(); ++l) {
+            const rt::Json& box = *loops.at(l).find("bounds");
+            x0 = std::min(x0, box.find("x")->asNumber());
+            y0 = std::min(y0, box.find("y")->asNumber());
+            x1 = std::max(x1, box.find("x")->asNumber() + box.find("width")->asNumber());
+            y1 = std::max(y1, box.find("y")->asNumber() + box.find("height")->asNumber());
+        }
+        double insideArea = 0;
+        std::map<std::string, int> kinds;
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            const rt::Json& triangle = triangles.at(t);
+            const std::string kind = triangle.find("kind")->asString();
+            ++kinds[kind];
+            const rt::Json& v = *triangle.find("vertices");
+            ASSERT_EQ(v.size(), 3u);
+            double x[3], y[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                x[k] = v.at(k).at(0).asNumber();
+                y[k] = v.at(k).at(1).asNumber();
+                EXPECT_GE(x[k], x0 - 10) << kind;
+                EXPECT_LE(x[k], x1 + 10) << kind;
+                EXPECT_GE(y[k], y0 - 10) << kind;
+                EXPECT_LE(y[k], y1 + 10) << kind;
+            }
+            if (kind == "inside")
+                insideArea += std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+        }
+        if (g == 0) {
+            EXPECT_NEAR(insideArea, (x1 - x0) * (y1 - y0), 0.01 * (x1 - x0) * (y1 - y0));
+            EXPECT_EQ(kinds.count("curveControlSide") + kinds.count("curveChordSide"), 0u);
+        } else {
+            EXPECT_GT(kinds["curveControlSide"] + kinds["curveChordSide"], 0);
+            EXPECT_GT(kinds["inside"], 0);
+        }
+    }
+
+    // The text form: the count by kind, then a line a triangle.
+    const plexatest::PlexaRun text = runPlexa("glyph 'DejaVu Sans' I --triangles");
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.output.find("  triangles: "), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("(inside "), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("\n    inside ("), std::string::npos) << text.output;
+    // A font file is not a face of the catalogue the text framework uses.
+    const plexatest::PlexaRun file =
+        runPlexa("glyph '" + report.find("file")->asString() + "' I --triangles", true);
+    EXPECT_EQ(file.exitCode, 2) << file.output;
+    EXPECT_NE(file.output.find("--triangles takes an installed face"), std::string::npos) << file.output;
 }
 
 TEST_F(GlyphCommandTest, ExitCodes)

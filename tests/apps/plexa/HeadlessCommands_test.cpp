@@ -33,7 +33,9 @@ TEST_F(HeadlessCommandsTest, InfoListsTheBundlesBehavioursAndNothingMissing)
         EXPECT_NE(run.output.find("Problems:        none"), std::string::npos) << run.output;
     }
     const plexatest::PlexaRun align = plexatest::runPlexa("info " + quoted(sourceFile("samples/behaviours/align-to.plxn")));
-    EXPECT_NE(align.output.find("behaviours: Align To, Motion To Forces"), std::string::npos) << align.output;
+    // The bundle's behaviour; not the hidden one every transform node carries.
+    EXPECT_NE(align.output.find("behaviours: Align To\n"), std::string::npos) << align.output;
+    EXPECT_EQ(align.output.find("Motion To Forces"), std::string::npos) << align.output;
     // A behaviour no bundle knows still reads as missing.
     const plexatest::PlexaRun placeholder =
         plexatest::runPlexa("info " + quoted(sourceFile("samples/behaviours/placeholder.plxn")));

@@ -100,4 +100,36 @@ TEST_F(ImportCommandTest, RefusalsAndPartialImports)
     EXPECT_EQ(runPlexa("import --overwrite " + quoted(still) + " -o " + quoted(out)), 0);
 }
 
+TEST_F(ImportCommandTest, AProjectMovedWithItsMediaStillFindsThem)
+{
+    // Named relative to the working folder, as a user types them: the
+    // project keeps the still's location relative to itself as well as the
+    // absolute one, so the folder moved as a whole still finds the still.
+    // convert writes the same.
+    const std::string work = _folder + "/work";
+    std::filesystem::create_directories(work + "/x");
+    std::filesystem::create_directories(work + "/a/b");
+    std::filesystem::copy_file(dataFile("nimbrel/blur.png"), work + "/x/m.png");
+    const std::string inWork = "cd " + quoted(work + "/a/b") + " && ";
+    ASSERT_EQ(plexatest::runPlexa("import ../../x/m.png -o p.plxn", false, inWork).exitCode, 0);
+    ASSERT_EQ(plexatest::runPlexa("convert p.plxn ../c.plxn", false, inWork).exitCode, 0);
+    EXPECT_NE(contents(work + "/a/b/p.plxn").find("<relativeURL>../../x/m.png</relativeURL>"), std::string::npos)
+        << contents(work + "/a/b/p.plxn");
+    EXPECT_NE(contents(work + "/a/c.plxn").find("<relativeURL>../x/m.png</relativeURL>"), std::string::npos)
+        << contents(work + "/a/c.plxn");
+
+    const std::string moved = _folder + "/moved";
+    std::filesystem::rename(work, moved);
+    for (const std::string& project : {moved + "/a/b/p.plxn", moved + "/a/c.plxn"}) {
+        SCOPED_TRACE(project);
+        const plexatest::PlexaRun info = plexatest::runPlexa("info " + quoted(project));
+        EXPECT_EQ(info.exitCode, 0) << "no media missing\n" << info.output;
+        const std::string frame = _folder + "/" + std::filesystem::path(project).stem().string() + ".png";
+        const plexatest::PlexaRun render =
+            plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(frame) + " --frames 0 --cpu", true);
+        EXPECT_EQ(render.exitCode, 0) << render.output;
+        EXPECT_EQ(render.output.find("missing"), std::string::npos) << render.output;
+    }
+}
+
 } // namespace importcommandtest

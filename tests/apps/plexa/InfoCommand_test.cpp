@@ -286,3 +286,56 @@ TEST(InfoCommandTest, DocumentSettingsAreWhatTheDocumentHoldsAfterReading)
     EXPECT_NE(text.output.find("Document settings"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("workingGamut"), std::string::npos) << text.output;
 }
+
+TEST(InfoCommandTest, TheBuiltInBehaviourIsApartFromTheOnesAUserAdded)
+{
+    // Every transform node carries a hidden motion-to-forces behaviour of
+    // its own: not one of its behaviours in the listing; --json names it
+    // apart. The motion path a user added stays listed.
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string samples = std::string(source ? source : ".") + "/samples/";
+    struct Case {
+        const char* sample;
+        const char* userBehaviour; // nullptr: none
+    };
+    for (const Case& c : {Case{"hello/hello.plxn", nullptr}, Case{"behaviours/motion-path.plxn", "Motion Path"}}) {
+        SCOPED_TRACE(c.sample);
+        const InfoRun text = runInfo("info '" + samples + c.sample + "'");
+        ASSERT_EQ(text.exitCode, 0) << text.output;
+        EXPECT_EQ(text.output.find("Motion To Forces"), std::string::npos) << text.output;
+        if (c.userBehaviour) {
+            EXPECT_NE(text.output.find(std::string("behaviours: ") + c.userBehaviour), std::string::npos)
+                << text.output;
+        }
+
+        const InfoRun run = runInfo("info --json '" + samples + c.sample + "'");
+        ASSERT_EQ(run.exitCode, 0);
+        rt::Json json;
+        std::string error;
+        ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error;
+        int builtIn = 0, added = 0;
+        std::vector<const rt::Json*> pending{json.find("scene")->find("nodes")};
+        while (!pending.empty()) {
+            const rt::Json* list = pending.back();
+            pending.pop_back();
+            for (std::size_t i = 0; list && i < list->size(); ++i) {
+                const rt::Json& node = list->at(i);
+                const rt::Json& behaviors = *node.find("behaviors");
+                for (std::size_t b = 0; b < behaviors.size(); ++b) {
+                    EXPECT_NE(behaviors.at(b).asString(), "Motion To Forces") << node.find("name")->asString();
+                    ++added;
+                }
+                const rt::Json* hidden = node.find("builtInBehaviors");
+                ASSERT_NE(hidden, nullptr) << node.find("name")->asString();
+                for (std::size_t b = 0; b < hidden->size(); ++b) {
+                    EXPECT_EQ(hidden->at(b).asString(), "Motion To Forces");
+                    ++builtIn;
+                }
+                pending.push_back(node.find("children"));
+                pending.push_back(node.find("masks"));
+            }
+        }
+        EXPECT_GE(builtIn, 2) << "one a transform node";
+        EXPECT_EQ(added, c.userBehaviour ? 1 : 0);
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,43 @@ TEST_F(PlayCommandTest, ARamPreviewedRangePlaysWithNoMissedFrame)
     EXPECT_GE(jsonNumber(looped.output, "shown"), 1) << looped.output;
     EXPECT_GE(jsonNumber(looped.output, "seconds"), 0.2) << looped.output;
     EXPECT_EQ(jsonNumber(looped.output, "missed"), 0) << looped.output;
+}
+
+TEST_F(PlayCommandTest, TheReportedFiguresFollowFromOneAnother)
+{
+    // Whatever speed the machine plays at: the rate is the frames over the
+    // seconds from the first to the last, the frames missed are those the
+    // project's rate would have shown in them beyond the frames shown, and
+    // the text says the same as the JSON.
+    const std::string project = sample("samples/hello/hello.plxn");
+    for (const char* device : {" --cpu", ""}) {
+        SCOPED_TRACE(device);
+        const auto run = plexatest::runPlexa("play " + project + " --headless --json --quiet --frames 0-29" + device);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const double shown = jsonNumber(run.output, "shown"), notRendered = jsonNumber(run.output, "notRendered");
+        const double span = jsonNumber(run.output, "span"), rate = jsonNumber(run.output, "rate");
+        const double projectRate = jsonNumber(run.output, "frameRate");
+        const double missed = jsonNumber(run.output, "missedAgainstRate");
+        EXPECT_EQ(shown, 30) << run.output;
+        EXPECT_EQ(notRendered, 0) << run.output;
+        EXPECT_EQ(jsonNumber(run.output, "missed"), notRendered) << "the first name of the frames not rendered";
+        EXPECT_EQ(projectRate, 30) << run.output;
+        ASSERT_GT(span, 0) << run.output;
+        EXPECT_NEAR(rate, (shown + notRendered - 1) / span, 1e-3 * rate) << run.output;
+        // round(span × rate) + 1 frames were due; a span printed to the
+        // microsecond may round either way within that.
+        const double dueLow = std::round((span - 1e-6) * projectRate) + 1;
+        const double dueHigh = std::round((span + 1e-6) * projectRate) + 1;
+        EXPECT_TRUE(missed == std::max(0.0, dueLow - shown - notRendered) ||
+                    missed == std::max(0.0, dueHigh - shown - notRendered))
+            << run.output;
+        EXPECT_GE(jsonNumber(run.output, "seconds"), span) << "the whole playback holds the frames shown";
+    }
+    const auto text = plexatest::runPlexa("play " + project + " --headless --quiet --frames 0-9 --cpu");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("10 frames shown in "), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("frames per second against the project's 30; "), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find(" missed against its rate, 0 not rendered"), std::string::npos) << text.output;
 }
 
 TEST_F(PlayCommandTest, OptionsAndNamesAreCheckedBeforePlaying)

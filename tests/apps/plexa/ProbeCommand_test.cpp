@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace probetest {
 
@@ -152,4 +155,53 @@ TEST_F(ProbeCommandTest, ExitCodesAndTextForm)
     const plexatest::PlexaRun none = plexatest::runPlexa("probe " + probetest::quoted(at("junk.bin")) + " " + probetest::quoted(at("gone.mov")), true);
     EXPECT_EQ(none.exitCode, 3);
     EXPECT_NE(none.output.find("plexa: " + at("gone.mov")), std::string::npos) << none.output;
+}
+
+TEST_F(ProbeCommandTest, AWAVWithoutAChannelMaskHasTheUsualLayoutOfItsChannels)
+{
+    // A plain PCM WAV names no layout: one channel is the centre, two are
+    // left and right, as players take them.
+    auto writeWAV = [](const std::string& path, int channels) {
+        const std::uint32_t rate = 8000, frames = 800, bytes = frames * 2u * static_cast<std::uint32_t>(channels);
+        std::string wav = "RIFF";
+        auto le = [&wav](std::uint32_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                wav += static_cast<char>(v >> (8 * i) & 0xFF);
+        };
+        le(36 + bytes, 4);
+        wav += "WAVEfmt ";
+        le(16, 4);
+        le(1, 2); // PCM
+        le(static_cast<std::uint32_t>(channels), 2);
+        le(rate, 4);
+        le(rate * 2u * static_cast<std::uint32_t>(channels), 4);
+        le(2u * static_cast<std::uint32_t>(channels), 2);
+        le(16, 2);
+        wav += "data";
+        le(bytes, 4);
+        wav.append(bytes, '\0');
+        std::ofstream(path, std::ios::binary) << wav;
+    };
+    struct Case {
+        int channels;
+        const char* text;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{2, "2 channels (Left, Right), 8000 Hz", {"Left", "Right"}},
+                          Case{1, "1 channel (Centre), 8000 Hz", {"Centre"}}}) {
+        SCOPED_TRACE(c.channels);
+        const std::string wav = at("tone" + std::to_string(c.channels) + ".wav");
+        writeWAV(wav, c.channels);
+        const plexatest::PlexaRun text = plexatest::runPlexa("probe " + probetest::quoted(wav));
+        ASSERT_EQ(text.exitCode, 0) << text.output;
+        EXPECT_NE(text.output.find(c.text), std::string::npos) << text.output;
+        const plexatest::PlexaRun run = plexatest::runPlexa("probe --json " + probetest::quoted(wav));
+        rt::Json json;
+        std::string error;
+        ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error;
+        const rt::Json& names = *json.find("media")->at(0).find("audioTracks")->at(0).find("channelNames");
+        ASSERT_EQ(names.size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(names.at(i).asString(), c.names[i]);
+    }
 }

@@ -122,6 +122,34 @@ TEST_F(RenderCommandTest, UnreadableProjectExitsThree)
     EXPECT_TRUE(written().empty());
 }
 
+TEST_F(RenderCommandTest, FramesPastTheProjectsEndAreRenderedOnlyWhenAskedFor)
+{
+    // The hello sample lasts 300 frames: 0 to 299.
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string hello = quoted(std::string(source ? source : ".") + "/samples/hello/hello.plxn");
+    for (const std::string frames : {"0-999999", "298-300", "300", "299-400:50"}) {
+        for (const std::string output : {"f.%04d.png", "f.mov"}) {
+            SCOPED_TRACE(frames + " " + output);
+            std::string errors;
+            EXPECT_EQ(runPlexa("render " + hello + " -o " + quoted(out(output)) + " --frames " + frames + " --cpu",
+                               nullptr, &errors),
+                      2);
+            EXPECT_NE(errors.find("hello.plxn: --frames " + frames + " goes past the project's last frame, 299"),
+                      std::string::npos)
+                << errors;
+            EXPECT_NE(errors.find("--beyond-end"), std::string::npos) << errors;
+            EXPECT_TRUE(written().empty());
+        }
+    }
+    // The last frame itself, and past it when asked for.
+    EXPECT_EQ(runPlexa("render " + hello + " -o " + quoted(out("f.%04d.png")) + " --frames 299 --cpu"), 0);
+    EXPECT_EQ(runPlexa("render " + hello + " -o " + quoted(out("f.%04d.png")) + " --frames 299-300 --skip-existing" +
+                       " --beyond-end --cpu"),
+              0);
+    EXPECT_EQ(written(), (std::set<std::string>{"f.0299.png", "f.0300.png"}));
+    EXPECT_NE(contents(out("f.0300.png")), "");
+}
+
 TEST_F(RenderCommandTest, ARefusedRunChangesNothing)
 {
     // Frame 5 of 0-9 exists: the run is refused before anything renders, and

@@ -6,6 +6,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace renderviewtest {
 
@@ -192,6 +196,63 @@ TEST_F(RenderViewTest, TheCheckerAndAlphaViewsOfAHalfTransparentStill)
         EXPECT_LE(worstAlpha, 2);
         EXPECT_LE(worstDifference(*checker, *checkerGolden), 2);
         EXPECT_LE(worstDifference(*alpha, *alphaGolden), 2);
+    }
+}
+
+TEST_F(RenderViewTest, TheChannelViewsShowEachChannelsOwnValueAsGrey)
+{
+    // Blocks of straight sRGB colours at several strengths: each colour
+    // view shows the channel's straight value, in the file's encoding, as
+    // opaque grey: (255, 0, 0, 128) is white in the red view and black in
+    // the green one, not the red its alpha leaves.
+    const unsigned char colours[][4] = {
+        {255, 0, 0, 128}, {0, 255, 0, 255}, {40, 120, 200, 64}, {200, 100, 50, 255}, {10, 250, 130, 192}};
+    constexpr int kBlock = 8;
+    const int count = static_cast<int>(std::size(colours));
+    KWBitmap still(kBlock * count, kBlock, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < kBlock; ++y)
+        for (int x = 0; x < kBlock * count; ++x)
+            std::copy_n(colours[x / kBlock], 4,
+                        static_cast<unsigned char*>(still.getData()) + y * still.getBytesPerRow() + 4 * x);
+    const std::string path = _folder + "/blocks.png";
+    KWImageIO::writePNG(still, KWURL(KWString(path)));
+    _project = _folder + "/blocks.plxn";
+    ASSERT_EQ(runPlexa("import " + quoted(path) + " -o " + quoted(_project)).exitCode, 0);
+
+    for (const char* renderer : {"", " --cpu"}) {
+        SCOPED_TRACE(std::string("renderer") + renderer);
+        const std::shared_ptr<KWBitmap> plain = render(renderer, "plain.png");
+        ASSERT_TRUE(plain);
+        // The blocks as rendered: where the frame holds each colour.
+        std::vector<std::pair<int, int>> at(static_cast<std::size_t>(count), {-1, -1});
+        for (int y = 0; y < plain->getHeight(); ++y)
+            for (int x = 0; x < plain->getWidth(); ++x)
+                for (int c = 0; c < count; ++c) {
+                    const unsigned char* p = pixel(*plain, x, y);
+                    if (at[c].first < 0 && std::abs(int(p[3]) - int(colours[c][3])) <= 1 &&
+                        std::abs(int(p[0]) - int(colours[c][0])) <= 2 && std::abs(int(p[1]) - int(colours[c][1])) <= 2 &&
+                        std::abs(int(p[2]) - int(colours[c][2])) <= 2)
+                        at[c] = {x + 2, y + 2}; // inside the block, away from its edges
+                }
+        for (int c = 0; c < count; ++c)
+            ASSERT_GE(at[c].first, 0) << "block " << c << " not found in the plain frame";
+        const struct {
+            const char* view;
+            int channel;
+        } views[] = {{"red", 0}, {"green", 1}, {"blue", 2}};
+        for (const auto& v : views) {
+            SCOPED_TRACE(v.view);
+            const std::shared_ptr<KWBitmap> viewed =
+                render(std::string("--view ") + v.view + renderer, std::string(v.view) + ".png");
+            ASSERT_TRUE(viewed);
+            for (int c = 0; c < count; ++c) {
+                const unsigned char* q = pixel(*viewed, at[c].first, at[c].second);
+                const int want = colours[c][v.channel];
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(q[k], want, 2) << "block " << c << " component " << k;
+                EXPECT_EQ(q[3], 255) << "block " << c;
+            }
+        }
     }
 }
 

@@ -53,3 +53,20 @@ TEST(ValuesCommandTest, FramesByNameOrIdentifier)
     EXPECT_NE(all.output.find("\"frame\": 299,"), std::string::npos);
     EXPECT_EQ(all.output.find("\"frame\": 300,"), std::string::npos);
 }
+
+TEST(ValuesCommandTest, TheBehavioursListedAreTheOnesAUserSees)
+{
+    // The motion path moves the element; the hidden motion-to-forces
+    // behaviour every transform node carries is not listed beside it.
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string samples = std::string(source ? source : ".") + "/samples/";
+    const ValuesRun moved = runValues("'" + samples + "behaviours/motion-path.plxn' 10006 1/100/101/1 --to 0");
+    ASSERT_EQ(moved.exitCode, 0) << moved.output;
+    EXPECT_NE(moved.output.find("Behaviours: 10007 \"Motion Path\"\n"), std::string::npos) << moved.output;
+    const ValuesRun json = runValues("'" + samples + "behaviours/motion-path.plxn' 10006 1/100/101/1 --to 0 --json");
+    EXPECT_NE(json.output.find("\"behaviors\": [{\"id\": 10007, \"name\": \"Motion Path\"}]"), std::string::npos)
+        << json.output;
+    const ValuesRun still = runValues("'" + samples + "hello/hello.plxn' Title Properties/Transform/Position/X --to 0");
+    ASSERT_EQ(still.exitCode, 0) << still.output;
+    EXPECT_NE(still.output.find("Behaviours: none\n"), std::string::npos) << still.output;
+}

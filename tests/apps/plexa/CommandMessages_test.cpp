@@ -1,0 +1,96 @@
+// What the commands say of themselves and of their failures: the help of
+// every command that takes --plugins names it, the help of audio claims no
+// sound rate a project file does not hold, and an error line names its file
+// once, whichever command prints it.
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace commandmessagestest {
+
+using plexatest::runPlexa;
+
+class CommandMessagesTest : public plexatest::ScratchFolderTest {
+protected:
+    CommandMessagesTest() : ScratchFolderTest("plexa-messages") {}
+    std::string at(const std::string& name) const { return _folder + "/" + name; }
+};
+
+TEST_F(CommandMessagesTest, TheHelpOfEveryCommandTakingPluginsNamesIt)
+{
+    for (const char* command : {"info", "describe", "convert", "render", "plugins"}) {
+        SCOPED_TRACE(command);
+        for (const std::string& asked : {std::string("help ") + command, std::string(command) + " --help"}) {
+            const plexatest::PlexaRun help = runPlexa(asked);
+            EXPECT_EQ(help.exitCode, 0);
+            EXPECT_NE(help.output.find("--plugins DIR"), std::string::npos) << help.output;
+        }
+    }
+}
+
+TEST_F(CommandMessagesTest, TheAudioHelpSaysWhereItsRateComesFrom)
+{
+    const plexatest::PlexaRun help = runPlexa("help audio");
+    EXPECT_EQ(help.output.find("unless the project says"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("default the project's)\n  --channels"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("a project file holds no sound\nrate"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("--rate HZ           mix at this rate (default 44100)"), std::string::npos)
+        << help.output;
+}
+
+TEST_F(CommandMessagesTest, AnErrorLineNamesItsFileOnce)
+{
+    std::ofstream(at("junk.txt")) << "not a font, not a picture\n";
+    { std::ofstream(at("in-the-way")) << "a file"; }
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string hello = quoted(std::string(source ? source : ".") + "/samples/hello/hello.plxn");
+    const std::string missing = at("missing.plxn");
+    struct Case {
+        std::string arguments;
+        std::string file; // the file the error line names
+    };
+    const Case cases[] = {
+        {"info " + quoted(missing), missing},
+        {"convert " + quoted(missing) + " " + quoted(at("c.plxn")), missing},
+        {"render " + quoted(missing) + " -o " + quoted(at("f.png")), missing},
+        {"values " + quoted(missing) + " 1 1", missing},
+        {"text " + quoted(missing), missing},
+        {"relink " + quoted(missing) + " " + quoted(at("r.plxn")), missing},
+        {"collect " + quoted(missing) + " " + quoted(at("collected")), missing},
+        {"import " + quoted(at("missing.png")) + " -o " + quoted(at("i.plxn")), at("missing.png")},
+        {"glyph " + quoted(at("junk.txt")) + " a", at("junk.txt")},
+        // Writes that fail: the output's folder is a file.
+        {"render " + hello + " -o " + quoted(at("in-the-way/f.png")) + " --frames 0 --cpu", at("in-the-way/f.png")},
+        {"convert " + hello + " " + quoted(at("in-the-way/c.plxn")), at("in-the-way/c.plxn")},
+        // Writes the kernel refuses (no file can be made in /proc, even by
+        // root): the writer's message names the file as well.
+        {"render " + hello + " -o /proc/plexa-test.png --frames 0 --cpu", "/proc/plexa-test.png"},
+        {"convert " + hello + " /proc/plexa-test.plxn", "/proc/plexa-test.plxn"},
+        {"glyph 'DejaVu Sans' a --png /proc/plexa-test.png", "/proc/plexa-test.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const plexatest::PlexaRun run = runPlexa(c.arguments, true);
+        EXPECT_NE(run.exitCode, 0);
+        bool named = false;
+        std::istringstream lines(run.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("plexa: ", 0) != 0)
+                continue;
+            std::size_t times = 0;
+            for (std::size_t p = line.find(c.file); p != std::string::npos; p = line.find(c.file, p + 1))
+                ++times;
+            named = named || times > 0;
+            EXPECT_LE(times, 1u) << line;
+        }
+        EXPECT_TRUE(named) << run.output;
+    }
+}
+
+} // namespace commandmessagestest
