@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the project window's interface images: the transport buttons, the
-toolbar's timeline buttons and the current-time/duration switch.
+toolbar's timeline buttons, the current-time/duration switch and the media
+list's row pictures of sound-only and of missing media.
 
-Each image is a 20 x 20 PNG (16 x 16 for the switch), 8-bit RGBA with
+Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
+list's pictures), 8-bit RGBA with
 straight alpha: light grey line art on a transparent ground (the selected
 record button red), each shape sampled 4 x 4 times per pixel for its edges.
 The images are written into Talvex/Resources (the bundle's resources, found
@@ -103,6 +105,12 @@ def line(x0, y0, x1, y1, width):
 
 
 SPEAKER = union(box(3, 8, 7, 12), triangle((6, 10), (11, 4), (11, 16)))
+# The media list's row pictures: a speaker with its sound waves, and a
+# frame with a question mark for media whose file is gone.
+BIG_SPEAKER = union(box(5, 12, 11, 20), triangle((9, 16), (18, 6), (18, 26)))
+MISSING = union(minus(box(4, 4, 28, 28), box(6, 6, 26, 26)),
+                minus(ring(16, 13, 5.5, 3.5), box(10, 13, 16, 20)),
+                box(15, 17.5, 17, 21), disc(16, 24, 1.4))
 
 IMAGES = {
     "M_TransportControls_Play": (20, [(GREY, triangle((6, 4), (16, 10), (6, 16)))]),
@@ -122,6 +130,9 @@ IMAGES = {
                                                    triangle((10, 15), (15, 9.5), (5, 9.5)),
                                                    line(2, 17, 18, 17, 1.2)))]),
     "M_Toolbar_DisplayCurrentTime_Normal": (16, [(GREY, union(triangle((4, 2), (12, 2), (8, 7)), box(7.3, 6, 8.7, 14)))]),
+    "M_Library_Audio_Icon": (32, [(GREY, union(BIG_SPEAKER, minus(ring(18, 16, 10, 8.2), box(0, 0, 21, 32)),
+                                               minus(ring(18, 16, 6, 4.2), box(0, 0, 20.5, 32))))]),
+    "M_MediaList_MissingMedia": (32, [(GREY, MISSING)]),
     "M_Toolbar_DisplayDuration_Normal": (16, [(GREY, union(box(2, 4, 3.4, 12), box(12.6, 4, 14, 12),
                                                            box(3, 7.3, 13, 8.7)))]),
 }

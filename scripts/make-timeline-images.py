@@ -2,7 +2,8 @@
 """Draws the timeline's images: the bars of every colour (tall, small and
 mini, and the three pieces of a looped bar in each height) in their four
 states, the group header, the loop grabber, the track backgrounds, the
-locked-stretch stripes, the overlap label and the keyframe marks.
+locked-stretch stripes, the overlap label, the keyframe marks and the play
+range's in and out handles.
 
 Bars are stretched over their time span when drawn, so every bar image is
 the same from left to right: a vertical profile (a light top line, a body
@@ -138,6 +139,24 @@ def others():
 
     png("M_KeyframeEditor_Keyframe-Red_Normal", 9, 9, diamond((220, 60, 50)))
     png("M_KeyframeEditor_Keyframe_Selected_Normal", 9, 9, diamond((250, 250, 250)))
+
+    # The play range's handles on the ruler: a flag whose straight edge
+    # stands on the range's end (the in handle's on its right, the out
+    # handle's on its left), light with a dark rim, tapering downwards.
+    def handle(straightRight):
+        width, height = 9, 14
+
+        def pixel(x, y):
+            u = width - 1 - x if straightRight else x
+            reach = (width - 1) * (1 - y / (height - 1)) + 1
+            if u >= reach:
+                return (0, 0, 0, 0)
+            rim = u == 0 or y == 0 or u >= reach - 1
+            return (30, 30, 30, 255) if rim else (205, 205, 205, 255)
+        return pixel
+
+    png("M_Timeline_Marker-PlayRangeIn", 9, 14, handle(True))
+    png("M_Timeline_Marker-PlayRangeOut", 9, 14, handle(False))
 
 
 def main():

@@ -22,6 +22,7 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 #include <widgetry/WGCell.h>
+#include <widgetry/WGScrollView.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -155,8 +156,8 @@ QVFootageListModule::~QVFootageListModule() = default;
 
 namespace {
 
-/// The module's view: the column header along the top, the table's clip
-/// view below it.
+/// The module's view: the table's scroll view (the column header along its
+/// top), the search bar and the contents control below it.
 class QVFootageListView : public ui::View {
 public:
     explicit QVFootageListView(std::function<void()> layout) : _layout(std::move(layout)) {}
@@ -185,13 +186,19 @@ constexpr double kColumnWidths[QVFootageListModule::kColumnCount] = {
 std::shared_ptr<ui::View> QVFootageListModule::makeView()
 {
     auto view = std::make_shared<QVFootageListView>([this] { layoutTable(); });
-    _clipView = std::make_shared<ui::View>();
+    _scrollView = std::make_shared<WGScrollView>();
+    _scrollView->setHasHorizontalScroller(true);
+    _scrollView->setVerticalLineScroll(kQVListBlankRowHeight);
     _outlineView = std::make_shared<QVFootageListOutlineView>();
     _outlineView->setList(this);
-    _clipView->addSubview(_outlineView);
-    view->addSubview(_clipView);
+    // The table is as wide as its shown columns: the scroll view scrolls
+    // sideways to the last one.
+    _outlineView->setWidthFollowsColumns(true);
+    _scrollView->setDocumentView(_outlineView);
+    view->addSubview(_scrollView);
     initOutlineView();
-    view->addSubview(_outlineView->headerView());
+    _outlineView->headerView()->setFrame(ui::Rect(0, 0, 0, kHeaderHeight));
+    _scrollView->setHeaderView(_outlineView->headerView());
     _contents = std::make_unique<QVListContentsViews>(*view, false);
     _contents->searchField->setStringValue(_searchString);
     _contents->searchField->action = [this](WGSearchField&) { search(); };
@@ -301,9 +308,7 @@ void QVFootageListModule::layoutTable()
     if (!hasView() || !_outlineView)
         return;
     const ui::Rect b = view()->bounds();
-    _outlineView->headerView()->setFrame(ui::Rect(0, 0, b.width(), kHeaderHeight));
-    const ui::Rect below(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight));
-    _clipView->setFrame(_contents ? _contents->layout(below) : below);
+    _scrollView->setFrame(_contents ? _contents->layout(b) : b);
     _outlineView->tile();
 }
 

@@ -18,6 +18,7 @@ class QVListContentsViews;
 class QVProjectPanelState;
 class QVScene;
 class QVTimecodeFormatterToo;
+class WGScrollView;
 class WGSearchField;
 class WGSegmentedControl;
 class WGSlider;
@@ -222,6 +223,9 @@ public:
 
     /// The table, made with the module's view.
     QVFootageListOutlineView* outlineView() const { return _outlineView.get(); }
+    /// The scroll view around the table (its column header above, scrollers
+    /// along the right and the bottom), made with the module's view.
+    WGScrollView* scrollView() const { return _scrollView.get(); }
     long numberOfChildrenOfItem(WGOutlineView& outline, WGOutlineItem* item) override;
     WGOutlineItem* child(WGOutlineView& outline, long index, WGOutlineItem* item) override;
     bool isItemExpandable(WGOutlineView& outline, WGOutlineItem* item) override;
@@ -255,7 +259,7 @@ private:
     void applyColumnVisibility();
 
     std::shared_ptr<QVFootageListOutlineView> _outlineView;
-    std::shared_ptr<ui::View> _clipView;
+    std::shared_ptr<WGScrollView> _scrollView;
     std::unique_ptr<QVListContentsViews> _contents;
     std::unique_ptr<QVTimecodeFormatterToo> _formatter;
     QVProjectPanelState* _mediaState = nullptr;

@@ -8,6 +8,7 @@
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
+#include <footloom/FLSequence.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UserDefaults.h>
 #include <typeset/TSDateFormatter.h>
@@ -347,7 +348,7 @@ std::string QVFootageNodeWrapper::fileTotalSize() const
     if (!f || f->getIsFileMissing())
         return {};
     FileAttributes attributes;
-    if (!fileAttributes(path(), attributes))
+    if (!mediaAttributes(attributes))
         attributes.size = 0;
     return fileSizeText(attributes.size);
 }
@@ -357,7 +358,7 @@ std::string QVFootageNodeWrapper::fileCreated() const
     if (!footage())
         return {};
     FileAttributes attributes;
-    if (!fileAttributes(path(), attributes))
+    if (!mediaAttributes(attributes))
         return {};
     return dateText(attributes.created);
 }
@@ -368,7 +369,7 @@ std::string QVFootageNodeWrapper::fileModified() const
     if (!f || f->getIsFileMissing())
         return {};
     FileAttributes attributes;
-    if (!fileAttributes(path(), attributes))
+    if (!mediaAttributes(attributes))
         return {};
     return dateText(attributes.modified);
 }
@@ -409,14 +410,14 @@ std::uint64_t QVFootageNodeWrapper::fileTotalSizeToCompare() const
     if (!f || f->getIsFileMissing())
         return 0;
     FileAttributes attributes;
-    return fileAttributes(path(), attributes) ? attributes.size : 0;
+    return mediaAttributes(attributes) ? attributes.size : 0;
 }
 
 std::optional<double> QVFootageNodeWrapper::fileCreatedToCompare() const
 {
     QVFootage* f = footage();
     FileAttributes attributes;
-    if (!f || f->getIsFileMissing() || !fileAttributes(path(), attributes))
+    if (!f || f->getIsFileMissing() || !mediaAttributes(attributes))
         return std::nullopt;
     return attributes.created;
 }
@@ -425,7 +426,7 @@ std::optional<double> QVFootageNodeWrapper::fileModifiedToCompare() const
 {
     QVFootage* f = footage();
     FileAttributes attributes;
-    if (!f || f->getIsFileMissing() || !fileAttributes(path(), attributes))
+    if (!f || f->getIsFileMissing() || !mediaAttributes(attributes))
         return std::nullopt;
     return attributes.modified;
 }
@@ -503,10 +504,16 @@ bool QVFootageNodeWrapper::isFilePackageAtPath(const std::string& path)
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
-bool QVFootageNodeWrapper::fileAttributes(const std::string& path, FileAttributes& attributes)
+namespace {
+
+/// Whether a media path names an image sequence rather than one file.
+bool isSequencePath(const std::string& path)
 {
-    if (path.empty())
-        return false;
+    return std::filesystem::path(path).filename().string().find('[') != std::string::npos;
+}
+
+bool oneFileAttributes(const std::string& path, QVFootageNodeWrapper::FileAttributes& attributes)
+{
     struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
         return false;
@@ -518,6 +525,53 @@ bool QVFootageNodeWrapper::fileAttributes(const std::string& path, FileAttribute
     else
         attributes.created = std::min(seconds(info.stx_mtime), seconds(info.stx_ctime));
     return true;
+}
+
+} // namespace
+
+bool QVFootageNodeWrapper::fileAttributes(const std::string& path, FileAttributes& attributes)
+{
+    if (path.empty())
+        return false;
+    if (oneFileAttributes(path, attributes))
+        return true;
+    if (!isSequencePath(path))
+        return false;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code error;
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string frame = entry.path().string();
+        FileAttributes one;
+        if (!FLSequence::isMatch(path, frame) || !oneFileAttributes(frame, one))
+            continue;
+        if (!found) {
+            attributes = one;
+            found = true;
+            continue;
+        }
+        attributes.size += one.size;
+        attributes.created = std::min(attributes.created, one.created);
+        attributes.modified = std::max(attributes.modified, one.modified);
+    }
+    return found;
+}
+
+bool QVFootageNodeWrapper::mediaAttributes(FileAttributes& attributes) const
+{
+    const std::string media = path();
+    if (!isSequencePath(media))
+        return fileAttributes(media, attributes);
+    if (media != _sequencePath) {
+        _sequencePath = media;
+        FileAttributes gathered;
+        _sequenceAttributes = fileAttributes(media, gathered) ? std::optional<FileAttributes>(gathered) : std::nullopt;
+    }
+    if (_sequenceAttributes)
+        attributes = *_sequenceAttributes;
+    return _sequenceAttributes.has_value();
 }
 
 std::string QVFootageNodeWrapper::dateText(double secondsSince1970)

@@ -128,7 +128,10 @@ public:
     static bool isFilePackageAtPath(const std::string& path);
     /// A file's size and dates; false when its attributes cannot be read.
     /// The creation date is the birth time where the file system keeps one,
-    /// else the earlier of the modification and status-change times.
+    /// else the earlier of the modification and status-change times. An
+    /// image sequence ("shot_[0001-0120].png") is its frames in its folder
+    /// together: their sizes added, the earliest creation and the latest
+    /// modification (false when no frame is there).
     struct FileAttributes {
         std::uint64_t size = 0;
         double created = 0;
@@ -141,7 +144,12 @@ public:
 private:
     /// The footage's media path, or "" (also without footage).
     std::string path() const;
+    /// fileAttributes of the media path; an image sequence's are gathered
+    /// once per path and kept with the row (its folder is listed for them).
+    bool mediaAttributes(FileAttributes& attributes) const;
 
     std::uint32_t _id;
     QVFootageListModule* _list;
+    mutable std::string _sequencePath;
+    mutable std::optional<FileAttributes> _sequenceAttributes;
 };

@@ -51,6 +51,10 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);
     _root->addSubmodule(_canvas);
     _root->addSubmodule(_timing, kTimingHeight);
+    // The project panel widens or narrows by the edge it shares with the
+    // canvas.
+    if (WGContainerNode* panel = _root->nodeOfItemWithIdentifier(_layerAudio->identifier()))
+        panel->setResizable(true);
 }
 
 QVProjectWindowController::~QVProjectWindowController()

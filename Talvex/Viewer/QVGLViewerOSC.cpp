@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -52,6 +53,16 @@ KWUUID overlayComponentID(std::string_view overlayClass)
 QVOverlayComponent* overlayComponent(const KWUUID& classID)
 {
     return classID.isNull() ? nullptr : QVUIComponents::getInstance().findByClassID<QVOverlayComponent>(classID);
+}
+
+/// The registered overlay component that makes overlayClass, or none while
+/// that class is not built: its component could make nothing, so the
+/// viewer asks it for nothing (an option that switches it keeps only its bit).
+QVOverlayComponent* builtOverlayComponent(std::string_view overlayClass)
+{
+    if (!QVCanvasClassMakerFor(overlayClass))
+        return nullptr;
+    return overlayComponent(overlayComponentID(overlayClass));
 }
 
 /// Every viewer alive (main thread only) and whether they show the debug overlay.
@@ -393,7 +404,7 @@ QVOverlay* QVGLViewerOSC::createDropZonesOverlay()
     if (QVOverlay* existing = getDropZonesOverlay())
         return existing;
     const KWUUID id = overlayComponentID("QVDropZonesOverlay");
-    std::unique_ptr<QVOverlay> overlay = makeOverlay(overlayComponent(id));
+    std::unique_ptr<QVOverlay> overlay = makeOverlay(builtOverlayComponent("QVDropZonesOverlay"));
     if (!overlay)
         return nullptr;
     QVOverlay* made = overlay.get();
@@ -473,9 +484,9 @@ void QVGLViewerOSC::setOverlayOption(int option, bool on)
         if (!kind || !switchesOverlay)
             continue;
         const KWUUID id = overlayComponentID(kind);
-        QVOverlayComponent* component = overlayComponent(id);
+        QVOverlayComponent* component = builtOverlayComponent(kind);
         if (!component)
-            continue; // not registered: only the bit changes
+            continue; // not registered or not built: only the bit changes
         QVOverlay* existing = overlayWithComponentID(id);
         if (on && !existing) {
             if (std::unique_ptr<QVOverlay> overlay = makeOverlay(component)) {

@@ -23,6 +23,9 @@ namespace uitest {
 class XvfbServer {
 public:
     XvfbServer() = default;
+    /// A screen of another size ("WIDTHxHEIGHT", e.g. "1920x1200"), for
+    /// windows larger than the default screen holds.
+    explicit XvfbServer(std::string screen) : _screen(std::move(screen) + "x24") {}
     ~XvfbServer() { stop(); }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -55,7 +58,7 @@ public:
             if (::getppid() != parent)
                 ::_exit(127);
             ::dup2(fds[1], 3);
-            const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
+            const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", _screen.c_str(),
                                   "-nolisten", "tcp", "-dpi", "96", "-noreset", nullptr};
             ::execv(program.c_str(), const_cast<char**>(argv));
             ::_exit(127);
@@ -102,6 +105,7 @@ public:
 private:
     pid_t _pid = -1;
     std::string _display;
+    std::string _screen = "1280x1024x24";
 };
 
 } // namespace uitest

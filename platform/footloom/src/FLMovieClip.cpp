@@ -69,6 +69,8 @@ struct AudioTrack {
     /// Sample frames in the track, as the decoders give them (the encoder's
     /// delay dropped).
     std::uint64_t sampleCount = 0;
+    /// Bytes of the track's packets in the file.
+    std::uint64_t bytes = 0;
     /// Per decoded frame of the opening pass, in order: its time stamp and
     /// the index of its first sample. The sound is decoded again per block
     /// from a seek a few frames ahead of it; it is never kept whole.
@@ -212,6 +214,8 @@ struct FLMovieClip::State {
     std::uint32_t fieldMode = 0;
     bool spherical = false;
     std::string videoCodec;
+    /// Bytes of the picture's packets in the file.
+    std::uint64_t videoBytes = 0;
     std::string colourDescription;
     SwsContext* scaler = nullptr;
     AVPacket* packet = nullptr;
@@ -800,12 +804,14 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         const int si = packet->stream_index;
         if (si == state->videoStream) {
             // Packets an edit list cuts away decode but are never shown.
+            state->videoBytes += static_cast<std::uint64_t>(std::max(packet->size, 0));
             if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
                 state->pts.push_back(packet->pts);
                 state->endPts = std::max(state->endPts, packet->pts + std::max<std::int64_t>(packet->duration, 0));
             }
         } else if (si >= 0 && static_cast<unsigned>(si) < audio.size() && audio[static_cast<std::size_t>(si)].context) {
             Decoding& d = audio[static_cast<std::size_t>(si)];
+            state->tracks[d.track].bytes += static_cast<std::uint64_t>(std::max(packet->size, 0));
             if (avcodec_send_packet(d.context, packet) >= 0)
                 drain(d);
         }
@@ -1213,6 +1219,25 @@ std::uint64_t FLMovieClip::getCacheHitCount() const
 }
 
 std::uint32_t FLMovieClip::getAudioTrackCount() const { return static_cast<std::uint32_t>(_state->tracks.size()); }
+
+double FLMovieClip::getVideoDataRate() const
+{
+    const State& s = *_state;
+    if (s.videoStream < 0)
+        return 0.0;
+    const double seconds = static_cast<double>(s.endPts - s.start()) * av_q2d(s.timeBase);
+    return seconds > 0 ? static_cast<double>(s.videoBytes) / seconds : 0.0;
+}
+
+double FLMovieClip::getAudioDataRate(std::uint32_t track) const
+{
+    if (track >= _state->tracks.size())
+        return 0.0;
+    const AudioTrack& t = _state->tracks[track];
+    if (t.sampleRate <= 0 || t.sampleCount == 0)
+        return 0.0;
+    return static_cast<double>(t.bytes) * t.sampleRate / static_cast<double>(t.sampleCount);
+}
 
 std::int32_t FLMovieClip::getAudioDescription(std::uint32_t track, FLAudioDescription& description) const
 {

@@ -260,6 +260,26 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheRenderedFrameCentredAtZoomOne)
     }
 }
 
+// Opening a project is quiet: nothing on standard error, no warning of
+// missing interface images or of interface components with nothing to make.
+// The session's private runtime folder is there as a desktop session has
+// it (the toolkit warns without one).
+TEST_F(OpenCommandTest, OpeningAProjectPrintsNothingOnStandardError)
+{
+    const std::string runtime = _folder + "/runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    for (const char* project : {"samples/hello/hello.plxn", "samples/media/tone.plxn"}) {
+        SCOPED_TRACE(project);
+        const std::string shot = _folder + "/quiet.png";
+        const plexatest::PlexaRun run = runPlexa("open " + quoted(sourceFile(project)) + " --overwrite --screenshot " +
+                                                     quoted(shot),
+                                                 true, "XDG_RUNTIME_DIR=" + quoted(runtime) + " ");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
 TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
 {
     const std::string bad = _folder + "/bad.plxn";

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -224,6 +225,13 @@ TEST(FLMovieClip, SoundTracksChannelsAndExactCounts)
     EXPECT_EQ(d.channels, 6u);
     EXPECT_EQ(d.sampleCount, 9600u);
     EXPECT_EQ(clip->getAudioDescription(3, d), kFLErrNoSuchItem);
+    // Uncompressed sound's data rate: rate × channels × bytes a sample;
+    // the picture's, its packets over its length (4 frames at 24 a second).
+    EXPECT_DOUBLE_EQ(clip->getAudioDataRate(0), 48000.0 * 2 * 2);
+    EXPECT_DOUBLE_EQ(clip->getAudioDataRate(2), 48000.0 * 6 * 2);
+    EXPECT_EQ(clip->getAudioDataRate(3), 0.0);
+    EXPECT_GT(clip->getVideoDataRate(), 0.0);
+    EXPECT_LT(clip->getVideoDataRate(), std::filesystem::file_size(temp / "sound.mov") * 6.0);
 
     // Split: one buffer per channel of every track, in order.
     FLAudioRequest split;

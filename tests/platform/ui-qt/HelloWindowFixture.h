@@ -68,7 +68,7 @@ protected:
             << why;
         backend = std::make_unique<ui::qt::QtBackend>();
         application = std::make_unique<ui::Application>(*backend, loop);
-        window = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, 1280, 800));
+        window = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, windowSize.width, windowSize.height));
         controller = std::make_unique<QVProjectWindowController>(document.get());
         controller->showInWindow(*window);
         window->makeKeyAndOrderFront();
@@ -108,6 +108,9 @@ protected:
         return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
     }
 
+    /// The window's content size (a fixture sets another in its constructor,
+    /// on a screen that holds it).
+    ui::Size windowSize{1280, 800};
     static inline uitest::XvfbServer* server = nullptr;
     rt::ManualLoop loop;
     QVApplication app{nullptr};

@@ -2,7 +2,9 @@
 // window under an X server of the test's own: a click on the tab shows the
 // media list with hello.png in it, and a click on its row selects the
 // footage in the scene; the search button brings the search bar, typing
-// filters the rows, and the zoom slider's end controls resize them.
+// filters the rows, and the zoom slider's end controls resize them. In a
+// 1600-point window with more media, dragging the panel's edge widens the
+// panel and its list, and the list scrolls sideways and up and down.
 
 #include "HelloWindowFixture.h"
 #include "../../Talvex/Document/DocumentTestSupport.h"
@@ -35,13 +37,22 @@
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
 
+#include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGScrollView.h>
+#include <widgetry/WGScroller.h>
+
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -141,6 +152,136 @@ TEST_F(MediaListWindowTest, TheZoomSlidersEndControlsResizeTheRow)
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*smallest, smallest->bounds()));
     loop.runUntilIdle();
     EXPECT_EQ(table->rectOfRow(0).height(), 20 + spacing);
+}
+
+/// The media list in a window 1600 points wide, on a screen that holds it,
+/// with the eight numbered stills of samples/media and a movie with sound
+/// imported beside hello.png.
+class WideMediaListWindowTest : public MediaListWindowTest {
+protected:
+    WideMediaListWindowTest() { windowSize = ui::Size{1600, 900}; }
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer("1920x1200");
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    void afterShown() override
+    {
+        const std::string source = std::string(PLEXA_UI_TEST_DATA_DIR) + "/../../../";
+        std::vector<std::string> media = {source + "tests/data/Talvex/UI/media-kinds/movie-with-sound.mov"};
+        for (int i = 1; i <= 8; ++i)
+            media.push_back(source + "samples/media/count_000" + std::to_string(i) + ".png");
+        for (const std::string& path : media)
+            document->getDocument()->import({path}, nullptr, KWVector2<float>(0.0f, 0.0f), true,
+                                            QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch,
+                                            kCMTimeZero, nullptr);
+    }
+    /// Presses at `from`, moves by way of the middle to `to` with the button
+    /// held, and lets go there.
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint& at : {from + (to - from) / 2, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        loop.runUntilIdle();
+    }
+    static ui::Rect inWindow(const ui::View& view) { return view.convertRectToWindow(view.bounds()); }
+};
+
+TEST_F(WideMediaListWindowTest, DraggingThePanelsEdgeWidensItsListAndTheListScrollsBothWays)
+{
+    QVFootageListModule* media = showMedia();
+    ASSERT_NE(media, nullptr);
+    QVFootageListOutlineView* table = media->outlineView();
+    ASSERT_EQ(table->numberOfRows(), 10);
+    WGScrollView* scroll = media->scrollView();
+    ASSERT_NE(scroll, nullptr);
+    WGClipView* clip = scroll->contentView();
+    ui::View* panel = controller->mainLayerAudioContainerModule()->view().get();
+    ui::View* canvas = controller->mainCanvasModule()->view().get();
+    ASSERT_EQ(inWindow(*panel).width(), 300);
+    const double columns = table->columnsWidth();
+    ASSERT_GT(columns, 1060.0) << "wider than the panel can grow";
+
+    // The edge between the panel and the canvas, dragged 600 points right:
+    // the panel, its list and the list's clip view grow by as much, the
+    // canvas gives the room.
+    const int middle = static_cast<int>(inWindow(*panel).minY() + inWindow(*panel).height() / 2);
+    const double clipWidth = clip->bounds().width();
+    drag(QPoint(300, middle), QPoint(900, middle));
+    EXPECT_EQ(inWindow(*panel).width(), 900);
+    EXPECT_EQ(inWindow(*canvas).minX(), 900);
+    EXPECT_EQ(inWindow(*canvas).width(), 700);
+    EXPECT_EQ(clip->bounds().width(), clipWidth + 600);
+    EXPECT_EQ(table->frame().width(), columns);
+    // Further than the canvas's smallest width allows: held there.
+    drag(QPoint(900, middle), QPoint(1500, middle));
+    EXPECT_EQ(inWindow(*canvas).width(), controller->mainCanvasModule()->viewMinSize().width);
+    EXPECT_EQ(inWindow(*panel).width(), 1600 - controller->mainCanvasModule()->viewMinSize().width);
+
+    // Sideways: the horizontal scroller's knob dragged to the right end
+    // brings the last column into view, the header with it.
+    WGScroller* sideways = scroll->horizontalScroller();
+    ASSERT_TRUE(sideways->isEnabled());
+    const ui::Rect knob = sideways->convertRectToWindow(sideways->knobRect());
+    const QPoint grab(static_cast<int>(knob.minX() + knob.width() / 2), static_cast<int>(knob.minY() + knob.height() / 2));
+    drag(grab, QPoint(grab.x() + 1000, grab.y()));
+    EXPECT_EQ(clip->bounds().minX(), columns - clip->bounds().width());
+    EXPECT_EQ(sideways->doubleValue(), 1.0);
+    const long last = table->columnWithIdentifier("FileModified");
+    EXPECT_EQ(inWindow(*clip).maxX(), table->convertRectToWindow(table->rectOfColumn(last)).maxX());
+    EXPECT_EQ(scroll->headerClipView()->bounds().minX(), clip->bounds().minX());
+
+    // Up and down: the tallest rows overflow the list, and three notches of
+    // the wheel over it scroll three lines (a short row's height each) down.
+    WGSegmentedControl* largest = media->zoomMaxButton();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*largest, largest->bounds()));
+    loop.runUntilIdle();
+    ASSERT_GT(table->frame().height(), clip->bounds().height());
+    EXPECT_EQ(clip->bounds().minY(), 0.0);
+    const ui::Rect list = inWindow(*clip);
+    const QPointF over(list.minX() + list.width() / 2, list.minY() + list.height() / 2);
+    QWheelEvent wheel(over, widget->mapToGlobal(over), QPoint(0, 0), QPoint(0, -3 * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
+    loop.runUntilIdle();
+    EXPECT_EQ(clip->bounds().minY(), 3 * scroll->verticalLineScroll());
+    EXPECT_GT(scroll->verticalScroller()->doubleValue(), 0.0);
+    // Sideways stays where it was.
+    EXPECT_EQ(clip->bounds().minX(), columns - clip->bounds().width());
+
+    // The picture: the wide panel shows the list's last columns under their
+    // header and both scrollers, the canvas beside it. The window draws
+    // what changed when the toolkit's events run: the grab waits for that
+    // paint (a bounded number of rounds, each until an event comes).
+    const int painted = ui::qt::paintCount(*window);
+    for (int round = 0; round < 200 && ui::qt::paintCount(*window) == painted; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        loop.runUntilIdle();
+    }
+    ASSERT_GT(ui::qt::paintCount(*window), painted) << "the window never drew the wider panel";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    ASSERT_EQ(shot.pixelWidth(), 1600);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, (std::filesystem::path(dir) / "media-list-wide-window.png").string());
+    // Where the scrollers' knobs stand the picture is not the list's
+    // background: each knob is drawn at its end.
+    auto differsFromBackground = [&](const ui::Rect& r) {
+        const int x = static_cast<int>(r.minX() + r.width() / 2), y = static_cast<int>(r.minY() + r.height() / 2);
+        const std::uint8_t* p = shot.row(y) + 4 * x;
+        const ui::Color b = table->backgroundColor();
+        return std::abs(p[0] - std::lround(b.red * 255)) > 8 || std::abs(p[1] - std::lround(b.green * 255)) > 8 ||
+               std::abs(p[2] - std::lround(b.blue * 255)) > 8;
+    };
+    EXPECT_TRUE(differsFromBackground(sideways->convertRectToWindow(sideways->knobRect())));
+    WGScroller* upDown = scroll->verticalScroller();
+    EXPECT_TRUE(differsFromBackground(upDown->convertRectToWindow(upDown->knobRect())));
 }
 
 } // namespace medialistwindow_test

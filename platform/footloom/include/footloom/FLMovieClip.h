@@ -103,6 +103,10 @@ public:
     std::uint64_t getReadAheadDecodeCount() const;
     std::uint64_t getCacheHitCount() const;
 
+    /// Bytes a second of the picture's packets over its length, and of a
+    /// sound track's over its own (0 without that stream).
+    double getVideoDataRate() const override;
+    double getAudioDataRate(std::uint32_t track) const override;
     std::uint32_t getAudioTrackCount() const override;
     std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override;
     std::string getAudioChannelName(std::uint32_t track, std::uint32_t channel) const override;

@@ -1,5 +1,6 @@
 #include <widgetry/WGContainerModule.h>
 
+#include <ui/Event.h>
 #include <ui/View.h>
 
 #include <algorithm>
@@ -260,12 +261,104 @@ rt::Json WGContainerModule::describe(const WGContainerNode& node)
     return d;
 }
 
+// The container's view: it lays the submodules out whenever its frame
+// changes and takes the presses on the dividers, which lie over the edges
+// of its submodules' views.
+class WGContainerModule::ContainerView final : public ui::View {
+public:
+    explicit ContainerView(WGContainerModule& module) : _module(module) {}
+    void frameDidChange(const ui::Rect&) override { _module.layoutSubmodules(); }
+    ui::View* hitTest(ui::Point p) override
+    {
+        if (isHidden() || !frame().contains(p))
+            return nullptr;
+        const ui::Point local{p.x - frame().minX() + bounds().minX(), p.y - frame().minY() + bounds().minY()};
+        if (_module.dividerAtPoint(local) >= 0)
+            return this;
+        return ui::View::hitTest(p);
+    }
+    void mouseDown(const ui::Event& e) override
+    {
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        _dragged = _module.dividerAtPoint(p);
+        if (_dragged < 0)
+            return;
+        const Divider& d = _module.dividers()[static_cast<std::size_t>(_dragged)];
+        _offset = (d.vertical ? p.x : p.y) - d.position;
+    }
+    void mouseDragged(const ui::Event& e) override
+    {
+        if (_dragged < 0 || static_cast<std::size_t>(_dragged) >= _module.dividers().size())
+            return;
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        const bool vertical = _module.dividers()[static_cast<std::size_t>(_dragged)].vertical;
+        _module.setPositionOfDivider((vertical ? p.x : p.y) - _offset, _dragged);
+    }
+    void mouseUp(const ui::Event& e) override
+    {
+        mouseDragged(e);
+        _dragged = -1;
+    }
+
+private:
+    WGContainerModule& _module;
+    int _dragged = -1;
+    double _offset = 0;
+};
+
+std::shared_ptr<ui::View> WGContainerModule::makeView() { return std::make_shared<ContainerView>(*this); }
+
 void WGContainerModule::layoutSubmodules()
 {
     if (!hasView())
         return;
+    _dividers.clear();
     place(*_root, view()->bounds());
     view()->setNeedsDisplay();
+}
+
+int WGContainerModule::dividerAtPoint(ui::Point p) const
+{
+    for (std::size_t i = 0; i < _dividers.size(); ++i)
+        if (_dividers[i].grabRect.contains(p))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void WGContainerModule::setPositionOfDivider(double position, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= _dividers.size() || !std::isfinite(position))
+        return;
+    const Divider d = _dividers[static_cast<std::size_t>(index)];
+    // The item's edge away from the divider stays where it is.
+    const double extent = d.itemBefore ? d.node->fixedExtent() + (position - d.position)
+                                       : d.node->fixedExtent() - (position - d.position);
+    const double held = std::round(std::clamp(extent, d.minimumExtent, std::max(d.minimumExtent, d.maximumExtent)));
+    if (held == d.node->fixedExtent())
+        return;
+    d.node->setFixedExtent(held);
+    layoutSubmodules();
+}
+
+double WGContainerModule::minimumExtent(const WGContainerNode& node, bool alongRow)
+{
+    if (!node.isShown())
+        return 0;
+    if (node.isItem()) {
+        const ui::Size least = node.module()->viewMinSize();
+        return std::max(0.0, alongRow ? least.width : least.height);
+    }
+    // Along the split's own axis its parts add up; across it (and in tabs)
+    // the largest holds.
+    const bool adds = node.kind() == (alongRow ? WGContainerNode::Kind::row : WGContainerNode::Kind::column);
+    double total = 0;
+    for (const auto& sub : node.subnodes()) {
+        if (!sub->isShown())
+            continue;
+        const double least = minimumExtent(*sub, alongRow);
+        total = adds ? total + std::max(sub->fixedExtent(), least) : std::max(total, least);
+    }
+    return total;
 }
 
 void WGContainerModule::place(WGContainerNode& node, const ui::Rect& frame)
@@ -296,13 +389,46 @@ void WGContainerModule::place(WGContainerNode& node, const ui::Rect& frame)
     const double share = flexible ? std::max(0.0, total - fixed) / flexible : 0;
     // Whole points, so that neighbours meet without a seam.
     double at = 0;
+    struct Placed {
+        WGContainerNode* node;
+        double start, end;
+    };
+    std::vector<Placed> placed;
     for (const auto& sub : node._subnodes) {
         if (!sub->isShown())
             continue;
         const double start = std::round(at);
         at += sub->_extent > 0 ? sub->_extent : share;
         const double end = std::round(std::min(at, total));
+        placed.push_back({sub.get(), start, end});
         place(*sub, column ? ui::Rect(frame.minX(), frame.minY() + start, frame.width(), end - start)
                            : ui::Rect(frame.minX() + start, frame.minY(), end - start, frame.height()));
+    }
+    // The edges between a resizable item and a neighbour that shares.
+    const double base = column ? frame.minY() : frame.minX();
+    for (std::size_t i = 0; i + 1 < placed.size(); ++i) {
+        const Placed& a = placed[i];
+        const Placed& b = placed[i + 1];
+        const auto resizable = [](const WGContainerNode* n) {
+            return n->isItem() && n->isResizable() && n->fixedExtent() > 0 && n->module();
+        };
+        const bool itemBefore = resizable(a.node) && b.node->fixedExtent() == 0;
+        const bool itemAfter = !itemBefore && resizable(b.node) && a.node->fixedExtent() == 0;
+        if (!itemBefore && !itemAfter)
+            continue;
+        const Placed& item = itemBefore ? a : b;
+        const Placed& other = itemBefore ? b : a;
+        Divider d;
+        d.node = item.node;
+        d.vertical = !column;
+        d.itemBefore = itemBefore;
+        d.position = base + a.end;
+        const ui::Size least = item.node->_module->viewMinSize(), most = item.node->_module->viewMaxSize();
+        d.minimumExtent = std::max(0.0, column ? least.height : least.width);
+        const double room = (item.end - item.start) + (other.end - other.start) - minimumExtent(*other.node, !column);
+        d.maximumExtent = std::max(d.minimumExtent, std::min(column ? most.height : most.width, room));
+        d.grabRect = column ? ui::Rect(frame.minX(), d.position - kDividerSlack, frame.width(), 2 * kDividerSlack)
+                            : ui::Rect(d.position - kDividerSlack, frame.minY(), 2 * kDividerSlack, frame.height());
+        _dividers.push_back(d);
     }
 }

@@ -479,6 +479,23 @@ void WGOutlineView::scrollClipViewTo(ui::Point p)
     invalidateCursorRects();
 }
 
+void WGOutlineView::setWidthFollowsColumns(bool follows)
+{
+    if (follows == _widthFollowsColumns)
+        return;
+    _widthFollowsColumns = follows;
+    tile();
+}
+
+double WGOutlineView::columnsWidth() const
+{
+    double width = 0;
+    for (const auto& column : _columns)
+        if (!column->isHidden())
+            width += column->width() + _spacing.width;
+    return width;
+}
+
 void WGOutlineView::tile()
 {
     double width = frame().width(), height = totalRowsHeight();
@@ -486,6 +503,8 @@ void WGOutlineView::tile()
         width = clip->bounds().width();
         height = std::max(height, clip->bounds().height());
     }
+    if (_widthFollowsColumns)
+        width = std::max(width, columnsWidth());
     if (width != frame().width() || height != frame().height())
         setFrame(ui::Rect(frame().minX(), frame().minY(), width, height));
     if (_header)

@@ -65,6 +65,10 @@ WGScrollView* WGClipView::scrollView() const
 
 void WGClipView::documentFrameDidChange()
 {
+    // A document that shrank leaves no empty space in view.
+    const ui::Point kept = constrainScrollPoint(bounds().origin);
+    if (kept != bounds().origin)
+        setBoundsOrigin(kept);
     if (WGScrollView* scroll = scrollView())
         scroll->reflectScrolledClipView(*this);
 }
@@ -78,8 +82,13 @@ WGScrollView::WGScrollView(const ui::Rect& frame) : ui::View(frame)
     _ownVScroller->setTarget(this);
     _ownVScroller->setAction(kScrollerAction);
     _vScroller = _ownVScroller.get();
+    _ownHScroller = std::make_shared<WGScroller>(ui::Rect(0, 0, 100, WGScroller::kScrollerWidth));
+    _ownHScroller->setTarget(this);
+    _ownHScroller->setAction(kScrollerAction);
+    _ownHScroller->setHidden(true);
     addSubview(_clip);
     addSubview(_ownVScroller);
+    addSubview(_ownHScroller);
     tile();
 }
 
@@ -104,13 +113,49 @@ void WGScrollView::setHasVerticalScroller(bool has)
     tile();
 }
 
+void WGScrollView::setHasHorizontalScroller(bool has)
+{
+    if (has == _hasHScroller)
+        return;
+    _hasHScroller = has;
+    tile();
+}
+
+void WGScrollView::setHeaderView(std::shared_ptr<ui::View> header)
+{
+    if (header == _header)
+        return;
+    if (_header)
+        _header->removeFromSuperview();
+    _header = std::move(header);
+    if (_header && !_headerClip) {
+        _headerClip = std::make_shared<ui::View>();
+        addSubview(_headerClip);
+    }
+    if (_header)
+        _headerClip->addSubview(_header);
+    else if (_headerClip) {
+        _headerClip->removeFromSuperview();
+        _headerClip.reset();
+    }
+    tile();
+}
+
 void WGScrollView::tile()
 {
     const ui::Rect b = bounds();
     const double scroller = _hasVScroller ? WGScroller::kScrollerWidth : 0;
+    const double bar = _hasHScroller ? WGScroller::kScrollerWidth : 0;
+    const double top = _header ? _header->frame().height() : 0;
+    const double width = std::max(0.0, b.width() - scroller);
+    const double height = std::max(0.0, b.height() - top - bar);
     _ownVScroller->setHidden(!_hasVScroller);
-    _ownVScroller->setFrame(ui::Rect(b.width() - scroller, 0, scroller, b.height()));
-    _clip->setFrame(ui::Rect(0, 0, std::max(0.0, b.width() - scroller), b.height()));
+    _ownVScroller->setFrame(ui::Rect(b.width() - scroller, top, scroller, height));
+    _ownHScroller->setHidden(!_hasHScroller);
+    _ownHScroller->setFrame(ui::Rect(0, b.height() - bar, width, bar));
+    if (_headerClip)
+        _headerClip->setFrame(ui::Rect(0, 0, width, top));
+    _clip->setFrame(ui::Rect(0, top, width, height));
     _clip->setBoundsOrigin(_clip->constrainScrollPoint(_clip->bounds().origin));
     reflectScrolledClipView(*_clip);
 }
@@ -122,10 +167,33 @@ void WGScrollView::frameDidChange(const ui::Rect&)
 
 void WGScrollView::reflectScrolledClipView(WGClipView& clip)
 {
-    if (&clip != _clip.get() || !_vScroller)
+    if (&clip != _clip.get())
         return;
     const ui::Rect b = clip.bounds();
     const ui::Rect d = clip.documentRect();
+    if (_header) {
+        // The header is as wide as what scrolls and stands where the
+        // document's left edge is.
+        const ui::Rect h = _header->frame();
+        const double wide = std::max(d.width(), b.width());
+        if (h.width() != wide || h.minX() != 0 || h.minY() != 0)
+            _header->setFrame(ui::Rect(0, 0, wide, h.height()));
+        const ui::Point origin{b.minX() - d.minX(), 0};
+        if (_headerClip->bounds().origin != origin) {
+            _headerClip->setBoundsOrigin(origin);
+            _headerClip->setNeedsDisplay();
+        }
+    }
+    if (_hasHScroller) {
+        const bool sideways = d.width() > b.width();
+        _ownHScroller->setEnabled(sideways);
+        if (sideways) {
+            _ownHScroller->setDoubleValue((b.minX() - d.minX()) / (d.width() - b.width()));
+            _ownHScroller->setKnobProportion(b.width() / d.width());
+        }
+    }
+    if (!_vScroller)
+        return;
     const bool canScroll = d.height() > b.height();
     _vScroller->setEnabled(canScroll);
     if (!canScroll)
@@ -144,26 +212,35 @@ void WGScrollView::doScroller(WGScroller& scroller, int hitPart, double multipli
 {
     const ui::Rect b = _clip->bounds();
     const ui::Rect d = _clip->documentRect();
-    const double page = std::max(0.0, b.height() - _pageScroll);
-    double y = b.minY();
+    const bool sideways = &scroller == _ownHScroller.get();
+    const double visible = sideways ? b.width() : b.height();
+    const double range = std::max(0.0, (sideways ? d.width() : d.height()) - visible);
+    const double page = std::max(0.0, visible - _pageScroll);
+    double at = sideways ? b.minX() : b.minY();
     switch (hitPart) {
-    case WGScroller::kDecrementLine: y -= _lineScroll * multiplier; break;
-    case WGScroller::kIncrementLine: y += _lineScroll * multiplier; break;
-    case WGScroller::kDecrementPage: y -= page * multiplier; break;
-    case WGScroller::kIncrementPage: y += page * multiplier; break;
-    case WGScroller::kKnob: y = d.minY() + scroller.doubleValue() * std::max(0.0, d.height() - b.height()); break;
+    case WGScroller::kDecrementLine: at -= _lineScroll * multiplier; break;
+    case WGScroller::kIncrementLine: at += _lineScroll * multiplier; break;
+    case WGScroller::kDecrementPage: at -= page * multiplier; break;
+    case WGScroller::kIncrementPage: at += page * multiplier; break;
+    case WGScroller::kKnob: at = (sideways ? d.minX() : d.minY()) + scroller.doubleValue() * range; break;
     default: return;
     }
-    scrollClipViewTo(ui::Point{b.minX(), y});
+    scrollClipViewTo(sideways ? ui::Point{at, b.minY()} : ui::Point{b.minX(), at});
     reflectScrolledClipView(*_clip);
 }
 
 void WGScrollView::scrollWheel(const ui::Event& e)
 {
-    if (e.deltaY == 0)
-        return;
     const ui::Rect b = _clip->bounds();
-    scrollClipViewTo(ui::Point{b.minX(), b.minY() - e.deltaY * _lineScroll});
+    double dx = e.deltaX, dy = e.deltaY;
+    // Shift turns the wheel sideways where there is room to scroll that way.
+    if (dx == 0 && (e.modifierFlags & ui::kShiftKeyMask) && _clip->documentRect().width() > b.width()) {
+        dx = dy;
+        dy = 0;
+    }
+    if (dx == 0 && dy == 0)
+        return;
+    scrollClipViewTo(ui::Point{b.minX() - dx * _lineScroll, b.minY() - dy * _lineScroll});
 }
 
 bool WGScrollView::respondsToCommand(const std::string& name) const

@@ -1,8 +1,10 @@
 // A container's node tree: where the insert operations put a module, how
-// rows, columns and tabs lay their modules out, and taking a module out.
+// rows, columns and tabs lay their modules out, taking a module out, and
+// the dividers by which the user resizes an item.
 
 #include <widgetry/WGContainerModule.h>
 
+#include <ui/Event.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,88 @@ TEST(WGContainerModule, TabsShowOneModuleAtATime)
     EXPECT_FALSE(tabs.isSubmoduleVisible(*one));
     EXPECT_TRUE(one->view()->isHidden());
     EXPECT_EQ(frameOf(*three), ui::Rect(0, 0, 200, 100));
+}
+
+/// A module with limits on its size.
+class Sized : public WGViewModule {
+public:
+    Sized(const char* identifier, ui::Size least, ui::Size most = {1.0e6, 1.0e6})
+        : WGViewModule(identifier), _least(least), _most(most)
+    {
+    }
+    ui::Size viewMinSize() const override { return _least; }
+    ui::Size viewMaxSize() const override { return _most; }
+
+private:
+    ui::Size _least, _most;
+};
+
+ui::Event mouseAt(ui::EventType type, ui::Point p)
+{
+    ui::Event e;
+    e.type = type;
+    e.clickCount = 1;
+    e.locationInWindow = p;
+    return e;
+}
+
+TEST(WGContainerModule, AResizableItemsEdgeIsDraggedWithinTheLimitsOfBothSides)
+{
+    WGContainerModule container("box", WGContainerModule::Direction::column);
+    auto top = std::make_shared<Sized>("top", ui::Size{0, 30}, ui::Size{1.0e6, 30});
+    auto left = std::make_shared<Sized>("left", ui::Size{240, 0}, ui::Size{600, 1.0e6});
+    auto right = std::make_shared<Sized>("right", ui::Size{400, 0});
+    auto bottom = std::make_shared<Sized>("bottom", ui::Size{0, 100});
+    container.addSubmodule(top, 30);
+    container.addSubmodule(left, 300);
+    container.addSubmodule(right, WGContainerInsertContext{WGContainerOperationInsertRight, left.get(), 0});
+    container.addSubmodule(bottom, 200);
+    container.nodeOfItemWithIdentifier("left")->setResizable(true);
+    container.nodeOfItemWithIdentifier("bottom")->setResizable(true);
+    // The top's neighbour (the row) shares what is left, but the top is not
+    // resizable: no divider there.
+    ui::View content(ui::Rect(0, 0, 1000, 600));
+    container.view()->setFrame(content.bounds());
+    container.installView(content);
+    ASSERT_EQ(container.dividers().size(), 2u);
+
+    // The strip either side of the left item's edge (x 297 to 303) takes
+    // the presses, over the modules' views.
+    ui::View* box = container.view().get();
+    EXPECT_EQ(content.hitTest({297, 200}), box);
+    EXPECT_EQ(content.hitTest({302.5, 200}), box);
+    EXPECT_EQ(content.hitTest({296.5, 200}), left->view().get());
+    EXPECT_EQ(content.hitTest({303.5, 200}), right->view().get());
+    EXPECT_EQ(content.hitTest({500, 398}), box) << "the bottom item's edge at y 400";
+
+    struct Case {
+        ui::Point from, to;
+        const char* what;
+        ui::Rect left, right, bottom;
+    };
+    const Case cases[] = {
+        // The edge follows the pointer from where it was grabbed.
+        {{301, 200}, {451, 250}, "wider", {0, 30, 450, 370}, {450, 30, 550, 370}, {0, 400, 1000, 200}},
+        // Held by the right's smallest width (400), then the left's largest (600).
+        {{450, 200}, {900, 200}, "the right's least", {0, 30, 600, 370}, {600, 30, 400, 370}, {0, 400, 1000, 200}},
+        {{600, 200}, {100, 200}, "the left's least", {0, 30, 240, 370}, {240, 30, 760, 370}, {0, 400, 1000, 200}},
+        // The bottom item lies after its edge: dragging up makes it taller.
+        {{500, 399}, {500, 299}, "taller", {0, 30, 240, 270}, {240, 30, 760, 270}, {0, 300, 1000, 300}},
+        {{500, 300}, {500, 590}, "the bottom's least", {0, 30, 240, 470}, {240, 30, 760, 470}, {0, 500, 1000, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(content.hitTest(c.from), box);
+        box->mouseDown(mouseAt(ui::EventType::leftMouseDown, c.from));
+        box->mouseDragged(mouseAt(ui::EventType::leftMouseDragged, c.to));
+        box->mouseUp(mouseAt(ui::EventType::leftMouseUp, c.to));
+        EXPECT_EQ(frameOf(*left), c.left);
+        EXPECT_EQ(frameOf(*right), c.right);
+        EXPECT_EQ(frameOf(*bottom), c.bottom);
+    }
+    // The new extent is the item's own, as the layout describes it.
+    EXPECT_EQ(container.nodeOfItemWithIdentifier("left")->fixedExtent(), 240);
+    EXPECT_EQ(container.nodeOfItemWithIdentifier("bottom")->fixedExtent(), 100);
 }
 
 } // namespace wgcontainer_test

@@ -2,7 +2,9 @@
 // knob drag and steps, and a scroll view whose document is taller than its
 // clip view, scrolled by the scroller, the wheel and the clip view itself,
 // with the scroller in use showing where the clip view stands (also when it
-// is a scroller standing elsewhere).
+// is a scroller standing elsewhere); and a scroll view with a horizontal
+// scroller and a header, scrolled sideways by its scroller and the wheel,
+// the header following the document sideways only.
 
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGScroller.h>
@@ -118,6 +120,90 @@ TEST(WGScrollView, TheScrollerInUseShowsWhereTheClipViewStands)
     document->setFrame(ui::Rect(0, 0, 200, 50));
     clip.documentFrameDidChange();
     EXPECT_FALSE(own.isEnabled());
+}
+
+TEST(WGScrollView, SidewaysTheHorizontalScrollerAndTheHeaderFollowTheClipView)
+{
+    WGScrollView scroll(ui::Rect(0, 0, 215, 133));
+    scroll.setHasHorizontalScroller(true);
+    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, 10, 18));
+    scroll.setHeaderView(header);
+    auto document = std::make_shared<ui::View>(ui::Rect(0, 0, 800, 400));
+    scroll.setDocumentView(document);
+    WGClipView& clip = *scroll.contentView();
+    WGScroller& sideways = *scroll.horizontalScroller();
+    WGScroller& upDown = *scroll.ownVerticalScroller();
+    // The header on top, the scrollers along the right and the bottom, the
+    // clip view in the rest; the header as wide as the document.
+    EXPECT_EQ(scroll.headerClipView()->frame(), ui::Rect(0, 0, 200, 18));
+    EXPECT_EQ(clip.frame(), ui::Rect(0, 18, 200, 100));
+    EXPECT_EQ(upDown.frame(), ui::Rect(200, 18, 15, 100));
+    EXPECT_EQ(sideways.frame(), ui::Rect(0, 118, 200, 15));
+    EXPECT_FALSE(sideways.isVertical());
+    EXPECT_EQ(header->frame(), ui::Rect(0, 0, 800, 18));
+    EXPECT_TRUE(sideways.isEnabled());
+    EXPECT_DOUBLE_EQ(sideways.knobProportion(), 0.25);
+
+    // The horizontal scroller's steps move the clip view sideways only; the
+    // header goes along.
+    scroll.setVerticalLineScroll(10);
+    scroll.doScroller(sideways, WGScroller::kIncrementLine, 1);
+    EXPECT_EQ(clip.bounds().origin, (ui::Point{10, 0}));
+    scroll.doScroller(sideways, WGScroller::kIncrementPage, 1);
+    EXPECT_EQ(clip.bounds().origin, (ui::Point{200, 0}));
+    EXPECT_DOUBLE_EQ(sideways.doubleValue(), 200.0 / 600.0);
+    EXPECT_EQ(scroll.headerClipView()->bounds().origin, (ui::Point{200, 0}));
+    sideways.setDoubleValue(1);
+    scroll.doScroller(sideways, WGScroller::kKnob, 1);
+    EXPECT_EQ(clip.bounds().origin, (ui::Point{600, 0}));
+    // Up and down the header stays.
+    scroll.doScroller(upDown, WGScroller::kIncrementLine, 1);
+    EXPECT_EQ(clip.bounds().origin, (ui::Point{600, 10}));
+    EXPECT_EQ(scroll.headerClipView()->bounds().origin, (ui::Point{600, 0}));
+
+    // The wheel: its horizontal delta sideways, Shift turns the vertical
+    // one sideways.
+    struct Case {
+        double dx, dy;
+        ui::ModifierFlags modifiers;
+        ui::Point after;
+    };
+    const Case cases[] = {
+        {2, 0, 0, {580, 10}},
+        {0, -3, 0, {580, 40}},
+        {0, 5, ui::kShiftKeyMask, {530, 40}},
+        {-1, 1, ui::kShiftKeyMask, {540, 30}},
+    };
+    for (const Case& c : cases) {
+        ui::Event wheel;
+        wheel.type = ui::EventType::scrollWheel;
+        wheel.deltaX = c.dx;
+        wheel.deltaY = c.dy;
+        wheel.modifierFlags = c.modifiers;
+        scroll.scrollWheel(wheel);
+        EXPECT_EQ(clip.bounds().origin, c.after) << c.dx << " " << c.dy;
+        EXPECT_EQ(scroll.headerClipView()->bounds().minX(), c.after.x);
+    }
+
+    // A document as narrow as the clip view: nothing to scroll sideways,
+    // and Shift leaves the wheel up and down.
+    document->setFrame(ui::Rect(0, 0, 200, 400));
+    clip.documentFrameDidChange();
+    EXPECT_FALSE(sideways.isEnabled());
+    EXPECT_EQ(clip.bounds().origin, (ui::Point{0, 30}));
+    ui::Event wheel;
+    wheel.type = ui::EventType::scrollWheel;
+    wheel.deltaY = -1;
+    wheel.modifierFlags = ui::kShiftKeyMask;
+    scroll.scrollWheel(wheel);
+    EXPECT_EQ(clip.bounds().origin, (ui::Point{0, 40}));
+
+    // Without the header and the scroller the clip view takes their room.
+    scroll.setHeaderView(nullptr);
+    scroll.setHasHorizontalScroller(false);
+    EXPECT_EQ(scroll.headerClipView(), nullptr);
+    EXPECT_EQ(clip.frame(), ui::Rect(0, 0, 200, 133));
+    EXPECT_TRUE(sideways.isHidden());
 }
 
 } // namespace wgscrollview_test

@@ -41,6 +41,11 @@ public:
     /// Height in a column, width in a row; 0: a share of what is left.
     double fixedExtent() const { return _extent; }
     void setFixedExtent(double extent) { _extent = extent > 0 ? extent : 0; }
+    /// Whether the user can drag the edge between this item (with a fixed
+    /// extent) and a neighbour that shares what is left, to change the
+    /// extent; off unless set.
+    bool isResizable() const { return _resizable; }
+    void setResizable(bool resizable) { _resizable = resizable; }
     /// Whether a visible module lies at or below the node.
     bool isShown() const;
 
@@ -52,6 +57,7 @@ private:
     WGContainerNode* _parent = nullptr;
     std::vector<std::unique_ptr<WGContainerNode>> _subnodes;
     double _extent = 0;
+    bool _resizable = false;
 };
 
 /// Where a submodule about to be added goes: an operation and its
@@ -75,7 +81,11 @@ public:
 /// A module that lays its submodules out by a tree of nodes: rows and
 /// columns, nested, and tab nodes. In a row or column an item with a fixed
 /// extent keeps it and the others share what is left equally; hidden
-/// modules take no space, nor do splits with nothing shown.
+/// modules take no space, nor do splits with nothing shown. The edge
+/// between a resizable item and a sharing neighbour is a divider: dragging
+/// it (a few points either side of the edge) changes the item's extent,
+/// within the item module's smallest and largest size and the neighbour's
+/// smallest.
 class WG_EXPORT WGContainerModule : public WGViewModule {
 public:
     /// tabs: one submodule shown at a time; showing one hides the others.
@@ -118,12 +128,41 @@ public:
     /// Not owned.
     void setDelegate(WGContainerModuleDelegate* delegate) { _delegate = delegate; }
 
+    /// A draggable edge as the last layout placed it.
+    struct Divider {
+        /// The resizable item whose extent the edge sets.
+        WGContainerNode* node = nullptr;
+        /// Side by side (the edge is a vertical line) or stacked.
+        bool vertical = true;
+        /// Whether the item lies before the edge (left of it, or above).
+        bool itemBefore = true;
+        /// The edge along the split's axis, in the container view's bounds.
+        double position = 0;
+        /// The strip across the split where the edge is grabbed.
+        ui::Rect grabRect;
+        /// The limits of the item's extent while dragging.
+        double minimumExtent = 0, maximumExtent = 0;
+    };
+    /// Points either side of an edge that grab it.
+    static constexpr double kDividerSlack = 3;
+    const std::vector<Divider>& dividers() const { return _dividers; }
+    /// The divider whose strip holds a point of the container view's
+    /// bounds, or −1.
+    int dividerAtPoint(ui::Point p) const;
+    /// Puts divider `index`'s edge at `position` (along its axis, in the
+    /// container view's bounds), within its limits, and lays out again.
+    void setPositionOfDivider(double position, int index);
+
 protected:
     void layoutSubmodules() override;
     void submoduleDidChangeVisibility(WGViewModule& submodule) override;
+    /// The container's view: it takes presses on the dividers.
+    std::shared_ptr<ui::View> makeView() override;
 
 private:
+    class ContainerView;
     void place(WGContainerNode& node, const ui::Rect& frame);
+    static double minimumExtent(const WGContainerNode& node, bool alongRow);
     static rt::Json describe(const WGContainerNode& node);
     WGContainerNode* findItem(WGContainerNode& node, const WGViewModule* module) const;
     void insertNode(std::unique_ptr<WGContainerNode> item, const WGContainerInsertContext& context);
@@ -132,4 +171,5 @@ private:
     std::unique_ptr<WGContainerNode> _root;
     WGContainerModuleDelegate* _delegate = nullptr;
     int _tabViewType = 0;
+    std::vector<Divider> _dividers;
 };

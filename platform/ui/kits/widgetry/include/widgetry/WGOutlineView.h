@@ -211,8 +211,16 @@ public:
     /// The height the rows take together.
     double totalRowsHeight() const;
     /// Sets the view's height to hold every row (at least the clip view's
-    /// visible height) and its width to the clip view's; then redraws.
+    /// visible height) and its width to the clip view's (at least the shown
+    /// columns' while the width follows them); then redraws.
     virtual void tile();
+    /// Whether the view is at least as wide as its shown columns, so that a
+    /// scroll view around it scrolls to the last one (off: the clip view's
+    /// width, the columns past it cut off).
+    bool widthFollowsColumns() const { return _widthFollowsColumns; }
+    void setWidthFollowsColumns(bool follows);
+    /// The shown columns' widths with their spacing.
+    double columnsWidth() const;
     virtual void sizeToFit();
 
     // --- Cells
@@ -336,6 +344,7 @@ private:
     long _clickedRow = -1;
     long _clickedColumn = -1;
     bool _cursorRectsEnabled = true;
+    bool _widthFollowsColumns = false;
 };
 
 /// The header above a table or outline: the shown columns' titles in a row.

@@ -41,7 +41,8 @@ public:
     WGScrollView* scrollView() const;
 
     /// Called when the document's frame changed (the outline and table views
-    /// of the kit call it when they are resized inside a clip view).
+    /// of the kit call it when they are resized inside a clip view): the
+    /// bounds origin is kept inside the document.
     void documentFrameDidChange();
 
 private:
@@ -50,12 +51,14 @@ private:
 };
 
 /// The kit's scroll view: a clip view over a document view with a vertical
-/// scroller along the right edge. The scroller can be replaced by one that
-/// lives elsewhere in the window (`setVerticalScroller` with a scroller that
-/// is not a subview); the view then drives that one instead. Scrolling by
-/// wheel, by the scroller or by moving the clip view all end in
-/// `reflectScrolledClipView`, which puts the scroller's value and knob where
-/// the clip view stands.
+/// scroller along the right edge and, when asked for, a horizontal one
+/// along the bottom and a header above the clip view (a table's column
+/// header) that scrolls sideways with the document. The vertical scroller
+/// can be replaced by one that lives elsewhere in the window
+/// (`setVerticalScroller` with a scroller that is not a subview); the view
+/// then drives that one instead. Scrolling by wheel, by a scroller or by
+/// moving the clip view all end in `reflectScrolledClipView`, which puts the
+/// scrollers' values and knobs and the header where the clip view stands.
 class WG_EXPORT WGScrollView : public ui::View {
 public:
     /// The command a scroller sends to reach `doScroller`.
@@ -81,24 +84,43 @@ public:
     /// Whether the own scroller takes room at the right edge.
     void setHasVerticalScroller(bool has);
 
+    /// The horizontal scroller along the bottom edge (there only while the
+    /// view has one; none by default).
+    WGScroller* horizontalScroller() const { return _ownHScroller.get(); }
+    bool hasHorizontalScroller() const { return _hasHScroller; }
+    void setHasHorizontalScroller(bool has);
+
+    /// The header above the clip view, as high as its frame when set and as
+    /// wide as the document (at least the clip view); it moves sideways with
+    /// the document and stays put when the document scrolls up or down.
+    /// Null takes it away.
+    ui::View* headerView() const { return _header.get(); }
+    void setHeaderView(std::shared_ptr<ui::View> header);
+    /// The view that holds the header and shows its part in view.
+    ui::View* headerClipView() const { return _headerClip.get(); }
+
     /// Points scrolled by an arrow or a wheel notch, and by a page (the
-    /// visible height minus this overlap).
+    /// visible height, or width, minus this overlap), both ways.
     double verticalLineScroll() const { return _lineScroll; }
     void setVerticalLineScroll(double points) { _lineScroll = points; }
     double verticalPageScroll() const { return _pageScroll; }
     void setVerticalPageScroll(double points) { _pageScroll = points; }
 
-    /// Puts the clip view and the own scroller in place.
+    /// Puts the header, the clip view and the own scrollers in place.
     virtual void tile();
-    /// The clip view scrolled or its document changed: the scroller in use
-    /// shows the clip view's position. The clip view's bounds and document
-    /// rect set the value (0 at the top) and the knob proportion; the
-    /// scroller is disabled while everything is in view.
+    /// The clip view scrolled or its document changed: the scrollers show
+    /// the clip view's position. The clip view's bounds and document rect
+    /// set each value (0 at the top, respectively the left) and knob
+    /// proportion; a scroller is disabled while everything is in view along
+    /// it. The header follows the clip view sideways.
     virtual void reflectScrolledClipView(WGClipView& clip);
     /// A press on a scroller: scrolls by a line or a page (times the
-    /// multiplier) or to the knob's value, then reflects.
+    /// multiplier) or to the knob's value, then reflects. The horizontal
+    /// scroller scrolls sideways, any other up and down.
     virtual void doScroller(WGScroller& scroller, int hitPart, double multiplier);
-    /// The wheel scrolls the document by its vertical delta in lines.
+    /// The wheel scrolls the document by its deltas in lines: the vertical
+    /// delta up and down (sideways with Shift held and no horizontal delta),
+    /// the horizontal one sideways.
     void scrollWheel(const ui::Event& e) override;
     /// Scrolls the clip view to p, kept inside the document.
     void scrollClipViewTo(ui::Point p);
@@ -112,6 +134,10 @@ private:
     std::shared_ptr<WGScroller> _ownVScroller;
     WGScroller* _vScroller = nullptr;
     bool _hasVScroller = true;
+    std::shared_ptr<WGScroller> _ownHScroller;
+    bool _hasHScroller = false;
+    std::shared_ptr<ui::View> _headerClip;
+    std::shared_ptr<ui::View> _header;
     double _lineScroll = 10;
     double _pageScroll = 10;
 };
