@@ -209,6 +209,7 @@ struct FLMovieClip::State {
     bool spherical = false;
     std::string videoCodec;
     std::string colourDescription;
+    FLMovieClip::ColorTags colourTags;
     SwsContext* scaler = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
@@ -726,6 +727,15 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         state->colourDescription = p->color_space == AVCOL_SPC_UNSPECIFIED || !matrix
             ? std::string(h >= 720 ? "bt709 (assumed)" : "smpte170m (assumed)")
             : std::string(matrix);
+        const auto nameOr = [](const char* name) { return std::string(name ? name : "unknown"); };
+        FLMovieClip::ColorTags& tags = state->colourTags;
+        tags.primaries = static_cast<int>(p->color_primaries);
+        tags.transfer = static_cast<int>(p->color_trc);
+        tags.matrix = static_cast<int>(p->color_space);
+        tags.primariesName = nameOr(av_color_primaries_name(p->color_primaries));
+        tags.transferName = nameOr(av_color_transfer_name(p->color_trc));
+        tags.matrixName = nameOr(av_color_space_name(p->color_space));
+        tags.rangeName = nameOr(av_color_range_name(p->color_range));
         std::string why;
         if (!state->openDecoder(why))
             return fail(kFLErrUnsupportedFormat, why);
@@ -869,6 +879,8 @@ std::int32_t FLMovieClip::getAlphaType() const { return _state->alpha ? 1 : 0; }
 bool FLMovieClip::is360() const { return _state->spherical; }
 
 std::string FLMovieClip::getColorSpaceDescription() const { return _state->colourDescription; }
+
+FLMovieClip::ColorTags FLMovieClip::getColorTags() const { return _state->colourTags; }
 
 std::int32_t FLMovieClip::getVideoDescription(FLVideoDescription& description) const
 {

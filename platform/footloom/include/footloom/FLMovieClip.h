@@ -60,6 +60,19 @@ public:
     std::int32_t getAlphaType() const override;
     bool is360() const override;
     std::string getColorSpaceDescription() const override;
+    /// The picture's colour tags as the file states them (the codec's
+    /// header or the container's 'colr' atom): ITU-T H.273 code points of
+    /// primaries, transfer and matrix, which FFmpeg's numbering follows;
+    /// 2 (unspecified) where it says nothing, and without picture.
+    struct ColorTags {
+        int primaries = 2, transfer = 2, matrix = 2;
+        /// FFmpeg's names of the three ("bt709", "iec61966-2-1", "gbr"),
+        /// "unknown" for a code it does not name.
+        std::string primariesName = "unknown", transferName = "unknown", matrixName = "unknown";
+        /// The samples' range: "tv" (limited), "pc" (full) or "unknown".
+        std::string rangeName = "unknown";
+    };
+    ColorTags getColorTags() const;
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;
     std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
     CMTime getFrameDuration() const override;
