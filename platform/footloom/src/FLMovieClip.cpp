@@ -609,9 +609,8 @@ struct FLMovieClip::State {
                 brightness, contrast, saturation);
         }
         KWColorSpaceHandle space = KWColorSpaceCache::sRGB();
-        if (!rgbSource)
-            space = frame->color_trc == AVCOL_TRC_IEC61966_2_1 ? KWColorSpaceCache::sRGB()
-                                                                : KWColorSpaceCache::rec709();
+        if (!rgbSource && !isDisplayReferredVideo(frame->color_primaries, frame->color_trc))
+            space = KWColorSpaceCache::rec709();
         std::shared_ptr<KWBitmap> bitmap;
         try {
             bitmap = std::make_shared<KWBitmap>(static_cast<int>(width), static_cast<int>(height),
@@ -630,6 +629,18 @@ struct FLMovieClip::State {
         return kFLNoErr;
     }
 };
+
+bool FLMovieClip::isDisplayReferredVideo(int primaries, int transfer)
+{
+    if (transfer == AVCOL_TRC_IEC61966_2_1)
+        return true;
+    const bool videoTransfer = transfer == AVCOL_TRC_BT709 || transfer == AVCOL_TRC_UNSPECIFIED ||
+                               transfer == AVCOL_TRC_SMPTE170M || transfer == AVCOL_TRC_BT2020_10 ||
+                               transfer == AVCOL_TRC_BT2020_12;
+    const bool videoPrimaries = primaries == AVCOL_PRI_BT709 || primaries == AVCOL_PRI_UNSPECIFIED ||
+                                primaries == AVCOL_PRI_BT470BG || primaries == AVCOL_PRI_SMPTE170M;
+    return videoTransfer && videoPrimaries;
+}
 
 bool FLMovieClip::isMovieData(const void* data, std::size_t size)
 {

@@ -6,7 +6,8 @@
 // 2/255 (0.5 and 1 steps) and a few steps at most (2 and 6). The movie is tagged as the export settings' colour space says
 // (the project's view gamut, Rec. 709, as saved: BT.709 primaries, transfer
 // and matrix; sRGB: the sRGB transfer) in its stream, the codec's header and
-// the 'colr' atom, and `plexa probe` names the tags.
+// the 'colr' atom, and `plexa probe` names the tags. Imported back as
+// footage, the movie shows the still again.
 
 #include "PlexaTestRun.h"
 
@@ -216,6 +217,20 @@ TEST_F(RenderMovieColourTest, EachCodecsFrameShowsWhatThePNGStillShowsAndIsTagge
                                        " (" + std::to_string(sp.tags.transfer) + ")"),
                       std::string::npos)
                 << text.output;
+
+            // Imported as footage, the movie shows the still again.
+            const std::string back = _folder + "/back.plxn", backFrame = _folder + "/back.png";
+            std::remove(back.c_str());
+            std::remove(backFrame.c_str());
+            ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(movie) + " -o " + quoted(back)).exitCode, 0);
+            ASSERT_EQ(plexatest::runPlexa("render " + quoted(back) + " -o " + quoted(backFrame) + " --frames 0 --quiet")
+                          .exitCode,
+                      0);
+            const std::string shown = decodedRGBA(backFrame);
+            ASSERT_EQ(shown.size(), still.size());
+            const Difference r = differenceFrom(still, shown);
+            EXPECT_LE(r.flatMean, c.flatMean) << "read back";
+            EXPECT_LE(r.flatLargest, c.flatLargest) << "read back";
         }
     }
 }
