@@ -22,11 +22,11 @@
 /// 8-bit pictures give RGBA8 bitmaps, deeper ones RGBA16, with the colour
 /// matrix and range the stream states (unstated: Rec. 709 from 720 lines up,
 /// Rec. 601 below) and straight alpha, in sRGB (RGB pictures and
-/// display-referred video: isDisplayReferredVideo) or Rec. 709. Each audio stream is a track; its
-/// sound is decoded once on opening to count its samples exactly (the
-/// encoder's delay removed) and to index its frames, then streamed: each
-/// block is decoded again from a seek a few frames ahead of it and
-/// resampled, so no track is ever held whole.
+/// display-referred video: isDisplayReferredVideo) or Rec. 709. Each audio
+/// stream is a track; its sound is decoded once on opening to count its
+/// samples exactly (the encoder's delay removed) and to index its frames,
+/// then streamed: each block is decoded again from a seek a few frames
+/// ahead of it and resampled, so no track is ever held whole.
 ///
 /// Files are untrusted input: only local files are read, only the container
 /// formats listed in kFormatWhitelist, no external data references, at most
@@ -51,13 +51,13 @@ public:
     /// the limits), kFLErrBadData (unreadable streams).
     static std::int32_t open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLMovieClip>& clip,
                              std::string* reason = nullptr);
-    /// Whether Y'CbCr pictures with these tags (FFmpeg's, H.273's codes)
-    /// read as sRGB: video is display-referred, shown by players as its
-    /// values say on the screen (a BT.1886 display), and so written by
-    /// FLMovieWriter, so a BT.709, BT.601 or unstated transfer on those
-    /// primaries (or unstated ones) holds the values an sRGB still would;
-    /// the sRGB transfer does too. Any other picture reads through the
-    /// Rec. 709 profile.
+    /// Whether a Y'CbCr picture with these tags (H.273 codes, as FFmpeg
+    /// numbers them) reads as sRGB. Video is display-referred: players put
+    /// its values on the screen as they are (a BT.1886 display), and
+    /// FLMovieWriter writes a still's values into it. So a BT.709, BT.601
+    /// or unstated transfer on BT.709, BT.601 or unstated primaries, and
+    /// the sRGB transfer, hold sRGB values; any other picture reads
+    /// through the Rec. 709 profile.
     static bool isDisplayReferredVideo(int primaries, int transfer);
     /// Whether the bytes look like a container the clip reads.
     static bool isMovieData(const void* data, std::size_t size);
