@@ -106,9 +106,13 @@ QVMovieExporter::FrameRenderer QVMovieExporter::sceneFrameRenderer(QVDocument& d
             *why = "the project has no scene";
             return nullptr;
         }
+        // The frames the movie's stream takes as they are: for a Rec. 709
+        // movie the sRGB of the stills, whose display-referred values it
+        // carries.
         QVRenderParams params;
         QVFillExportRenderParams(document, time, quality, false, scale, scale,
-                                 depthCode(technology.getBitsPerChannel()), outputColorSpace(*scene),
+                                 depthCode(technology.getBitsPerChannel()),
+                                 FLMovieWriter::frameSpaceOf(outputColorSpace(*scene)),
                                  scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap, technology, 0,
                                  params);
         QVProcessControl control;

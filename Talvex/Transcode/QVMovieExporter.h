@@ -51,7 +51,7 @@ struct QVMovieExportResult {
 };
 
 /// The engine's side of a movie export: renders a project's frames first to
-/// last the way an export renders them (QVFillExportRenderParams, in the
+/// last the way an export renders them (QVFillExportRenderParams, for the
 /// export settings' output colour space and colour mode), mixes its sound
 /// through an offline mixer of the master track when it has one, and
 /// encodes both with FLMovieWriter. Everything that shares or renders a
@@ -78,8 +78,10 @@ public:
 
     /// The scene renderer's frames of a document as an export renders them
     /// (QVFillExportRenderParams with the request's technology, scale and
-    /// quality, into outputColorSpace()), polling abortTest while a frame
-    /// renders. What exportMovie() uses unless told otherwise.
+    /// quality, into the frame space of outputColorSpace(): sRGB, as the
+    /// stills, for a Rec. 709 or sRGB movie, whose stream carries those
+    /// values; see FLMovieWriter::frameSpaceOf), polling abortTest while a
+    /// frame renders. What exportMovie() uses unless told otherwise.
     static FrameRenderer sceneFrameRenderer(QVDocument& document, const QVMovieExportRequest& request,
                                             int (*abortTest)() = nullptr);
 
@@ -90,9 +92,10 @@ public:
     /// aborts it, and the export is cancelled).
     void setAbortTest(int (*test)());
 
-    /// The colour space movies of the scene are encoded in, from its export
-    /// settings: 0 Rec. 709, 1 Rec. 2020, 2 sRGB, 3 the colour space of the
-    /// scene's sanitised view gamut, anything else Rec. 709.
+    /// The colour space movies of the scene are encoded in and tagged with,
+    /// from its export settings: 0 Rec. 709, 1 Rec. 2020, 2 sRGB, 3 the
+    /// colour space of the scene's sanitised view gamut, anything else
+    /// Rec. 709.
     static KWColorSpaceHandle outputColorSpace(const QVScene& scene);
     /// Whether the scene has sound to export (an audio master track).
     static bool hasSound(QVScene& scene);

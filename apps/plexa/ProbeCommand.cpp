@@ -177,6 +177,21 @@ Report describe(FLClip& clip)
     if (still)
         colour = still->getImageHeader().colourTag;
     r.add("colorSpace", jsonText(colour), colour);
+    if (movie && clip.hasVideo()) {
+        // The tags a player shows the picture by, as the file states them.
+        const FLMovieClip::ColorTags tags = movie->getColorTags();
+        const auto tag = [](int code, const std::string& name) {
+            return "{\"code\": " + std::to_string(code) + ", \"name\": " + jsonText(name) + "}";
+        };
+        r.add("colorTags",
+              "{\"primaries\": " + tag(tags.primaries, tags.primariesName) +
+                  ", \"transfer\": " + tag(tags.transfer, tags.transferName) +
+                  ", \"matrix\": " + tag(tags.matrix, tags.matrixName) + ", \"range\": " + jsonText(tags.rangeName) +
+                  "}",
+              "primaries " + tags.primariesName + " (" + std::to_string(tags.primaries) + "), transfer " +
+                  tags.transferName + " (" + std::to_string(tags.transfer) + "), matrix " + tags.matrixName + " (" +
+                  std::to_string(tags.matrix) + "), range " + tags.rangeName);
+    }
     return r;
 }
 
@@ -191,8 +206,9 @@ void probeUsage()
                 "size, frames, frame rate and duration (in seconds and as an exact\n"
                 "value/timescale), fields, pixel aspect, depth, a layered still's layers\n"
                 "with their group markers, a document's pages, the audio tracks with their\n"
-                "channels, and the colour space. An image sequence is named with its\n"
-                "frame range: \"shot_[0001-0120].png\".\n"
+                "channels, the colour space and a movie's colour tags (primaries,\n"
+                "transfer and matrix as H.273 codes and names, and the range). An image\n"
+                "sequence is named with its frame range: \"shot_[0001-0120].png\".\n"
                 "\n"
                 "Exit status: 0 every file read, 1 some could not be read (listed on\n"
                 "standard error), 2 usage error, 3 none could be read.\n");

@@ -217,6 +217,7 @@ struct FLMovieClip::State {
     /// Bytes of the picture's packets in the file.
     std::uint64_t videoBytes = 0;
     std::string colourDescription;
+    FLMovieClip::ColorTags colourTags;
     SwsContext* scaler = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
@@ -616,9 +617,8 @@ struct FLMovieClip::State {
                 brightness, contrast, saturation);
         }
         KWColorSpaceHandle space = KWColorSpaceCache::sRGB();
-        if (!rgbSource)
-            space = frame->color_trc == AVCOL_TRC_IEC61966_2_1 ? KWColorSpaceCache::sRGB()
-                                                                : KWColorSpaceCache::rec709();
+        if (!rgbSource && !isDisplayReferredVideo(frame->color_primaries, frame->color_trc))
+            space = KWColorSpaceCache::rec709();
         std::shared_ptr<KWBitmap> bitmap;
         try {
             bitmap = std::make_shared<KWBitmap>(static_cast<int>(width), static_cast<int>(height),
@@ -637,6 +637,18 @@ struct FLMovieClip::State {
         return kFLNoErr;
     }
 };
+
+bool FLMovieClip::isDisplayReferredVideo(int primaries, int transfer)
+{
+    if (transfer == AVCOL_TRC_IEC61966_2_1)
+        return true;
+    const bool videoTransfer = transfer == AVCOL_TRC_BT709 || transfer == AVCOL_TRC_UNSPECIFIED ||
+                               transfer == AVCOL_TRC_SMPTE170M || transfer == AVCOL_TRC_BT2020_10 ||
+                               transfer == AVCOL_TRC_BT2020_12;
+    const bool videoPrimaries = primaries == AVCOL_PRI_BT709 || primaries == AVCOL_PRI_UNSPECIFIED ||
+                                primaries == AVCOL_PRI_BT470BG || primaries == AVCOL_PRI_SMPTE170M;
+    return videoTransfer && videoPrimaries;
+}
 
 bool FLMovieClip::isMovieData(const void* data, std::size_t size)
 {
@@ -732,6 +744,15 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         state->colourDescription = p->color_space == AVCOL_SPC_UNSPECIFIED || !matrix
             ? std::string(h >= 720 ? "bt709 (assumed)" : "smpte170m (assumed)")
             : std::string(matrix);
+        const auto nameOr = [](const char* name) { return std::string(name ? name : "unknown"); };
+        FLMovieClip::ColorTags& tags = state->colourTags;
+        tags.primaries = static_cast<int>(p->color_primaries);
+        tags.transfer = static_cast<int>(p->color_trc);
+        tags.matrix = static_cast<int>(p->color_space);
+        tags.primariesName = nameOr(av_color_primaries_name(p->color_primaries));
+        tags.transferName = nameOr(av_color_transfer_name(p->color_trc));
+        tags.matrixName = nameOr(av_color_space_name(p->color_space));
+        tags.rangeName = nameOr(av_color_range_name(p->color_range));
         std::string why;
         if (!state->openDecoder(why))
             return fail(kFLErrUnsupportedFormat, why);
@@ -885,6 +906,8 @@ std::int32_t FLMovieClip::getAlphaType() const { return _state->alpha ? 1 : 0; }
 bool FLMovieClip::is360() const { return _state->spherical; }
 
 std::string FLMovieClip::getColorSpaceDescription() const { return _state->colourDescription; }
+
+FLMovieClip::ColorTags FLMovieClip::getColorTags() const { return _state->colourTags; }
 
 std::int32_t FLMovieClip::getVideoDescription(FLVideoDescription& description) const
 {

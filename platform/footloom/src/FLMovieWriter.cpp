@@ -97,6 +97,42 @@ bool movieCarriesAlpha(FLMovieWriter::Codec codec)
     return codec == FLMovieWriter::Codec::ProRes4444 || codec == FLMovieWriter::Codec::PNG;
 }
 
+/// The encoding a stream's R'G'B' are written in. A movie carries
+/// display-referred values, as a still does: the picture as an sRGB display
+/// shows it, on the stream's primaries. Rec. 709 and Rec. 2020 streams are
+/// tagged with the BT.709 transfer, which players show on a BT.1886
+/// display (or pass to the screen as they are), never by undoing the
+/// camera curve; so their values are encoded with the sRGB curve, not with
+/// the camera curve of their colour-space profiles. A Rec. 709 stream takes
+/// sRGB frames as they are; a Rec. 2020 one converts frames into Rec. 2020
+/// and then its curve (`recode`). Every other space is written as its
+/// profile encodes it.
+struct MoviePictureEncoding {
+    KWColorSpaceHandle space;
+    std::optional<KWColorConform> recode;
+};
+
+MoviePictureEncoding moviePictureEncodingOf(const KWColorSpaceHandle& stream)
+{
+    const int id = stream.isNull() ? int(KWColorSpaceCache::kSRGB) : int(KWColorSpaceCache::identifyColorSpace(stream));
+    switch (id) {
+    case KWColorSpaceCache::kSRGB:
+    case KWColorSpaceCache::kRec709:
+        return {KWColorSpaceCache::sRGB(), std::nullopt};
+    case KWColorSpaceCache::kRec2020:
+        // Gamut 3 (Rec. 2020 primaries), BT.709 curve to sRGB curve.
+        return {stream, KWColorConform::fromCodes({3, 1, 0}, {3, 13, 0})};
+    default:
+        return {stream, std::nullopt};
+    }
+}
+
+/// An H.273 code of the colour codes, with 0 ("none given") as unspecified.
+int movieTagOf(int code)
+{
+    return code == 0 ? 2 : code;
+}
+
 int movieSwsMatrixOf(int matrix)
 {
     switch (matrix) {
@@ -125,7 +161,8 @@ struct FLMovieWriter::Impl {
     AVPixelFormat sourceFormat = AV_PIX_FMT_RGBA64LE;
     int paddedWidth = 0, paddedHeight = 0;
     std::vector<std::uint8_t> source; // one frame, converted, padded, top row first
-    std::optional<KWColorConform> conform;
+    MoviePictureEncoding encoding; // what the stream's R'G'B' are
+    std::optional<KWColorConform> conform; // a frame's space into encoding.space
     KWColorSpaceHandle conformFrom;
     bool conformKnown = false;
     std::vector<float> pendingAudio; // interleaved, not yet a whole encoder frame
@@ -237,18 +274,18 @@ struct FLMovieWriter::Impl {
     }
 
     /// Whether the converter can read the frame as it is: straight (or
-    /// opaque) 8-bit RGBA in the stream's space, of the stream's size, where
-    /// the alpha is kept or there is none to fold over black.
+    /// opaque) 8-bit RGBA already encoded as the stream's R'G'B', of the
+    /// stream's size, where the alpha is kept or there is none to fold over
+    /// black.
     bool isDirect(const KWBitmap& bitmap)
     {
         if (bitmap.getChannelOrder() != KWPixelFormat::kRGBA8 || bitmap.isPremultiplied() ||
             paddedWidth != settings.width || paddedHeight != settings.height ||
-            !(settings.alpha && movieCarriesAlpha(settings.codec)))
+            !(settings.alpha && movieCarriesAlpha(settings.codec)) || encoding.recode)
             return false;
         const KWColorSpaceHandle space = bitmap.getAttributes().colorSpace;
-        return space.isNull() || settings.colorSpace.isNull() ||
-               KWColorSpaceCache::identifyColorSpace(space) ==
-                   KWColorSpaceCache::identifyColorSpace(settings.colorSpace);
+        return space.isNull() || KWColorSpaceCache::identifyColorSpace(space) ==
+                                     KWColorSpaceCache::identifyColorSpace(encoding.space);
     }
 
     /// The frame's pixels as the converter's source, padded.
@@ -263,10 +300,9 @@ struct FLMovieWriter::Impl {
         const KWColorSpaceHandle space = bitmap.getAttributes().colorSpace;
         if (!conformKnown || space.getImpl() != conformFrom.getImpl()) {
             conform.reset();
-            if (!space.isNull() && !settings.colorSpace.isNull() &&
-                KWColorSpaceCache::identifyColorSpace(space) !=
-                    KWColorSpaceCache::identifyColorSpace(settings.colorSpace))
-                conform = KWColorConform::between(space, settings.colorSpace);
+            if (!space.isNull() &&
+                KWColorSpaceCache::identifyColorSpace(space) != KWColorSpaceCache::identifyColorSpace(encoding.space))
+                conform = KWColorConform::between(space, encoding.space);
             conformFrom = space;
             conformKnown = true;
         }
@@ -291,6 +327,8 @@ struct FLMovieWriter::Impl {
                         v = alpha > 0.0f ? v / alpha : 0.0f;
                 if (conform)
                     conform->apply(c[0], c[1], c[2]);
+                if (encoding.recode)
+                    encoding.recode->apply(c[0], c[1], c[2]);
                 unsigned q[4];
                 for (int i = 0; i < 3; ++i)
                     q[i] = keepAlpha ? movieQuantize(c[i], maximum)
@@ -386,6 +424,11 @@ KWColorCodes FLMovieWriter::codesOf(const KWColorSpaceHandle& space)
     return codes;
 }
 
+KWColorSpaceHandle FLMovieWriter::frameSpaceOf(const KWColorSpaceHandle& space)
+{
+    return moviePictureEncodingOf(space).space;
+}
+
 FLMovieWriter::FLMovieWriter() : _impl(std::make_unique<Impl>()) {}
 
 FLMovieWriter::~FLMovieWriter()
@@ -434,6 +477,7 @@ bool FLMovieWriter::open(const std::string& path, const Settings& settings, std:
     w.frames = w.samples = w.audioPts = 0;
     w.failed = false;
     w.conformKnown = false;
+    w.encoding = moviePictureEncodingOf(settings.colorSpace);
     w.pendingAudio.clear();
 
     w.temporary = movieTemporaryBeside(path);
@@ -505,10 +549,12 @@ bool FLMovieWriter::open(const std::string& path, const Settings& settings, std:
     w.video->framerate = av_inv_q(timeBase);
     w.video->sample_aspect_ratio = av_make_q(1, 1);
     w.video->gop_size = codec == Codec::H264 ? 12 : 1;
+    // The tags, in the codec's own header (its colour description, the
+    // PNG chunks), the stream and the container's 'colr' atom alike.
     const KWColorCodes codes = codesOf(settings.colorSpace);
-    w.video->color_primaries = static_cast<AVColorPrimaries>(codes.primaries);
-    w.video->color_trc = static_cast<AVColorTransferCharacteristic>(codes.transfer);
-    w.video->colorspace = codec == Codec::PNG ? AVCOL_SPC_RGB : static_cast<AVColorSpace>(codes.matrix);
+    w.video->color_primaries = static_cast<AVColorPrimaries>(movieTagOf(codes.primaries));
+    w.video->color_trc = static_cast<AVColorTransferCharacteristic>(movieTagOf(codes.transfer));
+    w.video->colorspace = codec == Codec::PNG ? AVCOL_SPC_RGB : static_cast<AVColorSpace>(movieTagOf(codes.matrix));
     w.video->color_range = codec == Codec::PNG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
         w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

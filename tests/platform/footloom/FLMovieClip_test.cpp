@@ -1,11 +1,14 @@
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLMovieClip.h>
+#include <footloom/FLMovieWriter.h>
 #include <footloom/FLResult.h>
 
 #include "platform/runtime/fixtures/TempFolder.h"
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
 
 #include <support/MediaFixtures.h>
 
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -636,4 +640,79 @@ TEST(FLMovieClip, ReadsFromSeveralThreadsAgreeWithTheReadAhead)
     EXPECT_EQ(wrong[0], 0);
     EXPECT_EQ(wrong[1], 0);
     EXPECT_TRUE(clip->getReadAheadFrames().empty());
+}
+
+TEST(FLMovieClip, VideoReadsDisplayReferredWithTheTagsItStates)
+{
+    // What players show a tag pair as: the values as sRGB for video
+    // transfers on video primaries; the Rec. 709 profile otherwise.
+    struct Tags {
+        int primaries, transfer;
+        bool displayReferred;
+    };
+    const Tags tags[] = {
+        {1, 1, true}, {2, 2, true}, {1, 13, true}, {6, 6, true}, {5, 1, true},
+        {9, 1, false}, {9, 14, false}, {1, 8, false}, {1, 18, false},
+    };
+    for (const Tags& t : tags)
+        EXPECT_EQ(FLMovieClip::isDisplayReferredVideo(t.primaries, t.transfer), t.displayReferred)
+            << t.primaries << ", " << t.transfer;
+
+    // A flat frame of samples/hello's dark blue, written as a Rec. 709
+    // ProRes and an sRGB H.264 movie, reads back as the same sRGB values.
+    TempFolder temp;
+    struct Movie {
+        const char* name;
+        FLMovieWriter::Codec codec;
+        KWColorSpaceHandle space;
+        int transfer;
+        const char* transferName;
+    };
+    const Movie movies[] = {
+        {"rec709.mov", FLMovieWriter::Codec::ProRes422HQ, KWColorSpaceCache::rec709(), 1, "bt709"},
+        {"srgb.mp4", FLMovieWriter::Codec::H264, KWColorSpaceCache::sRGB(), 13, "iec61966-2-1"},
+    };
+    for (const Movie& m : movies) {
+        SCOPED_TRACE(m.name);
+        auto frame = KWCreateBitmap(32, 32, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                unsigned char* p = frame->getRowAddress(y) + 4 * x;
+                p[0] = 25, p[1] = 38, p[2] = 77, p[3] = 255;
+            }
+        FLMovieWriter::Settings s;
+        s.codec = m.codec;
+        s.width = s.height = 32;
+        s.colorSpace = m.space;
+        FLMovieWriter writer;
+        std::string error;
+        const std::string path = temp.path() + "/" + m.name;
+        ASSERT_TRUE(writer.open(path, s, &error)) << error;
+        ASSERT_TRUE(writer.writeFrame(*frame, &error)) << error;
+        ASSERT_TRUE(writer.close(&error)) << error;
+
+        auto clip = openMovie(path);
+        ASSERT_TRUE(clip);
+        const FLMovieClip::ColorTags stated = clip->getColorTags();
+        EXPECT_EQ(stated.primaries, 1);
+        EXPECT_EQ(stated.transfer, m.transfer);
+        EXPECT_EQ(stated.matrix, 1);
+        EXPECT_EQ(stated.primariesName, "bt709");
+        EXPECT_EQ(stated.transferName, m.transferName);
+        EXPECT_EQ(stated.matrixName, "bt709");
+        EXPECT_EQ(stated.rangeName, "tv");
+        std::shared_ptr<KWBitmap> b;
+        ASSERT_EQ(clip->getFrameAtIndex(0, b), kFLNoErr);
+        EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(b->getAttributes().colorSpace), KWColorSpaceCache::kSRGB);
+        // 8 bits a channel, or 16 for the 10-bit ProRes.
+        const bool deep = b->getChannelOrder() == KWPixelFormat::kRGBA16;
+        const unsigned char* centre = b->getRowAddress(16) + (deep ? 8 : 4) * 16;
+        const int want[3] = {25, 38, 77};
+        for (int c = 0; c < 3; ++c) {
+            std::uint16_t v = centre[c];
+            if (deep)
+                std::memcpy(&v, centre + 2 * c, 2);
+            EXPECT_NEAR(deep ? v / 257.0 : double(v), want[c], 2.0) << "channel " << c;
+        }
+    }
 }

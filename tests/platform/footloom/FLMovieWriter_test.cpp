@@ -5,24 +5,31 @@
 // ProRes 4444 within 2/255 with its alpha, the 4:2:x codecs within their
 // tolerance (H.264 at 40 dB or better); odd sizes are padded by one column
 // (row); 24-bit PCM decodes to the coded samples; abandoned movies leave no
-// file.
+// file. Colour: a stream holds the frames' display-referred values (an sRGB
+// or Rec. 709 stream the sRGB values as they are, a Rec. 2020 one the
+// colours on its primaries with the sRGB curve), tagged with its space's
+// codes in the codec's header, the stream and the 'colr' atom.
 
 #include <footloom/FLMovieWriter.h>
 
 #include "platform/runtime/fixtures/TempFolder.h"
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorConform.h>
 #include <kernwell/KWColorSpaceCache.h>
 
 #include "support/FFprobe.h"
+#include "support/MovieColourTags.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,12 +44,12 @@ using ProbeFacts = std::map<std::string, std::string>;
 ProbeFacts probe(const std::string& file, const std::string& stream) { return plexa::test::probeStream(file, stream); }
 
 /// Every frame of the movie decoded by ffmpeg to RGBA, 8 bits (YUV through
-/// the BT.709 matrix from limited range, as the streams are tagged).
-std::string decodedRGBA(const std::string& file)
+/// the BT.709 matrix, or the one named, from limited range, as the streams
+/// are tagged).
+std::string decodedRGBA(const std::string& file, const std::string& matrix = "bt709")
 {
-    return run("ffmpeg -v error -i " + shellQuoted(file) +
-               " -map 0:v:0 -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int"
-               " -f rawvideo -pix_fmt rgba -");
+    return run("ffmpeg -v error -i " + shellQuoted(file) + " -map 0:v:0 -vf scale=in_color_matrix=" + matrix +
+               ":in_range=tv:flags=accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgba -");
 }
 
 /// A test picture: smooth colour ramps over x and y, changing with the frame,
@@ -432,4 +439,199 @@ TEST(FLMovieWriter, NamesAndCodes)
     EXPECT_FALSE(FLMovieWriter::containerForPath("a.mov/b"));
     EXPECT_TRUE(FLMovieWriter::containerHolds(FLMovieWriter::Container::MOV, FLMovieWriter::Codec::PNG));
     EXPECT_FALSE(FLMovieWriter::containerHolds(FLMovieWriter::Container::MP4, FLMovieWriter::Codec::ProRes422));
+}
+
+namespace {
+
+/// Four flat quadrants of sRGB colours, the first the dark blue of
+/// samples/hello's background, opaque.
+constexpr int kFlatColours[4][3] = {{25, 38, 77}, {200, 120, 40}, {128, 128, 128}, {235, 240, 250}};
+
+/// A 64 x 48 frame of the four quadrants, in the given space: sRGB as
+/// 8 bits, any other space as floats converted from sRGB.
+std::shared_ptr<KWBitmap> flatPicture(const KWColorSpaceHandle& space)
+{
+    const bool srgb = KWColorSpaceCache::identifyColorSpace(space) == KWColorSpaceCache::kSRGB;
+    const auto order = srgb ? KWPixelFormat::kRGBA8 : KWPixelFormat::kRGBAFloat;
+    auto bitmap = KWCreateBitmap(64, 48, order, space, false);
+    const std::optional<KWColorConform> conform = KWColorConform::between(KWColorSpaceCache::sRGB(), space);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int* c = kFlatColours[(y >= 24) * 2 + (x >= 32)];
+            unsigned char* p = bitmap->getRowAddress(y) + (srgb ? 4 : 16) * x;
+            if (srgb) {
+                p[0] = std::uint8_t(c[0]), p[1] = std::uint8_t(c[1]), p[2] = std::uint8_t(c[2]), p[3] = 255;
+                continue;
+            }
+            float rgba[4] = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f};
+            if (conform)
+                conform->apply(rgba[0], rgba[1], rgba[2]);
+            std::memcpy(p, rgba, sizeof rgba);
+        }
+    return bitmap;
+}
+
+/// The 8-bit values a stream should hold for a flat colour: the sRGB
+/// values on the stream's primaries, with the sRGB curve.
+std::array<int, 3> displayReferred(const int* srgb, bool rec2020)
+{
+    float c[3] = {srgb[0] / 255.0f, srgb[1] / 255.0f, srgb[2] / 255.0f};
+    if (rec2020)
+        KWColorConform::fromCodes({0, 13, 0}, {3, 13, 0})->apply(c[0], c[1], c[2]);
+    return {int(std::lround(c[0] * 255.0f)), int(std::lround(c[1] * 255.0f)), int(std::lround(c[2] * 255.0f))};
+}
+
+/// How far the decoded quadrants stray from what they should hold, over
+/// each quadrant's inside (4 pixels in from its edges, where neither
+/// chroma subsampling nor the transform's ringing reaches).
+struct FlatError {
+    double mean = 0;
+    int largest = 0;
+};
+
+FlatError flatError(const std::string& decoded, bool rec2020)
+{
+    FlatError e;
+    double sum = 0;
+    std::size_t n = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int qx = x % 32, qy = y % 24;
+            if (qx < 4 || qx >= 28 || qy < 4 || qy >= 20)
+                continue;
+            const std::array<int, 3> want = displayReferred(kFlatColours[(y >= 24) * 2 + (x >= 32)], rec2020);
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(std::uint8_t(decoded[(std::size_t(y) * 64 + x) * 4 + c])) - want[c]);
+                e.largest = std::max(e.largest, d);
+                sum += d;
+                ++n;
+            }
+        }
+    e.mean = n ? sum / double(n) : 0;
+    return e;
+}
+
+} // namespace
+
+TEST(FLMovieWriter, StreamsHoldTheStillsValuesTaggedWithTheirSpaceEverywhere)
+{
+    TempFolder temp;
+    struct Space {
+        const char* name;
+        KWColorSpaceHandle space;       // the stream's
+        KWColorSpaceHandle framesSpace; // the frames'
+        plexa::test::ColourTags tags;
+        const char *primaries, *transfer, *matrix; // ffprobe's names
+    };
+    const Space spaces[] = {
+        {"sRGB", KWColorSpaceCache::sRGB(), KWColorSpaceCache::sRGB(), {1, 13, 1}, "bt709", "iec61966-2-1", "bt709"},
+        {"Rec. 709", KWColorSpaceCache::rec709(), KWColorSpaceCache::sRGB(), {1, 1, 1}, "bt709", "bt709", "bt709"},
+        // Frames in the Rec. 709 profile (the camera curve) come out as the
+        // sRGB values they stand for.
+        {"Rec. 709 from Rec. 709 frames", KWColorSpaceCache::rec709(), KWColorSpaceCache::rec709(), {1, 1, 1},
+         "bt709", "bt709", "bt709"},
+        {"Rec. 2020", KWColorSpaceCache::rec2020(), KWColorSpaceCache::sRGB(), {9, 1, 9}, "bt2020", "bt709",
+         "bt2020nc"},
+    };
+    struct Codec {
+        FLMovieWriter::Codec codec;
+        const char* file;
+        // Measured on these frames (8-bit steps over the quadrants'
+        // insides): PNG exact; ProRes 4444 and 422 HQ 0 to 0.5 on average,
+        // at most 1; H.264 0.89 to 0.92 on average, at most 5 (6 for
+        // Rec. 2020): at CRF 16 x264 quantises a flat block's colour by a
+        // few steps (FFmpeg's own encode of this picture is 4 off at most,
+        // and even 8-bit 4:2:0 without loss is 1 off). The limits leave a
+        // step of room; the camera curve on top of the sRGB values put the
+        // dark blue 14 steps off.
+        double mean;
+        int largest;
+    };
+    const Codec codecs[] = {
+        {FLMovieWriter::Codec::PNG, "png.mov", 0.5, 1},
+        {FLMovieWriter::Codec::ProRes4444, "4444.mov", 1.0, 2},
+        {FLMovieWriter::Codec::ProRes422HQ, "422hq.mov", 1.0, 2},
+        {FLMovieWriter::Codec::H264, "h264.mp4", 1.5, 7},
+    };
+    for (const Space& sp : spaces) {
+        const bool rec2020 = KWColorSpaceCache::identifyColorSpace(sp.space) == KWColorSpaceCache::kRec2020;
+        for (const Codec& c : codecs) {
+            SCOPED_TRACE(std::string(sp.name) + ", " + c.file);
+            const std::string path = temp.path() + "/" + c.file;
+            auto s = settingsFor(c.codec, 64, 48);
+            s.colorSpace = sp.space;
+            FLMovieWriter writer;
+            std::string error;
+            ASSERT_TRUE(writer.open(path, s, &error)) << error;
+            ASSERT_TRUE(writer.writeFrame(*flatPicture(sp.framesSpace), &error)) << error;
+            ASSERT_TRUE(writer.close(&error)) << error;
+
+            const std::string decoded = decodedRGBA(path, rec2020 ? "bt2020" : "bt709");
+            ASSERT_EQ(decoded.size(), std::size_t(64 * 48 * 4));
+            const FlatError e = flatError(decoded, rec2020);
+            EXPECT_LE(e.mean, c.mean);
+            EXPECT_LE(e.largest, c.largest);
+            const bool asTheyAre = c.codec == FLMovieWriter::Codec::PNG && !rec2020 &&
+                                   sp.framesSpace.getImpl() == KWColorSpaceCache::sRGB().getImpl();
+            if (asTheyAre) {
+                EXPECT_EQ(e.largest, 0) << "8-bit sRGB frames go in as they are";
+            }
+
+            // The tags: the stream as ffprobe reads it, the container's
+            // 'colr' atom, and the codec's own header.
+            auto v = probe(path, "v:0");
+            EXPECT_EQ(v["color_primaries"], sp.primaries);
+            EXPECT_EQ(v["color_transfer"], sp.transfer);
+            if (c.codec != FLMovieWriter::Codec::PNG) {
+                EXPECT_EQ(v["color_space"], sp.matrix);
+            }
+            std::string kind;
+            const plexa::test::ColourTags colr = plexa::test::colrAtomOf(path, &kind);
+            EXPECT_EQ(kind, c.codec == FLMovieWriter::Codec::H264 ? "nclx" : "nclc");
+            plexa::test::ColourTags want = sp.tags;
+            if (c.codec == FLMovieWriter::Codec::PNG)
+                want.matrix = 0; // RGB
+            EXPECT_EQ(colr, want);
+            if (c.codec == FLMovieWriter::Codec::ProRes4444 || c.codec == FLMovieWriter::Codec::ProRes422HQ) {
+                EXPECT_EQ(plexa::test::proResHeaderOf(path), want);
+            }
+            if (c.codec == FLMovieWriter::Codec::H264) {
+                auto h = plexa::test::h264HeaderOf(path);
+                EXPECT_EQ(h["color_primaries"], sp.primaries);
+                EXPECT_EQ(h["color_transfer"], sp.transfer);
+                EXPECT_EQ(h["color_space"], sp.matrix);
+            }
+        }
+    }
+}
+
+TEST(FLMovieWriter, FrameSpacesAndTagsOfStreamSpaces)
+{
+    struct Case {
+        KWColorSpaceHandle stream;
+        KWColorSpaceCache::ColorSpaceID frames; // what a render for it asks for
+        KWColorCodes tags;
+    };
+    const Case cases[] = {
+        {KWColorSpaceHandle(), KWColorSpaceCache::kSRGB, {1, 13, 1}},
+        {KWColorSpaceCache::sRGB(), KWColorSpaceCache::kSRGB, {1, 13, 1}},
+        {KWColorSpaceCache::rec709(), KWColorSpaceCache::kSRGB, {1, 1, 1}},
+        {KWColorSpaceCache::rec2020(), KWColorSpaceCache::kRec2020, {9, 1, 9}},
+        {KWColorSpaceCache::linearRec709(), KWColorSpaceCache::kLinearRec709, {1, 8, 2}},
+        // H.273 names no code of Adobe RGB: written as unspecified.
+        {KWColorSpaceCache::cgAdobeRGB1998(), KWColorSpaceCache::kAdobeRGB1998, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(FLMovieWriter::frameSpaceOf(c.stream)), c.frames);
+        EXPECT_EQ(FLMovieWriter::codesOf(c.stream), c.tags);
+    }
+    // A space H.273 does not name is tagged unspecified, not "reserved" and
+    // never the RGB matrix of code 0.
+    TempFolder temp;
+    const std::string path = temp.path() + "/adobe.mov";
+    auto s = settingsFor(FLMovieWriter::Codec::ProRes422, 16, 16);
+    s.colorSpace = KWColorSpaceCache::cgAdobeRGB1998();
+    ASSERT_TRUE(writeMovie(path, s, 1));
+    EXPECT_EQ(plexa::test::colrAtomOf(path), (plexa::test::ColourTags{2, 2, 2}));
 }

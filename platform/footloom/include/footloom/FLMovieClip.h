@@ -21,11 +21,12 @@
 ///
 /// 8-bit pictures give RGBA8 bitmaps, deeper ones RGBA16, with the colour
 /// matrix and range the stream states (unstated: Rec. 709 from 720 lines up,
-/// Rec. 601 below) and straight alpha. Each audio stream is a track; its
-/// sound is decoded once on opening to count its samples exactly (the
-/// encoder's delay removed) and to index its frames, then streamed: each
-/// block is decoded again from a seek a few frames ahead of it and
-/// resampled, so no track is ever held whole.
+/// Rec. 601 below) and straight alpha, in sRGB (RGB pictures and
+/// display-referred video: isDisplayReferredVideo) or Rec. 709. Each audio
+/// stream is a track; its sound is decoded once on opening to count its
+/// samples exactly (the encoder's delay removed) and to index its frames,
+/// then streamed: each block is decoded again from a seek a few frames
+/// ahead of it and resampled, so no track is ever held whole.
 ///
 /// Files are untrusted input: only local files are read, only the container
 /// formats listed in kFormatWhitelist, no external data references, at most
@@ -50,6 +51,14 @@ public:
     /// the limits), kFLErrBadData (unreadable streams).
     static std::int32_t open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLMovieClip>& clip,
                              std::string* reason = nullptr);
+    /// Whether a Y'CbCr picture with these tags (H.273 codes, as FFmpeg
+    /// numbers them) reads as sRGB. Video is display-referred: players put
+    /// its values on the screen as they are (a BT.1886 display), and
+    /// FLMovieWriter writes a still's values into it. So a BT.709, BT.601
+    /// or unstated transfer on BT.709, BT.601 or unstated primaries, and
+    /// the sRGB transfer, hold sRGB values; any other picture reads
+    /// through the Rec. 709 profile.
+    static bool isDisplayReferredVideo(int primaries, int transfer);
     /// Whether the bytes look like a container the clip reads.
     static bool isMovieData(const void* data, std::size_t size);
     ~FLMovieClip() override;
@@ -60,6 +69,19 @@ public:
     std::int32_t getAlphaType() const override;
     bool is360() const override;
     std::string getColorSpaceDescription() const override;
+    /// The picture's colour tags as the file states them (the codec's
+    /// header or the container's 'colr' atom): ITU-T H.273 code points of
+    /// primaries, transfer and matrix, which FFmpeg's numbering follows;
+    /// 2 (unspecified) where it says nothing, and without picture.
+    struct ColorTags {
+        int primaries = 2, transfer = 2, matrix = 2;
+        /// FFmpeg's names of the three ("bt709", "iec61966-2-1", "gbr"),
+        /// "unknown" for a code it does not name.
+        std::string primariesName = "unknown", transferName = "unknown", matrixName = "unknown";
+        /// The samples' range: "tv" (limited), "pc" (full) or "unknown".
+        std::string rangeName = "unknown";
+    };
+    ColorTags getColorTags() const;
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;
     std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
     CMTime getFrameDuration() const override;

@@ -17,10 +17,15 @@ class KWBitmap;
 /// libavcodec and libswscale.
 ///
 /// Frames arrive as bitmaps of any channel order at 8, 16 or 32 bits,
-/// premultiplied or not; their colour is converted into the stream's colour
-/// space when they say they are in another one, then into the codec's pixel
-/// format with the stream's matrix and range, and the stream is tagged with
-/// its primaries, transfer and matrix. The time base is the frame duration
+/// premultiplied or not. The stream's R'G'B' are display-referred, as a
+/// still's are: a Rec. 709 or sRGB stream holds sRGB frames' values as they
+/// are, a Rec. 2020 one the colours on its primaries encoded with the sRGB
+/// curve (never the camera curve of the Rec. 709 and Rec. 2020 profiles,
+/// which would darken the picture in a player); frames in another space are
+/// converted so. Then the values go into the codec's pixel format with the
+/// stream's matrix and range, and the stream is tagged with the space's
+/// primaries, transfer and matrix (codesOf) in the codec's header, the
+/// stream and the container's 'colr' atom. The time base is the frame duration
 /// itself (1001/30000 stays exact). ProRes 4444 and PNG keep the alpha
 /// channel; the other codecs get the colour over black. The 4:2:2 and 4:2:0
 /// codecs need even sizes: an odd width (and for 4:2:0 an odd height) is
@@ -44,8 +49,8 @@ public:
         /// One frame's duration in seconds as a fraction (1001/30000).
         std::int64_t frameDurationValue = 1;
         std::int32_t frameDurationScale = 30;
-        /// The stream's colour space (null: sRGB). Frames in another space
-        /// are converted into it.
+        /// The stream's colour space (null: sRGB): its tags, and the
+        /// display-referred encoding frames are converted into (above).
         KWColorSpaceHandle colorSpace;
         /// Keep the alpha channel where the codec carries it (ProRes 4444,
         /// PNG); otherwise, and for the other codecs, colour over black.
@@ -76,8 +81,14 @@ public:
     /// 'apcn', 'avc1', 'png ').
     static std::uint32_t fourCharCodeOf(Codec codec);
     /// The codes the stream is tagged with for a colour space (sRGB for a
-    /// null one).
+    /// null one): sRGB (1, 13, 1), Rec. 709 (1, 1, 1), Rec. 2020 (9, 1, 9);
+    /// a code 0 (a space H.273 does not name) is written as unspecified.
     static KWColorCodes codesOf(const KWColorSpaceHandle& space);
+    /// The space of the frames a stream of a colour space takes closest to
+    /// as they are (a render for the movie asks for it): sRGB for Rec. 709
+    /// and sRGB streams (taken exactly as they are), the space itself for
+    /// every other one.
+    static KWColorSpaceHandle frameSpaceOf(const KWColorSpaceHandle& space);
 
     FLMovieWriter();
     ~FLMovieWriter();
