@@ -57,8 +57,9 @@ TEST(addNimbrelViewMode, ChainsAndTheirParameters)
     for (const Case& c : cases) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, c.mode, kKWColorGamutRec709, working);
         EXPECT_EQ(className(tail.get()), c.head) << c.mode;
-        if (c.mode < 9)
+        if (c.mode < 9) {
             EXPECT_EQ(tail->GetInput(0), source.get()) << c.mode;
+        }
     }
     EXPECT_EQ(parameter(addNimbrelViewMode(source, 8, 0, working).get(), 0).x, 1.0f);
     EXPECT_EQ(parameter(addNimbrelViewMode(source, 7, 0, working).get(), 0).x, 0.0f);
