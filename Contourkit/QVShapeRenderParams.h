@@ -26,6 +26,9 @@
 class CK_EXPORT QVShapeRenderParams {
 public:
     QVShapeRenderParams();
+    /// Copies everything: the value fields, the flags, the matrix, the
+    /// contours, the drawn-part lists and the polygon lists.
+    QVShapeRenderParams(const QVShapeRenderParams& other) = default;
     /// Copies every value field and the matrix; the contours too when
     /// `copyContours`. The drawn-part lists and polygon lists start empty.
     /// The contour flag is raised either way.

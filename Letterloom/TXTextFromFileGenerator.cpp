@@ -117,7 +117,7 @@ std::vector<KWString> TXTextFromFileGenerator::splitLines(const KWString& text)
     std::size_t start = 0;
     for (std::size_t i = 0; i <= units.size(); ++i)
         if (i == units.size() || txtfIsNewline(units[i])) {
-            lines.emplace_back(units.substr(start, i - start));
+            lines.push_back(KWString(units.substr(start, i - start)));
             start = i + 1;
         }
     return lines;

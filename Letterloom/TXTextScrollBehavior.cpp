@@ -195,7 +195,7 @@ void TXTextScrollBehavior::didAddToNode(QVSceneNode* node)
         setResetChannelFlags();
         return;
     }
-    if (!_initialized->getValueAsInt(kCMTimeZero) != 0)
+    if (_initialized->getValueAsInt(kCMTimeZero) == 0)
         initializeParameters();
     prepareMargins();
     QVChannelFolder& folder = layer->getObjectFolder();

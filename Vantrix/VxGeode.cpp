@@ -53,7 +53,8 @@ VxGeode::VxGeode(const KWPtr<VxImageSource>& source) : _image(source)
 }
 
 VxGeode::VxGeode(const VxGeode& other)
-    : VxSceneObject(other), _lightFilter(other._lightFilter), _lit(other._lit), _image(other._image)
+    : KWShared_base(other), VxSceneObject(other), _lightFilter(other._lightFilter), _lit(other._lit),
+      _image(other._image)
 {
 }
 

@@ -318,11 +318,12 @@ std::unique_ptr<SceneNode> describe(const VxSceneObject& object, int depth)
         node->image = describeSource(geode->texture().get(), depth);
         const VxImageFilterChain& chain = geode->filters();
         for (int i = 0; i < chain.length(); ++i) {
+            const VxImageFilter& link = *chain[i];
             auto filter = std::make_unique<SourceNode>();
-            filter->kind = dynamicClassName(typeid(*chain[i]));
-            filter->repr = chain[i]->repr().str();
-            if (chain[i]->getPriority() != 0)
-                filter->fields.push_back(intField("priority", chain[i]->getPriority()));
+            filter->kind = dynamicClassName(typeid(link));
+            filter->repr = link.repr().str();
+            if (link.getPriority() != 0)
+                filter->fields.push_back(intField("priority", link.getPriority()));
             node->filters.push_back(std::move(filter));
         }
         return node;

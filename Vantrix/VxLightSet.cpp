@@ -105,7 +105,8 @@ NBRef<NBNode> VxLightSet::getNimbrelGraphSurface(const VxLight::NodeParams& para
         }
         addRun();
         // Exactly the soft-shadow class, not a kind of it.
-        shadowed = shadowed || typeid(*contribution) == typeid(VxNbShadowSoft);
+        const NBNode& node = *contribution;
+        shadowed = shadowed || typeid(node) == typeid(VxNbShadowSoft);
         sum = NBRef<NBNode>(new VxNbRGBAdditionNode(sum, contribution));
     }
     addRun();

@@ -368,7 +368,7 @@ void VxPolyMesh::BufferPoolObject::cleanup()
 VxPolyMesh::VxPolyMesh() = default;
 
 VxPolyMesh::VxPolyMesh(const VxPolyMesh& other)
-    : VxSolid(other), points(other.points), normals(other.normals), triangles(other.triangles),
+    : KWShared_base(other), VxSolid(other), points(other.points), normals(other.normals), triangles(other.triangles),
       dataVersion(other.dataVersion), color(other.getColor())
 {
 }

@@ -275,7 +275,7 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
         ox = o.x;
         oy = o.y;
     }
-    frontFacing = (ri.mirrored != mirroredInGroup != flip) != (jacobianDeterminant(toPixel, ox, oy) > 0.0);
+    frontFacing = ((ri.mirrored != mirroredInGroup) != flip) != (jacobianDeterminant(toPixel, ox, oy) > 0.0);
 
     // The outline need not reach beyond the region of interest grown by 2.
     if (!isStencil() && ri.roi.width >= 0 && ri.roi.height >= 0) {

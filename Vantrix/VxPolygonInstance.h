@@ -107,7 +107,7 @@ public:
     /// from.
     bool defocus(KWMatrix44Tmpl<double>* matrix, VxDofInfo* info) override;
     bool isStencil();
-    VxString repr() const;
+    VxString repr() const override;
 
 private:
     VxPolygonInstance* makePiece();

@@ -42,11 +42,6 @@ KWVector3<double> seamUnitNormal(const KWVector4<double>& p)
 // plane follows its winding, which says nothing about its depth order.
 KWVector4<double> seamFacingEye(const KWVector4<double>& p) { return p.z < 0 ? p * -1.0 : p; }
 
-bool seamFinite(const KWVector4<double>& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
-}
-
 VxDrawer* seamRoot(VxDrawer* d)
 {
     while (d && d->parent())

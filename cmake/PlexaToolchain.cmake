@@ -39,8 +39,11 @@ string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_R
 add_compile_options(-pthread)
 add_link_options(-pthread)
 
+# CI can fail the build on any warning, once each compiler builds it clean.
+option(PLEXA_WARNINGS_AS_ERRORS "Fail the build on any compiler warning (-Werror)" OFF)
 add_library(plexa_warnings INTERFACE)
-target_compile_options(plexa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(plexa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter
+                       $<$<BOOL:${PLEXA_WARNINGS_AS_ERRORS}>:-Werror>)
 
 if(PLEXA_SANITIZE)
   add_compile_options(-fsanitize=${PLEXA_SANITIZE} -fno-omit-frame-pointer)

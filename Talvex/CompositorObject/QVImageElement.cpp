@@ -921,8 +921,8 @@ void QVImageElement::showHideDropZoneChannels(bool flag)
         const bool placeholder = dropZone && footage && isDefaultDropZoneFootage(footage->getURL());
         std::uint32_t shown = 0;
         switch (document->getDocumentType()) {
-        case kQVDocumentTypeComposition: shown = placeholder ? 0 : kDropTypeCompositionID; break;
-        case kQVDocumentTypeGenerator: shown = placeholder ? 0 : kDropTypeGeneratorID; break;
+        case kQVDocumentTypeComposition: shown = placeholder ? 0 : std::uint32_t(kDropTypeCompositionID); break;
+        case kQVDocumentTypeGenerator: shown = placeholder ? 0 : std::uint32_t(kDropTypeGeneratorID); break;
         case kQVDocumentTypeTransition: shown = placeholder ? kDropTypeTransitionNoOffID : kDropTypeTransitionID; break;
         case kQVDocumentTypeEffect: shown = placeholder ? kDropTypeEffectNoOffID : kDropTypeEffectID; break;
         case kQVDocumentTypeTitle: shown = placeholder ? kDropTypeTitleNoOffID : kDropTypeTitleID; break;

@@ -87,9 +87,12 @@ void QVLayeredMaterial::copyMaterial(const QVMaterialBase& other)
         const std::vector<QVChannelBase*>& mine = _layers->getChildren();
         const std::vector<QVChannelBase*>& theirs = source->_layers->getChildren();
         bool sameStack = mine.size() == theirs.size();
-        for (std::size_t i = 0; sameStack && i < mine.size(); ++i)
-            sameStack = mine[i] && theirs[i] && mine[i]->getID() == theirs[i]->getID() &&
-                        typeid(*mine[i]) == typeid(*theirs[i]);
+        for (std::size_t i = 0; sameStack && i < mine.size(); ++i) {
+            const QVChannelBase* layer = mine[i];
+            const QVChannelBase* theirLayer = theirs[i];
+            sameStack = layer && theirLayer && layer->getID() == theirLayer->getID() &&
+                        typeid(*layer) == typeid(*theirLayer);
+        }
         if (!sameStack) {
             _layers->willBeModified(1);
             for (QVChannelBase* layer : std::vector<QVChannelBase*>(mine))

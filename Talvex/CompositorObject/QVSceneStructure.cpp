@@ -53,12 +53,6 @@ bool factoryIs(QVObjectManipulator* object, const KWUUID& classID)
     return factory && factory->getClassID() == classID;
 }
 
-bool factoryIsKindOf(QVObjectManipulator* object, const KWUUID& classID)
-{
-    QVFactory* factory = object->getFactory();
-    return factory && factory->isKindOfClass(classID);
-}
-
 bool isAttachment(QVObjectManipulator* object)
 {
     return dynamic_cast<QVBehavior*>(object) || dynamic_cast<QVEffect*>(object);

@@ -99,7 +99,8 @@ KWPtr<VxCamera> ownCopy(const KWPtr<VxCamera>& camera)
 {
     if (!camera)
         return camera;
-    const std::type_info& type = typeid(*camera);
+    const VxCamera& shared = *camera;
+    const std::type_info& type = typeid(shared);
     if (type == typeid(QVOrthoCamera))
         return KWPtr<VxCamera>(new QVOrthoCamera(static_cast<const QVOrthoCamera&>(*camera)));
     if (type == typeid(VxSimpleCamera))

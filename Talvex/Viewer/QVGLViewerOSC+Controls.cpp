@@ -234,7 +234,8 @@ void QVGLViewerOSC::updateOnScreenControls()
     std::vector<QVSceneNode*> keptNodes;
     std::vector<std::unique_ptr<HKOnScreenControl>> kept;
     for (auto& c : _pOnScreenControls) {
-        const std::string_view name = typeid(*c).name();
+        const HKOnScreenControl& control = *c;
+        const std::string_view name = typeid(control).name();
         const bool roto = name.find("QVRotoshapeOnscreenControl") != std::string_view::npos ||
                           name.find("QVPlexaRotoOSC") != std::string_view::npos;
         if (roto)

@@ -740,7 +740,8 @@ std::int32_t QVGLViewerOSC::hitCheck(const ui::Event& e)
         _isRotoOSCActive = false;
         for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend() && !hit; ++it) {
             if (!_isRotoOSCActive) {
-                const std::string_view name = typeid(**it).name();
+                const HKOnScreenControl& control = **it;
+                const std::string_view name = typeid(control).name();
                 _isRotoOSCActive = name.find("QVRotoshapeOnscreenControl") != std::string_view::npos;
             }
             if (const std::int32_t p = (*it)->hitCheck(e)) {

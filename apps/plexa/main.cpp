@@ -15,7 +15,7 @@ void printHelp()
                 "       plexa COMMAND [options]\n"
                 "\n"
                 "Plexa is an engine for animated motion-graphics compositions.\n"
-                "Without an option, reports what the engine holds.\n"
+                "Without an option, prints the version and the libraries built.\n"
                 "\n"
                 "Options:\n"
                 "  --list-types  the same as plexa types\n"

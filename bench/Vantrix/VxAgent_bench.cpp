@@ -27,7 +27,10 @@ std::atomic<long long> gAllocations{0};
 
 } // namespace
 
-void* operator new(std::size_t size)
+// The replacements are never inlined: inlined into a caller, the compiler
+// would see malloc() paired with operator delete, or operator new with free(),
+// and report them as mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
@@ -35,12 +38,12 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }

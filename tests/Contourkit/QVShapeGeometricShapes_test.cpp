@@ -114,8 +114,9 @@ TEST(QVShapeGeometricShapes, convertingToAnEditableOutline)
         EXPECT_TRUE(shape.getCurve()->isClosed()) << c.name;
         EXPECT_EQ(shape.getClosedChannel()->getValueAsInt(kCMTimeZero), 1) << c.name;
         EXPECT_EQ(shape.getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 1) << c.name;
-        if (c.kind == QVShape::kEllipse)
+        if (c.kind == QVShape::kEllipse) {
             EXPECT_EQ(shape.getRoundnessChannel()->getValueAsInt(kCMTimeZero), 0) << c.name;
+        }
         const std::vector<Point> got = points(shape);
         if (!c.expected.empty()) {
             ASSERT_EQ(got.size(), c.expected.size()) << c.name;
@@ -180,8 +181,9 @@ TEST(QVShapeGeometricShapes, samplesAreTheRoundedContourExceptForEllipses)
             c.rounded ? shape.getRenderContourWithRoundness(state, p, nullptr) : shape.getContour(state, p);
         EXPECT_EQ(xs, expected->xs) << c.name;
         EXPECT_EQ(ys, expected->ys) << c.name;
-        if (c.rounded)
+        if (c.rounded) {
             EXPECT_NE(xs, shape.getContour(state, p)->xs) << c.name;
+        }
 
         // The same samples through a matrix, as points.
         KWMatrix44Tmpl<double> m;

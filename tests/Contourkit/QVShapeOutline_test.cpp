@@ -100,8 +100,9 @@ TEST(QVShapeOutline, roundedJointsStepByAtMostTenDegreesAndEndOnTheOffsetPoint)
             const QVShapeEdgePolygon& q = j.pieces[k];
             EXPECT_TRUE(q.connected);
             EXPECT_NEAR(std::hypot(q.p2.x, q.p2.y), r.width, 1e-9) << k;
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_EQ(q.p3, j.pieces[k - 1].p2) << k;
+            }
         }
     }
     // Mapped 10 times smaller, chords under a pixel merge: fewer pieces,

@@ -107,7 +107,7 @@ class TXCachedGlyphRenderThreadsTest : public txtest::TextLayerFixture {};
 TEST_F(TXCachedGlyphRenderThreadsTest, ThreeThreadsDrawingOneLayerAtTheirOwnTimesDrawWhatOneThreadDraws)
 {
     const std::string path =
-        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/text/hello-styled.plxn")
+        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/text/hello-styled.plxn"))
             .lexically_normal()
             .string();
     std::ifstream in(path, std::ios::binary);

@@ -26,8 +26,9 @@ TEST(TXCharacterSetTest, TheBlockTableHoldsTheLetterRangesThenTheUnicode9Blocks)
         EXPECT_LE(blocks[i].first, blocks[i].last) << i;
         EXPECT_EQ(blocks[i].first % 16, 0u) << i;
         EXPECT_EQ(blocks[i].last % 16, 15u) << i;
-        if (i > 3)
+        if (i > 3) {
             EXPECT_GT(blocks[i].first, blocks[i - 1].last) << i;
+        }
     }
     // A few blocks of the standard, with gaps and version 9.0's additions.
     struct Row {

@@ -115,16 +115,18 @@ TEST_F(TXHelperFunctionsTest, NoGlyphForAnEmptyOrUnlaidLayer)
 
     // Before the first layout there are characters but no glyph objects.
     layer->setText(kCMTimeZero, KWString(u"abc"));
-    if (layer->getTextObjects().empty())
+    if (layer->getTextObjects().empty()) {
         for (std::uint64_t c = 0; c <= 4; ++c)
             EXPECT_FALSE(TXHelperFunctions::GetTextObjectForCursorIndex(*layer, c, &left, false));
+    }
 
     // A text of line feeds alone lays out no glyph for them.
     give(u"\n\n");
     for (std::uint64_t c = 0; c <= 2; ++c) {
         auto glyph = TXHelperFunctions::GetTextObjectForCursorIndex(*layer, c, &left, false);
-        if (glyph)
+        if (glyph) {
             EXPECT_LT(glyph->charIndex, 2u);
+        }
     }
 }
 

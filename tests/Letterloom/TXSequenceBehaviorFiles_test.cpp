@@ -29,7 +29,7 @@ class TXSequenceBehaviorFilesTest : public txtest::TextLayerFixture {
 protected:
     static std::string fixturePath(const std::string& name)
     {
-        return std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/" + name;
+        return std::string(PLEXA_TEST_DATA_DIR "/Letterloom/").append(name);
     }
 
     static std::string atVersion(const std::string& xml, const std::string& version)

@@ -105,10 +105,12 @@ TEST_F(TXSequenceBehaviorTest, ParametersCarryTheirIdentifiersDefaultsAndSwitche
     for (const Row& row : rows) {
         QVChannel* c = b->getParameter(row.id);
         ASSERT_NE(c, nullptr) << row.id;
-        if (row.id != SB::kCustomSpeedID)
+        if (row.id != SB::kCustomSpeedID) {
             EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), row.value) << row.id;
-        if (row.flags)
+        }
+        if (row.flags) {
             EXPECT_TRUE(c->testFlag(row.flags)) << row.id;
+        }
         EXPECT_EQ(c->getParent()->getID() == SB::kControlsFolderID ||
                       c->getParent()->getID() == SB::kSubselectionFolderID ||
                       c->getParent()->getID() == SB::kVarianceFolderID,

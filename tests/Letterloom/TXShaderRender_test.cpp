@@ -658,7 +658,7 @@ TEST_F(TXShaderRenderTest, A600PixelTitleDrawnFromItsOutlinesIsFreeTypesOwn)
 
     // The golden image: the GL render, held to FreeType above before it is
     // written (tests/data/Letterloom/curve-title.md says how it was made).
-    const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/curve-title.png";
+    const std::string path = std::string(PLEXA_TEST_DATA_DIR "/Letterloom/curve-title.png");
     if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
         if (matchesFreeType(gl, reference) && renderersAgree(gl, cpu))
             KWImageIO::writePNG(*asBitmap(gl), KWURL(KWString(path)));

@@ -83,7 +83,8 @@ TEST_F(TXTextBehaviorTest, NodesNeverCompareEqualAndCloneToTheirOwnClass)
         EXPECT_EQ(node->compare(node), 0) << what;
         std::unique_ptr<QVCurveNode> clone(node->cloneNode());
         ASSERT_NE(clone, nullptr) << what;
-        EXPECT_EQ(typeid(*clone), typeid(*node)) << what;
+        const QVCurveNode& cloned = *clone;
+        EXPECT_EQ(typeid(cloned), typeid(*node)) << what;
         auto* copy = dynamic_cast<QVBehaviorCurveNode*>(clone.get());
         EXPECT_EQ(copy->getBehavior(), node->getBehavior()) << what;
         EXPECT_EQ(copy->getChannel(), node->getChannel()) << what;

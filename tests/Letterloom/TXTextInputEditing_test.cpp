@@ -266,8 +266,9 @@ TEST_F(TXTextInputEditingTest, RandomEditsUndoAndRedoFollowTheModel)
             track(before, previous);
         }
         check(where);
-        if (!model.text.empty() && !(op == 8))
+        if (!model.text.empty() && !(op == 8)) {
             EXPECT_EQ(layer->getSelectionRange().anchor, layer->getSelectionRange().moving) << where;
+        }
     }
     // Back to the start, then forward to the end again.
     const Model last = model;

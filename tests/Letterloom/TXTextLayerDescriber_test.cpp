@@ -47,8 +47,9 @@ TEST_F(TXTextLayerDescriberTest, StylesSayWhichFaceAnswersTheirFontAndHow)
         EXPECT_EQ(s.fontAsked, c.font);
         EXPECT_EQ(s.match, c.match);
         EXPECT_FALSE(s.faceFound.empty());
-        if (*c.face)
+        if (*c.face) {
             EXPECT_EQ(s.faceFound, c.face);
+        }
         EXPECT_EQ(s.id, style->getInstanceID());
         EXPECT_TRUE(s.face);
         EXPECT_FALSE(s.outline || s.glow || s.dropShadow || s.is3D);

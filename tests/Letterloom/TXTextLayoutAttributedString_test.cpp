@@ -370,8 +370,9 @@ TEST_F(TXTextLayoutAttributedStringTest, StylesFromAttributesOutlineShadowColour
         const TXTextStyle& style = styleAt(*layer, 0);
         EXPECT_EQ(enabled(style, TXTextStyle::kFace), c.face) << c.what;
         EXPECT_EQ(enabled(style, TXTextStyle::kOutline), c.outline) << c.what;
-        if (c.outline)
+        if (c.outline) {
             EXPECT_EQ(style.getOutlineWidthChannel().getValueAsDouble(kCMTimeZero), c.width) << c.what;
+        }
     }
 
     struct Shadow {

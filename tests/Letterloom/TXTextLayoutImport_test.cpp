@@ -28,7 +28,7 @@ class TXTextLayoutImportTest : public txtest::TextLayerFixture {
 protected:
     static std::string fixture(const std::string& name)
     {
-        std::ifstream in(std::string(PLEXA_TEST_DATA_DIR) + "/typeset/rtf/" + name, std::ios::binary);
+        std::ifstream in(std::string(PLEXA_TEST_DATA_DIR "/typeset/rtf/").append(name), std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();

@@ -210,8 +210,9 @@ TEST_F(TXTextLayoutLayoutTest, LinesBreaksAndGlyphObjects)
             lines += c.method == TXTextLayout::kLayoutParagraph ? ends.size() : 1;
         }
         EXPECT_EQ(allBreaks(*layer), expected);
-        if (c.lines)
+        if (c.lines) {
             EXPECT_EQ(lines, c.lines);
+        }
         EXPECT_EQ(static_cast<std::size_t>(layer->getLineCount()), lines);
         EXPECT_EQ(glyphChars(*layer), referenceGlyphs(c.text, expected));
         // Every character has the glyph object that holds it.
@@ -468,7 +469,7 @@ TEST_F(TXTextLayoutLayoutTest, TypographicBoxStacksTheLines)
 
 TEST_F(TXTextLayoutLayoutTest, CrawlsPutParagraphsOnOneLine)
 {
-    for (const std::u16string text : {std::u16string(u"ab\ncd\nef"), std::u16string(u"\u05D0\u05D1\n\u05D2\n\u05D3\u05D4")}) {
+    for (const std::u16string& text : {std::u16string(u"ab\ncd\nef"), std::u16string(u"\u05D0\u05D1\n\u05D2\n\u05D3\u05D4")}) {
         SCOPED_TRACE(utf8(text));
         auto layer = makeLayer(text, TXTextLayout::kLayoutCrawl, 300.0);
         layout(*layer);

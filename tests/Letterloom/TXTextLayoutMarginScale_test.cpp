@@ -114,8 +114,9 @@ TEST_F(TXTextLayoutMarginScaleTest, TheScaleStepsUntilTheTextJustFits)
             EXPECT_NEAR(static_cast<double>(layer->getLastMarginSearchSteps()), std::round((1.0 - found) * 100.0),
                         0.5);
         }
-        if (found < 1.0)
+        if (found < 1.0) {
             EXPECT_GT(textHeight(*layer), 0.0);
+        }
         // The fonts are set at the scaled size: each glyph's advance scales.
         const auto& glyphs = layer->getTextObjects();
         ASSERT_EQ(glyphs.size(), plain->getTextObjects().size());

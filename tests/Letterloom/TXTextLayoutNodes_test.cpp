@@ -352,8 +352,9 @@ TEST_F(TXTextLayoutNodesTest, EachAttributeShowsOnlyWhenVisibleAndTheRegionOfInt
         ASSERT_TRUE(node);
         EXPECT_GT(sum(pixelsOf(node.get(), rect, true)), 50.0) << "drawn";
         for (unsigned other = 0; other < 4; ++other)
-            if (other != attribute)
+            if (other != attribute) {
                 EXPECT_FALSE(build(other, params, agent, nullptr, P)) << "attribute " << other << " is off";
+            }
         // A region of interest far from the glyph culls it; one over it not.
         VxAgent far(parameters, true);
         far.setClientROI(KWRect<int>(2000, 2000, 50, 50));

@@ -203,8 +203,9 @@ protected:
         std::uint32_t at = 0;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             ASSERT_EQ(runs[i]->start, at) << step << ": run " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(runs[i]->length, 0u) << step << ": only the first run may be empty";
+            }
             at += runs[i]->length;
             const auto& styles = layer.getStyleList();
             EXPECT_NE(std::find(styles.begin(), styles.end(), runs[i]->style), styles.end()) << step;
@@ -231,8 +232,9 @@ protected:
                 EXPECT_FALSE(text[k] == u'\n' || text[k] == u'\r') << step << ": a break inside paragraph " << i;
         }
         EXPECT_EQ(p, text.size()) << step << ": the paragraphs cover the string";
-        if (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
+        if (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) {
             EXPECT_EQ(paragraphs.back()->getLength(), 0u) << step;
+        }
     }
 };
 

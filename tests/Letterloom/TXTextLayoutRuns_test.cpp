@@ -159,8 +159,9 @@ TEST_F(TXTextLayoutRunsTest, InsertingARunForNewText)
         auto style = TXTextStyle::create(KWString("new"), 0);
         layer->insertStyleRun(style, {c.start, c.length});
         EXPECT_EQ(ranges(*layer), c.expected) << c.start;
-        if (c.inserted >= 0)
+        if (c.inserted >= 0) {
             EXPECT_EQ(layer->getStyleRuns()[c.inserted]->style, style) << c.start;
+        }
         EXPECT_EQ(layer->getStyleList().size(), layer->getStyleRuns().size()) << c.start;
     }
 }

@@ -124,8 +124,9 @@ TEST_F(TXTextLayoutSolidSceneSpacesTest, VerticalTextMovesEachGlyphByItsTextureA
             }
             expected[glyph->getID()] = m;
         }
-        if (c.direction != 0)
+        if (c.direction != 0) {
             ASSERT_GT(largestShift, 2.0);
+        }
 
         VxGraphBuilder::reserveAutomaticCompositeOrders();
         KWPtr<VxGroup> root(new VxGroup());

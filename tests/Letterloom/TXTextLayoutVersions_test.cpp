@@ -30,7 +30,7 @@ class TXTextLayoutVersionsTest : public txtest::TextLayerFixture {
 protected:
     static std::string fixturePath(const std::string& name)
     {
-        return std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/" + name;
+        return std::string(PLEXA_TEST_DATA_DIR "/Letterloom/").append(name);
     }
 
     /// The committed fixture, or (with PLEXA_UPDATE_SAMPLES) the one made

@@ -219,8 +219,9 @@ TEST_F(TXTextObjectImagesTest, MipmapLevelsHalveUntilBelowTheSamplingScale)
         EXPECT_LT(levels.back().first.width / 2.0, threshold + 1.0);
         // Each level draws at its own scale.
         std::shared_ptr<KWBitmap> last = g.getBitmap(levels.back().second);
-        if (last)
+        if (last) {
             EXPECT_EQ(last->getWidth(), levels.back().first.width);
+        }
     }
 }
 

@@ -32,7 +32,7 @@ class TXTextSequenceBehaviorFilesTest : public txtest::TextLayerFixture {
 protected:
     static std::string fixturePath(const std::string& name)
     {
-        return std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/" + name;
+        return std::string(PLEXA_TEST_DATA_DIR "/Letterloom/").append(name);
     }
 
     /// A project with one text layer carrying one sequence behaviour edited

@@ -691,8 +691,9 @@ TEST_F(TXTextStyleTest, AnAdoptedStyleTellsItsLayerAndTheEditorThatItGoes)
         document.getNotificationManager()->processNotifications();
 
         EXPECT_EQ(recorder->told.size(), c.told ? 1u : 0u);
-        if (!recorder->told.empty())
+        if (!recorder->told.empty()) {
             EXPECT_EQ(recorder->told.front(), going);
+        }
         EXPECT_EQ((flags.all & kQVNotifyTextEdit) != 0, c.posted);
         document.getNotificationManager()->removeCPPObserver(&flags);
     }

@@ -35,7 +35,7 @@ namespace textreference {
 
 inline std::string repoPath(const std::string& relative)
 {
-    return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../" + relative).lexically_normal().string();
+    return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../").append(relative)).lexically_normal().string();
 }
 
 inline std::string readText(const std::string& path)
@@ -148,8 +148,9 @@ inline bool checkCommittedSample(const std::string& made, const std::string& pat
     }
     const std::string committed = readText(path);
     EXPECT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-    if (!committed.empty())
+    if (!committed.empty()) {
         EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
+    }
     return false;
 }
 

@@ -606,8 +606,9 @@ protected:
             unsigned count = 0;
             const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
             EXPECT_EQ(count, 1u) << "char " << g.charIndex;
-            if (count >= 1)
+            if (count >= 1) {
                 EXPECT_EQ(infos[0].codepoint, g.glyphID) << "char " << g.charIndex << " of " << g.face;
+            }
             hb_buffer_destroy(buffer);
             hb_font_destroy(font);
             EXPECT_EQ(FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(kStylesSize * 64)), 72, 72), 0);
@@ -1145,8 +1146,9 @@ protected:
             unsigned count = 0;
             const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
             EXPECT_EQ(count, 1u) << "char " << g.charIndex;
-            if (count >= 1)
+            if (count >= 1) {
                 EXPECT_EQ(infos[0].codepoint, g.glyphID) << "char " << g.charIndex << " of " << g.face;
+            }
             hb_buffer_destroy(buffer);
             hb_font_destroy(font);
 

@@ -34,7 +34,7 @@ class TextSamplesTest : public txtest::TextLayerFixture {
 protected:
     static std::string samplePath()
     {
-        return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/text/styled.plxn")
+        return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/text/styled.plxn"))
             .lexically_normal()
             .string();
     }

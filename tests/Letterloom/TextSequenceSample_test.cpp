@@ -243,8 +243,9 @@ TEST_F(TextSequenceSampleTest, EachGlyphMovesAndFadesByItsInfluence)
                 EXPECT_NEAR(ink.amount / full.amount, e.opacity, 0.03)
                     << "char " << g.charIndex << " frame " << f;
                 // Up in the scene is up the picture: rows fall by the offset.
-                if (e.opacity > 0.1)
+                if (e.opacity > 0.1) {
                     EXPECT_NEAR(ink.row, full.row - e.offset, 0.75) << "char " << g.charIndex << " frame " << f;
+                }
             }
             ++checked;
         }

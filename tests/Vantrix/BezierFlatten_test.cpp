@@ -69,8 +69,9 @@ TEST(BezierFlatten, AnyDegreeFlattenerReportsParameters)
         const V2 on = loop(params[i]);
         EXPECT_NEAR(on.x, pts[i].x, 1e-9);
         EXPECT_NEAR(on.y, pts[i].y, 1e-9);
-        if (i)
+        if (i) {
             EXPECT_LT(params[i - 1], params[i]);
+        }
     }
 
     PlaneBezier line;

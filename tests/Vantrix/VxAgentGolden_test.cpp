@@ -38,7 +38,7 @@ constexpr int kWidth = 160, kHeight = 120;
 
 std::string dataPath(const std::string& name)
 {
-    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/" + name;
+    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/").append(name);
 }
 
 /// The fixture picture, as an object-space source that renders only the

@@ -757,7 +757,7 @@ TEST(VxAgentPull, GoldenPulls)
             out << treeText(n.get());
         }
     }
-    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/agent_pulls.txt";
+    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/agent_pulls.txt");
     if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
         std::ofstream(path) << out.str();
         return;

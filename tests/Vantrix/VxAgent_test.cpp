@@ -315,8 +315,9 @@ TEST(VxAgent, TransformNodes)
         auto* x = dynamic_cast<NBXForm*>(n.get());
         ASSERT_NE(x, nullptr);
         EXPECT_EQ("(" + fmt(x->GetFilterSize().x) + ", " + fmt(x->GetFilterSize().y) + ")", c.filter);
-        if (c.halfHeight && c.fx == 1)
+        if (c.halfHeight && c.fx == 1) {
             EXPECT_EQ(x->GetFilterSize().y, 0.70710677f);
+        }
     }
     // The normalising form divides by the length of the last row; the plain one does not.
     const VxRenderParameters plain = parameters();

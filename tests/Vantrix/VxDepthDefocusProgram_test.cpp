@@ -243,8 +243,9 @@ TEST_F(VxDepthDefocusProgramGL, DefocusMatchesTheProcessor)
         });
         const Image want = defocusReference(in, 20, 10, 10, c.aperture);
         EXPECT_LE(maxDifference(out, want), c.tolerance);
-        if (c.tolerance == 0)
+        if (c.tolerance == 0) {
             EXPECT_EQ(maxDifference(out, in), 0.0);
+        }
     }
     // A constant image stays constant under the disc.
     const Rasterine::ProgramHandle p = VxDepthDefocusProgram::instance();

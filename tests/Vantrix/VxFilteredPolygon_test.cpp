@@ -130,8 +130,9 @@ TEST(VxFilteredPolygon, SharpCornersReachToWhereTheOuterBordersMeetAndTakeTheCor
             const float f = g.factors[v];
             EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
             ramp = ramp || (f > 0.01f && f < 0.99f);
-            if (g.positions[3 * v] < xr - 0.85 - 1e-4)
+            if (g.positions[3 * v] < xr - 0.85 - 1e-4) {
                 EXPECT_EQ(f, 1.0f);
+            }
         }
     EXPECT_TRUE(ramp);
 }

@@ -346,8 +346,9 @@ TEST(VxGlyphOutline, ASegmentThroughAJointPullsTheJointBack)
         EXPECT_NEAR(path.points[1].x, c.joint.x, 1e-12);
         EXPECT_NEAR(path.points[1].y, c.joint.y, 1e-12);
         for (int i = 0; i < path.points.count(); ++i)
-            if (i != 1)
+            if (i != 1) {
                 EXPECT_EQ(path.points[i], c.points[static_cast<std::size_t>(i)]);
+            }
     }
 }
 
@@ -568,8 +569,9 @@ TEST(VxGlyphOutline, GlyphsOfInstalledFacesNest)
             KWArray<PlaneBezier> curves;
             convertFromLoopToBezier(const_cast<VxLoop*>(loop), curves);
             EXPECT_EQ(winding(curves, 5), 1);
-            if (loop->depth == 2)
+            if (loop->depth == 2) {
                 EXPECT_EQ(loop->parent->depth, 1);
+            }
         }
         std::sort(depths.begin(), depths.end());
         EXPECT_EQ(depths, c.depths);

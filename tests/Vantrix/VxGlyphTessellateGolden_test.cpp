@@ -37,7 +37,7 @@ struct Case {
     const char* coverage; // the processor's coverage picture of plexa glyph
 };
 
-std::string dataPath(const char* name) { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name; }
+std::string dataPath(const char* name) { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name); }
 
 class VxGlyphTessellateGoldenGL : public plexa::test::GLContextTest,
                                   public ::testing::WithParamInterface<Case> {};

@@ -136,7 +136,7 @@ void compareEnvGolden(NBRenderer* renderer, NBNode* node, const std::string& nam
     out.format = kNBFormatRGBA8;
     out.bitmap = NBMakeRef<NBBitmap>(got->getData(), got->getBytesPerRow(), out.rect, kNBFormatRGBA8);
     ASSERT_EQ(renderer->RenderNode(out), 0);
-    plexa::test::expectGoldenImage(got, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png", name);
+    plexa::test::expectGoldenImage(got, std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name).append(".png"), name);
 }
 
 TEST(VxGradientEnvGenerator, RadialEnvironmentFromTheBlurredMapOnTheProcessor)

@@ -73,7 +73,7 @@ std::string builderPrint(const VxSceneObject& object)
 // PLEXA_UPDATE_GOLDEN=1 rewrites the file from the text instead.
 void expectGolden(const std::string& name, const std::string& text)
 {
-    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".txt";
+    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name).append(".txt");
     const char* update = std::getenv("PLEXA_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         std::ofstream(path) << text;

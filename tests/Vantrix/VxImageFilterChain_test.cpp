@@ -62,7 +62,8 @@ TEST(VxImageFilterChain, CopiesCloneFiltersAndKeepTheirInput)
     VxImageFilterChain a;
     for (int i = 0; i < 3; ++i)
         a.append(new TagFilter(i, i));
-    a = a; // self-assignment changes nothing
+    const VxImageFilterChain& self = a;
+    a = self; // self-assignment changes nothing
     EXPECT_EQ(order(a), "0 1 2");
     KWPtr<VxImageSource> input(new RecordingSource());
     VxImageFilterChain b;

@@ -83,7 +83,8 @@ TEST(VxMaterialProperties, DefaultsAndAssignment)
     EXPECT_EQ(n.matrix[0][3], 5.0);
     EXPECT_EQ(n.polygon.size(), 1);
     EXPECT_TRUE(n.castsShadows);
-    n = n;
+    const VxMaterialProperties& self = n;
+    n = self;
     EXPECT_EQ(n.matrix[0][3], 5.0);
 }
 
@@ -303,8 +304,9 @@ TEST(VxLightFilter, setWorldMapKeepsAnInvertibleMapAndGivesAFlatOneItsPlane)
         f.setWorldMap(k.m);
         for (int row = 0; row < 4; ++row)
             for (int col = 0; col < 4; ++col)
-                if (col != 2 || !k.flat)
+                if (col != 2 || !k.flat) {
                     EXPECT_EQ(f.litObjectMap(row, col), k.m(row, col)) << k.what << " " << row << "," << col;
+                }
         if (!k.flat)
             continue;
         KWVector4<double> plane(0, 0, 1, 0);

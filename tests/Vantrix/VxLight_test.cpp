@@ -141,7 +141,8 @@ TEST(VxLight, EachKindMakesItsNode)
         s.material.specular = c.specular;
         NBRef<NBNode> node = lightOf(c.type).getNimbrelNodeSurface(s.params());
         ASSERT_TRUE(node);
-        EXPECT_EQ(typeid(*node), c.node) << "type " << c.type << (c.specular ? " specular" : "");
+        const NBNode& made = *node;
+        EXPECT_EQ(typeid(made), c.node) << "type " << c.type << (c.specular ? " specular" : "");
         EXPECT_EQ(node->GetInput(0), s.input.get());
     }
     Surface s;
@@ -352,8 +353,9 @@ TEST(VxLightShadows, MapsThatCannotShadowTheReceiverAreLeftOut)
         NBRef<NBNode> shadow, softness;
         f.light.getShadowFromMap(f.params(), m, shadow, softness);
         EXPECT_EQ(static_cast<bool>(shadow), c.shadow) << c.what;
-        if (shadow)
+        if (shadow) {
             EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(shadow.get()), nullptr) << c.what;
+        }
         EXPECT_FALSE(softness) << c.what << ": hard shadows have no softness estimate";
     }
 }

@@ -484,8 +484,9 @@ TEST(VxNbLightPointSet, TakesOnlyPointLightsOfTheSameSurface)
         float after[4];
         set->GetParameter(3, after);
         EXPECT_EQ(after[1], float(set->count())) << k.what;
-        if (!k.taken)
+        if (!k.taken) {
             EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << k.what << ": unchanged";
+        }
     }
     NBRef<VxNbLightPointSet> full = NBMakeRef<VxNbLightPointSet>(solid(0, 0, 0, 0));
     for (int i = 0; i < VxNbLightPointSet::kMaxLights; ++i)

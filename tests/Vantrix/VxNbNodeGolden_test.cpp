@@ -61,7 +61,7 @@ std::shared_ptr<KWBitmap> render8(NBRenderer* r, NBNode* node)
 void checkScene(NBNode* node, const std::string& name, const std::vector<std::pair<int, int>>& probes,
                 const std::function<std::array<double, 4>(int, int)>& want)
 {
-    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png";
+    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name).append(".png");
     NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
     cpu->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();

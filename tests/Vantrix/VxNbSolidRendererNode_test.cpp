@@ -269,7 +269,7 @@ TEST_F(VxNbSolidRendererNodeGL, ALitSphereMatchesItsDiffuseShadingAndItsGoldenIm
     EXPECT_EQ(stats.tilePathPages, 0);
     EXPECT_EQ(node->lastPageStatistics().drawn, 1);
     plexa::test::expectGoldenImage(toBitmap(pixels, kSize, kSize),
-                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-sphere-lit.png",
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/solid-sphere-lit.png"),
                                    "solid-sphere-lit");
 
     int inside = 0, outside = 0;
@@ -514,7 +514,7 @@ TEST_F(VxNbSolidRendererNodeGL, ASixSidedIrisBlursTheOutlineByItsCircleOfConfusi
     Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u);
     plexa::test::expectGoldenImage(toBitmap(pixels, kSize, kSize),
-                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-sphere-iris6.png",
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/solid-sphere-iris6.png"),
                                    "solid-sphere-iris6");
 
     const double rim = kRadius * kScale; // pixels from the centre
@@ -1029,7 +1029,7 @@ TEST_F(VxNbSolidRendererNodeShadowGL, ASpotLightShadowsThePlaneBehindTheCube)
         const std::vector<float> lit = render(0);
         const std::vector<float> shadowed = render(1);
         plexa::test::expectGoldenImage(vxnbsolidrenderernode_test::toBitmap(shadowed, kSize, kSize),
-                                       std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + c.golden, c.what);
+                                       std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(c.golden), c.what);
         // The cube's shadow falls on x −37.5 … −10 (its top edges seen from
         // the light reach the plane at −37.5 and −12.5, its far side at −10).
         const auto inShadow = meanOver(shadowed, -32, -16, -6, 6);
@@ -1450,7 +1450,7 @@ TEST_F(VxNbSolidRendererNodeInputsGL, ATexturedSphereShowsItsPictureAndTheCacheG
     EXPECT_GT(checked, 1000);
     EXPECT_LT(worst, 2.0 / 255);
     plexa::test::expectGoldenImage(vxnbsolidrenderernode_test::toBitmap(pixels, kSize, kSize),
-                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-sphere-textured.png",
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/solid-sphere-textured.png"),
                                    "solid-sphere-textured");
 
     // A second render finds the picture in the cache and adds nothing.

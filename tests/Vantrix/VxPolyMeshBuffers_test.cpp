@@ -46,8 +46,9 @@ TEST(VxPolyMeshBuffer, GrowsByDoublingFrom128AndNeverShrinks)
         EXPECT_EQ(buffer.size, s.bytes) << s.bytes;
         const auto allocations = gl.named("bufferData");
         ASSERT_EQ(allocations.size(), s.reallocated ? 1u : 0u) << s.bytes;
-        if (s.reallocated)
+        if (s.reallocated) {
             EXPECT_EQ(allocations[0].args[1], double(s.capacity));
+        }
         const auto writes = gl.named("bufferSubData");
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(writes[0].args[2], double(s.bytes));
@@ -91,8 +92,9 @@ TEST(VxPolyMesh, MirroredTransformsTurnTheWindingForTheDrawOnly)
         }
         ASSERT_TRUE(draw > 0);
         EXPECT_EQ(gl.named("drawElements")[0].args[1], 36.0);
-        if (!c.set.empty())
+        if (!c.set.empty()) {
             EXPECT_LT(firstFace, draw);
+        }
     }
 }
 

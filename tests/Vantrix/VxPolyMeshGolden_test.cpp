@@ -78,7 +78,7 @@ std::shared_ptr<KWBitmap> bitmapOf(const std::vector<unsigned char>& topDown)
     return bitmap;
 }
 
-std::string goldenPath() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/primitives.png"; }
+std::string goldenPath() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/primitives.png"); }
 
 class VxPolyMeshGoldenGL : public plexa::test::GLContextTest {};
 

@@ -182,6 +182,6 @@ TEST_F(VxPolygonDrawingTest, matchesTheGoldenImage)
     Rasterine::Framebuffer::unbind(gl);
     const std::unique_ptr<KWBitmap_t<KWPixel4>> actual = toBitmap(pixels);
 
-    plexa::test::expectGoldenImage(*actual, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/polygons.png",
+    plexa::test::expectGoldenImage(*actual, std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/polygons.png"),
                                    "the polygons drawn");
 }

@@ -144,7 +144,7 @@ std::shared_ptr<KWBitmap> eightBit(const std::vector<NBVec4f>& img)
 void checkGolden(NBRenderer* nb)
 {
     plexa::test::expectGoldenImage(eightBit(render(ReflectWorld{0.5, 2}, nb)),
-                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/reflect.png", "reflect");
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/reflect.png"), "reflect");
 }
 
 class VxReflectionGL : public plexa::test::GLContextTest {};

@@ -105,7 +105,7 @@ TEST(VxRenderInstanceSeams, BothOrdersMixAcrossTheCrossing)
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     checkSeam(cpu.get());
     plexa::test::expectGoldenImage(eightBit(render(true, cpu.get())),
-                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/seams.png", "seams");
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/seams.png"), "seams");
 }
 
 /// With depth of field reaching the seam, the mix across the crossing
@@ -149,7 +149,7 @@ TEST_F(VxRenderInstanceSeamsGL, BothOrdersMixAcrossTheCrossing)
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     checkSeam(gl.get());
     plexa::test::expectGoldenImage(eightBit(render(true, gl.get())),
-                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/seams.png", "seams");
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/seams.png"), "seams");
     EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "every page drawn by GL";
 }
 

@@ -166,7 +166,7 @@ void checkGoldens(NBRenderer* nb)
     };
     for (const Case& c : cases)
         plexa::test::expectGoldenImage(eightBit(render(c.world, nb)),
-                                       std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + c.name + ".png", c.name);
+                                       std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(c.name).append(".png"), c.name);
 }
 
 TEST(VxRenderInstanceShadows, AHardShadowFallsWhereTheCardsCornersProjectFromTheLight)

@@ -272,7 +272,7 @@ KWPtr<VxRenderer> layers2dFull()
 
 std::string goldenPath(const std::string& name)
 {
-    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png";
+    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name).append(".png");
 }
 
 /// The render against the golden image `name` (support/GoldenImage.h).

@@ -154,8 +154,9 @@ TEST(VxSceneIterator, TheParentTransformLeavesOutTheObjectsOwn)
     for (; it && i < want.size(); ++it, ++i) {
         EXPECT_EQ(nameOf(it.get()), want[i].name);
         EXPECT_TRUE(it.parentTransform() == want[i].parent) << want[i].name;
-        if (i > 0) // the start object's own transform is never part of the walk
+        if (i > 0) { // the start object's own transform is never part of the walk
             EXPECT_TRUE(it.parentTransform() * it->transform == it.transform()) << want[i].name;
+        }
     }
     EXPECT_EQ(i, want.size());
     EXPECT_FALSE(it);
@@ -183,8 +184,9 @@ TEST(VxSceneIterator, StartsAndEnds)
         for (; it; ++it) {
             got.push_back(nameOf(it.get()));
             // The start object has the identity, whatever its own transform.
-            if (it.get() == c.start.get())
+            if (it.get() == c.start.get()) {
                 EXPECT_TRUE(it.transform().isIdentity()) << c.what;
+            }
         }
         EXPECT_EQ(got, c.geodes) << c.what;
         // At the end: no object, identity, no instance; stepping on stays there.

@@ -288,8 +288,9 @@ TEST(VxShape, ImmediateFillSendsItsVerticesInTheShapesCoordinates)
                 const auto& a = recorded[k].vertices[v].args;
                 ASSERT_EQ(a.size(), 4u);
                 const V2 d = device(a[0] / a[3], a[1] / a[3]);
-                if (zScale == 0.0)
+                if (zScale == 0.0) {
                     EXPECT_EQ(a[2], 0.0);
+                }
                 EXPECT_NEAR(d.x, prims[k].vertices[v].x, 1e-3) << k << " " << v;
                 EXPECT_NEAR(d.y, prims[k].vertices[v].y, 1e-3) << k << " " << v;
             }
@@ -367,7 +368,7 @@ std::shared_ptr<KWBitmap> renderBytes(NBRenderer* renderer, NBNode* node)
     return bitmap;
 }
 
-std::string shapesGolden() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/shapes.png"; }
+std::string shapesGolden() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/shapes.png"); }
 
 void checkRenderer(NBRenderer* renderer, const char* what)
 {

@@ -235,8 +235,9 @@ TEST_F(VxSolidRendererTiles, TransparencyChoosesPeelingOrPaintersMode)
         EXPECT_EQ(renderer.depthPeel.count, c.layers) << c.maxLayers << "/" << c.transparency;
         EXPECT_EQ(renderer.painters.enabled, c.painters) << c.maxLayers << "/" << c.transparency;
         EXPECT_EQ(renderer.peeling(), c.peeling) << c.maxLayers << "/" << c.transparency;
-        if (c.painters)
+        if (c.painters) {
             EXPECT_EQ(renderer.painters.compositorSampleCount, 4);
+        }
     }
     // Painter's mode stays on for later renders of the same renderer.
     VxSolidRenderer renderer;
@@ -413,8 +414,9 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
         EXPECT_EQ(renderer.depthPeel.currentLayer, 0);
         const std::vector<double> transp = VxSolidRenderer::metricSamples("transp");
         ASSERT_FALSE(transp.empty());
-        if (before < 1024)
+        if (before < 1024) {
             EXPECT_EQ(transp.size(), before + 1);
+        }
         EXPECT_EQ(transp.back(), c.transp);
         // Multisampling softens only the squares' edges.
         double worst = 0;
@@ -441,7 +443,7 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
         // Single-sampled, peeling and painter's mode both meet one golden.
         if (c.samples == 0)
             plexa::test::expectGoldenImage(toBitmap(picture),
-                                           std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-quads-peeled.png",
+                                           std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/solid-quads-peeled.png"),
                                            c.what);
     }
     // Trusting the depth test alone (one layer allowed: no decision) hides

@@ -35,7 +35,7 @@ constexpr int kSize = 96;
 
 std::string goldenPath(const std::string& name)
 {
-    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png";
+    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name).append(".png");
 }
 
 std::shared_ptr<KWBitmap> renderBytes(NBRenderer* renderer, NBNode* node)

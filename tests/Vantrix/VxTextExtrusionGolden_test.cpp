@@ -104,7 +104,7 @@ Scene makeScene()
     return scene;
 }
 
-std::string goldenPath() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/extruded-A8O-DejaVuSans.png"; }
+std::string goldenPath() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/extruded-A8O-DejaVuSans.png"); }
 
 std::shared_ptr<KWBitmap> bitmapOf(const std::vector<unsigned char>& topDown)
 {

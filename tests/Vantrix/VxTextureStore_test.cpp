@@ -35,12 +35,12 @@ namespace vxtexturestore_test {
 namespace fs = std::filesystem;
 
 /// A solid red 100 × 80 PNG of the samples.
-std::string redPicture() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/../../../samples/render/depth3d-red.png"; }
+std::string redPicture() { return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/../../../samples/render/depth3d-red.png"); }
 
 /// A solid red 40 × 40 PNG of the samples.
 std::string squarePicture()
 {
-    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/../../../samples/render/layers2d-red.png";
+    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/../../../samples/render/layers2d-red.png");
 }
 
 KWURL url(const std::string& path) { return KWURL(KWString(path.c_str())); }

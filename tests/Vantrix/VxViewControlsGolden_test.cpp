@@ -79,7 +79,7 @@ void expectGolden(const Picture& p, const std::string& name)
     auto bitmap = std::make_shared<KWBitmap>(kSide, kSide, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
     for (int y = 0; y < kSide; ++y)
         std::memcpy(bitmap->getRowAddress(y), p.at(0, kSide - 1 - y), std::size_t(kSide) * 4);
-    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name, name);
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name), name);
 }
 
 struct Segment {

@@ -1,97 +1,134 @@
 #!/usr/bin/env bash
-# Runs every plexa command line quoted in a document, in order, and checks
-# that each parses: no exit status 2 (usage error), and 0 or 1 for a line that
-# names a shipped sample (samples/...).
+# Runs every command line that the documents quote, in order, the way a new
+# user would from the top of a fresh checkout, and checks that each one works.
 #
-# A command line is a line of a fenced code block that starts with
-# "bash scripts/plexa " or "plexa " (a line ending in a backslash goes on on
-# the next one). The program under test takes the place of both. Each
-# document's lines run in one scratch folder of their own that holds a copy of
-# samples/ and a home folder for settings, presets and the autosave vault, so
-# a line may use what an earlier line of the same document made; its
-# autosave vault holds one copy of the hello sample,
-# hello/hello_2026-03-07_0915.plxn. A fenced
-# block right after the line "<!-- not run -->" is shown only (its commands
-# name placeholders) and is skipped. A plexa command line in an indented block
-# is an error: it would never be checked.
+# A command line is a line of a fenced ```sh block (a line ending in a
+# backslash goes on on the next one). The lines of all the documents run one
+# after the other, in the order the documents are given, in one scratch
+# folder: a copy of samples/, links to the checkout's docs/ and tests/, and a
+# home folder of its own that starts empty (no settings, no presets, no
+# autosave vault). So a line may use what an earlier line made, and must not
+# trip over it: a line that stops because its output exists (exit status 4)
+# fails. `plexa` is the program under test, first on PATH; `bash scripts/plexa`
+# (which builds, then runs the program) stands for it too.
 #
-# Usage: CommandLines_test.sh PLEXA SOURCE_DIR DOCUMENT (relative to SOURCE_DIR)
+# Every line must end with status 0 (done) or 1 (done, with problems listed).
+# A fenced block right after the line "<!-- not run -->" is shown only (its
+# commands name placeholders, or build, install or test the checkout) and is
+# skipped. A line whose program this machine does not have (sbatch, without
+# Slurm) is skipped and named. A plexa command line in an indented block is an
+# error: it would never be run. At the end the copied samples must be as they
+# were (no example changes an input file), and nothing may have been written
+# beside them but out/. Every script in docs/examples needs a test of its own,
+# tests/docs/examples/NAME_test.sh.
+#
+# Usage: CommandLines_test.sh PLEXA SOURCE_DIR DOCUMENT... (relative to SOURCE_DIR)
 set -uo pipefail
-plexa=$1 source=$2 document=$3
+plexa=$1 source=$2
+shift 2
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -x $plexa ]] || fail "no program at $plexa"
 plexa=$(readlink -f "$plexa")
-[[ -f $source/$document ]] || fail "no document $source/$document"
+source=$(readlink -f "$source")
+(($# > 0)) || fail "no document named"
+for document in "$@"; do
+    [[ -f $source/$document ]] || fail "no document $source/$document"
+done
+
+failures=0
+for example in "$source"/docs/examples/*; do
+    [[ -e $example ]] || continue
+    name=$(basename "$example")
+    if [[ ! -f $source/tests/docs/examples/${name%.*}_test.sh ]]; then
+        echo "FAIL: docs/examples/$name has no test (tests/docs/examples/${name%.*}_test.sh)" >&2
+        failures=$((failures + 1))
+    fi
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -R "$source/samples" "$work/samples"
-mkdir -p "$work/home/config" "$work/home/data" "$work/home/cache" "$work/home/Videos"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-    XDG_CACHE_HOME="$work/home/cache" XDG_DATA_DIRS="$work/none" XDG_VIDEOS_DIR="$work/home/Videos"
-unset PLEXA_THREADS PLEXA_BITDEPTH
-# The vault as the application leaves it after autosaving the hello sample once.
-vault="$work/home/Videos/Plexa Projects/Autosave Vault/hello"
-mkdir -p "$vault"
-cp "$source/samples/hello/hello.plxn" "$vault/hello_2026-03-07_0915.plxn"
+mkdir -p "$work/checkout" "$work/bin" "$work/home"
+cp -R "$source/samples" "$work/checkout/samples"
+ln -s "$source/docs" "$work/checkout/docs"
+ln -s "$source/tests" "$work/checkout/tests"
+ln -s "$plexa" "$work/bin/plexa"
+export HOME="$work/home" PATH="$work/bin:$PATH"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_VIDEOS_DIR PLEXA_THREADS PLEXA_BITDEPTH
+export XDG_DATA_DIRS="$work/none"
 
-# Command lines as "LINE<TAB>COMMAND", one a line.
-commands=$(awk '
-    BEGIN { fenced = 0; skip = 0; pending = 0; marked = 0 }
-    /^[[:space:]]*```/ {
-        if (!fenced) { fenced = 1; skip = marked } else { fenced = 0; skip = 0 }
-        marked = 0; next
-    }
-    !fenced && /^<!-- not run -->[[:space:]]*$/ { marked = 1; next }
-    !fenced && /^[[:space:]]*$/ { next }
-    !fenced {
-        marked = 0
-        if ($0 ~ /^    +(bash scripts\/plexa|plexa)( |$)/)
-            printf "%d\tINDENTED\n", NR
-        next
-    }
-    skip { next }
-    {
-        line = $0
-        sub(/^[[:space:]]+/, "", line)
-        if (pending) { text = text " " line } else { start = NR; text = line }
-        if (text ~ /\\$/) { sub(/\\$/, "", text); pending = 1; next }
-        pending = 0
-        if (text ~ /^(bash scripts\/plexa|plexa)( |$)/) printf "%d\t%s\n", start, text
-    }' "$source/$document")
+# Command lines as "DOCUMENT<TAB>LINE<TAB>COMMAND", one a line.
+extract() {
+    awk -v document="$1" '
+        BEGIN { fenced = 0; skip = 0; pending = 0; marked = 0 }
+        /^[[:space:]]*```/ {
+            if (!fenced) { fenced = 1; shell = $0 ~ /```sh[[:space:]]*$/; skip = marked } else { fenced = 0; skip = 0 }
+            marked = 0; next
+        }
+        !fenced && /^<!-- not run -->[[:space:]]*$/ { marked = 1; next }
+        !fenced && /^[[:space:]]*$/ { next }
+        !fenced {
+            marked = 0
+            if ($0 ~ /^    +(bash scripts\/plexa|plexa)( |$)/)
+                printf "%s\t%d\tINDENTED\n", document, NR
+            next
+        }
+        skip || !shell { next }
+        {
+            line = $0
+            sub(/^[[:space:]]+/, "", line)
+            if (pending) { text = text " " line } else { start = NR; text = line }
+            if (text ~ /\\$/) { sub(/\\$/, "", text); pending = 1; next }
+            pending = 0
+            if (text !~ /^(#|$)/) printf "%s\t%d\t%s\n", document, start, text
+        }' "$source/$1"
+}
 
-[[ -n $commands ]] || fail "$document quotes no plexa command line"
+commands=$(for document in "$@"; do extract "$document"; done)
+[[ -n $commands ]] || fail "the documents quote no command line"
 
-failures=0 count=0
-while IFS=$'\t' read -r number text; do
+count=0 skipped=()
+while IFS=$'\t' read -r document number text; do
     if [[ $text == INDENTED ]]; then
         echo "FAIL: $document:$number: a plexa command line in an indented block; put it in a fenced block" >&2
         failures=$((failures + 1))
         continue
     fi
-    count=$((count + 1))
     command=$text
-    command=${command#bash scripts/plexa}
-    command=${command#plexa}
-    status=0
-    (cd "$work" && PLEXA="$plexa" timeout 600 bash -c "\"\$PLEXA\"$command" </dev/null >"$work/.stdout" 2>"$work/.stderr") ||
-        status=$?
-    verdict=ok
-    if [[ $status == 2 ]]; then
-        verdict="usage error"
-    elif [[ $text == *samples/* && $status != 0 && $status != 1 ]]; then
-        verdict="names a shipped sample and exited with $status"
-    elif ((status > 4)); then
-        verdict="exited with $status"
+    [[ $command == "bash scripts/plexa "* ]] && command="plexa ${command#bash scripts/plexa }"
+    # The program a line runs: its first word after plain variable settings.
+    program=$(sed -E 's/^([A-Za-z_][A-Za-z0-9_]*=[^ $()]* +)*//; s/ .*//' <<<"$command")
+    if [[ $program =~ ^[A-Za-z0-9_./-]+$ ]] && ! command -v "$program" >/dev/null 2>&1; then
+        skipped+=("$document:$number: $text ($program is not installed here)")
+        continue
     fi
+    count=$((count + 1))
+    status=0
+    (cd "$work/checkout" && timeout 600 bash -c "$command" </dev/null >"$work/stdout" 2>"$work/stderr") ||
+        status=$?
     echo "$document:$number: [$status] $text"
-    if [[ $verdict != ok ]]; then
-        echo "FAIL: $document:$number: $verdict" >&2
-        sed 's/^/    /' "$work/.stderr" | head -20 >&2
+    if [[ $status != 0 && $status != 1 ]]; then
+        echo "FAIL: $document:$number: exited with $status" >&2
+        sed 's/^/    /' "$work/stderr" | head -20 >&2
         failures=$((failures + 1))
     fi
 done <<<"$commands"
 
-echo "$count command lines of $document run, $failures failed"
+for line in "${skipped[@]}"; do
+    echo "skipped: $line"
+done
+if ! diff -r "$source/samples" "$work/checkout/samples" >"$work/changed"; then
+    echo "FAIL: the command lines changed the samples they read:" >&2
+    head -20 "$work/changed" >&2
+    failures=$((failures + 1))
+fi
+
+# Outputs go into out/ (which git ignores), never beside the checkout's files.
+outside=$(cd "$work/checkout" && ls -A | grep -vxE 'samples|docs|tests|out' | tr '\n' ' ')
+if [[ -n $outside ]]; then
+    echo "FAIL: the command lines wrote outside out/: $outside" >&2
+    failures=$((failures + 1))
+fi
+
+echo "$count command lines of $* run, ${#skipped[@]} skipped, $failures failed"
 ((failures == 0))

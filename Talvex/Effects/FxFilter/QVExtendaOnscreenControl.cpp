@@ -17,10 +17,12 @@ int QVExtendaOnscreenControl::viewerSpaceOfPlugInSpace(std::uint32_t space, cons
     case kFxDrawingCoordinates_OBJECT:
     case kFxDrawingCoordinates_OBJECT_BOUNDS:
         return QVExtendaOSCViewer::kObject;
-    default:
-        rt::Log::error(std::string(__FILE__) + ":" + std::to_string(__LINE__) + ": internal error: Invalid " + which +
-                       " " + std::to_string(space));
+    default: {
+        std::string message(__FILE__ ":");
+        message.append(std::to_string(__LINE__)).append(": internal error: Invalid ").append(which).append(" ");
+        rt::Log::error(message.append(std::to_string(space)));
         return QVExtendaOSCViewer::kView;
+    }
     }
 }
 

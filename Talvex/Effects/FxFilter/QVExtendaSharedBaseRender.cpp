@@ -302,7 +302,8 @@ void QVExtendaSharedBase::setupRenderParamsForRetrievingImage(QVRenderParams* pa
     params->setRenderFields(order != 0);
     params->clearHashes();
     params->setImageType(2);
-    const unsigned long code = info ? static_cast<unsigned long>(info->depth) : kFxDepth_FLOAT32;
+    const unsigned long code =
+        info ? static_cast<unsigned long>(info->depth) : static_cast<unsigned long>(kFxDepth_FLOAT32);
     params->setDepth(QVExtenda_DepthFromFxDepth(code));
     params->setNumChannels(4);
     params->setImagePixelFormat(KWPixelFormat::ChannelOrder(QVExtenda_ChannelOrderFromFxDepth(code)));

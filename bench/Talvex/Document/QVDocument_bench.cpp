@@ -88,7 +88,10 @@ std::atomic<long long> gAllocations{0};
 
 } // namespace
 
-void* operator new(std::size_t size)
+// The replacements are never inlined: inlined into a caller, the compiler
+// would see malloc() paired with operator delete, or operator new with free(),
+// and report them as mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (gCounting.load(std::memory_order_relaxed))
         gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -97,9 +100,9 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

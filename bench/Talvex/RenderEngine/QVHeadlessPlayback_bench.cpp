@@ -59,7 +59,7 @@ struct Fixture {
     Fixture()
     {
         projectbench::Engine::get("plexa-playback-bench");
-        const std::string file = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/playback720.plxn";
+        const std::string file = std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/playback720.plxn");
         if (!document.open(KWURL(KWString(file)))) {
             error = "cannot open " + file;
             return;

@@ -76,7 +76,7 @@ struct Sample {
     Sample()
     {
         projectbench::Engine::get("plexa-builder-job-bench");
-        const std::string file = std::string(PLEXA_SAMPLES_DIR) + "/hello/hello.plxn";
+        const std::string file = std::string(PLEXA_SAMPLES_DIR "/hello/hello.plxn");
         if (!document.open(KWURL(KWString(file)))) {
             error = "cannot open " + file;
             return;

@@ -50,7 +50,7 @@ struct Run {
 
 Run runPlexa(const std::string& arguments)
 {
-    const std::string command = "exec '" + std::string(PLEXA_PROGRAM) + "' " + arguments + " >/dev/null 2>&1";
+    const std::string command = std::string("exec '" PLEXA_PROGRAM "' ").append(arguments).append(" >/dev/null 2>&1");
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {

@@ -148,7 +148,8 @@ std::unique_ptr<PluginBundle> PluginBundle::open(const std::string& path, std::s
         return refuse(error);
     }
     auto missing = [&](const char* key, const char* what) {
-        const std::string why = std::string(kInfoFileName) + " needs \"" + key + "\" (" + what + ")";
+        std::string why = kInfoFileName;
+        why.append(" needs \"").append(key).append("\" (").append(what).append(")");
         Log::warning("Cannot open the plug-in bundle " + resolved + ": " + why);
         return refuse(why);
     };
@@ -200,7 +201,8 @@ bool PluginBundle::checkFiles(bool withLibrary, std::string& reason, bool& unsaf
         return false;
     const std::string info = FileSystem::resolvePath(FileSystem::join(folder, kInfoFileName));
     if (info.empty() || !FileSystem::isInside(folder, info)) {
-        reason = std::string(kInfoFileName) + " is missing or leads outside the bundle folder";
+        reason = kInfoFileName;
+        reason += " is missing or leads outside the bundle folder";
         return false;
     }
     if (!checkEntry(info, false, reason))

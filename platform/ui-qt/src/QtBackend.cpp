@@ -91,10 +91,10 @@ StartError startApplication(int& argc, char** argv)
     format.setStencilBufferSize(8);
     QSurfaceFormat::setDefaultFormat(format);
 
-    // The application lives as long as the process: widgets, fonts and
-    // contexts may be released during exit after any scope would end.
-    static QApplication* application = nullptr;
-    application = new QApplication(argc, argv);
+    // The application lives as long as the process (QApplication::instance()
+    // holds it): widgets, fonts and contexts may be released during exit after
+    // any scope would end.
+    new QApplication(argc, argv);
 
     QOpenGLContext* share = QOpenGLContext::globalShareContext();
     if (!share)

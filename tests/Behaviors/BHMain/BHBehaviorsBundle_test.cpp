@@ -117,7 +117,7 @@ TEST_F(BHBehaviorsBundleTest, TheScanFindsTheBundleTheTestsLink)
     QVPluginScanConfiguration saved = QVPluginScan::configuration();
     QVPluginScanConfiguration config;
     config.useEnvironmentPaths = false;
-    config.builtInPlugInsFolder = std::string(PLEXA_TALVEX_BUNDLE_DIR) + "/PlugIns";
+    config.builtInPlugInsFolder = std::string(PLEXA_TALVEX_BUNDLE_DIR "/PlugIns");
     QVPluginScan::setConfiguration(config);
     std::set<std::string> loaded;
     QVPluginScan::loadBundleAtPath(_app, PLEXA_BEHAVIORS_BUNDLE_DIR, loaded);

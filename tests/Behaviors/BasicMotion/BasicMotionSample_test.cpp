@@ -63,7 +63,7 @@ QVLayer* layerNamed(QVScene& scene, const char* name)
 
 TEST_F(BasicMotionSampleTest, TheSampleMovesAsWorkedOut)
 {
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/fade-grow.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/fade-grow.plxn");
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
         QVLayer* fadeLayer = layerWithCube("Fade", true, false);

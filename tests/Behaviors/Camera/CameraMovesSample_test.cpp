@@ -90,7 +90,7 @@ double channelAt(QVChannel& c, double f) { return c.getValueAsDouble(frame(f)); 
 
 TEST_F(CameraMovesSampleTest, TheSampleMovesAsWorkedOut)
 {
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/camera-moves.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/camera-moves.plxn");
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
         scene().removeRootNode(layer());

@@ -131,7 +131,7 @@ class CameraVersionTest : public CameraFixture {};
 
 TEST_F(CameraVersionTest, OldFilesHaveNoInputDeltaUntilAssigned)
 {
-    std::ifstream in(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/camera-moves.plxn", std::ios::binary);
+    std::ifstream in(std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/camera-moves.plxn"), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     struct Case {

@@ -150,8 +150,9 @@ TEST(QVValueCache, ThreadsAddingOneKeyLeaveOneItem)
     EXPECT_EQ(cache.size(), 5);
     for (int k = 0; k < 7; ++k) {
         double value = 0;
-        if (has(cache, k, &value))
+        if (has(cache, k, &value)) {
             EXPECT_EQ(value, 1.0);
+        }
     }
 }
 

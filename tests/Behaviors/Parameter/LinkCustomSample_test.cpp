@@ -40,7 +40,7 @@ class LinkCustomSampleTest : public ParameterFixture {};
 
 TEST_F(LinkCustomSampleTest, TheLinkedAndCustomChannelsFollowTheirBehaviours)
 {
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/links.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/links.plxn");
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
         QVLayer* leader = layer();

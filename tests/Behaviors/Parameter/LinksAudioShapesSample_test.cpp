@@ -201,7 +201,7 @@ protected:
 
 TEST_F(LinksAudioShapesSampleTest, EachDrivenChannelFollowsItsBehaviour)
 {
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/links-audio-shapes.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/links-audio-shapes.plxn");
     if (std::getenv("PLEXA_UPDATE_SAMPLES"))
         make(sample);
     std::ifstream in(sample, std::ios::binary);

@@ -107,7 +107,7 @@ QVLayer* layerNamed(QVScene& scene, const char* name)
 
 TEST_F(ParameterSampleTest, EachLayerMovesAsItsBehaviourSays)
 {
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/parameters.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/parameters.plxn");
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
         int i = 0;

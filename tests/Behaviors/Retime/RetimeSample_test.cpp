@@ -238,7 +238,7 @@ std::vector<Row> RetimeSampleTest::rows()
 
 TEST_F(RetimeSampleTest, TheCommittedSampleIsWhatTheGeneratorMakes)
 {
-    const std::string samples = std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours")
+    const std::string samples = std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours"))
                                     .lexically_normal()
                                     .string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
@@ -270,11 +270,13 @@ TEST_F(RetimeSampleTest, TheCommittedSampleIsWhatTheGeneratorMakes)
         for (int f = 0; f < 60; ++f) {
             const double value = shown(read, f);
             ASSERT_DOUBLE_EQ(value, shown(made, f)) << "frame " << f;
-            if (row.map)
+            if (row.map) {
                 ASSERT_DOUBLE_EQ(value, row.map(f) + 1) << "frame " << f;
+            }
             // Outside the behaviour's frames every mapping is the identity.
-            if (f < kO)
+            if (f < kO) {
                 ASSERT_DOUBLE_EQ(value, f + 1.0) << "frame " << f;
+            }
             moved = moved || value != f + 1.0;
         }
         EXPECT_TRUE(moved) << "the behaviour changes some frame";

@@ -59,7 +59,7 @@ QVLayer* layerNamed(QVScene& scene, const char* name)
 
 TEST_F(GravityThrowSpinSampleTest, TheSampleSimulatesAsWorkedOut)
 {
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/gravity-throw-spin.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/gravity-throw-spin.plxn");
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
         // A cube in the layer, so that renders show the layer's motion.

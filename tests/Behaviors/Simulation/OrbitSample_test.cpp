@@ -78,7 +78,7 @@ QVLayer* named(QVScene& scene, const char* name)
 
 TEST_F(OrbitSampleTest, TheSampleSimulatesAsPlanned)
 {
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/orbit.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/orbit.plxn");
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
         scene().getSettings().width = 1920;

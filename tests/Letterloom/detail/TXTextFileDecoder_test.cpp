@@ -72,7 +72,7 @@ TEST(TXTextFileDecoder, DecodesFilesWithoutAByteOrderMark)
     };
     for (const Case& c : cases) {
         std::string bytes;
-        ASSERT_TRUE(TXTextFileDecoder::readFile(std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/encodings/" + c.file,
+        ASSERT_TRUE(TXTextFileDecoder::readFile(std::string(PLEXA_TEST_DATA_DIR "/Letterloom/encodings/").append(c.file),
                                                 bytes))
             << c.file;
         std::string charset;

@@ -441,7 +441,7 @@ TEST_F(QVMotionPathTest, fileRoundTripsAndFormatFourConversions)
 TEST_F(QVMotionPathTest, theSampleProjectMovesItsElementRoundTheClosedPath)
 {
     QVDocument sample(false);
-    const std::string file = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/motion-path.plxn";
+    const std::string file = std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/motion-path.plxn");
     ASSERT_TRUE(sample.open(KWURL(KWString(file)))) << file;
     auto* dot = dynamic_cast<QVElement*>(sample.getScene()->getObject(10006));
     ASSERT_NE(dot, nullptr);

@@ -123,7 +123,8 @@ TEST(QVSimStateElement, OwnedBodiesAreClonedOthersAreReferredTo)
         EXPECT_TRUE(copy.ownsUserObject);
         EXPECT_EQ(copy.userObject->getID(), 102u);
         EXPECT_EQ(alive, 2);
-        copy = copy;
+        const QVSimStateElement& self = copy;
+        copy = self;
         EXPECT_EQ(alive, 2) << "self-assignment does nothing";
         // A stepped element refers to the source's body, releasing its own.
         copy.stepFrom(&owner, 1.0 / 30, 1.0);

@@ -31,8 +31,8 @@ struct BodySpec {
     std::uint32_t id;
     int birth = 0;       ///< the frame the system adds it at
     int death = INT_MAX; ///< the first frame it is no longer alive
-    KWVector3<double> position;
-    KWVector3<double> velocity;
+    KWVector3<double> position{};
+    KWVector3<double> velocity{};
 };
 
 class TestBody : public QVSimulatedObject {

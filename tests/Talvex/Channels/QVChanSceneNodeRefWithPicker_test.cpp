@@ -124,7 +124,9 @@ TEST_F(TypedPickerTest, FactoriesMakeTheirOwnClass)
         EXPECT_EQ(picker->getFactory(), test.factory) << test.name;
         EXPECT_EQ(picker->getAcceptedFactorys(), test.accepted) << test.name;
         std::unique_ptr<QVChannelBase> clone(made->clone());
-        EXPECT_EQ(typeid(*clone), typeid(*made)) << test.name << ": a clone keeps the picker's class";
+        const QVChannelBase& cloned = *clone;
+        const QVChannelBase& original = *made;
+        EXPECT_EQ(typeid(cloned), typeid(original)) << test.name << ": a clone keeps the picker's class";
         EXPECT_EQ(clone->getFactory(), test.factory) << test.name;
     }
 

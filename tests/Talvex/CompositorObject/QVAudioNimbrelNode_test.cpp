@@ -138,7 +138,7 @@ TEST_F(QVAudioNimbrelNodeGL, AStereoWaveformMatchesItsGoldenImageAndItsBytes)
                 row[4 * x + k] = static_cast<unsigned char>(std::lround(std::clamp(channels[k], 0.0f, 1.0f) * 255.0f));
         }
     }
-    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/CompositorObject/audio-waveform-stereo.png",
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR "/Talvex/CompositorObject/audio-waveform-stereo.png"),
                                    "stereo waveform");
 }
 

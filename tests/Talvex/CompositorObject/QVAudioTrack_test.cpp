@@ -419,8 +419,9 @@ TEST_F(QVAudioTrackTest, WithoutSoundTheTrackShowsTheErrorPatternAndMissingMedia
         ASSERT_TRUE(graph);
         EXPECT_FALSE(dynamic_cast<QVAudioNimbrelNode*>(graph.get()));
         EXPECT_EQ(matrix[0][3], c.centreX);
-        if (c.centreY >= 0.0)
+        if (c.centreY >= 0.0) {
             EXPECT_EQ(matrix[1][3], c.centreY);
+        }
         params.getRenderState().thumbnail = true;
         EXPECT_FALSE(track->getNimbrelGraph(params, nullptr, space, matrix)) << "thumbnails: nothing";
         params.getRenderState().thumbnail = false;
@@ -470,7 +471,7 @@ TEST_F(QVAudioTrackTest, ReplacingTheFootageKeepsTheTimingAndAFailedReplaceChang
     EXPECT_FALSE(track->replaceFootage(nullptr, KWURL(KWString("/no/such/sound.wav")), KWString(), 0));
     EXPECT_EQ(track->getFootage(), footage);
     // Media from a file: a footage item is made and added to the scene.
-    const std::string tone = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/tone.wav";
+    const std::string tone = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/tone.wav");
     ASSERT_TRUE(track->replaceFootage(nullptr, KWURL(KWString::fromUTF8(tone)), KWString(), 0));
     QVFootage* made = track->getFootage();
     ASSERT_NE(made, nullptr);

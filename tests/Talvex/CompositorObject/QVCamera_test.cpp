@@ -42,7 +42,7 @@ TEST(QVCamera, ChannelTableMatchesTheFixture)
 {
     std::vector<std::string> keys;
     const auto expected =
-        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVCamera-channels.txt", &keys);
+        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR "/Talvex/QVCamera-channels.txt"), &keys);
     QVCamera camera(nullptr, "Camera", 0);
     channeltable::expectTable(channeltable::rows(camera.getObjectFolder(), keys), expected);
 }
@@ -162,7 +162,7 @@ TEST(QVCamera, AssignmentAndCopyTakeTheChannels)
     EXPECT_EQ(copy.getDOFNearChannel().getParent(), &copy.getDOFFolder());
     EXPECT_EQ(copy.getObjectFolder().getChildWithID(QVCamera::kAngleOfViewID), &copy.getAngleOfViewChannel());
     std::vector<std::string> keys;
-    channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVCamera-channels.txt", &keys);
+    channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR "/Talvex/QVCamera-channels.txt"), &keys);
     EXPECT_EQ(channeltable::rows(copy.getObjectFolder(), keys).size(), keys.size());
 }
 

@@ -236,8 +236,9 @@ TEST_F(QVCloneGeneratorTest, EverySourceThatShowsTheCloneAgainIsRefused)
         EXPECT_EQ(k.clone->getSourceNode(), k.shown);
         KWRect<double> bounds;
         k.clone->getImageBounds(&bounds, QVRenderState()); // returns, whatever the source
-        if (!k.shown)
+        if (!k.shown) {
             EXPECT_EQ(bounds.width, -1);
+        }
     }
     // the scene's clone bookkeeping ends
     std::set<std::uint32_t> clones;

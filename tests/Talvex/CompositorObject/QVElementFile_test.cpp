@@ -279,8 +279,9 @@ TEST_F(QVElementFileTest, AddingAShapeMaskReportsTheKindOfShape)
             else
                 element->addMaskBefore(mask, reference);
             EXPECT_EQ(log.entries, row.expected) << where;
-            if (mask)
+            if (mask) {
                 EXPECT_EQ(mask->getParent(), element) << where;
+            }
         }
 }
 

@@ -95,7 +95,7 @@ TEST(QVElementRenderGraph, GeodeCarriesTheElement)
     element.getScaleChannel().getX().setValue(kCMTimeZero, -2.0, false);
     element.getPreserveTransparencyChannel().setValue(kCMTimeZero, 1.0, false);
     Built built;
-    const int first = built.builder.getAndIncrementCompositeOrder() + 1;
+    built.builder.getAndIncrementCompositeOrder();
     build(element, built);
     ASSERT_EQ(built.count(), 1);
     VxGeode* geode = built.geode();
@@ -332,8 +332,9 @@ TEST_F(QVElementMaskGraphTest, MaskCompositorOnlyForAnActiveMask)
         ASSERT_TRUE(chain) << "the element draws";
         auto* compositor = dynamic_cast<QVMaskComp*>(chain.get());
         EXPECT_EQ(compositor != nullptr, active) << (active ? "active mask" : "inactive mask");
-        if (compositor)
+        if (compositor) {
             EXPECT_EQ(compositor->getMaskedElement(), element);
+        }
     }
 }
 

@@ -75,7 +75,7 @@ TEST(QVElement, TheChannelTableIsTheDesignTable)
     QVElement element(nullptr, KWString("E"), 0);
     std::vector<std::string> keys;
     const std::vector<std::string> expected =
-        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVElement-channels.txt", &keys);
+        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR "/Talvex/QVElement-channels.txt"), &keys);
     channeltable::expectTable(elementRows(element, keys), expected);
     EXPECT_EQ(element.getLoadedMajorVersion(), 5u);
     EXPECT_EQ(element.getLoadedMinorVersion(), 10u);
@@ -131,7 +131,8 @@ TEST_F(QVElementCopyTest, ACopyKeepsOneTypedFootageReference)
         for (std::size_t i = 0; i < folder->getNumberOfChildren(); ++i)
             references += folder->getChild(i)->getID() == 300 ? 1 : 0;
         EXPECT_EQ(references, 1);
-        EXPECT_EQ(typeid(element->getFootageChannel()), typeid(QVChanFootageRefWithPicker));
+        const auto& footage = element->getFootageChannel();
+        EXPECT_EQ(typeid(footage), typeid(QVChanFootageRefWithPicker));
     }
 }
 
@@ -165,8 +166,9 @@ TEST_F(QVElementCopyTest, CopyFlagsDecideMasksAndFrozenState)
             EXPECT_TRUE((*it)->isMask());
             EXPECT_EQ((*it)->getRootChannel()->getParent(), &copy->getMasksFolder());
         }
-        if (c.masks)
+        if (c.masks) {
             EXPECT_EQ(names, (std::vector<std::string>{"M1", "M2", "M3"})) << c.flags;
+        }
         EXPECT_TRUE(copy->getMasksFolder().testFlag(kQVChannelFlagNotSaved));
         EXPECT_EQ(copy->isFrozen(), c.frozen) << c.flags;
         EXPECT_EQ(copy->getRootChannel()->testFlag(kQVChannelFlagLocked), c.frozen) << c.flags;

@@ -499,8 +499,9 @@ TEST(QVFootageMedia, ThePlaceholderOfADropZoneOpensFromTheBundle)
         footage.openMedia();
         EXPECT_EQ(!footage.getIsFileMissing(), c.opened) << c.stored;
         EXPECT_EQ(footage.getIsDZFileMissing(), c.dropZoneFileMissing) << c.stored;
-        if (c.opened)
+        if (c.opened) {
             EXPECT_TRUE(QVImageElement::isDefaultDropZoneFootage(footage.getClip()->getURL())) << c.stored;
+        }
     }
 }
 

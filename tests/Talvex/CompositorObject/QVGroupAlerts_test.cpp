@@ -99,8 +99,9 @@ TEST_F(QVGroupAlertsTest, SwitchedOffLightsWarn)
             static_cast<QVObjectManipulator*>(light)->enable(false);
     group->setLightChannels();
     for (QVSceneNode* node : group->descendantList())
-        if (auto* light = dynamic_cast<QVLight*>(node))
+        if (auto* light = dynamic_cast<QVLight*>(node)) {
             EXPECT_FALSE(light->isEnabled(false, false));
+        }
     ASSERT_EQ(interaction.alerts().size(), 1u);
     EXPECT_EQ(interaction.alerts()[0].message, localized("Disabled lights title"));
     EXPECT_EQ(interaction.alerts()[0].informativeText, localized("Disabled lights information"));

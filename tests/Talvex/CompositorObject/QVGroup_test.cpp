@@ -58,7 +58,7 @@ TEST(QVGroup, ChannelsFollowTheGoldenTable)
     QVGroup group(nullptr, "Group", 0);
     std::vector<std::string> keys;
     const std::vector<std::string> expected =
-        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVGroup-channels.txt", &keys);
+        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR "/Talvex/QVGroup-channels.txt"), &keys);
     std::vector<std::string> own;
     for (const std::string& row : channeltable::rows(group.getObjectFolder(), keys, false)) {
         const std::string id = channeltable::cells(row)[2];
@@ -78,7 +78,7 @@ TEST(QVGroup, ACopyKeepsTheChannelsAndCopiesNoMembersWithFlag1)
     source.getApertureWidthChannel().setValue(kCMTimeZero, 640, false);
     QVGroup copy(source, 0x1);
     std::vector<std::string> keys;
-    channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVGroup-channels.txt", &keys);
+    channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR "/Talvex/QVGroup-channels.txt"), &keys);
     EXPECT_EQ(copy.getApertureWidthChannel().getValueAsInt(kCMTimeZero), 640);
     EXPECT_EQ(copy.getObjectFolder().getChildWithID(QVGroup::kFixedWidthID), &copy.getFixedWidthChannel());
     EXPECT_EQ(copy.getFreezeActionChannel().getContext(), &copy);
@@ -178,8 +178,9 @@ TEST(QVGroup, ModesTable)
         EXPECT_EQ(group.restrictImageMaskToStencil(), c.stencil);
         EXPECT_EQ(group.areEffectsAppliedInScreenSpace(), c.screenSpaceEffects);
         EXPECT_EQ(group.getPrecompCameraType(QVRenderState()), c.precompCamera);
-        if (c.partitions)
+        if (c.partitions) {
             EXPECT_FALSE(group.producesDepth()); // 2D and flattened 3D never do
+        }
     }
 }
 

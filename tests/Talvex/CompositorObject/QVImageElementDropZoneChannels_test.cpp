@@ -142,7 +142,7 @@ TEST_F(QVImageElementDropZoneChannelsTest, EachDocumentShowsItsSelectorWithoutOf
     const KWURL placeholderA = E::defaultDropZoneFootageForType(E::kDropZoneTransitionA, false);
     const KWURL placeholder = E::defaultDropZoneFootageForType(E::kDropZonePlain, false);
     ASSERT_FALSE(placeholderA.isEmpty());
-    const std::string media = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/frame.png";
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
     struct Row {
         QVDocumentType document;
         int type;
@@ -230,7 +230,7 @@ TEST_F(QVImageElementDropZoneChannelsTest, SettingsShowByKindOfZone)
 
 TEST_F(QVImageElementDropZoneChannelsTest, ClearingPutsThePlaceholderBackKeepingTheExtent)
 {
-    const std::string media = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/frame.png";
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
     QVImageElement* zone = addZone("zone", E::kDropZonePlain);
     place(zone, secs(2), secs(3));
     QVFootage* real = bind(zone, KWURL(KWString::fromUTF8(media)), false);
@@ -266,7 +266,7 @@ TEST_F(QVImageElementDropZoneChannelsTest, ClearingPutsThePlaceholderBackKeeping
 
 TEST_F(QVImageElementDropZoneChannelsTest, APreviewShowsTheTypesImageUntilTheFootageIsBoundAgain)
 {
-    const std::string media = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/frame.png";
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
     QVImageElement* zone = addZone("zone", E::kDropZoneTransitionB);
     place(zone, secs(1), secs(4));
     QVFootage* real = bind(zone, KWURL(KWString::fromUTF8(media)), false);

@@ -27,8 +27,9 @@ TEST(ImageElementDropTypeSelectors, ItemsAndTypesEachWay)
         EXPECT_EQ(E::getDropTypeSelectorValues(row.selector), row.values) << row.selector;
         for (std::size_t i = 0; i < row.values.size(); ++i) {
             EXPECT_EQ(E::getDropZoneTypeValueForTypeIndex(row.selector, static_cast<int>(i)), row.values[i]);
-            if (row.values[i] != -1)
+            if (row.values[i] != -1) {
                 EXPECT_EQ(E::getDropTypeIndexForDropZoneTypeValue(row.selector, row.values[i]), static_cast<int>(i));
+            }
         }
         // Off, a type the selector lacks and an item beyond it.
         EXPECT_EQ(E::getDropTypeIndexForDropZoneTypeValue(row.selector, -1), 0) << row.selector;

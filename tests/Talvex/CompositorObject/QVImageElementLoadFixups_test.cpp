@@ -188,7 +188,7 @@ TEST_F(QVImageElementLoadFixupsTest, StillsOfFilesBefore56LoseTheirRetiming)
         SCOPED_TRACE(::testing::Message() << row.major << "." << row.minor << " frames " << row.frames);
         // A still by its reader (none for a name that is no file), a movie
         // by the file it names.
-        const std::string movie = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/count24.mov";
+        const std::string movie = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/count24.mov");
         auto clip = std::make_shared<FLTestClip>(KWURL(KWString(row.frames > 1 ? movie.c_str() : "still")));
         clip->setVideo(64, 32, row.frames);
         QVImageElement* element = addElement(clip);

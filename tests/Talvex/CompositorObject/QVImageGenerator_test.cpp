@@ -356,8 +356,9 @@ TEST_F(GeneratorFileTest, SizeSurvivesWriteReadWrite)
         EXPECT_EQ(read1->getHeightChannel().getValueAsDouble(kCMTimeZero), want);
         EXPECT_GE(read1->getWidthChannel().getDefaultValue(), 1);
         const std::string second = save(*_documents.back());
-        if (!c.zeroDefaults)
+        if (!c.zeroDefaults) {
             EXPECT_EQ(sizeOf(second), sizeOf(first));
+        }
         QVImageGenerator* read2 = generatorOf(read(second));
         ASSERT_NE(read2, nullptr);
         EXPECT_EQ(read2->getWidthChannel().getValueAsDouble(kCMTimeZero), want);

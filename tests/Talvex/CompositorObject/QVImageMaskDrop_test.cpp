@@ -74,8 +74,9 @@ TEST_F(QVImageMaskDropTest, AnObjectDroppedOnTheMaskBecomesItsSourceUnlessItLead
         std::uint32_t operation = 7, kind = 0;
         EXPECT_EQ(m->allowDrag(k.dragged, root, 0xFF, &operation, &kind, 1), k.allowed) << k.what;
         EXPECT_EQ(operation, k.allowed ? 8u : 0u) << k.what;
-        if (k.allowed)
+        if (k.allowed) {
             EXPECT_EQ(kind, 1u) << k.what;
+        }
         EXPECT_EQ(m->wouldLeadBack(k.dragged), !k.allowed) << k.what;
     }
 

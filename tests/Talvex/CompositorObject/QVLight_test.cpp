@@ -39,7 +39,7 @@ std::vector<std::string> lightRows(QVLight& light, const std::vector<std::string
 
 std::vector<std::string> lightFixture(std::vector<std::string>* keys)
 {
-    return channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVLight-channels.txt", keys);
+    return channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR "/Talvex/QVLight-channels.txt"), keys);
 }
 
 } // namespace

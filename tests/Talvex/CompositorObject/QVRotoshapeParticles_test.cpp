@@ -193,8 +193,9 @@ TEST_F(QVRotoshapeParticlesTest, HiddenChannelsFollowTheStrokeAndTheEmitter)
             emitter->getRootChannel()->setFlag(kQVChannelFlagNotSaved);
         }
         shape->updateHiddenChannels(false);
-        if (emitter)
+        if (emitter) {
             EXPECT_EQ(!emitter->getRootChannel()->testFlag(kQVChannelFlagNotSaved), c.saved);
+        }
         EXPECT_EQ(shape->getDropShadowFolder().testFlag(kQVChannelFlagHidden), c.shadowHidden);
         // Back out of screen space, the shadow shows again.
         if (emitter) {
@@ -864,8 +865,9 @@ TEST_F(QVRotoshapeParticlesTest, BoundsComeFromTheGeometryOrFromTheParticlesOfAP
             EXPECT_GE(original.y + original.height, 20);
             EXPECT_LE(original.width, 48);
             EXPECT_LE(original.height, 48);
-            if (emitter)
+            if (emitter) {
                 EXPECT_EQ(emitter->calls["boundsForState"], 0);
+            }
         } else if (emitter) {
             EXPECT_EQ(original, emitterBounds);
             EXPECT_EQ(emitter->calls["boundsForState"], 3);

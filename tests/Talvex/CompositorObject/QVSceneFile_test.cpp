@@ -410,8 +410,9 @@ TEST_F(QVSceneFileTest, MediaMembersReadAndWritten)
                 EXPECT_EQ(sftMemberNames(*footage), c.footage);
                 EXPECT_EQ(footage->getFlags() & 4096u, 0u) << "a skipped member's content stays out of its layer";
             }
-            if (auto* audio = dynamic_cast<QVAudioLayer*>(root))
+            if (auto* audio = dynamic_cast<QVAudioLayer*>(root)) {
                 EXPECT_EQ(sftMemberNames(*audio), c.audio);
+            }
         }
         if (c.reported)
             EXPECT_TRUE(sftReportHas(document, c.reported));
@@ -805,8 +806,9 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QVDocument& document = read(c.xml, c.reads);
-        if (!c.reads)
+        if (!c.reads) {
             EXPECT_EQ(document.getReadErrorLine(), c.errorLine) << document.getReadError().toUTF8();
+        }
         ASSERT_NE(document.getScene(), nullptr);
         EXPECT_NE(dynamic_cast<QVProjectNode*>(document.getScene()->getRootNodes().front()), nullptr);
         c.check(document);
@@ -945,8 +947,9 @@ TEST_F(QVSceneFileTest, TransformNodesReadTheirAspectRatioThresholdAndOldRotatio
             sftProject(settings + "<layer name=\"L\" id=\"20001\">" + c.body + legacy + "</layer>\n", "", c.version));
         auto* layer = dynamic_cast<QVTransformNode*>(document.getScene()->getNode(20001));
         ASSERT_NE(layer, nullptr);
-        if (c.aspect != 0)
+        if (c.aspect != 0) {
             EXPECT_DOUBLE_EQ(layer->getPixelAspectRatio(), c.aspect);
+        }
         EXPECT_EQ(layer->getIgnoreBehaviorsBeforeID(), c.threshold);
         EXPECT_DOUBLE_EQ(layer->getRotationZ(kCMTimeZero), c.rotationZ);
         QVChannelBase* rotation = layer->getTransformFolder().getChildWithID(102);

@@ -241,8 +241,9 @@ TEST_F(QVSceneRenderGraphLayersTest, ShadowsOffKeepLightsOutOfTheSharedSet)
         const VxLightSet& shared = params.getSharedInfo()->lights;
         ASSERT_EQ(shared.count(), c.shared) << c.shadows;
         EXPECT_EQ(shared.lights[0].type, VxLight::kAmbient);
-        if (c.shadows)
+        if (c.shadows) {
             EXPECT_TRUE(shared.lights[1].castsShadows);
+        }
         // The 3D group's member saw both lights.
         const std::string text = VxGraphBuilder::dump(*world);
         EXPECT_NE(text.find("d1 lights=2"), std::string::npos) << text;

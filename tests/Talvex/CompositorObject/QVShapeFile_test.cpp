@@ -293,7 +293,7 @@ TEST_F(QVShapeFileTest, outlineFixture)
     triangle->addVertex(2, 40, 0);
     triangle->getClosedChannel().setValue(kCMTimeZero, 1);
     const std::string saved = save(*document);
-    const std::string fixture = std::string(PLEXA_TEST_DATA_DIR) + "/Contourkit/outline-shapes.plxn";
+    const std::string fixture = std::string(PLEXA_TEST_DATA_DIR "/Contourkit/outline-shapes.plxn");
     if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1") {
         std::ofstream out(fixture, std::ios::binary);
         out << saved;

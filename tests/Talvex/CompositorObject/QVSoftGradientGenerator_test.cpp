@@ -90,7 +90,7 @@ std::shared_ptr<KWBitmap> toBytes(const Pixels& p)
 
 void compareGolden(const Pixels& render, const std::string& name)
 {
-    const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/CompositorObject/golden/" + name + ".png";
+    const std::string path = std::string(PLEXA_TEST_DATA_DIR "/Talvex/CompositorObject/golden/").append(name).append(".png");
     std::shared_ptr<KWBitmap> got = toBytes(render);
     plexa::test::expectGoldenImage(got, path, name);
 }

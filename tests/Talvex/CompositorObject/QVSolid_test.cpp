@@ -584,7 +584,7 @@ protected:
     {
         ASSERT_EQ(got.size(), static_cast<std::size_t>(kView * kView * 4));
         const std::string path =
-            std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/CompositorObject/golden/" + name + ".png";
+            std::string(PLEXA_TEST_DATA_DIR "/Talvex/CompositorObject/golden/").append(name).append(".png");
         KWBitmap image(kView, kView, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
         for (int y = 0; y < kView; ++y)
             std::copy_n(&got[static_cast<std::size_t>(kView - 1 - y) * kView * 4], kView * 4,

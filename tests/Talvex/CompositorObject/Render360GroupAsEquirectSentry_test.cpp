@@ -60,13 +60,15 @@ TEST(Render360GroupAsEquirectSentry, A360GroupLooksThroughAnUnturnedPrivateCopy)
             EXPECT_TRUE(isIdentity(*slot));
             EXPECT_DOUBLE_EQ(slot->getAngleOfView(), c.active ? 50 : 30);
             EXPECT_FALSE(isIdentity(*original)); // shared with other renders: never turned
-            if (c.active)
+            if (c.active) {
                 EXPECT_EQ(params.getCamera().get(), camera.get()); // the other slot untouched
+            }
         }
         EXPECT_FALSE(params.getRenderState().get360());
         EXPECT_EQ(params.getCamera().get(), camera.get());
-        if (c.active)
+        if (c.active) {
             EXPECT_EQ(params.getActiveCamera().get(), active.get());
+        }
     }
 }
 

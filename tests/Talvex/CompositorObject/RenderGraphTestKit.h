@@ -88,7 +88,7 @@ inline std::string numberIdentifiers(const std::string& text)
 inline void expectGolden(const std::string& name, const std::string& dump)
 {
     const std::string text = numberIdentifiers(dump);
-    const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/CompositorObject/graph/" + name + ".txt";
+    const std::string path = std::string(PLEXA_TEST_DATA_DIR "/Talvex/CompositorObject/graph/").append(name).append(".txt");
     const char* update = std::getenv("PLEXA_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         std::ofstream(path) << text;

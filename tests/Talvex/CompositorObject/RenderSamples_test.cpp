@@ -129,7 +129,7 @@ struct Sample {
     /// how far beyond its focal distance it focuses.
     double aperture = 10.0;
     double focusOffset = 0.0;
-    std::vector<Solid> solids; // after the layers, in one 3D layer with them
+    std::vector<Solid> solids{}; // after the layers, in one 3D layer with them
     /// Lights of the project, after its layer and before its camera: the
     /// light type (0 ambient, 1 directional), intensity and turn in degrees
     /// (a light with no turn shines along −z, from the camera's side).
@@ -144,7 +144,7 @@ struct Sample {
         double spotAngle = 0.0;
         bool shadows = false;
     };
-    std::vector<Light> lights;
+    std::vector<Light> lights{};
     /// After the solids, in the same layer.
     GradientEnvironment environment = {};
     /// The project's background: mode 1 draws the colour (sRGB), 0 none.
@@ -561,7 +561,8 @@ protected:
         for (const Solid& solid : sample.solids) {
             auto* node = dynamic_cast<QVElement*>(_app.createSceneNode(solid.classID, solid.name, 0));
             ASSERT_NE(node, nullptr) << solid.name;
-            scene->addNode(node, KWString("Add"), group ? QVScene::kAddNodeIntoActiveLayer : 0, false, nullptr);
+            const std::uint32_t into = group ? std::uint32_t(QVScene::kAddNodeIntoActiveLayer) : 0;
+            scene->addNode(node, KWString("Add"), into, false, nullptr);
             if (!group)
                 group = dynamic_cast<QVGroup*>(node->getParent());
             ASSERT_EQ(node->getParent(), group) << solid.name;
@@ -597,7 +598,8 @@ protected:
             ASSERT_NE(node, nullptr);
             // Placing it gives it the project's duration and its default
             // points, which the radial gradient's then replace.
-            scene->addNode(node, KWString("Add"), group ? QVScene::kAddNodeIntoActiveLayer : 0, false, nullptr);
+            const std::uint32_t into = group ? std::uint32_t(QVScene::kAddNodeIntoActiveLayer) : 0;
+            scene->addNode(node, KWString("Add"), into, false, nullptr);
             if (!group)
                 group = dynamic_cast<QVGroup*>(node->getParent());
             ASSERT_NE(group, nullptr);
@@ -666,7 +668,7 @@ protected:
 TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
 {
     const std::string samples =
-        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
+        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/render")).lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
     for (const Sample& sample : allSamples()) {
         SCOPED_TRACE(sample.name);
@@ -697,7 +699,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
 TEST_F(RenderSamplesTest, ASampleMadeAfterOtherWorkInTheProcessDiffersOnlyInItsObjectIDs)
 {
     const std::string samples =
-        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
+        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/render")).lexically_normal().string();
     for (const Sample& sample : allSamples()) {
         SCOPED_TRACE(sample.name);
         // The first making draws IDs and builds the factories' prototypes.

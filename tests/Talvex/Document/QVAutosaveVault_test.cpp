@@ -127,8 +127,9 @@ TEST(AutosaveVaultNames, NamesCarryTheDateToTheMinute)
     for (const Case& c : cases) {
         double parsed = 0;
         EXPECT_EQ(QVAutosaveVault::dateOfName(c.name, parsed), c.dated) << c.name;
-        if (c.dated)
+        if (c.dated) {
             EXPECT_EQ(parsed, localDate(2026, 3, 7, 9, 5)) << c.name;
+        }
     }
 }
 

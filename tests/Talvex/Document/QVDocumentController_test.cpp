@@ -27,7 +27,7 @@ namespace {
 
 std::string dataFile(const char* name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/Document/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/Document/").append(name);
 }
 
 std::string bytesOf(const std::string& path)

@@ -324,7 +324,8 @@ TEST_F(QVPublishSettingsTest, FlaggedSearchAnswersOnlyForPublishedValueChannels)
         EXPECT_EQ(settings.getNumChannels(), cases[i].entries);
         EXPECT_EQ(settings.isChannelPublished(_position), i >= 1);
         // Flagged channels are appended in the order they are met.
-        if (i == 2)
+        if (i == 2) {
             EXPECT_EQ(settings.getTargetChannelForProxy(settings.getPublishedFolder()->getChild(1)), _a);
+        }
     }
 }

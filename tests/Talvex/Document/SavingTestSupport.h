@@ -142,7 +142,7 @@ protected:
     {
         const std::string target = path(relative);
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-        std::filesystem::copy_file(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.png", target,
+        std::filesystem::copy_file(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.png"), target,
                                    std::filesystem::copy_options::overwrite_existing);
         return target;
     }

@@ -365,8 +365,9 @@ TEST_F(QVFxFilterRenderTest, BlendOptionsOfThePlugInWhileTheMixIsAboveZero)
         setMix(_filter, c.mix);
         KWPtr<KWBlendOptions> options = _filter->getBlendOptions(QVRenderParams());
         EXPECT_EQ(bool(options), c.expected) << c.what;
-        if (options)
+        if (options) {
             EXPECT_EQ(options->mode, c.mode) << c.what;
+        }
     }
     QVEffect base(nullptr, KWString("Base"), 0);
     EXPECT_FALSE(base.getBlendOptions(QVRenderParams()));

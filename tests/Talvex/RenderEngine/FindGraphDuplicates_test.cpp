@@ -59,8 +59,9 @@ TEST(FindGraphDuplicates, ThreeIdenticalFiltersAreComputedOnce)
     EXPECT_EQ(g.first[0]->GetInput(0), g.source.get());
     EXPECT_EQ(g.first[3]->GetInput(0), g.first[2].get());
     // Printed once per process, whichever test runs first.
-    if (!banner.empty())
+    if (!banner.empty()) {
         EXPECT_EQ(banner, "-------------------------------\nOption(FIND_GRAPH_DUPS):1\n");
+    }
     testing::internal::CaptureStdout();
     finder.findThem(g.merge.get());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -38,7 +38,7 @@ TEST_F(GLRendererSampleGraphTest, TheEquirectSampleDrawsNoPageThroughTheTilePath
     ASSERT_NE(gl, nullptr) << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
 
     QVDocument sample(false);
-    const std::string file = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/equirect.plxn";
+    const std::string file = std::string(PLEXA_TEST_DATA_DIR "/../../samples/render/equirect.plxn");
     ASSERT_TRUE(sample.open(KWURL(KWString(file)))) << file;
     QVScene* scene = sample.getScene();
     ASSERT_NE(scene, nullptr);

@@ -241,7 +241,7 @@ protected:
 
 void expectGolden(const std::shared_ptr<KWBitmap>& got, const std::string& name, const std::string& what)
 {
-    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name, what);
+    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/").append(name), what);
 }
 
 std::array<int, 4> pixel(const KWBitmap& bitmap, int x, int y)
@@ -372,8 +372,9 @@ TEST_F(GLRendererTest, DesperationCountsScenesWhoseFlagReallyChanges)
     for (const auto& s : steps) {
         EXPECT_EQ(GLRenderer::checkRenderMemory(s.scene, s.estimate), s.desperate) << s.estimate;
         EXPECT_EQ(GLRenderer::getDesperationCount() - base, s.count) << s.estimate;
-        if (s.scene)
+        if (s.scene) {
             EXPECT_EQ(s.scene->inDesperationMode(), s.desperate);
+        }
     }
     EXPECT_EQ(GLRenderer::inDesperationMode(), base != 0);
 }
@@ -384,9 +385,10 @@ TEST_F(GLRendererTest, GoldenGradientGeodeOverTheBackground)
 {
     for (bool cpu : {true, false}) {
         const std::string what = cpu ? "processor" : "GL";
-        if (!cpu)
+        if (!cpu) {
             ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false))
                 << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
+        }
         QVRenderParams params = frameParams(cpu);
         params.setCamera(frameCamera());
         std::shared_ptr<KWBitmap> frame = renderWorld(params, gradientWorld());
@@ -635,9 +637,10 @@ TEST_F(GLRendererTest, ARenderNodeIsFramedByItsOwnBounds)
     scene().addRootNode(element);
     element->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
     for (bool cpu : {true, false}) {
-        if (!cpu)
+        if (!cpu) {
             ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false))
                 << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
+        }
         for (double scale : {1.0, 0.5}) {
             const std::string what = std::string(cpu ? "processor" : "GL") + " at " + std::to_string(scale);
             QVRenderParams params = nodeParams(cpu);

@@ -204,8 +204,9 @@ TEST(QVPDFRender, TheVisiblePartShrinksPassByPassToItsLimit)
         }
         EXPECT_LE(visible, row.limit) << row.what;
         EXPECT_LE(tall, row.limit) << row.what;
-        if (row.shrinks)
+        if (row.shrinks) {
             EXPECT_GE(visible, row.limit - 2) << row.what << ": shrunk no further than it must";
+        }
     }
 }
 

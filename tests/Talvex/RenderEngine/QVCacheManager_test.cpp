@@ -447,14 +447,17 @@ TEST_F(QVCacheManagerTest, ConcurrentAddFindAndPurgeKeepTheCachesAndTotalsConsis
                 const std::shared_ptr<KWBitmap>& bitmap = bitmaps[id];
                 manager->addHash(keyOf(id, 1), keyOf(id), 1);
                 KWHash128 out;
-                if (manager->getHashForKey(keyOf(id), &out))
+                if (manager->getHashForKey(keyOf(id), &out)) {
                     EXPECT_EQ(out, keyOf(id, 1));
+                }
                 manager->addAudio(buffer, keyOf(id), 2, id * 4096ull, 1024);
-                if (const QVAudioRef found = manager->getAudioForKey(keyOf(id)))
+                if (const QVAudioRef found = manager->getAudioForKey(keyOf(id))) {
                     EXPECT_EQ(found, buffer);
+                }
                 KWNSRef handle = manager->addImage(bitmap, keyOf(id, 2), 200);
-                if (const auto image = manager->getImageForKey(keyOf(id, 2)))
+                if (const auto image = manager->getImageForKey(keyOf(id, 2))) {
                     EXPECT_EQ(image, bitmap);
+                }
                 KWNSRef lock = manager->lockImage(keyOf((id + 1) % kKeys, 2));
                 (void)manager->isImageCachedForKey(keyOf(id, 2));
                 if (i % 100 == 0)

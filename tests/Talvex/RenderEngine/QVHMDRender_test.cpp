@@ -168,8 +168,9 @@ TEST_F(QVHMDRenderTest, TheChecksDecideWhetherTheHeadsetStarts)
         EXPECT_TRUE(render->isInitialized());
         // Only a headset that started keeps playback rendering for it.
         EXPECT_EQ(QVHMDRender::isRenderingToHMD(), row.on);
-        if (headset)
+        if (headset) {
             EXPECT_EQ(headset->started.load(), row.on ? 1 : 0);
+        }
         if (row.alert) {
             ASSERT_EQ(interaction.alerts().size(), alertsBefore + 1);
             const rt::Alert& alert = interaction.alerts().back();
@@ -376,8 +377,9 @@ TEST_F(QVHMDRenderGL, TheHeadsetsScreenIsTheFirstOnItsDevice)
         ASSERT_TRUE(render->setRenderingToHMD(true));
         EXPECT_EQ(render->currentVirtualScreen(), row.screen < 0 ? 0 : row.screen);
         EXPECT_EQ(log.contains("HMD found on virtual screen"), row.screen >= 0);
-        if (row.screen >= 0)
+        if (row.screen >= 0) {
             EXPECT_TRUE(log.contains("HMD found on virtual screen " + std::to_string(row.screen)));
+        }
         EXPECT_EQ(headset->checkedDevice, row.device) << "the GPU check gets the headset's device";
         render->setRenderingToHMD(false);
     }

@@ -355,11 +355,12 @@ TEST_F(QVNimbrelViewPainterGolden, ExposureAndGamutViewsOfATestGradient)
             EXPECT_EQ(offStripe, 0) << "flagged pixels lie between the stripe colour and white";
             EXPECT_GT(stripeWhite, flagged / 10) << "the stripes have white bands";
             EXPECT_GT(stripeColour, flagged / 10) << "and coloured bands";
-            const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + c.golden;
-            if (cpu)
+            const std::string path = std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/").append(c.golden);
+            if (cpu) {
                 plexa::test::expectGoldenImage(*got, path, "processor");
-            else if (!plexa::test::updatingGoldenImages())
+            } else if (!plexa::test::updatingGoldenImages()) {
                 EXPECT_TRUE(plexa::test::matchesGoldenImage(*got, path, "gl"));
+            }
         }
     }
 }

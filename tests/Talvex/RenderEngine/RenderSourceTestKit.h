@@ -56,7 +56,7 @@ inline KWPtr<VxCamera> frameCamera(int width, int height)
 /// The golden image `name` in tests/data/Talvex/RenderEngine.
 inline std::string renderEnginePath(const std::string& name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/").append(name);
 }
 
 inline void expectGolden(const std::shared_ptr<KWBitmap>& got, const std::string& name, const std::string& what)

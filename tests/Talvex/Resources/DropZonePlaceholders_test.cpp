@@ -16,7 +16,7 @@ namespace {
 TEST(DropZonePlaceholders, EachOpensAsAStill)
 {
     for (const char* name : {"Drop Zone", "Drop Zone Transition A", "Drop Zone Transition B"}) {
-        const std::string path = std::string(PLEXA_TALVEX_BUNDLE_DIR) + "/Resources/" + name + ".tiff";
+        const std::string path = std::string(PLEXA_TALVEX_BUNDLE_DIR "/Resources/").append(name).append(".tiff");
         std::shared_ptr<FLClip> clip;
         std::string reason;
         ASSERT_EQ(FLMediaManager::getInstance().open(KWURL(KWString(path)), clip, nullptr, true, &reason), kFLNoErr)

@@ -111,7 +111,7 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
     QVRotoshape* tile = addShape("Tile Picture", QVShape::kEllipse, 240, -130, 20, 20);
     addImageMask(*wrapped, "Wrap Mask", tile, 3)->getSourceChannel().getWrapMode().setValue(kCMTimeZero, 1);
 
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/imagemask.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/render/imagemask.plxn");
     if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1")
         document->save(KWURL(KWString(sample)), KWURL(KWString(sample)));
     std::ifstream in(sample, std::ios::binary);
@@ -133,8 +133,9 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
             ASSERT_TRUE(mask) << layer->getName().toUTF8();
             auto* source = dynamic_cast<QVSceneNode*>(mask->getMaskSource());
             ASSERT_TRUE(source) << mask->getName().toUTF8();
-            if (source != layer)
+            if (source != layer) {
                 EXPECT_FALSE(source->isEnabled(false, false)) << source->getName().toUTF8() << " stays off";
+            }
             masks.push_back(layer->getName().toUTF8() + ": " + source->getName().toUTF8() + "/" +
                             std::to_string(mask->getColorChannel()) + (mask->getInvert() ? "i" : "") +
                             (mask->getStretch() ? "s" : "") + (mask->getWrapMode() ? "w" : "") +

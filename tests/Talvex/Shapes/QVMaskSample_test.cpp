@@ -117,7 +117,7 @@ TEST_F(QVMaskSampleTest, masksSample)
     QVRotoMask* faded = addMask(*half, "Faded Square", QVShape::kRectangle, 100, 100, 1);
     faded->getOpacityChannel().setValue(kCMTimeZero, 0.0);
 
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/masks.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/render/masks.plxn");
     if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1")
         document->save(KWURL(KWString(sample)), KWURL(KWString(sample)));
     // The stored sample holds the same layers and masks (identifiers come

@@ -136,7 +136,7 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
     stroke(*writeOn, 8, 1.0f, 1.0f, 1.0f);
     writeOn->getShape().getStrokeOutChannel()->setValue(kCMTimeZero, 0.5);
 
-    const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/shapes.plxn";
+    const std::string sample = std::string(PLEXA_TEST_DATA_DIR "/../../samples/render/shapes.plxn");
     if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1") {
         document->save(KWURL(KWString(sample)), KWURL(KWString(sample)));
     }

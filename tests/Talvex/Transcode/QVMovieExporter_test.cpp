@@ -152,8 +152,9 @@ TEST_F(QVMovieExporterTest, CancelledAndFailedExportsLeaveNoMovie)
         const QVMovieExportResult result = exporter.exportMovie(r);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.failedFrame, c.failing);
-        if (c.failing >= 0)
+        if (c.failing >= 0) {
             EXPECT_EQ(result.error, "no picture");
+        }
         // Only the old file: no movie, no temporary file.
         std::size_t entries = 0;
         for (const auto& entry : std::filesystem::directory_iterator(_folder)) {

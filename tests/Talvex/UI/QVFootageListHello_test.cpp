@@ -38,7 +38,7 @@
 
 namespace qvfootagelisthello_test {
 
-const std::string kData = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/";
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR "/Talvex/UI/");
 
 std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
 {
@@ -76,7 +76,7 @@ protected:
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);
         std::string why;
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         scene = document->getDocument()->getScene();

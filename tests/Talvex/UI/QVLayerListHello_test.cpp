@@ -35,7 +35,7 @@
 
 namespace qvlayerlisthello_test {
 
-const std::string kGolden = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/layers-hello.png";
+const std::string kGolden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/UI/layers-hello.png");
 
 std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
 {
@@ -65,7 +65,7 @@ protected:
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         std::string why;
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
                                           kQVProjectTypeIdentifier, &why))
             << why;
     }

@@ -70,7 +70,7 @@ protected:
         document = std::make_unique<QVObjCDocument>();
         if (!sample.empty()) {
             std::string why;
-            ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + sample,
+            ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/").append(sample),
                                               kQVProjectTypeIdentifier, &why))
                 << why;
         }
@@ -209,10 +209,12 @@ TEST_F(MainMenuTest, TheThreeDItemsWaitForThreeDObjectsAndTheSwitchesAreSavedWit
         if (document->getDocument()->getViewerState(k) == state)
             index = k;
     ASSERT_GE(index, 0) << "the active viewer's state is one of the document's";
-    if (!bit(1))
+    if (!bit(1)) {
         ASSERT_TRUE(choose(item("Show Grid")));
-    if (bit(4))
+    }
+    if (bit(4)) {
         ASSERT_TRUE(choose(item("Show Rulers")));
+    }
     const std::uint32_t options = state->getOverlayOptions();
     EXPECT_TRUE(bit(1));
     EXPECT_FALSE(bit(4));

@@ -45,7 +45,7 @@
 
 namespace qvtimelinehello_test {
 
-const std::string kGoldenDir = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/";
+const std::string kGoldenDir = std::string(PLEXA_TEST_DATA_DIR "/Talvex/UI/");
 /// The layer column, the divider, the 640-point time area and its scroller.
 constexpr double kColumn = 300;
 constexpr double kTimeArea = 640;
@@ -99,7 +99,7 @@ protected:
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);
         std::string why;
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         scene = document->getDocument()->getScene();
@@ -203,10 +203,12 @@ protected:
                 continue;
             SCOPED_TRACE(node->getName().toUTF8());
             const double left = xOf(extent.start), right = xOf(extent.getEnd());
-            if (left > area.minX() + 2 && left < area.maxX() - 2)
+            if (left > area.minX() + 2 && left < area.maxX() - 2) {
                 EXPECT_LE(std::abs(strongestEdgeNear(image, static_cast<int>(left), y) - left), 1) << "left edge";
-            if (right > area.minX() + 2 && right < area.maxX() - 2)
+            }
+            if (right > area.minX() + 2 && right < area.maxX() - 2) {
                 EXPECT_LE(std::abs(strongestEdgeNear(image, static_cast<int>(right), y) - right), 1) << "right edge";
+            }
             ++bars;
         }
         EXPECT_GE(bars, 4) << "the group bars and their children";

@@ -78,7 +78,7 @@ protected:
         preferences.store().setTimelineThumbnailMode(QVPreferenceManager::kQVTimelineThumbnailFirstFrame);
         std::string why;
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 900, 300));

@@ -73,8 +73,9 @@ TEST(QVUIComponentTable, FixedIdentifiersAndOwners)
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(row(c.row).component, c.component);
-        if (c.classID)
+        if (c.classID) {
             EXPECT_EQ(row(c.row).classID, idOf(c.classID)) << c.component;
+        }
     }
 
     // Every owner named resolves; the owners without a type are null.

@@ -279,8 +279,8 @@ TEST_F(QVViewerStateTest, WritesItsElementsInOrderAndCamerasOnlyWhenMoved)
                            "<showDepthOfField>", "<renderFullView>", "<renderQuality>", "<textRenderQuality>",
                            "<showHighQualityResampling>", "<showShapeAntialiasing>",
                            "<show3DIntersectionAntialiasing>", "<cameraType>0</cameraType>", "<cameraName",
-                           "<mirrorHMD>", "<panZoom camera=\"0\" zoom=\"0.5\" panX=\"3\" panY=\"-4\" mode=\"1\" "
-                                          "centered=\"1\"",
+                           "<mirrorHMD>",
+                           "<panZoom camera=\"0\" zoom=\"0.5\" panX=\"3\" panY=\"-4\" mode=\"1\" centered=\"1\"",
                            "<panZoom camera=\"6\""};
     std::size_t last = 0;
     for (const char* element : order) {

@@ -59,7 +59,7 @@ protected:
         registerBuiltInFactories(*app.factories);
         previousApp = theApp;
         theApp = &app;
-        sample = std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn")
+        sample = std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"))
                      .lexically_normal()
                      .string();
     }

@@ -46,7 +46,7 @@
 
 namespace qvglviewerhello_test {
 
-const std::string kData = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Viewer/";
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Viewer/");
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 360;
 constexpr int kBackground = 31; // the canvas background, sRGB grey
@@ -88,7 +88,7 @@ protected:
     {
         std::string why;
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + sample,
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/").append(sample),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         scene = document->getDocument()->getScene();
@@ -154,8 +154,9 @@ protected:
         window.makeKeyAndOrderFront();
         EXPECT_TRUE(waitForFrames({viewer.get()})) << "frame " << frame << " never reached the canvas";
         EXPECT_FALSE(shown.empty());
-        if (!shown.empty())
+        if (!shown.empty()) {
             EXPECT_EQ(CMTimeCompare(shown.back(), frames(frame)), 0);
+        }
         // Film (-W/2, -H/2) and (W/2, H/2) in the view (y up from the bottom).
         const KWVector2<float> low = viewer->filmToViewCoords(KWVector2<float>(-kFrameWidth / 2.0f, -kFrameHeight / 2.0f));
         const KWVector2<float> high = viewer->filmToViewCoords(KWVector2<float>(kFrameWidth / 2.0f, kFrameHeight / 2.0f));
@@ -373,9 +374,10 @@ TEST_F(HelloViewerTest, EveryRoadShowsTheQuadAsTheQueuedGLRenderDoes)
         ASSERT_EQ(viewers.size(), 4u);
         window.makeKeyAndOrderFront();
         ASSERT_TRUE(waitForFrames(viewers)) << "a viewer of the quad never showed a frame";
-        if (road.redraw)
+        if (road.redraw) {
             for (QVGLViewer* viewer : viewers)
                 ASSERT_TRUE(viewer->updateDisplayAtCurrentFrame());
+        }
 
         const std::shared_ptr<KWBitmap> whole = bitmapOf(ui::offscreen::renderToImage(window));
         const ui::Rect area = canvas->canvasView()->convertRectToWindow(canvas->canvasView()->bounds());
@@ -456,8 +458,9 @@ TEST_F(HelloViewerTest, AnIsolatedCardIsShownAloneUntilIsolatedAgain)
             shown += alone[c] > 20 ? 1 : 0;
         EXPECT_EQ(shown, 1) << "red " << alone[0] << ", green " << alone[1] << ", blue " << alone[2];
         for (int c = 0; c < 3; ++c)
-            if (alone[c] <= 20)
+            if (alone[c] <= 20) {
                 EXPECT_EQ(alone[c], 0) << "channel " << c << " of a card not isolated";
+            }
 
         // Again: back to the active camera, all three cards.
         before = viewer->displayedFrameCount();

@@ -51,7 +51,7 @@
 
 namespace qvglviewerselection_test {
 
-const std::string kData = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Viewer/";
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Viewer/");
 
 std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
 {
@@ -78,7 +78,7 @@ protected:
         previousApp = theApp;
         theApp = &app;
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         scene = document->getDocument()->getScene();

@@ -59,7 +59,7 @@
 
 namespace qvoverlayshello_test {
 
-const std::string kData = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Viewer/";
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Viewer/");
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 360;
 
@@ -148,7 +148,7 @@ protected:
         prefs = QVPreferenceManager::Instance();
         savedLocation = prefs->getRulerLocation();
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/hello/hello.plxn",
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         scene = document->getDocument()->getScene();
@@ -269,8 +269,9 @@ protected:
             EXPECT_TRUE(columnNear(b, viewX(0), y, guide)) << "vertical guide at row " << y;
         }
         for (int x = static_cast<int>(R) + 8; x < b.getWidth() - static_cast<int>(R) - 8; x += 41)
-            if (std::fabs(x - viewX(0)) > 3)
+            if (std::fabs(x - viewX(0)) > 3) {
                 EXPECT_TRUE(rowNear(b, x, row(viewY(-100)), guide)) << "horizontal guide at column " << x;
+            }
         // The action-safe edges, ±288 × ±162, where they fall inside the
         // rulers' box (the guide at y = -100 crosses them there: avoided).
         const RGB safe = rgbOf(prefs->getSafeZonesColor());
@@ -294,8 +295,9 @@ protected:
                 const int x = static_cast<int>(std::lround(viewX(fx)));
                 EXPECT_TRUE(rowNear(b, x, row(viewY(fy)), safe)) << "action edge y " << fy << " at film x " << fx;
             }
-        if (zoom == 1)
+        if (zoom == 1) {
             EXPECT_EQ(edges, 12);
+        }
     }
 
     rt::ManualLoop loop;
@@ -477,8 +479,9 @@ TEST_F(OverlaysHelloTest, OverlaysOfferTheirLinesOverTheSample)
     const bool elementLines = std::any_of(s->begin(), s->end(), [](const QVSnap& c) { return (c.kind & 0x10) == 0 && (c.kind & 0x7) != 0x7; });
     EXPECT_TRUE(elementLines);
     for (auto it = scene->begin(); it != scene->end(); ++it)
-        if (dynamic_cast<QVGroup*>(*it))
+        if (dynamic_cast<QVGroup*>(*it)) {
             EXPECT_FALSE(QVSmartGuidesOverlay::isValidType(*it));
+        }
 
     // Hidden overlays offer nothing.
     viewer->getViewerState()->setOSCOptions(30 & ~0x10);

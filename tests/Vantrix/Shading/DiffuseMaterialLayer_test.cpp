@@ -379,7 +379,7 @@ TEST_F(DiffuseMaterialLayerGL, SampledSphereFragmentsMatchTheInterpolatedLambert
                     row[x] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
                 }
             }
-            plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/diffuse-sphere.png",
+            plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/diffuse-sphere.png"),
                                            "diffuse sphere on GL");
         }
         std::mt19937 rng(2058);

@@ -330,7 +330,7 @@ TEST_F(VxLayeredMaterialDemoGL, DemoSpheresMatchTheirGoldenImagesAndTheirShading
                 g.disable(0x0B71);
             });
         plexa::test::expectGoldenImage(plexa::test::sphereBitmap(pixels, kSize),
-                                       std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/demo-" + demo.name + ".png",
+                                       std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/demo-").append(demo.name).append(".png"),
                                        demo.name);
         std::mt19937 rng(2058);
         std::uniform_int_distribution<int> pick(0, kSize - 1);

@@ -117,7 +117,7 @@ protected:
             const std::shared_ptr<KWBitmap> got = picture(prefix + f + ".png");
             ASSERT_TRUE(got);
             plexa::test::expectGoldenImage(
-                got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-camera-moves-" + f + ".png",
+                got, std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-camera-moves-").append(f).append(".png"),
                 _folder + "/" + prefix + f + ".png");
         }
     }

@@ -23,7 +23,7 @@ using plexatest::contents;
 
 int runConvert(const std::string& arguments)
 {
-    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' convert " + arguments + " >/dev/null 2>&1";
+    const std::string command = std::string("'" PLEXA_PROGRAM "' convert ").append(arguments).append(" >/dev/null 2>&1");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -118,7 +118,7 @@ std::string withoutMediaLocations(const std::string& xml)
 // Runs plexa convert and gives back its standard error.
 std::string convertErrors(const std::string& arguments, int& exitCode)
 {
-    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' convert " + arguments + " 2>&1 >/dev/null";
+    const std::string command = std::string("'" PLEXA_PROGRAM "' convert ").append(arguments).append(" 2>&1 >/dev/null");
     std::string said;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

@@ -47,7 +47,7 @@ TEST_F(EXRToneMapRenderTest, OldOpenEXRFootageRendersToned)
     const int want[3] = {encoded(toned(4.0)), encoded(toned(1.0)), encoded(toned(0.25))};
     ASSERT_NE(want[2], encoded(0.25)) << "toned and untoned must differ";
     const std::string project = plexatest::dataFile("Talvex/Effects/exr-tonemap.plxn");
-    const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Effects/exr-tonemap.png";
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Effects/exr-tonemap.png");
     for (const char* options : {"", "--cpu"}) {
         SCOPED_TRACE(*options ? options : "OpenGL");
         const std::string out = _folder + "/" + (*options ? "cpu" : "gl") + ".png";

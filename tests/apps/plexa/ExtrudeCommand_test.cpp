@@ -67,8 +67,9 @@ TEST_F(ExtrudeCommandTest, ReportsClosedMeshesPerGlyphAndFacet)
                 EXPECT_NEAR(box.find("minZ")->asNumber(), -20, 1e-4);
                 EXPECT_NEAR(box.find("maxZ")->asNumber(), -20, 1e-4);
             }
-            if (facets[m] == 0)
+            if (facets[m] == 0) {
                 EXPECT_NEAR(box.find("maxZ")->asNumber(), 3, 1e-4);
+            }
         }
     }
     // At half the size every measure halves.

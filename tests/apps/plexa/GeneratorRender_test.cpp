@@ -71,7 +71,7 @@ protected:
 
 TEST_F(GeneratorRenderTest, TheCheckerboardOnOpenGLAndOnTheProcessor)
 {
-    const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Effects/checker-generator.png";
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Effects/checker-generator.png");
     for (const char* options : {"", "--cpu"}) {
         SCOPED_TRACE(*options ? options : "OpenGL");
         const std::shared_ptr<KWBitmap> got = render(std::string(*options ? "cpu" : "gl") + ".png", options);
@@ -100,7 +100,7 @@ TEST_F(GeneratorRenderTest, TheBoardDrawnOnTheGPUIsTheBoardDrawnIntoBitmaps)
     const std::string project = _folder + "/texture-checker.plxn";
     std::ofstream(project) << text;
 
-    const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Effects/checker-generator.png";
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Effects/checker-generator.png");
     for (const char* options : {"", "--cpu"}) {
         SCOPED_TRACE(*options ? options : "OpenGL");
         const std::shared_ptr<KWBitmap> got =

@@ -172,7 +172,7 @@ TEST_F(GlyphCommandTest, PicturesMatchTheirGoldenImages)
         ASSERT_EQ(runPlexa(std::string("glyph ") + c.arguments + " --png '" + png + "'").exitCode, 0);
         const std::string bytes = contents(png);
         plexa::test::expectGoldenImage(KWImageIO::decodePNG(bytes.data(), bytes.size()),
-                                       std::string(PLEXA_TEST_DATA_DIR) + "/Vantrix/golden/" + c.golden, png);
+                                       std::string(PLEXA_TEST_DATA_DIR "/Vantrix/golden/").append(c.golden), png);
     }
 }
 

@@ -21,7 +21,7 @@ using plexatest::contents;
 /// with standard output.
 int runPlexa(const std::string& arguments, std::string* output = nullptr)
 {
-    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' " + arguments + " 2>/dev/null";
+    const std::string command = std::string("'" PLEXA_PROGRAM "' ").append(arguments).append(" 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;

@@ -269,8 +269,9 @@ TEST(InfoCommandTest, DocumentSettingsAreWhatTheDocumentHoldsAfterReading)
         ASSERT_NE(value, nullptr);
         EXPECT_TRUE(value->isNumber());
         EXPECT_DOUBLE_EQ(value->asNumber(), n.value);
-        if (n.file)
+        if (n.file) {
             EXPECT_EQ(file->find(n.name)->asString(), n.file);
+        }
     }
     EXPECT_TRUE(held->find("NTSC")->asBool());
     EXPECT_TRUE(held->find("NTSC")->isBool());

@@ -149,7 +149,7 @@ TEST_F(LinksAudioShapesRenderTest, FramesMeetTheirGoldenImagesWithTheLinkedLayer
                       0);
             const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
             ASSERT_TRUE(got && got->getWidth() == 720 && got->getHeight() == 480) << out;
-            const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-links-audio-shapes-" +
+            const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-links-audio-shapes-") +
                                        std::to_string(fr.frame) + ".png";
             if (!cpu || !plexa::test::updatingGoldenImages())
                 plexa::test::expectGoldenImage(got, golden, out);

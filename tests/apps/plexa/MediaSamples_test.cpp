@@ -35,7 +35,7 @@ std::string sample(const std::string& name)
 
 std::string golden(const std::string& name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/").append(name);
 }
 
 /// sRGB bytes of a linear value.

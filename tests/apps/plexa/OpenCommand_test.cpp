@@ -384,12 +384,13 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
                 for (int x = minX; x <= maxX; ++x)
                     overlaid += m.overlays(x, y) ? 1 : 0;
         EXPECT_EQ(count + controls + overlaid, static_cast<long>(maxX - minX + 1) * (maxY - minY + 1));
-        if (m.controlsX1 > m.controlsX0)
+        if (m.controlsX1 > m.controlsX0) {
             EXPECT_GT(controls, 0) << "the controls draw";
+        }
     }
 
     // The golden: written with PLEXA_UPDATE_GOLDENS=1 (or PLEXA_UPDATE_GOLDEN=1).
-    const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/ui/hello-window.png";
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/ui/hello-window.png");
     const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
     if (update && std::string(update) == "1") {
         std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);

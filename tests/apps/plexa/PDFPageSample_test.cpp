@@ -77,7 +77,7 @@ TEST_F(PDFPageSampleTest, PageTwoAtFourHundredPercentOnBothRenderers)
         EXPECT_EQ(firstBand, 20);
         if (*options && plexa::test::updatingGoldenImages())
             continue; // the golden comes from the GL frame
-        plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-pdf-page2.png",
+        plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-pdf-page2.png"),
                                        out);
     }
 }

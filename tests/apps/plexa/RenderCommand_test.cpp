@@ -40,7 +40,7 @@ int runPlexa(const std::string& arguments, std::string* output = nullptr, std::s
     const int fd = mkstemp(errorsFile);
     if (fd >= 0)
         ::close(fd);
-    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' " + arguments + " 2>" + errorsFile;
+    const std::string command = std::string("'" PLEXA_PROGRAM "' ").append(arguments).append(" 2>").append(errorsFile);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;

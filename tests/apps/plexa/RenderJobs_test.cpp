@@ -76,7 +76,7 @@ TEST_F(RenderJobsTest, TheDefaultRendersTheGoldenFrame)
               0);
     const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(_folder + "/h.0012.png")));
     ASSERT_TRUE(got);
-    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-hello-0012.png", "frame 12 at the default job count");
+    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-hello-0012.png"), "frame 12 at the default job count");
 }
 
 TEST_F(RenderJobsTest, AJobCountIsAWholeNumberFromOne)

@@ -44,7 +44,7 @@ protected:
     /// nothing of another run counts).
     static Peak render(const std::string& arguments)
     {
-        const std::string command = "exec '" + std::string(PLEXA_PROGRAM) + "' " + arguments + " >/dev/null 2>&1";
+        const std::string command = std::string("exec '" PLEXA_PROGRAM "' ").append(arguments).append(" >/dev/null 2>&1");
         Peak peak;
         const pid_t child = fork();
         if (child == 0) {

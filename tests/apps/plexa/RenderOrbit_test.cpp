@@ -57,7 +57,7 @@ TEST_F(RenderOrbitTest, FramesAreTheSameAloneInARangeAndInAChunkAndMatchTheirGol
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(_folder + "/all." + f + ".png")));
         ASSERT_TRUE(got);
         plexa::test::expectGoldenImage(got,
-                                       std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-orbit-" + f +
+                                       std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-orbit-") + f +
                                            ".png",
                                        _folder + "/all." + f + ".png");
     }
@@ -101,7 +101,7 @@ TEST_F(RenderOrbitTest, TheProcessorMeetsTheGoldenFrames)
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(_folder + "/cpu." + f + ".png")));
         ASSERT_TRUE(got);
         plexa::test::expectGoldenImage(got,
-                                       std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-orbit-" + f +
+                                       std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-orbit-") + f +
                                            ".png",
                                        _folder + "/cpu." + f + ".png");
     }

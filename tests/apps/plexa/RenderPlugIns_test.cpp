@@ -52,7 +52,7 @@ std::string sourceFile(const std::string& name)
 
 std::string golden(const std::string& name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/Effects/" + name + ".png";
+    return std::string(PLEXA_TEST_DATA_DIR "/Talvex/Effects/").append(name).append(".png");
 }
 
 using Pixel = std::array<int, 4>;

@@ -39,7 +39,7 @@ void expectGoldenFile(const std::string& rendered, const std::string& golden)
 {
     const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(rendered)));
     ASSERT_TRUE(got) << rendered;
-    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + golden, rendered);
+    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/").append(golden), rendered);
 }
 
 class RenderSamplesTest : public plexatest::ScratchFolderTest {
@@ -1334,8 +1334,9 @@ TEST_F(RenderSamplesTest, AFlattenedGroupMirrorsTheCardOnTheFloorAsTheOpenGroupD
             if (whole < 0.2)
                 break; // past the mirror image
             const double kept = (red(f, row) - red(b, row)) / whole;
-            if (row == cardFoot + 3)
+            if (row == cardFoot + 3) {
                 EXPECT_GT(kept, 0.75) << "just below the card's foot";
+            }
             EXPECT_LE(kept, last + 0.02) << "row " << row << " fades no less than the row above";
             last = kept;
             ++rows;
@@ -1468,9 +1469,10 @@ TEST_F(RenderSamplesTest, MasksCutTheirLayersWhereTheGeometryPutsThem)
         for (const Probe& p : probes) {
             const unsigned char* px = got->getRowAddress(p.y) + 4 * p.x;
             EXPECT_NEAR(px[3], p.alpha, 2) << p.what;
-            if (p.alpha > 0)
+            if (p.alpha > 0) {
                 for (int c = 0; c < 3; ++c)
                     EXPECT_NEAR(px[c], 255, 2) << p.what << " channel " << c;
+            }
         }
         // Halfway out through the feather (x = 420, between pixels 419 and
         // 420) the coverage is about one half.

@@ -101,7 +101,7 @@ TEST_F(RenderSimulationTest, AFrameHasTheSameBytesAloneInARangeAndInAChunk)
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(_folder + "/all." + f + ".png")));
         ASSERT_TRUE(got);
         plexa::test::expectGoldenImage(got,
-                                       std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-gravity-" + f +
+                                       std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-gravity-") + f +
                                            ".png",
                                        _folder + "/all." + f + ".png");
     }
@@ -118,7 +118,7 @@ TEST_F(RenderSimulationTest, TheProcessorMeetsTheGoldenFrames)
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(_folder + "/cpu." + f + ".png")));
         ASSERT_TRUE(got);
         plexa::test::expectGoldenImage(got,
-                                       std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-gravity-" + f +
+                                       std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-gravity-") + f +
                                            ".png",
                                        _folder + "/cpu." + f + ".png");
     }

@@ -82,8 +82,9 @@ TEST_F(RenderStatsTest, EveryFrameReportsItsPhasesWithStats)
             for (int i = 2; i <= 7; ++i)
                 sum += std::stod(m[i]);
             EXPECT_LE(sum, std::stod(m[1]) + 1e-3) << "phases within the frame's own time: " << m.str();
-            if (frames >= 2)
+            if (frames >= 2) {
                 EXPECT_EQ(std::stod(m[2]), 0.0) << "decoded again: " << m.str();
+            }
         }
         EXPECT_EQ(frames, 4) << run.output;
     }

@@ -72,8 +72,9 @@ TEST(RetimeSampleValuesTest, EachRetimeFrameFollowsItsBehaviour)
             EXPECT_NEAR(plexatest::valuesFrameValue(lines[probes[i]]), row.at[i], 1e-9) << "frame " << probes[i];
         for (int f = 0; f < 60; ++f) {
             const double value = plexatest::valuesFrameValue(lines[f]);
-            if (f < kO)
+            if (f < kO) {
                 EXPECT_NEAR(value, f + 1.0, 1e-9) << "frame " << f;
+            }
             moved = moved || std::fabs(value - (f + 1.0)) > 1e-9;
         }
         EXPECT_TRUE(moved);

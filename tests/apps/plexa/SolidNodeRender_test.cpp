@@ -23,8 +23,6 @@ std::string sourceFile(const std::string& name)
     return std::string(source ? source : ".") + "/" + name;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
 /// The rows and columns of the pixels whose alpha is above one half.
 struct Cover {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;

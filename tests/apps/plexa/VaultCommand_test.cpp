@@ -98,6 +98,26 @@ TEST_F(VaultCommandTest, ListsProjectsAndCopiesNewestFirst)
         << text.output;
 }
 
+// Before the application's first autosave there is no vault: listing it
+// names the folder and finds no projects, and makes nothing on disk.
+TEST_F(VaultCommandTest, ANewUsersVaultListsNoProjectsAndIsNotMade)
+{
+    const std::string home = _folder + "/new-home";
+    fs::create_directories(home);
+    const std::string environment = "HOME=" + quoted(home) + " XDG_CONFIG_HOME=" + quoted(home + "/config") +
+                                    " XDG_DATA_HOME=" + quoted(home + "/data") + " XDG_CACHE_HOME=" +
+                                    quoted(home + "/cache") + " ";
+    const std::string vault = home + "/Videos/Plexa Projects/Autosave Vault";
+    const plexatest::PlexaRun text = plexatest::runPlexa("vault", false, environment);
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.output, "vault: " + vault + "\n");
+    const plexatest::PlexaRun json = plexatest::runPlexa("vault --json", false, environment);
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.output, "{\"vault\": \"" + vault + "\", \"projects\": []}\n");
+    EXPECT_EQ(plexatest::runPlexa("vault list hello", false, environment).exitCode, 3);
+    EXPECT_FALSE(fs::exists(home + "/Videos"));
+}
+
 TEST_F(VaultCommandTest, ExitCodes)
 {
     const std::string out = _folder + "/restored.plxn";

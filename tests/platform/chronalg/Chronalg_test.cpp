@@ -313,8 +313,9 @@ TEST(ChronalgStutter, SeedsDecideAndEqualLoadsGiveEqualFrames)
     // Identity outside [o, e]; frozen frames never run ahead of time.
     for (std::size_t i = 0; i < fa.size(); ++i) {
         const double l = 0.5 * double(i);
-        if (l < 10 || l > 309)
+        if (l < 10 || l > 309) {
             ASSERT_EQ(fa[i], l);
+        }
         ASSERT_LE(fa[i], l);
         ASSERT_GT(fa[i], l - 7);
     }

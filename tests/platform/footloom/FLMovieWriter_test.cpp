@@ -366,8 +366,9 @@ TEST(FLMovieWriter, SoundIsTwentyFourBitPCMInMovAndAACInMp4)
         EXPECT_EQ(a["codec_name"], mp4 ? "aac" : "pcm_s24le");
         EXPECT_EQ(a["sample_rate"], "48000");
         EXPECT_EQ(a["channels"], "2");
-        if (mp4)
+        if (mp4) {
             EXPECT_NEAR(std::atof(a["bit_rate"].c_str()), 256000.0, 40000.0);
+        }
         const std::string pcm =
             run("ffmpeg -v error -i " + shellQuoted(path) + " -map 0:a:0 -f " + (mp4 ? "f32le" : "s32le") + " -");
         // The stream lasts exactly the samples written (for AAC: its edit

@@ -101,7 +101,7 @@ TEST(FLPDFClip, APageAtTwiceItsSizeMatchesPdftoppmAt144Dpi)
     // same file, at 144 dpi: twice the page's points.
     TempFolder temp;
     temp.write("three.pdf", pdffixture::document(threePages()));
-    const std::string command = std::string(PLEXA_PDFTOPPM) + " -r 144 -f 2 -l 2 -png -singlefile '" +
+    const std::string command = std::string(PLEXA_PDFTOPPM " -r 144 -f 2 -l 2 -png -singlefile '") +
                                 (temp / "three.pdf") + "' '" + (temp / "golden") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::shared_ptr<KWBitmap> golden = KWImageIO::readPNG(KWURL(KWString::fromUTF8(temp / "golden.png")));

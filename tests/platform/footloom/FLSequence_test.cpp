@@ -121,9 +121,10 @@ TEST(FLSequenceClip, FramesAtTheCallersRateAndAMissingFrameFailsAlone)
         EXPECT_EQ(sequence->frameIndexAt(row.time), row.index) << row.time.value;
         std::shared_ptr<KWBitmap> b;
         EXPECT_EQ(sequence->getFrameAsBitmap(row.time, FLFrameRequest{}, b), row.code) << row.time.value;
-        if (row.code != kFLNoErr)
+        if (row.code != kFLNoErr) {
             EXPECT_NE(sequence->getLastError().find("f_0" + std::to_string(row.index + 1)), std::string::npos)
                 << sequence->getLastError();
+        }
     }
     // 29.97 frames a second: frame 3 starts at 3 × 1001 / 30000 s.
     ASSERT_TRUE(sequence->setFrameRate(30000.0 / 1001.0));

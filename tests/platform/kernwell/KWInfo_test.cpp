@@ -79,8 +79,9 @@ TEST(KWInfo, UsableCPUsFollowTheAffinityMask)
     ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
     EXPECT_EQ(all, CPU_COUNT(&mask));
     EXPECT_EQ(onPinnedThread(1, &KWInfo::getUsableCPU), 1);
-    if (all >= 2)
+    if (all >= 2) {
         EXPECT_EQ(onPinnedThread(2, &KWInfo::getUsableCPU), 2);
+    }
     EXPECT_EQ(KWInfo::getUsableCPU(), all) << "the test's own mask is untouched";
     // Without a setting, pools follow the mask too.
     unsetenv(KWInfo::kThreadsEnvironmentVariable);

@@ -129,8 +129,9 @@ TEST_F(KWObjectCacheTest, ConcurrentAddFindAndLimitChangesKeepTheBound)
             for (std::uint32_t i = 0; i < 4000; ++i) {
                 const std::uint32_t id = (i * 7 + std::uint32_t(t)) % 300 + 1;
                 if (i % 3 == 0) {
-                    if (auto item = cache.find(keyOf(id)))
+                    if (auto item = cache.find(keyOf(id))) {
                         EXPECT_EQ(item->getKey(), keyOf(id));
+                    }
                 } else {
                     cache.add(std::make_shared<SizedItem>(id, 10 + id % 20));
                 }

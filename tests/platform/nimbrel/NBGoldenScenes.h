@@ -144,7 +144,7 @@ inline std::vector<Golden> goldens()
 /// The PNG of a golden image.
 inline std::string goldenPath(const char* name)
 {
-    return std::string(PLEXA_NIMBREL_TEST_DATA_DIR) + "/" + name + ".png";
+    return std::string(PLEXA_NIMBREL_TEST_DATA_DIR "/").append(name).append(".png");
 }
 
 } // namespace nbgolden

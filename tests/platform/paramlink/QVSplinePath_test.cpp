@@ -103,8 +103,9 @@ TEST(QVSplinePath, arcLengths)
         const QVSplinePath path(curve(c.x), c.y.empty() ? nullptr : curve(c.y), c.z.empty() ? nullptr : curve(c.z));
         EXPECT_NEAR(path.getLength(), c.length, c.tolerance);
         // The table agrees with a fine polyline over the evaluated curves.
-        if (c.name != "constant then jump")
+        if (c.name != "constant then jump") {
             EXPECT_NEAR(path.getLength(), polylineLength(path, 200000), 1e-6 * std::max(1.0, c.length));
+        }
         EXPECT_DOUBLE_EQ(path.getLengthAtParameter(path.getStartParameter()), 0);
         EXPECT_DOUBLE_EQ(path.getLengthAtParameter(path.getEndParameter()), path.getLength());
     }

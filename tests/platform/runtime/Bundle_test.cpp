@@ -16,7 +16,7 @@ using rt::Bundle;
 using rt::test::ScopedEnvironment;
 using rt::test::TempFolder;
 
-const std::string kSample = std::string(PLEXA_RUNTIME_TEST_DATA) + "/Sample.bundle";
+const std::string kSample = std::string(PLEXA_RUNTIME_TEST_DATA "/Sample.bundle");
 const std::string kSampleId = "com.orvane.plexa.test.sample";
 
 // Opens the sample bundle under the given LANGUAGE and LANG.

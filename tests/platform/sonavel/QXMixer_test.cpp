@@ -146,8 +146,9 @@ TEST_F(Engine, RampsAreAskedEvery32FramesAndInterpolated)
         const double v0 = std::min(slice, 960.0) / 1000.0, v1 = std::min(slice + 32, 960.0) / 1000.0;
         const double want = v0 + (v1 - v0) * (s - slice) / 32.0;
         ASSERT_NEAR(out[(s - 100) * 2 + 1], want, 1e-6) << s;
-        if (s % 32 == 0)
+        if (s % 32 == 0) {
             ASSERT_NEAR(out[(s - 100) * 2 + 1], std::min<double>(s, 960) / 1000.0, 1e-6);
+        }
     }
 }
 

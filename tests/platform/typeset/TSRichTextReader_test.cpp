@@ -12,7 +12,7 @@ namespace tsrichtextreader_test {
 
 std::string fixture(const char* name)
 {
-    std::ifstream in(std::string(PLEXA_TYPESET_TEST_DATA_DIR) + "/rtf/" + name, std::ios::binary);
+    std::ifstream in(std::string(PLEXA_TYPESET_TEST_DATA_DIR "/rtf/").append(name), std::ios::binary);
     EXPECT_TRUE(in) << name;
     std::ostringstream bytes;
     bytes << in.rdbuf();

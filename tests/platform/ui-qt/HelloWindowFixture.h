@@ -63,7 +63,7 @@ protected:
         beforeReading();
         document = std::make_unique<QVObjCDocument>();
         std::string why;
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR) + "/../../../samples/hello/hello.plxn",
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../samples/hello/hello.plxn"),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         backend = std::make_unique<ui::qt::QtBackend>();

@@ -339,8 +339,9 @@ TEST_P(QVNodeFactoriesTest, FirstCreateWithAnIDDrawsNothing)
     auto node = asNode(dynamic_cast<QVSceneNodeFactory&>(*factory).createNode("Given", 900));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getObjectID(), 900u);
-    if (!drawsWidgetIDs())
+    if (!drawsWidgetIDs()) {
         EXPECT_EQ(QVPeekIDGenerator(), counter);
+    }
 }
 
 TEST_P(QVNodeFactoriesTest, CreateCopiesTheKeptPrototypeWithPrototypeFlags)

@@ -460,9 +460,10 @@ TEST_F(RenderServicesTest, MediaTimesAndFrames)
     for (const auto& c : cases) {
         RBPlexaEffect* e = c.hosted ? &effect : nullptr;
         EXPECT_NEAR(QVExtendaSharedBase::MediaTimeToFrames(c.time, c.scene, e), c.frames, 1e-9) << c.what;
-        if (!c.hosted)
+        if (!c.hosted) {
             EXPECT_EQ(CMTimeCompare(QVExtendaSharedBase::FramesToMediaTime(c.frames, c.scene, e), c.time), 0)
                 << c.what;
+        }
     }
     EXPECT_NEAR(CMTimeGetSeconds(QVExtendaSharedBase::FramesToMediaTime(48.0, scene, &effect)), 2.0, 1e-9);
     QVFxFilter* filter = build(document);

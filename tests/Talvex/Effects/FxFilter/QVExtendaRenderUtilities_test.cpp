@@ -120,8 +120,9 @@ TEST(QVExtendaRenderUtilities, TheSDKsDepthCodesAreTheUtilitiesOnesAndRendersAsk
     } cases[] = {{32, 3}, {16, 2}, {8, 0}, {12, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(QVExtenda_FxDepthFromDepth(c.bits), c.code) << c.bits;
-        if (c.bits != 12)
+        if (c.bits != 12) {
             EXPECT_EQ(QVExtenda_DepthFromFxDepth(c.code), c.bits) << "and back";
+        }
     }
     EXPECT_EQ(FxRenderInfo{}.depth, kFxDepth_UINT8) << "a render request carries a code";
     EXPECT_EQ(FxImageInfo{}.depth, 8) << "an image description carries bits";

@@ -192,8 +192,9 @@ TEST_F(InspectorTest, AColourCorrectionFilterAsksForTheAnimationControlInItsHead
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(dynamic_cast<QVLabeledParamController*>(folder->heading())->hasAnimControlInBrickHeading());
     for (const auto& row : folder->group()->controllers())
-        if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get()))
+        if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get())) {
             EXPECT_FALSE(labelled->hasAnimControlInBrickHeading());
+        }
     EXPECT_FALSE(controller.context().boolValue("WantsAnimControlInBrickHeading").has_value());
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 using namespace vxnodetest;
 
-std::string goldenPath(const char* name) { return std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name; }
+std::string goldenPath(const char* name) { return std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/").append(name); }
 
 int byteOf(float v) { return static_cast<int>(std::lround(255.0f * std::clamp(v, 0.0f, 1.0f))); }
 
@@ -73,8 +73,9 @@ int worstAgainst(const Pixels& got, const std::function<NBVec4f(int, int)>& expe
 void expectBothRenderersMatch(const Pixels& cpu, const Pixels& gl, const char* golden, bool grey)
 {
     plexa::test::expectGoldenImage(*pictureOf(cpu, grey), goldenPath(golden), "processor");
-    if (!plexa::test::updatingGoldenImages())
+    if (!plexa::test::updatingGoldenImages()) {
         EXPECT_TRUE(plexa::test::matchesGoldenImage(*pictureOf(gl, grey), goldenPath(golden), "gl"));
+    }
 }
 
 // The four masks of the stack over (0, 0)-(40, 30), alpha only.

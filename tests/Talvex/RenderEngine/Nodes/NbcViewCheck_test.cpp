@@ -114,8 +114,9 @@ TEST(NbcZebraStripe, RedStripesGoFromWhiteToRed)
             EXPECT_EQ(v.y, v.z) << m;
             sawWhite = sawWhite || v.y == 1.0f;
             sawRed = sawRed || v.y == 0.0f;
-            if (m >= 1.0f)
+            if (m >= 1.0f) {
                 EXPECT_EQ(v.y, 0.0f) << "at m ≥ 1 the stripe is the floor colour alone";
+            }
         }
     }
     EXPECT_TRUE(sawWhite);

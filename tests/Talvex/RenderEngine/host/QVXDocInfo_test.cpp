@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 std::string sample(const char* name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/../../samples/").append(name);
 }
 
 bool allZero(const void* data, std::size_t size)

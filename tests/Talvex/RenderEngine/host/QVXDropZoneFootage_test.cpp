@@ -40,7 +40,7 @@ const KWUUID kImageElementClass{0x66FC0D6Au, 0xF6A911D6u, 0xA7A70003u, 0x9367073
 
 std::string sample(const char* name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/").append(name);
 }
 
 CMTime frames(std::int64_t n)

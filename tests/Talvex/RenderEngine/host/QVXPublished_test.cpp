@@ -266,7 +266,7 @@ TEST_F(QVXPublishedTest, AStickerOnAPublishedOpacityFillsItsElementAndMovesTheLo
     shapes[0]->getParent()->addDescendantBefore(element, nullptr);
     publish(&element->getOpacityChannel(), "Sticker");
     publish(shape(0).getClosedChannel(), "Closed");
-    const std::string movie = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/count24.mov";
+    const std::string movie = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/count24.mov");
     scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
 
     // Without a loop-end marker: the media, and no marker moves.

@@ -25,7 +25,7 @@ namespace qvxrenderinterfaceconcurrent_test {
 
 std::string sample(const char* name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/../../samples/").append(name);
 }
 
 int neverAbort()
@@ -124,7 +124,7 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
     QVXDocumentRef* edited = nullptr;
     ASSERT_EQ(QVXLoadDocument(sample("hello/hello.plxn").c_str(), &rendered, nullptr, 0, 0), 0);
     const std::string card =
-        std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/host/published-card.plxn";
+        std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/host/published-card.plxn");
     ASSERT_EQ(QVXLoadDocument(card.c_str(), &edited, nullptr, 0, 0), 0);
     // A template whose drop zones the editor fills meanwhile.
     QVXDocumentRef* zones = nullptr;
@@ -165,8 +165,9 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
             const std::uint32_t zone = zoneIDs[round & 1];
             EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, stills[(round >> 1) & 1].c_str(), -1, 0.0, 0.0), 0);
             EXPECT_EQ(QVXSetDropZoneZoom(zones, zone, 1.0, 1.0), 0);
-            if (round % 3 == 2)
+            if (round % 3 == 2) {
                 EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, "", -1, 0.0, 0.0), 0);
+            }
             ++round;
         }
     });

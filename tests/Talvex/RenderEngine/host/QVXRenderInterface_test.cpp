@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 std::string sample(const char* name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/../../samples/").append(name);
 }
 
 /// A scratch folder of the test, removed afterwards.

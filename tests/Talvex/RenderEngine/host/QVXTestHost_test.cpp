@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 std::string sample(const std::string& name)
 {
-    return std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + name;
+    return std::string(PLEXA_TEST_DATA_DIR "/../../samples/").append(name);
 }
 
 /// Runs a command line; answers its exit status (-1 when it did not exit).

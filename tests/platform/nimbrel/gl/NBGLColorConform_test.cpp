@@ -372,11 +372,13 @@ TEST_F(NBGLColorConform, TableCurvesInterpolateInvertAndContinue)
     gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
     for (bool onGL : {false, true}) {
         const Image x = onGL ? renderGL(toLinear.get(), a.rect, gl.get()) : render(toLinear.get(), a.rect);
-        if (onGL)
+        if (onGL) {
             EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the tables were not read on GL";
+        }
         const Image y = onGL ? renderGL(fromLinear.get(), b.rect, gl.get()) : render(fromLinear.get(), b.rect);
-        if (onGL)
+        if (onGL) {
             EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the inverted tables were not read on GL";
+        }
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             // Interpolating 256 samples of x^2 errs by at most (1/255)^2 / 4
             // and their 16 bits by 1/131070.
