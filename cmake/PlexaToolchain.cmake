@@ -39,11 +39,21 @@ string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_R
 add_compile_options(-pthread)
 add_link_options(-pthread)
 
-# CI can fail the build on any warning, once each compiler builds it clean.
+# CI fails the build on any warning (PLEXA_WARNINGS_AS_ERRORS=ON in its GCC
+# build). GCC's warnings that come from its flow analysis after inlining
+# (bounds, uninitialised reads, string overflows) stay warnings: GCC 12 raises
+# them on moves of standard strings depending on what each unity batch holds
+# and even on the checkout's path length, so they cannot be kept out for good.
 option(PLEXA_WARNINGS_AS_ERRORS "Fail the build on any compiler warning (-Werror)" OFF)
 add_library(plexa_warnings INTERFACE)
-target_compile_options(plexa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter
-                       $<$<BOOL:${PLEXA_WARNINGS_AS_ERRORS}>:-Werror>)
+target_compile_options(plexa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(PLEXA_WARNINGS_AS_ERRORS)
+  target_compile_options(plexa_warnings INTERFACE -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(plexa_warnings INTERFACE -Wno-error=array-bounds -Wno-error=maybe-uninitialized
+      -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=restrict)
+  endif()
+endif()
 
 if(PLEXA_SANITIZE)
   add_compile_options(-fsanitize=${PLEXA_SANITIZE} -fno-omit-frame-pointer)
