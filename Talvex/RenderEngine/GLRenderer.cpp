@@ -305,16 +305,16 @@ std::int64_t GLRenderer::render(QVScene* scene, QVRenderParams& params)
         if (withoutManager || desperate) {
             ThreadContextScope context;
             node = getFrameNode(scene, params, renderer.get(), &abort);
-            if (isAborted(params))
-                return kAborted;
-            if (!node) {
-                node = emptyNode();
-                params.setROI(emptyFrameROI(params));
+            if (!isAborted(params)) {
+                if (!node) {
+                    node = emptyNode();
+                    params.setROI(emptyFrameROI(params));
+                }
+                std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
+                params.setRenderedImage(image);
+                if (image && dynamic_cast<KWBitmap*>(image.get()) && !isAborted(params))
+                    cacheBitmap(scene, params);
             }
-            std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
-            params.setRenderedImage(image);
-            if (image && dynamic_cast<KWBitmap*>(image.get()))
-                cacheBitmap(scene, params);
         } else {
             node = getFrameNode(scene, params, renderer.get(), &abort);
             if (!node) {
@@ -325,12 +325,15 @@ std::int64_t GLRenderer::render(QVScene* scene, QVRenderParams& params)
             std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
             params.setRenderedImage(image);
             if (image && dynamic_cast<KWBitmap*>(image.get()) &&
-                !params.getRenderingTechnology().getDisableFinalOPCache())
+                !params.getRenderingTechnology().getDisableFinalOPCache() && !isAborted(params))
                 cacheBitmap(scene, params);
         }
     }
     RSNimbrel::Instance().releaseRenderer(renderer);
     Rasterine::idleTexturePool();
+    // A render given up while it drew may have drawn part of its picture.
+    if (isAborted(params))
+        return kAborted;
     return abort;
 }
 
@@ -589,6 +592,8 @@ NBRef<NBNode> GLRenderer::getSceneNbNodeFromVxWorld(QVScene* scene, const QVScen
         vp.sharpScaling = params.getSharpScaling();
         vp.setNimbrelRenderer(renderer);
         vp.fullViewRender = params.state.fullViewRender;
+        if (const QVProcessControl* control = params.getProcessControl())
+            vp.abortTest = control->getProgressHandler();
 
         std::set<KWHash128> hashes;
         const std::uint64_t estimate = vx->estimateRenderMemory(hashes);
