@@ -10,6 +10,7 @@
 #include "HeadlessSession.h"
 #include "RenderCacheBudget.h"
 #include "RenderFrame.h"
+#include "RenderInterruption.h"
 #include "RenderOutput.h"
 #include "ScratchPreferences.h"
 
@@ -215,6 +216,8 @@ public:
         if (const int needed = RenderOutput::renderBitsFor(*encoding); needed > technology.getBitsPerChannel())
             technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
         RenderFrame renderer(document, technology, 1.0, std::nullopt);
+        // A frame in flight stops while it draws once the share is given up.
+        renderer.setAbortTest(QVTranscodingOperation::abortTest());
         QVExportSettings exportSettings;
         scene->getExportSettings(exportSettings);
         const unsigned colorMode = exportSettings.getColorMode();
@@ -224,11 +227,17 @@ public:
                 return Outcome::cancelled();
             std::string why;
             std::shared_ptr<KWBitmap> image = renderer.render(scene->getTimeForFrame(double(frame)), &why);
+            // The frame in flight is abandoned, rendered or not.
+            if (progress.isCancelled())
+                return Outcome::cancelled();
             if (!image)
                 return Outcome::failed("frame " + std::to_string(frame) + ": not rendered: " + why);
             try {
-                RenderOutput::writeAtomically(request.target.frameFile(frame),
-                                              RenderOutput::encodeFrame(*image, colorMode, *encoding));
+                const bool whole = RenderOutput::writeAtomically(
+                    request.target.frameFile(frame), RenderOutput::encodeFrame(*image, colorMode, *encoding),
+                    [&] { return !progress.isCancelled(); });
+                if (!whole)
+                    return Outcome::cancelled();
             } catch (const std::exception& error) {
                 return Outcome::failed(request.target.frameFile(frame) + ": " + error.what());
             }
@@ -364,6 +373,10 @@ int shareCommand(int argc, char** argv)
     std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(&window);
     const CMTime inTime = scene->getTimeForFrame(double(first));
     const CMTime outTime = scene->getTimeForFrame(double(last));
+    // From here SIGTERM and SIGINT give the export up: the frame in flight
+    // stops while it draws, and what is not whole is removed.
+    RenderInterruption interruption;
+    QVTranscodingOperation::setAbortTest(&RenderInterruption::abortTest);
     int code = 0;
     if (!manager->exportSequence(o.output, *setting, inTime, outTime)) {
         std::fprintf(stderr, "plexa: share: %s: nothing was exported: the temporary project could not be written\n",
@@ -381,7 +394,16 @@ int shareCommand(int argc, char** argv)
         watcher.join();
         const auto error = outcome ? outcome->userInfo.find(QVShareManager::kTranscodingErrorKey)
                                    : rt::PropertyList::Dictionary::const_iterator();
-        if (!outcome) {
+        if (const int signal = RenderInterruption::requested()) {
+            // What was written: the whole frames of a sequence; a movie or
+            // a sound file only when it was complete before the stop.
+            const std::size_t whole = setting->kind == QVShareSetting::Kind::imageSequence ? sequences.written.size()
+                                      : outcome && error == outcome->userInfo.end()          ? outputs.size()
+                                                                                              : 0;
+            std::fprintf(stderr, "plexa: share: stopped by %s: %zu file%s written, %zu not written\n",
+                         RenderInterruption::nameOf(signal), whole, whole == 1 ? "" : "s", outputs.size() - whole);
+            code = RenderInterruption::exitCodeFor(signal);
+        } else if (!outcome) {
             std::fprintf(stderr, "plexa: share: the export was cancelled\n");
             code = 1;
         } else if (error != outcome->userInfo.end()) {
@@ -390,6 +412,7 @@ int shareCommand(int argc, char** argv)
         }
     }
     QVShareManager::setNoticeObserver({});
+    QVTranscodingOperation::setAbortTest(nullptr);
     QVTranscodingOperation::setWorkRunner({});
     QVShareSequenceExporter::setShared(nullptr);
     QVShareMovieExporter::setDocumentPreparer({});
