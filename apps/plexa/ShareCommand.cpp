@@ -277,9 +277,12 @@ void shareUsage()
                 "  --json          report the files written as JSON\n"
                 "  --list          list the settings: name, kind, codec, extension, sound\n"
                 "\n"
+                "SIGTERM or SIGINT stops the export: the frame in flight is abandoned, nothing\n"
+                "unfinished is left, and what was written is said on standard error.\n"
+                "\n"
                 "Exit codes: 0 exported; 1 the export failed, was cancelled or a frame did not\n"
                 "render (nothing of it is left); 2 usage error; 3 the project cannot be read;\n"
-                "4 an output exists.\n");
+                "4 an output exists; 130/143 stopped by SIGINT/SIGTERM.\n");
 }
 
 int shareCommand(int argc, char** argv)
