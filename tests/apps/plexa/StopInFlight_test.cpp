@@ -9,14 +9,15 @@
 // times a frame through the export's motion blur (more than a minute a
 // frame on the processor's GL). Frames before H take a second or two. The
 // signal goes once an observable event shows the long frame is in flight:
-// the file of frame H - 1 is there (the next frame has started), or the
-// temporary file of a movie or a sound file appears. The times below are
-// guards for a stuck run only.
+// the files of the frames before H are there (the next frames have
+// started), or the temporary file of a movie or a sound file appears. The
+// times below are guards for a stuck run only.
 
 #include "PlexaTestRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -165,25 +166,26 @@ TEST_F(StopInFlightTest, SigtermGivesUpTheFrameInFlightAndExitsAtOnce)
         const char* what;
         int heavyFrom;
         std::vector<std::string> options; // after the project
-        std::string inFlightWhen;         // this file is there, or a temporary of it (".NAME.")
+        std::vector<std::string> inFlightWhen; // these files are there, or a temporary of each (".NAME.")
         bool temporary;
         std::set<std::string> left;
         std::string said;
     };
     const Case cases[] = {
         {"OpenGL, one frame at a time", 1, {"render", "", "-o", out("f.%04d.png"), "--frames", "0-3", "--jobs", "1"},
-         "f.0000.png", false, {"f.0000.png"}, "plexa: render: stopped by SIGTERM: 1 frames written, 3 not written"},
+         {"f.0000.png"}, false, {"f.0000.png"}, "plexa: render: stopped by SIGTERM: 1 frames written, 3 not written"},
         {"the processor, one frame at a time", 1,
-         {"render", "", "-o", out("f.%04d.png"), "--frames", "0-3", "--cpu", "--jobs", "1"}, "f.0000.png", false,
+         {"render", "", "-o", out("f.%04d.png"), "--frames", "0-3", "--cpu", "--jobs", "1"}, {"f.0000.png"}, false,
          {"f.0000.png"}, "plexa: render: stopped by SIGTERM: 1 frames written, 3 not written"},
         {"the processor, two frames in flight", 2,
-         {"render", "", "-o", out("f.%04d.png"), "--frames", "0-3", "--cpu", "--jobs", "2"}, "f.0001.png", false,
+         {"render", "", "-o", out("f.%04d.png"), "--frames", "0-3", "--cpu", "--jobs", "2"}, {"f.0000.png", "f.0001.png"},
+         false,
          {"f.0000.png", "f.0001.png"}, "plexa: render: stopped by SIGTERM: 2 frames written, 2 not written"},
-        {"a movie", 1, {"render", "", "-o", out("m.mov"), "--frames", "0-3"}, "m.mov", true, {},
+        {"a movie", 1, {"render", "", "-o", out("m.mov"), "--frames", "0-3"}, {"m.mov"}, true, {},
          "plexa: render: stopped by SIGTERM: no movie written"},
         {"a shared image sequence", 1, {"share", "", "--setting", "PNG Sequence", "-o", out("s"), "--frames", "0-3"},
-         "s.0000.png", false, {"s.0000.png"}, "plexa: share: stopped by SIGTERM: 1 file written, 3 not written"},
-        {"a shared movie", 1, {"share", "", "--setting", "ProRes 4444", "-o", out("s"), "--frames", "0-3"}, "s.mov",
+         {"s.0000.png"}, false, {"s.0000.png"}, "plexa: share: stopped by SIGTERM: 1 file written, 3 not written"},
+        {"a shared movie", 1, {"share", "", "--setting", "ProRes 4444", "-o", out("s"), "--frames", "0-3"}, {"s.mov"},
          true, {}, "plexa: share: stopped by SIGTERM: 0 files written, 1 not written"},
     };
     for (const Case& c : cases) {
@@ -192,7 +194,9 @@ TEST_F(StopInFlightTest, SigtermGivesUpTheFrameInFlightAndExitsAtOnce)
         std::vector<std::string> arguments = c.options;
         arguments[1] = project(c.heavyFrom);
         const Stopped stopped = stopWhen(arguments, [&] {
-            return c.temporary ? temporaryOf(c.inFlightWhen) : fs::exists(out(c.inFlightWhen));
+            return std::all_of(c.inFlightWhen.begin(), c.inFlightWhen.end(), [&](const std::string& name) {
+                return c.temporary ? temporaryOf(name) : fs::exists(out(name));
+            });
         });
         ASSERT_TRUE(stopped.signalled) << "the long frame never started: " << stopped.errors;
         EXPECT_TRUE(stopped.stoppedInTime) << "still running 20 s after SIGTERM";
