@@ -46,6 +46,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 
+#include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
 
@@ -72,6 +73,15 @@ using Matrix = KWMatrix44Tmpl<double>;
 
 /// Scenes whose needs-desperation flag is set.
 std::atomic<std::uint32_t> g_desperationCount{0};
+
+/// The request's outside abort test, else the one this thread renders under:
+/// what the image-graph renderers ask between their tiles and pages.
+int (*abortTestOf(const QVRenderParams& params))()
+{
+    const QVProcessControl* control = params.getProcessControl();
+    int (*test)() = control ? control->getProgressHandler() : nullptr;
+    return test ? test : NBAbortTestScope::current();
+}
 
 bool isAborted(const QVRenderParams& params)
 {
@@ -280,6 +290,7 @@ GLRenderer::~GLRenderer() = default;
 
 std::int64_t GLRenderer::render(QVScene* scene, QVRenderParams& params)
 {
+    const NBAbortTestScope abortScope(abortTestOf(params));
     selectVirtualScreen(params);
     const bool desperate = inDesperationMode();
     if (desperate)
@@ -756,6 +767,7 @@ std::int64_t GLRenderer::render(QVRenderNode* node, QVRenderParams& params)
 
 std::int64_t GLRenderer::renderSingleDocumentObjectWithNimbrel(QVRenderNode* node, QVRenderParams& params)
 {
+    const NBAbortTestScope abortScope(abortTestOf(params));
     selectVirtualScreen(params);
     if (auto* scene = dynamic_cast<QVScene*>(node))
         return render(scene, params);
