@@ -2,8 +2,9 @@
 
 // How `plexa render` stops when asked to: SIGTERM (what a scheduler sends at
 // a time limit or on cancel) and SIGINT (Ctrl-C) only note the request; the
-// render loop looks at it between frames and around each write, abandons
-// the frame in flight and reports what was written.
+// render loop looks at it between frames and around each write, the
+// renderers ask it while they draw (the abort test), so the frames in
+// flight are abandoned at once, and the run reports what was written.
 
 namespace plexa {
 
