@@ -373,13 +373,14 @@ int shareCommand(int argc, char** argv)
     std::optional<QVShareNotice> outcome;
     QVShareManager::setNoticeObserver([&](const QVShareNotice& notice) { outcome = notice; });
 
+    // From here SIGTERM and SIGINT give the export up: the frame in flight
+    // stops while it draws, and what is not whole (the export's temporary
+    // project among it) is removed.
+    RenderInterruption interruption;
+    QVTranscodingOperation::setAbortTest(&RenderInterruption::abortTest);
     std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(&window);
     const CMTime inTime = scene->getTimeForFrame(double(first));
     const CMTime outTime = scene->getTimeForFrame(double(last));
-    // From here SIGTERM and SIGINT give the export up: the frame in flight
-    // stops while it draws, and what is not whole is removed.
-    RenderInterruption interruption;
-    QVTranscodingOperation::setAbortTest(&RenderInterruption::abortTest);
     int code = 0;
     if (!manager->exportSequence(o.output, *setting, inTime, outTime)) {
         std::fprintf(stderr, "plexa: share: %s: nothing was exported: the temporary project could not be written\n",
