@@ -639,8 +639,16 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     if (mode == 1 || shadowInfos.empty())
         shadowsOff.emplace(_scene.get());
     renderer.shadowGenerationPass = false;
+    NBRenderer* pageRenderer = page->renderer;
+    int (*test)() = abortTest;
+    if (pageRenderer || test)
+        renderer.stopRequested = [pageRenderer, test] {
+            return (pageRenderer && pageRenderer->AbortRequested()) || (test && test() != 0);
+        };
     renderer.renderScene(gl, _scene.get(), &coordinator, width, height);
     _lastStats = renderer.statistics();
+    if (renderer.wasStopped())
+        KW_THROW(KWRenderAbortedException, "the solid render was given up");
     return 0;
 }
 

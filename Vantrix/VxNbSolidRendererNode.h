@@ -141,6 +141,10 @@ public:
     double cameraAngleOfView = 0;
     float clearColor[4] = {0, 0, 0, 0};
     std::int32_t aaType = 0;
+    /// The requester's abort test (VxRenderParameters::abortTest), asked
+    /// with the page renderer's abort between the draws of a page: a page
+    /// given up throws KWRenderAbortedException.
+    int (*abortTest)() = nullptr;
     std::uint32_t multisampleCount = 0;
     float supersampling = 1.0f;
     std::int32_t filterKernel = 0;

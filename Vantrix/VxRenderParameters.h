@@ -96,6 +96,10 @@ public:
     bool sharpScaling = false;
     /// The request renders the full 3D view (equirectangular output).
     bool fullViewRender = false;
+    /// The requester's abort test (non-zero: the render is given up), or
+    /// null. Sources whose drawing takes long ask it between their draws
+    /// and stop early; what they drew is then incomplete and thrown away.
+    int (*abortTest)() = nullptr;
     /// Working colour space.
     KWColorSpaceHandle colorSpace;
     /// Gamma of blending.

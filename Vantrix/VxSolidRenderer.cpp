@@ -374,6 +374,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                                   int width, int height)
 {
     stats = Statistics();
+    stopped = false;
     if (!scene || width < 1 || height < 1)
         return;
     RenderStateKeeper keeper(gl);
@@ -433,18 +434,18 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     const int passes = multipass ? multipass->getNumPasses() : 1;
     Rasterine::TextureHandle lastPlaced;
     stats.passes = passes;
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        for (std::uint32_t column = 0; column < columns; ++column) {
+    for (std::uint32_t row = 0; row < rows && !stopped; ++row) {
+        for (std::uint32_t column = 0; column < columns && !shouldStop(); ++column) {
             const int x = static_cast<int>(column), y = static_cast<int>(row);
             const int tw = static_cast<int>(tileWidth), th = static_cast<int>(tileHeight);
-            for (int pass = 0; pass < passes; ++pass) {
+            for (int pass = 0; pass < passes && !shouldStop(); ++pass) {
                 if (multipass)
                     multipass->setupForPass(pass);
                 if (peel) {
                     // Layer j draws, of every pixel, the nearest fragment
                     // behind layer j − 1's depth.
                     Rasterine::TextureHandle front = target.depth, back = peelDepth;
-                    for (int j = 0; j < peelLayers; ++j) {
+                    for (int j = 0; j < peelLayers && !shouldStop(); ++j) {
                         depthPeel.currentLayer = j;
                         if (samples > 0) {
                             // The previous layer's resolved depth is read
@@ -487,6 +488,8 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                     multipass->add(placed);
                 lastPlaced = placed;
             }
+            if (stopped)
+                break;
             const Rasterine::TextureHandle& drawn = multipass ? multipass->getComposite() : lastPlaced;
             // The tile's inner part goes into its place in the output.
             const int x0 = static_cast<int>(column * tileWidth), y0 = static_cast<int>(row * tileHeight);
@@ -621,7 +624,15 @@ std::vector<double> VxSolidRenderer::metricSamples(const std::string& name)
 void VxSolidRenderer::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
                                 int width, int height)
 {
-    VxSolidUtils::depthBlur(gl, dofInfo, colour, depth, width, height);
+    if (!stopped && !VxSolidUtils::depthBlur(gl, dofInfo, colour, depth, width, height, stopRequested))
+        stopped = true;
+}
+
+bool VxSolidRenderer::shouldStop()
+{
+    if (!stopped && stopRequested && stopRequested())
+        stopped = true;
+    return stopped;
 }
 
 void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x,

@@ -12,6 +12,7 @@
 #include <rasterine/TextureHandle.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include <string>
 
@@ -142,6 +143,14 @@ public:
     static void addMetricSample(const std::string& name, double value);
     const Statistics& statistics() const { return stats; }
 
+    /// Asked between the draws of renderScene (tiles, passes, peeled layers
+    /// and the bands of the depth-of-field gather): true when the render
+    /// is given up. renderScene then draws no more and returns. Empty:
+    /// nothing stops it.
+    std::function<bool()> stopRequested;
+    /// The last renderScene stopped early: what it drew is incomplete.
+    bool wasStopped() const { return stopped; }
+
     /// The projection that makes tile (x, y) plus its padding fill the
     /// viewport of a tile render.
     KWMatrix44Tmpl<double> tileProjection(int x, int y, int tileWidth, int tileHeight, int fullWidth,
@@ -257,5 +266,9 @@ public:
 
 protected:
     void applyWinding(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& projection) const;
+    /// Asks stopRequested (once it answered true, no more): the render is
+    /// to stop.
+    bool shouldStop();
     Statistics stats;
+    bool stopped = false;
 };

@@ -129,6 +129,7 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     for (int i = 0; i < 4; ++i)
         node->clearColor[i] = clearColor[i];
     node->aaType = aaType;
+    node->abortTest = parameters.abortTest;
     node->multisampleCount = static_cast<std::uint32_t>(
         std::max(parameters.getHighQualityResampling() ? multisampleCount : multisampleCount / 4, 0));
     node->supersampling = supersampling;
@@ -165,6 +166,10 @@ NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent
 {
     BorrowedContext& borrowed = borrowedContext();
     std::lock_guard<std::mutex> lock(borrowed.renderMutex);
+    // Renders take turns on the context: one given up while it waited
+    // draws nothing.
+    if (int (*abortTest)() = agent.renderParameters->abortTest; abortTest && abortTest() != 0)
+        KW_THROW(KWRenderAbortedException, "the solid render was given up");
     Rasterine::CurrentContextSentry current(borrowed.context.get());
     const int screen = VxNimbrel::getMainVirtualScreen();
     RSContext::setVirtualScreen(borrowed.context.get(), screen);
@@ -191,9 +196,14 @@ NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent
     output.location = kNBBufferMainMemory;
     output.bitmap = NBMakeRef<NBBitmap>(dod, kNBFormatRGBAFloat);
     // A render the renderer reports as failed fails the pull: the caller
-    // sees the failure instead of an empty picture.
-    if (renderer->RenderNode(output) != 0 || !output.bitmap)
+    // sees the failure instead of an empty picture; one the requester gave
+    // up is an abort.
+    if (renderer->RenderNode(output) != 0 || !output.bitmap) {
+        int (*abortTest)() = agent.renderParameters->abortTest;
+        if (abortTest && abortTest() != 0)
+            KW_THROW(KWRenderAbortedException, "the solid render was given up");
         KW_THROW(KWException, "the solid renderer's render on the processor failed");
+    }
     return NBRef<NBNode>(NBMakeRef<NBBitmapLoader>(output.bitmap.get()));
 }
 

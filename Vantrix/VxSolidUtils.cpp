@@ -795,11 +795,24 @@ Rasterine::TextureHandle VxSolidUtils::circlesOfConfusion(Rasterine::GL& gl, con
     return circles;
 }
 
-void VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth,
-                             int width, int height)
+int VxSolidUtils::irisGatherBandRows(int width, int height, float maxRadius)
+{
+    // The gather reads up to (2 R2)^2 texels a pixel, R2 = min(2 R, 50) as
+    // the program has it; a band reads about 2^26 of them (a fraction of a
+    // second on the processor's GL).
+    constexpr double kReadsPerBand = 67108864.0;
+    const double r2 = std::min(std::max(2.0 * double(maxRadius), 1.0), 50.0);
+    const double perRow = std::max(1.0, double(width)) * 4.0 * r2 * r2;
+    const double rows = std::floor(kReadsPerBand / perRow);
+    return int(std::clamp(rows, 1.0, double(std::max(height, 1))));
+}
+
+bool VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth,
+                             int width, int height, const std::function<bool()>& stopRequested)
 {
     using namespace vxsolidutils_gl;
     namespace gle = Rasterine::GLenums;
+    bool stopped = false;
     gl.viewport(0, 0, width, height);
     Rasterine::TextureHandle circles = circlesOfConfusion(gl, dof, depth, width, height);
     blur(gl, circles.getName(), width, height, int(std::ceil(dof.aperture * 0.25f)), dof.aperture * 0.0625f, false,
@@ -827,7 +840,28 @@ void VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsig
             sampler(gl, program, "texture", 1);
             bindLinear(gl, 0, circles.getName());
             bindLinear(gl, 1, colour);
-            drawRect(gl, 0, 0, 1, 1);
+            if (!stopRequested) {
+                drawRect(gl, 0, 0, 1, 1);
+            } else {
+                // Bands of rows through the scissor, the same pixels as one
+                // draw; each band is finished before the next is asked for,
+                // so that a render given up stops within a band.
+                const bool scissored = gl.isEnabled(gle::kScissorTest) != 0;
+                gl.enable(gle::kScissorTest);
+                const int rows = irisGatherBandRows(width, height, dof.extent.maxRadius);
+                for (int y = 0; y < height; y += rows) {
+                    if (stopRequested()) {
+                        stopped = true;
+                        break;
+                    }
+                    gl.scissor(0, y, width, std::min(rows, height - y));
+                    drawRect(gl, 0, 0, 1, 1);
+                    gl.finish();
+                }
+                gl.scissor(0, 0, width, height);
+                if (!scissored)
+                    gl.disable(gle::kScissorTest);
+            }
             gl.useProgram(0);
         }
         // Back into the colour texture, texel for texel.
@@ -838,7 +872,8 @@ void VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsig
         gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
         gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
         gl.bindTexture(gle::kTexture2D, 0);
-        copyTexture(gl, temporary.getName(), width, height, colour);
+        if (!stopped)
+            copyTexture(gl, temporary.getName(), width, height, colour);
     } else {
         const Rasterine::ProgramHandle program = ScatterProgram::instance();
         static const float taps[4][8] = {{-3, -2, -1, 0, 0, 1, 2, 3},
@@ -846,7 +881,11 @@ void VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsig
                                          {-14, -12, -8, -4, 4, 8, 12, 14},
                                          {-8, -4, -2, -1, 1, 2, 4, 8}};
         for (const auto& row : taps)
-            for (int pass = 0; pass < 2; ++pass) {
+            for (int pass = 0; pass < 2 && !stopped; ++pass) {
+                if (stopRequested && stopRequested()) {
+                    stopped = true;
+                    break;
+                }
                 const unsigned from = pass == 0 ? colour : temporary.getName();
                 const unsigned to = pass == 0 ? temporary.getName() : colour;
                 Rasterine::Framebuffer fb = targetOf(gl, to, width, height);
@@ -873,4 +912,5 @@ void VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsig
         gl.bindTexture(gle::kTexture2D, 0);
     }
     gl.enable(gle::kDepthTest);
+    return !stopped;
 }

@@ -9,6 +9,7 @@
 #include <rasterine/Program.h>
 #include <rasterine/TextureHandle.h>
 
+#include <functional>
 #include <vector>
 
 namespace Rasterine {
@@ -93,9 +94,17 @@ public:
                                                        int width, int height);
     /// Blurs the colour texture in place by the depth of field of the depth
     /// texture: softened radii, then the iris gather or four rounds of
-    /// separable scatter. width × height is the padded tile.
-    static void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth, int width,
-                          int height);
+    /// separable scatter. width × height is the padded tile. With
+    /// `stopRequested`, the long iris gather is drawn in bands of rows,
+    /// each finished before the next, and the passes and bands stop once it
+    /// answers true: then answers false (the colour texture is left partly
+    /// blurred or as it was). Answers true when the blur was drawn whole.
+    static bool depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth, int width,
+                          int height, const std::function<bool()>& stopRequested = {});
+    /// Rows of a band of the iris gather over `width` pixels at `maxRadius`:
+    /// about the same number of texture reads per band whatever the size
+    /// (at least one row, at most `height`).
+    static int irisGatherBandRows(int width, int height, float maxRadius);
 
     /// 2 when a layered material below object has an alpha (the product of
     /// its three factors) below 1 by at least 1e-7, or a group's enabled

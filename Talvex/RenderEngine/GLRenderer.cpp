@@ -46,6 +46,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 
+#include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
 
@@ -72,6 +73,15 @@ using Matrix = KWMatrix44Tmpl<double>;
 
 /// Scenes whose needs-desperation flag is set.
 std::atomic<std::uint32_t> g_desperationCount{0};
+
+/// The request's outside abort test, else the one this thread renders under:
+/// what the image-graph renderers ask between their tiles and pages.
+int (*abortTestOf(const QVRenderParams& params))()
+{
+    const QVProcessControl* control = params.getProcessControl();
+    int (*test)() = control ? control->getProgressHandler() : nullptr;
+    return test ? test : NBAbortTestScope::current();
+}
 
 bool isAborted(const QVRenderParams& params)
 {
@@ -280,6 +290,7 @@ GLRenderer::~GLRenderer() = default;
 
 std::int64_t GLRenderer::render(QVScene* scene, QVRenderParams& params)
 {
+    const NBAbortTestScope abortScope(abortTestOf(params));
     selectVirtualScreen(params);
     const bool desperate = inDesperationMode();
     if (desperate)
@@ -305,16 +316,16 @@ std::int64_t GLRenderer::render(QVScene* scene, QVRenderParams& params)
         if (withoutManager || desperate) {
             ThreadContextScope context;
             node = getFrameNode(scene, params, renderer.get(), &abort);
-            if (isAborted(params))
-                return kAborted;
-            if (!node) {
-                node = emptyNode();
-                params.setROI(emptyFrameROI(params));
+            if (!isAborted(params)) {
+                if (!node) {
+                    node = emptyNode();
+                    params.setROI(emptyFrameROI(params));
+                }
+                std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
+                params.setRenderedImage(image);
+                if (image && dynamic_cast<KWBitmap*>(image.get()) && !isAborted(params))
+                    cacheBitmap(scene, params);
             }
-            std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
-            params.setRenderedImage(image);
-            if (image && dynamic_cast<KWBitmap*>(image.get()))
-                cacheBitmap(scene, params);
         } else {
             node = getFrameNode(scene, params, renderer.get(), &abort);
             if (!node) {
@@ -325,12 +336,15 @@ std::int64_t GLRenderer::render(QVScene* scene, QVRenderParams& params)
             std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
             params.setRenderedImage(image);
             if (image && dynamic_cast<KWBitmap*>(image.get()) &&
-                !params.getRenderingTechnology().getDisableFinalOPCache())
+                !params.getRenderingTechnology().getDisableFinalOPCache() && !isAborted(params))
                 cacheBitmap(scene, params);
         }
     }
     RSNimbrel::Instance().releaseRenderer(renderer);
     Rasterine::idleTexturePool();
+    // A render given up while it drew may have drawn part of its picture.
+    if (isAborted(params))
+        return kAborted;
     return abort;
 }
 
@@ -589,6 +603,8 @@ NBRef<NBNode> GLRenderer::getSceneNbNodeFromVxWorld(QVScene* scene, const QVScen
         vp.sharpScaling = params.getSharpScaling();
         vp.setNimbrelRenderer(renderer);
         vp.fullViewRender = params.state.fullViewRender;
+        if (const QVProcessControl* control = params.getProcessControl())
+            vp.abortTest = control->getProgressHandler();
 
         std::set<KWHash128> hashes;
         const std::uint64_t estimate = vx->estimateRenderMemory(hashes);
@@ -751,6 +767,7 @@ std::int64_t GLRenderer::render(QVRenderNode* node, QVRenderParams& params)
 
 std::int64_t GLRenderer::renderSingleDocumentObjectWithNimbrel(QVRenderNode* node, QVRenderParams& params)
 {
+    const NBAbortTestScope abortScope(abortTestOf(params));
     selectVirtualScreen(params);
     if (auto* scene = dynamic_cast<QVScene*>(node))
         return render(scene, params);

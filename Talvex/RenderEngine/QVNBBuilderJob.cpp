@@ -22,6 +22,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWFramePhases.h>
+#include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/core/NBOptions.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -262,7 +263,10 @@ void QVNBBuilderJob::executing()
         return;
     }
 
-    // 10. Build.
+    // 10. Build. The renders the build asks for itself stop with the job's
+    // outside abort test (no queue job of theirs is cancelled).
+    const NBAbortTestScope abortScope(_processControl.getProgressHandler() ? _processControl.getProgressHandler()
+                                                                           : NBAbortTestScope::current());
     const bool gl = dynamic_cast<NBGLRenderer*>(renderer) != nullptr;
     std::int64_t status = 0;
     NBRef<NBNode> node;

@@ -5,6 +5,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/Transcode/QVTranscodingOperation.h>
 
 #include <kernwell/KWURL.h>
 #include <reelbase/RBRenderFormat.h>
@@ -163,6 +164,9 @@ RBQTMovieExporter::Outcome QVShareMovieExporter::exportMovie(const Request& requ
         prepare(document, !movie->technology.getIsCPU());
 
     QVMovieExporter exporter(document);
+    // The frames' renders stop while they draw when the outside abort test
+    // says so; between frames the progress asks.
+    exporter.setAbortTest(QVTranscodingOperation::abortTest());
     exporter.setProgress([&progress](long long done, long long total) {
         progress.setFraction(total > 0 ? double(done) / double(total) : 1.0);
         return !progress.isCancelled();

@@ -28,6 +28,7 @@ namespace {
 std::mutex gRunnerMutex;
 QVTranscodingOperation::WorkRunner gRunner;
 std::atomic<QVShareSequenceExporter*> gSequenceExporter{nullptr};
+std::atomic<int (*)()> gAbortTest{nullptr};
 
 /// The progress of one target, as a share of the whole batch.
 class TargetProgress final : public RBQTMovieExporter::Progress {
@@ -37,7 +38,11 @@ public:
     {
     }
     void setFraction(double fraction) override { _report(std::clamp(fraction, 0.0, 1.0)); }
-    bool isCancelled() const override { return _cancelled.load(); }
+    bool isCancelled() const override
+    {
+        int (*test)() = gAbortTest.load();
+        return _cancelled.load() || (test && test() != 0);
+    }
 
 private:
     std::function<void(double)> _report;
@@ -98,6 +103,16 @@ void QVTranscodingOperation::setWorkRunner(WorkRunner runner)
 {
     std::lock_guard lock(gRunnerMutex);
     gRunner = std::move(runner);
+}
+
+void QVTranscodingOperation::setAbortTest(int (*test)())
+{
+    gAbortTest.store(test);
+}
+
+int (*QVTranscodingOperation::abortTest())()
+{
+    return gAbortTest.load();
 }
 
 std::string QVTranscodingOperation::statusMessage() const
@@ -191,7 +206,7 @@ void QVTranscodingOperation::start()
         std::size_t index = 0;
         for (const QVShareJob& job : _batch.jobs)
             for (const QVShareTarget& target : job.targets) {
-                if (_cancelled.load()) {
+                if (_cancelled.load() || (gAbortTest.load() && gAbortTest.load()() != 0)) {
                     outcome = RBQTMovieExporter::Outcome::cancelled();
                     return;
                 }

@@ -79,6 +79,12 @@ public:
     /// run. Empty (the default): on the calling thread.
     using WorkRunner = std::function<void(const std::function<void()>& work)>;
     static void setWorkRunner(WorkRunner runner);
+    /// An outside abort test of every operation (non-zero: give up), asked
+    /// with the operation's own cancel between the steps of an export and
+    /// by the renders of its frames while they draw; null (the default):
+    /// none. `plexa share` stops on SIGTERM and SIGINT through it.
+    static void setAbortTest(int (*test)());
+    static int (*abortTest())();
 
 private:
     RBQTMovieExporter::Outcome exportTarget(const QVShareJob& job, const QVShareTarget& target, std::size_t index,

@@ -270,6 +270,8 @@ int mixdown(const Options& o, QVScene& scene)
     // A scene without enabled tracks mixes silence.
     mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, channels);
 
+    // Before the temporary file exists: a stop request from here on removes it.
+    RenderInterruption interruption;
     const std::string temporary = temporaryBeside(o.output);
     if (temporary.empty()) {
         std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, std::strerror(errno));
@@ -283,7 +285,6 @@ int mixdown(const Options& o, QVScene& scene)
         return 4;
     }
     const bool progress = !o.quiet && !o.json && ::isatty(STDERR_FILENO);
-    RenderInterruption interruption;
     float peak = 0.0f;
     std::vector<std::int16_t> s16;
     std::vector<std::int32_t> s24;

@@ -984,8 +984,9 @@ int renderCommand(int argc, char** argv)
     }
     run.threads = technology.getNumberOfCoresToUse();
 
-    // From here a stop request ends the run between frames or around a
-    // write, never in the middle of one.
+    // From here a stop request ends the run: the frames in flight are given
+    // up (their renders ask the abort test while they draw), and no file is
+    // left half written.
     RenderInterruption interruption;
     RenderFrame renderer(document, technology, o.scale, o.quality);
     renderer.setAbortTest(&RenderInterruption::abortTest);

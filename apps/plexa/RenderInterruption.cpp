@@ -16,6 +16,12 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores 
 
 struct sigaction gPreviousTerm, gPreviousInt;
 
+// The test's "asked" point: the count of abortTest calls at which to wait
+// (0: none), set once the test's frame is written.
+constexpr long long kAskedAfterWritten = 40;
+std::atomic<long long> gAskedPoint{0};
+std::atomic<long long> gAsked{0};
+
 extern "C" void noteStopRequest(int signal)
 {
     // A second request means "now": the default action ends the process
@@ -35,6 +41,8 @@ extern "C" void noteStopRequest(int signal)
 RenderInterruption::RenderInterruption()
 {
     gRequested.store(0);
+    gAskedPoint.store(0);
+    gAsked.store(0);
     struct sigaction action{};
     action.sa_handler = noteStopRequest;
     sigemptyset(&action.sa_mask);
@@ -54,11 +62,12 @@ RenderInterruption::RenderInterruption()
             const long long k = std::strtoll(frame.c_str(), &end, 10);
             const int signal = name == "TERM" ? SIGTERM : name == "INT" ? SIGINT : 0;
             if (signal && !frame.empty() && end && *end == '\0' &&
-                (stage == "written" || stage == "writing" || stage == "wait")) {
+                (stage == "written" || stage == "writing" || stage == "wait" || stage == "asked")) {
                 _testSignal = signal;
                 _testFrame = k;
                 _testStage = stage == "writing" ? Stage::writing : Stage::written;
                 _testWaits = stage == "wait";
+                _testAsked = stage == "asked";
             }
         }
     }
@@ -66,6 +75,7 @@ RenderInterruption::RenderInterruption()
 
 RenderInterruption::~RenderInterruption()
 {
+    gAskedPoint.store(0);
     ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
     ::sigaction(SIGINT, &gPreviousInt, nullptr);
 }
@@ -77,6 +87,12 @@ int RenderInterruption::requested()
 
 int RenderInterruption::abortTest()
 {
+    if (const long long point = gAskedPoint.load(); point > 0 && gAsked.fetch_add(1) + 1 == point) {
+        const std::string line = "plexa: test: waiting in a render\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        while (!requested())
+            ::usleep(1000);
+    }
     return gRequested.load() != 0 ? 1 : 0;
 }
 
@@ -89,6 +105,10 @@ void RenderInterruption::testPoint(long long frame, Stage stage) const
 {
     if (!_testSignal || frame != _testFrame || stage != _testStage)
         return;
+    if (_testAsked) {
+        gAskedPoint.store(gAsked.load() + kAskedAfterWritten);
+        return;
+    }
     if (!_testWaits) {
         ::raise(_testSignal);
         return;

@@ -2,8 +2,9 @@
 
 // How `plexa render` stops when asked to: SIGTERM (what a scheduler sends at
 // a time limit or on cancel) and SIGINT (Ctrl-C) only note the request; the
-// render loop looks at it between frames and around each write, abandons
-// the frame in flight and reports what was written.
+// render loop looks at it between frames and around each write, the
+// renderers ask it while they draw (the abort test), so the frames in
+// flight are abandoned at once, and the run reports what was written.
 
 namespace plexa {
 
@@ -31,7 +32,11 @@ public:
     /// while its temporary file is open) or to wait for a stop request from
     /// outside ("TERM:K:wait", after frame K is written): raises the signal,
     /// or waits, when frame and stage match. A signal raised here goes
-    /// through the real handler.
+    /// through the real handler. "TERM:K:asked" waits inside the renderers
+    /// instead, in the frames after frame K: the 40th time they ask
+    /// abortTest (from any thread) after frame K is written, the run says
+    /// "plexa: test: waiting in a render" on standard error and waits there
+    /// for the stop request from outside.
     enum class Stage { writing, written };
     void testPoint(long long frame, Stage stage) const;
 
@@ -40,6 +45,7 @@ private:
     long long _testFrame = -1;
     Stage _testStage = Stage::written;
     bool _testWaits = false;
+    bool _testAsked = false;
 };
 
 } // namespace plexa

@@ -347,12 +347,19 @@ bool RenderJobs::run(std::vector<JobFrame>& frames, RenderInterruption& interrup
         }
         if (reported == order.size() && (s.stopping() || next >= frames.size()))
             break;
-        if (s.stopping() && !cancelled) {
-            cancelled = true;
+        if (s.stopping()) {
+            // The frames in flight are cancelled at each look, not once: a
+            // frame's build hands its render on to the queue as a job of
+            // its own, which may come after an earlier cancel. A cancel
+            // aborts the renders under way (their renderers stop between
+            // tiles and draws).
             lock.unlock();
             RSNBRenderQueue::CancelRenderJobsWithTag(tag, true);
             lock.lock();
-            continue;
+            if (!cancelled) {
+                cancelled = true;
+                continue;
+            }
         }
         if (reported < order.size() && s.ended[order[reported]])
             continue;

@@ -11,6 +11,7 @@
 #include "HeadlessSession.h"
 #include "RenderCacheBudget.h"
 #include "RenderFrame.h"
+#include "RenderInterruption.h"
 #include "RenderOutput.h"
 #include "ScratchPreferences.h"
 
@@ -216,6 +217,8 @@ public:
         if (const int needed = RenderOutput::renderBitsFor(*encoding); needed > technology.getBitsPerChannel())
             technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
         RenderFrame renderer(document, technology, 1.0, std::nullopt);
+        // A frame in flight stops while it draws once the share is given up.
+        renderer.setAbortTest(QVTranscodingOperation::abortTest());
         QVExportSettings exportSettings;
         scene->getExportSettings(exportSettings);
         const unsigned colorMode = exportSettings.getColorMode();
@@ -225,11 +228,17 @@ public:
                 return Outcome::cancelled();
             std::string why;
             std::shared_ptr<KWBitmap> image = renderer.render(scene->getTimeForFrame(double(frame)), &why);
+            // The frame in flight is abandoned, rendered or not.
+            if (progress.isCancelled())
+                return Outcome::cancelled();
             if (!image)
                 return Outcome::failed("frame " + std::to_string(frame) + ": not rendered: " + why);
             try {
-                RenderOutput::writeAtomically(request.target.frameFile(frame),
-                                              RenderOutput::encodeFrame(*image, colorMode, *encoding));
+                const bool whole = RenderOutput::writeAtomically(
+                    request.target.frameFile(frame), RenderOutput::encodeFrame(*image, colorMode, *encoding),
+                    [&] { return !progress.isCancelled(); });
+                if (!whole)
+                    return Outcome::cancelled();
             } catch (const std::exception& error) {
                 return Outcome::failed(request.target.frameFile(frame) + ": " + errorText(error, request.target.frameFile(frame)));
             }
@@ -269,9 +278,12 @@ void shareUsage()
                 "  --json          report the files written as JSON\n"
                 "  --list          list the settings: name, kind, codec, extension, sound\n"
                 "\n"
+                "SIGTERM or SIGINT stops the export: the frame in flight is abandoned, nothing\n"
+                "unfinished is left, and what was written is said on standard error.\n"
+                "\n"
                 "Exit codes: 0 exported; 1 the export failed, was cancelled or a frame did not\n"
                 "render (nothing of it is left); 2 usage error; 3 the project cannot be read;\n"
-                "4 an output exists.\n");
+                "4 an output exists; 130/143 stopped by SIGINT/SIGTERM.\n");
 }
 
 int shareCommand(int argc, char** argv)
@@ -362,6 +374,11 @@ int shareCommand(int argc, char** argv)
     std::optional<QVShareNotice> outcome;
     QVShareManager::setNoticeObserver([&](const QVShareNotice& notice) { outcome = notice; });
 
+    // From here SIGTERM and SIGINT give the export up: the frame in flight
+    // stops while it draws, and what is not whole (the export's temporary
+    // project among it) is removed.
+    RenderInterruption interruption;
+    QVTranscodingOperation::setAbortTest(&RenderInterruption::abortTest);
     std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(&window);
     const CMTime inTime = scene->getTimeForFrame(double(first));
     const CMTime outTime = scene->getTimeForFrame(double(last));
@@ -382,7 +399,16 @@ int shareCommand(int argc, char** argv)
         watcher.join();
         const auto error = outcome ? outcome->userInfo.find(QVShareManager::kTranscodingErrorKey)
                                    : rt::PropertyList::Dictionary::const_iterator();
-        if (!outcome) {
+        if (const int signal = RenderInterruption::requested()) {
+            // What was written: the whole frames of a sequence; a movie or
+            // a sound file only when it was complete before the stop.
+            const std::size_t whole = setting->kind == QVShareSetting::Kind::imageSequence ? sequences.written.size()
+                                      : outcome && error == outcome->userInfo.end()          ? outputs.size()
+                                                                                              : 0;
+            std::fprintf(stderr, "plexa: share: stopped by %s: %zu file%s written, %zu not written\n",
+                         RenderInterruption::nameOf(signal), whole, whole == 1 ? "" : "s", outputs.size() - whole);
+            code = RenderInterruption::exitCodeFor(signal);
+        } else if (!outcome) {
             std::fprintf(stderr, "plexa: share: the export was cancelled\n");
             code = 1;
         } else if (error != outcome->userInfo.end()) {
@@ -391,6 +417,7 @@ int shareCommand(int argc, char** argv)
         }
     }
     QVShareManager::setNoticeObserver({});
+    QVTranscodingOperation::setAbortTest(nullptr);
     QVTranscodingOperation::setWorkRunner({});
     QVShareSequenceExporter::setShared(nullptr);
     QVShareMovieExporter::setDocumentPreparer({});

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,26 @@ TEST(VxSolidUtils, JitterTexelsAreUnitDirectionsWithANumberInZeroToOne)
         EXPECT_NEAR(mean[k] / n, 0.0, 0.01) << k;
     EXPECT_NEAR(mean[3] / n, 0.5, 0.01);
     EXPECT_NE(t[0], t[4]) << "neighbouring texels differ";
+}
+
+TEST(VxSolidUtils, IrisGatherBandsReadAboutTheSameWhateverTheSize)
+{
+    // 2^26 texel reads a band: (2 R2)^2 a pixel, R2 = min(2 R, 50).
+    struct Case {
+        int width, height;
+        float maxRadius;
+        int rows;
+    };
+    const Case cases[] = {
+        {1020, 780, 128, 6},     // 40,000 reads a pixel, capped
+        {2048, 8, 25, 3},        // just capped
+        {100, 50, 1, 50},        // 16 reads a pixel: one band, the whole height
+        {100000, 10, 50, 1},     // a row reads more than a band: one row
+        {0, 0, 0, 1},            // nothing to draw: one row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VxSolidUtils::irisGatherBandRows(c.width, c.height, c.maxRadius), c.rows)
+            << c.width << " x " << c.height << " at " << c.maxRadius;
 }
 
 class VxSolidUtilsGL : public plexa::test::GLContextTest {};
@@ -390,6 +411,58 @@ TEST_F(VxSolidUtilsGL, DepthBlurKeepsFocusAndFlatColourAndSpreadsAPointOutOfFocu
             EXPECT_GT(after[centre + std::size_t(4 * n * 2)], 0.0f) << c.what << ": two pixels up";
         }
     }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST_F(VxSolidUtilsGL, TheIrisGatherDrawnInBandsIsTheOneDrawAndStopsWhenAsked)
+{
+    // 2048 x 6 at the largest gather: two bands of three rows. Drawn in bands
+    // (a stop test that never stops) the blur is the one draw's, texel for
+    // texel; a stop test that answers true at the second band stops it
+    // there, answers false and leaves the colour as it was.
+    Rasterine::GL gl;
+    constexpr int w = 2048, h = 6;
+    DofTile tile;
+    tile.dof.filter = 1;
+    tile.dof.filterShape = 1;
+    tile.dof.filterSides = 6;
+    tile.dof.extent.maxRadius = 25;
+    ASSERT_EQ(VxSolidUtils::irisGatherBandRows(w, h, tile.dof.extent.maxRadius), 3);
+    std::vector<float> texels(std::size_t(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k)
+                texels[std::size_t(((y * w) + x) * 4 + k)] = float((x * 7 + y * 13 + k * 5) % 17) / 16.0f;
+    const auto run = [&](const std::function<bool()>& stop, bool* whole) {
+        Rasterine::TextureHandle colour = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, w, h, gle::kRGBA16F});
+        colour.texImage2D(gl, 0, gle::kRGBA, gle::kFloat, texels.data());
+        Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, w, h, 0x81A7});
+        const std::vector<float> depths(std::size_t(w * h), float(tile.windowDepth(1.2)));
+        depth.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, gle::kFloat, depths.data());
+        gl.bindTexture(gle::kTexture2D, depth.getName());
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+        gl.texParameteri(gle::kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+        gl.bindTexture(gle::kTexture2D, 0);
+        *whole = VxSolidUtils::depthBlur(gl, tile.dof, colour.getName(), depth.getName(), w, h, stop);
+        return readBack(gl, colour);
+    };
+    bool whole = false;
+    const std::vector<float> once = run({}, &whole);
+    EXPECT_TRUE(whole);
+    int asked = 0;
+    const std::vector<float> banded = run([&] { return ++asked > 99; }, &whole);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(asked, 2) << "once a band";
+    EXPECT_EQ(banded, once);
+    EXPECT_NE(once, texels) << "the blur changes the picture";
+    asked = 0;
+    const std::vector<float> stopped = run([&] { return ++asked >= 2; }, &whole);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(stopped.size(), texels.size());
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        ASSERT_NEAR(stopped[i], texels[i], 1e-3) << "texel " << i / 4;
     EXPECT_EQ(gl.getError(), 0u);
 }
 

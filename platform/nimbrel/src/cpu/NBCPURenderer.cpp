@@ -1,5 +1,6 @@
 #include <nimbrel/cpu/NBCPURenderer.h>
 
+#include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBGraphPlan.h>
 #include <nimbrel/core/NBLogger.h>
@@ -234,7 +235,11 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
 {
     using Clock = std::chrono::steady_clock;
     SetStatus(0);
-    if (AbortRequested()) {
+    // The requester's own abort test (a render no queue job cancels), asked
+    // on the tile threads too.
+    int (*const outsideAbort)() = NBAbortTestScope::current();
+    const auto aborted = [this, outsideAbort] { return AbortRequested() || (outsideAbort && outsideAbort() != 0); };
+    if (aborted()) {
         SetStatus(1);
         return 1;
     }
@@ -323,7 +328,7 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
             ParallelFor(tilesX * tilesY, [&](int t) {
                 if (failed.load(std::memory_order_relaxed) != 0)
                     return;
-                if (AbortRequested()) {
+                if (aborted()) {
                     failed.store(1);
                     return;
                 }

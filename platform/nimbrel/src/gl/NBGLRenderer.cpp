@@ -1,5 +1,6 @@
 #include <nimbrel/gl/NBGLRenderer.h>
 
+#include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBGraphPlan.h>
 #include <nimbrel/core/NBLogger.h>
@@ -927,7 +928,10 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
     // free so that another thread can ask for an abort meanwhile.
     std::lock_guard renderLock(_impl->renderMutex);
     SetStatus(0);
-    if (AbortRequested()) {
+    // The requester's own abort test (a render no queue job cancels).
+    int (*const outsideAbort)() = NBAbortTestScope::current();
+    const auto aborted = [this, outsideAbort] { return AbortRequested() || (outsideAbort && outsideAbort() != 0); };
+    if (aborted()) {
         SetStatus(1);
         return 1;
     }
@@ -1051,7 +1055,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
 
         LogicalPage result;
         for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
-            if (AbortRequested()) {
+            if (aborted()) {
                 status = 1;
                 break;
             }
@@ -1127,7 +1131,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
             for (const NBRef<NBGLTexture>& target : lp.tiles) {
                 if (status != 0)
                     break;
-                if (AbortRequested()) {
+                if (aborted()) {
                     status = 1;
                     break;
                 }

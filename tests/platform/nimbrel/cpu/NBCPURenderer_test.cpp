@@ -1,3 +1,4 @@
+#include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBBlur.h>
 #include <nimbrel/nodes/NBGLBlend.h>
@@ -75,6 +76,62 @@ TEST(NBCPURenderer, SharedNodeRendersOncePerPixelOnSeveralThreads)
     r->Purge();
     const nbtest::Image again = nbtest::render(blend.get(), NBRectMake4i(0, 0, 700, 600), r.get());
     EXPECT_EQ(nbtest::maxError(out, again), 0.0f);
+}
+
+// Counts its tiles; the abort test below gives the render up once one is done.
+class TileCounter : public NBNode {
+public:
+    TileCounter() { SetDOD(NBRectMake4i(0, 0, 1024, 1024)); }
+    int RenderTile(NBTile* t) override
+    {
+        ++tiles;
+        for (int y = t->rect.y0; y < t->rect.y1; ++y)
+            for (int x = t->rect.x0; x < t->rect.x1; ++x)
+                t->OutputRow(y)[x - t->rect.x0] = NBVec4f{1, 1, 1, 1};
+        return 0;
+    }
+    static std::atomic<int> tiles;
+};
+std::atomic<int> TileCounter::tiles{0};
+
+int afterOneTile() { return TileCounter::tiles.load() >= 1 ? 1 : 0; }
+int never() { return 0; }
+
+TEST(NBCPURenderer, TheRequestersAbortTestStopsARenderBetweenTiles)
+{
+    // 16 tiles one after another on one thread: the test answering true
+    // once a tile is done stops the render after it (status 1). Outside
+    // the scope, and under an inner scope whose test never asks, the same
+    // render draws every tile.
+    NBRef<TileCounter> node = NBMakeRef<TileCounter>();
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    r->SetOption(kNBOptionCores, 1);
+    const auto render = [&] {
+        TileCounter::tiles = 0;
+        NBRendererOutput out;
+        out.node = node;
+        out.rect = NBRectMake4i(0, 0, 1024, 1024);
+        out.format = kNBFormatRGBAFloat;
+        out.location = kNBBufferMainMemory;
+        return r->RenderNode(out);
+    };
+    EXPECT_EQ(NBAbortTestScope::current(), nullptr);
+    EXPECT_EQ(render(), 0);
+    EXPECT_EQ(TileCounter::tiles.load(), 16);
+    {
+        const NBAbortTestScope scope(&afterOneTile);
+        EXPECT_EQ(render(), 1);
+        EXPECT_EQ(TileCounter::tiles.load(), 1);
+        {
+            const NBAbortTestScope inner(&never);
+            EXPECT_EQ(render(), 0);
+            EXPECT_EQ(TileCounter::tiles.load(), 16);
+        }
+        EXPECT_EQ(NBAbortTestScope::current(), &afterOneTile) << "the outer scope's test comes back";
+    }
+    EXPECT_EQ(NBAbortTestScope::current(), nullptr);
+    EXPECT_EQ(render(), 0);
+    EXPECT_EQ(TileCounter::tiles.load(), 16);
 }
 
 TEST(NBCPURenderer, IntermediateFormatRoundsResults)
