@@ -127,8 +127,9 @@ TEST_F(QVFootageListColumnsTest, EachKindOfMediaShowsItsDurationSizeCodecAndRate
         frames += std::filesystem::file_size(kSource + "samples/media/count_000" + std::to_string(i) + ".png");
     for (long r = 0; r < table->numberOfRows(); ++r) {
         auto* row = dynamic_cast<QVFootageNodeWrapper*>(table->itemAtRow(r));
-        if (row && row->nodeName() == "count_[0001-0008].png")
+        if (row && row->nodeName() == "count_[0001-0008].png") {
             EXPECT_EQ(row->fileTotalSizeToCompare(), frames);
+        }
     }
     EXPECT_EQ(cell("count_[0001-0008].png", "FileSize"), QVFootageNodeWrapper::fileSizeText(frames));
 }
