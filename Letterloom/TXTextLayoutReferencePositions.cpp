@@ -132,6 +132,12 @@ void TXTextLayout::recomputeGlyphPositions(const QVRenderParams& params)
             offsets.emplace_back(-0.5 * image.width, -c);
         }
     }
+    // The copy goes before its scene, wherever in the scene it stands by
+    // now: its layer deletes only the members it still lists, and the
+    // copy's layout may have taken it out of the list.
+    detached->unregisterNode(copy);
+    detached->removeAllDependencies(copy);
+    delete copy;
     detached.reset();
     _referenceGlyphPositions = std::move(positions);
     _referenceImageOffsets = std::move(offsets);

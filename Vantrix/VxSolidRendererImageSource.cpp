@@ -25,10 +25,14 @@
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/core/NBGLPath.h>
+#include <nimbrel/core/NBTile.h>
 
 #include <rasterine/Context.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <ostream>
 #include <mutex>
@@ -87,6 +91,98 @@ BorrowedContext& borrowedContext()
     }();
     return *shared;
 }
+
+/// Pixels drawn on the borrowed context since the process began.
+std::atomic<std::uint64_t> g_processorPixelsDrawn{0};
+
+/// A processor render's picture of a partition: the solid renderer's graph,
+/// drawn on the borrowed context over its domain only when a renderer first
+/// reads its pixels. A pull makes one for every pass, the shadow passes'
+/// maps of every light among them, while a frame reads only some: those it
+/// does not read cost nothing. Tiles of one picture on several threads draw
+/// it once: the first under the picture's lock, the others wait and share
+/// its pixels. A failed drawing fails every read of the picture.
+class BorrowedSolidRender : public NBBitmapLoader {
+public:
+    BorrowedSolidRender(const NBRef<NBNode>& graph, const NBRect& dod, const VxRenderingTechnology& technology,
+                        int (*abortTest)())
+        : NBBitmapLoader(nullptr), _graph(graph), _dod(dod), _technology(technology), _abortTest(abortTest)
+    {
+    }
+
+    NBRect GetDOD(NBRenderer*, int input, NBRect) override { return input == 0 ? _dod : NBRectNull(); }
+    const char* GetClassName() const override { return "VxBorrowedSolidRender"; }
+
+    int RenderTile(NBTile* tile) override
+    {
+        if (!draw())
+            return -1;
+        return NBBitmapLoader::RenderTile(tile);
+    }
+
+    int RenderPage(NBPage* page) override
+    {
+        if (!draw())
+            return -1;
+        const NBGLPath* path = NBFindGLPath("NBBitmapLoader");
+        return path && path->renderPage ? path->renderPage(*this, page) : -1;
+    }
+
+    /// Asked only of a picture some reader needs: drawn here, then read in place.
+    bool GetDirectPixels(NBRect* rect, const NBVec4f** pixels, int* stride) override
+    {
+        return draw() && NBBitmapLoader::GetDirectPixels(rect, pixels, stride);
+    }
+
+private:
+    /// Draws the picture unless that was done; false when the drawing failed.
+    bool draw()
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        if (_drawn)
+            return !_failed;
+        _drawn = true;
+        _failed = true;
+        BorrowedContext& borrowed = borrowedContext();
+        std::lock_guard<std::mutex> lock(borrowed.renderMutex);
+        // Renders take turns on the context: a picture whose render was
+        // given up while it waited is not drawn.
+        if (_abortTest && _abortTest() != 0)
+            return false;
+        Rasterine::CurrentContextSentry current(borrowed.context.get());
+        const int screen = VxNimbrel::getMainVirtualScreen();
+        RSContext::setVirtualScreen(borrowed.context.get(), screen);
+        const std::shared_ptr<NBGLRenderer> renderer =
+            VxNBRendererPool::instance().acquireHW(borrowed.context, screen);
+        VxNimbrel::initRenderer(renderer.get(), _technology);
+        NBRendererOutput output;
+        output.node = _graph;
+        output.rect = _dod;
+        output.format = kNBFormatRGBAFloat;
+        output.location = kNBBufferMainMemory;
+        output.bitmap = NBMakeRef<NBBitmap>(_dod, kNBFormatRGBAFloat);
+        try {
+            if (renderer->RenderNode(output) != 0 || !output.bitmap)
+                return false;
+        } catch (...) {
+            return false;
+        }
+        g_processorPixelsDrawn += static_cast<std::uint64_t>(NBRectArea(_dod));
+        SetBitmap(output.bitmap.get());
+        // The graph is done with: what it holds goes with it.
+        _graph = NBRef<NBNode>();
+        _failed = false;
+        return true;
+    }
+
+    NBRef<NBNode> _graph;
+    const NBRect _dod;
+    const VxRenderingTechnology _technology;
+    int (*const _abortTest)();
+    std::mutex _lock;
+    bool _drawn = false;
+    bool _failed = false;
+};
 
 } // namespace
 
@@ -176,7 +272,8 @@ NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent
     // A pooled GPU renderer (given back when this pull ends, before the
     // context and the lock).
     const std::shared_ptr<NBGLRenderer> renderer = VxNBRendererPool::instance().acquireHW(borrowed.context, screen);
-    VxNimbrel::initRenderer(renderer.get(), agent.renderParameters->getRenderingTechnology());
+    const VxRenderingTechnology technology = agent.renderParameters->getRenderingTechnology();
+    VxNimbrel::initRenderer(renderer.get(), technology);
     NBRef<NBNode> graph;
     {
         VxAgentRendererSentry sentry(agent, renderer.get());
@@ -189,22 +286,12 @@ NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent
     }
     if (NBRectIsNull(dod) || NBRectIsInfinite(dod))
         return NBRef<NBNode>(new NBNode());
-    NBRendererOutput output;
-    output.node = graph;
-    output.rect = dod;
-    output.format = kNBFormatRGBAFloat;
-    output.location = kNBBufferMainMemory;
-    output.bitmap = NBMakeRef<NBBitmap>(dod, kNBFormatRGBAFloat);
-    // A render the renderer reports as failed fails the pull: the caller
-    // sees the failure instead of an empty picture; one the requester gave
-    // up is an abort.
-    if (renderer->RenderNode(output) != 0 || !output.bitmap) {
-        int (*abortTest)() = agent.renderParameters->abortTest;
-        if (abortTest && abortTest() != 0)
-            KW_THROW(KWRenderAbortedException, "the solid render was given up");
-        KW_THROW(KWException, "the solid renderer's render on the processor failed");
-    }
-    return NBRef<NBNode>(NBMakeRef<NBBitmapLoader>(output.bitmap.get()));
+    return NBRef<NBNode>(NBMakeRef<BorrowedSolidRender>(graph, dod, technology, agent.renderParameters->abortTest));
+}
+
+std::uint64_t VxSolidRendererImageSource::getProcessorPixelsDrawn()
+{
+    return g_processorPixelsDrawn.load();
 }
 
 uint64_t VxSolidRendererImageSource::estimateRenderMemory(std::set<KWHash128>&)

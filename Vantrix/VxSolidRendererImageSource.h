@@ -4,14 +4,18 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
+#include <cstdint>
+
 /// The image source that stands for one 3D partition of a scene, drawn by
 /// the solid renderer. It works in film space from construction on: the
 /// geode that shows it must not turn it into an object-space source.
 ///
 /// On GL it answers a solid renderer node that draws the partition's meshes
 /// with their materials and the partition's lights when the graph renders;
-/// a processor render draws the same node on a GL context of its own, one
-/// render at a time, and answers the picture as a bitmap node.
+/// a processor render builds the same node on a GL context of its own and
+/// answers a bitmap node that draws it there, one render at a time, when a
+/// renderer first reads its pixels (a picture no render reads is never
+/// drawn).
 class VX_EXPORT VxSolidRendererImageSource : public VxRendererBase {
 public:
     VxSolidRendererImageSource();
@@ -22,8 +26,8 @@ public:
     /// 6: any transform, perspective included.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
     /// The partition's solid renderer node in the agent's pixels (on the
-    /// processor: its picture); an empty node without geometry.
-    /// @throws KWException when the processor render fails.
+    /// processor: its picture, drawn when first read; a failed drawing fails
+    /// the render that reads it); an empty node without geometry.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     /// 0.
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
@@ -59,6 +63,10 @@ public:
     /// the camera (or "Active camera") and the scene at the same indent.
     /// @throws KWNullPointerException without a scene.
     void print(std::ostream& os, int indent) const override;
+
+    /// The pixels processor renders have drawn on the borrowed context since
+    /// the process began (what their pictures held at once at most).
+    static std::uint64_t getProcessorPixelsDrawn();
 
 private:
     NBRef<NBNode> renderOnBorrowedContext(VxAgent& agent);

@@ -13,7 +13,9 @@
 // the glyphs covers no wall, a box drawn for a glyph covers the counters.
 // Then frames 0 and 24 by `plexa render` on GL and on the processor against
 // each other and against the goldens (tests/data/Letterloom/text-extruded-N.png,
-// PLEXA_UPDATE_GOLDENS=1 rewrites them from the GL render).
+// PLEXA_UPDATE_GOLDENS=1 rewrites them from the GL render). A processor frame
+// draws on its GL context only what the frame shows: the spot light's shadow
+// passes make maps that nothing in the sample receives.
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
@@ -27,9 +29,17 @@
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+#include <Vantrix/VxSolidRendererImageSource.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImage.h>
+#include <kernwell/KWImageAttributes.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -48,6 +58,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace textextrudedsample_test {
@@ -371,6 +383,34 @@ TEST_F(TextExtrudedSampleTest, FramesZeroAndTwentyFourAgreeOnGLAndTheProcessorAn
     }
     // The turn shows: frame 24 is not frame 0.
     EXPECT_FALSE(agree(gl.at(0), gl.at(24), 16, 0.002));
+}
+
+TEST_F(TextExtrudedSampleTest, AProcessorFrameDrawsOnItsGLContextNoMoreThanTheFrame)
+{
+    // The spot light's shadow passes make a map for each caster at the
+    // scale the caster asks (some 12,000 pixels a side here, 3 GB of
+    // floats), which nothing in the sample receives: only the pictures a
+    // frame reads are drawn.
+    std::ifstream in(samplePath(), std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xml.empty()) << samplePath();
+    QVDocument& document = read(xml);
+    QVScene* scene = document.getScene();
+    ASSERT_NE(scene, nullptr);
+    VxRenderingTechnology technology;
+    technology.setIsCPU(true);
+    QVRenderParams params;
+    QVFillExportRenderParams(document, kCMTimeZero, -1, false, 1.0f, 1.0f, 0, KWColorSpaceCache::sRGB(),
+                             scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap, technology, 0, params);
+    const std::uint64_t before = VxSolidRendererImageSource::getProcessorPixelsDrawn();
+    GLRenderer renderer;
+    ASSERT_EQ(renderer.render(scene, params), GLRenderer::kSucceeded);
+    const std::shared_ptr<KWImage> image = params.getRenderedImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), kWidth);
+    const std::uint64_t drawn = VxSolidRendererImageSource::getProcessorPixelsDrawn() - before;
+    EXPECT_GT(drawn, 0u) << "the text's partition";
+    EXPECT_LE(drawn, static_cast<std::uint64_t>(kWidth) * kHeight);
 }
 
 } // namespace textextrudedsample_test

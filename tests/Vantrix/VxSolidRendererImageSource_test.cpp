@@ -3,7 +3,8 @@
 // it, until another material takes its part; a mesh before any material is
 // not drawn.
 // The partition is drawn on GL and, for a processor render, on the source's
-// borrowed GL context: both give the same picture.
+// borrowed GL context: both give the same picture. A processor pull's
+// picture is drawn only when a render reads it, and then once.
 
 #include "support/GLTestContext.h"
 
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -122,7 +124,7 @@ TEST_F(VxSolidRendererImageSourceGL, MaterialsColourWhatFollowsThemInTheWalkOnBo
         VxAgent agent(p, &pixel, true);
         NBRef<NBNode> node = source.getNimbrel(agent);
         ASSERT_TRUE(node);
-        EXPECT_EQ(std::string(node->GetClassName()), cpu ? "NBBitmapLoader" : "VxNbSolidRendererNode");
+        EXPECT_EQ(std::string(node->GetClassName()), cpu ? "VxBorrowedSolidRender" : "VxNbSolidRendererNode");
         std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
         NBRendererOutput o;
         o.node = node;
@@ -164,7 +166,21 @@ public:
     void draw(VxContext&) override { KW_THROW(KWException, "the solid could not be drawn"); }
 };
 
-TEST_F(VxSolidRendererImageSourceGL, AProcessorRenderThatFailsFailsThePullAndGivesTheContextBack)
+/// A processor render of the node into a kWidth x kHeight picture; empty
+/// when the render fails.
+std::vector<unsigned char> renderOnTheProcessor(const NBRef<NBNode>& node)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
+    NBRendererOutput o;
+    o.node = node;
+    o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+    o.format = kNBFormatRGBA8;
+    o.bitmap = NBMakeRef<NBBitmap>(pixels.data(), kWidth * 4, o.rect, kNBFormatRGBA8);
+    return cpu->RenderNode(o) == 0 ? pixels : std::vector<unsigned char>();
+}
+
+TEST_F(VxSolidRendererImageSourceGL, AProcessorRenderThatFailsFailsTheRenderAndGivesTheContextBack)
 {
     KWPtr<VxGroup> root(new VxGroup());
     root->addChild(material(1, 0, 0));
@@ -178,14 +194,56 @@ TEST_F(VxSolidRendererImageSourceGL, AProcessorRenderThatFailsFailsThePullAndGiv
     Matrix pixel;
     VxAgent agent(p, &pixel, true);
     Rasterine::Context* before = Rasterine::currentContext();
-    EXPECT_THROW(source.getNimbrel(agent), KWException);
+    // The picture is drawn when the render reads it: the render fails
+    // (never an empty picture taken for the partition's).
+    const NBRef<NBNode> failing = source.getNimbrel(agent);
+    ASSERT_TRUE(failing);
+    EXPECT_TRUE(renderOnTheProcessor(failing).empty());
+    EXPECT_TRUE(renderOnTheProcessor(failing).empty()) << "a failed picture fails every read";
     EXPECT_EQ(Rasterine::currentContext(), before);
     // The agent's parameters are the processor's again, and the next pull
     // of a sound partition renders.
     EXPECT_TRUE(p.getRenderingTechnology().getIsCPU());
     root->removeChild(1);
     root->addChild(square(0));
-    EXPECT_NO_THROW(source.getNimbrel(agent));
+    EXPECT_FALSE(renderOnTheProcessor(source.getNimbrel(agent)).empty());
+}
+
+
+TEST_F(VxSolidRendererImageSourceGL, AProcessorPictureIsDrawnOnlyWhenARenderReadsItAndThenOnce)
+{
+    // A pull makes a picture for every pass (the shadow passes' maps among
+    // them) while a frame may read none of some: those cost no drawing.
+    KWPtr<VxGroup> root(new VxGroup());
+    VxLight ambient;
+    ambient.type = VxLight::kAmbient;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+    root->addChild(material(0, 1, 0));
+    root->addChild(square(40));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    p.getRenderingTechnology().setIsCPU(true);
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+
+    const std::uint64_t start = VxSolidRendererImageSource::getProcessorPixelsDrawn();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(source.getNimbrel(agent));
+    EXPECT_EQ(VxSolidRendererImageSource::getProcessorPixelsDrawn(), start) << "pictures no render read";
+
+    const NBRef<NBNode> picture = source.getNimbrel(agent);
+    const std::vector<unsigned char> first = renderOnTheProcessor(picture);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(channelsAt(first, 50, 15), "g");
+    const std::uint64_t drawn = VxSolidRendererImageSource::getProcessorPixelsDrawn() - start;
+    // The square's domain (with the solid renderer's padding), never the frame's.
+    EXPECT_GE(drawn, 20u * 20u);
+    EXPECT_LT(drawn, static_cast<std::uint64_t>(kWidth) * kHeight);
+    EXPECT_EQ(renderOnTheProcessor(picture), first);
+    EXPECT_EQ(VxSolidRendererImageSource::getProcessorPixelsDrawn() - start, drawn) << "read again: drawn once";
 }
 
 
