@@ -95,6 +95,22 @@ BorrowedContext& borrowedContext()
 /// Pixels drawn on the borrowed context since the process began.
 std::atomic<std::uint64_t> g_processorPixelsDrawn{0};
 
+/// The borrowed context made current, with a pooled GPU renderer set up for
+/// a rendering technology; the renderer goes back to the pool before the
+/// context is released (and before the caller's lock of the context).
+struct BorrowedRenderer {
+    BorrowedRenderer(BorrowedContext& borrowed, const VxRenderingTechnology& technology)
+        : current(borrowed.context.get())
+    {
+        const int screen = VxNimbrel::getMainVirtualScreen();
+        RSContext::setVirtualScreen(borrowed.context.get(), screen);
+        renderer = VxNBRendererPool::instance().acquireHW(borrowed.context, screen);
+        VxNimbrel::initRenderer(renderer.get(), technology);
+    }
+    Rasterine::CurrentContextSentry current;
+    std::shared_ptr<NBGLRenderer> renderer;
+};
+
 /// A processor render's picture of a partition: the solid renderer's graph,
 /// drawn on the borrowed context over its domain only when a renderer first
 /// reads its pixels. A pull makes one for every pass, the shadow passes'
@@ -149,12 +165,8 @@ private:
         // given up while it waited is not drawn.
         if (_abortTest && _abortTest() != 0)
             return false;
-        Rasterine::CurrentContextSentry current(borrowed.context.get());
-        const int screen = VxNimbrel::getMainVirtualScreen();
-        RSContext::setVirtualScreen(borrowed.context.get(), screen);
-        const std::shared_ptr<NBGLRenderer> renderer =
-            VxNBRendererPool::instance().acquireHW(borrowed.context, screen);
-        VxNimbrel::initRenderer(renderer.get(), _technology);
+        const BorrowedRenderer borrowedRenderer(borrowed, _technology);
+        NBGLRenderer* renderer = borrowedRenderer.renderer.get();
         NBRendererOutput output;
         output.node = _graph;
         output.rect = _dod;
@@ -266,17 +278,12 @@ NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent
     // draws nothing.
     if (int (*abortTest)() = agent.renderParameters->abortTest; abortTest && abortTest() != 0)
         KW_THROW(KWRenderAbortedException, "the solid render was given up");
-    Rasterine::CurrentContextSentry current(borrowed.context.get());
-    const int screen = VxNimbrel::getMainVirtualScreen();
-    RSContext::setVirtualScreen(borrowed.context.get(), screen);
-    // A pooled GPU renderer (given back when this pull ends, before the
-    // context and the lock).
-    const std::shared_ptr<NBGLRenderer> renderer = VxNBRendererPool::instance().acquireHW(borrowed.context, screen);
     const VxRenderingTechnology technology = agent.renderParameters->getRenderingTechnology();
-    VxNimbrel::initRenderer(renderer.get(), technology);
+    const BorrowedRenderer borrowedRenderer(borrowed, technology);
+    NBGLRenderer* renderer = borrowedRenderer.renderer.get();
     NBRef<NBNode> graph;
     {
-        VxAgentRendererSentry sentry(agent, renderer.get());
+        VxAgentRendererSentry sentry(agent, renderer);
         graph = getNimbrel(agent);
     }
     NBRect dod = renderer->GetDOD(graph.get());

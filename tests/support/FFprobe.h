@@ -28,17 +28,23 @@ inline std::string commandOutput(const std::string& command)
     return out;
 }
 
-/// ffprobe's facts about one stream ("v:0", "a:0", "d:0"), as key → value.
-inline std::map<std::string, std::string> probeStream(const std::string& file, const std::string& stream)
+/// The key=value lines ffprobe prints with -of default=noprint_wrappers=1.
+inline std::map<std::string, std::string> probeFacts(const std::string& printed)
 {
     std::map<std::string, std::string> facts;
-    std::istringstream in(commandOutput("ffprobe -v error -count_frames -select_streams " + stream +
-                                        " -show_streams -of default=noprint_wrappers=1 " + shellQuoted(file)));
+    std::istringstream in(printed);
     std::string line;
     while (std::getline(in, line))
         if (const std::size_t eq = line.find('='); eq != std::string::npos)
             facts[line.substr(0, eq)] = line.substr(eq + 1);
     return facts;
+}
+
+/// ffprobe's facts about one stream ("v:0", "a:0", "d:0"), as key → value.
+inline std::map<std::string, std::string> probeStream(const std::string& file, const std::string& stream)
+{
+    return probeFacts(commandOutput("ffprobe -v error -count_frames -select_streams " + stream +
+                                    " -show_streams -of default=noprint_wrappers=1 " + shellQuoted(file)));
 }
 
 } // namespace plexa::test

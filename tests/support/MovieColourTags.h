@@ -79,15 +79,9 @@ inline ColourTags proResHeaderOf(const std::string& file)
 /// stream ("unknown" where it says nothing).
 inline std::map<std::string, std::string> h264HeaderOf(const std::string& file)
 {
-    std::map<std::string, std::string> facts;
-    std::istringstream in(commandOutput("ffmpeg -v error -i " + shellQuoted(file) +
-                                        " -map 0:v:0 -c copy -f h264 - | ffprobe -v error -f h264 -i - "
-                                        "-show_streams -of default=noprint_wrappers=1"));
-    std::string line;
-    while (std::getline(in, line))
-        if (const std::size_t eq = line.find('='); eq != std::string::npos)
-            facts[line.substr(0, eq)] = line.substr(eq + 1);
-    return facts;
+    return probeFacts(commandOutput("ffmpeg -v error -i " + shellQuoted(file) +
+                                    " -map 0:v:0 -c copy -f h264 - | ffprobe -v error -f h264 -i - "
+                                    "-show_streams -of default=noprint_wrappers=1"));
 }
 
 } // namespace plexa::test
