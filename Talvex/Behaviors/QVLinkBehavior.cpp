@@ -169,7 +169,20 @@ QVLinkBehavior::QVLinkBehavior(const QVLinkBehavior& source, std::uint32_t copyF
         addExpression(id, new QVLinkChannelExpression(*expression, this));
 }
 
-QVLinkBehavior::~QVLinkBehavior() { clearExpressions(false); }
+QVLinkBehavior::~QVLinkBehavior()
+{
+    discardReading();
+    clearExpressions(false);
+}
+
+void QVLinkBehavior::discardReading()
+{
+    // Stored, it is one of the expressions and goes with them.
+    if (!_readingStored)
+        delete _reading;
+    _reading = nullptr;
+    _readingStored = false;
+}
 
 void QVLinkBehavior::makeChannels()
 {
@@ -455,8 +468,7 @@ bool QVLinkBehavior::parseBegin(KWSerializerReadStream& stream)
 {
     stream.pushScope(QVLinkBehaviorScope);
     QVSingleChannelBehavior::parseBegin(stream);
-    _reading = nullptr;
-    _readingStored = false;
+    discardReading();
     return true;
 }
 
@@ -472,8 +484,7 @@ bool QVLinkBehavior::parseElement(KWSerializerReadStream& stream, KWStreamElemen
         break;
     case kLinkSourceRefTag:
         stream.getAsString(element, text);
-        if (!_readingStored)
-            delete _reading;
+        discardReading();
         _reading = new QVLinkChannelExpression(this, QVChannelRef(text), false);
         _readingStored = false;
         break;
@@ -528,10 +539,7 @@ bool QVLinkBehavior::parseElement(KWSerializerReadStream& stream, KWStreamElemen
 void QVLinkBehavior::didFinishLoadingIntoScene()
 {
     QVSingleChannelBehavior::didFinishLoadingIntoScene();
-    if (!_readingStored)
-        delete _reading;
-    _reading = nullptr;
-    _readingStored = false;
+    discardReading();
     std::vector<QVLinkChannelExpression*> all;
     {
         std::lock_guard lock(_expressionLock);
@@ -708,6 +716,12 @@ void QVLinkBehavior::clearExpressions(bool notify)
             delete expression;
         }
         _expressions.clear();
+        // An expression being read that was stored went with the others (a
+        // file that names the source again after an expression).
+        if (_readingStored) {
+            _reading = nullptr;
+            _readingStored = false;
+        }
     }
     if (notify)
         if (QVScene* scene = getOwnerScene())

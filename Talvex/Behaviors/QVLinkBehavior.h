@@ -250,6 +250,9 @@ public:
 
 private:
     void makeChannels();
+    /// Lets go of the expression being read unless it was stored (a file
+    /// that ends or starts the behaviour again before its target ID).
+    void discardReading();
     void bindChannels();
     QVSceneNode* sceneNodeOf(QVChannelBase* channel) const;
     void rebindSource();
@@ -274,6 +277,8 @@ private:
     std::map<std::uint32_t, QVLinkChannelExpression*> _expressions;
     std::multimap<QVLinkChannelExpression*, QVChannelDouble*> _paramChannels;
     std::set<const QVChannelBase*> _madeParamChannels;
+    /// The expression whose elements are being read; owned here until its
+    /// target ID stores it among _expressions.
     QVLinkChannelExpression* _reading = nullptr;
     bool _readingStored = false;
     std::vector<std::uint32_t> _skippedIDs;

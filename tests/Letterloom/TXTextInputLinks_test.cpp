@@ -128,9 +128,11 @@ TEST_F(TXTextInputLinksTest, ALinkedLayerTakesItsSourcesTextWheneverItChanges)
     EXPECT_EQ(text(target), "Two more\nlines");
     b->getRootChannel()->enable(true);
 
-    // Removing the link leaves the text it brought, rebuilt.
+    // Removing the link leaves the text it brought, rebuilt. The removed
+    // behaviour is the caller's to delete.
     source.setText(kCMTimeZero, KWString(u"Last words"));
     target.removeBehavior(b);
+    delete b;
     EXPECT_EQ(target.hasLinkedTextString(), nullptr);
     EXPECT_EQ(text(target), "Last words");
     expectConsistent(target);

@@ -2,20 +2,22 @@
 
 // An X server of our own for the tests that open real windows: Xvfb on a
 // free display number, 1280 × 1024 at 24 bits and 96 dpi, no TCP (room for
-// a 1280 × 800 window with the menu bar above its content). It is
-// started and stopped by its process id (never by name); DISPLAY and the Qt
-// platform variables point at it while it lives. A missing Xvfb is a
-// failure that names the package to install, never a skip.
+// a 1280 × 800 window with the menu bar above its content). It runs as a
+// helper process (support/HelperProcess.h: its own process group, ended
+// with the test however the test ends), started and stopped by its process
+// id (never by name); DISPLAY and the Qt platform variables point at it
+// while it lives. A missing Xvfb is a failure that names the package to
+// install, never a skip.
+
+#include "support/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace uitest {
@@ -30,8 +32,9 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
-    /// Starts the server and waits until it accepts clients; on failure
-    /// `error` says why (call with ASSERT_TRUE(server.start(error)) << error).
+    /// Starts the server and waits (at most a minute) until it accepts
+    /// clients; on failure `error` says why (call with
+    /// ASSERT_TRUE(server.start(error)) << error).
     bool start(std::string& error)
     {
         const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
@@ -48,37 +51,21 @@ public:
             error = "cannot make a pipe for Xvfb";
             return false;
         }
-        // The write end goes to the child as descriptor 3. The child is
-        // told to end with this process, so that a test that crashes or is
-        // killed leaves no server behind.
-        const pid_t parent = ::getpid();
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(127);
-            ::dup2(fds[1], 3);
-            const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", _screen.c_str(),
-                                  "-nolisten", "tcp", "-dpi", "96", "-noreset", nullptr};
-            ::execv(program.c_str(), const_cast<char**>(argv));
-            ::_exit(127);
-        }
+        // The write end goes to the server as descriptor 3.
+        const bool started = _process.start({program, "-displayfd", "3", "-screen", "0", _screen, "-nolisten", "tcp",
+                                              "-dpi", "96", "-noreset"},
+                                            error, {}, fds[1]);
         ::close(fds[1]);
-        if (_pid < 0) {
-            ::close(fds[0]);
-            _pid = -1;
-            error = "cannot start " + program;
-            return false;
-        }
         // Xvfb writes the display number once it is ready for clients.
         std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        const bool ready = started && plexa::test::readLineWithin(fds[0], number, std::chrono::minutes(1));
         ::close(fds[0]);
-        if (number.empty()) {
+        if (!started)
+            return false;
+        if (!ready || number.empty()) {
+            error = (_process.running() ? "Xvfb was not ready within a minute" : "Xvfb exited before it was ready") +
+                    std::string(": ") + _process.log();
             stop();
-            error = "Xvfb exited before it was ready";
             return false;
         }
         _display = ":" + number;
@@ -89,21 +76,13 @@ public:
     }
 
     /// Stops the server this object started, by its process id, and waits for it.
-    void stop()
-    {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(_pid, &status, 0);
-            _pid = -1;
-        }
-    }
+    void stop() { _process.stop(); }
 
     const std::string& display() const { return _display; }
-    pid_t pid() const { return _pid; }
+    pid_t pid() const { return _process.pid(); }
 
 private:
-    pid_t _pid = -1;
+    plexa::test::HelperProcess _process;
     std::string _display;
     std::string _screen = "1280x1024x24";
 };

@@ -464,15 +464,34 @@ void QVExtendaParameterHandler::enter(std::uint32_t id, QVChannelBase* channel)
     if (found != next->end() && found->second->channel != channel) {
         // A second declaration under one ID: the later channel wins and the
         // earlier one leaves its folder, so the file never holds two
-        // parameters of one ID.
-        QVChannelBase* earlier = found->second->channel;
-        if (QVChannelFolder* parent = earlier->getParent())
-            parent->removeDescendant(earlier);
-        gPendingDeletions.fetch_add(1, std::memory_order_relaxed);
-        found->second->owned.store(true, std::memory_order_release);
+        // parameters of one ID. Declared inside the group it replaces, the
+        // later one takes the group's place among the folder's channels.
+        const std::shared_ptr<ChannelRef> earlier = found->second;
+        const bool inside = channel->isDescendantOf(earlier->channel);
+        next->erase(id);
+        retire(*next, earlier);
+        if (inside)
+            currentFolder()->push_back(channel);
     }
     (*next)[id] = std::make_shared<ChannelRef>(channel);
     publish(std::move(next));
+}
+
+void QVExtendaParameterHandler::retire(ChannelMap& next, const std::shared_ptr<ChannelRef>& ref)
+{
+    // Everything inside the channel goes with it: its folder deletes those,
+    // so their entries leave the map (an older copy that lists them also
+    // holds `ref`, which keeps them alive), and a group it held open ends.
+    QVChannelBase* gone = ref->channel;
+    for (auto it = next.begin(); it != next.end();)
+        it = it->second->channel->isDescendantOf(gone) ? next.erase(it) : it + 1;
+    while (_folderStack.size() > 1 &&
+           (_folderStack.back() == gone || _folderStack.back()->isDescendantOf(gone)))
+        _folderStack.pop_back();
+    if (QVChannelFolder* parent = gone->getParent())
+        parent->removeDescendant(gone);
+    gPendingDeletions.fetch_add(1, std::memory_order_relaxed);
+    ref->owned.store(true, std::memory_order_release);
 }
 
 void QVExtendaParameterHandler::publish(std::shared_ptr<ChannelMap> next)
@@ -541,12 +560,9 @@ void QVExtendaParameterHandler::removeParameter(std::uint32_t id)
     if (found == current->end())
         return;
     auto next = std::make_shared<ChannelMap>(*current);
-    std::shared_ptr<ChannelRef> ref = found->second;
+    const std::shared_ptr<ChannelRef> ref = found->second;
     next->erase(id);
-    if (QVChannelFolder* parent = ref->channel->getParent())
-        parent->removeDescendant(ref->channel);
-    gPendingDeletions.fetch_add(1, std::memory_order_relaxed);
-    ref->owned.store(true, std::memory_order_release);
+    retire(*next, ref);
     publish(std::move(next));
 }
 
@@ -1097,8 +1113,8 @@ bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::ui
         folder->setFlag(0x10000);
     if (flags & 0x20000)
         folder->setFlag(0x400000);
-    _folderStack.push_back(folder);
     enter(parmId, folder);
+    _folderStack.push_back(folder);
     _paramCreationMap[parmId] = &groupTransaction;
     return true;
 }

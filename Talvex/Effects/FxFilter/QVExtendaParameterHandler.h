@@ -488,6 +488,10 @@ private:
     bool declare(std::uint32_t parmId, std::uint32_t flags, TransactionFactory factory, bool keyframableFromBit0,
                  bool alwaysSave, QVChannelBase* (*make)(void* context, QVChannelFolder* folder), void* context);
     void enter(std::uint32_t id, QVChannelBase* channel);
+    /// Takes `ref`'s channel (already out of `next` under its own ID) out of
+    /// its folder, with the entries of the channels inside it; it is deleted
+    /// once no published copy of the map holds it.
+    void retire(ChannelMap& next, const std::shared_ptr<ChannelRef>& ref);
     void removeHiddenParameters();
     void reAddHiddenParameters();
 

@@ -298,9 +298,10 @@ struct PNGDecodeInfo {
 
 /// Decodes with libpng's full interface (the simplified one cannot keep 16
 /// bits as stored). Holds no C++ object across the jump libpng makes on
-/// error, so it is safe with setjmp. `allocate` is called once the header is
-/// known and answers where each row goes (or null to stop). Answers false
-/// with `error` filled on failure.
+/// error, so it is safe with setjmp; the row table, set after the setjmp
+/// and freed after the jump, is volatile so that the jump finds its value.
+/// `allocate` is called once the header is known and answers where each row
+/// goes (or null to stop). Answers false with `error` filled on failure.
 bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
     unsigned char* (*allocate)(void* context, const PNGDecodeInfo& info, std::size_t* stride), void* context,
     char* error)
@@ -312,7 +313,7 @@ bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
         return false;
     }
     png_infop pngInfo = png_create_info_struct(png);
-    png_bytep* rows = nullptr;
+    png_bytep* volatile rows = nullptr;
     if (!pngInfo || setjmp(png_jmpbuf(png))) {
         std::free(rows);
         png_destroy_read_struct(&png, pngInfo ? &pngInfo : nullptr, nullptr);

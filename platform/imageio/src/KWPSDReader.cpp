@@ -300,6 +300,9 @@ void KWPSDReader::parse()
             KWString::ssprintf("PSD files in colour mode %u are not read", _mode));
     if (_mode == kPSDBitmap && _depth != 1)
         psdDamaged("a bitmap-mode picture of depth " + std::to_string(_depth));
+    // One bit a sample is the bitmap mode's alone: no whole byte a sample.
+    if (_mode != kPSDBitmap && _depth == 1)
+        psdDamaged("a one-bit picture in colour mode " + std::to_string(_mode));
     if (_depth == 32 && _mode != kPSDRGB && _mode != kPSDGrey)
         KW_THROW(KWUnsupportedOperationException, "32-bit PSD files are read in RGB and grey only");
 

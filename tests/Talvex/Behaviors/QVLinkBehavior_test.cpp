@@ -327,6 +327,51 @@ TEST_F(LinkBehaviorTest, TheFileBodyKeepsExpressionsAndTheirParameterChannels)
     EXPECT_TRUE(loaded->getSkippedChannelIDs().empty());
 }
 
+TEST_F(LinkBehaviorTest, AnExpressionTheFileLeavesUnfinishedIsLetGoAndNeverTouchedAgain)
+{
+    // Under the address sanitizer these cases leaked the expression being
+    // read, or wrote into it after it was deleted.
+    auto& position = dynamic_cast<QVTransformNode*>(layer())->getPositionChannel();
+    link(&position);
+    const std::string text = save(*_document);
+    const std::size_t source = text.find("<sourceChannelRef>");
+    ASSERT_NE(source, std::string::npos) << text;
+    const std::size_t afterSource = text.find('\n', source) + 1;
+    const std::size_t target = text.find("<targetChannelID>", source);
+    const std::size_t afterTarget = text.find('\n', target) + 1;
+    const std::size_t parent = text.find("<sourceParentChannelRef>");
+    ASSERT_NE(parent, std::string::npos);
+    const std::string parentLine = text.substr(parent, text.find('\n', parent) + 1 - parent);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool reads;
+        std::size_t expressions;
+    };
+    const Case cases[] = {
+        {"cut after an expression's source", text.substr(0, afterSource), false, 0},
+        {"an expression without its target", text.substr(0, target) + text.substr(afterTarget), true, 2},
+        // Another source's parent drops the expressions read so far, the
+        // one being read among them: its offset and range references that
+        // follow are left out, and the two expressions after it are read.
+        {"the source's parent named again inside an expression",
+            text.substr(0, afterTarget) + "<sourceParentChannelRef>./1/100/999</sourceParentChannelRef>\n" +
+                text.substr(afterTarget),
+            true, 2},
+        {"the source's parent named again with its own name",
+            text.substr(0, afterTarget) + parentLine + text.substr(afterTarget), true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDocument& reopened = read(c.text, c.reads);
+        if (!c.reads)
+            continue;
+        QVLinkBehavior* loaded = linkOf(reopened);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->getExpressionCount(), c.expressions);
+    }
+}
+
 TEST_F(LinkBehaviorTest, ARepeatedParameterChannelIDIsLeftOutAndNeverTakesASetting)
 {
     QVLinkBehavior* b = link(positionX());

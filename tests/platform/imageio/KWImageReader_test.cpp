@@ -274,3 +274,32 @@ TEST_F(KWImageReaderTest, LimitsRefuseBeforeDecodingAndDamageIsAnError)
     EXPECT_THROW(KWImageReader::readFile(path("none.png"), KWImageLimits()), KWIOException);
     EXPECT_THROW(KWImageReader::readFile(_dir.string(), KWImageLimits()), KWIOException);
 }
+
+TEST_F(KWImageReaderTest, DamagedFilesFoundByFuzzingAreRefusedCleanly)
+{
+    // Kept in the footloom fuzz target's corpus, which names what each
+    // caught; each is an error with the reader's reason, with nothing left
+    // allocated and no undefined behaviour (the sanitizer builds check).
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // A 16-bit PNG whose pixel data is another file: the row table
+        // made before the error was lost.
+        {"png-damaged-pixels-after-the-row-table.png", "cannot decode PNG image"},
+        // An RGB PSD of one bit a sample: no bytes a sample, empty planes.
+        {"psd-one-bit-rgb-empty-planes.psd", "damaged PSD file: a one-bit picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<unsigned char> data = readAll(std::string(PLEXA_FOOTLOOM_CORPUS) + "/" + c.file);
+        ASSERT_FALSE(data.empty());
+        try {
+            KWImageReader::decode(data.data(), data.size());
+            ADD_FAILURE() << "read";
+        } catch (const KWIOException& e) {
+            EXPECT_NE(e.message().toUTF8().find(c.reason), std::string::npos) << e.message().toUTF8();
+        }
+    }
+}

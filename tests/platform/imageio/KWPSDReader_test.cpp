@@ -175,6 +175,13 @@ TEST(KWPSDReader, DamagedOrOversizedFilesAreRefused)
     EXPECT_THROW(KWPSDReader(depth.data(), depth.size()), KWIOException);
     const std::vector<unsigned char> none = patched(12, {0, 0});
     EXPECT_THROW(KWPSDReader(none.data(), none.size()), KWIOException);
+    // One bit a sample outside the bitmap mode (no whole byte a sample), in
+    // colour and in grey.
+    const std::vector<unsigned char> oneBit = patched(22, {0, 1});
+    EXPECT_THROW(KWPSDReader(oneBit.data(), oneBit.size()), KWIOException);
+    std::vector<unsigned char> oneBitGrey = nestedGroups(false, 8, false).build();
+    oneBitGrey[23] = 1;
+    EXPECT_THROW(KWPSDReader(oneBitGrey.data(), oneBitGrey.size()), KWIOException);
     // The layer count (after the header and two empty sections, the section
     // length and the layer-info length): 4097 layers.
     const std::vector<unsigned char> many = patched(26 + 4 + 4 + 4 + 4, {0x10, 0x01});

@@ -9,16 +9,19 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <support/HelperProcess.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,8 +41,14 @@ QXStatus toneSupplier(void*, double t, std::uint32_t channels, std::uint32_t fra
     return kQXNoErr;
 }
 
+/// A pulseaudio server of the test's own, a helper process that ends with
+/// the test however it ends. A watchdog bounds the whole test: past the
+/// deadline it fails the test and kills the server, so that every client
+/// call waiting on it returns.
 class PrivatePulseServer : public ::testing::Test {
 protected:
+    static constexpr auto kDeadline = std::chrono::minutes(5);
+
     void SetUp() override
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "plexa-pulse-XXXXXX").string();
@@ -50,46 +59,56 @@ protected:
         std::ofstream(_folder + "/.config/pulse/daemon.conf")
             << "default-sample-format = float32le\ndefault-sample-rate = 48000\ndefault-sample-channels = 2\n";
         _socket = _folder + "/native";
-        _pid = fork();
-        ASSERT_GE(_pid, 0);
-        if (_pid == 0) {
-            setenv("HOME", _folder.c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", _folder.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (_folder + "/.config").c_str(), 1);
-            const std::string native = "module-native-protocol-unix socket=" + _socket + " auth-anonymous=1";
-            const std::string sink = "module-null-sink sink_name=plexa_test rate=48000 format=float32le channels=2";
-            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                   "--log-target=stderr", "--log-level=error", "-L", native.c_str(), "-L", sink.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait (at most 20 s) until the server takes clients.
+        std::string error;
+        ASSERT_TRUE(_pulse.start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                                  "--log-target=stderr", "--log-level=error", "-L",
+                                  "module-native-protocol-unix socket=" + _socket + " auth-anonymous=1", "-L",
+                                  "module-null-sink sink_name=plexa_test rate=48000 format=float32le channels=2"},
+                                 error,
+                                 {"HOME=" + _folder, "XDG_RUNTIME_DIR=" + _folder, "XDG_CONFIG_HOME=" + _folder + "/.config"}))
+            << error;
+        _watchdog = std::thread([this] {
+            std::unique_lock lock(_mutex);
+            if (!_done.wait_for(lock, kDeadline, [this] { return _finished; })) {
+                ADD_FAILURE() << "the test ran past its deadline; its pulseaudio server was killed";
+                _pulse.signalGroup(SIGKILL);
+            }
+        });
+        // Wait (at most a minute) until the server takes clients.
         _server = "unix:" + _socket;
-        for (int i = 0; i < 400; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline) {
             QXDeviceRef probe = nullptr;
             if (std::filesystem::exists(_socket) && QXDeviceCreatePulse(_server.c_str(), "probe", &probe) == kQXNoErr) {
                 QXDeviceDestroy(probe);
                 return;
             }
-            int status = 0;
-            ASSERT_EQ(waitpid(_pid, &status, WNOHANG), 0) << "pulseaudio ended before it took clients";
+            ASSERT_TRUE(_pulse.running()) << "pulseaudio ended before it took clients: " << _pulse.log();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        FAIL() << "the private pulseaudio server did not answer on " << _socket;
+        FAIL() << "the private pulseaudio server did not answer on " << _socket << ": " << _pulse.log();
     }
     void TearDown() override
     {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            int status = 0;
-            waitpid(_pid, &status, 0);
+        if (_watchdog.joinable()) {
+            {
+                std::lock_guard lock(_mutex);
+                _finished = true;
+            }
+            _done.notify_all();
+            _watchdog.join();
         }
+        _pulse.stop();
         std::error_code ignored;
         std::filesystem::remove_all(_folder, ignored);
     }
 
     std::string _folder, _socket, _server;
-    pid_t _pid = -1;
+    plexa::test::HelperProcess _pulse;
+    std::thread _watchdog;
+    std::mutex _mutex;
+    std::condition_variable _done;
+    bool _finished = false;
 };
 
 TEST_F(PrivatePulseServer, WhatPlayedIsTheOfflineMix)

@@ -258,6 +258,97 @@ TEST_F(HandlerTest, ASecondDeclarationUnderAnIDReplacesTheFirstInMapAndFolder)
     EXPECT_EQ(handler.parameterIDs(), std::vector<std::uint32_t>{3});
 }
 
+/// The folder tree as text, "Name(child,child)", and the map's IDs.
+std::string tree(const QVChannelBase& channel)
+{
+    std::string out = channel.getName().toUTF8();
+    const auto* folder = dynamic_cast<const QVChannelFolder*>(&channel);
+    if (!folder || folder->getChildren().empty())
+        return out;
+    out += '(';
+    for (const QVChannelBase* child : folder->getChildren())
+        out += (out.back() == '(' ? "" : ",") + tree(*child);
+    return out + ')';
+}
+
+void add(QVExtendaParameterHandler& h, const char* name, std::uint32_t id)
+{
+    ASSERT_TRUE(h.addFloatSlider(name, id, 0.5, 0, 1, 0, 1, 0.1, 0));
+}
+
+TEST_F(HandlerTest, AChannelThatLeavesTakesTheEntriesAndOpenGroupsInsideItAlong)
+{
+    // Each case ends with one more slider, "Last" (ID 30), declared where
+    // the current folder then is.
+    struct Case {
+        const char* name;
+        void (*steps)(QVExtendaParameterHandler&);
+        const char* tree;
+        std::vector<std::uint32_t> ids;
+    };
+    const Case cases[] = {
+        {"a group declared again with its channel again",
+            [](QVExtendaParameterHandler& h) {
+                ASSERT_TRUE(h.startParameterSubGroup("More", 7, 0));
+                add(h, "Inner", 8);
+                h.endParameterSubGroup();
+                ASSERT_TRUE(h.startParameterSubGroup("More again", 7, 0));
+                add(h, "Inner again", 8);
+                h.endParameterSubGroup();
+            },
+            "Root(More again(Inner again),Last)", {7, 8, 30}},
+        {"a group declared again while it is open",
+            [](QVExtendaParameterHandler& h) {
+                ASSERT_TRUE(h.startParameterSubGroup("More", 7, 0));
+                add(h, "Inner", 8);
+                ASSERT_TRUE(h.startParameterSubGroup("More again", 7, 0));
+                add(h, "Inner again", 8);
+                h.endParameterSubGroup();
+            },
+            "Root(More again(Inner again),Last)", {7, 8, 30}},
+        {"a channel inside a group under the group's ID",
+            [](QVExtendaParameterHandler& h) {
+                ASSERT_TRUE(h.startParameterSubGroup("Outer", 7, 0));
+                ASSERT_TRUE(h.startParameterSubGroup("Inner", 8, 0));
+                add(h, "Deep", 9);
+                add(h, "Outer again", 7);
+            },
+            "Root(Outer again,Last)", {7, 30}},
+        {"a channel declared again from inside a group",
+            [](QVExtendaParameterHandler& h) {
+                add(h, "Radius", 5);
+                ASSERT_TRUE(h.startParameterSubGroup("More", 7, 0));
+                add(h, "Radius again", 5);
+            },
+            "Root(More(Radius again,Last))", {5, 7, 30}},
+        {"a group removed while open",
+            [](QVExtendaParameterHandler& h) {
+                ASSERT_TRUE(h.startParameterSubGroup("More", 7, 0));
+                add(h, "Inner", 8);
+                h.removeParameter(7);
+            },
+            "Root(Last)", {30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVChannelFolder base(nullptr, KWString("Root"), 1);
+        {
+            QVExtendaParameterHandler h(&base);
+            c.steps(h);
+            add(h, "Last", 30);
+            EXPECT_EQ(tree(base), c.tree);
+            EXPECT_EQ(h.parameterIDs(), c.ids);
+            // Every entry is a channel of the tree, found where it is.
+            for (std::uint32_t id : c.ids) {
+                QVChannelBase* channel = h.channelWithID(id);
+                ASSERT_NE(channel, nullptr) << id;
+                EXPECT_TRUE(channel->isDescendantOf(&base)) << id;
+                EXPECT_EQ(channel->getID(), id);
+            }
+        }
+    }
+}
+
 TEST_F(HandlerTest, RemovedChannelLivesWhileAReaderHoldsTheMap)
 {
     const int pendingBefore = QVExtendaParameterHandler::pendingChannelDeletions();
