@@ -226,6 +226,9 @@ void QVGLViewer::postEvalInstruction()
         return;
     NBRef<QVNBChannelEvaluationJob> job(new QVNBChannelEvaluationJob(_renderClient.get(), getCurrentTime()));
     job->channels.push_back(scene->getRootChannel());
+    // The folders as they stand now: the main thread adds and removes
+    // objects while the job runs.
+    job->takeStructure();
     ++_postCounts.evaluations;
     if (_renderQueueEnabled)
         RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_evalQueueID);
