@@ -484,7 +484,10 @@ void QVObjectManipulator::dirty()
 void QVObjectManipulator::invalidateStaticHash()
 {
     _staticHashGeneration.fetch_add(1);
-    _staticHash = KWHash128();
+    {
+        std::lock_guard<KWSpinLock> guard(_staticHashGuard);
+        _staticHash = KWHash128();
+    }
     if (QVManipulatorScene* scene = getScene())
         scene->invalidateStaticHash();
 }
@@ -500,34 +503,39 @@ void QVObjectManipulator::calcStaticHash(KWSerializerWriteStream& stream, QVObje
 
 void QVObjectManipulator::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams&, QVObjectList&)
 {
-    writeHash(stream, _staticHash);
+    writeHash(stream, storedStaticHash());
 }
 
-bool QVObjectManipulator::areStaticHashesInvalid() { return _staticHash.isZero(); }
+bool QVObjectManipulator::areStaticHashesInvalid() { return storedStaticHash().isZero(); }
 
-const KWHash128& QVObjectManipulator::getStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
+KWHash128 QVObjectManipulator::storedStaticHash() const
+{
+    std::lock_guard<KWSpinLock> guard(_staticHashGuard);
+    return _staticHash;
+}
+
+KWHash128 QVObjectManipulator::getStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
 {
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     VisitScope scope(visited, this);
-    if (!_staticHash.isZero())
-        return _staticHash;
+    const KWHash128 stored = storedStaticHash();
+    if (!stored.isZero())
+        return stored;
     // An invalidation while the hash is computed (by the computation itself,
     // or by another thread) makes the result stale: answer it, but leave the
-    // cache empty so that the next call computes again.
+    // cache empty so that the next call computes again. An invalidation
+    // advances the generation before it clears the store under the guard,
+    // so a generation still current under the guard cannot be overtaken.
     const std::uint64_t generation = _staticHashGeneration.load();
     hashStream.reset();
     calcStaticHash(hashStream, visited);
     const KWHash128 computed = hashStream.getHash();
-    if (_staticHashGeneration.load() == generation) {
-        _staticHash = computed;
-        // An invalidation between the check and the store has zeroed the
-        // cache already or is about to; make sure the store does not outlive it.
+    {
+        std::lock_guard<KWSpinLock> guard(_staticHashGuard);
         if (_staticHashGeneration.load() == generation)
-            return _staticHash;
-        _staticHash = KWHash128();
+            _staticHash = computed;
     }
-    _unstoredStaticHash = computed;
-    return _unstoredStaticHash;
+    return computed;
 }
 
 std::uint64_t QVObjectManipulator::getStaticHashGeneration() const { return _staticHashGeneration.load(); }

@@ -8,6 +8,7 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWSafePtr.h>
 #include <kernwell/KWSerializer.h>
+#include <kernwell/KWSpinLock.h>
 #include <kernwell/KWString.h>
 
 #include <atomic>
@@ -304,8 +305,10 @@ public:
     /// is stored only when no invalidation happened while it was computed
     /// (the generation read at the start is still current); otherwise this
     /// call answers it and the next call computes again. Throws
-    /// std::bad_cast when the stream is not a hash stream.
-    const KWHash128& getStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited);
+    /// std::bad_cast when the stream is not a hash stream. Render threads
+    /// call it while the main thread invalidates: the stored hash is read and
+    /// written under its own guard and answered by value.
+    KWHash128 getStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited);
     /// Advanced by every `invalidateStaticHash`.
     std::uint64_t getStaticHashGeneration() const;
     bool isInObjectList(const QVObjectList& visited) const;
@@ -327,9 +330,10 @@ public:
 private:
     bool isFootage() const;
 
+    /// The stored static hash (zero when invalid), under _staticHashGuard.
+    KWHash128 storedStaticHash() const;
+
     KWHash128 _staticHash;
-    /// The last hash computed while an invalidation overtook it; what
-    /// getStaticHash answers in that case, never used as the cache.
-    KWHash128 _unstoredStaticHash;
+    mutable KWSpinLock _staticHashGuard;
     std::atomic<std::uint64_t> _staticHashGeneration{0};
 };

@@ -1125,6 +1125,12 @@ double QVLinkBehavior::computeScale(QVElement* target, QVElement* source, const 
 
 double QVLinkBehavior::solveAttribute(std::uint32_t id, const CMTime& t, double v)
 {
+    // Measuring takes the source's and the target's locks (their bounds are
+    // read under their group's lock). The locking group, which holds both and
+    // this link, is locked first and the expressions' lock inside it: the
+    // order of a shape that validates its channels under its group's lock
+    // and reaches this link.
+    std::lock_guard<QVLockingGroupMutex> group(getGroupMutex());
     std::lock_guard lock(_expressionLock);
     if (_measuring)
         return v;

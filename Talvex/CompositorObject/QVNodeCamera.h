@@ -17,6 +17,10 @@ class QVSceneNode;
 class QV_EXPORT QVNodeCamera : public VxSimpleCamera {
 public:
     QVNodeCamera(QVScene* scene, std::uint32_t nodeID, QVViewerState* viewerState);
+    /// The same view of the same node, as the camera stands (a request's
+    /// own copy, which the renderer may set switches on).
+    QVNodeCamera(const QVNodeCamera&) = default;
+    QVNodeCamera& operator=(const QVNodeCamera&) = delete;
     ~QVNodeCamera() override;
 
     bool getCrop() const override;

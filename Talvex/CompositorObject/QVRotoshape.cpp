@@ -153,7 +153,9 @@ void QVRotoshape::getVertex(std::size_t vertex, const CMTime& t, double& x, doub
 
 double QVRotoshape::getContourLength(const CMTime& t) const
 {
-    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    // Validating evaluates channels that may read linked objects: the whole
+    // group is locked, in the group's order.
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<QVRotoshape*>(this)->getGroupMutex());
     const QVShapeRenderState state(t);
     _shape.validateChannels(state, _shape.getCurrentRenderParams(state), false, true);
     return _shape.getReparametrizedContourLength(state, true, nullptr);
@@ -166,7 +168,7 @@ void QVRotoshape::getPointOnContour(const CMTime& t, double u, double& x, double
     if (getNumberOfVertices() == 0)
         return;
     u = std::clamp(std::isnan(u) ? 0.0 : u, 0.0, 1.0);
-    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<QVRotoshape*>(this)->getGroupMutex());
     const QVShapeRenderState state(t);
     _shape.validateChannels(state, _shape.getCurrentRenderParams(state), false, true);
     _shape.getReparametrizedPointOnContour(state, u, &x, &y, nullptr, nullptr, true, nullptr, false);
@@ -1150,7 +1152,10 @@ void QVRotoshape::completeLoading()
     const QVScene* scene = getScene();
     const CMTime t = scene ? scene->getCurrentTime() : kCMTimeZero;
     const QVShapeRenderState state(t);
-    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    // Validating evaluates channels that may read linked objects (a link to
+    // another shape's size takes that shape's group lock): the whole group is
+    // locked here, in the group's order, never this shape's lock alone first.
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
     // The outline, its completion and its vertex order are kept as the file
     // has them: a file read and written again is written as it was read.
     _shape.syncCurveClosed();

@@ -134,7 +134,7 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std
 QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID,
                          const std::uint32_t* ownIDs, std::size_t ownCount)
     : QVObjectManipulator(source),
-      _flags(source._flags),
+      _flags(source.getFlags()),
       // The root holds this node's own folders, and the attachment folders
       // the roots of its effects, behaviours and styles, which come with
       // cloneBehaviorsEffects: none of their content is copied.
@@ -299,7 +299,7 @@ QVSceneNode& QVSceneNode::operator=(const QVSceneNode& other)
     // The root takes the other root's state, and with it the state of the
     // five folders (children are paired by ID).
     _rootChannel.assign(&other._rootChannel);
-    _flags = other._flags;
+    setFlags(other.getFlags());
     ++_copyGeneration;
     return *this;
 }
@@ -823,7 +823,7 @@ void QVSceneNode::removeStyle(const std::shared_ptr<QVStyle>& style)
 
 bool QVSceneNode::isAffectedByBehaviors()
 {
-    if (_flags & kQVSceneNodeBehaviorsOff)
+    if (getFlags() & kQVSceneNodeBehaviorsOff)
         return false;
     for (QVBehavior* behavior : _behaviors)
         if (behavior && behavior->isEnabled(false, true))
@@ -833,7 +833,7 @@ bool QVSceneNode::isAffectedByBehaviors()
 
 bool QVSceneNode::isAffectedByBakeableBehaviors()
 {
-    if (_flags & kQVSceneNodeBehaviorsOff)
+    if (getFlags() & kQVSceneNodeBehaviorsOff)
         return false;
     for (QVBehavior* behavior : _behaviors)
         if (behavior && behavior->isEnabled(false, true) && behavior->canBake())
@@ -843,7 +843,7 @@ bool QVSceneNode::isAffectedByBakeableBehaviors()
 
 bool QVSceneNode::hasEnabledEffects()
 {
-    if (_flags & kQVSceneNodeEffectsOff)
+    if (getFlags() & kQVSceneNodeEffectsOff)
         return false;
     for (QVEffect* effect : _effects)
         if (effect && effect->isEnabled(false, true))
@@ -1368,13 +1368,13 @@ QVSceneNodeList::iterator QVSceneNode::end_descendants() { return _descendants.e
 
 void QVSceneNode::setIsMask()
 {
-    _flags |= kQVSceneNodeIsMask;
+    _flags.fetch_or(kQVSceneNodeIsMask, std::memory_order_relaxed);
     _rootChannel.resetFlag(kQVChannelFlagNonMaskRoot);
 }
 
 void QVSceneNode::clearIsMask()
 {
-    _flags &= ~kQVSceneNodeIsMask;
+    _flags.fetch_and(~std::uint32_t(kQVSceneNodeIsMask), std::memory_order_relaxed);
     _rootChannel.setFlag(kQVChannelFlagNonMaskRoot);
 }
 

@@ -12,6 +12,7 @@
 #include <kernwell/KernwellFwd.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -346,10 +347,10 @@ public:
 
     // --- State (not virtual) ------------------------------------------------------------------------------------
 
-    std::uint32_t getFlags() const { return _flags; }
-    void setFlags(std::uint32_t flags) { _flags = flags; }
-    bool testNodeFlag(std::uint32_t bits) const { return (_flags & bits) != 0; }
-    bool isMask() const { return (_flags & kQVSceneNodeIsMask) != 0; }
+    std::uint32_t getFlags() const { return _flags.load(std::memory_order_relaxed); }
+    void setFlags(std::uint32_t flags) { _flags.store(flags, std::memory_order_relaxed); }
+    bool testNodeFlag(std::uint32_t bits) const { return (getFlags() & bits) != 0; }
+    bool isMask() const { return (getFlags() & kQVSceneNodeIsMask) != 0; }
     std::int32_t getCopyGeneration() const { return _copyGeneration; }
     KWColorSpaceHandle getWorkingColorSpace() const;
     double getBlendingGamma() const;
@@ -415,7 +416,10 @@ protected:
     QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID,
                 const std::uint32_t* ownIDs, std::size_t ownCount);
 
-    std::uint32_t _flags = 0;
+    /// One word that render threads read while the main thread sets bits in
+    /// it (saving marks the node written): each change is a single atomic
+    /// operation, and the bits travel independently of other state.
+    std::atomic<std::uint32_t> _flags{0};
     /// A container's descendants (groups) and an element's masks, in order.
     QVSceneNodeList _descendants;
     QVSceneNodeList _masks;

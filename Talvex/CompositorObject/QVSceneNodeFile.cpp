@@ -161,7 +161,7 @@ void QVSceneNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, boo
 {
     stream.pushScope(QVSceneNodeWriteScope);
     stream.startElement(kSnfNodeFlags);
-    stream.writeValue(std::uint32_t(_flags & ~kQVSceneNodeWritten));
+    stream.writeValue(std::uint32_t(getFlags() & ~kQVSceneNodeWritten));
     stream.endElement();
     for (std::uint32_t id : _linkedIDs) {
         stream.startElement(kSnfNodeLinkedObjects);
@@ -185,7 +185,7 @@ void QVSceneNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, boo
     stream.popScope();
     // Hashing is no save, and render threads hash one node at once.
     if (!stream.isHashStream())
-        _flags |= kQVSceneNodeWritten;
+        _flags.fetch_or(kQVSceneNodeWritten, std::memory_order_relaxed);
 }
 
 void QVSceneNode::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool)
@@ -251,7 +251,12 @@ bool QVSceneNode::parseElement(KWSerializerReadStream& stream, KWStreamElement& 
     switch (element.getTag()) {
     case kSnfNodeFilter: readEffectElement(stream, element); break;
     case kSnfNodeBehavior: readBehaviorElement(stream, element); break;
-    case kSnfNodeFlags: stream.getAsUInt32(element, _flags); break;
+    case kSnfNodeFlags: {
+        std::uint32_t flags = getFlags();
+        stream.getAsUInt32(element, flags);
+        setFlags(flags);
+        break;
+    }
     case kSnfNodeLinkedObjects: {
         std::uint32_t id = 0;
         if (stream.getAsUInt32(element, id))

@@ -120,7 +120,7 @@ void QVSceneNode::calcHashForState(KWSerializerWriteStream& stream, const QVRend
     hashStream.writeValue(isActiveAtTime(time, true, true, true));
     hashStream.endElement();
     hashStream.startElement(0);
-    hashStream.writeValue(static_cast<std::uint32_t>(_flags & ~kQVSceneNodeWritten));
+    hashStream.writeValue(static_cast<std::uint32_t>(getFlags() & ~kQVSceneNodeWritten));
     hashStream.endElement();
     _rootChannel.calcHashForStateSelfOnly(hashStream, time);
     _propertiesFolder.calcHashForState(hashStream, time);

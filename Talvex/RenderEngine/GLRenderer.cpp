@@ -576,7 +576,11 @@ NBRef<NBNode> GLRenderer::getSceneNbNodeFromVxWorld(QVScene* scene, const QVScen
                 P[1][3] += offsetY;
         }
 
-        camera->setApplyDOF(params.getShowDepthOfField() && camera->getAperture() > 0.0);
+        // Set only when it changes: a camera that several renders share (a
+        // scene's transition camera) is then only read by all but the first.
+        const bool applyDOF = params.getShowDepthOfField() && camera->getAperture() > 0.0;
+        if (camera->getApplyDOF() != applyDOF)
+            camera->setApplyDOF(applyDOF);
 
         KWPtr<VxRenderer> vx(new VxRenderer());
         vx->setScene(KWPtr<VxSceneObject>(world));

@@ -18,10 +18,18 @@ QVNBChannelEvaluationJob::~QVNBChannelEvaluationJob() = default;
 
 void QVNBChannelEvaluationJob::executing()
 {
-    for (QVChannelBase* channel : channels) {
-        eval(channel, _time);
-        if (isAborted())
-            break;
+    if (_structureTaken) {
+        for (std::size_t at = 0; at < _structure.size();) {
+            at = evalStep(at, _time);
+            if (isAborted())
+                break;
+        }
+    } else {
+        for (QVChannelBase* channel : channels) {
+            eval(channel, _time);
+            if (isAborted())
+                break;
+        }
     }
     if (!getClient())
         return;
@@ -66,4 +74,55 @@ void QVNBChannelEvaluationJob::eval(QVChannelBase* channel, const CMTime& time)
     }
     if (auto* plain = dynamic_cast<QVChannel*>(channel))
         (void)plain->getValueAsDouble(time, 0.0);
+}
+
+void QVNBChannelEvaluationJob::takeStructure()
+{
+    _structure.clear();
+    for (QVChannelBase* channel : channels)
+        addToStructure(channel);
+    _structureTaken = true;
+}
+
+void QVNBChannelEvaluationJob::addToStructure(QVChannelBase* channel)
+{
+    const std::size_t at = _structure.size();
+    _structure.push_back(Step{channel, 0});
+    if (channel && (channel->getFlags() & kFolderFlag))
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
+            for (QVChannelBase* child : folder->getChildren())
+                addToStructure(child);
+    _structure[at].end = _structure.size();
+}
+
+std::size_t QVNBChannelEvaluationJob::evalStep(std::size_t at, const CMTime& time)
+{
+    const Step step = _structure[at];
+    QVChannelBase* channel = step.channel;
+    if (!channel)
+        return step.end;
+    QVObjectManipulator* manipulator = channel->getObjectManipulator();
+    struct EvalScope {
+        QVObjectManipulator* manipulator;
+        QVChannelBase* channel;
+        ~EvalScope()
+        {
+            if (manipulator)
+                manipulator->endEval(channel);
+        }
+    } scope{nullptr, channel};
+    if (manipulator) {
+        manipulator->beginEval(channel);
+        scope.manipulator = manipulator;
+        if (manipulator->doEval(channel, time))
+            return step.end;
+    }
+    if (channel->getFlags() & kFolderFlag) {
+        for (std::size_t child = at + 1; child < step.end;)
+            child = evalStep(child, time);
+        return step.end;
+    }
+    if (auto* plain = dynamic_cast<QVChannel*>(channel))
+        (void)plain->getValueAsDouble(time, 0.0);
+    return step.end;
 }

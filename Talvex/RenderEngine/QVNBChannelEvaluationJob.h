@@ -5,7 +5,9 @@
 
 #include <cmtime/CMTime.h>
 
+#include <cstddef>
 #include <list>
+#include <vector>
 
 class QVChannelBase;
 
@@ -32,10 +34,32 @@ public:
     /// Evaluates one channel (and, for a folder, its children) at time.
     void eval(QVChannelBase* channel, const CMTime& time);
 
+    /// Takes the folders below `channels` as they stand, on the thread that
+    /// edits them (the main thread), once `channels` is filled and before the
+    /// job is enqueued. The job then descends into the folders as they were
+    /// taken and never reads a folder's child list, which the main thread
+    /// may change while the job runs. Without it the job reads the folders as
+    /// it meets them.
+    void takeStructure();
+
     /// Filled by the requester before the job is enqueued; not owned.
     std::list<QVChannelBase*> channels;
     const CMTime& getTime() const { return _time; }
 
 private:
+    /// A channel of the taken structure, in depth-first order (parents
+    /// first); `end` is the index after its last descendant.
+    struct Step {
+        QVChannelBase* channel;
+        std::size_t end;
+    };
+
+    void addToStructure(QVChannelBase* channel);
+    /// Evaluates the channel of step `at` as eval does, descending into the
+    /// taken structure; answers the index after its descendants.
+    std::size_t evalStep(std::size_t at, const CMTime& time);
+
     CMTime _time;
+    std::vector<Step> _structure;
+    bool _structureTaken = false;
 };

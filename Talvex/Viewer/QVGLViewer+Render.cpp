@@ -90,11 +90,12 @@ KWPtr<VxCamera> cameraAt(const QVGLViewer::RenderInputs& in, const CMTime& time)
     return in.camera;
 }
 
-// A camera of the viewer's own (perspective or orthographic) that a request
-// may keep: the renderer sets switches on the camera it renders through, and
-// the main thread orbits the viewer's camera meanwhile, so each snapshot and
-// each request gets a copy of its own. Cameras that look elsewhere (a scene
-// camera, an object, a transition) are shared as they are.
+// A camera of the viewer's own (perspective or orthographic, or the one
+// looking at an isolated object) that a request may keep: the renderer sets
+// switches on the camera it renders through (depth of field), and the main
+// thread orbits, frames or animates the viewer's camera meanwhile, so each
+// snapshot and each request gets a copy of its own. Cameras that look
+// elsewhere (a scene camera, a transition) are shared as they are.
 KWPtr<VxCamera> ownCopy(const KWPtr<VxCamera>& camera)
 {
     if (!camera)
@@ -105,6 +106,8 @@ KWPtr<VxCamera> ownCopy(const KWPtr<VxCamera>& camera)
         return KWPtr<VxCamera>(new QVOrthoCamera(static_cast<const QVOrthoCamera&>(*camera)));
     if (type == typeid(VxSimpleCamera))
         return KWPtr<VxCamera>(new VxSimpleCamera(static_cast<const VxSimpleCamera&>(*camera)));
+    if (type == typeid(QVNodeCamera))
+        return KWPtr<VxCamera>(new QVNodeCamera(static_cast<const QVNodeCamera&>(*camera)));
     return camera;
 }
 
@@ -224,6 +227,9 @@ void QVGLViewer::postEvalInstruction()
         return;
     NBRef<QVNBChannelEvaluationJob> job(new QVNBChannelEvaluationJob(_renderClient.get(), getCurrentTime()));
     job->channels.push_back(scene->getRootChannel());
+    // The folders as they stand now: the main thread adds and removes
+    // objects while the job runs.
+    job->takeStructure();
     ++_postCounts.evaluations;
     if (_renderQueueEnabled)
         RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_evalQueueID);

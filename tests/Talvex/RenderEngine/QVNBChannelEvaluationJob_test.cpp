@@ -102,6 +102,35 @@ TEST_F(UserJobTest, ChannelsAreEvaluatedOnceEachAndFoldersDepthFirst)
     EXPECT_EQ(client.canceled, 0);
 }
 
+// The viewer's job takes the folders when it is posted; a channel the main
+// thread adds afterwards is neither read nor evaluated by it.
+TEST_F(UserJobTest, ATakenStructureIsEvaluatedAsItWasTaken)
+{
+    auto* element = new CountingElement();
+    scene().addRootNode(element);
+    QVChannelFolder* root = element->getRootChannel();
+    auto* self = new QVChannelFolder(nullptr, KWString("self"), root, 9201, 0);
+    new QVChannelDouble(1.0, KWString("hidden"), self, 9202, 0);
+    auto* folder = new QVChannelFolder(nullptr, KWString("folder"), root, 9203, 0);
+    auto* inner = new QVChannelFolder(nullptr, KWString("inner"), folder, 9204, 0);
+    new QVChannelDouble(2.0, KWString("deep"), inner, 9205, 0);
+    new QVChannelDouble(3.0, KWString("after"), folder, 9206, 0);
+
+    gAbortAfterBegins = -1;
+    Client client;
+    auto* job = new QVNBChannelEvaluationJob(&client, kCMTimeZero);
+    job->channels = {self, folder};
+    job->takeStructure();
+    new QVChannelDouble(4.0, KWString("later"), folder, 9207, 0);
+    new QVChannelDouble(5.0, KWString("later inside"), inner, 9208, 0);
+    run(job, RSNBRenderQueue::_evalQueueID);
+
+    const std::vector<std::string> expected = {"begin self", "end self",  "begin folder", "begin inner", "begin deep",
+                                               "end deep",   "end inner", "begin after",  "end after",   "end folder"};
+    EXPECT_EQ(element->events, expected);
+    EXPECT_EQ(client.finished, 1);
+}
+
 TEST_F(UserJobTest, AnAbortAfterTheFirstChannelEvaluatesNoMoreAndReportsCanceled)
 {
     auto* element = new CountingElement();
