@@ -45,21 +45,27 @@ void QVNBChannelEvaluationJob::canceled()
         getClient()->userJobCanceled(this);
 }
 
+namespace {
+
+/// endEval follows every beginEval, also when the evaluation throws.
+struct EvalScope {
+    QVObjectManipulator* manipulator;
+    QVChannelBase* channel;
+    ~EvalScope()
+    {
+        if (manipulator)
+            manipulator->endEval(channel);
+    }
+};
+
+} // namespace
+
 void QVNBChannelEvaluationJob::eval(QVChannelBase* channel, const CMTime& time)
 {
     if (!channel)
         return;
     QVObjectManipulator* manipulator = channel->getObjectManipulator();
-    // endEval follows every beginEval, also when the evaluation throws.
-    struct EvalScope {
-        QVObjectManipulator* manipulator;
-        QVChannelBase* channel;
-        ~EvalScope()
-        {
-            if (manipulator)
-                manipulator->endEval(channel);
-        }
-    } scope{nullptr, channel};
+    EvalScope scope{nullptr, channel};
     if (manipulator) {
         manipulator->beginEval(channel);
         scope.manipulator = manipulator;
@@ -102,15 +108,7 @@ std::size_t QVNBChannelEvaluationJob::evalStep(std::size_t at, const CMTime& tim
     if (!channel)
         return step.end;
     QVObjectManipulator* manipulator = channel->getObjectManipulator();
-    struct EvalScope {
-        QVObjectManipulator* manipulator;
-        QVChannelBase* channel;
-        ~EvalScope()
-        {
-            if (manipulator)
-                manipulator->endEval(channel);
-        }
-    } scope{nullptr, channel};
+    EvalScope scope{nullptr, channel};
     if (manipulator) {
         manipulator->beginEval(channel);
         scope.manipulator = manipulator;
