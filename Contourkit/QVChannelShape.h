@@ -50,6 +50,7 @@ public:
     /// Sets every point channel's value at each keyframe time of the points
     /// from the range's start up to (not including) its last frame, without
     /// the record option: what behaviours made of the points becomes keys.
+    using QVChannelCurve::didBake;
     void didBake(const KWTimeRange& range, const CMTime& frameDuration);
 
     QVShape* getShape() const { return _shape; }

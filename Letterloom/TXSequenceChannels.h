@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-class CMTime;
+struct CMTime;
 class KWColor;
 class KWString;
 class QVChannel;

@@ -2,7 +2,7 @@
 
 #include <Letterloom/LetterloomExport.h>
 
-class CMTime;
+struct CMTime;
 class QV3DExtrusionProperties;
 class TXSequenceChannels;
 

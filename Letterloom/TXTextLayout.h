@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <Letterloom/TXGlyphGroup.h>
@@ -415,6 +416,7 @@ public:
     // The material at index i means the same material in every style.
 
     /// The first material of any style with that identifier, or null.
+    using QVLockingElement::getMaterial;
     QVMaterialBase* getMaterial(std::uint32_t materialID) const;
     /// The style of the first run that starts at 0 and is not empty, else
     /// the last run's (null without runs).
@@ -698,7 +700,7 @@ public:
     void didToggleIs3D(bool is3D, bool copyAppearance);
     /// Whether the first style is 3D, or a behaviour has "Text Sequence
     /// Channel 3D" on.
-    virtual bool is3D() const;
+    bool is3D() const override;
 
     TXTextStyleRun* getStyleRunAtInsertionPoint(std::uint32_t offset);
     virtual std::shared_ptr<TXTextStyle> getStyleAtInsertionPoint(std::uint32_t offset);
@@ -1060,6 +1062,7 @@ public:
     /// space, which answers its hit-check bounds.
     void getLocalVolumeForHitCheck(KWBox<double>* box, const QVRenderState& state);
     /// The layer's scale in x and y, behaviours included.
+    using QVLockingElement::getResolution;
     void getResolution(double& x, double& y, const QVRenderState& state);
     /// Whether an enabled link behaviour of another text layer of the scene
     /// reads this layer's string.
@@ -1106,7 +1109,7 @@ public:
 
     /// A 2D layer in scroll or crawl layout, or with "Text Layout Flatten"
     /// on.
-    bool isFlattened() const;
+    bool isFlattened() const override;
     double getInlineMarginScale() const { return _inlineMarginScale; }
     double getBlockMarginScale() const { return _blockMarginScale; }
     double getMaxLineWidth() const { return _maxLineWidth; }
@@ -1597,11 +1600,20 @@ public:
     KWPtr<VxGeode> buildBackgroundGeode(const QVRenderParams& params, const QVRenderGraphState& state);
     /// The styles whose font is not installed.
     int getNumberOfMissingFonts() const;
+    int getNumberOfMissingFonts() override { return std::as_const(*this).getNumberOfMissingFonts(); }
     /// The n-th missing font's name (counter counts the missing fonts met
     /// before it); false past the last.
     bool getMissingFontName(int n, int& counter, KWString& name) const;
+    bool getMissingFontName(int n, int& counter, KWString& name) override
+    {
+        return std::as_const(*this).getMissingFontName(n, counter, name);
+    }
     /// The same walk, giving the localised kind of what is missing.
     bool getMissingFontKind(int n, int& counter, KWString& kind) const;
+    bool getMissingFontKind(int n, int& counter, KWString& kind) override
+    {
+        return std::as_const(*this).getMissingFontKind(n, counter, kind);
+    }
     // --- Render preparation, media, search and notifications --------------------------------
 
     /// Whether a behaviour of the layer has "Text Sequence Channel Character

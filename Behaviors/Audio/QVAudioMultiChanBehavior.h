@@ -4,7 +4,7 @@
 
 #include <Talvex/Behaviors/QVChannelBehavior.h>
 
-class QVCurveNodeParam;
+struct QVCurveNodeParam;
 
 /// A behaviour on two channels of an audio track (or the master track) at
 /// once, its level and its pan, through one QVAudioMultiChanCurveNode per

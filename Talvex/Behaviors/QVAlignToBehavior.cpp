@@ -622,3 +622,12 @@ double QVAlignToBehavior::solveNode(unsigned k, const CMTime& time, double, doub
     }
     return v;
 }
+
+void QVAlignToBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
+{
+    std::vector<QVAlignToBehavior*> shown;
+    for (QVBehavior* behavior : behaviors)
+        if (auto* mine = dynamic_cast<QVAlignToBehavior*>(behavior))
+            shown.push_back(mine);
+    updateHiddenFlags(shown);
+}

@@ -9,6 +9,7 @@
 #include <kernwell/KWVector3.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QVChanTransformNodeRef;
@@ -117,7 +118,13 @@ public:
     /// Alignment's items are refreshed.
     void notify(unsigned int flags) override;
     bool isRebuildUIChannel(const QVChannelBase* channel) const;
+    bool isRebuildUIChannel(QVChannelBase* channel) override
+    {
+        return std::as_const(*this).isRebuildUIChannel(static_cast<const QVChannelBase*>(channel));
+    }
     void updateHiddenFlags(const std::vector<QVAlignToBehavior*>& shown);
+    /// The same for the behaviours of this kind among `behaviors`.
+    void updateHiddenFlags(QVBehaviorPtrList& behaviors) override;
     /// Fills an alignment enumeration's items for `object`'s kind.
     void updateAlignmentChannel(QVChannelEnum* channel, QVSceneNode* object);
 

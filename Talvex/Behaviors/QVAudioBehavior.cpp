@@ -1200,3 +1200,12 @@ void QVAudioBehavior::notify(unsigned int flags)
         setValueChannel();
     }
 }
+
+void QVAudioBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
+{
+    std::vector<QVAudioBehavior*> shown;
+    for (QVBehavior* behavior : behaviors)
+        if (auto* mine = dynamic_cast<QVAudioBehavior*>(behavior))
+            shown.push_back(mine);
+    updateHiddenFlags(shown);
+}

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class KWAudioBuffer;
@@ -101,8 +102,14 @@ public:
     bool needsToObserve() override { return true; }
     /// Property and Peaks rebuild the inspector.
     bool isRebuildUIChannel(const QVChannelBase* channel) const;
+    bool isRebuildUIChannel(QVChannelBase* channel) override
+    {
+        return std::as_const(*this).isRebuildUIChannel(static_cast<const QVChannelBase*>(channel));
+    }
     /// Shows and hides parameters for the behaviours shown together.
     void updateHiddenFlags(const std::vector<QVAudioBehavior*>& shown);
+    /// The same for the behaviours of this kind among `behaviors`.
+    void updateHiddenFlags(QVBehaviorPtrList& behaviors) override;
     /// Scale's slider and range for the channel the behaviour drives.
     void didSetChannelInfo(const QVChannelInfo* info, QVChannel* target) override;
 

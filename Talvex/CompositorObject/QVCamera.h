@@ -91,7 +91,16 @@ public:
     /// 360 defaults of a camera added to a 360 project.
     void adjustDefaultValuesFor360Projection();
     /// Enables the node when it lies in the root 3D world.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
+    // Stands beside the announcing enable(bool) of every object on purpose:
+    // a call without arguments on a camera takes this one.
     void enable();
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
     /// Adds the whole scene as seen through this camera at the parameters'
     /// time, as one flat object. The camera's values are copied first, so

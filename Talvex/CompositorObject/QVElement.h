@@ -231,7 +231,7 @@ public:
     /// This element.
     QVObjectManipulator* getObjectManipulator() override;
     /// Width and height of getBounds.
-    virtual void getDimensions(float* width, float* height, const QVRenderState& state);
+    void getDimensions(float* width, float* height, const QVRenderState& state) override;
     /// The untransformed image rectangle; each subclass gives its own (the
     /// rectangle is left as it is here).
     virtual void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state);
@@ -244,7 +244,7 @@ public:
     /// (0, 0).
     virtual KWVector2<double> gridFitOffset(const KWRect<double>& rect);
     /// getOriginalBounds.
-    virtual void getImageBounds(KWRect<double>* rect, const QVRenderState& state);
+    void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override;
     /// getBounds through `matrix` times the element's transform (its scale
     /// alone in a 360 group); false when it cannot be projected.
     virtual bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
@@ -261,7 +261,7 @@ public:
     virtual void getBorderSize(const QVRenderState& state, double* x, double* y);
     /// The first effect's image bounds when effects are enabled, else
     /// getImageBounds.
-    virtual void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state);
+    void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override;
     /// getImageBoundsWithEffects less the crop (rounded) when the state's
     /// crop switch is on and the element is cropped.
     virtual void getImageBoundsWithEffectsAndCrop(KWRect<double>* rect, const QVRenderState& state);

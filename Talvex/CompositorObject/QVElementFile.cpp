@@ -184,6 +184,8 @@ void QVElement::readMaskElement(KWSerializerReadStream& stream, KWStreamElement&
             return;
         }
     }
+    if (!QVScene::admitObjectRead(stream))
+        return;
     QVFactory* factory = QVFactories::getInstance().lookupFactory(factoryID);
     auto* nodeFactory = dynamic_cast<QVSceneNodeFactory*>(factory);
     QVSceneNode* mask = nodeFactory ? nodeFactory->createNode(name, id) : nullptr;

@@ -35,6 +35,7 @@ public:
     QVFolderElementShadows& operator=(const QVFolderElementShadows& other);
     /// Takes the other folder's three switches at `t` as plain values;
     /// nothing when `other` is this folder.
+    using QVChannelFolder::copy;
     virtual QVFolderElementShadows& copy(const QVFolderElementShadows& other, const CMTime& t);
 
     QVChannelBool& cast() { return _cast; }

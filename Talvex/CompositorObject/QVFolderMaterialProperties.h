@@ -33,6 +33,7 @@ public:
 
     /// The other folder's enabled state and its shininess at `t` (set at
     /// `t`); nothing when `other` is this folder.
+    using QVChannelFolder::copy;
     QVFolderMaterialProperties& copy(const QVFolderMaterialProperties& other, const CMTime& t);
     /// Folder assignment; nothing for self-assignment.
     QVFolderMaterialProperties& operator=(const QVFolderMaterialProperties& other);

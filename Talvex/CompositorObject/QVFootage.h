@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FLClip;
@@ -326,8 +327,10 @@ public:
     /// 1 for a single frame; else as the const form, 1 outside a scene.
     double getMaximumDuration();
     CMTime getNaturalDuration() const;
+    CMTime getNaturalDuration() override { return std::as_const(*this).getNaturalDuration(); }
     /// 6 for a single-frame item, else 1.
     std::uint32_t getNaturalDurationFlags() const { return isSingleFrame() ? 6u : 1u; }
+    std::uint32_t getNaturalDurationFlags() override { return std::as_const(*this).getNaturalDurationFlags(); }
     /// The rate x as a rational: N × 1000/1001 over 256256 just below 24,
     /// 30 or 60; else N × 256 / 256, N = x rounded; 0 below 0.5.
     static CMTime getRateAsTime(double rate);
@@ -424,6 +427,7 @@ public:
     /// -1 (origin kept) when nothing is left.
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
     void getBounds(KWRect<double>& rect, const QVRenderState& state, const FLFrameRequest& request) const;
+    using QVImageNode::getDimensions;
     void getDimensions(float& width, float& height, const QVRenderState& state) const;
     void getDimensions(float& width, float& height, const QVRenderState& state, const FLFrameRequest& request) const;
     /// The size of the texture that shows the request, without crop: the

@@ -31,7 +31,8 @@ public:
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool flag) override;
     /// Never clipped by depth.
-    virtual bool shouldDepthClip();
+    bool shouldDepthClip() override;
+    using QVImageEnvironment::doesTransformFromLocalToScreenSpace;
     virtual bool doesTransformFromLocalToScreenSpace();
 
     /// False: the library shows the plain name "Gradient Environment".

@@ -187,42 +187,44 @@ public:
 
     // --- Element operations overridden (bounds, modes, lighting), in slot order ---------------------
 
+    using QVElement::getOriginalBounds;
     virtual void getOriginalBounds(KWRect<double>* rect, const QVRenderState& state);
-    virtual bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
-                                    const QVRenderState& state);
-    virtual bool getDocumentSpaceBoundary(KWBox<double>& box, const QVRenderState& state);
-    virtual void getImageBoundsWithEffectsAndCrop(KWRect<double>* rect, const QVRenderState& state);
+    bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
+            const QVRenderState& state) override;
+    bool getDocumentSpaceBoundary(KWBox<double>& box, const QVRenderState& state) override;
+    void getImageBoundsWithEffectsAndCrop(KWRect<double>* rect, const QVRenderState& state) override;
     /// The effective blend mode: pass-through (34) reads as normal (0)
     /// while the group is forced to precompose.
-    virtual int getBlendMode(const CMTime& time);
+    int getBlendMode(const CMTime& time) override;
+    using QVElement::hasBlendMode;
     virtual bool hasBlendMode();
     /// Always for 2D; for 3D and 360 the flattened switch at time zero.
-    virtual bool isFlattened() const;
+    bool isFlattened() const override;
     /// The dimension-type channel at time zero (0 2D, 1 3D, 2 360).
-    virtual int getDimensionType() const;
+    int getDimensionType() const override;
     /// The effective blend mode is not pass-through.
-    virtual bool isPrecomposed(const CMTime& time);
-    virtual bool canReflect();
-    virtual bool canFourCorner();
-    virtual bool canCrop();
+    bool isPrecomposed(const CMTime& time) override;
+    bool canReflect() override;
+    bool canFourCorner() override;
+    bool canCrop() override;
     /// Shows and hides the group's channels by its modes; whether anything
     /// changed.
-    virtual bool updateHiddenChannels(bool saveState);
-    virtual void getFourCornerPointsInObjectSpace(const QVRenderState& state, KWVector2<double>* bottomLeft,
-                                                  KWVector2<double>* bottomRight, KWVector2<double>* topRight,
-                                                  KWVector2<double>* topLeft);
-    virtual bool setLightChannels();
-    virtual bool isValidToLightOutside();
-    virtual bool isValidLightClipPlane();
+    bool updateHiddenChannels(bool saveState) override;
+    void getFourCornerPointsInObjectSpace(const QVRenderState& state, KWVector2<double>* bottomLeft,
+                                          KWVector2<double>* bottomRight, KWVector2<double>* topRight,
+                                          KWVector2<double>* topLeft) override;
+    bool setLightChannels() override;
+    bool isValidToLightOutside() override;
+    bool isValidLightClipPlane() override;
     bool acceptsShapeMasks() override;
-    virtual bool restrictImageMaskToStencil();
-    virtual bool shouldDepthClip();
+    bool restrictImageMaskToStencil() override;
+    bool shouldDepthClip() override;
     /// 2 (a camera from the group's filmback) or 0 (the render's camera).
-    virtual int getPrecompCameraType(const QVRenderState& state);
+    int getPrecompCameraType(const QVRenderState& state) override;
     /// Aperture size when both apertures are non-zero, else the scene's
     /// frame size.
-    virtual KWVector2<double> getFilmback(const QVRenderState& state);
-    virtual bool producesDepth();
+    KWVector2<double> getFilmback(const QVRenderState& state) override;
+    bool producesDepth() override;
     virtual bool doesTransformFromLocalToScreenSpace();
 
     // --- Operations added, in slot order ------------------------------------------------------------
@@ -243,7 +245,7 @@ public:
     /// One frame of the scene's settings; zero without a scene.
     CMTime getNaturalDuration() override;
     /// 2D: false; else not flattened.
-    virtual bool areEffectsAppliedInScreenSpace();
+    bool areEffectsAppliedInScreenSpace() override;
 
     // --- Members ------------------------------------------------------------------------------------
 

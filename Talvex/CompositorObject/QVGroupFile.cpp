@@ -154,6 +154,8 @@ bool QVGroup::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     switch (element.getTag()) {
     case kGroupFileMemberGroup:
     case kGroupFileMemberLayer: {
+        if (!QVScene::admitObjectRead(stream))
+            return true;
         const bool layer = element.getTag() == kGroupFileMemberLayer;
         QVFactory* factory = layer ? static_cast<QVFactory*>(QVLayer_Factory::_instance)
                                    : static_cast<QVFactory*>(QVGroup_Factory::_instance);
@@ -184,6 +186,8 @@ bool QVGroup::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
         stream.getAttributeAsInt32(element, kGroupFilePluginVersion, pluginVersion);
         stream.getAttributeAsBool(element, kGroupFilePluginDynamicParams, dynamicParams);
         stream.getAttributeAsDouble(element, kGroupFileVersion, version);
+        if (!QVScene::admitObjectRead(stream))
+            return true;
         QVFactory* factory = QVFactories::getInstance().lookupFactory(factoryID);
         auto* nodeFactory = dynamic_cast<QVSceneNodeFactory*>(factory);
         if (!nodeFactory) {

@@ -53,9 +53,9 @@ public:
     double getPixelAspectRatio() const override;
     /// The width × height rectangle centred on the origin at the state's
     /// time. (Declared here until the element declares it.)
-    virtual void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state);
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
     /// False: a generator's picture does not change by itself.
-    virtual bool variesOverTime();
+    bool variesOverTime() override;
     /// A generator render source (QVVxGenerator) on this generator and a
     /// copy of the parameters; the graph state and the switch are not used.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,

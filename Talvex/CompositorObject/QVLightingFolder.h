@@ -52,6 +52,7 @@ public:
     /// Takes `other`'s lighting and highlight switch at time zero, its
     /// shininess at `t`, its old folder's state and shininess at `t`.
     /// Nothing when `other` is this folder.
+    using QVChannelFolder::copy;
     virtual QVLightingFolder& copy(const QVLightingFolder& other, const CMTime& t);
     /// Folder assignment; nothing for self-assignment.
     QVLightingFolder& operator=(const QVLightingFolder& other);

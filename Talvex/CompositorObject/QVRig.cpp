@@ -220,6 +220,8 @@ bool QVRig::parseElement(KWSerializerReadStream& stream, KWStreamElement& elemen
     stream.getAttributeAsUInt32(element, kFactoryIDAttribute, factoryID);
     stream.getAttributeAsString(element, kNameAttribute, name);
     stream.getAttributeAsUInt32(element, kIDAttribute, id);
+    if (!QVScene::admitObjectRead(stream))
+        return true;
     auto* factory = dynamic_cast<QVSceneNodeFactory*>(QVFactories::getInstance().lookupFactory(factoryID));
     QVSceneNode* node = factory ? factory->createNode(name, id) : nullptr;
     auto* widget = dynamic_cast<QVRigWidget*>(node);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class KWHashWriteStream;
@@ -276,10 +277,10 @@ public:
     /// 36 for a geometric mask, 15 for any other mask; for a shape whose
     /// fill is on or stroke off 35 when geometric, 14 otherwise; 9 for a
     /// shape that only strokes (read at time zero).
-    std::uint32_t getIconID() const;
+    std::uint32_t getIconID() const override;
     /// The layers list's colour and grey images for the icon.
-    KWString getIconName() const;
-    KWString getIconNameBW() const;
+    KWString getIconName() const override;
+    KWString getIconNameBW() const override;
 
     // --- Style, drops and the style preview ----------------------------------------------
 
@@ -298,7 +299,7 @@ public:
     /// A shape style's preview: a new Bézier S-curve from (−70, 0) to
     /// (70, 0), stroke width 15, two seconds long, named "Preview
     /// Rotoshape". Null for a node that is not a shape style.
-    QVRotoshape* getPreviewSceneNode();
+    QVRotoshape* getPreviewSceneNode() override;
     /// The element hit at a screen point: an outline-only shape only on its
     /// outline (the point projected on its plane), anything else as an
     /// element; flags 4 (skip selected) and 2 (skip inactive).
@@ -420,7 +421,7 @@ public:
     /// disabled bit and the shape's drawing state.
     void calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params);
     /// The emitter is in screen space.
-    bool areEffectsAppliedInScreenSpace();
+    bool areEffectsAppliedInScreenSpace() override;
     /// Precomposed for the time: opacity animated or changed, effects,
     /// masks, a blend mode, a four-corner pin, a crop or a drop shadow.
     bool isPrecomposed(const CMTime& time) override;
@@ -464,6 +465,7 @@ public:
     /// Whether the canvas draws the gradient's control: the fill is a
     /// gradient ("Shape Fill Mode" 1 at time zero).
     bool shouldDrawGradientOSC() const;
+    bool shouldDrawGradientOSC() override { return std::as_const(*this).shouldDrawGradientOSC(); }
     /// The shape's answers for the shape render state of a render state:
     /// the point (in the element's plane) lies inside the fill, or on the
     /// outline.
@@ -476,7 +478,7 @@ public:
     /// emitter's own answer.
     bool isSimulationGroup() override;
     /// "Rotoshape Mask Short Desc" for a mask, "Rotoshape Short Desc" else.
-    KWString description() const;
+    KWString description() const override;
 
     void setTimeOffset(const CMTime& offset, bool noAnnounce = false) override;
     void setTimeExtent(const KWTimeRange& extent, bool noAnnounce = false) override;

@@ -374,7 +374,7 @@ QVScene::~QVScene()
         QVSceneList::instance()->removeScene(this);
         // Simulators of nodes that outlive the scene let go of it now, so that
         // they never reach back into a destroyed scene.
-        const std::vector<QVCPPObserver*> simulators = _simulators;
+        const std::vector<QVCPPObserver*> simulators = getSimulators();
         for (QVCPPObserver* observer : simulators)
             if (auto* simulator = dynamic_cast<QVObjectSimulator*>(observer))
                 simulator->willRemoveFromScene(this);
@@ -1087,11 +1087,37 @@ KWColorSpaceHandle QVScene::getWorkingColorSpace() const
 
 double QVScene::getBlendingGamma() const { return _renderModel.getBlendingGamma(); }
 
-void QVScene::addSimulator(QVCPPObserver* simulator) { _simulators.push_back(simulator); }
+void QVScene::addSimulator(QVCPPObserver* simulator)
+{
+    if (!simulator || !_simulatorSlots.emplace(simulator, _simulators.size()).second)
+        return;
+    _simulators.push_back(simulator);
+}
 
 void QVScene::removeSimulator(QVCPPObserver* simulator)
 {
-    _simulators.erase(std::remove(_simulators.begin(), _simulators.end(), simulator), _simulators.end());
+    const auto found = _simulatorSlots.find(simulator);
+    if (found == _simulatorSlots.end())
+        return;
+    _simulators[found->second] = nullptr;
+    _simulatorSlots.erase(found);
+    ++_simulatorHoles;
+    if (_simulatorHoles < 64 || _simulatorHoles * 2 < _simulators.size())
+        return;
+    _simulators.erase(std::remove(_simulators.begin(), _simulators.end(), nullptr), _simulators.end());
+    _simulatorHoles = 0;
+    for (std::size_t slot = 0; slot < _simulators.size(); ++slot)
+        _simulatorSlots[_simulators[slot]] = slot;
+}
+
+std::vector<QVCPPObserver*> QVScene::getSimulators() const
+{
+    std::vector<QVCPPObserver*> simulators;
+    simulators.reserve(_simulatorSlots.size());
+    for (QVCPPObserver* simulator : _simulators)
+        if (simulator)
+            simulators.push_back(simulator);
+    return simulators;
 }
 
 void QVScene::invalidateSimulatorCaches()

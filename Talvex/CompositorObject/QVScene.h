@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -379,7 +380,8 @@ public:
     void addSimulator(QVCPPObserver* simulator);
     void removeSimulator(QVCPPObserver* simulator);
     void invalidateSimulatorCaches();
-    const std::vector<QVCPPObserver*>& getSimulators() const { return _simulators; }
+    /// The simulators registered, in the order they were added.
+    std::vector<QVCPPObserver*> getSimulators() const;
 
     /// Marks every node changed.
     void dirty();
@@ -472,6 +474,20 @@ public:
     /// The scene reading its element on this thread, or null: the readers of
     /// objects that do not know their scene yet report through it.
     static QVScene* getSceneBeingRead();
+    /// The most objects (layers, groups, masks, behaviours, effects, rig
+    /// widgets: every scene node) one reading makes: an empty layer costs a
+    /// few tens of kilobytes of channels, so a file of millions of them
+    /// would exhaust memory long before it was read.
+    static constexpr std::uint64_t kMaxObjectsRead = 200'000;
+    /// The bound readings on every thread keep (kMaxObjectsRead unless set;
+    /// 0 sets it back).
+    static std::uint64_t getMaxObjectsRead();
+    static void setMaxObjectsRead(std::uint64_t most);
+    /// Counts one object the reading on this thread is about to make; when
+    /// that passes getMaxObjectsRead(), abandons the reading with a reason that
+    /// names the limit and answers false (the caller makes nothing). Always
+    /// true when no scene is being read (pastes, copies).
+    static bool admitObjectRead(KWSerializerReadStream& stream);
 
     // --- Lights outside a group (groups) ----------------------------------------------------------
 
@@ -970,13 +986,19 @@ private:
     std::uint32_t _loadedCurrentObjectID = 0;
     std::vector<QVObjectManipulator*> _duplicateIDObjects;
     bool _isLoading = false;
+    std::uint64_t _objectsRead = 0;
     bool _isCopying = false;
     bool _lockDependenciesEnabled = true;
     bool _renderedImageRequested = false;
     QVDocument* _document = nullptr;
     std::uint32_t _flags = 0;
     KWHash128 _staticHash;
+    // Removal leaves a hole (null) that the next compaction closes, so that
+    // taking every node's simulator out, as closing a scene of many objects
+    // does, stays linear.
     std::vector<QVCPPObserver*> _simulators;
+    std::unordered_map<QVCPPObserver*, std::size_t> _simulatorSlots;
+    std::size_t _simulatorHoles = 0;
     std::set<std::uint32_t> _invalidFreezeNodeIDs;
     bool _has3DObjectsCache = false;
     std::int32_t _num3DTextObjects = 0;

@@ -42,6 +42,7 @@
 #include <paramlink/QVFactory.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -277,6 +278,30 @@ QVScene* QVScene::getSceneBeingRead() { return sfTSceneBeingRead; }
 
 void QVScene::setSceneBeingRead(QVScene* scene) { sfTSceneBeingRead = scene; }
 
+namespace {
+std::atomic<std::uint64_t> sfMaxObjectsRead{QVScene::kMaxObjectsRead};
+}
+
+std::uint64_t QVScene::getMaxObjectsRead() { return sfMaxObjectsRead.load(std::memory_order_relaxed); }
+
+void QVScene::setMaxObjectsRead(std::uint64_t most)
+{
+    sfMaxObjectsRead.store(most != 0 ? most : kMaxObjectsRead, std::memory_order_relaxed);
+}
+
+bool QVScene::admitObjectRead(KWSerializerReadStream& stream)
+{
+    QVScene* scene = sfTSceneBeingRead;
+    if (!scene)
+        return true;
+    const std::uint64_t most = getMaxObjectsRead();
+    if (++scene->_objectsRead <= most)
+        return true;
+    stream.abort(KWString::ssprintf("the project holds more than %llu objects, the most a project may hold",
+                                    static_cast<unsigned long long>(most)));
+    return false;
+}
+
 void QVScene::noteSkippedElement(std::uint64_t line, const KWString& text, bool unknownFactory)
 {
     _skippedElements.push_back(SkippedElement{line, text});
@@ -294,6 +319,7 @@ bool QVScene::parseBegin(KWSerializerReadStream& stream)
     _num3DTextObjects = 0;
     _repairedIDs.clear();
     _skippedElements.clear();
+    _objectsRead = 0;
     setSceneBeingRead(this);
     // The file brings its own project node; parseEnd makes one if not.
     for (auto it = _rootNodes.begin(); it != _rootNodes.end(); ++it) {
@@ -387,6 +413,8 @@ bool QVScene::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
         // Without an ID (a damaged file) the node keeps the fresh one it
         // was made with.
         stream.getAttributeAsUInt32(element, kSfNodeID, id);
+        if (!admitObjectRead(stream))
+            return true;
         const KWUUID& classID = element.getTag() == kSfSceneLayer   ? kSfLayerClassID
                                 : element.getTag() == kSfSceneGroup ? kSfGroupClassID
                                 : element.getTag() == kSfSceneAudio ? kSfAudioLayerClassID
@@ -410,6 +438,8 @@ bool QVScene::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
         stream.getAttributeAsUInt32(element, kSfNodeFactoryID, factoryID);
         stream.getAttributeAsUInt32(element, kSfNodeID, id);
         stream.getAttributeAsString(element, kSfNodeName, name);
+        if (!admitObjectRead(stream))
+            return true;
         auto* factory = dynamic_cast<QVSceneNodeFactory*>(QVFactories::getInstance().lookupFactory(factoryID));
         node = factory ? QVFxGenerator::createNodeForElement(*factory, stream, element, name, id) : nullptr;
         if (!node) {

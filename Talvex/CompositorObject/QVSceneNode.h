@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-class FLFrameRequest;
+struct FLFrameRequest;
 class QVBehavior;
 class QVChannel;
 class QVChanSceneNodeRef;

@@ -287,6 +287,8 @@ void QVSceneNode::readEffectElement(KWSerializerReadStream& stream, KWStreamElem
     bool dynamicParams = false;
     stream.getAttributeAsInt32(element, kSnfAttrPluginVersion, pluginVersion);
     stream.getAttributeAsBool(element, kSnfAttrPluginDynamicParams, dynamicParams);
+    if (!QVScene::admitObjectRead(stream))
+        return;
 
     QVFactory* factory = QVFactories::getInstance().lookupFactory(factoryID);
     auto* effectFactory = dynamic_cast<QVEffectFactory*>(factory);
@@ -330,6 +332,8 @@ void QVSceneNode::readBehaviorElement(KWSerializerReadStream& stream, KWStreamEl
     stream.getAttributeAsUInt32(element, kSnfAttrFactoryID, factoryID);
     stream.getAttributeAsString(element, kSnfAttrName, name);
     stream.getAttributeAsUInt32(element, kSnfAttrID, id);
+    if (!QVScene::admitObjectRead(stream))
+        return;
 
     // Behaviours read go before those the node held when reading began (the
     // built-in one stays last), in file order; into a node that held none

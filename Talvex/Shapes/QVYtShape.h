@@ -16,7 +16,7 @@
 #include <set>
 #include <vector>
 
-class FLFrameRequest;
+struct FLFrameRequest;
 class KWBitmap;
 class KWTimeRange;
 class QVParticlePaintIF;

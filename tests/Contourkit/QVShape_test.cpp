@@ -330,7 +330,8 @@ TEST(QVShape, copiesAndAssignmentsKeepTheirOwnSets)
     EXPECT_EQ(cloneOfClone->getCurve()->getNumberOfVertices(), 3u);
     OwnedShape target;
     target = source;
-    target = target;
+    const OwnedShape& sameTarget = target;
+    target = sameTarget;
     EXPECT_EQ(target.getCurve()->getNumberOfVertices(), 3u);
     EXPECT_EQ(target.getMainRenderParams().strokeWidth, 3);
     EXPECT_EQ(target.getCurve()->getShape(), &target);
@@ -352,7 +353,8 @@ TEST(QVShape, reparametrizedContourCopiesCloneThePath)
     EXPECT_NE(c.getPosition(), a.getPosition());
     EXPECT_EQ(c.length, 5);
     QVChannelPosition* kept = c.getPosition();
-    c = c;
+    const QVShapeReparametrizedContour& sameC = c;
+    c = sameC;
     EXPECT_EQ(c.getPosition(), kept);
     EXPECT_EQ(c.xs.size(), 1u);
     EXPECT_EQ(c.getPosition()->getFlags() & 0x0823000A, std::uint64_t(0x0823000A));

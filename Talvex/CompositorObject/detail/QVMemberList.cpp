@@ -168,6 +168,8 @@ bool readMember(QVSceneNode& holder, KWSerializerReadStream& stream, KWStreamEle
     std::uint32_t id = 0;
     stream.getAttributeAsString(element, kMlAttrName, name);
     stream.getAttributeAsUInt32(element, kMlAttrID, id);
+    if (!QVScene::admitObjectRead(stream))
+        return true;
     QVSceneNode* node = nullptr;
     KWString why;
     if (tag == kMlSceneNodeElement) {

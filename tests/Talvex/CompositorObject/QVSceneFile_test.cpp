@@ -816,6 +816,49 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
     }
 }
 
+TEST_F(QVSceneFileTest, AFileHoldingMoreObjectsThanTheBoundIsRefusedNamingIt)
+{
+    // The bound is lowered so that the cases stay small; every kind of
+    // object a file makes counts against it.
+    struct Bound {
+        Bound() { QVScene::setMaxObjectsRead(3); }
+        ~Bound() { QVScene::setMaxObjectsRead(0); }
+    } bound;
+    const std::string head = sftFactoryLine(2, "QVMotionPathBehavior_Factory");
+    const std::string layer = "<layer name=\"L\"/>\n";
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool reads;
+        std::uint64_t errorLine;
+    };
+    const std::vector<Case> cases = {
+        {"as many layers as the bound", sftProject(layer + layer + layer), true, 0},
+        {"one layer more", sftProject(layer + layer + layer + layer), false, 7},
+        {"members of a group count", sftProject("<layer name=\"G\">" + layer + layer + layer + "</layer>\n"), false, 6},
+        {"behaviours count",
+         sftProject("<layer name=\"L\" id=\"20001\">\n<behavior name=\"A\" id=\"20002\" factoryID=\"2\"/>\n"
+                    "<behavior name=\"B\" id=\"20003\" factoryID=\"2\"/>\n"
+                    "<behavior name=\"C\" id=\"20004\" factoryID=\"2\"/>\n</layer>\n",
+                    head),
+         false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument& document = read(c.xml, c.reads);
+        ASSERT_NE(document.getScene(), nullptr);
+        if (c.reads) {
+            EXPECT_EQ(document.getScene()->getRootNodes().size(), 4u);
+            continue;
+        }
+        EXPECT_EQ(document.getReadErrorLine(), c.errorLine) << document.getReadError().toUTF8();
+        EXPECT_NE(document.getReadError().toUTF8().find("more than 3 objects, the most a project may hold"),
+                  std::string::npos)
+            << document.getReadError().toUTF8();
+        EXPECT_EQ(document.getScene()->getRootNodes().size(), 1u) << "never a half-read scene";
+    }
+}
+
 TEST_F(QVSceneFileTest, ASaveThatFailsRaisesABaseLibraryException)
 {
     QVDocument document(false);
