@@ -112,6 +112,17 @@ TEST_F(TXTextLayoutMediaTest, MissingFontsAreCountedAndNamedInStyleOrder)
     counter = 0;
     EXPECT_FALSE(layer->getMissingFontName(2, counter, name));
     EXPECT_EQ(counter, 2);
+
+    // The missing-media list asks every element through the element's own
+    // queries: a text layer answers them as itself.
+    QVElement& element = *layer;
+    EXPECT_EQ(element.getNumberOfMissingFonts(), 2);
+    counter = 0;
+    ASSERT_TRUE(element.getMissingFontName(1, counter, name));
+    EXPECT_EQ(name, another->getMissingFontName());
+    counter = 0;
+    ASSERT_TRUE(element.getMissingFontKind(0, counter, kind));
+    EXPECT_EQ(kind.toUTF8(), "Missing font");
 }
 
 } // namespace txtextlayoutmedia_test

@@ -33,6 +33,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvfootagemediatest {
@@ -106,6 +107,11 @@ TEST(QVFootageMedia, AMissingFileCountsItsRememberedDurationAtThirtyFrames)
         EXPECT_EQ(footage.getFrames(), c.counted) << c.frames;
         EXPECT_EQ(footage.isSingleFrame(), c.single) << c.frames;
         EXPECT_EQ(footage.getNaturalDurationFlags(), c.single ? 6u : 1u) << c.frames;
+        // As any object is asked (the timeline's rows do so).
+        QVObjectManipulator& object = footage;
+        EXPECT_EQ(object.getNaturalDurationFlags(), c.single ? 6u : 1u) << c.frames;
+        EXPECT_EQ(CMTimeCompare(object.getNaturalDuration(), std::as_const(footage).getNaturalDuration()), 0)
+            << c.frames;
         EXPECT_DOUBLE_EQ(footage.getSeconds(), c.seconds) << c.frames;
     }
 }
