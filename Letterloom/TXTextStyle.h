@@ -43,7 +43,7 @@ class QVSceneNode;
 class TXChannelFont;
 class TXCollectionEnum;
 class TXTextLayout;
-class FLFrameRequest;
+struct FLFrameRequest;
 class RBPrerollSync;
 class RBScheduleToken;
 class QVRenderParams;
