@@ -14,6 +14,11 @@
 // is not met yet. The profile is flat: allocation and construction of each
 // layer's channel tree (about 30 KB a layer), casts and name comparisons while
 // its channels are looked up, the scene's dependency passes.
+// Later, 13 cores under a load of about 20: 11.9 s of CPU for 100,000 (the
+// bare read 44 ms). About a third is the copy of the layer prototype's 109
+// channels with their curves, a seventh the first touch of the 3 GB they
+// take; meeting the goal needs channels that share the prototype's state
+// until first written.
 
 #include "ProjectBenchKit.h"
 
