@@ -7,6 +7,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCurrentFrameField.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
