@@ -33,6 +33,7 @@
 #include <kernwell/KWColor.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannelUint32.h>
 #include <footloom/FLFrameRequest.h>
 #include <pictora/RSNimbrel.h>
 #include <support/GLTestContext.h>
