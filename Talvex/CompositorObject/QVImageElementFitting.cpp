@@ -7,9 +7,12 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <footloom/FLFrameRequest.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelCrop.h>
