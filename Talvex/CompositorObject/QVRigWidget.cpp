@@ -365,8 +365,11 @@ void QVRigWidget::copyWidget(const QVRigWidget& other)
         if (_kind == kSlider)
             applySliderRange();
     }
-    makeSnapshotChannels();
-    if (other._activeSnapshotID)
+    // A widget without snapshot channels (the project's aspect-ratio widget
+    // before its first ratio) gives a copy without them.
+    if (other._activeSnapshotID || other._snapshotsFolder || !other._snapshots.empty())
+        QVRigWidget::makeSnapshotChannels();
+    if (other._activeSnapshotID && _activeSnapshotID)
         _activeSnapshotID->assign(other._activeSnapshotID);
     _inEditMode = other._inEditMode;
     for (const auto& snapshot : other._snapshots)
