@@ -10,6 +10,7 @@
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
@@ -21,6 +22,7 @@
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -590,6 +592,65 @@ TEST_F(RigWidgetTest, EvaluationOnAnotherThreadWhileTheActiveSnapshotChanges)
     reader.join();
     EXPECT_EQ(outside.load(), 0);
     EXPECT_EQ(slider->getActiveSnapshotID(), ids[99 % 3]);
+}
+
+TEST_F(RigWidgetTest, DuplicatingARiggedFilterRigsTheDuplicatesParameterToo)
+{
+    ASSERT_NE(rig, nullptr);
+    KWUUID keyer;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVPrimatteRT_Factory")
+            keyer = row.classID;
+    QVEffect* filter = theApp->createEffect(keyer, KWString("Key"), 0);
+    ASSERT_NE(filter, nullptr);
+    layer->addEffect(filter, nullptr);
+    QVChannel* parameter = nullptr;
+    for (QVChannelBase* channel : filter->getRootChannel()->getAllDescendantsFlattened())
+        if (auto* value = dynamic_cast<QVChannel*>(channel); value && QVRigWidget::CanRigChannel(value)) {
+            parameter = value;
+            break;
+        }
+    ASSERT_NE(parameter, nullptr);
+    QVRigWidget* slider = widget("Amount", QVRigWidget::kSlider);
+    ASSERT_NE(slider->addChannel(parameter, nullptr), nullptr);
+    const std::size_t before = layer->getBehaviors().size();
+
+    scene->selectObject(filter, false, false);
+    scene->duplicateSelected();
+    ASSERT_EQ(layer->getEffects().size(), 2u);
+    QVEffect* duplicate = layer->getEffects().front() == filter ? layer->getEffects().back() : layer->getEffects().front();
+    ASSERT_NE(duplicate, filter);
+    EXPECT_EQ(layer->getBehaviors().size(), before + 1);
+    int onDuplicate = 0;
+    for (QVBehavior* behavior : layer->getBehaviors())
+        if (auto* rigged = dynamic_cast<QVRigBehavior*>(behavior); rigged && rigged->getAffectedObject() == duplicate) {
+            ++onDuplicate;
+            EXPECT_EQ(rigged->getWidget(), slider);
+        }
+    EXPECT_EQ(onDuplicate, 1);
+}
+
+TEST_F(RigWidgetTest, ABehaviourWhoseWidgetIsGoneIsSwitchedOffOnLoadAndPassesItsInput)
+{
+    ASSERT_NE(rig, nullptr);
+    QVRigWidget* slider = widget("Amount", QVRigWidget::kSlider);
+    QVRigBehavior* behavior = slider->addChannel(component(0), nullptr);
+    ASSERT_NE(behavior, nullptr);
+    setX(10);
+    slider->setActiveSnapshot(2, true);
+    setX(20);
+    slider->setActiveSnapshot(1, true);
+    const std::uint32_t id = behavior->getObjectID();
+    // Gone outside undo: the behaviour stays behind.
+    rig->removeDescendant(slider);
+    delete slider;
+    QVScene* read = roundTrip("rig-widget-gone");
+    ASSERT_NE(read, nullptr);
+    auto* readBehavior = dynamic_cast<QVRigBehavior*>(read->getObject(id));
+    ASSERT_NE(readBehavior, nullptr);
+    EXPECT_FALSE(readBehavior->isEnabled());
+    EXPECT_EQ(readBehavior->getWidget(), nullptr);
+    EXPECT_EQ(readBehavior->solveNode(1, kCMTimeZero, 0.0, 33.0), 33.0);
 }
 
 // --- The rig node ------------------------------------------------------------------------------
