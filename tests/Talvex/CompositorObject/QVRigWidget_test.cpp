@@ -628,6 +628,26 @@ TEST_F(RigWidgetTest, DuplicatingARiggedFilterRigsTheDuplicatesParameterToo)
             EXPECT_EQ(rigged->getWidget(), slider);
         }
     EXPECT_EQ(onDuplicate, 1);
+
+    // Copied to the pasteboard, a filter carries the rig driving it.
+    QVPasteList list;
+    QVRigBehavior::AddAffectingRigBehaviorsToPasteList(filter, list, false);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(dynamic_cast<QVRigBehavior*>(list.at(0)->getInstance()), nullptr);
+    QVRigBehavior::AddAffectingRigBehaviorsToPasteList(layer, list, false);
+    EXPECT_EQ(list.size(), 1u) << "only filters and behaviours carry their rigs";
+}
+
+TEST_F(RigWidgetTest, ARigAnimatesWhenItsWidgetsValueIsKeyed)
+{
+    ASSERT_NE(rig, nullptr);
+    QVRigWidget* slider = widget("Amount", QVRigWidget::kSlider);
+    QVRigBehavior* behavior = slider->addChannel(component(0), nullptr);
+    ASSERT_NE(behavior, nullptr);
+    EXPECT_FALSE(behavior->doesCreateAnimation());
+    slider->getValueChannel()->addKeypointAt(kCMTimeZero);
+    slider->getValueChannel()->setValue(scene->getTimeForFrame(10), 1.0);
+    EXPECT_TRUE(behavior->doesCreateAnimation());
 }
 
 TEST_F(RigWidgetTest, ABehaviourWhoseWidgetIsGoneIsSwitchedOffOnLoadAndPassesItsInput)
