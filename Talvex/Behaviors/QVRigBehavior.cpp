@@ -1,5 +1,6 @@
 #include <Talvex/Behaviors/QVRigBehavior.h>
 
+#include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/CompositorObject/QVRigSnapshot.h>
@@ -7,13 +8,23 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelScale.h>
+#include <paramlink/QVChannelScale3D.h>
+#include <paramlink/QVCompoundChannel.h>
 #include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelVaryingFolder.h>
 #include <paramlink/QVCurve.h>
@@ -42,38 +53,6 @@ bool isUnblended(const QVChannelBase* channel)
            dynamic_cast<const QVChanObjectManipRef*>(channel);
 }
 
-void copyScales(const QVChannelBase* from, QVChannelBase* to)
-{
-    auto* source = dynamic_cast<const QVChannelFolder*>(from);
-    auto* destination = dynamic_cast<QVChannelFolder*>(to);
-    if (source && destination) {
-        const std::size_t n = std::min(source->getNumberOfChildren(), destination->getNumberOfChildren());
-        for (std::size_t i = 0; i < n; ++i)
-            copyScales(source->getChild(i), destination->getChild(i));
-        return;
-    }
-    auto* a = dynamic_cast<const QVChannel*>(from);
-    auto* b = dynamic_cast<QVChannel*>(to);
-    if (a && b)
-        b->setScale(a->getDisplayScale());
-}
-
-void copyValues(const QVChannelBase* from, QVChannelBase* to)
-{
-    auto* source = dynamic_cast<const QVChannelFolder*>(from);
-    auto* destination = dynamic_cast<QVChannelFolder*>(to);
-    if (source && destination) {
-        const std::size_t n = std::min(source->getNumberOfChildren(), destination->getNumberOfChildren());
-        for (std::size_t i = 0; i < n; ++i)
-            copyValues(source->getChild(i), destination->getChild(i));
-        return;
-    }
-    auto* a = dynamic_cast<const QVChannel*>(from);
-    auto* b = dynamic_cast<QVChannel*>(to);
-    if (a && b && a->getCurve() && b->getCurve())
-        *b->getCurve() = *a->getCurve();
-}
-
 } // namespace
 
 QVRigBehavior::QVRigBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
@@ -92,6 +71,8 @@ QVRigBehavior::QVRigBehavior(const QVRigBehavior& source, std::uint32_t copyFlag
     bindChannels();
     if (!_widgetRef || !_snapshots)
         makeChannels();
+    _needsAdjustmentTo3D = source._needsAdjustmentTo3D;
+    publishStoredStates();
 }
 
 QVRigBehavior::~QVRigBehavior() = default;
@@ -134,7 +115,9 @@ QVRigBehavior& QVRigBehavior::operator=(const QVBehavior& other)
             for (QVChannelBase* state : rig->_snapshots->getChildren())
                 _snapshots->push_back(state->clone());
         }
+        _needsAdjustmentTo3D = rig->_needsAdjustmentTo3D;
     }
+    publishStoredStates();
     return *this;
 }
 
@@ -183,6 +166,7 @@ QVChannelBase* QVRigBehavior::appendStoredState(std::uint32_t id, const QVChanne
     state->setFlags(storedFlags(*target));
     state->setID(id);
     _snapshots->push_back(state);
+    publishStoredStates();
     return state;
 }
 
@@ -219,12 +203,16 @@ void QVRigBehavior::createInterpolatingSnapshot(std::uint32_t id, std::uint32_t 
             value->setInitialValue(v);
         }
     }
+    publishStoredStates();
 }
 
 void QVRigBehavior::deleteSnapshot(std::uint32_t id)
 {
-    if (QVChannelBase* state = getChannelForSnapshot(id))
+    addToUndo(KWString(), 0);
+    if (QVChannelBase* state = getChannelForSnapshot(id)) {
         _snapshots->deleteDescendant(state);
+        publishStoredStates();
+    }
 }
 
 void QVRigBehavior::copyTargetToSnapshot(std::uint32_t id)
@@ -237,6 +225,7 @@ void QVRigBehavior::copyTargetToSnapshot(std::uint32_t id)
     // The stored state keeps its own ID (assign takes neither name nor ID).
     state->assign(target);
     state->setFlags(storedFlags(*target));
+    publishStoredStates();
 }
 
 void QVRigBehavior::copySnapshotToTarget(std::uint32_t id)
@@ -251,9 +240,21 @@ void QVRigBehavior::adjustToSnapshotCount()
 {
     QVRigWidget* widget = getWidget();
     QVChannelBase* target = getChanBase();
-    if (!widget || !target || !_snapshots || _snapshots->getNumberOfChildren() == widget->getSnapshots().size())
+    if (!widget || !target || !_snapshots)
         return;
-    for (const auto& snapshot : widget->getSnapshots())
+    const auto& snapshots = widget->getSnapshots();
+    // A file may hold states of snapshots the widget does not have, or more
+    // than one for an ID: only one state per widget snapshot is kept.
+    std::vector<std::uint32_t> kept;
+    for (QVChannelBase* state : std::vector<QVChannelBase*>(_snapshots->getChildren())) {
+        const std::uint32_t id = state->getID();
+        const bool known = widget->getSnapshotWithID(id) != nullptr;
+        if (!known || std::find(kept.begin(), kept.end(), id) != kept.end())
+            _snapshots->deleteDescendant(state);
+        else
+            kept.push_back(id);
+    }
+    for (const auto& snapshot : snapshots)
         if (!getChannelForSnapshot(snapshot->getID()))
             appendStoredState(snapshot->getID(), target);
     sortSnapshotChannels();
@@ -264,12 +265,107 @@ void QVRigBehavior::sortSnapshotChannels()
     if (!_snapshots)
         return;
     std::vector<QVChannelBase*> states = _snapshots->getChildren();
-    std::stable_sort(states.begin(), states.end(),
-                     [](const QVChannelBase* a, const QVChannelBase* b) { return a->getID() < b->getID(); });
+    std::stable_sort(states.begin(), states.end(), chanIDLessThan);
     for (QVChannelBase* state : states)
         _snapshots->removeDescendant(state);
     for (QVChannelBase* state : states)
         _snapshots->push_back(state);
+    publishStoredStates();
+}
+
+void QVRigBehavior::adjustTo2DChannelsPromotedTo3D()
+{
+    QVChannelBase* target = getChanBase();
+    if (!_snapshots || _snapshots->getNumberOfChildren() == 0 || !target)
+        return;
+    auto* targetFolder = dynamic_cast<const QVCompoundChannel*>(target);
+    auto* first = dynamic_cast<const QVCompoundChannel*>(_snapshots->getChild(0));
+    // Two-component positions and scales stored for a three-component
+    // target of the same family.
+    const bool promoted = targetFolder && first &&
+                          ((dynamic_cast<const QVChannelPosition3D*>(target) &&
+                            dynamic_cast<const QVChannelPosition*>(first) &&
+                            !dynamic_cast<const QVChannelPosition3D*>(first)) ||
+                           (dynamic_cast<const QVChannelScale3D*>(target) &&
+                            dynamic_cast<const QVChannelScale*>(first) &&
+                            !dynamic_cast<const QVChannelScale3D*>(first)));
+    if (!promoted)
+        return;
+    for (QVChannelBase* stored : std::vector<QVChannelBase*>(_snapshots->getChildren())) {
+        QVChannelBase* rebuilt = target->clone();
+        rebuilt->setFlags(storedFlags(*target));
+        rebuilt->setID(stored->getID());
+        copyValues(stored, rebuilt);
+        _snapshots->insertDescendantBefore(rebuilt, stored);
+        _snapshots->deleteDescendant(stored);
+    }
+    publishStoredStates();
+}
+
+bool QVRigBehavior::doesCreateAnimation() const
+{
+    QVRigWidget* widget = getWidget();
+    if (!widget)
+        return false;
+    if (const QVChannel* value = widget->getValueChannel())
+        if (value->getNumberOfKeyframes() > 1)
+            return true;
+    if (_snapshots)
+        for (const QVChannelBase* channel : _snapshots->getAllDescendantsFlattened())
+            if (auto* value = dynamic_cast<const QVChannel*>(channel); value && value->getNumberOfKeyframes() > 1)
+                return true;
+    return false;
+}
+
+bool QVRigBehavior::chanIDLessThan(const QVChannelBase* a, const QVChannelBase* b) { return a->getID() < b->getID(); }
+
+void QVRigBehavior::copyScales(const QVChannelBase* from, QVChannelBase* to)
+{
+    auto* source = dynamic_cast<const QVChannelFolder*>(from);
+    auto* destination = dynamic_cast<QVChannelFolder*>(to);
+    if (source && destination) {
+        const std::size_t n = std::min(source->getNumberOfChildren(), destination->getNumberOfChildren());
+        for (std::size_t i = 0; i < n; ++i)
+            copyScales(source->getChild(i), destination->getChild(i));
+        return;
+    }
+    auto* a = dynamic_cast<const QVChannel*>(from);
+    auto* b = dynamic_cast<QVChannel*>(to);
+    if (a && b)
+        b->setScale(a->getDisplayScale());
+}
+
+void QVRigBehavior::copyValues(const QVChannelBase* from, QVChannelBase* to)
+{
+    auto* source = dynamic_cast<const QVChannelFolder*>(from);
+    auto* destination = dynamic_cast<QVChannelFolder*>(to);
+    if (source && destination) {
+        const std::size_t n = std::min(source->getNumberOfChildren(), destination->getNumberOfChildren());
+        for (std::size_t i = 0; i < n; ++i)
+            copyValues(source->getChild(i), destination->getChild(i));
+        return;
+    }
+    auto* a = dynamic_cast<const QVChannel*>(from);
+    auto* b = dynamic_cast<QVChannel*>(to);
+    if (a && b && a->getCurve() && b->getCurve())
+        *b->getCurve() = *a->getCurve();
+}
+
+void QVRigBehavior::publishStoredStates()
+{
+    auto states = std::make_shared<PublishedStates>();
+    if (_snapshots)
+        for (const QVChannelBase* state : _snapshots->getChildren())
+            states->emplace_back(state->getID(), std::unique_ptr<QVChannelBase>(state->clone()));
+    std::shared_ptr<const PublishedStates> published = std::move(states);
+    std::lock_guard<KWMutex> lock(_snapshotMutex);
+    _published.swap(published);
+}
+
+std::shared_ptr<const QVRigBehavior::PublishedStates> QVRigBehavior::publishedStates() const
+{
+    std::lock_guard<KWMutex> lock(_snapshotMutex);
+    return _published;
 }
 
 // --- Evaluation ----------------------------------------------------------------------------
@@ -277,7 +373,8 @@ void QVRigBehavior::sortSnapshotChannels()
 double QVRigBehavior::solveNode(unsigned index, const CMTime& t, double, double value)
 {
     QVRigWidget* widget = getWidget();
-    if (!widget || !_snapshots || _snapshots->getNumberOfChildren() == 0)
+    const std::shared_ptr<const PublishedStates> states = publishedStates();
+    if (!widget || !states || states->empty())
         return value;
     QVRigBehaviorSnapshotID selection;
     const bool cached = getCurrentSnapshotID(selection);
@@ -301,24 +398,34 @@ double QVRigBehavior::getRiggedValue(unsigned index, std::uint32_t lower, std::u
     const CMTime targetOffset = target ? target->getTimeOffset() : kCMTimeZero;
     const CMTime time = KW_CMTimeSaferAdd(g, KW_CMTimeSaferSubtract(rootOffset, targetOffset));
 
-    auto component = [index](QVChannelBase* state) -> QVChannelBase* {
-        if (auto* folder = dynamic_cast<QVChannelFolder*>(state))
+    // Render threads read the published clones, never the live folder the
+    // main thread edits.
+    const std::shared_ptr<const PublishedStates> states = publishedStates();
+    auto stored = [&states](std::uint32_t id) -> const QVChannelBase* {
+        if (states)
+            for (const auto& [stateID, state] : *states)
+                if (stateID == id)
+                    return state.get();
+        return nullptr;
+    };
+    auto component = [index](const QVChannelBase* state) -> const QVChannelBase* {
+        if (auto* folder = dynamic_cast<const QVChannelFolder*>(state))
             return folder->getChildWithID(index);
         return state;
     };
-    auto valueOf = [&time](QVChannelBase* channel, bool& ok) {
-        auto* value = dynamic_cast<QVChannel*>(channel);
+    auto valueOf = [&time](const QVChannelBase* channel, bool& ok) {
+        auto* value = dynamic_cast<const QVChannel*>(channel);
         ok = value != nullptr;
         return ok ? value->getValueAsDouble(time) : 0.0;
     };
     bool ok = false;
-    QVChannelBase* a = component(getChannelForSnapshot(lower));
+    const QVChannelBase* a = component(stored(lower));
     const double va = valueOf(a, ok);
     if (!ok || mix == 0.0)
         return va;
     if (isUnblended(a))
         return va;
-    QVChannelBase* b = component(getChannelForSnapshot(upper));
+    const QVChannelBase* b = component(stored(upper));
     const double vb = valueOf(b, ok);
     if (!ok)
         return va;
@@ -392,6 +499,11 @@ void QVRigBehavior::didFinishLoadingIntoScene()
     QVSingleChannelBehavior::didFinishLoadingIntoScene();
     registerWithWidget();
     adjustToSnapshotCount();
+    if (_needsAdjustmentTo3D) {
+        adjustTo2DChannelsPromotedTo3D();
+        _needsAdjustmentTo3D = false;
+    }
+    publishStoredStates();
     // A behaviour whose widget is gone passes its input through, switched
     // off and marked.
     const bool hasWidget = getWidget() != nullptr;
@@ -401,6 +513,150 @@ void QVRigBehavior::didFinishLoadingIntoScene()
         else
             disable(false);
         getRootChannel()->setFlag(kQVChannelFlagNotSaved, !hasWidget);
+    }
+}
+
+void QVRigBehavior::willDeleteObject(QVObjectManipulator* object)
+{
+    if (object && object == getAffectedObject())
+        unregisterWithWidget();
+    QVSingleChannelBehavior::willDeleteObject(object);
+}
+
+void QVRigBehavior::didUndoDeleteOfObject(QVObjectManipulator* object)
+{
+    QVSingleChannelBehavior::didUndoDeleteOfObject(object);
+    if (object && object == getAffectedObject())
+        registerWithWidget();
+}
+
+void QVRigBehavior::willDeleteChannel(QVChannelBase* channel)
+{
+    if (channel && channel == getChanBase())
+        unregisterWithWidget();
+    QVSingleChannelBehavior::willDeleteChannel(channel);
+}
+
+void QVRigBehavior::didUndoDeleteChannel(QVChannelBase* channel)
+{
+    QVSingleChannelBehavior::didUndoDeleteChannel(channel);
+    if (channel && channel == getChanBase())
+        registerWithWidget();
+}
+
+void QVRigBehavior::willUndoReorder()
+{
+    _undoingReorder = true;
+    QVSingleChannelBehavior::willUndoReorder();
+}
+
+void QVRigBehavior::didUndoReorder()
+{
+    QVSingleChannelBehavior::didUndoReorder();
+    _undoingReorder = false;
+}
+
+bool QVRigBehavior::parseBegin(KWSerializerReadStream& stream)
+{
+    const int major = stream.getMajorVersion();
+    const int minor = stream.getMinorVersion();
+    if (major < 5 || (major == 5 && minor <= 9))
+        _needsAdjustmentTo3D = true;
+    return QVSingleChannelBehavior::parseBegin(stream);
+}
+
+bool QVRigBehavior::canAddToChannelAfterMismatch(QVChannelBase* channel)
+{
+    if (_undoingReorder)
+        return false;
+    auto* scene = dynamic_cast<QVScene*>(getScene());
+    if (!scene || !scene->isLoading() || !_snapshots || _snapshots->getNumberOfChildren() == 0 || !channel)
+        return true;
+    const QVChannelBase* first = _snapshots->getChild(0);
+    if (first->getFactory() != channel->getFactory())
+        return false;
+    auto* a = dynamic_cast<const QVChannelFolder*>(first);
+    auto* b = dynamic_cast<const QVChannelFolder*>(channel);
+    if (a && b)
+        return a->getNumberOfChildren() == b->getNumberOfChildren();
+    return true;
+}
+
+void QVRigBehavior::addToSceneNode(QVSceneNode* node)
+{
+    if (node)
+        node->insertBehaviorBefore(this, nullptr);
+}
+
+KWTimeRange QVRigBehavior::getTimeExtent() const
+{
+    QVObjectManipulator* object = getAffectedObject();
+    if (auto* node = dynamic_cast<QVSceneNode*>(object))
+        return node->getTimeExtent();
+    if (auto* behavior = dynamic_cast<QVBehavior*>(object))
+        return behavior->getTimeExtent();
+    if (object)
+        if (QVChannelObjectRootBase* root = object->getRootChannel())
+            return root->getTimeExtent();
+    if (QVSceneNode* node = const_cast<QVRigBehavior*>(this)->getSceneNode())
+        return node->getTimeExtent();
+    return KWTimeRange{kCMTimeZero, kCMTimeZero};
+}
+
+namespace {
+
+// The enabled rig behaviours of `object`'s node that act on exactly it.
+std::vector<QVRigBehavior*> rbBehaviorsAffecting(QVObjectManipulator* object)
+{
+    std::vector<QVRigBehavior*> found;
+    if (!dynamic_cast<QVEffect*>(object) && !dynamic_cast<QVBehavior*>(object))
+        return found;
+    QVSceneNode* node = object->getSceneNode();
+    if (!node)
+        return found;
+    const QVBehaviorList behaviors = node->getBehaviors();
+    for (QVBehavior* behavior : behaviors)
+        if (auto* rig = dynamic_cast<QVRigBehavior*>(behavior))
+            if (rig->isEnabled() && rig->getAffectedObject() == object)
+                found.push_back(rig);
+    return found;
+}
+
+QVRigBehavior* rbCopyOf(QVRigBehavior* behavior)
+{
+    auto* factory = dynamic_cast<QVBehaviorFactory*>(behavior->getFactory());
+    return factory ? dynamic_cast<QVRigBehavior*>(factory->createBehaviorCopy(behavior, 2)) : nullptr;
+}
+
+} // namespace
+
+void QVRigBehavior::AddAffectingRigBehaviorsToPasteList(QVObjectManipulator* object, QVPasteList& list,
+                                                        bool makeCopies)
+{
+    for (QVRigBehavior* behavior : rbBehaviorsAffecting(object)) {
+        QVRigBehavior* entryOf = makeCopies ? rbCopyOf(behavior) : behavior;
+        if (!entryOf)
+            continue;
+        if (QVPasteEntry* entry = entryOf->getPasteEntry(entryOf->getRootChannel()))
+            list.append(entry);
+    }
+}
+
+void QVRigBehavior::DuplicateAffectingRigBehaviors(QVObjectManipulator* source, QVObjectManipulator* duplicate)
+{
+    if (!source || !duplicate)
+        return;
+    for (QVRigBehavior* behavior : rbBehaviorsAffecting(source)) {
+        QVSceneNode* node = behavior->getSceneNode();
+        QVRigBehavior* copy = rbCopyOf(behavior);
+        if (!copy || !node) {
+            delete copy;
+            continue;
+        }
+        const std::map<std::uint32_t, std::uint32_t> ids{{source->getObjectID(), duplicate->getObjectID()}};
+        copy->updateReferenceIDs(ids);
+        copy->addToSceneNode(node);
+        copy->addToUndo(QVLocalizedString("Undo Duplicate"), 1);
     }
 }
 

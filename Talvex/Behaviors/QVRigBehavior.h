@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class QVChanObjectRefWithPicker;
+class QVPasteList;
 class QVChannelFolder;
 class QVRigWidget;
 
@@ -81,10 +85,36 @@ public:
     void copyTargetToSnapshot(std::uint32_t id);
     /// Loads snapshot `id`'s curves into the target.
     void copySnapshotToTarget(std::uint32_t id);
-    /// Adds a stored state (the target's) for every widget snapshot that has
-    /// none, then sorts them by ID.
+    /// Makes the stored states match the widget's snapshots: states of
+    /// IDs the widget has not are dropped, a state (the target's) is added
+    /// for every snapshot without one, then they are sorted by ID.
     void adjustToSnapshotCount();
     void sortSnapshotChannels();
+    /// Whether `a` is stored before `b` (ascending channel ID).
+    static bool chanIDLessThan(const QVChannelBase* a, const QVChannelBase* b);
+    /// The display scales of `from`'s channels onto `to`'s (folders child by
+    /// child, as far as the shorter goes).
+    static void copyScales(const QVChannelBase* from, QVChannelBase* to);
+    /// The curves of `from`'s channels into `to`'s (folders child by child,
+    /// as far as the shorter goes).
+    static void copyValues(const QVChannelBase* from, QVChannelBase* to);
+    /// Files older than 5.10 stored two-component positions where the
+    /// target now has three: each stored state is rebuilt as a clone of the
+    /// target carrying the stored components.
+    void adjustTo2DChannelsPromotedTo3D();
+    bool needsAdjustmentTo3D() const { return _needsAdjustmentTo3D; }
+    /// Whether the rig animates its channel: the widget's value or the
+    /// stored states have more than one key.
+    bool doesCreateAnimation() const;
+
+    /// Puts the enabled rig behaviours acting on exactly `object` (a filter
+    /// or a behaviour) into `list`: copies of them with `makeCopies`.
+    static void AddAffectingRigBehaviorsToPasteList(QVObjectManipulator* object, QVPasteList& list,
+                                                    bool makeCopies);
+    /// For each enabled rig behaviour acting on exactly `source` (a filter or
+    /// a behaviour), a copy driving the same channel of `duplicate` from the
+    /// same widget, on the same scene node.
+    static void DuplicateAffectingRigBehaviors(QVObjectManipulator* source, QVObjectManipulator* duplicate);
 
     // --- Evaluation ---------------------------------------------------------------------
 
@@ -114,6 +144,16 @@ public:
     void didAddSceneNodeToScene(QVScene* scene) override;
     void willRemoveSceneNodeFromScene(QVScene* scene) override;
     void didFinishLoadingIntoScene() override;
+    void willDeleteObject(QVObjectManipulator* object) override;
+    void didUndoDeleteOfObject(QVObjectManipulator* object) override;
+    void willDeleteChannel(QVChannelBase* channel) override;
+    void didUndoDeleteChannel(QVChannelBase* channel) override;
+    void willUndoReorder() override;
+    void didUndoReorder() override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool canAddToChannelAfterMismatch(QVChannelBase* channel) override;
+    void addToSceneNode(QVSceneNode* node) override;
+    KWTimeRange getTimeExtent() const override;
     bool canBake() override { return false; }
     bool canApplyToNonkeyframableChannels() const override { return true; }
     void getEvalDepRefs(QVChanObjectManipRefList& refs) override;
@@ -126,6 +166,12 @@ public:
                                QVConstChannelList& channels) const override;
 
 private:
+    /// The stored states as render threads read them: clones made on the
+    /// main thread after every change, replaced whole.
+    using PublishedStates = std::vector<std::pair<std::uint32_t, std::unique_ptr<QVChannelBase>>>;
+    void publishStoredStates();
+    std::shared_ptr<const PublishedStates> publishedStates() const;
+
     void makeChannels();
     void bindChannels();
     /// A clone of `source` as the stored state of `id`, appended.
@@ -141,4 +187,7 @@ private:
     QVChannelFolder* _snapshots = nullptr;           // child of the root channel
     mutable KWMutex _snapshotMutex;
     std::map<std::thread::id, Cached> _snapshotTimes;
+    std::shared_ptr<const PublishedStates> _published; // under _snapshotMutex
+    bool _needsAdjustmentTo3D = false;
+    bool _undoingReorder = false;
 };

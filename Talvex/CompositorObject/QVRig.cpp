@@ -1,16 +1,25 @@
 #include <Talvex/CompositorObject/QVRig.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVUndoAction.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCompoundChannel.h>
 #include <paramlink/QVFactories.h>
 
 #include <algorithm>
@@ -29,6 +38,25 @@ constexpr std::uint32_t kIDAttribute = 111;
 // Flag 64 of a read widget's root channel (its name was never set) is
 // cleared: the name came from the file.
 constexpr std::uint64_t kReadRootFlagCleared = kQVChannelFlagNameUnset;
+
+// Document notifications.
+constexpr std::uint32_t kRigNotifyStructure = 16;
+constexpr std::uint32_t kRigNotifySelectionAndStructure = 48;
+
+// Drop positions of the drag protocol.
+constexpr std::uint32_t kRigDropOnto = 1;
+constexpr std::uint32_t kRigDropBefore = 2;
+constexpr std::uint32_t kRigDropAfter = 3;
+
+QVDocument* rigDocumentOf(const QVSceneNode& node)
+{
+    QVScene* scene = node.getScene();
+    return scene ? scene->getDocument() : nullptr;
+}
+
+// Records the usage of a feature; usage logs never leave the machine and
+// there is no local log yet, so this records nothing.
+void QVMsgTracerLogFeatureUsage(const char* /*feature*/, const char* /*item*/) {}
 
 } // namespace
 
@@ -99,6 +127,230 @@ void QVRig::attachWidget(QVSceneNode* node)
         scene->addAllDependencies(node);
     }
     dirty();
+}
+
+QVRig* QVRig::AddNewRigToDocument(QVDocument* document)
+{
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene || !theApp)
+        return nullptr;
+    QVSceneNode* node = theApp->createSceneNode(qvChanRefClassID::kRig, QVLocalizedString("Rig Name"),
+                                                QVChannelBase::nextID());
+    auto* rig = dynamic_cast<QVRig*>(node);
+    if (!rig) {
+        delete node;
+        return nullptr;
+    }
+    rig->addToDocument(document);
+    scene->selectObject(rig, false, false);
+    rig->addToUndo(QVLocalizedString("Undo Add Rig"), kQVUndoAddition);
+    document->postNotification(kRigNotifySelectionAndStructure);
+    return rig;
+}
+
+void QVRig::addToDocument(QVDocument* document)
+{
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    QVSceneNode* frontmost = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (node != this && dynamic_cast<QVRig*>(node)) {
+            frontmost = node;
+            break;
+        }
+    if (frontmost)
+        scene->addRootNodeBefore(this, frontmost);
+    else
+        scene->addRootNode(this);
+}
+
+QVRigWidget* QVRig::createWidget(std::uint32_t kind)
+{
+    const char* key = nullptr;
+    const char* item = nullptr;
+    switch (kind) {
+    case QVRigWidget::kCheckbox: key = "Widget Type Checkbox", item = "Rig Checkbox"; break;
+    case QVRigWidget::kPopUp: key = "Widget Type Pop Up", item = "Rig Pop-Up"; break;
+    case QVRigWidget::kSlider: key = "Widget Type Slider", item = "Rig Slider"; break;
+    case QVRigWidget::kAspectRatio: key = "Widget Type Aspect Ratio"; break;
+    default: return nullptr;
+    }
+    QVRigWidget* widget = QVRigWidget::create(QVLocalizedString(key), kind, 0);
+    if (!widget)
+        return nullptr;
+    addWidget(widget);
+    widget->addToUndo(QVLocalizedString("Undo Add Widget to Rig"), kQVUndoAddition);
+    QVMsgTracerLogFeatureUsage("Rig", item);
+    return widget;
+}
+
+QVRigWidget* QVRig::addChannelToNewWidget(QVChannelBase* channel, std::uint32_t kind)
+{
+    QVScene* scene = getScene();
+    QVDocument* document = rigDocumentOf(*this);
+    if (!scene || !document || !channel)
+        return nullptr;
+    document->beginUndoGroup(QVLocalizedString("Undo Add Widget to Rig"));
+    QVRigWidget* widget = createWidget(kind);
+    if (widget) {
+        widget->addChannel(channel, nullptr);
+        dirty();
+        scene->selectObject(widget, false, false);
+        document->postNotification(kRigNotifySelectionAndStructure);
+    }
+    document->endUndoGroup();
+    return widget;
+}
+
+QVRigWidget* QVRig::widgetWithRoot(const QVChannelBase* channel) const
+{
+    for (QVSceneNode* node : descendantList())
+        if (node && node->getRootChannel() == channel)
+            return dynamic_cast<QVRigWidget*>(node);
+    return nullptr;
+}
+
+bool QVRig::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed,
+                      std::uint32_t* operation, std::uint32_t* position, std::uint32_t itemCount)
+{
+    auto setOperation = [operation](std::uint32_t value) {
+        if (operation)
+            *operation = value;
+    };
+    setOperation(0);
+    auto* channel = dynamic_cast<QVChannelBase*>(source);
+    auto* dragged = dynamic_cast<QVRigWidget*>(source);
+    if (channel && target == getRootChannel()) {
+        if (position && *position == kRigDropOnto && QVRigWidget::CanRigChannel(channel)) {
+            _pendingWidgetKind = QVRigWidget::kSlider;
+            setOperation(allowed & 1u);
+            *position = kRigDropOnto;
+        }
+        return true;
+    }
+    if (!dragged)
+        return QVSceneNode::allowDrag(source, target, allowed, operation, position, itemCount);
+    if (hasDescendant(dragged) && target == getRootChannel())
+        return true;
+    if (dragged->getScene() && getScene() && dragged->getScene() != getScene())
+        return true;
+    int targetIndex = -1;
+    int draggedIndex = -1;
+    int index = 0;
+    for (QVSceneNode* node : descendantList()) {
+        if (node && node->getRootChannel() == target)
+            targetIndex = index;
+        if (node == dragged)
+            draggedIndex = index;
+        ++index;
+    }
+    if (targetIndex >= 0 && draggedIndex >= 0 && targetIndex != draggedIndex) {
+        setOperation(allowed & 2u);
+        if (position)
+            *position = targetIndex > draggedIndex ? kRigDropAfter : kRigDropBefore;
+    } else if (targetIndex >= 0 || target == getRootChannel()) {
+        setOperation(allowed & 1u);
+    }
+    return true;
+}
+
+bool QVRig::prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a, std::uint32_t b)
+{
+    _dropCounter = 0;
+    _channelDropPending = false;
+    _widgetDropPending = true;
+    if (list)
+        for (const auto& entry : list->getMainList())
+            if (!dynamic_cast<QVRigWidget*>(entry ? entry->getInstance() : nullptr))
+                _widgetDropPending = false;
+    if (_widgetDropPending)
+        return true;
+    if (target == getRootChannel() && list) {
+        _channelDropPending = true;
+        for (const auto& entry : list->getMainList()) {
+            QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
+            if (!dynamic_cast<QVChannel*>(object) && !dynamic_cast<QVCompoundChannel*>(object))
+                _channelDropPending = false;
+        }
+    }
+    if (_channelDropPending || _widgetDropPending)
+        return true;
+    return QVSceneNode::prepareForDragOperation(list, target, a, b);
+}
+
+bool QVRig::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                                 std::uint32_t position, std::uint32_t itemCount, std::uint32_t flags,
+                                 const CMTime& t)
+{
+    QVScene* scene = getScene();
+    QVDocument* document = rigDocumentOf(*this);
+    auto* channel = dynamic_cast<QVChannelBase*>(source);
+    auto* widget = dynamic_cast<QVRigWidget*>(source);
+    if (_channelDropPending && channel) {
+        QVRigWidget* rigging = nullptr;
+        if (_dropCounter == 0) {
+            if (document)
+                document->beginUndoGroup(QVLocalizedString("Undo Add Widget to Rig"));
+            rigging = createWidget(_pendingWidgetKind);
+        } else if (!descendantList().empty()) {
+            rigging = dynamic_cast<QVRigWidget*>(descendantList().front());
+        }
+        if (rigging)
+            rigging->addChannel(channel, nullptr);
+        if (++_dropCounter >= itemCount) {
+            dirty();
+            if (scene && document) {
+                if (rigging)
+                    scene->selectObject(rigging, false, false);
+                document->postNotification(kRigNotifySelectionAndStructure);
+            }
+            if (document)
+                document->endUndoGroup();
+        }
+        return true;
+    }
+    if (_widgetDropPending && widget) {
+        QVRigWidget* targetWidget = widgetWithRoot(target);
+        // The anchor is looked up before the dragged widget leaves the list.
+        QVRigWidget* anchor = nullptr;
+        if (targetWidget) {
+            if (position == kRigDropAfter) {
+                anchor = targetWidget;
+            } else {
+                QVSceneNode* before = nullptr;
+                for (QVSceneNode* node : descendantList()) {
+                    if (node == targetWidget)
+                        break;
+                    if (node != widget)
+                        before = node;
+                }
+                anchor = dynamic_cast<QVRigWidget*>(before);
+            }
+        }
+        if (anchor == widget)
+            anchor = nullptr;
+        if (QVSceneNode* parent = widget->getParent()) {
+            if (_dropCounter == 0)
+                widget->addToUndo(QVLocalizedString("Undo Reorder"), kQVUndoMove);
+            parent->removeDescendant(widget);
+        } else {
+            addToUndo(QVLocalizedString("Undo Drop"), kQVUndoMove);
+        }
+        if (targetWidget && !anchor && position != kRigDropAfter) {
+            // Before the first widget: the front of the list and the folder.
+            addDescendantAfter(widget, nullptr);
+        } else {
+            addDescendantAfter(widget, anchor);
+        }
+        if (++_dropCounter >= itemCount) {
+            dirty();
+            if (document)
+                document->postNotification(kRigNotifyStructure);
+        }
+        return true;
+    }
+    return QVSceneNode::performDragOperation(source, target, operation, position, itemCount, flags, t);
 }
 
 void QVRig::addWidget(QVRigWidget* widget)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QVChannelFolder;
+class QVDocument;
 class QVRigWidget;
 
 /// A rig: the root-level node that holds widgets driving many channels at
@@ -29,6 +30,19 @@ public:
     bool canHaveDescendants() const override { return true; }
     bool canCopy() const override { return false; }
 
+    /// Makes a rig named "Rig Name", places it (addToDocument), selects it
+    /// and records it for undo; null when no rig can be made.
+    static QVRig* AddNewRigToDocument(QVDocument* document);
+    /// Places the rig at root level: right before the frontmost rig there,
+    /// else as a new root node.
+    void addToDocument(QVDocument* document);
+    /// A named widget of `kind` (1 to 4) at the front of the rig, recorded
+    /// for undo; null for another kind.
+    QVRigWidget* createWidget(std::uint32_t kind);
+    /// A new widget of `kind` rigging `channel`, as one undo step; the
+    /// widget, or null outside a scene with a document.
+    QVRigWidget* addChannelToNewWidget(QVChannelBase* channel, std::uint32_t kind);
+
     /// Inserts `widget` at the front.
     void addWidget(QVRigWidget* widget);
     QVChannelFolder* getWidgetsFolder() const { return _widgetsFolder; }
@@ -47,6 +61,16 @@ public:
     /// Takes a widget out (not deleted); its root channel leaves the folder.
     void removeDescendant(QVSceneNode* node) override;
 
+    /// Channels dropped on the rig make one slider rigging them all; widgets
+    /// dropped on widgets reorder them.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
+                   std::uint32_t* position, std::uint32_t itemCount) override;
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a,
+                                 std::uint32_t b) override;
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                              std::uint32_t position, std::uint32_t itemCount, std::uint32_t flags,
+                              const CMTime& t) override;
+
     /// The widgets as nested "scenenode" elements (those whose root channel
     /// is not marked unsaved), then the node's body.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
@@ -60,5 +84,12 @@ private:
     /// Owner, scene registration and dirtying of a widget just placed.
     void attachWidget(QVSceneNode* node);
 
+    /// The rig's widget whose root channel is `channel`, or null.
+    QVRigWidget* widgetWithRoot(const QVChannelBase* channel) const;
+
     QVChannelFolder* _widgetsFolder = nullptr; // child of the root channel
+    std::uint32_t _pendingWidgetKind = 3;
+    bool _channelDropPending = false;
+    bool _widgetDropPending = false;
+    std::uint32_t _dropCounter = 0;
 };

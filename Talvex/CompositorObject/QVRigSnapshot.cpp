@@ -23,6 +23,16 @@ QVRigSnapshot::QVRigSnapshot(std::uint32_t id, QVChannelFolder* parent)
 
 QVRigSnapshot::QVRigSnapshot(QVChannelFolder* root) : _root(root) { adoptChannels(); }
 
+QVRigSnapshot::QVRigSnapshot(const QVRigSnapshot& source, QVChannelFolder* parent)
+    : _root(dynamic_cast<QVChannelFolder*>(source._root->clone()))
+{
+    if (!_root)
+        _root = new QVChannelFolder(nullptr, QVLocalizedString("Rig Snapshot Root"), nullptr, source.getID(), 0);
+    if (parent)
+        parent->push_back(_root);
+    adoptChannels();
+}
+
 QVRigSnapshot::~QVRigSnapshot()
 {
     if (QVChannelFolder* parent = _root->getParent())

@@ -20,6 +20,9 @@ public:
     /// The snapshot of an existing root folder (a copied one): its channels
     /// are taken over, missing ones made.
     explicit QVRigSnapshot(QVChannelFolder* root);
+    /// A copy of `source`'s root folder with its position and interpolation,
+    /// under `parent` (may be null).
+    QVRigSnapshot(const QVRigSnapshot& source, QVChannelFolder* parent);
     /// Takes the root folder out of its parent, then deletes it.
     virtual ~QVRigSnapshot();
     QVRigSnapshot(const QVRigSnapshot&) = delete;

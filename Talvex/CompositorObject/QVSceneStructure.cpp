@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/CompositorObject/QVAudioTrackBase.h>
@@ -212,6 +213,7 @@ void QVScene::duplicateSelected()
             }
             owner->insertBehaviorBefore(copy, behavior);
             copy->addToUndo(actionName, kQVUndoAddition);
+            QVRigBehavior::DuplicateAffectingRigBehaviors(behavior, copy);
             if (single)
                 selectObject(copy, false, false);
         } else if (auto* effect = dynamic_cast<QVEffect*>(object)) {
@@ -224,6 +226,7 @@ void QVScene::duplicateSelected()
             }
             owner->insertEffectBefore(copy, effect);
             copy->addToUndo(actionName, kQVUndoAddition);
+            QVRigBehavior::DuplicateAffectingRigBehaviors(effect, copy);
             if (single)
                 selectObject(copy, false, false);
         }

@@ -5,6 +5,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <paramlink/QVChannelLibraryFactories.h>
@@ -281,6 +282,10 @@ QVDocument::~QVDocument()
     if (theApp)
         theApp->documentWillDie(this);
     QVPreferenceManager::removeDocumentHook(_preferenceHook);
+    // Edit mode ends with the document: the widget dies with the scene.
+    if (QVRigWidget* widget = _rigWidgetInEdit)
+        widget->cancelEditMode();
+    _rigWidgetInEdit = nullptr;
     destroyScene();
     _notificationManager.reset();
     _projectPanelState.reset();
@@ -510,6 +515,8 @@ void QVDocument::endCaptureModifiedChannels()
 
 void QVDocument::willModifyChannel(const QVChannelBase* channel, std::uint32_t flags)
 {
+    if (_rigWidgetInEdit && channel)
+        _rigWidgetInEdit->willModifyChannel(const_cast<QVChannelBase*>(channel), flags);
     if (_notificationManager)
         _notificationManager->willModifyChannel(channel, flags);
     if (!_rendersUndisturbed && _scene && gDocumentSceneHooks.abortPendingRenders)

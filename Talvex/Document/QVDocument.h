@@ -246,8 +246,10 @@ public:
     void setPostLoadDone(bool done) { _postLoadDone = done; }
     bool getRendersUndisturbed() const { return _rendersUndisturbed; }
     void setRendersUndisturbed(bool on) { _rendersUndisturbed = on; }
-    QVRigWidget* getRigWidgetInEdit() const { return _rigWidgetInEdit; }
-    void setRigWidgetInEdit(QVRigWidget* widget) { _rigWidgetInEdit = widget; }
+    /// The rig widget in edit mode, or null: while it is set, every channel
+    /// about to change is handed to its willModifyChannel first.
+    QVRigWidget* editModeWidget() const { return _rigWidgetInEdit; }
+    void setEditModeWidget(QVRigWidget* widget) { _rigWidgetInEdit = widget; }
     QVDocumentType getDocumentType() const { return _documentType; }
     void setDocumentType(QVDocumentType type) { _documentType = type; }
 

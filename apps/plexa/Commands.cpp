@@ -44,6 +44,8 @@ const Command kCommands[] = {
     {"text", "list the text layers a host may edit, or replace one's text and write a new project", &textCommand,
      &textUsage},
     {"share", "export a project with a share setting: image sequence, sound or movie", &shareCommand, &shareUsage},
+    {"rig", "list a project's rigs and widgets, or set a widget's value or snapshot, or add a widget",
+     &rigCommand, &rigUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -6,6 +6,7 @@
 
 struct CMTime;
 class QVDocument;
+class QVChannelBase;
 class QVObjectManipulator;
 class QVScene;
 
@@ -70,6 +71,13 @@ void pluginsUsage();
 /// read, 2 for no such object.
 int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
                     QVObjectManipulator** object);
+/// A scene node (or an object registered with the scene) by its
+/// identifier or, failing that, a scene node by name (depth first, roots in
+/// order); null when none.
+QVObjectManipulator* findObject(QVScene& scene, const std::string& key);
+/// The channel below `root` at a path of identifiers or names joined by "/"
+/// ("1/100/101/1" or "Properties/Transform/Position/X"); null when none.
+QVChannelBase* findChannel(QVChannelBase* root, const std::string& path);
 int probeCommand(int argc, char** argv);
 void probeUsage();
 int glyphCommand(int argc, char** argv);
@@ -88,6 +96,8 @@ int textCommand(int argc, char** argv);
 void textUsage();
 int shareCommand(int argc, char** argv);
 void shareUsage();
+int rigCommand(int argc, char** argv);
+void rigUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

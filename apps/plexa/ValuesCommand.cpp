@@ -47,8 +47,8 @@ bool readNumber(const char* text, long long& out)
     return true;
 }
 
-/// A scene node by its identifier or, failing that, by name (depth first,
-/// roots in order).
+} // namespace
+
 QVObjectManipulator* findObject(QVScene& scene, const std::string& key)
 {
     long long id = 0;
@@ -71,8 +71,6 @@ QVObjectManipulator* findObject(QVScene& scene, const std::string& key)
     return nullptr;
 }
 
-/// The channel below `root` at a path of identifiers or names joined by
-/// "/" ("1/100/101/1" or "Properties/Transform/Position/X").
 QVChannelBase* findChannel(QVChannelBase* root, const std::string& path)
 {
     QVChannelBase* at = root;
@@ -104,8 +102,6 @@ QVChannelBase* findChannel(QVChannelBase* root, const std::string& path)
     }
     return at;
 }
-
-} // namespace
 
 int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
                     QVObjectManipulator** object)

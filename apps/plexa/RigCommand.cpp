@@ -1,0 +1,475 @@
+// plexa rig FILE: lists a project's rigs, their widgets, snapshots and rigged
+// channels; with --set, --snapshot or --add-widget, changes them and writes
+// a new project.
+
+#include "Commands.h"
+#include "ErrorText.h"
+#include "HeadlessSession.h"
+#include "OutputFolder.h"
+
+#include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigSnapshot.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWURL.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelRef.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace plexa {
+
+namespace {
+
+bool readRigNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(value);
+}
+
+bool readRigWhole(const std::string& text, unsigned long long& value)
+{
+    if (text.empty() || text[0] == '-')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+const char* kindName(std::uint32_t kind)
+{
+    switch (kind) {
+    case QVRigWidget::kCheckbox: return "checkbox";
+    case QVRigWidget::kPopUp: return "popup";
+    case QVRigWidget::kSlider: return "slider";
+    case QVRigWidget::kAspectRatio: return "aspect-ratio";
+    default: return "unknown";
+    }
+}
+
+bool readKind(const std::string& text, std::uint32_t& kind)
+{
+    for (std::uint32_t k = QVRigWidget::kCheckbox; k <= QVRigWidget::kSlider; ++k)
+        if (text == kindName(k) || text == std::to_string(k)) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+std::vector<QVRig*> rigsOf(QVScene& scene)
+{
+    std::vector<QVRig*> rigs;
+    for (QVSceneNode* node : scene.getRootNodes())
+        if (auto* rig = dynamic_cast<QVRig*>(node))
+            rigs.push_back(rig);
+    return rigs;
+}
+
+std::vector<QVRigWidget*> widgetsOf(QVRig& rig)
+{
+    std::vector<QVRigWidget*> widgets;
+    for (std::uint32_t i = 0; i < rig.numberOfDescendants(); ++i)
+        if (auto* widget = dynamic_cast<QVRigWidget*>(rig.getDescendantAtIndex(i)))
+            widgets.push_back(widget);
+    return widgets;
+}
+
+/// A rig by identifier or name.
+QVRig* findRig(QVScene& scene, const std::string& key)
+{
+    unsigned long long id = 0;
+    const bool numeric = readRigWhole(key, id);
+    for (QVRig* rig : rigsOf(scene))
+        if ((numeric && rig->getObjectID() == id) || rig->getName().toUTF8() == key)
+            return rig;
+    return nullptr;
+}
+
+/// A widget of any rig by identifier or name.
+QVRigWidget* findWidget(QVScene& scene, const std::string& key)
+{
+    unsigned long long id = 0;
+    const bool numeric = readRigWhole(key, id);
+    for (QVRig* rig : rigsOf(scene))
+        for (QVRigWidget* widget : widgetsOf(*rig))
+            if (numeric && widget->getObjectID() == id)
+                return widget;
+    for (QVRig* rig : rigsOf(scene))
+        for (QVRigWidget* widget : widgetsOf(*rig))
+            if (widget->getName().toUTF8() == key)
+                return widget;
+    return nullptr;
+}
+
+/// The path `plexa values` takes for a channel: channel IDs below the
+/// object's root.
+std::string valuesPath(const QVChannelBase* channel, const QVObjectManipulator* object)
+{
+    if (!channel || !object)
+        return std::string();
+    std::string path = QVChannelRef(channel, object->getRootChannel()).toString();
+    if (path.rfind("./", 0) == 0)
+        path.erase(0, 2);
+    return path;
+}
+
+void printRigs(QVScene& scene, bool json, const std::string& output, double at)
+{
+    const CMTime t = scene.getSettings().getTimeForFrame(at);
+    const std::vector<QVRig*> rigs = rigsOf(scene);
+    if (json) {
+        std::printf("{\n");
+        if (!output.empty())
+            std::printf("  \"output\": %s,\n", jsonText(output).c_str());
+        std::printf("  \"frame\": %s,\n  \"rigs\": [", jsonExactNumber(at).c_str());
+    } else if (!output.empty()) {
+        std::printf("Project: %s\n", output.c_str());
+    }
+    for (std::size_t r = 0; r < rigs.size(); ++r) {
+        QVRig* rig = rigs[r];
+        const std::vector<QVRigWidget*> widgets = widgetsOf(*rig);
+        if (json)
+            std::printf("%s\n    {\"id\": %u, \"name\": %s, \"widgets\": [", r ? "," : "", rig->getObjectID(),
+                        jsonText(rig->getName().toUTF8()).c_str());
+        else
+            std::printf("%u  %s\n", rig->getObjectID(), rig->getName().toUTF8().c_str());
+        for (std::size_t w = 0; w < widgets.size(); ++w) {
+            QVRigWidget* widget = widgets[w];
+            const double value = widget->getDisplayedValue(t);
+            const QVChannel* channel = widget->getValueChannel();
+            const double stored = channel ? channel->getValueAsDouble(t) : 0.0;
+            if (json) {
+                std::printf("%s\n      {\"id\": %u, \"name\": %s, \"kind\": %u, \"kindName\": \"%s\", "
+                            "\"value\": %s, \"storedValue\": %s, \"activeSnapshot\": %u,\n       \"snapshots\": [",
+                            w ? "," : "", widget->getObjectID(), jsonText(widget->getName().toUTF8()).c_str(),
+                            widget->getWidgetType(), kindName(widget->getWidgetType()),
+                            jsonExactNumber(value).c_str(), jsonExactNumber(stored).c_str(),
+                            widget->getActiveSnapshotID());
+            } else {
+                std::printf("  %u  %s  (%s, value %g, active snapshot %u)\n", widget->getObjectID(),
+                            widget->getName().toUTF8().c_str(), kindName(widget->getWidgetType()), value,
+                            widget->getActiveSnapshotID());
+            }
+            const auto& snapshots = widget->getSnapshots();
+            for (std::size_t i = 0; i < snapshots.size(); ++i) {
+                const QVRigSnapshot& snapshot = *snapshots[i];
+                if (json)
+                    std::printf("%s{\"id\": %u, \"position\": %s, \"interpolation\": %d}", i ? ", " : "",
+                                snapshot.getID(), jsonExactNumber(snapshot.getPosition()).c_str(),
+                                snapshot.getInterpolationChannel().getValueAsInt(kCMTimeZero));
+                else
+                    std::printf("    snapshot %u at %g\n", snapshot.getID(), snapshot.getPosition());
+            }
+            if (json)
+                std::printf("],\n       \"rigged\": [");
+            const std::vector<QVRigBehavior*> behaviors = widget->getRigBehaviors();
+            bool first = true;
+            for (QVRigBehavior* behavior : behaviors) {
+                QVObjectManipulator* object = behavior->getAffectedObject();
+                const QVChannelBase* target = behavior->getChanBase();
+                if (!object || !target)
+                    continue;
+                const std::string path = valuesPath(target, object);
+                if (json)
+                    std::printf("%s{\"object\": %u, \"objectName\": %s, \"channel\": %s, \"channelName\": %s}",
+                                first ? "" : ", ", object->getObjectID(), jsonText(object->getName().toUTF8()).c_str(),
+                                jsonText(path).c_str(), jsonText(target->getName().toUTF8()).c_str());
+                else
+                    std::printf("    rigs %u %s (%s \"%s\")\n", object->getObjectID(), path.c_str(),
+                                object->getName().toUTF8().c_str(), target->getName().toUTF8().c_str());
+                first = false;
+            }
+            if (json)
+                std::printf("]}");
+        }
+        if (json)
+            std::printf("%s]}", widgets.empty() ? "" : "\n    ");
+    }
+    if (json)
+        std::printf("%s]\n}\n", rigs.empty() ? "" : "\n  ");
+}
+
+/// "KEY=VALUE" split at the last "=".
+bool splitAssignment(const char* text, std::string& key, std::string& value)
+{
+    const std::string all = text ? text : "";
+    const std::size_t at = all.rfind('=');
+    if (at == std::string::npos || at == 0 || at + 1 == all.size())
+        return false;
+    key = all.substr(0, at);
+    value = all.substr(at + 1);
+    return true;
+}
+
+/// "KEY:REST" split at the first ":".
+bool splitColon(const char* text, std::string& key, std::string& rest)
+{
+    const std::string all = text ? text : "";
+    const std::size_t at = all.find(':');
+    if (at == std::string::npos || at == 0 || at + 1 == all.size())
+        return false;
+    key = all.substr(0, at);
+    rest = all.substr(at + 1);
+    return true;
+}
+
+} // namespace
+
+void rigUsage()
+{
+    std::printf("Usage: plexa rig FILE [--at FRAME] [--json]\n"
+                "       plexa rig FILE (--set WIDGET=VALUE [--at FRAME] | --snapshot WIDGET=ID)\n"
+                "                 -o OUT [--overwrite] [--json]\n"
+                "       plexa rig FILE --add-widget RIG:KIND --rig OBJECT:CHANNEL [--rig ...]\n"
+                "                 -o OUT [--overwrite] [--json]\n"
+                "\n"
+                "Lists the rigs of the project FILE: each widget with its kind, its value at\n"
+                "FRAME (default 0; a slider's on its range), its snapshots (identifier and\n"
+                "position) with the active one, and the channels it rigs as paths that\n"
+                "`plexa values FILE OBJECT CHANNEL` takes.\n"
+                "\n"
+                "--set gives a widget (identifier or name) a value at FRAME; when the value\n"
+                "is a snapshot's position that snapshot becomes active. --snapshot makes a\n"
+                "snapshot active, loading its stored states into the rigged channels.\n"
+                "--add-widget makes a widget of KIND (checkbox, popup, slider or 1 to 3) at\n"
+                "the front of RIG rigging each --rig channel (OBJECT an identifier or name,\n"
+                "CHANNEL a path of identifiers or names joined by '/'). Each change is one\n"
+                "undo step; the project is written to OUT. FILE is never changed; an\n"
+                "existing OUT is replaced only with --overwrite.\n"
+                "\n"
+                "Exit status: 0 done, 2 usage error (also an unknown rig, widget, snapshot\n"
+                "or channel, or a channel that cannot be rigged), 3 FILE unreadable or\n"
+                "refused, 4 the output exists, is the input, or could not be written.\n");
+}
+
+int rigCommand(int argc, char** argv)
+{
+    bool json = false, overwrite = false;
+    const char* file = nullptr;
+    const char* out = nullptr;
+    const char* setArg = nullptr;
+    const char* snapshotArg = nullptr;
+    const char* addWidgetArg = nullptr;
+    std::vector<const char*> rigArgs;
+    double at = 0.0;
+    auto needs = [&](int i, const char* what) {
+        if (i + 1 < argc)
+            return true;
+        std::fprintf(stderr, "plexa: rig: %s needs %s\n", argv[i], what);
+        rigUsage();
+        return false;
+    };
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(arg, "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            rigUsage();
+            return 0;
+        } else if (std::strcmp(arg, "--set") == 0) {
+            if (!needs(i, "WIDGET=VALUE"))
+                return 2;
+            setArg = argv[++i];
+        } else if (std::strcmp(arg, "--snapshot") == 0) {
+            if (!needs(i, "WIDGET=ID"))
+                return 2;
+            snapshotArg = argv[++i];
+        } else if (std::strcmp(arg, "--add-widget") == 0) {
+            if (!needs(i, "RIG:KIND"))
+                return 2;
+            addWidgetArg = argv[++i];
+        } else if (std::strcmp(arg, "--rig") == 0) {
+            if (!needs(i, "OBJECT:CHANNEL"))
+                return 2;
+            rigArgs.push_back(argv[++i]);
+        } else if (std::strcmp(arg, "--at") == 0) {
+            if (!needs(i, "a frame"))
+                return 2;
+            if (!readRigNumber(argv[i + 1], at)) {
+                std::fprintf(stderr, "plexa: rig: --at needs a frame number, not '%s'\n", argv[i + 1]);
+                return 2;
+            }
+            ++i;
+        } else if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) {
+            if (!needs(i, "an output file"))
+                return 2;
+            out = argv[++i];
+        } else if ((arg[0] == '-' && arg[1] != '\0') || file) {
+            std::fprintf(stderr, "plexa: rig: unexpected argument '%s'\n", arg);
+            rigUsage();
+            return 2;
+        } else {
+            file = arg;
+        }
+    }
+    const int changes = (setArg ? 1 : 0) + (snapshotArg ? 1 : 0) + (addWidgetArg ? 1 : 0);
+    if (!file) {
+        rigUsage();
+        return 2;
+    }
+    if (changes > 1) {
+        std::fprintf(stderr, "plexa: rig: give one of --set, --snapshot and --add-widget\n");
+        return 2;
+    }
+    if (changes == 1 && !out) {
+        std::fprintf(stderr, "plexa: rig: a change needs -o OUT\n");
+        return 2;
+    }
+    if (changes == 0 && (out || overwrite)) {
+        std::fprintf(stderr, "plexa: rig: -o and --overwrite go with --set, --snapshot or --add-widget\n");
+        return 2;
+    }
+    if (!rigArgs.empty() && !addWidgetArg) {
+        std::fprintf(stderr, "plexa: rig: --rig goes with --add-widget\n");
+        return 2;
+    }
+    if (addWidgetArg && rigArgs.empty()) {
+        std::fprintf(stderr, "plexa: rig: --add-widget needs at least one --rig OBJECT:CHANNEL\n");
+        return 2;
+    }
+    std::string setKey, setValue, snapshotKey, snapshotValue, rigKey, kindText;
+    double value = 0.0;
+    unsigned long long snapshotID = 0;
+    std::uint32_t kind = 0;
+    if (setArg && (!splitAssignment(setArg, setKey, setValue) || !readRigNumber(setValue, value))) {
+        std::fprintf(stderr, "plexa: rig: --set needs WIDGET=VALUE with a number, not '%s'\n", setArg);
+        return 2;
+    }
+    if (snapshotArg && (!splitAssignment(snapshotArg, snapshotKey, snapshotValue) ||
+                        !readRigWhole(snapshotValue, snapshotID) || snapshotID == 0 || snapshotID > 0xFFFFFFFFull)) {
+        std::fprintf(stderr, "plexa: rig: --snapshot needs WIDGET=ID with a snapshot identifier, not '%s'\n",
+                     snapshotArg);
+        return 2;
+    }
+    if (addWidgetArg && (!splitColon(addWidgetArg, rigKey, kindText) || !readKind(kindText, kind))) {
+        std::fprintf(stderr, "plexa: rig: --add-widget needs RIG:KIND with a kind of checkbox, popup or slider, "
+                             "not '%s'\n", addWidgetArg);
+        return 2;
+    }
+    if (changes == 1) {
+        struct stat inInfo{}, outInfo{};
+        const bool outExists = ::stat(out, &outInfo) == 0;
+        if (outExists && ::stat(file, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
+            inInfo.st_ino == outInfo.st_ino) {
+            std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
+            return 4;
+        }
+        if (outExists && !overwrite) {
+            std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
+            return 4;
+        }
+    }
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(file)));
+    session.endInteraction();
+    QVScene* scene = opened ? document.getScene() : nullptr;
+    if (!scene) {
+        reportReadError(file, document);
+        return 3;
+    }
+    if (changes == 0) {
+        printRigs(*scene, json, std::string(), at);
+        return 0;
+    }
+
+    const CMTime t = scene->getSettings().getTimeForFrame(at);
+    if (setArg || snapshotArg) {
+        const std::string& key = setArg ? setKey : snapshotKey;
+        QVRigWidget* widget = findWidget(*scene, key);
+        if (!widget || !widget->getValueChannel()) {
+            std::fprintf(stderr, "plexa: %s: no rig widget \"%s\"\n", file, key.c_str());
+            return 2;
+        }
+        if (snapshotArg && !widget->getSnapshotWithID(static_cast<std::uint32_t>(snapshotID))) {
+            std::fprintf(stderr, "plexa: %s: widget \"%s\" has no snapshot %llu\n", file, key.c_str(), snapshotID);
+            return 2;
+        }
+        document.beginUndoGroup(KWString("Set Rig Widget"));
+        if (setArg) {
+            widget->setDisplayedValue(t, value);
+            // The active snapshot follows the value onto a snapshot.
+            const double stored = widget->getValueChannel()->getValueAsDouble(t);
+            if (QVRigSnapshot* snapshot = widget->getSnapshotForValue(stored, 1e-7))
+                widget->setActiveSnapshot(snapshot->getID(), true);
+        } else {
+            widget->setActiveSnapshot(static_cast<std::uint32_t>(snapshotID), true);
+        }
+        document.endUndoGroup();
+    } else {
+        QVRig* rig = findRig(*scene, rigKey);
+        if (!rig) {
+            std::fprintf(stderr, "plexa: %s: no rig \"%s\"\n", file, rigKey.c_str());
+            return 2;
+        }
+        std::vector<QVChannelBase*> channels;
+        for (const char* text : rigArgs) {
+            std::string objectKey, path;
+            QVObjectManipulator* object = nullptr;
+            QVChannelBase* channel = nullptr;
+            if (splitColon(text, objectKey, path) && (object = findObject(*scene, objectKey)))
+                channel = findChannel(object->getRootChannel(), path);
+            if (!channel) {
+                std::fprintf(stderr, "plexa: %s: no channel \"%s\" (OBJECT:CHANNEL)\n", file, text);
+                return 2;
+            }
+            if (!QVRigWidget::CanRigChannel(channel)) {
+                std::fprintf(stderr, "plexa: %s: channel \"%s\" cannot be rigged (rigged already, or of a kind "
+                                     "a rig does not drive)\n", file, text);
+                return 2;
+            }
+            channels.push_back(channel);
+        }
+        document.beginUndoGroup(KWString("Add Widget to Rig"));
+        QVRigWidget* widget = rig->createWidget(kind);
+        if (widget)
+            for (QVChannelBase* channel : channels)
+                widget->addChannel(channel, nullptr);
+        rig->dirty();
+        document.endUndoGroup();
+        if (!widget) {
+            std::fprintf(stderr, "plexa: %s: the widget could not be made\n", file);
+            return 4;
+        }
+    }
+
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    printRigs(*scene, json, out, at);
+    return 0;
+}
+
+} // namespace plexa
