@@ -981,9 +981,7 @@ int renderCommand(int argc, char** argv)
     std::vector<std::string> names;
     for (const FrameReport& r : reports)
         names.push_back(r.file);
-    run.removedTemporaries = RenderOutput::removeStaleTemporaries(names);
-    for (const std::string& removed : run.removedTemporaries)
-        std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", removed.c_str());
+    run.removedTemporaries = RenderOutput::removeStaleTemporaries(names, true);
 
     // The render settings: the registered defaults (PLEXA_BITDEPTH applies
     // as in the application), then the options.
