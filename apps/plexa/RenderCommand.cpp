@@ -534,33 +534,6 @@ std::string plugInsJSON(const FrameReport& r)
     return text;
 }
 
-/// Names on standard error, once each, the effects the frames were drawn
-/// without (their plug-in missing or refused, or turned off as
-/// misbehaving), with the frames concerned; answers whether there was one.
-bool reportDroppedEffects(const char* file, const std::vector<FrameReport>& reports)
-{
-    std::vector<std::pair<std::string, std::vector<long long>>> dropped;
-    for (const FrameReport& r : reports)
-        for (const std::string& name : r.skippedPlugins) {
-            auto it = std::find_if(dropped.begin(), dropped.end(), [&](const auto& d) { return d.first == name; });
-            if (it == dropped.end())
-                it = dropped.insert(dropped.end(), {name, {}});
-            it->second.push_back(r.frame);
-        }
-    for (const auto& [name, frames] : dropped) {
-        std::string list;
-        for (std::size_t i = 0; i < frames.size() && i < 8; ++i)
-            list += (i ? ", " : "") + std::to_string(frames[i]);
-        if (frames.size() > 8)
-            list += ", ... (" + std::to_string(frames.size()) + " frames)";
-        std::fprintf(stderr,
-                     "plexa: %s: effect \"%s\" left out of frame%s %s: its plug-in is missing, "
-                     "refused or turned off (`plexa plugins` lists refused bundles and why)\n",
-                     file, name.c_str(), frames.size() == 1 ? "" : "s", list.c_str());
-    }
-    return !dropped.empty();
-}
-
 /// How a run ended besides its frames.
 struct RunReport {
     int depth = 0;
@@ -1178,7 +1151,10 @@ int renderCommand(int argc, char** argv)
         add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
     }
     QVExtendaRenderReport::setCollecting(false);
-    const bool effectsDropped = reportDroppedEffects(o.file, reports);
+    std::vector<std::pair<long long, std::vector<std::string>>> skipped;
+    for (const FrameReport& r : reports)
+        skipped.emplace_back(r.frame, r.skippedPlugins);
+    const bool effectsDropped = reportDroppedEffects(o.file, skipped);
     if (o.json)
         printJSON(reports, run, o.file, node ? o.node : nullptr);
     else if (o.stats)

@@ -338,15 +338,18 @@ TEST_F(RenderPlugInsTest, ABundleOthersMayWriteToIsRefusedByNameAndItsEffectIsAP
         EXPECT_EQ(refused->at(0).find("reason")->asString(),
                   std::filesystem::canonical(writable).string() + " is writable by group or others");
 
-        const std::string out = folder + "/out.%d.png";
-        const auto run = plexatest::runPlexa("render " + options + quoted(path) + " -o " + quoted(out) +
-                                                 " --frames 0-1 --cpu",
-                                             true, renderpluginstest::kEnvironment);
-        EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find("plexa: " + path + ": effect \"" + std::string(renderpluginstest::kServiceInvertUUID) +
-                                  "\" left out of frames 0, 1: its plug-in is missing, refused or turned off"),
-                  std::string::npos)
-            << run.output;
+        // Into still files and into a movie.
+        for (const char* out : {"/out.%d.png", "/out.mov"}) {
+            const auto run = plexatest::runPlexa("render " + options + quoted(path) + " -o " + quoted(folder + out) +
+                                                     " --frames 0-1 --cpu",
+                                                 true, renderpluginstest::kEnvironment);
+            EXPECT_EQ(run.exitCode, 1) << out << "\n" << run.output;
+            EXPECT_NE(run.output.find("plexa: " + path + ": effect \"" +
+                                      std::string(renderpluginstest::kServiceInvertUUID) +
+                                      "\" left out of frames 0, 1: its plug-in is missing, refused or turned off"),
+                      std::string::npos)
+                << out << "\n" << run.output;
+        }
     }
 }
 
