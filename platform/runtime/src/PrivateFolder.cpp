@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,21 +81,38 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make(const std::string& base, cons
     std::vector<std::string> gone = removeStale(base, prefix);
     if (removed)
         *removed = std::move(gone);
-    std::string pattern = FileSystem::join(base, prefix + "-XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
-        Log::error("No private folder under " + base + ": " + std::strerror(errno));
-        return nullptr;
+    // The folder is made and locked under a hidden name that removeStale
+    // never takes, and only then given its own: another process's removal
+    // can never find it unlocked, however long this one is held up between
+    // the two steps.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string hidden = FileSystem::join(base, "." + prefix + "-XXXXXX");
+        if (!::mkdtemp(hidden.data())) {
+            Log::error("No private folder under " + base + ": " + std::strerror(errno));
+            return nullptr;
+        }
+        const int lock = ::open(hidden.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+            Log::error("The private folder " + hidden + " cannot be locked: " + std::strerror(errno));
+            if (lock >= 0)
+                ::close(lock);
+            ::rmdir(hidden.c_str());
+            return nullptr;
+        }
+        ::fchmod(lock, 0700);
+        const std::string path = FileSystem::join(base, prefix + "-" + hidden.substr(hidden.size() - kRandomLetters));
+        if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+            return std::unique_ptr<PrivateFolder>(new PrivateFolder(base, path, lock));
+        const int error = errno;
+        ::close(lock);
+        ::rmdir(hidden.c_str());
+        if (error != EEXIST) {
+            Log::error("The private folder " + path + " cannot be named: " + std::strerror(error));
+            return nullptr;
+        }
     }
-    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-        Log::error("The private folder " + pattern + " cannot be locked: " + std::strerror(errno));
-        if (lock >= 0)
-            ::close(lock);
-        ::rmdir(pattern.c_str());
-        return nullptr;
-    }
-    ::fchmod(lock, 0700);
-    return std::unique_ptr<PrivateFolder>(new PrivateFolder(base, pattern, lock));
+    Log::error("No private folder under " + base + ": every name tried is taken");
+    return nullptr;
 }
 
 PrivateFolder::PrivateFolder(std::string base, std::string path, int lock)

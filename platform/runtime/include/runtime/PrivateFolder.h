@@ -23,7 +23,8 @@ public:
     /// Removes the folders under base named PREFIX- and six letters or
     /// digits that another run left: real folders (never a link) owned by
     /// this user, that no living process holds locked and that nothing has
-    /// changed for a second (a folder being made is not yet locked). What is
+    /// changed for a second. A folder being made is locked under a hidden
+    /// name before it takes its own, so it is never among them. What is
     /// inside goes too, never following a link. Answers the paths removed.
     static std::vector<std::string> removeStale(const std::string& base, const std::string& prefix);
 
