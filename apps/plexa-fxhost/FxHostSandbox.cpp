@@ -171,14 +171,29 @@ FxHostSandbox::Report FxHostSandbox::confine(const std::string& bundle, const st
         note(report.missing, std::string("no_new_privs was refused: ") + std::strerror(errno));
 
     rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory alone takes terabytes of address space:
+    // under a limit the process could map nothing more.
+    constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr bool kSanitized = true;
+#else
+    constexpr bool kSanitized = false;
+#endif
+#else
+    constexpr bool kSanitized = false;
+#endif
+    if (kSanitized) {
+        note(report.missing, "the address space is not limited in a sanitizer build");
+    } else if (::getrlimit(RLIMIT_AS, &limit) == 0) {
         const rlim_t wanted = static_cast<rlim_t>(kAddressSpaceBytes);
         if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted)
             limit.rlim_max = wanted;
         limit.rlim_cur = limit.rlim_max;
         report.addressSpaceLimited = ::setrlimit(RLIMIT_AS, &limit) == 0;
     }
-    if (!report.addressSpaceLimited)
+    if (!report.addressSpaceLimited && !kSanitized)
         note(report.missing, std::string("the address space could not be limited: ") + std::strerror(errno));
 
     report.landlockVersion = landlockVersion();

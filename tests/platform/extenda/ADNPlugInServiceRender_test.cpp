@@ -322,11 +322,31 @@ TEST_F(ServiceRenderTest, TheProcessIsConfinedToItsBundleAndTemporaryFolderWitho
     for (const std::string& line : log.messages())
         if (line.find("Test Service Confined: plexa-fxhost: confined: ") != std::string::npos)
             summary = line;
-    EXPECT_NE(summary.find("no new privileges, address space 8 GiB"), std::string::npos) << summary;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    if (sanitized) {
+        // A sanitizer's shadow memory needs more address space than any limit.
+        EXPECT_NE(summary.find("the address space is not limited in a sanitizer build"), std::string::npos)
+            << summary;
+    } else {
+        EXPECT_NE(summary.find("no new privileges, address space 8 GiB"), std::string::npos) << summary;
+        EXPECT_TRUE(log.contains("Test Service Confined: memory: Cannot allocate memory"));
+    }
     EXPECT_NE(summary.find("network sockets (seccomp)"), std::string::npos) << summary;
     if (landlock) {
         EXPECT_NE(summary.find("files (Landlock "), std::string::npos) << summary;
-        EXPECT_EQ(summary.find("not confined"), std::string::npos) << summary;
+        if (!sanitized) {
+            EXPECT_EQ(summary.find("not confined"), std::string::npos) << summary;
+        }
         EXPECT_TRUE(log.contains("Test Service Confined: home: Permission denied"));
         EXPECT_FALSE(std::filesystem::exists(home / "x"));
     } else {
@@ -334,7 +354,6 @@ TEST_F(ServiceRenderTest, TheProcessIsConfinedToItsBundleAndTemporaryFolderWitho
         EXPECT_NE(summary.find("not confined: the kernel has no Landlock"), std::string::npos) << summary;
     }
     EXPECT_TRUE(log.contains("Test Service Confined: socket: Permission denied"));
-    EXPECT_TRUE(log.contains("Test Service Confined: memory: Cannot allocate memory"));
     EXPECT_TRUE(log.contains("Test Service Confined: temporary: done")) << "its own folder stays writable";
 }
 
