@@ -6,6 +6,10 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+
 #include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -49,6 +53,23 @@ bool managerMakeFolder(const std::string& folder)
     if (::mkdir(folder.c_str(), 0777) == 0)
         return true;
     return errno == EEXIST && rt::FileSystem::isDirectory(folder);
+}
+
+/// Why source does not open as media (empty when it does): the media layer
+/// picks its reader from the file's content, as `plexa probe` does, and
+/// refuses what none can read, so a file that merely has a media name is
+/// never taken for one.
+std::string managerWhyNotMedia(const KWURL& source)
+{
+    std::shared_ptr<FLClip> clip;
+    std::string reason;
+    if (FLMediaManager::getInstance().open(source, clip, nullptr, true, &reason) == kFLNoErr && clip)
+        return {};
+    // The readers' reasons begin with the path, which the caller names.
+    const std::string path = source.getPath().toUTF8() + ": ";
+    if (reason.compare(0, path.size(), path) == 0)
+        reason.erase(0, path.size());
+    return reason.empty() ? std::string("not a media file the program can read") : reason;
 }
 
 void managerShowBuildListAlert()
@@ -102,6 +123,7 @@ std::optional<QVCopyFootageMap> QVSaveManager::mapForCurrentDocument(const std::
     std::optional<QVCopyFootageMap> map =
         QVCopyFootageInfo::fileURLToFootageInfoMap(_doc->getDocument(), _includeUnused, destination);
     _skippedMissingSources.clear();
+    _refusedSources.clear();
     if (map && _skipsMissingMedia) {
         for (auto it = map->begin(); it != map->end();) {
             const KWURL& source = it->second.sourceURL();
@@ -109,6 +131,16 @@ std::optional<QVCopyFootageMap> QVSaveManager::mapForCurrentDocument(const std::
                                                      : !rt::FileSystem::exists(it->second.sourcePath());
             if (missing) {
                 _skippedMissingSources.push_back(it->second.sourcePath());
+                it = map->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (map && _refusesNonMedia) {
+        for (auto it = map->begin(); it != map->end();) {
+            if (std::string why = managerWhyNotMedia(it->second.sourceURL()); !why.empty()) {
+                _refusedSources.emplace_back(it->second.sourcePath(), std::move(why));
                 it = map->erase(it);
             } else {
                 ++it;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,14 @@ public:
     void setSkipsMissingMedia(bool skip) { _skipsMissingMedia = skip; }
     /// The sources the last footage list left out for being missing.
     const std::vector<std::string>& skippedMissingSources() const { return _skippedMissingSources; }
+    /// Whether footage lists leave out files that do not open as media
+    /// through the media layer (a text file, a key, a pipe named as a
+    /// still), so that a collect never copies them; off by default.
+    bool refusesNonMedia() const { return _refusesNonMedia; }
+    void setRefusesNonMedia(bool refuse) { _refusesNonMedia = refuse; }
+    /// The sources the last footage list refused as not media, each with
+    /// the media layer's reason.
+    const std::vector<std::pair<std::string, std::string>>& refusedSources() const { return _refusedSources; }
 
     /// The footage list as last built (none before, or after it was dropped).
     const std::optional<QVCopyFootageMap>& footageList() const { return _fileURLToFootageInfoMap; }
@@ -132,4 +141,6 @@ private:
     std::optional<QVCopyFootageError> _lastCollectError;
     bool _skipsMissingMedia = false;
     std::vector<std::string> _skippedMissingSources;
+    bool _refusesNonMedia = false;
+    std::vector<std::pair<std::string, std::string>> _refusedSources;
 };

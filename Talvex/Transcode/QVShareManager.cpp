@@ -28,16 +28,58 @@
 #include <runtime/Interaction.h>
 #include <runtime/Locations.h>
 #include <runtime/Log.h>
+#include <runtime/PrivateFolder.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::mutex gHooksMutex;
+
+// The exports' private folders, each held locked while it is in use (so a
+// later run, finding it after this process was killed, knows it is
+// stale); a folder goes when it is let go here.
+std::mutex gPrivateFoldersMutex;
+std::map<std::string, std::unique_ptr<rt::PrivateFolder>> gPrivateFolders;
+
+std::string makeSharePrivateFolder(const std::string& base)
+{
+    std::vector<std::string> removed;
+    std::unique_ptr<rt::PrivateFolder> folder = rt::PrivateFolder::make(base, "share", &removed);
+    for (const std::string& path : removed)
+        rt::Log::info("QVShareManager: removed the private folder a stopped export left: " + path);
+    if (!folder)
+        return {};
+    const std::string path = folder->path();
+    std::lock_guard lock(gPrivateFoldersMutex);
+    gPrivateFolders[path] = std::move(folder);
+    return path;
+}
+
+void removeSharePrivateFolder(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::unique_ptr<rt::PrivateFolder> folder;
+    {
+        std::lock_guard lock(gPrivateFoldersMutex);
+        if (const auto found = gPrivateFolders.find(path); found != gPrivateFolders.end()) {
+            folder = std::move(found->second);
+            gPrivateFolders.erase(found);
+        }
+    }
+    if (folder) {
+        folder->remove();
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
 QVSharePanelFactory gPanelFactory;
 std::function<void(const QVShareNotice&)> gNoticeObserver;
 QVShareManager::PreviewRenderer gPreviewRenderer;
@@ -224,13 +266,13 @@ std::string QVShareManager::privateFolder()
     const std::string base = rt::Locations::temporaryFolder();
     if (base.empty())
         return {};
-    std::string pattern = (std::filesystem::path(base) / "share-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
+    // Made after removing what stopped exports of this user left there.
+    const std::string folder = makeSharePrivateFolder(base);
+    if (folder.empty()) {
         rt::Log::error("QVShareManager: no private folder for the export under " + base);
         return {};
     }
-    ::chmod(pattern.c_str(), 0700);
-    _privateFolder = pattern;
+    _privateFolder = folder;
     return _privateFolder;
 }
 
@@ -238,8 +280,7 @@ void QVShareManager::removePrivateFolder()
 {
     if (_privateFolder.empty())
         return;
-    std::error_code ignored;
-    std::filesystem::remove_all(_privateFolder, ignored);
+    removeSharePrivateFolder(_privateFolder);
     _privateFolder.clear();
 }
 
@@ -733,11 +774,8 @@ void QVShareManager::performShareOperation(RBBackgroundTask& task)
         {
             std::lock_guard lock(_taskMutex);
             if (_pending.empty() || task.isCancelled()) {
-                for (const Pending& dropped : _pending) {
-                    std::error_code ignored;
-                    if (!dropped.privateFolder.empty())
-                        std::filesystem::remove_all(dropped.privateFolder, ignored);
-                }
+                for (const Pending& dropped : _pending)
+                    removeSharePrivateFolder(dropped.privateFolder);
                 _pending.clear();
                 _backgroundTask.reset();
                 return;
@@ -764,10 +802,7 @@ void QVShareManager::performShareOperation(RBBackgroundTask& task)
             operation->setDelegate(nullptr);
             _transcodingOperation.reset();
         }
-        if (!pending.privateFolder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(pending.privateFolder, ignored);
-        }
+        removeSharePrivateFolder(pending.privateFolder);
         if (std::optional<QVShareNotice> notice = noticeFor(error, cancelled, pending.batch.projectHistoryID)) {
             // The batch's name goes into the informative text.
             notice->informativeText = [&] {

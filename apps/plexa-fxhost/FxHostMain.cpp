@@ -7,13 +7,22 @@
 // session of the host and passes the host's calls on to it until the host
 // closes the socket.
 //
-//     plexa-fxhost <bundle folder> <class name>
+//
+//     plexa-fxhost <bundle folder> <class name> [<temporary folder>]
+//
+// Before the plug-in's library is opened (its code runs from then on) the
+// process confines itself (FxHostSandbox): the plug-in may read its bundle,
+// read and write the temporary folder the host made for it (its TMPDIR) and
+// talk to the host over the socket, and nothing else of the user's.
 
+#include "FxHostSandbox.h"
 #include "FxHostServer.h"
 
 #include <extenda/FxBundle.h>
 #include <runtime/PluginBundle.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -28,8 +37,8 @@ constexpr int kHostSocket = 3;
 const FxBundleClassTable* openTable(int argc, char** argv, std::unique_ptr<rt::PluginBundle>& bundle,
                                     std::string& why)
 {
-    if (argc != 3) {
-        why = "usage: plexa-fxhost <bundle folder> <class name>";
+    if (argc != 3 && argc != 4) {
+        why = "usage: plexa-fxhost <bundle folder> <class name> [<temporary folder>]";
         return nullptr;
     }
     const std::string className = argv[2];
@@ -39,6 +48,13 @@ const FxBundleClassTable* openTable(int argc, char** argv, std::unique_ptr<rt::P
             why = "the bundle is gone";
         return nullptr;
     }
+    const std::string temporary = argc == 4 ? argv[3] : "";
+    if (!temporary.empty())
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+    // What the host's log says of the process: how far it is confined.
+    const FxHostSandbox::Report confined = FxHostSandbox::confine(bundle->path(), temporary);
+    std::fprintf(stderr, "plexa-fxhost: %s\n", confined.summary().c_str());
+    std::fflush(stderr);
     rt::PluginBundle::EntryFunction entry = bundle->load(&why);
     if (!entry)
         return nullptr;

@@ -7,6 +7,7 @@
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
 #include "RenderInterruption.h"
+#include "RenderOutput.h"
 #include "ScratchPreferences.h"
 
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
@@ -272,6 +273,8 @@ int mixdown(const Options& o, QVScene& scene)
 
     // Before the temporary file exists: a stop request from here on removes it.
     RenderInterruption interruption;
+    // What a killed run left beside the output.
+    RenderOutput::removeStaleTemporaries({o.output}, true);
     const std::string temporary = temporaryBeside(o.output);
     if (temporary.empty()) {
         std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, std::strerror(errno));

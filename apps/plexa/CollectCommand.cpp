@@ -245,10 +245,18 @@ int collectCommand(int argc, char** argv)
     // What is missing cannot be copied; the rest is collected and the gaps
     // are listed.
     manager.setSkipsMissingMedia(true);
+    // Only files that open as media are copied: a project naming a key or a
+    // password file as its footage must not carry it into the folder one
+    // sends along.
+    manager.setRefusesNonMedia(true);
     const int status = manager.collectMediaToDirectory(folder);
     manager.setSkipsMissingMedia(false);
+    manager.setRefusesNonMedia(false);
     for (const std::string& source : manager.skippedMissingSources())
         problems.push_back("media missing, not collected: " + source);
+    std::vector<std::pair<std::string, std::string>> refused = manager.refusedSources();
+    for (const auto& [source, reason] : refused)
+        problems.push_back("media refused, not collected: " + source + ": " + reason);
     if (progress) {
         copier.setDisplayHandler({});
         std::fprintf(stderr, "\n");
@@ -289,6 +297,13 @@ int collectCommand(int argc, char** argv)
             std::printf("%s\n    {\"source\": %s, \"destination\": %s, \"bytes\": %llu}", first ? "" : ",",
                         jsonText(record.sourcePath()).c_str(), jsonText(record.destinationPath()).c_str(),
                         (unsigned long long)record.sizeInBytes());
+            first = false;
+        }
+        std::printf("%s],\n  \"refused\": [", first ? "" : "\n  ");
+        first = true;
+        for (const auto& [source, reason] : refused) {
+            std::printf("%s\n    {\"source\": %s, \"reason\": %s}", first ? "" : ",", jsonText(source).c_str(),
+                        jsonText(reason).c_str());
             first = false;
         }
         std::printf("%s],\n  \"problems\": [", first ? "" : "\n  ");

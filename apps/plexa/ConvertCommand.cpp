@@ -5,6 +5,8 @@
 #include "ErrorText.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
+#include "RenderInterruption.h"
+#include "RenderOutput.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -127,6 +129,13 @@ int convertCommand(int argc, char** argv)
     }
     if (!OutputFolder::prepareFor(out))
         return 4;
+    // From here SIGTERM and SIGINT stop the run as they stop a render: the
+    // temporary file being written goes and OUT stays as it was. (Before,
+    // they end the process at once: nothing is written yet.)
+    RenderInterruption interruption;
+    interruption.stopFileWrites();
+    // What a killed run left beside OUT.
+    RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
     // The copy keeps the interface settings the file holds (its curve sets),
     // which a run without interface leaves out of what it writes.
     session.application()->noUI = false;
@@ -135,8 +144,14 @@ int convertCommand(int argc, char** argv)
         document.save(saved, saved);
     } catch (const std::exception& error) {
         session.application()->noUI = true;
+        if (RenderInterruption::requested())
+            return RenderInterruption::reportStop("convert", out, false);
         std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
         return 4;
+    }
+    if (RenderInterruption::requested()) {
+        session.application()->noUI = true;
+        return RenderInterruption::reportStop("convert", out, true);
     }
     session.application()->noUI = true;
     return 0;

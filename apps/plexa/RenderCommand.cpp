@@ -65,6 +65,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace plexa {
@@ -953,9 +954,7 @@ int renderCommand(int argc, char** argv)
     std::vector<std::string> names;
     for (const FrameReport& r : reports)
         names.push_back(r.file);
-    run.removedTemporaries = RenderOutput::removeStaleTemporaries(names);
-    for (const std::string& removed : run.removedTemporaries)
-        std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", removed.c_str());
+    run.removedTemporaries = RenderOutput::removeStaleTemporaries(names, true);
 
     // The render settings: the registered defaults (PLEXA_BITDEPTH applies
     // as in the application), then the options.
@@ -1152,13 +1151,17 @@ int renderCommand(int argc, char** argv)
         add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
     }
     QVExtendaRenderReport::setCollecting(false);
+    std::vector<std::pair<long long, std::vector<std::string>>> skipped;
+    for (const FrameReport& r : reports)
+        skipped.emplace_back(r.frame, r.skippedPlugins);
+    const bool effectsDropped = reportDroppedEffects(o.file, skipped);
     if (o.json)
         printJSON(reports, run, o.file, node ? o.node : nullptr);
     else if (o.stats)
         printStats(reports, run);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
-    return failed || fontsMissing ? 1 : 0;
+    return failed || fontsMissing || effectsDropped ? 1 : 0;
 }
 
 } // namespace plexa

@@ -1,7 +1,10 @@
 #include "RenderInterruption.h"
 
+#include <kernwell/KWFileWriteStream.h>
+
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +24,11 @@ struct sigaction gPreviousTerm, gPreviousInt;
 constexpr long long kAskedAfterWritten = 40;
 std::atomic<long long> gAskedPoint{0};
 std::atomic<long long> gAsked{0};
+
+// The write test point: 0 none, else the signal; gWriteTestWaits: wait for
+// it from outside instead of raising it. Done once per run.
+std::atomic<int> gWriteTestSignal{0};
+std::atomic<bool> gWriteTestWaits{false};
 
 extern "C" void noteStopRequest(int signal)
 {
@@ -75,6 +83,10 @@ RenderInterruption::RenderInterruption()
 
 RenderInterruption::~RenderInterruption()
 {
+    if (_stopsFileWrites) {
+        KWFileWriteStream::setStopTest(nullptr);
+        gWriteTestSignal.store(0);
+    }
     gAskedPoint.store(0);
     ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
     ::sigaction(SIGINT, &gPreviousInt, nullptr);
@@ -94,6 +106,45 @@ int RenderInterruption::abortTest()
             ::usleep(1000);
     }
     return gRequested.load() != 0 ? 1 : 0;
+}
+
+void RenderInterruption::stopFileWrites()
+{
+    _stopsFileWrites = true;
+    gWriteTestSignal.store(0);
+    if (const char* hook = std::getenv("PLEXA_TEST_WRITE_SIGNAL")) {
+        const std::string text(hook);
+        const int signal = text.rfind("TERM:", 0) == 0 ? SIGTERM : text.rfind("INT:", 0) == 0 ? SIGINT : 0;
+        const std::string stage = signal ? text.substr(text.find(':') + 1) : std::string();
+        if (stage == "raise" || stage == "wait") {
+            gWriteTestWaits.store(stage == "wait");
+            gWriteTestSignal.store(signal);
+        }
+    }
+    KWFileWriteStream::setStopTest(&RenderInterruption::fileWriteStopTest);
+}
+
+bool RenderInterruption::fileWriteStopTest()
+{
+    if (const int signal = gWriteTestSignal.exchange(0)) {
+        if (gWriteTestWaits.load()) {
+            const std::string line = "plexa: test: waiting in a write\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+            while (!requested())
+                ::usleep(1000);
+        } else {
+            ::raise(signal);
+        }
+    }
+    return requested() != 0;
+}
+
+int RenderInterruption::reportStop(const char* command, const std::string& file, bool written)
+{
+    const int signal = requested();
+    std::fprintf(stderr, "plexa: %s: stopped by %s: %s %s\n", command, nameOf(signal), file.c_str(),
+                 written ? "written" : "not written");
+    return exitCodeFor(signal);
 }
 
 const char* RenderInterruption::nameOf(int signal)

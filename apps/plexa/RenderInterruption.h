@@ -6,6 +6,8 @@
 // renderers ask it while they draw (the abort test), so the frames in
 // flight are abandoned at once, and the run reports what was written.
 
+#include <string>
+
 namespace plexa {
 
 /// The stop request of one render run: handlers for SIGTERM and SIGINT
@@ -26,6 +28,11 @@ public:
     static int exitCodeFor(int signal) { return 128 + signal; }
     /// "SIGTERM" or "SIGINT".
     static const char* nameOf(int signal);
+    /// How a command that writes one file ends when asked to stop: says on
+    /// standard error "plexa: COMMAND: stopped by SIGTERM: FILE not written"
+    /// (or "written", when it was complete before the stop) and answers the
+    /// exit status for the signal asked for.
+    static int reportStop(const char* command, const std::string& file, bool written);
 
     /// Where a test asks the run to signal itself (PLEXA_TEST_RENDER_SIGNAL
     /// "TERM:K:written" right after frame K is written, "INT:K:writing"
@@ -40,12 +47,26 @@ public:
     enum class Stage { writing, written };
     void testPoint(long long frame, Stage stage) const;
 
+    /// While this lives, every file written whole through a temporary
+    /// (KWFileWriteStream: projects, the files `convert` and `text` write)
+    /// asks for the stop request as its bytes go out and before its rename:
+    /// a stop abandons the write, removes the temporary file and leaves the
+    /// destination as it was (the writer throws; the command then reports
+    /// the stop). A test asks, with PLEXA_TEST_WRITE_SIGNAL "TERM:raise",
+    /// for the signal to be raised the first time a write asks, or with
+    /// "TERM:wait" for the run to say "plexa: test: waiting in a write" on
+    /// standard error there and wait for the stop request from outside.
+    void stopFileWrites();
+    /// The question file writes ask: whether a stop was requested.
+    static bool fileWriteStopTest();
+
 private:
     int _testSignal = 0;
     long long _testFrame = -1;
     Stage _testStage = Stage::written;
     bool _testWaits = false;
     bool _testAsked = false;
+    bool _stopsFileWrites = false;
 };
 
 } // namespace plexa

@@ -9,6 +9,7 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderReport.h>
 #include <Talvex/Transcode/QVMovieExporter.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 
@@ -17,6 +18,7 @@
 #include <reelbase/RBQTMovieExporter.h>
 #include <reelbase/RBRenderFormat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,30 @@ int checkMovieOptions(const char* output, const char* codecName, bool chunk, boo
     return -1;
 }
 
+bool reportDroppedEffects(const char* file, const std::vector<std::pair<long long, std::vector<std::string>>>& skipped)
+{
+    std::vector<std::pair<std::string, std::vector<long long>>> dropped;
+    for (const auto& [frame, names] : skipped)
+        for (const std::string& name : names) {
+            auto it = std::find_if(dropped.begin(), dropped.end(), [&](const auto& d) { return d.first == name; });
+            if (it == dropped.end())
+                it = dropped.insert(dropped.end(), {name, {}});
+            it->second.push_back(frame);
+        }
+    for (const auto& [name, frames] : dropped) {
+        std::string list;
+        for (std::size_t i = 0; i < frames.size() && i < 8; ++i)
+            list += (i ? ", " : "") + std::to_string(frames[i]);
+        if (frames.size() > 8)
+            list += ", ... (" + std::to_string(frames.size()) + " frames)";
+        std::fprintf(stderr,
+                     "plexa: %s: effect \"%s\" left out of frame%s %s: its plug-in is missing, "
+                     "refused or turned off (`plexa plugins` lists refused bundles and why)\n",
+                     file, name.c_str(), frames.size() == 1 ? "" : "s", list.c_str());
+    }
+    return !dropped.empty();
+}
+
 int renderMovie(const MovieOptions& o, QVDocument& document)
 {
     QVScene* scene = document.getScene();
@@ -88,8 +114,7 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
     }
     if (!OutputFolder::prepareFor(out))
         return 4;
-    for (const std::string& removed : RenderOutput::removeStaleTemporaries({out}))
-        std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", removed.c_str());
+    RenderOutput::removeStaleTemporaries({out}, true);
 
     RenderCacheBudget::applyTo(document, !o.technology.getIsCPU());
     RenderInterruption interruption;
@@ -134,7 +159,16 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
         };
     }
     exporter.setFrameRenderer(frames);
+    // What each frame's effects did, to list the ones drawn without.
+    QVExtendaRenderReport::setCollecting(true);
     const QVMovieExportResult result = exporter.exportMovie(request);
+    std::vector<std::pair<long long, std::vector<std::string>>> skipped;
+    for (long long frame = o.first; frame <= o.last; ++frame) {
+        const CMTime time = scene->getTimeForFrame(static_cast<double>(frame));
+        skipped.emplace_back(frame, QVExtendaRenderReport::take(time, CMTimeAdd(time, scene->getFrameDuration()),
+                                                                QVExtendaRenderReport::kSkipped));
+    }
+    QVExtendaRenderReport::setCollecting(false);
     if (progress)
         std::fputc('\n', stderr);
     if (result.status == QVMovieExportResult::Status::cancelled) {
@@ -174,7 +208,7 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
                      FLMovieWriter::nameOfCodec(o.codec), rate,
                      result.soundChannels ? ", with sound" : "");
     }
-    return 0;
+    return reportDroppedEffects(o.file.c_str(), skipped) ? 1 : 0;
 }
 
 } // namespace plexa

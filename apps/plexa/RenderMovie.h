@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QVDocument;
 
@@ -42,5 +44,12 @@ int checkMovieOptions(const char* output, const char* codecName, bool chunk, boo
 /// failed, no movie; 4 the movie exists or cannot be written; 130/143 by a
 /// signal, no movie).
 int renderMovie(const MovieOptions& options, QVDocument& document);
+
+/// Names on standard error, once each, the effects a render drew frames
+/// without (their plug-in missing, refused, or turned off as misbehaving),
+/// with the frames concerned; `skipped` holds each frame with the effects
+/// its render left out. Answers whether there was one: a problem, which
+/// makes the exit status 1.
+bool reportDroppedEffects(const char* file, const std::vector<std::pair<long long, std::vector<std::string>>>& skipped);
 
 } // namespace plexa

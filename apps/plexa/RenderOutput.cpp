@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -111,7 +112,7 @@ bool isTemporaryOf(const std::string& entry, const std::set<std::string>& names)
 
 } // namespace
 
-std::vector<std::string> RenderOutput::removeStaleTemporaries(const std::vector<std::string>& files)
+std::vector<std::string> RenderOutput::removeStaleTemporaries(const std::vector<std::string>& files, bool report)
 {
     // Each folder is read once, however many frames it holds.
     std::map<std::string, std::set<std::string>> byFolder;
@@ -146,6 +147,9 @@ std::vector<std::string> RenderOutput::removeStaleTemporaries(const std::vector<
         }
         ::closedir(dir); // closes fd
     }
+    if (report)
+        for (const std::string& path : removed)
+            std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", path.c_str());
     return removed;
 }
 

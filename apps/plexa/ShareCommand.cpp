@@ -361,6 +361,9 @@ int shareCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s: no such folder\n", folder.string().c_str());
         return 4;
     }
+    // What a killed run left beside these outputs (its private folder goes
+    // when the export makes its own).
+    RenderOutput::removeStaleTemporaries(outputs, true);
 
     // The export work runs here on the main thread; the background task
     // waits for it.
@@ -378,12 +381,19 @@ int shareCommand(int argc, char** argv)
     // stops while it draws, and what is not whole (the export's temporary
     // project among it) is removed.
     RenderInterruption interruption;
+    interruption.stopFileWrites();
     QVTranscodingOperation::setAbortTest(&RenderInterruption::abortTest);
     std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(&window);
     const CMTime inTime = scene->getTimeForFrame(double(first));
     const CMTime outTime = scene->getTimeForFrame(double(last));
     int code = 0;
-    if (!manager->exportSequence(o.output, *setting, inTime, outTime)) {
+    const bool started = manager->exportSequence(o.output, *setting, inTime, outTime);
+    if (!started && RenderInterruption::requested()) {
+        // Stopped while the temporary project was written: nothing exported.
+        std::fprintf(stderr, "plexa: share: stopped by %s: 0 files written, %zu not written\n",
+                     RenderInterruption::nameOf(RenderInterruption::requested()), outputs.size());
+        code = RenderInterruption::exitCodeFor(RenderInterruption::requested());
+    } else if (!started) {
         std::fprintf(stderr, "plexa: share: %s: nothing was exported: the temporary project could not be written\n",
                      o.file);
         code = 1;

@@ -6,6 +6,8 @@
 #include "ErrorText.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
+#include "RenderInterruption.h"
+#include "RenderOutput.h"
 
 #include <Letterloom/TXTextHostInterface.h>
 #include <Letterloom/TXTextInput.h>
@@ -295,13 +297,23 @@ int textCommand(int argc, char** argv)
     readLayer(handle, layer.id, layer);
     if (!OutputFolder::prepareFor(out))
         return 4;
+    // From here SIGTERM and SIGINT stop the run as they stop a render: the
+    // temporary file being written goes and OUT stays as it was.
+    RenderInterruption interruption;
+    interruption.stopFileWrites();
+    // What a killed run left beside OUT.
+    RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
     try {
         const KWURL saved{KWString(OutputFolder::absolute(out))};
         document.save(saved, saved);
     } catch (const std::exception& error) {
+        if (RenderInterruption::requested())
+            return RenderInterruption::reportStop("text", out, false);
         std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
         return 4;
     }
+    if (RenderInterruption::requested())
+        return RenderInterruption::reportStop("text", out, true);
     printLayers(layers, json, out);
     return 0;
 }

@@ -7,7 +7,8 @@
 // checkerboard generator, a filter that asks for frames of another
 // picture to be scheduled, one that reports what the host tells it of
 // the render under way, and one that asks the host about its lights, times
-// and colour gamut and answers what it was told.
+// and colour gamut and answers what it was told. And one that tries what
+// its process's confinement refuses.
 
 #include "RenderQuestions.h"
 
@@ -18,9 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <vector>
 #include <unistd.h>
@@ -346,6 +350,47 @@ public:
     }
 };
 
+/// Tries what a confined plug-in may not do, and says on standard output
+/// (the host's log) how each attempt ended: writing a file in its home
+/// folder, opening a network socket, reserving a huge address range; and
+/// what it may do: writing a file in its TMPDIR.
+class TestServiceConfined : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    bool addParameters() override
+    {
+        const auto outcome = [](bool done) { return done ? std::string("done") : std::string(std::strerror(errno)); };
+        const char* home = std::getenv("HOME");
+        const std::string outside = std::string(home ? home : "/nonexistent") + "/x";
+        const int file = ::open(outside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string homeOutcome = outcome(file >= 0);
+        if (file >= 0)
+            ::close(file);
+        const int network = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const std::string socketOutcome = outcome(network >= 0);
+        if (network >= 0)
+            ::close(network);
+        // Reserved only (nothing is touched), so that without a limit the
+        // kernel grants it whatever the machine's memory.
+        const std::size_t huge = std::size_t(64) << 30;
+        void* range = ::mmap(nullptr, huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        const std::string memoryOutcome = outcome(range != MAP_FAILED);
+        if (range != MAP_FAILED)
+            ::munmap(range, huge);
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string inside = std::string(temporary ? temporary : "/nonexistent") + "/y";
+        const int own = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string temporaryOutcome = outcome(own >= 0);
+        if (own >= 0)
+            ::close(own);
+        std::printf("home: %s\nsocket: %s\nmemory: %s\ntemporary: %s\n", homeOutcome.c_str(), socketOutcome.c_str(),
+                    memoryOutcome.c_str(), temporaryOutcome.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+};
+
 } // namespace
 
 static const FxPlugInClassEntry kClasses[] = {
@@ -360,6 +405,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceRenderProbe, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceTextureChecker, kFxProtocol_Generator),
     EXTENDA_PLUGIN_CLASS(TestServiceRenderQuestions, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServiceConfined, kFxProtocol_Filter),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

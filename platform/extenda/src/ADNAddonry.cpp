@@ -169,6 +169,14 @@ void ADNAddonry::scanFolders(const std::vector<std::string>& folders)
                     refused.push_back({path.string(), refusal});
                 continue;
             }
+            // The loader's checks of the code, made now: a bundle it would
+            // refuse is listed as refused (naming the file and why), never
+            // as usable.
+            if (const std::string unsafe = bundle->unsafeFiles(); !unsafe.empty()) {
+                rt::Log::warning("Refusing the plug-in bundle " + bundle->path() + ": " + unsafe);
+                refused.push_back({bundle->path(), unsafe});
+                continue;
+            }
             rt::Json info;
             std::string parseError;
             rt::Json::Limits limits;

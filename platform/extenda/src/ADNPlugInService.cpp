@@ -9,7 +9,9 @@
 #include "KOLTileableXPCPlugIn.h"
 
 #include <runtime/Bundle.h>
+#include <runtime/Locations.h>
 #include <runtime/Log.h>
+#include <runtime/PrivateFolder.h>
 
 #include <cerrno>
 #include <climits>
@@ -122,10 +124,11 @@ std::vector<std::string> childEnvironment()
 }
 
 /// Copies what the plug-in process prints into the log, line by line,
-/// under the plug-in's name, until the process closes its end.
-void copyIntoLog(int fd, std::string name)
+/// under the plug-in's name, until the process closes its end (it ended);
+/// then its private temporary folder goes.
+void copyIntoLog(int fd, std::string name, std::shared_ptr<rt::PrivateFolder> temporary)
 {
-    std::thread([fd, name = std::move(name)] {
+    std::thread([fd, name = std::move(name), temporary = std::move(temporary)]() mutable {
         std::string pending;
         char buffer[4096];
         for (;;) {
@@ -149,6 +152,7 @@ void copyIntoLog(int fd, std::string name)
         if (!pending.empty())
             rt::Log::info(name + ": " + pending);
         ::close(fd);
+        temporary.reset();
     }).detach();
 }
 
@@ -383,8 +387,15 @@ bool ADNPlugInService::startHelperProcess(const ADNPlugIn& plugIn, std::string* 
     posix_spawn_file_actions_adddup2(&actions, childEnd, 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
     const std::string program = helperPath();
+    // The only folder the confined process may write to, its own; made
+    // after removing those of processes that were killed.
+    std::shared_ptr<rt::PrivateFolder> temporary;
+    if (const std::string base = rt::Locations::temporaryFolder(); !base.empty())
+        temporary = rt::PrivateFolder::make(base, "fxhost");
     // The arguments go to the program as they are: no shell reads them.
     std::vector<std::string> arguments{program, plugIn.bundlePath, plugIn.className};
+    if (temporary)
+        arguments.push_back(temporary->path());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -404,7 +415,7 @@ bool ADNPlugInService::startHelperProcess(const ADNPlugIn& plugIn, std::string* 
         ::close(output[0]);
         return fail("cannot start " + program + ": " + std::strerror(spawned));
     }
-    copyIntoLog(output[0], plugIn.displayName.empty() ? plugIn.className : plugIn.displayName);
+    copyIntoLog(output[0], plugIn.displayName.empty() ? plugIn.className : plugIn.displayName, std::move(temporary));
     auto channel = std::make_shared<ADNRemoteChannel>(ends[0]);
     // A process that stops answering or answers nonsense is killed; it is
     // reaped when it is replaced or stopped.

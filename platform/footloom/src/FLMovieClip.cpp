@@ -23,8 +23,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -110,22 +113,70 @@ std::int64_t frameStamp(const AVFrame* frame)
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
 }
 
+/// When the reader gives up on a file: FFmpeg asks it through the
+/// context's interrupt callback while it reads, and the opening pass between
+/// packets. Unset (the default) never gives up.
+struct OpenDeadline {
+    std::atomic<bool> set{false};
+    std::chrono::steady_clock::time_point at{};
+
+    void start(double seconds)
+    {
+        const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86400.0) : 86400.0;
+        at = std::chrono::steady_clock::now() +
+             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounded));
+        set.store(true);
+    }
+    void clear() { set.store(false); }
+    bool passed() const { return set.load() && std::chrono::steady_clock::now() >= at; }
+};
+
+extern "C" int deadlinePassed(void* opaque)
+{
+    return static_cast<const OpenDeadline*>(opaque)->passed() ? 1 : 0;
+}
+
 /// Opens `path` as untrusted input: local files only, the listed
-/// containers, no external references.
-int openUntrustedInput(const std::string& path, const char* formats, AVFormatContext*& format)
+/// containers, no external references, FFmpeg's probing bounded; with a
+/// deadline, every read gives up once it has passed (AVERROR_EXIT).
+int openUntrustedInput(const std::string& path, const char* formats, AVFormatContext*& format,
+                       OpenDeadline* deadline = nullptr)
 {
     // Checked without blocking: opening a pipe would wait for a writer.
-    if (!KWRegularFile(path).isOpen())
+    KWRegularFile file(path);
+    if (!file.isOpen())
         return AVERROR(EINVAL);
+    // The "file:" prefix keeps a path with a colon from naming a protocol.
+    std::string location = "file:" + path;
+    std::string protocols = "file";
+    // A WAV ends where its RIFF chunk says: what follows (the zeros a
+    // recorder that preallocated its file leaves) is no part of it, and the
+    // reader would walk it eight bytes at a time looking for more chunks.
+    const std::vector<unsigned char> head = file.readHead(12);
+    if (head.size() == 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0) {
+        const std::uint64_t riff = std::uint64_t(head[4]) | std::uint64_t(head[5]) << 8 |
+                                   std::uint64_t(head[6]) << 16 | std::uint64_t(head[7]) << 24;
+        // 0xFFFFFFFF: the size is given elsewhere (RF64), or unknown.
+        const std::uint64_t end = riff + 8 + (riff & 1);
+        if (riff != 0xFFFFFFFFu && riff >= 4 && end < file.size()) {
+            location = "subfile,,start,0,end," + std::to_string(end) + ",,:" + location;
+            protocols = "file,subfile";
+        }
+    }
+    format = avformat_alloc_context();
+    if (!format)
+        return AVERROR(ENOMEM);
+    if (deadline) {
+        format->interrupt_callback.callback = deadlinePassed;
+        format->interrupt_callback.opaque = deadline;
+    }
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
     av_dict_set(&options, "format_whitelist", formats, 0);
     av_dict_set(&options, "probesize", "5000000", 0);
     av_dict_set(&options, "analyzeduration", "5000000", 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
     av_dict_set(&options, "use_absolute_path", "0", 0);
-    // The "file:" prefix keeps a path with a colon from naming a protocol.
-    const std::string location = "file:" + path;
     const int opened = avformat_open_input(&format, location.c_str(), nullptr, &options);
     av_dict_free(&options);
     return opened;
@@ -198,6 +249,8 @@ struct FLMovieClip::State {
     mutable std::mutex mutex;
     FLMediaLimits limits;
     std::string path;
+    /// The bound on opening (unset once open); the contexts point at it.
+    OpenDeadline openDeadline;
     AVFormatContext* format = nullptr;
     std::string formatName;
     // Picture.
@@ -681,7 +734,17 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         return fail(kFLErrFileNotFound, file.reason());
 
     av_log_set_level(AV_LOG_QUIET);
-    const int opened = openUntrustedInput(path, kFormatWhitelist, state->format);
+    // However the file is made, opening it ends in bounded time.
+    state->openDeadline.start(limits.maxOpenSeconds);
+    const auto tooSlow = [&] {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limits.maxOpenSeconds);
+        return fail(kFLErrTooLarge, std::string("refused: opening it takes longer than the limit of ") + seconds +
+                                        " s (the file is damaged, or padded past its media)");
+    };
+    const int opened = openUntrustedInput(path, kFormatWhitelist, state->format, &state->openDeadline);
+    if (opened < 0 && state->openDeadline.passed())
+        return tooSlow();
     if (opened < 0)
         return fail(opened == AVERROR_INVALIDDATA ? kFLErrUnsupportedFormat : kFLErrBadData,
             "not a movie or audio file this reader knows (" + avError(opened) + ")");
@@ -689,7 +752,7 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
     if (format->nb_streams > kMaxStreams)
         return fail(kFLErrTooLarge, "more than " + std::to_string(kMaxStreams) + " streams");
     if (const int r = avformat_find_stream_info(format, nullptr); r < 0)
-        return fail(kFLErrBadData, "cannot read the streams: " + avError(r));
+        return state->openDeadline.passed() ? tooSlow() : fail(kFLErrBadData, "cannot read the streams: " + avError(r));
     if (format->nb_streams > kMaxStreams)
         return fail(kFLErrTooLarge, "more than " + std::to_string(kMaxStreams) + " streams");
     state->formatName = format->iformat && format->iformat->long_name ? format->iformat->long_name : "movie";
@@ -821,7 +884,7 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
             av_frame_unref(decoded);
         }
     };
-    while (av_read_frame(format, packet) >= 0) {
+    while (!state->openDeadline.passed() && av_read_frame(format, packet) >= 0) {
         const int si = packet->stream_index;
         if (si == state->videoStream) {
             // Packets an edit list cuts away decode but are never shown.
@@ -846,6 +909,10 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         }
     av_frame_free(&decoded);
     av_packet_free(&packet);
+    if (state->openDeadline.passed())
+        return tooSlow();
+    // Open: reads from now on (frames, sound) are not bounded by it.
+    state->openDeadline.clear();
 
     if (state->videoStream >= 0) {
         std::sort(state->pts.begin(), state->pts.end());

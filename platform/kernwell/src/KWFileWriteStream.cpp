@@ -2,6 +2,7 @@
 
 #include <kernwell/KWException.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<KWFileWriteStream::StopTest> gStopTest{nullptr};
 
 // Large enough that a project file goes out in a few system calls.
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -98,6 +101,21 @@ void KWFileWriteStream::discard() noexcept
     ::unlink(_temporary.c_str());
 }
 
+void KWFileWriteStream::setStopTest(StopTest test)
+{
+    gStopTest.store(test);
+}
+
+void KWFileWriteStream::stopWhenAsked()
+{
+    const StopTest test = gStopTest.load();
+    if (!test || !test())
+        return;
+    discard();
+    const KWString destination(_destination);
+    KW_THROW(KWIOException, KWString::ssprintf("the write of %@ was stopped", &destination));
+}
+
 void KWFileWriteStream::fail(const char* what, int error)
 {
     discard();
@@ -123,6 +141,7 @@ void KWFileWriteStream::flushBuffer()
 {
     if (_buffer.empty())
         return;
+    stopWhenAsked();
     writeAll(_buffer.data(), _buffer.size());
     _buffer.clear();
 }
@@ -141,6 +160,7 @@ void KWFileWriteStream::write(const void* data, std::size_t size)
     if (_buffer.size() + size > kBufferSize) {
         flushBuffer();
         if (size >= kBufferSize) {
+            stopWhenAsked();
             writeAll(bytes, size);
             return;
         }
@@ -153,6 +173,7 @@ void KWFileWriteStream::close()
     if (_fd < 0)
         return;
     flushBuffer();
+    stopWhenAsked();
     // The data must be on disk before the rename publishes it, or a crash
     // right after the save could leave an empty file under the old name.
     if (::fsync(_fd) != 0)

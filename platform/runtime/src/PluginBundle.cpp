@@ -235,6 +235,15 @@ bool PluginBundle::checkFiles(bool withLibrary, std::string& reason, bool& unsaf
     return true;
 }
 
+std::string PluginBundle::unsafeFiles() const
+{
+    std::string reason;
+    bool unsafe = true;
+    if (checkFiles(true, reason, unsafe, nullptr) || !unsafe)
+        return std::string();
+    return reason;
+}
+
 bool PluginBundle::preflight(std::string* reason)
 {
     if (_handle)

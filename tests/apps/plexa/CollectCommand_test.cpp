@@ -125,6 +125,33 @@ TEST_F(CollectCommandTest, MissingMediaAreListedAndTheRestCollected)
     EXPECT_EQ(collectTree(_folder + "/out/project"), (std::set<std::string>{"project.plxn", "Media", "Media/a.png"}));
 }
 
+TEST_F(CollectCommandTest, FilesThatDoNotOpenAsMediaAreRefusedAndListed)
+{
+    // b.png is a text file under a still's name; c.png is renamed in the
+    // project to a key file beside it (as a project naming ~/.ssh/id_rsa).
+    const std::string a = still("a.png");
+    const std::string b = still("b.png");
+    const std::string c = still("c.png");
+    const std::string in = project(quoted(a) + " " + quoted(b) + " " + quoted(c));
+    std::ofstream(b, std::ios::trunc) << "root:x:0:0:root:/root:/bin/sh\n";
+    const std::string key = _folder + "/source/id_rsa";
+    std::ofstream(key) << "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+    std::string text = collectContents(in);
+    for (std::size_t at; (at = text.find("c.png")) != std::string::npos;)
+        text.replace(at, 5, "id_rsa");
+    std::ofstream(in, std::ios::trunc) << text;
+
+    const plexatest::PlexaRun run = plexatest::runPlexa("collect --json " + quoted(in) + " " + quoted(_folder + "/out"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(collectTree(_folder + "/out/project"), (std::set<std::string>{"project.plxn", "Media", "Media/a.png"}));
+    for (const std::string& refused : {b, key}) {
+        EXPECT_NE(run.output.find("\"media refused, not collected: " + refused + ": "), std::string::npos)
+            << refused << "\n" << run.output;
+        EXPECT_NE(run.output.find("{\"source\": \"" + refused + "\", \"reason\": "), std::string::npos) << run.output;
+    }
+    EXPECT_NE(run.output.find("\"fileCount\": 1"), std::string::npos) << run.output;
+}
+
 TEST_F(CollectCommandTest, RefusalsAndUsage)
 {
     const std::string in = project(quoted(still("a.png")));

@@ -5,19 +5,24 @@
 // The child signals itself at a chosen point through the test setting
 // PLEXA_TEST_RENDER_SIGNAL ("TERM:K:written" right after frame K is written,
 // "INT:K:writing" while frame K's temporary file is open), or waits at one
-// ("TERM:K:wait") until this process sends the signal: never a sleep.
+// ("TERM:K:wait") until this process sends the signal: never a sleep. The
+// other writers (convert, text --set, share) take PLEXA_TEST_WRITE_SIGNAL
+// ("TERM:raise" the first time a file write asks whether to go on,
+// "TERM:wait" to say so on standard error and wait there for a signal).
 
 #include "PlexaTestRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -79,16 +84,34 @@ protected:
     Child render(int last, const std::string& hook, const std::vector<std::string>& options,
                  const std::string& waitFor = "", int signal = 0)
     {
-        const std::string stdoutFile = _folder + "/stdout", stderrFile = _folder + "/stderr";
-        std::vector<std::string> arguments = {PLEXA_PROGRAM, "render", project(), "-o", out("f.%04d.png"),
+        std::vector<std::string> arguments = {"render", project(), "-o", out("f.%04d.png"),
                                               "--frames", "0-" + std::to_string(last)};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("PLEXA_TEST_RENDER_SIGNAL=", 0) != 0)
-                environment.emplace_back(*e);
         if (!hook.empty())
             environment.push_back("PLEXA_TEST_RENDER_SIGNAL=" + hook);
+        std::function<bool()> reached;
+        if (!waitFor.empty())
+            reached = [waitFor] { return fs::exists(waitFor); };
+        return run(arguments, environment, reached, signal);
+    }
+
+    /// Starts plexa with arguments, this process's environment (without the
+    /// test hooks) and `environment` over it. When reached is given, waits
+    /// until it holds (the child reports the point it waits at), then sends
+    /// signal to the child.
+    Child run(const std::vector<std::string>& plexaArguments, const std::vector<std::string>& extraEnvironment,
+              const std::function<bool()>& reached = {}, int signal = 0)
+    {
+        const std::string stdoutFile = _folder + "/stdout", stderrFile = _folder + "/stderr";
+        std::vector<std::string> arguments = {PLEXA_PROGRAM};
+        arguments.insert(arguments.end(), plexaArguments.begin(), plexaArguments.end());
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("PLEXA_TEST_RENDER_SIGNAL=", 0) != 0 &&
+                std::string(*e).rfind("PLEXA_TEST_WRITE_SIGNAL=", 0) != 0)
+                environment.emplace_back(*e);
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> argv, envp;
         for (std::string& a : arguments)
             argv.push_back(a.data());
@@ -109,16 +132,16 @@ protected:
         Child child;
         if (pid < 0)
             return child;
-        if (!waitFor.empty()) {
+        if (reached) {
             // Bounded only so that a broken child fails the test instead of
             // hanging it; the child waits at its point for the signal.
             bool appeared = false;
             for (int i = 0; i < 60000 && !appeared; ++i) {
-                appeared = fs::exists(waitFor);
+                appeared = reached();
                 if (!appeared) {
                     int status = 0;
                     if (::waitpid(pid, &status, WNOHANG) == pid) {
-                        ADD_FAILURE() << "the child ended before " << waitFor << " appeared";
+                        ADD_FAILURE() << "the child ended before it reached its point";
                         child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
                         child.output = contents(stdoutFile);
                         child.errors = contents(stderrFile);
@@ -127,7 +150,7 @@ protected:
                     ::usleep(5000);
                 }
             }
-            EXPECT_TRUE(appeared) << waitFor;
+            EXPECT_TRUE(appeared) << "the child's point";
             ::kill(pid, signal);
         }
         int status = 0;
@@ -139,6 +162,13 @@ protected:
         fs::remove(stdoutFile);
         fs::remove(stderrFile);
         return child;
+    }
+
+    /// Whether the running child said it waits in a write.
+    std::function<bool()> waitingInAWrite() const
+    {
+        const std::string errors = _folder + "/stderr";
+        return [errors] { return contents(errors).find("plexa: test: waiting in a write") != std::string::npos; };
     }
 };
 
@@ -273,6 +303,174 @@ TEST_F(RenderInterruptionTest, ARerunRemovesStaleTemporaryFilesOfItsFramesOnly)
         EXPECT_NE(rerun.output.find("\"" + out(name) + "\""), std::string::npos) << name << "\n" << rerun.output;
         EXPECT_NE(rerun.errors.find(out(name) + ": removed"), std::string::npos) << rerun.errors;
     }
+}
+
+/// The other commands that write files, stopped the same way.
+class StoppedWriterTest : public RenderInterruptionTest {
+protected:
+    /// The names in out/ that are hidden temporaries of name.
+    std::set<std::string> temporariesOf(const std::string& name) const
+    {
+        std::set<std::string> found;
+        for (const std::string& entry : written())
+            if (entry.rfind("." + name + ".", 0) == 0)
+                found.insert(entry);
+        return found;
+    }
+    /// The command writing out/NAME, with extra options.
+    std::vector<std::string> writer(const std::string& command, const std::string& name) const
+    {
+        if (command == "convert")
+            return {"convert", dataFile("Talvex/RenderEngine/background-mode1.plxn"), out(name)};
+        if (command == "text")
+            return {"text",  dataFile("../../samples/text/hello.plxn"), "--layer", "hello.txt", "--set", "Evening",
+                    "-o",    out(name)};
+        return {"audio", project(), "-o", out(name), "--frames", "0-9"};
+    }
+};
+
+TEST_F(StoppedWriterTest, SIGTERMDuringTheWriteRemovesTheTemporaryAndLeavesTheOutputAsItWas)
+{
+    struct Case {
+        const char* command;
+        const char* name;
+        bool outputExisted; // with --overwrite: the old file stays whole
+    };
+    const Case cases[] = {{"convert", "c.plxn", false}, {"convert", "c2.plxn", true}, {"text", "t.plxn", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.name);
+        fs::create_directories(_folder + "/out");
+        std::vector<std::string> arguments = writer(c.command, c.name);
+        if (c.outputExisted) {
+            std::ofstream(out(c.name)) << "the old file";
+            arguments.push_back("--overwrite");
+        }
+        // Raised inside the write, and sent from here while the child waits
+        // in it.
+        for (const bool fromOutside : {false, true}) {
+            SCOPED_TRACE(fromOutside ? "sent from outside" : "raised inside");
+            const Child stopped =
+                fromOutside ? run(arguments, {"PLEXA_TEST_WRITE_SIGNAL=TERM:wait"}, waitingInAWrite(), SIGTERM)
+                            : run(arguments, {"PLEXA_TEST_WRITE_SIGNAL=TERM:raise"});
+            EXPECT_EQ(stopped.status, 143) << stopped.errors;
+            EXPECT_NE(stopped.errors.find(std::string("plexa: ") + c.command + ": stopped by SIGTERM: " + out(c.name) +
+                                          " not written"),
+                      std::string::npos)
+                << stopped.errors;
+            EXPECT_EQ(temporariesOf(c.name), std::set<std::string>{});
+            if (c.outputExisted)
+                EXPECT_EQ(contents(out(c.name)), "the old file");
+            else
+                EXPECT_FALSE(fs::exists(out(c.name)));
+        }
+    }
+}
+
+TEST_F(StoppedWriterTest, AWriterKilledDuringItsWriteLeavesATemporaryTheNextRunRemoves)
+{
+    // Killed where it waits inside its write: the temporary stays, the
+    // next run of the same command removes it and writes the file.
+    for (const char* command : {"convert", "text"}) {
+        SCOPED_TRACE(command);
+        const std::string name = std::string(command) + ".plxn";
+        const std::vector<std::string> arguments = writer(command, name);
+        const Child killed = run(arguments, {"PLEXA_TEST_WRITE_SIGNAL=TERM:wait"}, waitingInAWrite(), SIGKILL);
+        EXPECT_EQ(killed.status, 128 + SIGKILL);
+        const std::set<std::string> left = temporariesOf(name);
+        ASSERT_EQ(left.size(), 1u);
+        const Child rerun = run(arguments, {});
+        EXPECT_EQ(rerun.status, 0) << rerun.errors;
+        EXPECT_NE(rerun.errors.find(out(*left.begin()) + ": removed (the temporary file of an interrupted write)"),
+                  std::string::npos)
+            << rerun.errors;
+        EXPECT_EQ(temporariesOf(name), std::set<std::string>{});
+        EXPECT_TRUE(fs::exists(out(name)));
+    }
+}
+
+TEST_F(StoppedWriterTest, EveryWriterRemovesTheStaleTemporariesOfItsOutputOnly)
+{
+    // What a kill leaves, planted beside each command's output (and one of
+    // another file's, which stays).
+    for (const char* command : {"convert", "text", "audio"}) {
+        SCOPED_TRACE(command);
+        const std::string name = std::string("stale-") + command + (std::string(command) == "audio" ? ".wav" : ".plxn");
+        fs::create_directories(_folder + "/out");
+        std::ofstream(out("." + name + ".Ab12Cd")) << "partial";
+        std::ofstream(out(".other.plxn.Ab12Cd")) << "another file's";
+        const Child rerun = run(writer(command, name), {});
+        EXPECT_EQ(rerun.status, 0) << rerun.errors;
+        EXPECT_NE(rerun.errors.find(out("." + name + ".Ab12Cd") + ": removed"), std::string::npos) << rerun.errors;
+        EXPECT_EQ(temporariesOf(name), std::set<std::string>{});
+        EXPECT_TRUE(fs::exists(out(".other.plxn.Ab12Cd")));
+        EXPECT_TRUE(fs::exists(out(name)));
+    }
+}
+
+/// plexa share in a temporary folder of its own ($XDG_RUNTIME_DIR/plexa).
+class StoppedShareTest : public StoppedWriterTest {
+protected:
+    std::string runtime() const { return _folder + "/runtime"; }
+    std::vector<std::string> environment(const std::string& hook = "") const
+    {
+        std::vector<std::string> e = {"XDG_RUNTIME_DIR=" + runtime()};
+        if (!hook.empty())
+            e.push_back("PLEXA_TEST_WRITE_SIGNAL=" + hook);
+        return e;
+    }
+    std::vector<std::string> share() const
+    {
+        return {"share", project(), "--setting", "PNG Sequence", "-o", out("s"), "--frames", "0-2", "--overwrite"};
+    }
+    /// The share-XXXXXX folders in the program's temporary folder.
+    std::set<std::string> privateFolders() const
+    {
+        std::set<std::string> found;
+        if (fs::is_directory(runtime() + "/plexa"))
+            for (const auto& entry : fs::directory_iterator(runtime() + "/plexa"))
+                if (entry.path().filename().string().rfind("share-", 0) == 0)
+                    found.insert(entry.path().string());
+        return found;
+    }
+    void SetUp() override
+    {
+        StoppedWriterTest::SetUp();
+        fs::create_directories(runtime());
+        fs::permissions(runtime(), fs::perms::owner_all);
+        fs::create_directories(_folder + "/out");
+    }
+};
+
+TEST_F(StoppedShareTest, SIGTERMLeavesNeitherItsFolderNorATemporary)
+{
+    const Child stopped = run(share(), environment("TERM:wait"), waitingInAWrite(), SIGTERM);
+    EXPECT_EQ(stopped.status, 143) << stopped.errors;
+    EXPECT_NE(stopped.errors.find("plexa: share: stopped by SIGTERM"), std::string::npos) << stopped.errors;
+    EXPECT_EQ(privateFolders(), std::set<std::string>{});
+    for (const std::string& name : written())
+        EXPECT_NE(name[0], '.') << name;
+}
+
+TEST_F(StoppedShareTest, AKilledShareLeavesItsFolderAndTheNextShareRemovesIt)
+{
+    const Child killed = run(share(), environment("TERM:wait"), waitingInAWrite(), SIGKILL);
+    EXPECT_EQ(killed.status, 128 + SIGKILL);
+    const std::set<std::string> left = privateFolders();
+    ASSERT_EQ(left.size(), 1u);
+    // Another user's folder of that name, or a link, is never touched; a
+    // folder counts as stale a second after its last change (here set back
+    // an hour, so the test waits for nothing).
+    const std::string link = runtime() + "/plexa/share-L1nk00";
+    fs::create_symlink(*left.begin(), link);
+    fs::last_write_time(*left.begin(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const Child rerun = run(share(), environment());
+    EXPECT_EQ(rerun.status, 0) << rerun.errors;
+    EXPECT_FALSE(fs::exists(*left.begin()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(privateFolders(), std::set<std::string>{link});
+    for (const std::string& name : written())
+        EXPECT_NE(name[0], '.') << name;
+    EXPECT_TRUE(fs::exists(out("s.0002.png")));
 }
 
 } // namespace renderinterruptiontest

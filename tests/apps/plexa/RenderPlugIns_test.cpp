@@ -146,7 +146,7 @@ protected:
     /// A frame (0 unless given) of the project, on GL or the processor, as
     /// read back; the --json report in `json` when given.
     std::shared_ptr<KWBitmap> render(const std::string& path, bool cpu, bool plugIns = true,
-                                     rt::Json* json = nullptr, int frame = 0)
+                                     rt::Json* json = nullptr, int frame = 0, int exitCode = 0)
     {
         const std::string out = path.substr(0, path.size() - 5) + (cpu ? "-cpu" : "-gl") + "-" +
                                 std::to_string(frame) + ".png";
@@ -154,7 +154,7 @@ protected:
                                                  " -o " + quoted(out) + " --frames " + std::to_string(frame) +
                                                  " --overwrite --json" + (cpu ? " --cpu" : ""),
                                              false, kEnvironment);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.exitCode, exitCode) << run.output;
         if (json) {
             std::string error;
             EXPECT_TRUE(rt::Json::parse(run.output, *json, error)) << error << "\n" << run.output;
@@ -289,9 +289,10 @@ TEST_F(RenderPlugInsTest, AFailedRenderIsTheRedPictureNamingThePlugInAndIsListed
 
 TEST_F(RenderPlugInsTest, WithoutItsPlugInTheFilterIsSkippedAndListed)
 {
+    // The effect the frame is drawn without is a problem: exit status 1.
     const std::string path = project("invert-skipped", kInvertUUID);
     rt::Json json;
-    const auto got = render(path, true, false, &json);
+    const auto got = render(path, true, false, &json, 0, 1);
     const auto base = plain(true);
     ASSERT_TRUE(got && base);
     for (int y = 0; y < got->getHeight(); ++y)
@@ -299,6 +300,57 @@ TEST_F(RenderPlugInsTest, WithoutItsPlugInTheFilterIsSkippedAndListed)
             ASSERT_EQ(at(*got, x, y), at(*base, x, y)) << "the layer as it is";
     EXPECT_EQ(frameList(json, "skippedPlugins"), std::vector<std::string>{kInvertUUID});
     EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{});
+}
+
+TEST_F(RenderPlugInsTest, ABundleOthersMayWriteToIsRefusedByNameAndItsEffectIsAProblem)
+{
+    // A copy of the service render bundle whose library (directly, or the
+    // file a link in the bundle leads to) others may write to.
+    const std::string path = project("writable", renderpluginstest::kServiceInvertUUID);
+    const std::string bundle = "ExtendaTestServiceRender.qvb";
+    const std::string library = "ExtendaTestServiceRender.so";
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "the library itself");
+        const std::string folder = _folder + (throughLink ? "/linked" : "/direct");
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(std::string(PLEXA_EXTENDA_TEST_PLUGINS) + "/" + bundle, folder + "/" + bundle,
+                              std::filesystem::copy_options::recursive);
+        std::string writable = folder + "/" + bundle + "/" + library;
+        if (throughLink) {
+            std::filesystem::rename(writable, writable + ".real");
+            std::filesystem::create_symlink(library + ".real", writable);
+            writable += ".real";
+        }
+        std::filesystem::permissions(writable, std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::add);
+        const std::string options = "--plugins " + quoted(folder) + " ";
+
+        const auto listed = plexatest::runPlexa("plugins " + options + "--json", false, renderpluginstest::kEnvironment);
+        ASSERT_EQ(listed.exitCode, 0) << listed.output;
+        rt::Json json;
+        std::string error;
+        ASSERT_TRUE(rt::Json::parse(listed.output, json, error)) << error << "\n" << listed.output;
+        for (std::size_t i = 0; i < json.find("plugins")->size(); ++i)
+            EXPECT_EQ(json.find("plugins")->at(i).find("bundle")->asString().find(folder), std::string::npos)
+                << listed.output;
+        const rt::Json* refused = json.find("refused");
+        ASSERT_TRUE(refused && refused->size() == 1u) << listed.output;
+        EXPECT_EQ(refused->at(0).find("reason")->asString(),
+                  std::filesystem::canonical(writable).string() + " is writable by group or others");
+
+        // Into still files and into a movie.
+        for (const char* out : {"/out.%d.png", "/out.mov"}) {
+            const auto run = plexatest::runPlexa("render " + options + quoted(path) + " -o " + quoted(folder + out) +
+                                                     " --frames 0-1 --cpu",
+                                                 true, renderpluginstest::kEnvironment);
+            EXPECT_EQ(run.exitCode, 1) << out << "\n" << run.output;
+            EXPECT_NE(run.output.find("plexa: " + path + ": effect \"" +
+                                      std::string(renderpluginstest::kServiceInvertUUID) +
+                                      "\" left out of frames 0, 1: its plug-in is missing, refused or turned off"),
+                      std::string::npos)
+                << out << "\n" << run.output;
+        }
+    }
 }
 
 TEST_F(RenderPlugInsTest, TheEchoFilterShowsTheSequenceOneFrameEarlier)

@@ -15,14 +15,18 @@
 #include "KOLTileableXPCPlugIn.h"
 
 #include "ADNFxHostProtocol.h"
+#include "platform/runtime/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <memory>
 #include <random>
@@ -37,6 +41,7 @@ constexpr const char* kHangUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03";
 constexpr const char* kMalformedUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A04";
 constexpr const char* kReportUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A06";
 constexpr const char* kCheckerUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A07";
+constexpr const char* kConfinedUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A0C";
 constexpr const char* kInProcessUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
 
 /// The host's side of one instance: it takes the plug-in's one slider and
@@ -292,9 +297,64 @@ TEST_F(ServiceRenderTest, TheProcessGetsTheSocketAloneAndAFewVariablesAndItsOutp
     ASSERT_FALSE(environment.empty());
     std::istringstream names(environment.substr(std::strlen("environment:")));
     for (std::string name; names >> name;)
-        EXPECT_TRUE(name == "PATH" || name == "HOME" || name.rfind("XDG_", 0) == 0) << name;
+        EXPECT_TRUE(name == "PATH" || name == "HOME" || name == "TMPDIR" || name.rfind("XDG_", 0) == 0) << name;
     EXPECT_TRUE(log.contains("Test Service Report: a line on standard error"));
     EXPECT_TRUE(log.contains("Test Service Report: property: 42")) << "the capabilities reached the process";
+}
+
+TEST_F(ServiceRenderTest, TheProcessIsConfinedToItsBundleAndTemporaryFolderWithoutNetworkOrHugeMemory)
+{
+    // A home folder the test's user may write to: without confinement the
+    // plug-in's file would appear there.
+    rt::test::TempFolder home;
+    const std::string previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    rt::LogCapture log;
+    Instance& instance = make(kConfinedUUID);
+    ::setenv("HOME", previousHome.c_str(), 1);
+    ASSERT_NE(instance.object, nullptr);
+    // The log's copy runs on a thread of its own: wait for the last line
+    // (a bound far above what it takes).
+    for (int i = 0; i < 1000 && !log.contains("Test Service Confined: temporary: "); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool landlock = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
+    std::string summary;
+    for (const std::string& line : log.messages())
+        if (line.find("Test Service Confined: plexa-fxhost: confined: ") != std::string::npos)
+            summary = line;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    if (sanitized) {
+        // A sanitizer's shadow memory needs more address space than any limit.
+        EXPECT_NE(summary.find("the address space is not limited in a sanitizer build"), std::string::npos)
+            << summary;
+    } else {
+        EXPECT_NE(summary.find("no new privileges, address space 8 GiB"), std::string::npos) << summary;
+        EXPECT_TRUE(log.contains("Test Service Confined: memory: Cannot allocate memory"));
+    }
+    EXPECT_NE(summary.find("network sockets (seccomp)"), std::string::npos) << summary;
+    if (landlock) {
+        EXPECT_NE(summary.find("files (Landlock "), std::string::npos) << summary;
+        if (!sanitized) {
+            EXPECT_EQ(summary.find("not confined"), std::string::npos) << summary;
+        }
+        EXPECT_TRUE(log.contains("Test Service Confined: home: Permission denied"));
+        EXPECT_FALSE(std::filesystem::exists(home / "x"));
+    } else {
+        // Without Landlock files are not confined, and the log says so.
+        EXPECT_NE(summary.find("not confined: the kernel has no Landlock"), std::string::npos) << summary;
+    }
+    EXPECT_TRUE(log.contains("Test Service Confined: socket: Permission denied"));
+    EXPECT_TRUE(log.contains("Test Service Confined: temporary: done")) << "its own folder stays writable";
 }
 
 TEST_F(ServiceRenderTest, TheOutputSizeIsAskedAcrossAndAnAnswerPastTheLimitIsRefused)

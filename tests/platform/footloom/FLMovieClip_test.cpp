@@ -379,6 +379,64 @@ TEST(FLMovieClip, UntrustedFilesFailCleanly)
     EXPECT_TRUE(reader->isTimeBased());
 }
 
+TEST(FLMovieClip, OpeningIsBoundedInTimeAndPastTheLimitRefusedByName)
+{
+    // A limit of 0 s has passed at the first read, whatever the machine's
+    // speed: the refusal, not the time, is what is tested. The padded copy
+    // (zeros past the movie, sparse) is what took minutes without a bound.
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 3;
+    writeMovie(temp / "good.mov", spec);
+    std::filesystem::copy_file(temp / "good.mov", temp / "padded.mov");
+    std::filesystem::resize_file(temp / "padded.mov", std::uintmax_t(1) << 30);
+    FLMediaLimits none;
+    none.maxOpenSeconds = 0.0;
+    for (const char* name : {"good.mov", "padded.mov"}) {
+        SCOPED_TRACE(name);
+        const std::string path = temp / name;
+        std::shared_ptr<FLMovieClip> clip;
+        std::string reason;
+        EXPECT_EQ(FLMovieClip::open(KWURL(KWString::fromUTF8(path)), none, clip, &reason), kFLErrTooLarge);
+        EXPECT_FALSE(clip);
+        EXPECT_EQ(reason, path + ": refused: opening it takes longer than the limit of 0 s (the file is damaged, "
+                                 "or padded past its media)");
+    }
+    // Within the limit the clip opens, and its reads are not bounded by it.
+    std::shared_ptr<FLMovieClip> clip;
+    std::string reason;
+    ASSERT_EQ(FLMovieClip::open(KWURL(KWString::fromUTF8(temp / "good.mov")), FLMediaLimits{}, clip, &reason), kFLNoErr)
+        << reason;
+    std::shared_ptr<KWBitmap> frame;
+    EXPECT_EQ(clip->getFrameAtIndex(2, frame), kFLNoErr);
+    EXPECT_TRUE(frame);
+}
+
+TEST(FLMovieClip, AWAVPaddedWithZerosOpensAsItsSoundAlone)
+{
+    // A recorder that preallocated its file leaves zeros after the sound:
+    // the reader used to walk them eight bytes at a time (minutes for a
+    // gigabyte). The padding is sparse: it costs no disk.
+    TempFolder temp;
+    MovieSpec spec;
+    spec.codec.clear();
+    spec.container = "wav";
+    spec.audio.push_back(AudioTrackSpec{});
+    writeMovie(temp / "tone.wav", spec);
+    std::filesystem::copy_file(temp / "tone.wav", temp / "padded.wav");
+    std::filesystem::resize_file(temp / "padded.wav", std::uintmax_t(4) << 30);
+    std::uint64_t samples[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const std::shared_ptr<FLMovieClip> clip = openMovie(temp / (k ? "padded.wav" : "tone.wav"));
+        ASSERT_TRUE(clip) << k;
+        FLAudioDescription audio;
+        ASSERT_EQ(clip->getAudioDescription(0, audio), kFLNoErr);
+        samples[k] = audio.sampleCount;
+    }
+    EXPECT_EQ(samples[0], 48000u);
+    EXPECT_EQ(samples[1], samples[0]);
+}
+
 TEST(FLMovieClip, FieldOrderAndThe360TagComeFromTheContainer)
 {
     TempFolder temp;

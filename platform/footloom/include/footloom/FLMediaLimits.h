@@ -12,4 +12,9 @@ struct FLMediaLimits {
     std::uint32_t maxSide = 32768;
     /// Largest width x height (2^28 pixels: 1 GiB at four bytes a pixel).
     std::uint64_t maxPixels = std::uint64_t(1) << 28;
+    /// Longest a movie or sound file may take to open: its header, its
+    /// streams and the pass that counts its frames and samples. A file that
+    /// takes longer (damaged, or padded with what the reader walks through
+    /// slowly) is refused with kFLErrTooLarge, its reason naming the limit.
+    double maxOpenSeconds = 30.0;
 };

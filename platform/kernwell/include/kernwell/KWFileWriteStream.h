@@ -33,6 +33,14 @@ public:
     /// removed and the destination left as it was.
     void close() override;
 
+    /// A process-wide question every stream asks as its bytes go out to the
+    /// temporary file and once more right before the rename: true abandons
+    /// the write (the temporary file is removed, the destination left as it
+    /// was, KWIOException thrown). A command that stops on a signal sets it
+    /// while it writes; none (the default) never stops a write.
+    using StopTest = bool (*)();
+    static void setStopTest(StopTest test);
+
     /// The file that close replaces (after following a symbolic link).
     const std::string& getDestinationPath() const { return _destination; }
     bool isClosed() const { return _fd < 0; }
@@ -41,6 +49,7 @@ private:
     void flushBuffer();
     void writeAll(const char* data, std::size_t size);
     void discard() noexcept;
+    void stopWhenAsked();
     [[noreturn]] void fail(const char* what, int error);
 
     std::string _destination;

@@ -81,6 +81,12 @@ public:
     /// other failures only at debug level (a failed preflight is a normal
     /// outcome of a scan).
     bool preflight(std::string* reason = nullptr);
+    /// Why the loader would refuse the bundle's files as unsafe: the checks
+    /// `preflight` makes of the folders, the info file and the shared object
+    /// (owner, write permissions, a library leading outside the bundle),
+    /// without opening any code. Empty when they pass, and when the library
+    /// is merely missing (that is a failure to load, not a danger).
+    std::string unsafeFiles() const;
     /// Preflights when not done yet and returns the entry point; null on
     /// failure. From then on the library is never closed.
     EntryFunction load(std::string* reason = nullptr);
