@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVProjectPresetManager.h>
@@ -85,16 +86,19 @@ std::int32_t ftClampSide(std::uint32_t side) { return side > INT32_MAX ? INT32_M
 std::int32_t QVFootage::openURL(const KWURL& url, bool guessAlpha, bool gammaFromFile)
 {
     std::shared_ptr<FLClip> clip;
-    std::int32_t status = FLMediaManager::getInstance().open(url, clip, nullptr, true);
+    std::string reason;
+    std::int32_t status = FLMediaManager::getInstance().open(url, clip, nullptr, true, &reason);
     if (status == kFLNoErr && !clip)
         status = kFLErrBadData;
     if (status == kFLNoErr) {
         _missingFileURL = clip->getURL().getPath();
+        _missingReason.clear();
         setClip(std::move(clip), guessAlpha, gammaFromFile, true);
         _fileMissing = false;
     } else {
         _fileMissing = true;
         _missingFileURL = url.getPath();
+        _missingReason = QVMediaRenderReport::reasonFor(url.getPath().toUTF8(), reason);
         if (status == kFLErrUnsupportedFormat)
             _codecMissing = true;
     }

@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -352,6 +353,8 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVScene* scene, QVRenderParams& params, N
                                        std::int64_t* abort)
 {
     selectVirtualScreen(params);
+    // What the frame's media could not show is reported under its time.
+    const QVMediaRenderReport::FrameScope mediaReport(params.getTime());
     FLClipFinalizer clipFinalizer(renderer);
     VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
     QVShapeEdgeTextureFinalizer shapeEdgeTextureFinalizer(renderer);
@@ -648,6 +651,8 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
                                        std::int64_t* abort)
 {
     selectVirtualScreen(params);
+    // What the frame's media could not show is reported under its time.
+    const QVMediaRenderReport::FrameScope mediaReport(params.getTime());
     FLClipFinalizer clipFinalizer(renderer);
     VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
     QVShapeEdgeTextureFinalizer shapeEdgeTextureFinalizer(renderer);

@@ -6,24 +6,25 @@
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Letterloom/TXTextFramework.h>
 
+#include <footloom/FLPDFClip.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace plexa {
 
-namespace {
-
-/// The log stays silent, but for a plug-in bundle that is refused or fails
-/// to open, which is reported as "plexa: plug-in bundle refused: PATH:
-/// reason".
-void reportRefusedBundles(rt::LogLevel level, const std::string& message)
+void reportSessionLog(rt::LogLevel level, const std::string& message)
 {
     if (level < rt::LogLevel::Warning)
         return;
+    if (message.rfind(FLPDFClip::kLogPrefix, 0) == 0) {
+        std::fprintf(stderr, "plexa: %s\n", message.substr(std::strlen(FLPDFClip::kLogPrefix)).c_str());
+        return;
+    }
     for (std::string_view prefix : {"Refusing the plug-in bundle ", "Cannot open the plug-in bundle "}) {
         if (message.rfind(prefix, 0) == 0) {
             std::fprintf(stderr, "plexa: plug-in bundle refused: %s\n", message.substr(prefix.size()).c_str());
@@ -32,11 +33,9 @@ void reportRefusedBundles(rt::LogLevel level, const std::string& message)
     }
 }
 
-} // namespace
-
 HeadlessSession::HeadlessSession(Application application)
 {
-    rt::Log::setSink(&reportRefusedBundles);
+    rt::Log::setSink(&reportSessionLog);
     rt::Interaction::install(&_interaction);
     if (application == Application::headless) {
         _application = std::make_unique<QVApplication>(nullptr);

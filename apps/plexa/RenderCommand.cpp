@@ -19,6 +19,7 @@
 #include "RenderPattern.h"
 #include "RenderView.h"
 #include "HeadlessSession.h"
+#include "MediaProblems.h"
 
 #include <extenda/ADNPlugInService.h>
 
@@ -514,6 +515,8 @@ struct FrameReport {
     // drawn without (missing, or turned off as misbehaving).
     std::vector<std::string> failedPlugins;
     std::vector<std::string> skippedPlugins;
+    // Media the frame was drawn without (missing, empty, unreadable).
+    std::vector<MediaProblem> mediaProblems;
 };
 
 /// The plug-in lists of a frame as JSON members (nothing when both are empty).
@@ -613,6 +616,7 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
                 std::printf("%s%s", i ? ", " : "", jsonText((*list)[i]).c_str());
             std::printf("]");
         }
+        std::printf(", \"mediaProblems\": %s", mediaProblemsJSON(r.mediaProblems).c_str());
         std::printf(", \"seconds\": %.6f", r.seconds);
         if (run.stats)
             std::printf(", \"phases\": %s", phasesJSON(r.phases).c_str());
@@ -632,9 +636,9 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     for (const FrameReport& r : reports) {
         if (r.error.empty())
             continue;
-        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s%s}", first ? "" : ",",
-                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str(),
-                    plugInsJSON(r).c_str());
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s%s, \"mediaProblems\": %s}",
+                    first ? "" : ",", r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(),
+                    jsonText(r.error).c_str(), plugInsJSON(r).c_str(), mediaProblemsJSON(r.mediaProblems).c_str());
         first = false;
     }
     std::printf("%s],\n  \"notRendered\": [", first ? "" : "\n  ");
@@ -645,7 +649,12 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
         std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", r.frame, jsonText(r.file).c_str());
         first = false;
     }
-    std::printf("%s]\n}\n", first ? "" : "\n  ");
+    // The media with problems, with the frames drawn without them.
+    std::vector<FrameMediaProblems> media;
+    for (const FrameReport& r : reports)
+        if (!r.mediaProblems.empty())
+            media.push_back({r.frame, r.mediaProblems});
+    std::printf("%s],\n  \"mediaProblems\": %s\n}\n", first ? "" : "\n  ", problemMediaJSON(media).c_str());
 }
 
 /// --graph: the render graph of the first chosen frame, nothing rendered.
@@ -795,9 +804,14 @@ void renderUsage()
         "was written is reported (also with --json), and the exit status is 143\n"
         "or 130; a second signal ends it at once. Rerun with --skip-existing to\n"
         "render the rest.\n"
-        "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
-        "project is unreadable; 4 refused (a file exists, a folder cannot be made;\n"
-        "nothing written) or a write failed; 130/143 stopped by SIGINT/SIGTERM.\n");
+        "A frame drawn without some of its media (a footage or sequence-frame\n"
+        "file missing, empty or unreadable: its offline picture, or nothing, was\n"
+        "drawn) is written and listed as \"plexa: MEDIA: frame N: REASON\" (with\n"
+        "--json in the frame's \"mediaProblems\" and the run's).\n"
+        "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
+        "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
+        "folder cannot be made; nothing written) or a write failed; 130/143\n"
+        "stopped by SIGINT/SIGTERM.\n");
 }
 
 int renderCommand(int argc, char** argv)
@@ -996,6 +1010,7 @@ int renderCommand(int argc, char** argv)
 
     const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
     QVExtendaRenderReport::setCollecting(true);
+    const MediaProblemCollection mediaReport;
     std::size_t done = 0, failed = 0;
     const std::size_t toRender = static_cast<std::size_t>(
         std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return !r.skipped; }));
@@ -1132,6 +1147,7 @@ int renderCommand(int argc, char** argv)
     }
     // What each frame's plug-ins did: notes at the frame's times up to the next frame.
     const CMTime frameDuration = scene->getFrameDuration();
+    bool mediaMissing = false;
     for (FrameReport& r : reports) {
         if (r.skipped)
             continue;
@@ -1150,6 +1166,10 @@ int renderCommand(int argc, char** argv)
             r.failedPlugins.clear();
         add(r.failedPlugins, std::move(failed));
         add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
+        // The media the frame was drawn without, each with its reason.
+        r.mediaProblems = takeFrameMediaProblems(*scene, r.frame);
+        printFrameMediaProblems(r.frame, r.mediaProblems);
+        mediaMissing = mediaMissing || !r.mediaProblems.empty();
     }
     QVExtendaRenderReport::setCollecting(false);
     if (o.json)
@@ -1158,7 +1178,7 @@ int renderCommand(int argc, char** argv)
         printStats(reports, run);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
-    return failed || fontsMissing ? 1 : 0;
+    return failed || fontsMissing || mediaMissing ? 1 : 0;
 }
 
 } // namespace plexa

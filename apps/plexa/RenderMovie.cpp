@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "ErrorText.h"
+#include "MediaProblems.h"
 #include "OutputFolder.h"
 #include "RenderCacheBudget.h"
 #include "RenderInterruption.h"
@@ -134,9 +135,16 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
         };
     }
     exporter.setFrameRenderer(frames);
+    const MediaProblemCollection mediaReport;
     const QVMovieExportResult result = exporter.exportMovie(request);
     if (progress)
         std::fputc('\n', stderr);
+    // The frames drawn without some of their media, and the sound mixed
+    // without some: listed whether the movie was written or not.
+    const std::vector<FrameMediaProblems> framesLacking = takeFramesMediaProblems(*scene, o.first, o.last);
+    const std::vector<MediaProblem> soundLacking = QVMediaRenderReport::takeOutsideFrames();
+    printFrameMediaProblems(framesLacking);
+    printSoundProblems(soundLacking);
     if (result.status == QVMovieExportResult::Status::cancelled) {
         const int signal = RenderInterruption::requested();
         std::fprintf(stderr, "plexa: render: stopped by %s: no movie written\n",
@@ -165,16 +173,17 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
                     jsonText(out).c_str(), jsonText(FLMovieWriter::nameOfCodec(o.codec)).c_str(), result.width,
                     result.height, result.frames, jsonText(rate).c_str(), jsonExactNumber(seconds).c_str());
         if (result.soundChannels)
-            std::printf("  \"sound\": {\"samples\": %lld, \"rate\": %u, \"channels\": %u}\n}\n",
+            std::printf("  \"sound\": {\"samples\": %lld, \"rate\": %u, \"channels\": %u},\n",
                         static_cast<long long>(result.soundSamples), result.soundRate, result.soundChannels);
         else
-            std::printf("  \"sound\": null\n}\n");
+            std::printf("  \"sound\": null,\n");
+        std::printf("  \"mediaProblems\": %s\n}\n", problemMediaJSON(framesLacking, soundLacking).c_str());
     } else if (!o.quiet) {
         std::fprintf(stderr, "plexa: %s: %lld frames, %s, %s%s\n", out.c_str(), result.frames,
                      FLMovieWriter::nameOfCodec(o.codec), rate,
                      result.soundChannels ? ", with sound" : "");
     }
-    return 0;
+    return framesLacking.empty() && soundLacking.empty() ? 0 : 1;
 }
 
 } // namespace plexa
