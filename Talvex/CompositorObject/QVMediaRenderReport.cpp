@@ -63,7 +63,9 @@ QVMediaRenderReport::FrameScope::FrameScope(const CMTime& frameTime)
     if (tInFrame)
         return;
     tInFrame = true;
+    // A loop's passes over the frame are one frame.
     tFrameTime = frameTime;
+    tFrameTime.epoch = 0;
     _named = true;
 }
 
@@ -86,11 +88,13 @@ void QVMediaRenderReport::note(const Problem& problem)
 std::vector<QVMediaRenderReport::Problem> QVMediaRenderReport::take(const CMTime& from, const CMTime& to)
 {
     std::vector<Problem> problems;
+    CMTime start = from, end = to;
+    start.epoch = end.epoch = 0;
     std::lock_guard<std::mutex> hold(notesLock());
     auto& frames = notes().frames;
-    const auto first = frames.lower_bound(from);
+    const auto first = frames.lower_bound(start);
     auto last = first;
-    while (last != frames.end() && CMTimeCompare(last->first, to) < 0) {
+    while (last != frames.end() && CMTimeCompare(last->first, end) < 0) {
         for (const Problem& problem : last->second)
             addOnce(problems, problem);
         ++last;

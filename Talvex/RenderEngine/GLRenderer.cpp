@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVMediaRenderReport.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -41,6 +42,7 @@
 #include <footloom/FLClipFinalizer.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWDiagnostics.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWImage.h>
 #include <kernwell/KWImageAttributes.h>
@@ -551,7 +553,10 @@ NBRef<NBNode> GLRenderer::getSceneNbNodeFromVxWorld(QVScene* scene, const QVScen
     if (!camera)
         throw KWNullPointerException();
     if (!camera->isOkay()) {
-        std::fputs("GLRenderer::renderSingleFrame: error: invalid camera\n", stderr);
+        KWDiagnostics::write("frame " + QVNBBuilderJob::frameName(params.getTime(), settings.getFrameDuration()) +
+                                 ": not rendered: the camera is invalid (a position, angle or lens value "
+                                 "that is not a number)",
+                             "GLRenderer::renderSingleFrame: error: invalid camera");
         setAbort(abort, kFailed);
         return {};
     }

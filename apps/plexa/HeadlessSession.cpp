@@ -7,15 +7,46 @@
 #include <Letterloom/TXTextFramework.h>
 
 #include <footloom/FLPDFClip.h>
+#include <kernwell/KWDiagnostics.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace plexa {
+
+namespace {
+
+std::mutex gProjectLock;
+std::string gProject;
+
+/// The engine's messages ("frame 3: not rendered: memory ran out") as
+/// "plexa: FILE: message".
+void reportEngineMessage(const std::string& message)
+{
+    std::string project;
+    {
+        std::lock_guard<std::mutex> hold(gProjectLock);
+        project = gProject;
+    }
+    if (project.empty())
+        std::fprintf(stderr, "plexa: %s\n", message.c_str());
+    else
+        std::fprintf(stderr, "plexa: %s: %s\n", project.c_str(), message.c_str());
+}
+
+} // namespace
+
+void nameDiagnosticsProject(const char* file)
+{
+    std::lock_guard<std::mutex> hold(gProjectLock);
+    if (gProject.empty() && file)
+        gProject = file;
+}
 
 void reportSessionLog(rt::LogLevel level, const std::string& message)
 {
@@ -36,6 +67,7 @@ void reportSessionLog(rt::LogLevel level, const std::string& message)
 HeadlessSession::HeadlessSession(Application application)
 {
     rt::Log::setSink(&reportSessionLog);
+    KWDiagnostics::setHandler(&reportEngineMessage);
     rt::Interaction::install(&_interaction);
     if (application == Application::headless) {
         _application = std::make_unique<QVApplication>(nullptr);

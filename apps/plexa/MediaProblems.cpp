@@ -30,16 +30,33 @@ std::vector<FrameMediaProblems> takeFramesMediaProblems(const QVScene& scene, lo
     return frames;
 }
 
-void printFrameMediaProblems(long long frame, const std::vector<MediaProblem>& problems)
-{
-    for (const MediaProblem& p : problems)
-        std::fprintf(stderr, "plexa: %s: frame %lld: %s\n", p.file.c_str(), frame, p.reason.c_str());
-}
-
 void printFrameMediaProblems(const std::vector<FrameMediaProblems>& frames)
 {
+    // One line a problem, its frames in runs: "frames 0-59, 70: missing".
+    std::vector<std::pair<MediaProblem, std::vector<long long>>> lines;
     for (const FrameMediaProblems& f : frames)
-        printFrameMediaProblems(f.frame, f.problems);
+        for (const MediaProblem& p : f.problems) {
+            auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& line) { return line.first == p; });
+            if (it == lines.end()) {
+                lines.push_back({p, {}});
+                it = lines.end() - 1;
+            }
+            it->second.push_back(f.frame);
+        }
+    for (const auto& [problem, numbers] : lines) {
+        std::string text;
+        for (std::size_t i = 0; i < numbers.size();) {
+            std::size_t end = i;
+            while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1)
+                ++end;
+            text += (text.empty() ? "" : ", ") + std::to_string(numbers[i]);
+            if (end > i)
+                text += "-" + std::to_string(numbers[end]);
+            i = end + 1;
+        }
+        std::fprintf(stderr, "plexa: %s: %s %s: %s\n", problem.file.c_str(), numbers.size() == 1 ? "frame" : "frames",
+                     text.c_str(), problem.reason.c_str());
+    }
 }
 
 void printSoundProblems(const std::vector<MediaProblem>& problems)

@@ -35,8 +35,8 @@ std::vector<MediaProblem> takeFrameMediaProblems(const QVScene& scene, long long
 /// The frames from `first` to `last` that had problems, in order; forgotten.
 std::vector<FrameMediaProblems> takeFramesMediaProblems(const QVScene& scene, long long first, long long last);
 
-/// "plexa: FILE: frame N: REASON" for each problem of the frame.
-void printFrameMediaProblems(long long frame, const std::vector<MediaProblem>& problems);
+/// "plexa: FILE: frames A-B, C: REASON", a line for each problem, with
+/// the frames it was found in (runs of consecutive frames as "A-B").
 void printFrameMediaProblems(const std::vector<FrameMediaProblems>& frames);
 /// "plexa: FILE: REASON (its sound mixed as silence)" for each problem of
 /// the mix.

@@ -293,7 +293,7 @@ void playUsage()
         "Without --loop the run ends after the last frame; with --loop at the end\n"
         "of --seconds, or at SIGINT or SIGTERM (exit status 130 or 143).\n"
         "Frames drawn without some of their media (missing, empty or unreadable\n"
-        "files) are listed as \"plexa: MEDIA: frame N: REASON\" (with --json in\n"
+        "files) are listed as \"plexa: MEDIA: frames A-B: REASON\" (with --json in\n"
         "\"mediaProblems\").\n"
         "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
         "usage error; 3 the project is unreadable; 4 a file of --save-frames\n"

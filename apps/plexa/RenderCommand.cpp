@@ -806,7 +806,7 @@ void renderUsage()
         "render the rest.\n"
         "A frame drawn without some of its media (a footage or sequence-frame\n"
         "file missing, empty or unreadable: its offline picture, or nothing, was\n"
-        "drawn) is written and listed as \"plexa: MEDIA: frame N: REASON\" (with\n"
+        "drawn) is written and listed as \"plexa: MEDIA: frames A-B: REASON\" (with\n"
         "--json in the frame's \"mediaProblems\" and the run's).\n"
         "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
         "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
@@ -933,10 +933,15 @@ int renderCommand(int argc, char** argv)
                           std::to_string(chosen.size()));
     const std::vector<long long> frames = FrameSelection::chunkOf(chosen, chunk);
 
+    // From here a stop request ends the run: during the checks nothing is
+    // rendered, the frames in flight later are given up (their renders ask
+    // the abort test while they draw), and no file is left half written.
+    RenderInterruption interruption;
     // Every name first: nothing is rendered when one would be refused.
     std::vector<FrameReport> reports;
     bool refused = false;
     for (const long long frame : frames) {
+        interruption.testPoint(frame, RenderInterruption::Stage::checking);
         FrameReport r;
         r.frame = frame;
         r.time = scene->getTimeForFrame(static_cast<double>(frame));
@@ -998,10 +1003,6 @@ int renderCommand(int argc, char** argv)
     }
     run.threads = technology.getNumberOfCoresToUse();
 
-    // From here a stop request ends the run: the frames in flight are given
-    // up (their renders ask the abort test while they draw), and no file is
-    // left half written.
-    RenderInterruption interruption;
     RenderFrame renderer(document, technology, o.scale, o.quality);
     renderer.setAbortTest(&RenderInterruption::abortTest);
     QVExportSettings exportSettings;
@@ -1147,7 +1148,7 @@ int renderCommand(int argc, char** argv)
     }
     // What each frame's plug-ins did: notes at the frame's times up to the next frame.
     const CMTime frameDuration = scene->getFrameDuration();
-    bool mediaMissing = false;
+    std::vector<FrameMediaProblems> framesLacking;
     for (FrameReport& r : reports) {
         if (r.skipped)
             continue;
@@ -1168,9 +1169,11 @@ int renderCommand(int argc, char** argv)
         add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
         // The media the frame was drawn without, each with its reason.
         r.mediaProblems = takeFrameMediaProblems(*scene, r.frame);
-        printFrameMediaProblems(r.frame, r.mediaProblems);
-        mediaMissing = mediaMissing || !r.mediaProblems.empty();
+        if (!r.mediaProblems.empty())
+            framesLacking.push_back({r.frame, r.mediaProblems});
     }
+    printFrameMediaProblems(framesLacking);
+    const bool mediaMissing = !framesLacking.empty();
     QVExtendaRenderReport::setCollecting(false);
     if (o.json)
         printJSON(reports, run, o.file, node ? o.node : nullptr);

@@ -81,6 +81,10 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
     if (!scene)
         return 3;
     const std::string& out = o.output;
+    // A stop request from here on, the checks included, ends the run with
+    // its report.
+    RenderInterruption interruption;
+    interruption.testPoint(o.first, RenderInterruption::Stage::checking);
     struct stat info{};
     if (::lstat(out.c_str(), &info) == 0 && (!o.overwrite || S_ISDIR(info.st_mode))) {
         std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(),
@@ -93,7 +97,6 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
         std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", removed.c_str());
 
     RenderCacheBudget::applyTo(document, !o.technology.getIsCPU());
-    RenderInterruption interruption;
     const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
     QVMovieExporter exporter(document);
     exporter.setAbortTest(&RenderInterruption::abortTest);

@@ -283,7 +283,7 @@ void shareUsage()
                 "unfinished is left, and what was written is said on standard error.\n"
                 "\n"
                 "Frames drawn without some of their media (missing, empty or unreadable\n"
-                "files) are listed as \"plexa: MEDIA: frame N: REASON\", sound mixed as\n"
+                "files) are listed as \"plexa: MEDIA: frames A-B: REASON\", sound mixed as\n"
                 "silence for the same reasons as \"plexa: MEDIA: REASON (its sound mixed as\n"
                 "silence)\" (with --json in \"mediaProblems\"); the export is kept.\n"
                 "\n"
