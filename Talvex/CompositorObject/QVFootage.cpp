@@ -115,7 +115,7 @@ QVFootage::QVFootage(QVFactory* factory, const KWString& name, std::uint32_t obj
 QVFootage::QVFootage(QVFootage& source, std::uint32_t copyFlags)
     : QVSceneNode(source, copyFlags), _url(source._url), _clip(source._clip), _relativeURL(source._relativeURL),
       _absoluteURL(source._absoluteURL), _relativeFileURL(source._relativeFileURL),
-      _missingFileURL(source._missingFileURL), _missingReason(source._missingReason), _naturalDuration(source._naturalDuration),
+      _missingFileURL(source._missingFileURL), _missingReason(source._missingReason), _missingReportFile(source._missingReportFile), _naturalDuration(source._naturalDuration),
       _modificationDate(source._modificationDate), _missingWidth(source._missingWidth),
       _missingHeight(source._missingHeight), _missingDuration(source._missingDuration),
       _pathPending(source._pathPending), _fileMissing(source._fileMissing), _mediaOpened(source._mediaOpened),
@@ -317,6 +317,7 @@ QVSceneNode& QVFootage::operator=(const QVSceneNode& other)
     _requires32Bit = source._requires32Bit;
     _missingFileURL = source._missingFileURL;
     _missingReason = source._missingReason;
+    _missingReportFile = source._missingReportFile;
     _missingWidth = source._missingWidth;
     _missingHeight = source._missingHeight;
     _missingDuration = source._missingDuration;
@@ -830,7 +831,8 @@ NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const 
         if (_dropZoneFileMissing)
             return NBRef<NBNode>();
         if (QVMediaRenderReport::isCollecting())
-            noteMediaProblem(_missingFileURL.toUTF8(), _missingReason.empty() ? "missing" : _missingReason);
+            noteMediaProblem(_missingReportFile.empty() ? _missingFileURL.toUTF8() : _missingReportFile,
+                             _missingReason.empty() ? "missing" : _missingReason);
         pixels = getPlaceHolderBitmap(params, params.getWorkingColorSpace());
     } else {
         if (!clip || !clip->hasVideo())

@@ -654,6 +654,8 @@ private:
     KWURL _relativeFileURL;
     KWString _missingFileURL;
     std::string _missingReason;
+    /// The file a render reports while missing (QVMediaRenderReport).
+    std::string _missingReportFile;
     KWString _mediaID;
     CMTime _naturalDuration = kCMTimeZero;
     std::int32_t _modificationDate = 0;

@@ -526,6 +526,7 @@ bool QVFootage::updateMissingFile()
     _fileMissing = true;
     _missingFileURL = _clip->getURL().getPath();
     _missingReason = QVMediaRenderReport::reasonFor(path, std::string());
+    _missingReportFile = path;
     return true;
 }
 
