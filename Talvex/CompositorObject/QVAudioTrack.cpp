@@ -597,6 +597,9 @@ std::shared_ptr<const QVAudioTrackSampleSource> QVAudioTrack::makeSampleSource()
         d.path = footage->getURL().getPath();
         d.modificationDate = static_cast<std::uint32_t>(footage->getModificationDate());
         d.clip = footage->getClip();
+        d.mediaName = footage->getName().toUTF8();
+        if (footage->getIsFileMissing())
+            d.missingReason = footage->getMissingReason().empty() ? "missing" : footage->getMissingReason();
         d.mono = getChannelsLayout() == kMonoLayout && footage->getAllAudioChannels() >= 2;
         const std::int32_t tracks = std::max(footage->getAudioTracks(), 0);
         for (std::int32_t t = 0; t < tracks; ++t)

@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVAudioTrackSampleSource.h>
 
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
 
@@ -47,6 +48,17 @@ void copyIntoBlock(const std::vector<float>& source, std::uint32_t sourceChannel
 } // namespace
 
 QVAudioTrackSampleSource::QVAudioTrackSampleSource(Description description) : _d(std::move(description)) {}
+
+void QVAudioTrackSampleSource::noteSilence(const std::string& reason) const
+{
+    if (!QVMediaRenderReport::isCollecting())
+        return;
+    QVMediaRenderReport::Problem problem;
+    problem.file = _d.path.toUTF8();
+    problem.name = _d.mediaName;
+    problem.reason = reason;
+    QVMediaRenderReport::note(problem);
+}
 
 QVAudioTrackSampleSource::~QVAudioTrackSampleSource() = default;
 
@@ -106,8 +118,12 @@ QVAudioRef QVAudioTrackSampleSource::getCacheEntry(std::uint64_t start, std::uin
     if (!block) {
         // During playback nothing is read here: a miss is silence, and the
         // prefetch ahead fills the cache for the next pass.
-        if (live || !_d.hasFootage || !_d.clip)
+        if (live || !_d.hasFootage)
             return nullptr;
+        if (!_d.clip) {
+            noteSilence(_d.missingReason.empty() ? "missing" : _d.missingReason);
+            return nullptr;
+        }
         FLAudioRequest request;
         request.track = _d.trackID;
         request.layout = _d.mono ? FLAudioRequest::kSplitAllTracks : FLAudioRequest::kInterleaved;
@@ -115,8 +131,10 @@ QVAudioRef QVAudioTrackSampleSource::getCacheEntry(std::uint64_t start, std::uin
         std::vector<std::vector<float>> read;
         // Read outside any lock: two threads may read one block, which only
         // costs time.
-        if (_d.clip->getAudio(blockStart, kBlock, request, read) != kFLNoErr || read.empty())
+        if (_d.clip->getAudio(blockStart, kBlock, request, read) != kFLNoErr || read.empty()) {
+            noteSilence(QVMediaRenderReport::reasonFor(_d.path.toUTF8(), _d.clip->getLastError()));
             return nullptr;
+        }
         if (_d.mono) {
             // One buffer per channel of every track, in order; a track that
             // reports no channels still counts as one, holding silence.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class FLClip;
@@ -38,6 +39,10 @@ public:
         std::uint32_t modificationDate = 0;
         /// The clip read (null: silence).
         std::shared_ptr<FLClip> clip;
+        /// The footage item's name, and why its file does not open (empty
+        /// while it does): what the render report says of silence read.
+        std::string mediaName;
+        std::string missingReason;
         std::uint32_t trackID = 0;
         std::uint32_t channelID = 0;
         /// Mono layout over media of two or more channels in all.
@@ -90,6 +95,10 @@ public:
     bool prefetch(std::int64_t position, std::uint32_t channels, double rate) const;
 
 private:
+    /// Notes for the render report that the media's sound reads as silence
+    /// (QVMediaRenderReport), with the reason.
+    void noteSilence(const std::string& reason) const;
+
     Description _d;
     /// The block start of the last prefetch posted (−1: none), so that one
     /// engine block after another does not post the same block again.

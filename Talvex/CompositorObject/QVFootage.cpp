@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -14,6 +15,7 @@
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLReader.h>
 #include <footloom/FLResult.h>
+#include <footloom/FLSequenceClip.h>
 #include <footloom/FLVideoDescription.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
@@ -113,7 +115,7 @@ QVFootage::QVFootage(QVFactory* factory, const KWString& name, std::uint32_t obj
 QVFootage::QVFootage(QVFootage& source, std::uint32_t copyFlags)
     : QVSceneNode(source, copyFlags), _url(source._url), _clip(source._clip), _relativeURL(source._relativeURL),
       _absoluteURL(source._absoluteURL), _relativeFileURL(source._relativeFileURL),
-      _missingFileURL(source._missingFileURL), _naturalDuration(source._naturalDuration),
+      _missingFileURL(source._missingFileURL), _missingReason(source._missingReason), _missingReportFile(source._missingReportFile), _naturalDuration(source._naturalDuration),
       _modificationDate(source._modificationDate), _missingWidth(source._missingWidth),
       _missingHeight(source._missingHeight), _missingDuration(source._missingDuration),
       _pathPending(source._pathPending), _fileMissing(source._fileMissing), _mediaOpened(source._mediaOpened),
@@ -314,6 +316,8 @@ QVSceneNode& QVFootage::operator=(const QVSceneNode& other)
     _dropZoneFileMissing = source._dropZoneFileMissing;
     _requires32Bit = source._requires32Bit;
     _missingFileURL = source._missingFileURL;
+    _missingReason = source._missingReason;
+    _missingReportFile = source._missingReportFile;
     _missingWidth = source._missingWidth;
     _missingHeight = source._missingHeight;
     _missingDuration = source._missingDuration;
@@ -791,6 +795,15 @@ NBRef<NBNode> centredPictureGraph(const std::shared_ptr<KWBitmap>& pixels, KWCol
 
 } // namespace
 
+void QVFootage::noteMediaProblem(const std::string& file, const std::string& reason) const
+{
+    QVMediaRenderReport::Problem problem;
+    problem.file = file.empty() ? getURL().getPath().toUTF8() : file;
+    problem.name = getName().toUTF8();
+    problem.reason = reason;
+    QVMediaRenderReport::note(problem);
+}
+
 NBRef<NBNode> QVFootage::getPlaceHolderNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
                                                     KWMatrix44Tmpl<double>& pixelTransform)
 {
@@ -817,6 +830,9 @@ NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const 
         // placeholder media shows nothing.
         if (_dropZoneFileMissing)
             return NBRef<NBNode>();
+        if (QVMediaRenderReport::isCollecting())
+            noteMediaProblem(_missingReportFile.empty() ? _missingFileURL.toUTF8() : _missingReportFile,
+                             _missingReason.empty() ? "missing" : _missingReason);
         pixels = getPlaceHolderBitmap(params, params.getWorkingColorSpace());
     } else {
         if (!clip || !clip->hasVideo())
@@ -829,8 +845,16 @@ NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const 
         }
         const KWHash128 key = getCacheHashKey(mediaTime, request, params);
         pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
-        if (!pixels)
+        if (!pixels) {
+            // The media layer could not give the frame: nothing is drawn.
+            if (QVMediaRenderReport::isCollecting()) {
+                std::string file = clip->getURL().getPath().toUTF8();
+                if (const auto* sequence = dynamic_cast<const FLSequenceClip*>(clip.get()))
+                    file = sequence->getFrameURL(sequence->frameIndexAt(mediaTime)).getPath().toUTF8();
+                noteMediaProblem(file, QVMediaRenderReport::reasonFor(file, clip->getLastError()));
+            }
             return NBRef<NBNode>();
+        }
         FLClipFinalizer::noteClip(clip);
     }
     // A file's first row is its top; the graph's first row is the lowest y.

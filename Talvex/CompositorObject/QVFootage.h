@@ -230,6 +230,9 @@ public:
     /// True while no clip is bound or the last open failed.
     bool getIsFileMissing() const { return _fileMissing; }
     const KWString& getMissingFileURL() const { return _missingFileURL; }
+    /// Why the last open failed, in a report's words ("missing", "empty",
+    /// or the media layer's); empty while the file opens.
+    const std::string& getMissingReason() const { return _missingReason; }
     bool getIsCodecMissing() const { return _codecMissing; }
     bool getIsDZFileMissing() const { return _dropZoneFileMissing; }
     bool getRequires32BitQT() const { return _requires32Bit; }
@@ -615,6 +618,9 @@ private:
     void lengthenEmptyExtent();
     /// Takes the step the media-opening of a project gives an open's result.
     std::int32_t openCandidate(const std::string& path, bool gammaFromFile);
+    /// Notes for the render report that the item was drawn without its
+    /// media: its file, with the reason (QVMediaRenderReport).
+    void noteMediaProblem(const std::string& file, const std::string& reason) const;
 
     QVChannelFolder* _alphaFolder = nullptr;
     QVChannelEnum* _alphaType = nullptr;
@@ -651,6 +657,9 @@ private:
     KWURL _absoluteURL;
     KWURL _relativeFileURL;
     KWString _missingFileURL;
+    std::string _missingReason;
+    /// The file a render reports while missing (QVMediaRenderReport).
+    std::string _missingReportFile;
     KWString _mediaID;
     CMTime _naturalDuration = kCMTimeZero;
     std::int32_t _modificationDate = 0;

@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
@@ -524,6 +525,8 @@ bool QVFootage::updateMissingFile()
     }
     _fileMissing = true;
     _missingFileURL = _clip->getURL().getPath();
+    _missingReason = QVMediaRenderReport::reasonFor(path, std::string());
+    _missingReportFile = path;
     return true;
 }
 

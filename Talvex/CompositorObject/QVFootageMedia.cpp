@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVProjectPresetManager.h>
@@ -85,16 +86,20 @@ std::int32_t ftClampSide(std::uint32_t side) { return side > INT32_MAX ? INT32_M
 std::int32_t QVFootage::openURL(const KWURL& url, bool guessAlpha, bool gammaFromFile)
 {
     std::shared_ptr<FLClip> clip;
-    std::int32_t status = FLMediaManager::getInstance().open(url, clip, nullptr, true);
+    std::string reason;
+    std::int32_t status = FLMediaManager::getInstance().open(url, clip, nullptr, true, &reason);
     if (status == kFLNoErr && !clip)
         status = kFLErrBadData;
     if (status == kFLNoErr) {
         _missingFileURL = clip->getURL().getPath();
+        _missingReason.clear();
         setClip(std::move(clip), guessAlpha, gammaFromFile, true);
         _fileMissing = false;
     } else {
         _fileMissing = true;
         _missingFileURL = url.getPath();
+        _missingReason = QVMediaRenderReport::reasonFor(url.getPath().toUTF8(), reason);
+        _missingReportFile = url.getPath().toUTF8();
         if (status == kFLErrUnsupportedFormat)
             _codecMissing = true;
     }
@@ -114,6 +119,10 @@ std::int64_t QVFootage::openMedia()
         return 0;
     std::int32_t result = kFLNoErr;
     bool tried = false;
+    // A file at the stored location that does not open says more than the
+    // other locations' missing files.
+    KWString absoluteFile;
+    std::string absoluteReason;
     if (!_absoluteURL.isEmpty()) {
         tried = true;
         const std::string absolute = _absoluteURL.getPath().toUTF8();
@@ -134,6 +143,8 @@ std::int64_t QVFootage::openMedia()
             result = openURL(_absoluteURL, false, false);
             if (result != kFLNoErr) {
                 _fileMissing = true;
+                absoluteFile = _missingFileURL;
+                absoluteReason = _missingReason;
                 // Media of the shared content folder of older installations
                 // lies in the current content folder now.
                 static const std::string kShared = "Users/Shared/Plexa";
@@ -176,6 +187,12 @@ std::int64_t QVFootage::openMedia()
     // A missing item goes on naming the location its project gives.
     if (_fileMissing && !_absoluteURL.isEmpty())
         _url = _absoluteURL;
+    // What a render reports: the stored location, unless only another one
+    // found a file (that did not open).
+    if (_fileMissing && !absoluteReason.empty() && (absoluteReason != "missing" || _missingReason == "missing")) {
+        _missingReportFile = absoluteFile.toUTF8();
+        _missingReason = absoluteReason;
+    }
     return tried && result != kFLNoErr ? 1 : 0;
 }
 

@@ -4,6 +4,8 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -40,6 +42,7 @@
 #include <footloom/FLClipFinalizer.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWDiagnostics.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWImage.h>
 #include <kernwell/KWImageAttributes.h>
@@ -352,6 +355,8 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVScene* scene, QVRenderParams& params, N
                                        std::int64_t* abort)
 {
     selectVirtualScreen(params);
+    // What the frame's media could not show is reported under its time.
+    const QVMediaRenderReport::FrameScope mediaReport(params.getTime());
     FLClipFinalizer clipFinalizer(renderer);
     VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
     QVShapeEdgeTextureFinalizer shapeEdgeTextureFinalizer(renderer);
@@ -548,7 +553,10 @@ NBRef<NBNode> GLRenderer::getSceneNbNodeFromVxWorld(QVScene* scene, const QVScen
     if (!camera)
         throw KWNullPointerException();
     if (!camera->isOkay()) {
-        std::fputs("GLRenderer::renderSingleFrame: error: invalid camera\n", stderr);
+        KWDiagnostics::write("frame " + QVNBBuilderJob::frameName(params.getTime(), settings.getFrameDuration()) +
+                                 ": not rendered: the camera is invalid (a position, angle or lens value "
+                                 "that is not a number)",
+                             "GLRenderer::renderSingleFrame: error: invalid camera");
         setAbort(abort, kFailed);
         return {};
     }
@@ -648,6 +656,8 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
                                        std::int64_t* abort)
 {
     selectVirtualScreen(params);
+    // What the frame's media could not show is reported under its time.
+    const QVMediaRenderReport::FrameScope mediaReport(params.getTime());
     FLClipFinalizer clipFinalizer(renderer);
     VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
     QVShapeEdgeTextureFinalizer shapeEdgeTextureFinalizer(renderer);

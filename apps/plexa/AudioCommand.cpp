@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
+#include "MediaProblems.h"
 #include "RenderInterruption.h"
 #include "RenderOutput.h"
 #include "ScratchPreferences.h"
@@ -266,6 +267,8 @@ int mixdown(const Options& o, QVScene& scene)
     }
     // A project without sound has no master track: its mix is silence.
     QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(&scene);
+    // The sound that cannot be read mixes as silence: it is listed.
+    const MediaProblemCollection mediaReport;
     QVAudioMixer mixer(&scene, rate);
     mixer.setLive(false);
     // A scene without enabled tracks mixes silence.
@@ -358,18 +361,20 @@ int mixdown(const Options& o, QVScene& scene)
         std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, renamed.message().c_str());
         return 4;
     }
+    const std::vector<MediaProblem> soundLacking = QVMediaRenderReport::takeOutsideFrames();
+    printSoundProblems(soundLacking);
     if (o.json) {
         std::printf("{\"file\": %s, \"range\": {\"first_sample\": %llu, \"frames\": %llu, \"seconds\": %s}, "
-                    "\"rate\": %s, \"channels\": %u, \"format\": %s, \"peak\": %s}\n",
+                    "\"rate\": %s, \"channels\": %u, \"format\": %s, \"peak\": %s, \"mediaProblems\": %s}\n",
                     jsonText(o.output).c_str(), static_cast<unsigned long long>(range.first),
                     static_cast<unsigned long long>(range.count), jsonExactNumber(double(range.count) / rate).c_str(),
                     jsonExactNumber(rate).c_str(), channels, jsonText(formatName).c_str(),
-                    jsonExactNumber(peak).c_str());
+                    jsonExactNumber(peak).c_str(), mediaProblemsJSON(soundLacking).c_str());
     } else if (!o.quiet) {
         std::printf("%s: %llu frames at %g Hz, %u channels, %s, peak %.6f\n", o.output,
                     static_cast<unsigned long long>(range.count), rate, channels, formatName.c_str(), double(peak));
     }
-    return 0;
+    return soundLacking.empty() ? 0 : 1;
 }
 
 int play(const Options& o, QVScene& scene)
@@ -494,9 +499,12 @@ void audioUsage()
         "  --quiet             no progress line or summary\n"
         "  --json              report as one JSON object\n"
         "\n"
-        "Exit status: 0 done; 1 mixing failed; 2 usage error; 3 the project is\n"
-        "unreadable, or (--play) no output device opens; 4 OUT exists or cannot be\n"
-        "written.\n");
+        "Sound whose file is missing, empty or unreadable mixes as silence: -o\n"
+        "writes the mix and lists each as \"plexa: MEDIA: REASON (its sound mixed\n"
+        "as silence)\" (with --json in \"mediaProblems\"), exit status 1.\n"
+        "Exit status: 0 done; 1 mixing failed or some sound was missing (listed);\n"
+        "2 usage error; 3 the project is unreadable, or (--play) no output device\n"
+        "opens; 4 OUT exists or cannot be written.\n");
 }
 
 int audioCommand(int argc, char** argv)

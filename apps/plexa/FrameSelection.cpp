@@ -35,7 +35,8 @@ std::optional<FrameSelection::Range> FrameSelection::parseRange(const std::strin
 {
     auto fail = [&]() -> std::optional<Range> {
         if (why)
-            *why = "--frames wants A-B or A-B:K (0 <= A <= B, K >= 1), not \"" + text + "\"";
+            *why = "--frames wants A-B or A-B:K (0 <= A <= B <= " + std::to_string(kMaxFrame) +
+                   ", K >= 1), not \"" + text + "\"";
         return std::nullopt;
     };
     Range range;

@@ -6,10 +6,14 @@
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Letterloom/TXTextFramework.h>
 
+#include <footloom/FLPDFClip.h>
+#include <kernwell/KWDiagnostics.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,13 +21,41 @@ namespace plexa {
 
 namespace {
 
-/// The log stays silent, but for a plug-in bundle that is refused or fails
-/// to open, which is reported as "plexa: plug-in bundle refused: PATH:
-/// reason".
-void reportRefusedBundles(rt::LogLevel level, const std::string& message)
+std::mutex gProjectLock;
+std::string gProject;
+
+/// The engine's messages ("frame 3: not rendered: memory ran out") as
+/// "plexa: FILE: message".
+void reportEngineMessage(const std::string& message)
+{
+    std::string project;
+    {
+        std::lock_guard<std::mutex> hold(gProjectLock);
+        project = gProject;
+    }
+    if (project.empty())
+        std::fprintf(stderr, "plexa: %s\n", message.c_str());
+    else
+        std::fprintf(stderr, "plexa: %s: %s\n", project.c_str(), message.c_str());
+}
+
+} // namespace
+
+void nameDiagnosticsProject(const char* file)
+{
+    std::lock_guard<std::mutex> hold(gProjectLock);
+    if (gProject.empty() && file)
+        gProject = file;
+}
+
+void reportSessionLog(rt::LogLevel level, const std::string& message)
 {
     if (level < rt::LogLevel::Warning)
         return;
+    if (message.rfind(FLPDFClip::kLogPrefix, 0) == 0) {
+        std::fprintf(stderr, "plexa: %s\n", message.substr(std::strlen(FLPDFClip::kLogPrefix)).c_str());
+        return;
+    }
     for (std::string_view prefix : {"Refusing the plug-in bundle ", "Cannot open the plug-in bundle "}) {
         if (message.rfind(prefix, 0) == 0) {
             std::fprintf(stderr, "plexa: plug-in bundle refused: %s\n", message.substr(prefix.size()).c_str());
@@ -32,11 +64,10 @@ void reportRefusedBundles(rt::LogLevel level, const std::string& message)
     }
 }
 
-} // namespace
-
 HeadlessSession::HeadlessSession(Application application)
 {
-    rt::Log::setSink(&reportRefusedBundles);
+    rt::Log::setSink(&reportSessionLog);
+    KWDiagnostics::setHandler(&reportEngineMessage);
     rt::Interaction::install(&_interaction);
     if (application == Application::headless) {
         _application = std::make_unique<QVApplication>(nullptr);

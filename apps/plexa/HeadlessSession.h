@@ -1,7 +1,8 @@
 #pragma once
 
 // What a command that opens or makes a project sets up first: log lines go
-// nowhere (but for refused plug-in bundles, reported on stderr), alerts get
+// nowhere (but for refused plug-in bundles and the PDF reader's messages,
+// reported on stderr), alerts get
 // scripted answers, preferences live in a scratch store, the built-in
 // factories are registered and, where the command needs one, a headless
 // application stands in as theApp, with the plug-in bundles scanned once and
@@ -10,12 +11,19 @@
 #include "ScratchPreferences.h"
 
 #include <runtime/Interaction.h>
+#include <runtime/Log.h>
 
 #include <memory>
+#include <string>
 
 class QVApplication;
 
 namespace plexa {
+
+/// The log sink of a session: silent, but for a refused plug-in bundle
+/// ("plexa: plug-in bundle refused: PATH: reason") and the PDF reader's
+/// messages ("plexa: PATH: message"), on standard error.
+void reportSessionLog(rt::LogLevel level, const std::string& message);
 
 class HeadlessSession {
 public:

@@ -10,6 +10,7 @@
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
 #include "PlaybackFigures.h"
+#include "MediaProblems.h"
 #include "RenderInterruption.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
@@ -291,9 +292,12 @@ void playUsage()
         "\n"
         "Without --loop the run ends after the last frame; with --loop at the end\n"
         "of --seconds, or at SIGINT or SIGTERM (exit status 130 or 143).\n"
-        "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
-        "project is unreadable; 4 a file of --save-frames exists or could not be\n"
-        "written.\n");
+        "Frames drawn without some of their media (missing, empty or unreadable\n"
+        "files) are listed as \"plexa: MEDIA: frames A-B: REASON\" (with --json in\n"
+        "\"mediaProblems\").\n"
+        "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
+        "usage error; 3 the project is unreadable; 4 a file of --save-frames\n"
+        "exists or could not be written.\n");
 }
 
 int playCommand(int argc, char** argv)
@@ -386,6 +390,7 @@ int playCommand(int argc, char** argv)
     rt::PollLoop loop;
     rt::MainLoop::install(&loop);
     RenderInterruption interruption;
+    const MediaProblemCollection mediaReport;
     const bool progress = !o.quiet && !o.json && ::isatty(STDERR_FILENO);
 
     // The export's render parameters, as `plexa render` fills them.
@@ -499,10 +504,13 @@ int playCommand(int argc, char** argv)
     const PlaybackFigures figures = showings.figures(frameRate);
     for (const long long f : missed)
         std::fprintf(stderr, "plexa: frame %lld: not rendered: the scene renderer failed\n", f);
+    // The frames drawn without some of their media.
+    const std::vector<FrameMediaProblems> framesLacking = takeFramesMediaProblems(*scene, range->first, range->last);
+    printFrameMediaProblems(framesLacking);
     if (!writeError.empty()) {
         std::fprintf(stderr, "plexa: %s\n", writeError.c_str());
         exitCode = 4;
-    } else if (!missed.empty() && exitCode == 0) {
+    } else if ((!missed.empty() || !framesLacking.empty()) && exitCode == 0) {
         exitCode = 1;
     }
     const int interruptedBy = RenderInterruption::requested();
@@ -541,7 +549,7 @@ int playCommand(int argc, char** argv)
             std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", frame, jsonText(s.file).c_str());
             first = false;
         }
-        std::printf("%s]\n}\n", first ? "" : "\n  ");
+        std::printf("%s],\n  \"mediaProblems\": %s\n}\n", first ? "" : "\n  ", problemMediaJSON(framesLacking).c_str());
     } else {
         std::printf("%llu frames shown in %.3f s, first to last: %.2f frames per second against the project's %s; "
                     "%llu missed against its rate, %llu not rendered\n",

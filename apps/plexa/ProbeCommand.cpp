@@ -9,6 +9,7 @@
 #include <footloom/FLMovieClip.h>
 #include <footloom/FLPDFClip.h>
 #include <footloom/FLResult.h>
+#include <footloom/FLSequence.h>
 #include <footloom/FLSequenceClip.h>
 #include <footloom/FLStillClip.h>
 
@@ -19,12 +20,26 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 namespace plexa {
 
 namespace {
+
+/// Why a frame file of a sequence gives no frame: "missing", "empty", "not
+/// a regular file"; empty when it is there.
+std::string sequenceFrameReason(const std::string& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return "missing";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    return info.st_size == 0 ? "empty" : std::string();
+}
 
 std::string number(double v)
 {
@@ -60,6 +75,7 @@ const char* fieldName(std::uint32_t mode)
 struct Report {
     std::vector<std::pair<std::string, std::string>> fields; // name, JSON value
     std::vector<std::string> lines;
+    std::vector<std::string> problems; // for standard error: "FILE: message"
     void add(const std::string& name, const std::string& json, const std::string& text)
     {
         fields.emplace_back(name, json);
@@ -144,6 +160,26 @@ Report describe(FLClip& clip)
         }
         r.add("layers", json + "]", "");
     }
+    if (sequence) {
+        // The frames the sequence's name spans that are not there or hold
+        // nothing: its gaps.
+        std::string json = "[";
+        std::vector<std::string> lines;
+        for (std::uint64_t i = 0; i < video.frameCount; ++i) {
+            const std::string file = sequence->getFrameURL(i).getPath().toUTF8();
+            const std::string reason = sequenceFrameReason(file);
+            if (reason.empty())
+                continue;
+            const std::optional<FLSequence::FrameName> name = FLSequence::parse(file);
+            const std::string number = std::to_string(name ? name->number : i);
+            json += std::string(json.size() > 1 ? ", " : "") + "{\"frame\": " + number + ", \"file\": " +
+                    jsonText(file) + ", \"reason\": " + jsonText(reason) + "}";
+            lines.push_back("  frame " + number + " " + reason + ": " + file);
+            r.problems.push_back(file + ": frame " + number + " of the sequence " + reason);
+        }
+        r.add("missingFrames", json + "]", lines.empty() ? "" : "the frames below are missing or empty");
+        r.lines.insert(r.lines.end(), lines.begin(), lines.end());
+    }
     if (pdf)
         r.add("pages", std::to_string(pdf->getPageCount()), std::to_string(pdf->getPageCount()));
     std::string tracks = "[";
@@ -208,10 +244,12 @@ void probeUsage()
                 "with their group markers, a document's pages, the audio tracks with their\n"
                 "channels, the colour space and a movie's colour tags (primaries,\n"
                 "transfer and matrix as H.273 codes and names, and the range). An image\n"
-                "sequence is named with its frame range: \"shot_[0001-0120].png\".\n"
+                "sequence is named with its frame range: \"shot_[0001-0120].png\"; the\n"
+                "frames of the range that are missing or empty (its gaps) are listed\n"
+                "(\"missingFrames\" with --json).\n"
                 "\n"
-                "Exit status: 0 every file read, 1 some could not be read (listed on\n"
-                "standard error), 2 usage error, 3 none could be read.\n");
+                "Exit status: 0 every file read, 1 some could not be read or a sequence\n"
+                "has gaps (listed on standard error), 2 usage error, 3 none could be read.\n");
 }
 
 int probeCommand(int argc, char** argv)
@@ -236,7 +274,7 @@ int probeCommand(int argc, char** argv)
         probeUsage();
         return 2;
     }
-    int readable = 0, unreadable = 0;
+    int readable = 0, unreadable = 0, gaps = 0;
     std::string out = "{\"media\": [";
     for (const char* path : media) {
         std::shared_ptr<FLClip> clip;
@@ -255,6 +293,10 @@ int probeCommand(int argc, char** argv)
         }
         ++readable;
         const Report r = describe(*clip);
+        for (const std::string& problem : r.problems)
+            std::fprintf(stderr, "plexa: %s\n", problem.c_str());
+        if (!r.problems.empty())
+            ++gaps;
         out += "{\"path\": " + jsonText(path) + ", \"readable\": true";
         for (const auto& [name, value] : r.fields)
             out += ", \"" + name + "\": " + value;
@@ -270,7 +312,7 @@ int probeCommand(int argc, char** argv)
         std::printf("%s\n", out.c_str());
     if (readable == 0)
         return 3;
-    return unreadable > 0 ? 1 : 0;
+    return unreadable > 0 || gaps > 0 ? 1 : 0;
 }
 
 } // namespace plexa

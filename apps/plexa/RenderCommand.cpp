@@ -19,6 +19,7 @@
 #include "RenderPattern.h"
 #include "RenderView.h"
 #include "HeadlessSession.h"
+#include "MediaProblems.h"
 
 #include <extenda/ADNPlugInService.h>
 
@@ -515,6 +516,8 @@ struct FrameReport {
     // drawn without (missing, or turned off as misbehaving).
     std::vector<std::string> failedPlugins;
     std::vector<std::string> skippedPlugins;
+    // Media the frame was drawn without (missing, empty, unreadable).
+    std::vector<MediaProblem> mediaProblems;
 };
 
 /// The plug-in lists of a frame as JSON members (nothing when both are empty).
@@ -614,6 +617,7 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
                 std::printf("%s%s", i ? ", " : "", jsonText((*list)[i]).c_str());
             std::printf("]");
         }
+        std::printf(", \"mediaProblems\": %s", mediaProblemsJSON(r.mediaProblems).c_str());
         std::printf(", \"seconds\": %.6f", r.seconds);
         if (run.stats)
             std::printf(", \"phases\": %s", phasesJSON(r.phases).c_str());
@@ -633,9 +637,9 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     for (const FrameReport& r : reports) {
         if (r.error.empty())
             continue;
-        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s%s}", first ? "" : ",",
-                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str(),
-                    plugInsJSON(r).c_str());
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s%s, \"mediaProblems\": %s}",
+                    first ? "" : ",", r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(),
+                    jsonText(r.error).c_str(), plugInsJSON(r).c_str(), mediaProblemsJSON(r.mediaProblems).c_str());
         first = false;
     }
     std::printf("%s],\n  \"notRendered\": [", first ? "" : "\n  ");
@@ -646,7 +650,12 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
         std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", r.frame, jsonText(r.file).c_str());
         first = false;
     }
-    std::printf("%s]\n}\n", first ? "" : "\n  ");
+    // The media with problems, with the frames drawn without them.
+    std::vector<FrameMediaProblems> media;
+    for (const FrameReport& r : reports)
+        if (!r.mediaProblems.empty())
+            media.push_back({r.frame, r.mediaProblems});
+    std::printf("%s],\n  \"mediaProblems\": %s\n}\n", first ? "" : "\n  ", problemMediaJSON(media).c_str());
 }
 
 /// --graph: the render graph of the first chosen frame, nothing rendered.
@@ -796,9 +805,14 @@ void renderUsage()
         "was written is reported (also with --json), and the exit status is 143\n"
         "or 130; a second signal ends it at once. Rerun with --skip-existing to\n"
         "render the rest.\n"
-        "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
-        "project is unreadable; 4 refused (a file exists, a folder cannot be made;\n"
-        "nothing written) or a write failed; 130/143 stopped by SIGINT/SIGTERM.\n");
+        "A frame drawn without some of its media (a footage or sequence-frame\n"
+        "file missing, empty or unreadable: its offline picture, or nothing, was\n"
+        "drawn) is written and listed as \"plexa: MEDIA: frames A-B: REASON\" (with\n"
+        "--json in the frame's \"mediaProblems\" and the run's).\n"
+        "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
+        "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
+        "folder cannot be made; nothing written) or a write failed; 130/143\n"
+        "stopped by SIGINT/SIGTERM.\n");
 }
 
 int renderCommand(int argc, char** argv)
@@ -920,10 +934,15 @@ int renderCommand(int argc, char** argv)
                           std::to_string(chosen.size()));
     const std::vector<long long> frames = FrameSelection::chunkOf(chosen, chunk);
 
+    // From here a stop request ends the run: during the checks nothing is
+    // rendered, the frames in flight later are given up (their renders ask
+    // the abort test while they draw), and no file is left half written.
+    RenderInterruption interruption;
     // Every name first: nothing is rendered when one would be refused.
     std::vector<FrameReport> reports;
     bool refused = false;
     for (const long long frame : frames) {
+        interruption.testPoint(frame, RenderInterruption::Stage::checking);
         FrameReport r;
         r.frame = frame;
         r.time = scene->getTimeForFrame(static_cast<double>(frame));
@@ -983,10 +1002,6 @@ int renderCommand(int argc, char** argv)
     }
     run.threads = technology.getNumberOfCoresToUse();
 
-    // From here a stop request ends the run: the frames in flight are given
-    // up (their renders ask the abort test while they draw), and no file is
-    // left half written.
-    RenderInterruption interruption;
     RenderFrame renderer(document, technology, o.scale, o.quality);
     renderer.setAbortTest(&RenderInterruption::abortTest);
     QVExportSettings exportSettings;
@@ -995,6 +1010,7 @@ int renderCommand(int argc, char** argv)
 
     const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
     QVExtendaRenderReport::setCollecting(true);
+    const MediaProblemCollection mediaReport;
     std::size_t done = 0, failed = 0;
     const std::size_t toRender = static_cast<std::size_t>(
         std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return !r.skipped; }));
@@ -1131,6 +1147,7 @@ int renderCommand(int argc, char** argv)
     }
     // What each frame's plug-ins did: notes at the frame's times up to the next frame.
     const CMTime frameDuration = scene->getFrameDuration();
+    std::vector<FrameMediaProblems> framesLacking;
     for (FrameReport& r : reports) {
         if (r.skipped)
             continue;
@@ -1149,7 +1166,13 @@ int renderCommand(int argc, char** argv)
             r.failedPlugins.clear();
         add(r.failedPlugins, std::move(failed));
         add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
+        // The media the frame was drawn without, each with its reason.
+        r.mediaProblems = takeFrameMediaProblems(*scene, r.frame);
+        if (!r.mediaProblems.empty())
+            framesLacking.push_back({r.frame, r.mediaProblems});
     }
+    printFrameMediaProblems(framesLacking);
+    const bool mediaMissing = !framesLacking.empty();
     QVExtendaRenderReport::setCollecting(false);
     std::vector<std::pair<long long, std::vector<std::string>>> skipped;
     for (const FrameReport& r : reports)
@@ -1161,7 +1184,7 @@ int renderCommand(int argc, char** argv)
         printStats(reports, run);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
-    return failed || fontsMissing || effectsDropped ? 1 : 0;
+    return failed || fontsMissing || effectsDropped || mediaMissing ? 1 : 0;
 }
 
 } // namespace plexa

@@ -70,10 +70,13 @@ RenderInterruption::RenderInterruption()
             const long long k = std::strtoll(frame.c_str(), &end, 10);
             const int signal = name == "TERM" ? SIGTERM : name == "INT" ? SIGINT : 0;
             if (signal && !frame.empty() && end && *end == '\0' &&
-                (stage == "written" || stage == "writing" || stage == "wait" || stage == "asked")) {
+                (stage == "written" || stage == "writing" || stage == "wait" || stage == "asked" ||
+                 stage == "checking")) {
                 _testSignal = signal;
                 _testFrame = k;
-                _testStage = stage == "writing" ? Stage::writing : Stage::written;
+                _testStage = stage == "writing"    ? Stage::writing
+                             : stage == "checking" ? Stage::checking
+                                                   : Stage::written;
                 _testWaits = stage == "wait";
                 _testAsked = stage == "asked";
             }

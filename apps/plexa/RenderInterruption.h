@@ -43,8 +43,9 @@ public:
     /// instead, in the frames after frame K: the 40th time they ask
     /// abortTest (from any thread) after frame K is written, the run says
     /// "plexa: test: waiting in a render" on standard error and waits there
-    /// for the stop request from outside.
-    enum class Stage { writing, written };
+    /// for the stop request from outside. "TERM:K:checking" raises it while
+    /// the run checks the name of frame K, before anything renders.
+    enum class Stage { writing, written, checking };
     void testPoint(long long frame, Stage stage) const;
 
     /// While this lives, every file written whole through a temporary

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "ErrorText.h"
+#include "MediaProblems.h"
 #include "OutputFolder.h"
 #include "RenderCacheBudget.h"
 #include "RenderInterruption.h"
@@ -106,6 +107,10 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
     if (!scene)
         return 3;
     const std::string& out = o.output;
+    // A stop request from here on, the checks included, ends the run with
+    // its report.
+    RenderInterruption interruption;
+    interruption.testPoint(o.first, RenderInterruption::Stage::checking);
     struct stat info{};
     if (::lstat(out.c_str(), &info) == 0 && (!o.overwrite || S_ISDIR(info.st_mode))) {
         std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(),
@@ -117,7 +122,6 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
     RenderOutput::removeStaleTemporaries({out}, true);
 
     RenderCacheBudget::applyTo(document, !o.technology.getIsCPU());
-    RenderInterruption interruption;
     const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
     QVMovieExporter exporter(document);
     exporter.setAbortTest(&RenderInterruption::abortTest);
@@ -161,6 +165,7 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
     exporter.setFrameRenderer(frames);
     // What each frame's effects did, to list the ones drawn without.
     QVExtendaRenderReport::setCollecting(true);
+    const MediaProblemCollection mediaReport;
     const QVMovieExportResult result = exporter.exportMovie(request);
     std::vector<std::pair<long long, std::vector<std::string>>> skipped;
     for (long long frame = o.first; frame <= o.last; ++frame) {
@@ -171,6 +176,12 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
     QVExtendaRenderReport::setCollecting(false);
     if (progress)
         std::fputc('\n', stderr);
+    // The frames drawn without some of their media, and the sound mixed
+    // without some: listed whether the movie was written or not.
+    const std::vector<FrameMediaProblems> framesLacking = takeFramesMediaProblems(*scene, o.first, o.last);
+    const std::vector<MediaProblem> soundLacking = QVMediaRenderReport::takeOutsideFrames();
+    printFrameMediaProblems(framesLacking);
+    printSoundProblems(soundLacking);
     if (result.status == QVMovieExportResult::Status::cancelled) {
         const int signal = RenderInterruption::requested();
         std::fprintf(stderr, "plexa: render: stopped by %s: no movie written\n",
@@ -199,16 +210,18 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
                     jsonText(out).c_str(), jsonText(FLMovieWriter::nameOfCodec(o.codec)).c_str(), result.width,
                     result.height, result.frames, jsonText(rate).c_str(), jsonExactNumber(seconds).c_str());
         if (result.soundChannels)
-            std::printf("  \"sound\": {\"samples\": %lld, \"rate\": %u, \"channels\": %u}\n}\n",
+            std::printf("  \"sound\": {\"samples\": %lld, \"rate\": %u, \"channels\": %u},\n",
                         static_cast<long long>(result.soundSamples), result.soundRate, result.soundChannels);
         else
-            std::printf("  \"sound\": null\n}\n");
+            std::printf("  \"sound\": null,\n");
+        std::printf("  \"mediaProblems\": %s\n}\n", problemMediaJSON(framesLacking, soundLacking).c_str());
     } else if (!o.quiet) {
         std::fprintf(stderr, "plexa: %s: %lld frames, %s, %s%s\n", out.c_str(), result.frames,
                      FLMovieWriter::nameOfCodec(o.codec), rate,
                      result.soundChannels ? ", with sound" : "");
     }
-    return reportDroppedEffects(o.file.c_str(), skipped) ? 1 : 0;
+    const bool effectsDropped = reportDroppedEffects(o.file.c_str(), skipped);
+    return effectsDropped || !framesLacking.empty() || !soundLacking.empty() ? 1 : 0;
 }
 
 } // namespace plexa

@@ -41,7 +41,8 @@ int checkMovieOptions(const char* output, const char* codecName, bool chunk, boo
                       bool view, bool graph, FLMovieWriter::Codec& codec);
 
 /// Renders the frames into the movie: the exit code (0 done; 1 a frame
-/// failed, no movie; 4 the movie exists or cannot be written; 130/143 by a
+/// failed, no movie, or the movie was made without some of its media, each
+/// frame and the sound listed; 4 the movie exists or cannot be written; 130/143 by a
 /// signal, no movie).
 int renderMovie(const MovieOptions& options, QVDocument& document);
 

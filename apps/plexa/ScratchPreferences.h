@@ -72,10 +72,15 @@ inline void reportReadError(const char* file, const QVDocument& document)
     }
 }
 
+/// Names the project the engine's messages of this run are about (the
+/// first one named holds): "plexa: FILE: message" (HeadlessSession.cpp).
+void nameDiagnosticsProject(const char* file);
+
 /// Opens FILE into DOCUMENT and answers its scene; null after reporting why
 /// on standard error (the command then exits 3).
 inline QVScene* openProjectScene(const char* file, QVDocument& document)
 {
+    nameDiagnosticsProject(file);
     const KWURL url{KWString(file)};
     document.setLocalizesContent(false);
     bool opened = false;

@@ -9,6 +9,7 @@
 #include "ErrorText.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
+#include "MediaProblems.h"
 #include "RenderCacheBudget.h"
 #include "RenderFrame.h"
 #include "RenderInterruption.h"
@@ -281,9 +282,15 @@ void shareUsage()
                 "SIGTERM or SIGINT stops the export: the frame in flight is abandoned, nothing\n"
                 "unfinished is left, and what was written is said on standard error.\n"
                 "\n"
+                "Frames drawn without some of their media (missing, empty or unreadable\n"
+                "files) are listed as \"plexa: MEDIA: frames A-B: REASON\", sound mixed as\n"
+                "silence for the same reasons as \"plexa: MEDIA: REASON (its sound mixed as\n"
+                "silence)\" (with --json in \"mediaProblems\"); the export is kept.\n"
+                "\n"
                 "Exit codes: 0 exported; 1 the export failed, was cancelled or a frame did not\n"
-                "render (nothing of it is left); 2 usage error; 3 the project cannot be read;\n"
-                "4 an output exists; 130/143 stopped by SIGINT/SIGTERM.\n");
+                "render (nothing of it is left), or it lacked media (listed); 2 usage error; 3\n"
+                "the project cannot be read; 4 an output exists; 130/143 stopped by\n"
+                "SIGINT/SIGTERM.\n");
 }
 
 int shareCommand(int argc, char** argv)
@@ -386,6 +393,8 @@ int shareCommand(int argc, char** argv)
     std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(&window);
     const CMTime inTime = scene->getTimeForFrame(double(first));
     const CMTime outTime = scene->getTimeForFrame(double(last));
+    // What the export drew or mixed without: listed, exit status 1.
+    const MediaProblemCollection mediaReport;
     int code = 0;
     const bool started = manager->exportSequence(o.output, *setting, inTime, outTime);
     if (!started && RenderInterruption::requested()) {
@@ -426,6 +435,10 @@ int shareCommand(int argc, char** argv)
             code = 1;
         }
     }
+    const std::vector<FrameMediaProblems> framesLacking = takeFramesMediaProblems(*scene, first, last);
+    const std::vector<MediaProblem> soundLacking = QVMediaRenderReport::takeOutsideFrames();
+    printFrameMediaProblems(framesLacking);
+    printSoundProblems(soundLacking);
     QVShareManager::setNoticeObserver({});
     QVTranscodingOperation::setAbortTest(nullptr);
     QVTranscodingOperation::setWorkRunner({});
@@ -438,15 +451,16 @@ int shareCommand(int argc, char** argv)
         for (const std::string& file : outputs)
             files += (files.empty() ? "" : ", ") + jsonText(file);
         std::printf("{\"setting\": %s, \"kind\": %s, \"codec\": %s, \"extension\": %s, "
-                    "\"frames\": {\"first\": %lld, \"last\": %lld}, \"files\": [%s]}\n",
+                    "\"frames\": {\"first\": %lld, \"last\": %lld}, \"files\": [%s], \"mediaProblems\": %s}\n",
                     jsonText(setting->name).c_str(), jsonText(QVShareSetting::kindName(setting->kind)).c_str(),
                     setting->videoCodecType.empty() ? "null" : jsonText(setting->videoCodecType).c_str(),
-                    jsonText(setting->extension).c_str(), first, last, files.c_str());
+                    jsonText(setting->extension).c_str(), first, last, files.c_str(),
+                    problemMediaJSON(framesLacking, soundLacking).c_str());
     } else {
         std::printf("%s: %zu file%s written (frames %lld-%lld)\n", setting->name.c_str(), outputs.size(),
                     outputs.size() == 1 ? "" : "s", first, last);
     }
-    return 0;
+    return framesLacking.empty() && soundLacking.empty() ? 0 : 1;
 }
 
 } // namespace plexa

@@ -51,6 +51,9 @@ struct MovieSpec {
     /// spherical-video metadata, which the Matroska writer stores).
     bool spherical = false;
     std::vector<AudioTrackSpec> audio;
+    /// MOV and MP4: the index before the media ("faststart"), so that a
+    /// file cut short still opens with its stated length.
+    bool indexFirst = false;
 };
 
 /// RGBA of frame n at (x, y).
@@ -190,7 +193,11 @@ inline void writeMovie(const std::string& path, const MovieSpec& spec)
     }
     if (!(format->oformat->flags & AVFMT_NOFILE))
         check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "open file");
-    check(avformat_write_header(format, nullptr), "header");
+    AVDictionary* muxerOptions = nullptr;
+    if (spec.indexFirst)
+        av_dict_set(&muxerOptions, "movflags", "faststart", 0);
+    check(avformat_write_header(format, &muxerOptions), "header");
+    av_dict_free(&muxerOptions);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
 

@@ -9,6 +9,7 @@
 #include <cmtime/CMTime.h>
 #include <reelbase/HostBridge.h>
 #include <reelbase/RBPlexaEffect.h>
+#include <kernwell/KWDiagnostics.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -135,7 +136,9 @@ QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFo
         throw;
     } catch (const std::exception& failure) {
         // Standard error: standard output may carry a command's JSON.
-        std::fprintf(stderr, "couldn't find plugin class for '%s'\n", identifier.toUTF8().c_str());
+        KWDiagnostics::write("no installed plug-in has the class '" + identifier.toUTF8() +
+                                 "': its effect draws nothing of it",
+                             "couldn't find plugin class for '" + identifier.toUTF8() + "'");
         rt::Log::debug(std::string(failure.what()));
         release();
         if (_pluginVersion == -1)

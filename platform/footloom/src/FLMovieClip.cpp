@@ -260,6 +260,9 @@ struct FLMovieClip::State {
     AVRational rate{0, 1};
     std::vector<std::int64_t> pts; // presentation order
     std::int64_t endPts = 0;       // end of the last frame
+    /// The frames the stream's header states when the file holds fewer (a
+    /// file cut short); 0 otherwise.
+    std::int64_t statedFrames = 0;
     std::uint32_t width = 0, height = 0;
     std::uint32_t depth = 8;
     bool alpha = false;
@@ -940,6 +943,9 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
             mulDivFloor(1, std::int64_t(state->rate.den) * state->timeBase.den,
                 std::int64_t(state->rate.num) * state->timeBase.num));
         state->endPts = std::max(state->endPts, state->pts.back() + oneFrame);
+        if (const std::int64_t stated = format->streams[state->videoStream]->nb_frames;
+            stated > static_cast<std::int64_t>(state->pts.size()))
+            state->statedFrames = stated;
         state->packet = av_packet_alloc();
         state->frame = av_frame_alloc();
         if (!state->packet || !state->frame)
@@ -1051,6 +1057,18 @@ std::int32_t FLMovieClip::getFrameAsBitmap(CMTime time, const FLFrameRequest&, s
         std::lock_guard<std::mutex> lock(_state->mutex);
         _state->lastError = _state->path + ": the file has no picture";
         return kFLErrNoSuchItem;
+    }
+    // A file cut short (its header states more frames than it holds) has
+    // no picture for the times past what it holds.
+    if (const State& s = *_state; s.statedFrames > 0 && time.timescale > 0 && (time.flags & kCMTimeFlags_Valid)) {
+        const std::int64_t at =
+            s.start() + mulDivFloor(time.value, s.timeBase.den, std::int64_t(time.timescale) * s.timeBase.num);
+        if (at >= s.endPts) {
+            std::lock_guard<std::mutex> lock(_state->mutex);
+            _state->lastError = _state->path + ": cut short: it holds " + std::to_string(s.pts.size()) + " of its " +
+                                std::to_string(s.statedFrames) + " frames";
+            return kFLErrBadData;
+        }
     }
     return getFrameAtIndex(frameIndexAt(time), bitmap);
 }

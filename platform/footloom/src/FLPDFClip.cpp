@@ -8,7 +8,10 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWRegularFile.h>
 
+#include <runtime/Log.h>
+
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -26,7 +30,52 @@ namespace {
 /// Most pages a document may have.
 constexpr int kMaxPDFPages = 100000;
 
+/// The document poppler works on on this thread, for its messages.
+thread_local const std::string* tDocumentPath = nullptr;
+
+/// poppler's own messages ("error (24): Invalid page count") go to the log
+/// as "PDF reader: PATH: message (byte 24)", never straight to standard
+/// error.
+void logPopplerMessage(const std::string& message, void*)
+{
+    std::string text = message;
+    std::string where;
+    if (text.rfind("error (", 0) == 0) {
+        const std::size_t close = text.find("): ");
+        if (close != std::string::npos) {
+            where = " (byte " + text.substr(7, close - 7) + ")";
+            text.erase(0, close + 3);
+        }
+    } else if (text.rfind("error: ", 0) == 0) {
+        text.erase(0, 7);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    const std::string path = tDocumentPath ? *tDocumentPath : std::string("a PDF document");
+    rt::Log::warning(std::string(FLPDFClip::kLogPrefix) + path + ": " + text + where);
+}
+
+/// Names the document of this thread's poppler calls while it lives (and
+/// installs the message function once).
+class PopplerMessages {
+public:
+    explicit PopplerMessages(const std::string& path) : _previous(tDocumentPath)
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] { poppler::set_debug_error_function(&logPopplerMessage, nullptr); });
+        tDocumentPath = &path;
+    }
+    ~PopplerMessages() { tDocumentPath = _previous; }
+    PopplerMessages(const PopplerMessages&) = delete;
+    PopplerMessages& operator=(const PopplerMessages&) = delete;
+
+private:
+    const std::string* _previous;
+};
+
 } // namespace
+
+const char* const FLPDFClip::kLogPrefix = "PDF reader: ";
 
 struct FLPDFClip::State {
     mutable std::mutex mutex;
@@ -72,6 +121,7 @@ std::int32_t FLPDFClip::open(const KWURL& url, const FLMediaLimits& limits, std:
         return fail(kFLErrFileNotFound, file.reason());
     if (!isPDF(state->bytes.data(), state->bytes.size()))
         return fail(kFLErrUnsupportedFormat, "not a PDF file");
+    const PopplerMessages messages(path);
     state->document.reset(
         poppler::document::load_from_raw_data(state->bytes.data(), static_cast<int>(state->bytes.size())));
     if (!state->document)
@@ -83,18 +133,20 @@ std::int32_t FLPDFClip::open(const KWURL& url, const FLMediaLimits& limits, std:
         return fail(kFLErrBadData, "the document has no pages");
     if (pages > kMaxPDFPages)
         return fail(kFLErrTooLarge, "more than " + std::to_string(kMaxPDFPages) + " pages");
+    // The pages are counted, not taken from the page tree's count: the
+    // document has the pages up to the first that is not there.
     for (int i = 0; i < pages; ++i) {
         std::unique_ptr<poppler::page> page(state->document->create_page(i));
-        double w = 0, h = 0;
-        if (page) {
-            const poppler::rectf box = page->page_rect(poppler::crop_box);
-            w = box.width();
-            h = box.height();
-            if (page->orientation() == poppler::page::landscape || page->orientation() == poppler::page::seascape)
-                std::swap(w, h);
-        }
+        if (!page)
+            break;
+        const poppler::rectf box = page->page_rect(poppler::crop_box);
+        double w = box.width(), h = box.height();
+        if (page->orientation() == poppler::page::landscape || page->orientation() == poppler::page::seascape)
+            std::swap(w, h);
         state->pageSizes.emplace_back(w, h);
     }
+    if (state->pageSizes.empty())
+        return fail(kFLErrBadData, "the document has no pages");
     const double w0 = state->pageSizes[0].first, h0 = state->pageSizes[0].second;
     if (!(w0 >= 1.0) || !(h0 >= 1.0) || w0 > limits.maxSide || h0 > limits.maxSide)
         return fail(kFLErrBadData, "the first page has no usable size");
@@ -177,6 +229,8 @@ std::int32_t FLPDFClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request, 
         static_cast<std::uint32_t>(h) > s.limits.maxSide || std::uint64_t(w) * std::uint64_t(h) > s.limits.maxPixels)
         return fail(kFLErrTooLarge, "the requested picture exceeds the size limit");
 
+    const std::string path = getURL().getPath().toUTF8();
+    const PopplerMessages messages(path);
     std::unique_ptr<poppler::page> page(s.document->create_page(static_cast<int>(request.page)));
     if (!page)
         return fail(kFLErrBadData, "the page cannot be read");

@@ -86,6 +86,13 @@ TEST(FrameSelection, ReadsRangesAndChunks)
             EXPECT_FALSE(why.empty()) << c.text;
         }
     }
+    // A refusal states the limits, the upper one included.
+    for (const char* text : {"0-10000001", "0-99999999999999999999", "3-1"}) {
+        std::string why;
+        EXPECT_FALSE(FrameSelection::parseRange(text, &why)) << text;
+        EXPECT_NE(why.find("0 <= A <= B <= 10000000"), std::string::npos) << why;
+    }
+    EXPECT_TRUE(FrameSelection::parseRange("0-10000000", nullptr));
     EXPECT_EQ(FrameSelection::framesOf({10, 20, 5}), (std::vector<long long>{10, 15, 20}));
     EXPECT_EQ(FrameSelection::framesOf({10, 21, 5}), (std::vector<long long>{10, 15, 20}));
 

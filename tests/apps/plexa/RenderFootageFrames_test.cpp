@@ -161,7 +161,9 @@ TEST_F(RenderFootageFramesTest, MissingMediaRendersThePlaceholderPattern)
         SCOPED_TRACE(*options ? "processor" : "GL");
         const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("m.plxn")) + " -o " +
                                                             quoted(at("m.png")) + " --frames 0 --overwrite " + options);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // The frame is written with the pattern, and the missing file is
+        // listed: done, with problems (status 1).
+        ASSERT_EQ(run.exitCode, 1) << run.output;
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(at("m.png"))));
         ASSERT_TRUE(got);
         ASSERT_EQ(got->getWidth(), 256);

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -773,4 +775,40 @@ TEST(FLMovieClip, VideoReadsDisplayReferredWithTheTagsItStates)
             EXPECT_NEAR(deep ? v / 257.0 : double(v), want[c], 2.0) << "channel " << c;
         }
     }
+}
+
+TEST(FLMovieClip, AFileCutShortHasNoPicturePastWhatItHolds)
+{
+    // The index first: the file cut short opens, stating its 12 frames.
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 12;
+    spec.indexFirst = true;
+    writeMovie(temp / "whole.mov", spec);
+    std::vector<unsigned char> bytes;
+    {
+        std::ifstream in(temp / "whole.mov", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    temp.write("cut.mov", std::string(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * 6 / 10)));
+    const std::shared_ptr<FLMovieClip> whole = openMovie(temp / "whole.mov");
+    const std::shared_ptr<FLMovieClip> cut = openMovie(temp / "cut.mov");
+    ASSERT_TRUE(whole && cut);
+    const std::uint64_t held = cut->getFrameCount();
+    ASSERT_GT(held, 0u);
+    ASSERT_LT(held, 12u);
+    // What the file holds reads as before; past it there is no picture,
+    // and the error says why.
+    EXPECT_EQ(shownFrame(*cut, CMTimeMake(0, 24)), 0);
+    for (const std::int64_t frame : {static_cast<std::int64_t>(held), std::int64_t(11)}) {
+        std::shared_ptr<KWBitmap> b;
+        EXPECT_EQ(cut->getFrameAsBitmap(CMTimeMake(frame, 24), FLFrameRequest{}, b), kFLErrBadData) << frame;
+        EXPECT_EQ(b, nullptr);
+        EXPECT_NE(cut->getLastError().find("cut short: it holds " + std::to_string(held) + " of its 12 frames"),
+                  std::string::npos)
+            << cut->getLastError();
+    }
+    // A whole file shows its last frame past its end, as ever.
+    EXPECT_EQ(whole->getFrameCount(), 12u);
+    EXPECT_EQ(shownFrame(*whole, CMTimeMake(30, 24)), 11);
 }

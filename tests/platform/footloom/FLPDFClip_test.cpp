@@ -7,6 +7,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <runtime/Log.h>
 
 #include <support/PDFFixture.h>
 
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using rt::test::TempFolder;
 
@@ -127,4 +129,39 @@ TEST(FLPDFClip, APageAtTwiceItsSizeMatchesPdftoppmAt144Dpi)
     EXPECT_LE(worst, 2);
     const unsigned char* mid = b->getRowAddress(96) + 144 * 4;
     EXPECT_NEAR(mid[1], 0.9 * 255, 1.5);
+}
+
+TEST(FLPDFClip, PagesAreCountedAndPopplersMessagesGoToTheLog)
+{
+    // Three pages whose page tree says nine; the last page's drawing uses
+    // an operator there is not (poppler says so while it draws).
+    TempFolder temp;
+    std::string bytes = pdffixture::document(threePages());
+    const std::size_t count = bytes.find("/Count 3");
+    ASSERT_NE(count, std::string::npos);
+    bytes.replace(count, 8, "/Count 9");
+    const std::size_t colour = bytes.rfind(" rg ");
+    ASSERT_NE(colour, std::string::npos);
+    bytes.replace(colour, 4, " xx ");
+    temp.write("nine.pdf", bytes);
+    const std::string path = temp / "nine.pdf";
+
+    rt::LogCapture log;
+    ::testing::internal::CaptureStderr();
+    const std::shared_ptr<FLPDFClip> clip = openPDF(path);
+    std::shared_ptr<KWBitmap> page;
+    FLFrameRequest request;
+    request.page = 2;
+    const std::int32_t drawn = clip ? clip->getFrameAsBitmap(kCMTimeZero, request, page) : -1;
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->getPageCount(), 3u);
+    EXPECT_EQ(drawn, kFLNoErr) << clip->getLastError();
+    request.page = 3;
+    EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, page), kFLErrNoSuchItem);
+    EXPECT_EQ(errors, "") << "poppler writes nothing to standard error itself";
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_FALSE(messages.empty()) << "the unknown operator is reported";
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.rfind(std::string(FLPDFClip::kLogPrefix) + path + ": ", 0), 0u) << m;
 }

@@ -15,8 +15,16 @@
 /// (natural size when 0), a region of that output, a scale and offset (from
 /// the request's transform) and the background: 2 transparent, 1 the matte
 /// colour, 0 black. Pages are sRGB. Encrypted files are refused.
+///
+/// poppler's own messages go to the log (never straight to standard error)
+/// at warning level, as kLogPrefix + "PATH: message (byte N)".
+/// The page count is the pages there are: those before the first page the
+/// page tree names but does not hold, whatever count it states.
 class FL_EXPORT FLPDFClip : public FLClip {
 public:
+    /// What the log messages of the PDF reader start with.
+    static const char* const kLogPrefix;
+
     static bool isPDF(const void* data, std::size_t size);
     /// kFLErrFileNotFound, kFLErrTooLarge (file beyond the limits),
     /// kFLErrUnsupportedFormat (encrypted), kFLErrBadData (unreadable).

@@ -9,6 +9,7 @@
 #include <rasterine/Context.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWDiagnostics.h>
 #include <kernwell/KWFramePhases.h>
 #include <kernwell/KWInfo.h>
 
@@ -22,6 +23,17 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+namespace {
+
+/// What a render that ended so says, with the job's frame when it names one.
+std::string renderFailure(const NBRenderJob& job, const std::string& what)
+{
+    const std::string& frame = job.GetUserName();
+    return (frame.empty() ? std::string("a frame") : "frame " + frame) + ": not rendered: " + what;
+}
+
+} // namespace
 
 namespace {
 
@@ -489,11 +501,16 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
             if (out.location == kNBBufferMainMemory)
                 out.bitmap = NBMakeRef<NBBitmap>(NBRectCanonical(out.rect), out.format);
             status = renderer->RenderNode(out);
+        } catch (const std::bad_alloc& e) {
+            KWDiagnostics::write(renderFailure(*job, "memory ran out (" + std::string(e.what()) + ")"),
+                                 std::string("render queue: a render threw: ") + e.what());
+            status = NBRenderNode::kStatusException;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "render queue: a render threw: %s\n", e.what());
+            KWDiagnostics::write(renderFailure(*job, std::string("the render threw: ") + e.what()),
+                                 std::string("render queue: a render threw: ") + e.what());
             status = NBRenderNode::kStatusException;
         } catch (...) {
-            std::fprintf(stderr, "render queue: a render threw\n");
+            KWDiagnostics::write(renderFailure(*job, "the render threw"), "render queue: a render threw");
             status = NBRenderNode::kStatusException;
         }
         if (screenToken)

@@ -1,0 +1,202 @@
+// Renders, movies, shares, playback and mixes of projects whose media is
+// missing, empty or not readable as media: done with problems listed, each
+// frame with the file and the reason, exit status 1; intact media: 0.
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plexatest::contents;
+using plexatest::PlexaRun;
+using plexatest::runPlexa;
+
+namespace fs = std::filesystem;
+
+/// A path as JSON text (the scratch paths hold nothing to escape).
+std::string json(const std::string& path) { return "\"" + path + "\""; }
+
+class RenderMediaProblemsTest : public plexatest::ScratchFolderTest {
+protected:
+    RenderMediaProblemsTest() : ScratchFolderTest("plexa-media-problems") {}
+
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i color=c=red:size=64x48 -frames:v 1 " +
+                               quoted(at("still.png")))
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 " +
+                               quoted(at("tone.wav")))
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=24 -frames:v 24 -c:v png "
+                               "-movflags +faststart " +
+                               quoted(at("movie.mov")))
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=30 -frames:v 6 " +
+                               quoted(at("seq_%04d.png")))
+                                  .c_str()),
+                  0);
+        for (const auto& [media, project] : std::vector<std::pair<std::string, std::string>>{
+                 {"still.png", "still.plxn"}, {"tone.wav", "tone.plxn"}, {"movie.mov", "movie.plxn"}})
+            ASSERT_EQ(runPlexa("import " + quoted(at(media)) + " -o " + quoted(at(project))).exitCode, 0) << media;
+        ASSERT_EQ(runPlexa("import --sequence " + quoted(at("seq_0001.png")) + " -o " + quoted(at("seq.plxn"))).exitCode,
+                  0);
+    }
+
+    std::string at(const std::string& name) const { return _folder + "/" + name; }
+
+    /// Standard error and the exit status of a run.
+    PlexaRun errors(const std::string& arguments) const { return runPlexa(arguments, true); }
+
+    void damage(const std::string& name, const std::string& how) const
+    {
+        if (how == "missing")
+            fs::remove(at(name));
+        else if (how == "empty")
+            std::ofstream(at(name), std::ios::binary | std::ios::trunc).close();
+        else if (how == "undecodable")
+            std::ofstream(at(name), std::ios::binary | std::ios::trunc) << "\x89PNG\r\n\x1a\n" << std::string(200, 'x');
+    }
+};
+
+} // namespace
+
+TEST_F(RenderMediaProblemsTest, AStillMissingEmptyOrUndecodableIsListedByEveryCommandThatDrawsIt)
+{
+    const std::string project = quoted(at("still.plxn"));
+    const std::string still = at("still.png");
+    const struct {
+        const char* command;
+        std::string arguments;
+    } commands[] = {
+        {"render (PNG)", "render " + project + " -o " + quoted(at("out/f.%d.png")) + " --frames 0-1 --cpu --quiet --overwrite"},
+        {"render (movie)", "render " + project + " -o " + quoted(at("out/f.mov")) + " --frames 0-1 --cpu --quiet --overwrite"},
+        {"share", "share " + project + " --setting 'PNG Sequence' -o " + quoted(at("out/share")) + " --frames 0-1 --overwrite"},
+        {"play", "play " + project + " --headless --cpu --quiet --frames 0-1"},
+    };
+    for (const char* how : {"intact", "undecodable", "empty", "missing"}) {
+        damage("still.png", how);
+        for (const auto& c : commands) {
+            const PlexaRun run = errors(c.arguments);
+            if (std::string(how) == "intact") {
+                EXPECT_EQ(run.exitCode, 0) << c.command << "\n" << run.output;
+                EXPECT_EQ(run.output.find(still), std::string::npos) << c.command << "\n" << run.output;
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 1) << how << ", " << c.command << "\n" << run.output;
+            // The file, the frames and the reason on one line.
+            const std::string line = "plexa: " + still + ": frame";
+            const std::size_t found = run.output.find(line);
+            ASSERT_NE(found, std::string::npos) << how << ", " << c.command << "\n" << run.output;
+            const std::string text = run.output.substr(found, run.output.find('\n', found) - found);
+            if (std::string(how) == "undecodable")
+                EXPECT_EQ(text.find(": missing"), std::string::npos) << text;
+            else
+                EXPECT_NE(text.find(std::string(": ") + how), std::string::npos) << how << ", " << c.command << "\n" << text;
+            EXPECT_NE(text.find(" 0"), std::string::npos) << text;
+        }
+    }
+    // With --json: each frame's problems and the media with theirs.
+    const PlexaRun report = runPlexa("render " + project + " -o " + quoted(at("json/f.%d.png")) + " --frames 0-1 --cpu --json");
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_NE(report.output.find("\"mediaProblems\": [{\"file\": " + json(still) +
+                               ", \"name\": \"still.png\", \"reason\": \"missing\"}]"),
+              std::string::npos)
+        << report.output;
+    EXPECT_NE(report.output.find("\"mediaProblems\": [{\"file\": " + json(still) +
+                               ", \"name\": \"still.png\", \"reason\": \"missing\", \"frames\": [0, 1], \"sound\": false}]"),
+              std::string::npos)
+        << report.output;
+    EXPECT_TRUE(fs::exists(at("json/f.1.png"))) << "the frames are written, with the offline picture";
+}
+
+TEST_F(RenderMediaProblemsTest, SoundMissingOrEmptyIsListedAsMixedAsSilence)
+{
+    const std::string project = quoted(at("tone.plxn"));
+    const std::string tone = at("tone.wav");
+    for (const char* how : {"intact", "empty", "missing"}) {
+        damage("tone.wav", how);
+        const bool intact = std::string(how) == "intact";
+        const PlexaRun mix = runPlexa("audio " + project + " -o " + quoted(at(std::string("mix-") + how + ".wav")) +
+                                      " --seconds 0-1 --json");
+        EXPECT_EQ(mix.exitCode, intact ? 0 : 1) << how << "\n" << mix.output;
+        EXPECT_NE(mix.output.find(intact ? std::string("\"mediaProblems\": []")
+                                         : "\"mediaProblems\": [{\"file\": " + json(tone) +
+                                               ", \"name\": \"tone.wav\", \"reason\": \"" + how + "\"}]"),
+                  std::string::npos)
+            << how << "\n" << mix.output;
+        const PlexaRun movie = errors("render " + project + " -o " + quoted(at(std::string("tone-") + how + ".mov")) +
+                                      " --frames 0-5 --cpu --quiet");
+        EXPECT_EQ(movie.exitCode, intact ? 0 : 1) << how << "\n" << movie.output;
+        EXPECT_EQ(movie.output.find("plexa: " + tone + ": " + how + " (its sound mixed as silence)") != std::string::npos,
+                  !intact)
+            << how << "\n" << movie.output;
+    }
+}
+
+TEST_F(RenderMediaProblemsTest, ASequenceWithGapsListsEachFrameAndProbeReportsTheGaps)
+{
+    const std::string sequence = quoted(at("seq_[0001-0006].png"));
+    const PlexaRun whole = runPlexa("probe --json " + sequence);
+    EXPECT_EQ(whole.exitCode, 0) << whole.output;
+    EXPECT_NE(whole.output.find("\"missingFrames\": []"), std::string::npos) << whole.output;
+
+    damage("seq_0003.png", "missing");
+    damage("seq_0005.png", "empty");
+    const PlexaRun render = errors("render " + quoted(at("seq.plxn")) + " -o " + quoted(at("out/s.%d.png")) +
+                                   " --frames 0-5 --cpu --quiet");
+    EXPECT_EQ(render.exitCode, 1) << render.output;
+    EXPECT_NE(render.output.find("plexa: " + at("seq_0003.png") + ": frame 2: missing\n"), std::string::npos)
+        << render.output;
+    EXPECT_NE(render.output.find("plexa: " + at("seq_0005.png") + ": frame 4: empty\n"), std::string::npos)
+        << render.output;
+    EXPECT_EQ(render.output.find("seq_0004.png"), std::string::npos) << render.output;
+
+    const PlexaRun gaps = runPlexa("probe --json " + sequence);
+    EXPECT_EQ(gaps.exitCode, 1) << gaps.output;
+    EXPECT_NE(gaps.output.find("\"missingFrames\": [{\"frame\": 3, \"file\": " + json(at("seq_0003.png")) +
+                               ", \"reason\": \"missing\"}, {\"frame\": 5, \"file\": " +
+                               json(at("seq_0005.png")) + ", \"reason\": \"empty\"}]"),
+              std::string::npos)
+        << gaps.output;
+    const PlexaRun said = errors("probe " + sequence);
+    EXPECT_NE(said.output.find("plexa: " + at("seq_0003.png") + ": frame 3 of the sequence missing"), std::string::npos)
+        << said.output;
+}
+
+TEST_F(RenderMediaProblemsTest, AMovieCutShortListsTheFramesPastWhatItHolds)
+{
+    const std::string movie = contents(at("movie.mov"));
+    std::ofstream(at("movie.mov"), std::ios::binary | std::ios::trunc) << movie.substr(0, movie.size() / 2);
+    const PlexaRun run = errors("render " + quoted(at("movie.plxn")) + " -o " + quoted(at("out/m.%d.png")) +
+                                " --frames 0-29 --cpu --quiet");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("plexa: " + at("movie.mov") + ": frames "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(": cut short: it holds "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(": frames 0"), std::string::npos) << "the first frames are there\n" << run.output;
+}
+
+TEST_F(RenderMediaProblemsTest, AStopDuringTheChecksIsReported)
+{
+    for (const char* output : {"stop/f.%d.png", "stop/f.mov"}) {
+        const PlexaRun run = runPlexa("render " + quoted(at("still.plxn")) + " -o " + quoted(at(output)) +
+                                          " --frames 0-3 --cpu",
+                                      true, "PLEXA_TEST_RENDER_SIGNAL=TERM:0:checking ");
+        EXPECT_EQ(run.exitCode, 143) << output << "\n" << run.output;
+        EXPECT_NE(run.output.find("plexa: render: stopped by SIGTERM: "), std::string::npos) << output << "\n"
+                                                                                              << run.output;
+    }
+    EXPECT_FALSE(fs::exists(at("stop/f.0.png")));
+    EXPECT_FALSE(fs::exists(at("stop/f.mov")));
+}
