@@ -44,6 +44,8 @@ const Command kCommands[] = {
     {"text", "list the text layers a host may edit, or replace one's text and write a new project", &textCommand,
      &textUsage},
     {"share", "export a project with a share setting: image sequence, sound or movie", &shareCommand, &shareUsage},
+    {"edit", "change the speed, reverse, remap, duration or loop of objects and write a new project",
+     &editCommand, &editUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

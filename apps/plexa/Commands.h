@@ -88,6 +88,8 @@ int textCommand(int argc, char** argv);
 void textUsage();
 int shareCommand(int argc, char** argv);
 void shareUsage();
+int editCommand(int argc, char** argv);
+void editUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
