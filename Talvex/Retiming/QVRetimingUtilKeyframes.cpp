@@ -83,7 +83,8 @@ void QVRetimingUtil::OffsetKeyframesAndMarkers(QVChannelFolder* folder, CMTime d
         return;
     for (QVChannelBase* child : folder->getChildren()) {
         if (auto* channel = dynamic_cast<QVChannel*>(child)) {
-            if (channel->testFlag(kQVChannelFlagNotRetimed) || !channel->getCurve())
+            if (channel->testFlag(kQVChannelFlagNotRetimed) || !channel->getCurve() ||
+                channel->getCurve()->getNumberOfKeyframes() == 0)
                 continue;
             channel->willBeModified(1);
             channel->getCurve()->linearTimeWarp(1.0, delta);
@@ -109,15 +110,21 @@ void QVRetimingUtil::ScaleKeyframesRecursive(QVChannelFolder* folder, CMTime old
 {
     if (!folder || folder->isLocked(true) || folder->getChildren().empty() || !std::isfinite(ratio) || ratio <= 0)
         return;
+    if (ratio == 1.0 && CMTimeCompare(oldStart, newStart) == 0)
+        return;
     for (QVChannelBase* child : folder->getChildren()) {
         if (auto* channel = dynamic_cast<QVChannel*>(child)) {
-            if (channel->isLocked(true) || channel->testFlag(kQVChannelFlagNotRetimed) || !channel->getCurve())
+            QVCurve* curve = channel->getCurve();
+            // A channel without keys has nothing to move.
+            if (!curve || curve->getNumberOfKeyframes() == 0 || channel->isLocked(true) ||
+                channel->testFlag(kQVChannelFlagNotRetimed))
                 continue;
             channel->willBeModified(1);
-            QVCurve* curve = channel->getCurve();
-            curve->linearTimeWarp(1.0, KW_CMTimeSaferSubtract(offsetOf(*channel), oldStart));
-            curve->linearTimeWarp(ratio, kCMTimeZero);
-            curve->linearTimeWarp(1.0, KW_CMTimeSaferSubtract(newStart, offsetOf(*channel)));
+            // Local key time t: (t + o − a) · ratio + (b − o), in one warp.
+            const CMTime o = offsetOf(*channel);
+            curve->linearTimeWarp(ratio,
+                                  KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(KW_CMTimeSaferSubtract(o, oldStart), ratio),
+                                                    KW_CMTimeSaferSubtract(newStart, o)));
         } else if (auto* sub = dynamic_cast<QVChannelFolder*>(child)) {
             const bool nestedRoot = dynamic_cast<QVChannelObjectRoot*>(sub) != nullptr;
             if ((!nestedRoot || sub->testFoldFlag(kQVFoldFlagStylesFolder)) && !sub->testFoldFlag(kQVFoldFlagNotRetimed))
