@@ -218,7 +218,8 @@ std::uint32_t QVRetimingUtil::GetRetimeNaturalDurationFlags(QVChannelObjectRoot*
 bool QVRetimingUtil::HasRetimeBehaviorNode(QVChannelObjectRoot* root)
 {
     auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
-    if (!node)
+    // Behaviours switched off on the node retime nothing.
+    if (!node || node->testNodeFlag(kQVSceneNodeBehaviorsOff))
         return false;
     for (QVBehavior* behavior : node->getBehaviors())
         if (auto* retime = dynamic_cast<QVRetimingBehavior*>(behavior); retime && retime->isRetimingNodeAdded())

@@ -101,6 +101,19 @@ TEST_F(QVRetimingBehaviorBase, OffsetAndEndInTheRetimeFramesLocalTime)
     }
 }
 
+TEST_F(QVRetimingBehaviorBase, AnAttachedBehaviourFreesTheObjectsLength)
+{
+    QVChannelObjectRoot* root = element->getRootChannel();
+    EXPECT_EQ(QVRetimingUtil::GetRetimeNaturalDurationFlags(root), 0u);
+    element->addBehavior(make(), nullptr);
+    EXPECT_EQ(QVRetimingUtil::GetRetimeNaturalDurationFlags(root), 6u);
+    // With the node's behaviours switched off, only the end condition counts.
+    element->setFlags(element->getFlags() | kQVSceneNodeBehaviorsOff);
+    EXPECT_EQ(QVRetimingUtil::GetRetimeNaturalDurationFlags(root), 0u);
+    QVRetimingUtil::GetEndConditionChannel(root)->setValue(kCMTimeZero, 1.0, false);
+    EXPECT_EQ(QVRetimingUtil::GetRetimeNaturalDurationFlags(root), 4u);
+}
+
 TEST_F(QVRetimingBehaviorBase, NeedsEveryChannelOfFullRetiming)
 {
     std::unique_ptr<QVRetimingBehavior> behavior(make());
