@@ -189,7 +189,13 @@ bool heldExtent(QVChannelObjectRoot* root, CMTime offset, const KWTimeRange& ran
     const CMTime max = U::GetRawMaxOffset(range, root, offset, U::kIgnoreSceneTime);
     const CMTime minDuration =
         CMTimeCompare(range.duration, kCMTimeZero) == 0 ? kCMTimeZero : U::GetSceneFrameDuration(root);
-    const CMTime maxDuration = U::GetRawMaxDuration(root);
+    // The longest the object may last from the requested start at the
+    // requested offset (the raw maximum is measured from the current ones).
+    CMTime maxDuration = U::GetRawMaxDuration(root);
+    if (CMTIME_IS_NUMERIC(maxDuration))
+        maxDuration = KW_CMTimeSaferSubtract(
+            KW_CMTimeSaferAdd(maxDuration, KW_CMTimeSaferSubtract(offset, root->getTimeOffset())),
+            KW_CMTimeSaferSubtract(range.start, current.start));
     const CMTime lastMin = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, minDuration), f);
     const CMTime lastMax = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, maxDuration), f);
     const CMTime start = qr::clampTime(range.start, min, max);
