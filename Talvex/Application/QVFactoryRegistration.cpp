@@ -41,6 +41,7 @@
 #include <Talvex/Application/Factories/QVChannelMaterialMapScale_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMaterialMapTransform_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMaterialRoot_Factory.h>
+#include <Talvex/Application/Factories/QVChannelRetimeFrame_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMoveableImage_Factory.h>
 #include <Talvex/Application/Factories/QVChannelObjectRoot_Factory.h>
 #include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
@@ -376,6 +377,8 @@ constexpr QVFactoryRow kRows[] = {
      KWUUID{0xBC45DC96u, 0xA79F4B0Eu, 0x8007BC39u, 0x8ABFA24Fu}, KWUUID{0xB5736F35u, 0x28F111D7u, 0xBD190003u, 0x9389B702u}, 1, KWUUID()},
     {119, "QVChannelMaterialRoot_Factory", "QVChannelFactory",
      KWUUID{0x41EEBC51u, 0xC67441B5u, 0xB04CA9DFu, 0xAB353AB9u}, KWUUID{0x3C902211u, 0x446511D7u, 0x887B0003u, 0x9366FB58u}, 1, KWUUID()},
+    {120, "QVChannelRetimeFrame_Factory", "QVChannelFactory",
+     KWUUID{0x84CC00C6u, 0xEA284537u, 0x995C8D5Eu, 0xCBE22A98u}, KWUUID{0xFDC1944Bu, 0x229111D7u, 0xB1C30003u, 0x9389B702u}, 1, KWUUID()},
 };
 
 static_assert(std::size(kRows) == kQVBuiltInFactoryCount);
@@ -546,6 +549,7 @@ void registerBuiltInFactories(QVFactories& registry)
     QV_REGISTER(117, QVMaterialEmitLayerSequenceFolder_Factory);
     QV_REGISTER(118, QVChannelMaterialMapScale_Factory);
     QV_REGISTER(119, QVChannelMaterialRoot_Factory);
+    QV_REGISTER(120, QVChannelRetimeFrame_Factory);
 }
 
 #undef QV_REGISTER

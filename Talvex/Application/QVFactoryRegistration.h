@@ -9,7 +9,7 @@ class QVFactories;
 class QVFactory;
 
 /// The number of built-in factories that start-up registers.
-inline constexpr int kQVBuiltInFactoryCount = 119;
+inline constexpr int kQVBuiltInFactoryCount = 120;
 
 /// The built-in factories in registration order, with the identifiers and
 /// flags each singleton is made with. The class identifiers are part of the

@@ -116,6 +116,19 @@ double QVRetimingBehavior::localFrames(const CMTime& globalTime) const
     return Chronalg::timeToFrames(local, _frameDuration);
 }
 
+CMTime QVRetimingBehavior::getOffsetTime() const
+{
+    const CMTime start = getTimeExtent().start;
+    return _retimeChannel ? _retimeChannel->globalToLocalTime(start) : start;
+}
+
+CMTime QVRetimingBehavior::getEndTime() const
+{
+    const KWTimeRange extent = getTimeExtent();
+    const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), _frameDuration);
+    return _retimeChannel ? _retimeChannel->globalToLocalTime(last) : last;
+}
+
 double QVRetimingBehavior::getOffsetFrames(const KWTimeRange& range) const { return localFrames(range.start); }
 
 double QVRetimingBehavior::getEndFrames(const KWTimeRange& range) const

@@ -76,6 +76,10 @@ public:
     CMTime getFrameDuration() const { return _frameDuration; }
     /// The retime-frame channel the node is in; null while none.
     QVChannel* getRetimeFrameChannel() const { return _retimeChannel; }
+    /// The behaviour's start, and the start of its last frame (start +
+    /// duration − one frame), in the retime-frame channel's local time.
+    CMTime getOffsetTime() const;
+    CMTime getEndTime() const;
     /// The behaviour's first frame (its extent's start) and last frame
     /// (start + duration − one frame), in the retime-frame channel's local
     /// time, in frames of the cached frame duration.

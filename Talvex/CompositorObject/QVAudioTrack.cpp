@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -170,8 +171,8 @@ void QVAudioTrack::bindChannels()
     });
     const bool made = !properties.getChildWithID(kTimeScaleID);
     _retimeFrame = adoptTrackChannel<QVChannelDouble>(properties, kRetimeFrameID, [&] {
-        return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame"), &properties,
-                                   kRetimeFrameID, kQVChannelFlagHidden | kQVChannelFlagNotRetimed);
+        return new QVChannelRetimeFrame(1.0, QVLocalizedString("Channel Image Element Retime Frame"), &properties,
+                                        kRetimeFrameID, kQVChannelFlagHidden | kQVChannelFlagNotRetimed);
     });
     _retimeFrameCache = adoptTrackChannel<QVChannelDouble>(properties, kRetimeFrameCacheID, [&] {
         return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame Cache"), &properties,

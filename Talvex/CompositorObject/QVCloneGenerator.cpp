@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/Channels/QVChanElementOrFootageRef.h>
 #include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -121,8 +122,8 @@ void QVCloneGenerator::bindChannels()
                                    kLoopDurationID, kCloneFlagLoopDuration);
     });
     _retimeFrame = cloneAdopt<QVChannelDouble>(properties, kRetimeFrameID, [&] {
-        return new QVChannelDouble(1.0, QVLocalizedString("Channel Clone Retime Frame"), &properties, kRetimeFrameID,
-                                   kCloneFlagRetimeFrame);
+        return new QVChannelRetimeFrame(1.0, QVLocalizedString("Channel Clone Retime Frame"), &properties,
+                                        kRetimeFrameID, kCloneFlagRetimeFrame);
     });
     _retimeSampling = cloneAdopt<QVChannelEnumRetime>(properties, kRetimeSamplingID, [&] {
         return new QVChannelEnumRetime(QVLocalizedString("Channel Clone Retime Sampling Label"),

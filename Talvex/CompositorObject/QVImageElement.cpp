@@ -11,6 +11,7 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <chronalg/Chronalg.h>
 #include <paramlink/QVChannel.h>
+#include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelEnumRetime.h>
@@ -184,8 +185,8 @@ void QVImageElement::bindChannels()
                                  kTimeRemapID, kQVChannelFlagHidden);
     });
     _retimeFrame = adopt<QVChannelDouble>(properties, kRetimeFrameID, [&] {
-        return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame"), &properties,
-                                   kRetimeFrameID, kRetimeFrameFlags);
+        return new QVChannelRetimeFrame(1.0, QVLocalizedString("Channel Image Element Retime Frame"), &properties,
+                                        kRetimeFrameID, kRetimeFrameFlags);
     });
     _retimeFrameCache = adopt<QVChannelDouble>(properties, kRetimeFrameCacheID, [&] {
         return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame Cache"), &properties,

@@ -3,6 +3,7 @@
 #include <Talvex/Behaviors/QVRetimingBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -149,7 +150,14 @@ bool QVRetimingUtil::CanRetimeFull(QVSceneNode* node)
 
 double QVRetimingUtil::GetTimeScale(QVChannelObjectRoot* root)
 {
-    return CanRetimeSimple(root) ? valueOf(GetTimeScaleChannel(root)) : 1.0;
+    if (!CanRetimeSimple(root))
+        return 1.0;
+    // A file may hold any number here; every step that divides by the
+    // speed takes it within the settable range (the stored value stays).
+    const double stored = valueOf(GetTimeScaleChannel(root));
+    if (!std::isfinite(stored))
+        return 1.0;
+    return std::clamp(stored, GetMinTimeScale(root), GetMaxTimeScale(root));
 }
 
 double QVRetimingUtil::GetEffectiveTimeScale(QVChannelObjectRoot* root)
@@ -210,7 +218,8 @@ std::uint32_t QVRetimingUtil::GetRetimeNaturalDurationFlags(QVChannelObjectRoot*
 bool QVRetimingUtil::HasRetimeBehaviorNode(QVChannelObjectRoot* root)
 {
     auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
-    if (!node)
+    // Behaviours switched off on the node retime nothing.
+    if (!node || node->testNodeFlag(kQVSceneNodeBehaviorsOff))
         return false;
     for (QVBehavior* behavior : node->getBehaviors())
         if (auto* retime = dynamic_cast<QVRetimingBehavior*>(behavior); retime && retime->isRetimingNodeAdded())

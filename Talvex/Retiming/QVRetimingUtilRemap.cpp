@@ -216,56 +216,7 @@ bool hasLoopBarrier(QVChannelObjectRoot* root)
            QVRetimingUtil::GetEndCondition(root) != 0;
 }
 
-/// The object's media length played at `timeScale`, rounded to frames;
-/// invalid when the object has no usable natural duration (none, not
-/// flagged as media, or exactly one frame).
-CMTime retimedMediaLength(QVChannelObjectRoot* root, double timeScale, CMTime frameDuration)
-{
-    auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
-    if (!node || !usableFrame(frameDuration) || !(timeScale > 0))
-        return kCMTimeInvalid;
-    const CMTime natural = node->getNaturalDuration();
-    if ((node->getNaturalDurationFlags() & 1u) == 0 || !CMTIME_IS_NUMERIC(natural) ||
-        CMTimeCompare(natural, kCMTimeZero) <= 0 || CMTimeCompare(natural, frameDuration) == 0)
-        return kCMTimeInvalid;
-    const double frames = std::floor(timeToFrames(natural, frameDuration) / timeScale + 0.5);
-    return framesToTime(frames, frameDuration);
-}
-
 } // namespace
-
-void QVRetimingUtil::SetTimeOffsetAndExtent(QVChannelObjectRoot* root, const CMTime& offset,
-                                            const KWTimeRange& range, const CMTime& frameDuration)
-{
-    SetTimeOffsetAndExtentInteractive(root, offset, range, frameDuration);
-}
-
-void QVRetimingUtil::SetEndCondition(QVChannelObjectRoot* root, int endCondition)
-{
-    QVChannel* channel = GetEndConditionChannel(root);
-    if (!channel || channel->getValueAsInt(kCMTimeZero) == endCondition)
-        return;
-    channel->setValue(kCMTimeZero, static_cast<double>(endCondition), false);
-    if (!CanRetimeSimple(root) || GetTimeRemap(root) != 0)
-        return;
-    const CMTime fd = GetSceneFrameDuration(root);
-    QVChannel* curve = GetRetimeFrameChannel(root);
-    if (!usableFrame(fd) || !curve || !curve->getCurve()) {
-        SetConstantRetimingCurveExtrapolation(root);
-        return;
-    }
-    const std::vector<QVKeyframe> keys = curve->getCurve()->getKeyframes();
-    const CMTime span = keys.empty() ? kCMTimeZero : KW_CMTimeSaferSubtract(keys.back().time, keys.front().time);
-    CMTime d = KW_CMTimeFloorToSampleDuration(KW_CMTimeSaferAdd(span, KW_CMTimeHalve(fd)), fd);
-    const KWTimeRange extent = root->getTimeExtent();
-    const CMTime least = CMTimeCompare(extent.duration, kCMTimeZero) == 0 ? kCMTimeZero : fd;
-    if (CMTimeCompare(d, least) < 0)
-        d = least;
-    if (endCondition != 0)
-        d = KW_CMTimeSaferAdd(d, GetLoopDuration(root));
-    root->setTimeExtent(KWTimeRange(extent.start, d));
-    BuildConstantRetimingCurve(root, span, GetTimeScale(root), fd);
-}
 
 CMTime QVRetimingUtil::GetLoopOffset(QVChannelObjectRoot* root)
 {
@@ -284,7 +235,7 @@ CMTime QVRetimingUtil::GetMaxLoopOffset(QVChannelObjectRoot* root)
     const KWTimeRange extent = root->getTimeExtent();
     if (!hasLoopBarrier(root))
         return extent.duration;
-    const CMTime length = retimedMediaLength(root, GetTimeScale(root), GetSceneFrameDuration(root));
+    const CMTime length = GetRetimedMediaLength(root, GetTimeScale(root));
     if (!CMTIME_IS_NUMERIC(length))
         return extent.duration;
     const CMTime left =

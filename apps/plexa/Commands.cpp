@@ -46,6 +46,8 @@ const Command kCommands[] = {
     {"share", "export a project with a share setting: image sequence, sound or movie", &shareCommand, &shareUsage},
     {"rig", "list a project's rigs and widgets, or set a widget's value or snapshot, or add a widget",
      &rigCommand, &rigUsage},
+    {"edit", "change the speed, reverse, remap, duration or loop of objects and write a new project",
+     &editCommand, &editUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

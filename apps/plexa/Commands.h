@@ -98,6 +98,8 @@ int shareCommand(int argc, char** argv);
 void shareUsage();
 int rigCommand(int argc, char** argv);
 void rigUsage();
+int editCommand(int argc, char** argv);
+void editUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

@@ -1,12 +1,14 @@
 // plexa info FILE: what a project file holds, read without changing it.
 
 #include "Commands.h"
+#include "TimingReport.h"
 #include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneDescription.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -257,7 +259,8 @@ std::string channelsJSON(const std::vector<QVSceneDescription::Channel>& channel
     return out + "\n" + indent + "]";
 }
 
-std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const std::string& indent)
+std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const std::string& indent,
+                      QVScene* scene)
 {
     if (nodes.empty())
         return "[]";
@@ -274,7 +277,7 @@ std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const 
         out += inner + "\"behaviors\": " + listJSON(n.behaviors) + ",\n";
         out += inner + "\"builtInBehaviors\": " + listJSON(n.builtInBehaviors) + ",\n";
         out += inner + "\"effects\": " + listJSON(n.effects) + ",\n";
-        out += inner + "\"masks\": " + nodesJSON(n.masks, inner) + ",\n";
+        out += inner + "\"masks\": " + nodesJSON(n.masks, inner, scene) + ",\n";
         if (n.masksEnabled)
             out += inner + "\"masksEnabled\": " + (*n.masksEnabled ? "true" : "false") + ",\n";
         if (const auto& g = n.group)
@@ -308,7 +311,13 @@ std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const 
                    std::to_string(m->colorChannel) + ", \"blendMode\": " + std::to_string(m->blendMode) +
                    ", \"invert\": " + (m->invert ? "true" : "false") + ", \"stencil\": " +
                    (m->stencil ? "true" : "false") + ", \"stretch\": " + (m->stretch ? "true" : "false") + "},\n";
-        out += inner + "\"children\": " + nodesJSON(n.children, inner) + ",\n";
+        // The timing of objects that play media (image, audio and clone layers).
+        QVSceneNode* node = scene ? scene->getNode(n.id) : nullptr;
+        const std::string timing =
+            node ? timingJSON(dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel())) : std::string();
+        if (!timing.empty())
+            out += inner + "\"timing\": " + timing + ",\n";
+        out += inner + "\"children\": " + nodesJSON(n.children, inner, scene) + ",\n";
         out += inner + "\"channels\": " + channelsJSON(n.channels, inner) + "\n";
         out += indent + "  }";
     }
@@ -340,7 +349,7 @@ void printSceneJSON(QVScene& scene)
                     guide.vertical ? "true" : "false");
         first = false;
     }
-    std::printf("],\n    \"nodes\": %s,\n", nodesJSON(description.roots, "    ").c_str());
+    std::printf("],\n    \"nodes\": %s,\n", nodesJSON(description.roots, "    ", &scene).c_str());
     std::printf("    \"nodeMap\": [");
     first = true;
     for (const auto& entry : description.nodeMap) {

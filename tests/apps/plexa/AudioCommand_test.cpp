@@ -19,7 +19,9 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace audiocommandtest {
@@ -110,11 +112,24 @@ std::vector<float> bareConversion(const std::vector<float>& in, int inRate, int 
     return out;
 }
 
-void replaceOnce(std::string& text, const std::string& from, const std::string& to)
+/// Replaces the first `from` in `text` by `to`. A factory number in `from`
+/// matches any (files number their factories in the order of their
+/// identifiers, so a new factory shifts them); `to` takes the file's.
+void replaceOnce(std::string& text, const std::string& from, std::string to)
 {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
+    static const std::regex factory("factoryID=\"[0-9]+\"");
+    std::string pattern;
+    for (char c : from) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern = std::regex_replace(pattern, factory, "factoryID=\"([0-9]+)\"");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(text, match, std::regex(pattern))) << from;
+    if (match.size() > 1)
+        to = std::regex_replace(to, factory, "factoryID=\"" + match[1].str() + "\"");
+    text.replace(static_cast<std::size_t>(match.position(0)), static_cast<std::size_t>(match.length(0)), to);
 }
 
 double jsonNumber(const std::string& report, const std::string& name)

@@ -1042,16 +1042,16 @@ std::string reflectVariant(bool reflect, double blur, double end, double exponen
     bool ok = true;
     if (!reflect)
         ok = replaceAfter(on, "<parameter name=\"Reflection\" id=\"223\" flags=\"36864\"");
-    ok = ok && replaceAfter("name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"29\" value=\"4\"",
-                            "name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"29\" value=\"" + number(blur) +
+    ok = ok && replaceAfter("name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"30\" value=\"4\"",
+                            "name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"30\" value=\"" + number(blur) +
                                 "\"");
     if (end > 0) {
         ok = ok && replaceAfter("<parameter name=\"Falloff\" id=\"224\" flags=\"36864\"",
                                 "<parameter name=\"Falloff\" id=\"224\" flags=\"4096\"");
-        ok = ok && replaceAfter("id=\"226\" flags=\"0\" factoryID=\"29\" value=\"500\"",
-                                "id=\"226\" flags=\"0\" factoryID=\"29\" value=\"" + number(end) + "\"");
-        ok = ok && replaceAfter("id=\"235\" flags=\"0\" factoryID=\"29\" value=\"1.8\"",
-                                "id=\"235\" flags=\"0\" factoryID=\"29\" value=\"" + number(exponent) + "\"");
+        ok = ok && replaceAfter("id=\"226\" flags=\"0\" factoryID=\"30\" value=\"500\"",
+                                "id=\"226\" flags=\"0\" factoryID=\"30\" value=\"" + number(end) + "\"");
+        ok = ok && replaceAfter("id=\"235\" flags=\"0\" factoryID=\"30\" value=\"1.8\"",
+                                "id=\"235\" flags=\"0\" factoryID=\"30\" value=\"" + number(exponent) + "\"");
     }
     return ok ? text : std::string();
 }

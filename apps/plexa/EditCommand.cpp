@@ -1,0 +1,340 @@
+// plexa edit FILE --speed OBJ=S ... -o OUT: changes the timing of objects
+// of a project (speed, reverse, time remap, duration, end condition, loop)
+// and writes a new project. Each change is one undo step.
+
+#include "Commands.h"
+#include "ErrorText.h"
+#include "HeadlessSession.h"
+#include "OutputFolder.h"
+#include "TimingReport.h"
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+
+#include <chronalg/Chronalg.h>
+#include <kernwell/KWURL.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace plexa {
+
+namespace {
+
+enum class Edit { speed, reverse, remap, duration, endCondition, loopDuration };
+
+struct EditOption {
+    const char* flag;
+    Edit edit;
+    bool hasValue;
+};
+
+const EditOption kOptions[] = {
+    {"--speed", Edit::speed, true},
+    {"--reverse", Edit::reverse, false},
+    {"--remap", Edit::remap, true},
+    {"--duration", Edit::duration, true},
+    {"--end-condition", Edit::endCondition, true},
+    {"--loop-duration", Edit::loopDuration, true},
+};
+
+struct Request {
+    const EditOption* option;
+    std::string object;
+    std::string value;
+};
+
+bool readNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(value);
+}
+
+/// The value of a request as a number for the setter, or false (with the
+/// reason) when it is not one the option takes.
+bool requestValue(const Request& r, double& value, std::string& why)
+{
+    switch (r.option->edit) {
+    case Edit::reverse:
+        value = 1.0;
+        return true;
+    case Edit::remap:
+        if (r.value == "on" || r.value == "off") {
+            value = r.value == "on" ? 1.0 : 0.0;
+            return true;
+        }
+        why = "takes on or off";
+        return false;
+    case Edit::endCondition: {
+        static const char* const names[] = {"none", "loop", "pingpong", "hold"};
+        for (int i = 0; i < 4; ++i)
+            if (r.value == names[i]) {
+                value = i;
+                return true;
+            }
+        why = "takes none, loop, pingpong or hold";
+        return false;
+    }
+    case Edit::speed:
+        if (readNumber(r.value, value) && value > 0)
+            return true;
+        why = "takes a speed above 0";
+        return false;
+    case Edit::duration:
+    case Edit::loopDuration:
+        if (readNumber(r.value, value) && value >= 0)
+            return true;
+        why = "takes a number of frames";
+        return false;
+    }
+    return false;
+}
+
+/// The object KEY names (an object ID, else a name) that has timing
+/// channels; null when there is none.
+QVChannelObjectRoot* findTimedObject(QVScene& scene, const std::string& key)
+{
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(key.c_str(), &end, 10);
+    const bool isNumber = !key.empty() && end && *end == '\0';
+    QVChannelObjectRoot* byName = nullptr;
+    for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it) {
+        QVSceneNode* node = *it;
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel());
+        if (!root || !QVRetimingUtil::CanRetimeSimple(root))
+            continue;
+        if (isNumber && node->getObjectID() == number)
+            return root;
+        if (!byName && node->getName().toUTF8() == key)
+            byName = root;
+    }
+    return byName;
+}
+
+const char* undoName(Edit edit)
+{
+    switch (edit) {
+    case Edit::speed:
+        return "Undo Change Speed";
+    case Edit::reverse:
+        return "Undo Reverse";
+    case Edit::remap:
+        return "Undo Time Remap";
+    case Edit::duration:
+        return "Undo Change Duration";
+    case Edit::endCondition:
+        return "Undo End Condition";
+    case Edit::loopDuration:
+        return "Undo Loop Duration";
+    }
+    return "Undo Timing";
+}
+
+void apply(QVChannelObjectRoot* root, Edit edit, double value)
+{
+    using U = QVRetimingUtil;
+    const CMTime fd = U::GetSceneFrameDuration(root);
+    U::RootSet set;
+    switch (edit) {
+    case Edit::speed:
+        U::GetRootSetForSetTimeScale({root}, set);
+        U::SetTimeScale(set, value);
+        break;
+    case Edit::reverse:
+        U::SetReverse(root, true);
+        break;
+    case Edit::remap:
+        U::SetTimeRemap(root, static_cast<int>(value));
+        break;
+    case Edit::duration:
+        U::GetRootSetForSetDuration({root}, set, false);
+        U::SetDuration(set, Chronalg::framesToTime(value, fd), false);
+        break;
+    case Edit::endCondition:
+        U::SetEndCondition(root, static_cast<int>(value));
+        break;
+    case Edit::loopDuration:
+        U::GetRootSetForSetLoopDuration({root}, set);
+        U::SetLoopDuration(set, Chronalg::framesToTime(value, fd), false);
+        break;
+    }
+}
+
+} // namespace
+
+void editUsage()
+{
+    std::printf("Usage: plexa edit FILE [--speed OBJ=S] [--reverse OBJ] [--remap OBJ=on|off]\n"
+                "                  [--duration OBJ=FRAMES] [--end-condition OBJ=none|loop|pingpong|hold]\n"
+                "                  [--loop-duration OBJ=FRAMES]... -o OUT [--overwrite] [--json]\n"
+                "\n"
+                "Reads the project FILE, changes the timing of the objects named (an object\n"
+                "ID or name of an image layer, audio track or clone layer), in the order\n"
+                "given, each change one undo step, and writes the project to OUT. A speed\n"
+                "keeps the media and plays them over a new duration (0.5: twice as long);\n"
+                "durations are frames of the project; linked objects and the filters and\n"
+                "behaviours that shared the changed edge follow. FILE is never changed; an\n"
+                "existing OUT is replaced only with --overwrite. --json reports each\n"
+                "object's timing afterwards.\n"
+                "\n"
+                "Exit status: 0 done, 2 usage error (also an unknown object or a value that\n"
+                "is not a number), 3 FILE unreadable or refused, 4 OUT exists or the write\n"
+                "failed.\n");
+}
+
+int editCommand(int argc, char** argv)
+{
+    bool json = false, overwrite = false;
+    const char* file = nullptr;
+    const char* out = nullptr;
+    std::vector<Request> requests;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        const EditOption* option = nullptr;
+        for (const EditOption& o : kOptions)
+            if (std::strcmp(arg, o.flag) == 0)
+                option = &o;
+        if (option) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "plexa: edit: %s needs %s\n", arg, option->hasValue ? "OBJ=VALUE" : "OBJ");
+                editUsage();
+                return 2;
+            }
+            const std::string operand = argv[++i];
+            Request request{option, operand, std::string()};
+            if (option->hasValue) {
+                const std::size_t equals = operand.rfind('=');
+                if (equals == std::string::npos || equals == 0) {
+                    std::fprintf(stderr, "plexa: edit: %s needs OBJ=VALUE, not '%s'\n", arg, operand.c_str());
+                    return 2;
+                }
+                request.object = operand.substr(0, equals);
+                request.value = operand.substr(equals + 1);
+            }
+            requests.push_back(request);
+        } else if (std::strcmp(arg, "-o") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "plexa: edit: -o needs a file\n");
+                return 2;
+            }
+            out = argv[++i];
+        } else if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(arg, "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            editUsage();
+            return 0;
+        } else if (arg[0] == '-' || file) {
+            std::fprintf(stderr, "plexa: edit: unexpected argument '%s'\n", arg);
+            editUsage();
+            return 2;
+        } else {
+            file = arg;
+        }
+    }
+    if (!file || !out || requests.empty()) {
+        if (file && !out)
+            std::fprintf(stderr, "plexa: edit: -o OUT is needed\n");
+        else if (file && requests.empty())
+            std::fprintf(stderr, "plexa: edit: nothing to change\n");
+        editUsage();
+        return 2;
+    }
+    std::vector<double> values;
+    for (const Request& r : requests) {
+        double value = 0;
+        std::string why;
+        if (!requestValue(r, value, why)) {
+            std::fprintf(stderr, "plexa: edit: %s %s: '%s' is not a value it takes (%s)\n", r.option->flag,
+                         r.object.c_str(), r.value.c_str(), why.c_str());
+            return 2;
+        }
+        values.push_back(value);
+    }
+    struct stat inInfo{}, outInfo{};
+    const bool outExists = ::stat(out, &outInfo) == 0;
+    if (outExists && ::stat(file, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev && inInfo.st_ino == outInfo.st_ino) {
+        std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
+        return 4;
+    }
+    if (outExists && !overwrite) {
+        std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
+        return 4;
+    }
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(file)));
+    session.endInteraction();
+    if (!opened || !document.getScene()) {
+        reportReadError(file, document);
+        return 3;
+    }
+    QVScene& scene = *document.getScene();
+    std::vector<QVChannelObjectRoot*> roots;
+    for (const Request& r : requests) {
+        QVChannelObjectRoot* root = findTimedObject(scene, r.object);
+        if (!root) {
+            std::fprintf(stderr, "plexa: %s: no image layer, audio track or clone layer \"%s\"\n", file,
+                         r.object.c_str());
+            return 2;
+        }
+        roots.push_back(root);
+    }
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        document.beginUndoGroup(KWString(undoName(requests[i].option->edit)));
+        apply(roots[i], requests[i].option->edit, values[i]);
+        document.endUndoGroup();
+    }
+
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    if (json) {
+        std::printf("{\n  \"input\": %s,\n  \"output\": %s,\n  \"edits\": %zu,\n  \"objects\": [", jsonText(file).c_str(),
+                    jsonText(out).c_str(), requests.size());
+        std::vector<QVChannelObjectRoot*> reported;
+        for (QVChannelObjectRoot* root : roots) {
+            bool seen = false;
+            for (QVChannelObjectRoot* r : reported)
+                seen = seen || r == root;
+            if (seen)
+                continue;
+            QVObjectManipulator* object = root->getManipulator();
+            std::printf("%s\n    {\"name\": %s, \"timing\": %s}", reported.empty() ? "" : ",",
+                        jsonText(object ? object->getName().toUTF8() : std::string()).c_str(),
+                        timingJSON(root).c_str());
+            reported.push_back(root);
+        }
+        std::printf("\n  ]\n}\n");
+    } else {
+        std::printf("Project: %s\n", out);
+        std::printf("Edits:   %zu\n", requests.size());
+    }
+    return 0;
+}
+
+} // namespace plexa

@@ -1,0 +1,146 @@
+// plexa edit: timing edits of objects written to a new project, the timing
+// `plexa info --json` reports, and a project written before the retime-frame
+// channel had a class of its own.
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace editcommandtest {
+
+using plexatest::contents;
+using plexatest::runPlexa;
+
+std::string sourceFile(const std::string& name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/" + name;
+}
+
+/// The "timing" numbers `field` of the first object that has a timing in a
+/// JSON report; NaN when there is none.
+double timing(const std::string& json, const char* field)
+{
+    const std::regex pattern(std::string("\"timing\": \\{[^}]*\"") + field + "\": (-?[0-9.eE+-]+)");
+    std::smatch match;
+    return std::regex_search(json, match, pattern) ? std::stod(match[1]) : std::nan("");
+}
+
+class EditCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    EditCommandTest() : ScratchFolderTest("plexa-edit") {}
+    const std::string movie = sourceFile("samples/media/movie-24in30.plxn");
+};
+
+TEST_F(EditCommandTest, HalfSpeedDoublesTheDurationAndShowsEachFrameTwice)
+{
+    const std::string out = _folder + "/slow.plxn";
+    const plexatest::PlexaRun before = runPlexa("info --json " + quoted(movie));
+    ASSERT_EQ(before.exitCode, 0);
+    const double duration = timing(before.output, "duration");
+    ASSERT_GT(duration, 20.0) << before.output;
+    EXPECT_EQ(timing(before.output, "speed"), 1.0);
+
+    const plexatest::PlexaRun edit = runPlexa("edit " + quoted(movie) + " --speed count24.mov=0.5 -o " + quoted(out));
+    ASSERT_EQ(edit.exitCode, 0) << edit.output;
+    const plexatest::PlexaRun after = runPlexa("info --json " + quoted(out));
+    ASSERT_EQ(after.exitCode, 0);
+    EXPECT_EQ(timing(after.output, "duration"), 2 * duration) << after.output;
+    EXPECT_EQ(timing(after.output, "speed"), 0.5);
+
+    // Scene frame 2n of the slowed layer shows what frame n showed.
+    for (int n : {6, 10}) {
+        const std::string a = _folder + "/a" + std::to_string(n) + ".png";
+        const std::string b = _folder + "/b" + std::to_string(n) + ".png";
+        ASSERT_EQ(runPlexa("render " + quoted(movie) + " -o " + quoted(a) + " --frames " + std::to_string(n) +
+                           " --cpu")
+                      .exitCode,
+                  0);
+        ASSERT_EQ(runPlexa("render " + quoted(out) + " -o " + quoted(b) + " --frames " + std::to_string(2 * n) +
+                           " --cpu")
+                      .exitCode,
+                  0);
+        EXPECT_EQ(contents(a), contents(b)) << n;
+    }
+}
+
+TEST_F(EditCommandTest, EachOptionAndItsRefusals)
+{
+    const std::string out = _folder + "/edited.plxn";
+    const plexatest::PlexaRun edit =
+        runPlexa("edit " + quoted(movie) +
+                 " --end-condition count24.mov=loop --loop-duration count24.mov=12 --reverse count24.mov"
+                 " --duration count24.mov=40 -o " + quoted(out) + " --json");
+    ASSERT_EQ(edit.exitCode, 0) << edit.output;
+    EXPECT_NE(edit.output.find("\"reversed\": true"), std::string::npos) << edit.output;
+    EXPECT_NE(edit.output.find("\"endCondition\": \"loop\""), std::string::npos) << edit.output;
+    EXPECT_EQ(timing(edit.output, "duration"), 40.0) << edit.output;
+
+    struct Refusal {
+        const char* arguments;
+        int exitCode;
+    };
+    const Refusal refusals[] = {
+        {" --speed Nobody=2 -o ", 2},
+        {" --speed count24.mov=fast -o ", 2},
+        {" --duration count24.mov=-3 -o ", 2},
+        {" --remap count24.mov=maybe -o ", 2},
+        {" --end-condition count24.mov=forever -o ", 2},
+        {" --speed count24.mov -o ", 2},
+        {" --speed count24.mov=2 -o ", 4}, // the output exists
+    };
+    const std::string before = contents(out);
+    const std::string never = _folder + "/never.plxn";
+    for (const Refusal& r : refusals) {
+        const std::string target = r.exitCode == 4 ? out : never;
+        EXPECT_EQ(runPlexa("edit " + quoted(movie) + r.arguments + quoted(target)).exitCode, r.exitCode)
+            << r.arguments;
+        EXPECT_EQ(contents(out), before) << r.arguments << ": nothing written";
+        EXPECT_FALSE(std::filesystem::exists(never)) << r.arguments << ": nothing written";
+    }
+    EXPECT_EQ(runPlexa("edit " + quoted(movie) + " -o " + quoted(out)).exitCode, 2) << "nothing to change";
+    EXPECT_EQ(runPlexa("edit " + quoted(movie) + " --remap count24.mov=on -o " + quoted(out) + " --overwrite").exitCode,
+              0);
+}
+
+TEST_F(EditCommandTest, AProjectFromBeforeTheRetimeFrameClassKeepsItsFrames)
+{
+    // Written when channel 304 was a plain double channel (see the README
+    // beside it).
+    const std::string legacy = sourceFile("tests/data/Talvex/Retiming/legacy-retime-frame.plxn");
+    const std::string out = _folder + "/converted.plxn";
+    ASSERT_EQ(runPlexa("convert " + quoted(legacy) + " " + quoted(out)).exitCode, 0);
+    const std::string written = contents(out);
+    std::smatch factory;
+    ASSERT_TRUE(std::regex_search(written, factory,
+                                  std::regex("<factory id=\"([0-9]+)\" uuid=\"84CC00C6-EA28-4537-995C-8D5ECBE22A98\"")))
+        << "the retime-frame factory is named";
+    std::smatch frame;
+    ASSERT_TRUE(std::regex_search(written, frame, std::regex("<parameter name=\"Frame\" id=\"304\" flags=\"([0-9]+)\" "
+                                                            "factoryID=\"([0-9]+)\"")));
+    EXPECT_EQ(frame[2].str(), factory[1].str());
+    EXPECT_EQ(std::stoull(frame[1].str()) & 0x100u, 0x100u) << "parameter behaviours stay off it";
+    EXPECT_NE(written.find("<keypoint time=\"614400 307200 1 0\" value=\"61\""), std::string::npos)
+        << "the retime curve is kept";
+    for (int n : {0, 17}) {
+        const std::string a = _folder + "/old" + std::to_string(n) + ".png";
+        const std::string b = _folder + "/new" + std::to_string(n) + ".png";
+        ASSERT_EQ(runPlexa("render " + quoted(legacy) + " -o " + quoted(a) + " --frames " + std::to_string(n) +
+                           " --cpu")
+                      .exitCode,
+                  0);
+        ASSERT_EQ(runPlexa("render " + quoted(out) + " -o " + quoted(b) + " --frames " + std::to_string(n) + " --cpu")
+                      .exitCode,
+                  0);
+        EXPECT_EQ(contents(a), contents(b)) << n;
+    }
+}
+
+} // namespace editcommandtest
