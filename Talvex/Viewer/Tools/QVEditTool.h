@@ -16,6 +16,9 @@ public:
     KWUUID getClassID() const override;
     std::string getName() const override;
     std::string getTooltip() const override;
+    /// Presses on a control go to the control; the selection shows its controls.
+    bool handlesMousingInOnScreenControls() override { return true; }
+    bool displayDefaultOnScreenControls() override { return true; }
     void mouseDown(const ui::Event& e) override;
 
     bool nudgeUp(bool big = false);
