@@ -47,6 +47,7 @@ void QVTool::iconDoubleClick() {}
 void QVTool::doubleClick(QVSceneNode*) {}
 bool QVTool::isOneShotTool() { return false; }
 void QVTool::reset() {}
+void QVTool::focusLost() {}
 void QVTool::mouseMoved(const ui::Event&) {}
 
 void QVTool::trackPointer(const ui::Event& e)

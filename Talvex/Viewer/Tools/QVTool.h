@@ -87,6 +87,9 @@ public:
     virtual bool isOneShotTool();
     /// The camera tools put their camera back.
     virtual void reset();
+    /// The canvas resigned the keyboard or its window deactivated: a gesture
+    /// kept going by keys ends here (nothing in the base).
+    virtual void focusLost();
 
     void mouseMoved(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;
