@@ -27,6 +27,11 @@ class QVElement;
 class QVScene;
 class QVTransformNode;
 class VxCamera;
+namespace ui {
+struct Event;
+class Menu;
+class Responder;
+} // namespace ui
 
 /// Property bits of getProperties.
 enum : std::uint32_t {
@@ -197,6 +202,33 @@ public:
     void getCorners(std::vector<KWVector2<double>>& corners, bool withFourCorner);
     bool getTransformedBounds(KWRect<double>& r) const;
     double getPixelAspectRatio();
+
+    // ---- menus, commands, cameras, paths (QVOSCObjectDelegateCommands.cpp) ----
+    /// The context menu of a position handle: one "Track" item aimed at
+    /// target's command "menuAddTrack:", or none unless the channel is an
+    /// object root, activePart > 0 and numPositions >= activePart.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e, int activePart, int numPositions,
+                                           ui::Responder* target);
+    /// The scene's selection deleted as one undo step ("Undo Delete Scene Object").
+    void deleteSelectedObjects();
+    /// The edited object deletes itself.
+    void deleteObject();
+    /// The current tool gets the press with the edited element.
+    void passMouseDownAndObjectToToolWithEvent(const ui::Event& e);
+    bool isIsolatedNode();
+    /// The node is the scene camera the canvas looks through.
+    bool objectIsViewersCamera();
+    /// The element is a group holding the camera the canvas looks through.
+    bool objectContainsCamera();
+    /// NO without a transform node; a camera becomes the view's camera.
+    bool switchViewToSelectedCamera();
+    /// NO only when every behaviour acting on the position is an align-to.
+    bool shouldDrawAnimationPath();
+    bool positionHasActiveBehaviors(QVChannelPosition3D* position);
+    bool positionHasMotionPathBehavior(QVChannelBase* channel);
+    bool shouldDrawGradientOSC();
+    bool hasCustomGradientChannels();
+    void findCustomGradientChannels(std::vector<QVChannelRef>& channels);
 
     // ---- drawing ----
     /// Draws element's outline as the viewer camera sees it, in view pixels

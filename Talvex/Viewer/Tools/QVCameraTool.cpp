@@ -27,21 +27,6 @@ namespace {
 
 bool isRightDrag(const ui::Event& e) { return e.type == ui::EventType::rightMouseDragged; }
 
-/// The first character of a key event, decoded from UTF-8.
-char32_t firstCharacter(const std::string& utf8)
-{
-    if (utf8.empty())
-        return 0;
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    if (s[0] < 0x80)
-        return s[0];
-    const int n = s[0] >= 0xF0 ? 3 : s[0] >= 0xE0 ? 2 : 1;
-    char32_t c = s[0] & (0x3F >> n);
-    for (int i = 1; i <= n && i < static_cast<int>(utf8.size()); ++i)
-        c = (c << 6) | (s[i] & 0x3F);
-    return c;
-}
-
 double clearTiny(double v) { return std::abs(v) < QVCameraTool::kResetThreshold ? 0.0 : v; }
 
 } // namespace
@@ -359,7 +344,7 @@ bool QVWalkCameraTool::killTimer()
 
 bool QVWalkCameraTool::keyDownOSC(const ui::Event& e)
 {
-    const char32_t c = firstCharacter(e.characters);
+    const char32_t c = firstCharacterOf(e);
     bool (QVWalkCameraTool::*step)() = nullptr;
     switch (c) {
     case ui::kUpArrowKey: step = &QVWalkCameraTool::walkBackward; break;

@@ -45,6 +45,7 @@ void QVTool::endWithDocument(QVDocument*)
 double QVTool::getRefreshInterval() { return 0.0; }
 void QVTool::iconDoubleClick() {}
 void QVTool::doubleClick(QVSceneNode*) {}
+void QVTool::mouseDownWithNode(const ui::Event&, QVSceneNode*) {}
 bool QVTool::isOneShotTool() { return false; }
 void QVTool::reset() {}
 void QVTool::focusLost() {}
@@ -108,6 +109,21 @@ double QVTool::getDeltaY(const ui::Event& e) const
         return -e.deltaY;
     // Window y grows downwards.
     return _tracking ? -(e.locationInWindow.y - _lastWindowY) : 0.0;
+}
+
+char32_t QVTool::firstCharacterOf(const ui::Event& e)
+{
+    const std::string& utf8 = e.characters;
+    if (utf8.empty())
+        return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (s[0] < 0x80)
+        return s[0];
+    const int n = s[0] >= 0xF0 ? 3 : s[0] >= 0xE0 ? 2 : 1;
+    char32_t c = s[0] & (0x3F >> n);
+    for (int i = 1; i <= n && i < static_cast<int>(utf8.size()); ++i)
+        c = (c << 6) | (s[i] & 0x3F);
+    return c;
 }
 
 QVGLViewer* QVTool::viewer() const { return dynamic_cast<QVGLViewer*>(_delegate); }

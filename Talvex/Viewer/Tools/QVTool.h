@@ -83,6 +83,8 @@ public:
     virtual void iconDoubleClick();
     /// The edit tool's double click handed over with the node clicked.
     virtual void doubleClick(QVSceneNode* node);
+    /// A press a control hands over together with its node (nothing in the base).
+    virtual void mouseDownWithNode(const ui::Event& e, QVSceneNode* node);
     /// Used once, then the previous tool comes back (the eyedropper).
     virtual bool isOneShotTool();
     /// The camera tools put their camera back.
@@ -102,6 +104,9 @@ public:
     /// carries deltas of its own gives those (y negated).
     double getDeltaX(const ui::Event& e) const;
     double getDeltaY(const ui::Event& e) const;
+
+    /// The first character of a key event (its characters decoded from UTF-8); 0 for none.
+    static char32_t firstCharacterOf(const ui::Event& e);
 
     bool hit() const { return _hit; }
     double startX() const { return _startX; }

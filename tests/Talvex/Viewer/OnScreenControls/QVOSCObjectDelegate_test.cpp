@@ -14,6 +14,9 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannelFlags.h>
 
+#include <ui/Event.h>
+#include <ui/Menu.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -250,6 +253,44 @@ TEST_F(QVOSCObjectDelegateTest, CornersAreAlwaysFour)
     std::vector<bool> visible;
     d.clipOutline(nullptr, 0, nullptr, visible);
     EXPECT_TRUE(visible.empty());
+}
+
+TEST_F(QVOSCObjectDelegateTest, ThePositionMenuNeedsAnObjectRootAndAPositionPart)
+{
+    QVOSCObjectDelegate d(element->getRootChannel(), nullptr, nullptr);
+    const ui::Event e;
+    struct Case {
+        int activePart, positions;
+        bool menu;
+    };
+    for (const Case c : {Case{0, 2, false}, Case{3, 2, false}, Case{2, 2, true}, Case{1, 1, true}}) {
+        const std::shared_ptr<ui::Menu> menu = d.menuForEvent(e, c.activePart, c.positions, nullptr);
+        EXPECT_EQ(menu != nullptr, c.menu) << c.activePart << " of " << c.positions;
+        if (menu) {
+            ASSERT_EQ(menu->items().size(), 1u);
+            EXPECT_EQ(menu->items()[0]->command(), "menuAddTrack:");
+        }
+    }
+    QVOSCObjectDelegate position(&element->getPositionChannel(), nullptr, nullptr);
+    EXPECT_EQ(position.menuForEvent(e, 1, 1, nullptr), nullptr) << "not an object root";
+}
+
+TEST_F(QVOSCObjectDelegateTest, PathsCamerasAndGradientsOfAPlainLayer)
+{
+    QVOSCObjectDelegate d(element->getRootChannel(), nullptr, nullptr);
+    EXPECT_TRUE(d.shouldDrawAnimationPath()) << "no behaviours";
+    EXPECT_FALSE(d.positionHasActiveBehaviors(&element->getPositionChannel()));
+    EXPECT_FALSE(d.positionHasActiveBehaviors(nullptr));
+    EXPECT_FALSE(d.positionHasMotionPathBehavior(&element->getPositionChannel().getX()));
+    EXPECT_FALSE(d.objectIsViewersCamera());
+    EXPECT_FALSE(d.objectContainsCamera());
+    EXPECT_FALSE(d.isIsolatedNode());
+    const KWVector3<double> before = d.getPosition();
+    EXPECT_TRUE(d.switchViewToSelectedCamera()) << "a transform node that is no camera: YES, nothing changes";
+    EXPECT_EQ(d.getPosition(), before);
+    QVOSCObjectDelegate none(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(none.switchViewToSelectedCamera());
+    EXPECT_FALSE(none.shouldDrawAnimationPath());
 }
 
 } // namespace qvoscobjectdelegate_test
