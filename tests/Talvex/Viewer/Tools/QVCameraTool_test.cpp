@@ -120,11 +120,6 @@ protected:
         viewer->mouseDragged(at(ui::EventType::leftMouseDragged, x1, y1, flags));
         viewer->mouseUp(at(ui::EventType::leftMouseUp, x1, y1, flags));
     }
-    QVMagnifyTool* magnify()
-    {
-        viewer->setCurrentToolID(QVToolClassID("QVMagnifyTool"));
-        return dynamic_cast<QVMagnifyTool*>(viewer->currentTool());
-    }
 
     doctest::ScratchPreferences preferences;
     rt::ManualLoop loop;
