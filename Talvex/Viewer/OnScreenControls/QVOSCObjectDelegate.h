@@ -8,6 +8,7 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
@@ -166,6 +167,8 @@ public:
     void getLocalToWorld(KWMatrix44Tmpl<double>& m);
     void getLocalToWorld(KWMatrix44Tmpl<double>& m, const CMTime& time);
     void getLocalToWorldWithFlattening(KWMatrix44Tmpl<double>& m, bool flatten);
+    void getLocalToWorldWithFourCornerTransform(KWMatrix44Tmpl<double>& m, bool fourCorner);
+    void getLocalToWorldWithFlattening(KWMatrix44Tmpl<double>& m, bool flatten, bool cameraTransform);
     void getLocalToParent(KWMatrix44Tmpl<double>& m, bool flatten);
     void getParentToWorld(KWMatrix44Tmpl<double>& m);
     void getParentToWorld(KWMatrix44Tmpl<double>& m, const CMTime& time);
@@ -189,6 +192,15 @@ public:
     /// "QVPreferenceManager::TransformScope": 0 own axes, 1 world, 2 view.
     int workingSpace() const;
     void getLocalToOsc(KWMatrix44Tmpl<double>& m, bool flatten);
+    /// The control's orientation into the world, about the anchor point's
+    /// world position, with an extra rotation (world and view spaces).
+    void getOscToWorld(KWMatrix44Tmpl<double>& m, const KWQuat<double>& extraRotation);
+    /// Projects a film point into the space of kind: 8 the parent element,
+    /// 3 the plane z = 0 under the shear handle's post-transform (through the
+    /// view's ray), any other the node itself. NO leaves p unchanged.
+    bool projectPoint(KWVector3<double>& p, int kind);
+    /// Every point attempted; YES only when all succeed (YES for none).
+    bool projectPoints(std::vector<KWVector3<double>>& points, int kind);
     bool projectPointToObject(double* x, double* y, double* z);
     bool projectPointToObject(double* x, double* y, double* z, KWMatrix44Tmpl<double>* transform);
     KWRay3<double> computeRay(const KWVector3<double>& point, bool flatten);
@@ -198,6 +210,11 @@ public:
     KWRect<double> getOriginalBounds();
     KWRect<double> getSceneBounds();
     KWBox<double> getLocalVolume();
+    /// A plug-in filter's input, else the original bounds.
+    KWRect<double> getInputBounds();
+    /// The x and y range of the element's snap lines for the view's camera;
+    /// (0, 0, −1, −1) without any; nothing written without an element.
+    void calculateSnapBounds(double* x1, double* y1, double* x2, double* y2);
     /// Exactly four corners: top-left, top-right, bottom-right, bottom-left.
     void getCorners(std::vector<KWVector2<double>>& corners, bool withFourCorner);
     bool getTransformedBounds(KWRect<double>& r) const;

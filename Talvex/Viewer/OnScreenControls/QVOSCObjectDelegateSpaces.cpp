@@ -15,7 +15,12 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 
+#include <Talvex/UI/QVSnap.h>
+
 #include <kernwell/KWMatrix44Parameters.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +61,28 @@ void QVOSCObjectDelegate::getLocalToWorldWithFlattening(M44& m, bool flatten)
     if (QVTransformNode* node = getTransformNode()) {
         QVRenderState state = getState();
         state.setIncludeFlattenTransform(flatten);
+        node->getTransformMatrix(&m, state);
+    }
+}
+
+void QVOSCObjectDelegate::getLocalToWorldWithFourCornerTransform(M44& m, bool fourCorner)
+{
+    if (QVTransformNode* node = getTransformNode()) {
+        QVRenderState state = getState();
+        state.setFourCorner(fourCorner);
+        node->getTransformMatrix(&m, state);
+    }
+}
+
+void QVOSCObjectDelegate::getLocalToWorldWithFlattening(M44& m, bool flatten, bool cameraTransform)
+{
+    if (QVTransformNode* node = getTransformNode()) {
+        QVRenderState state = getState();
+        state.setIncludeFlattenTransform(flatten);
+        state.eyeMatrixSet = cameraTransform;
+        if (cameraTransform)
+            if (const VxCamera* camera = getCamera())
+                state.setEyeMatrix(camera);
         node->getTransformMatrix(&m, state);
     }
 }
@@ -254,6 +281,84 @@ void QVOSCObjectDelegate::getLocalToOsc(M44& m, bool flatten)
     }
 }
 
+void QVOSCObjectDelegate::getOscToWorld(M44& m, const KWQuat<double>& extraRotation)
+{
+    const int space = workingSpace();
+    if (space < 0 || space > 2)
+        return;
+    M44 w;
+    getLocalToWorld(w);
+    const KWVector3<double> a = w.transform(getPivot());
+    if (space == 0) {
+        M44 w0;
+        getLocalToWorldWithFlattening(w0, false);
+        w0.orthoNormalize();
+        M44 inverse;
+        KWVector3<double> a0 = a;
+        if (inverse.invert(w0, 0.0))
+            a0 = inverse.transform(a);
+        m = w0;
+        m.rightTranslate(a0.x, a0.y, a0.z);
+        return;
+    }
+    m.leftRotate(extraRotation);
+    if (space == 2 && _viewDelegate) {
+        M44 c;
+        _viewDelegate->getEyeToWorld(c);
+        c.orthoNormalize();
+        KWMatrix44Parameters<double> camera;
+        camera.rotationOrder = kRotationOrderZXY;
+        c.getTransformation(camera);
+        M44 rotation;
+        rightRotateZXY(rotation, {camera.rotationX, camera.rotationY, camera.rotationZ});
+        m.leftMult(rotation);
+    }
+    m.leftTranslate(a.x, a.y, a.z);
+}
+
+bool QVOSCObjectDelegate::projectPoint(KWVector3<double>& p, int kind)
+{
+    QVSceneNode* node = getSceneNode();
+    if (!node)
+        return false;
+    if (kind == 8) {
+        auto* parent = dynamic_cast<QVElement*>(node->getParent());
+        return parent && parent->projectPointToObject(getCamera(), &p.x, &p.y, &p.z, getState(), nullptr);
+    }
+    if (kind != 3) {
+        auto* own = dynamic_cast<QVTransformNode*>(node);
+        return own && own->projectPointToObject(getCamera(), &p.x, &p.y, &p.z, getState(), nullptr);
+    }
+    if (!_viewDelegate)
+        return false;
+    M44 post, n;
+    getPostTransform(3, post);
+    if (!n.invert(post, 0.0)) {
+        // A flat post-transform: give its z a little depth and try once more.
+        post(2, 2) = 0.1;
+        if (!n.invert(post, 0.0))
+            return false;
+    }
+    const HKRay world = _viewDelegate->computeRay(p);
+    KWRay3<double> ray(world.origin, world.direction);
+    ray.transform(n);
+    if (std::abs(ray.direction.length2()) <= 0.0000001)
+        return false;
+    const double t = -ray.origin.z / ray.direction.z;
+    if (!std::isfinite(t))
+        return false;
+    p = ray.origin + ray.direction * t;
+    return true;
+}
+
+bool QVOSCObjectDelegate::projectPoints(std::vector<KWVector3<double>>& points, int kind)
+{
+    bool all = true;
+    for (KWVector3<double>& p : points)
+        all = projectPoint(p, kind) && all;
+    return all;
+}
+
 bool QVOSCObjectDelegate::projectPointToObject(double* x, double* y, double* z)
 {
     return projectPointToObject(x, y, z, nullptr);
@@ -318,6 +423,35 @@ KWRect<double> QVOSCObjectDelegate::getSceneBounds()
     if (_scene)
         _scene->getBounds(&r, getState());
     return r;
+}
+
+KWRect<double> QVOSCObjectDelegate::getInputBounds() { return getOriginalBounds(); }
+
+void QVOSCObjectDelegate::calculateSnapBounds(double* x1, double* y1, double* x2, double* y2)
+{
+    QVElement* element = getElement();
+    if (!element)
+        return;
+    constexpr double kLargest = 3.4028234663852886e38;
+    double ax = kLargest, ay = kLargest, bx = -kLargest, by = -kLargest;
+    QVSnapSet snaps;
+    element->createSnapSetForCamera(getCamera(), snaps, getState(), false, true);
+    for (const QVSnap& snap : snaps) {
+        if (snap.kind & 0x100) {
+            ax = std::min(ax, static_cast<double>(snap.position));
+            bx = std::max(bx, static_cast<double>(snap.position));
+        }
+        if (snap.kind & 0x200) {
+            ay = std::min(ay, static_cast<double>(snap.position));
+            by = std::max(by, static_cast<double>(snap.position));
+        }
+    }
+    if (snaps.empty())
+        ax = ay = 0.0, bx = by = -1.0;
+    *x1 = ax;
+    *y1 = ay;
+    *x2 = bx;
+    *y2 = by;
 }
 
 KWBox<double> QVOSCObjectDelegate::getLocalVolume()

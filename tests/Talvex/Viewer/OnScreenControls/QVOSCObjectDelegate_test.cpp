@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVSnap.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -253,6 +255,43 @@ TEST_F(QVOSCObjectDelegateTest, CornersAreAlwaysFour)
     std::vector<bool> visible;
     d.clipOutline(nullptr, 0, nullptr, visible);
     EXPECT_TRUE(visible.empty());
+}
+
+TEST_F(QVOSCObjectDelegateTest, ProjectionsAndSnapBounds)
+{
+    QVOSCObjectDelegate d(element->getRootChannel(), nullptr, nullptr);
+    std::vector<KWVector3<double>> none;
+    EXPECT_TRUE(d.projectPoints(none, 3)) << "nothing to project";
+    KWVector3<double> p(10, 20, 0);
+    EXPECT_FALSE(d.projectPoint(p, 3)) << "no view, no ray";
+    EXPECT_EQ(p, KWVector3<double>(10, 20, 0));
+    std::vector<KWVector3<double>> two{{1, 2, 0}, {3, 4, 0}};
+    EXPECT_FALSE(d.projectPoints(two, 3));
+
+    auto* box = new elementtest::BoxElement(KWString("Box"), KWRect<double>(0, 0, 100, 50));
+    scene().addRootNode(box);
+    QVOSCObjectDelegate b(box->getRootChannel(), nullptr, nullptr);
+    double x1 = 7, y1 = 7, x2 = 7, y2 = 7;
+    b.calculateSnapBounds(&x1, &y1, &x2, &y2);
+    // The range of the box's own vertical (0x100) and horizontal (0x200) lines.
+    QVSnapSet snaps;
+    box->createSnapSetForCamera(nullptr, snaps, QVRenderState(), false, true);
+    ASSERT_FALSE(snaps.empty());
+    double ax = 1e300, bx = -1e300, ay = 1e300, by = -1e300;
+    for (const QVSnap& snap : snaps) {
+        if (snap.kind & 0x100)
+            ax = std::min(ax, double(snap.position)), bx = std::max(bx, double(snap.position));
+        if (snap.kind & 0x200)
+            ay = std::min(ay, double(snap.position)), by = std::max(by, double(snap.position));
+    }
+    EXPECT_DOUBLE_EQ(x1, ax);
+    EXPECT_DOUBLE_EQ(x2, bx);
+    EXPECT_DOUBLE_EQ(y1, ay);
+    EXPECT_DOUBLE_EQ(y2, by);
+    EXPECT_GT(x2 - x1, y2 - y1) << "the box is wider than high";
+    QVOSCObjectDelegate nothing(nullptr, nullptr, nullptr);
+    nothing.calculateSnapBounds(&x1, &y1, &x2, &y2);
+    EXPECT_DOUBLE_EQ(x2, bx) << "nothing written without an element";
 }
 
 TEST_F(QVOSCObjectDelegateTest, ThePositionMenuNeedsAnObjectRootAndAPositionPart)
