@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Undo/QVUndoAction.h>
@@ -22,6 +23,7 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+#include <paneline/QVUIComponents.h>
 
 #include <algorithm>
 #include <typeinfo>
@@ -1323,7 +1325,33 @@ void QVSceneNode::didUndoLastChange()
 void QVSceneNode::didChangeDisplayAspectRatio() {}
 void QVSceneNode::didCreateCopyForCopyOnWrite() {}
 void QVSceneNode::willDeleteFromScene(QVScene*) {}
-void QVSceneNode::getOnScreenControls(std::vector<QVOnScreenControl*>&) {}
+void QVSceneNode::getOnScreenControls(std::vector<QVOnScreenControlComponent*>& list, bool own, bool behaviors,
+                                      bool effects, bool selectedOnly, const QVUIComponents* registry)
+{
+    const QVUIComponents& r = registry ? *registry : QVUIComponents::getInstance();
+    if (own) {
+        const bool wasEmpty = list.empty();
+        std::vector<QVOnScreenControlComponent*> mine;
+        r.getUIComponents<QVOnScreenControlComponent>(this, mine, false);
+        if (wasEmpty)
+            std::erase_if(mine, [&](QVOnScreenControlComponent* c) { return !c->validate(getRootChannel()); });
+        list.insert(list.end(), mine.begin(), mine.end());
+    }
+    if (behaviors)
+        for (QVBehavior* behavior : _behaviors) {
+            if (!behavior || (selectedOnly && !behavior->isSelected()))
+                continue;
+            r.getUIComponents<QVOnScreenControlComponent>(behavior, list, true);
+            behavior->isRebuildUIChannel(behavior->getRootChannel());
+        }
+    if (effects)
+        for (QVEffect* effect : _effects) {
+            if (!effect || (selectedOnly && !effect->isSelected()))
+                continue;
+            r.getUIComponents<QVOnScreenControlComponent>(effect, list, true);
+            effect->dirty();
+        }
+}
 
 // --- 9 -------------------------------------------------------------------------------------
 

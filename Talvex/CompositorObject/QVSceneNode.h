@@ -26,7 +26,8 @@ class QVChannel;
 class QVChanSceneNodeRef;
 class QVEffect;
 class QVMaterialBase;
-class QVOnScreenControl;
+class QVOnScreenControlComponent;
+class QVUIComponents;
 class QVRenderParams;
 class QVRenderState;
 class QVSimulatedSystem;
@@ -252,7 +253,15 @@ public:
     virtual void didChangeDisplayAspectRatio();
     virtual void didCreateCopyForCopyOnWrite();
     virtual void willDeleteFromScene(QVScene* scene);
-    virtual void getOnScreenControls(std::vector<QVOnScreenControl*>& controls);
+    /// Collects the onscreen-control components of the node (own: of its
+    /// factory and super factories, the most general first), of its
+    /// behaviours and of its effects (each of their own factory first; with
+    /// selectedOnly, of the selected ones only). The node's own are checked
+    /// against its root channel only when list was empty on entry; each
+    /// behaviour is then told isRebuildUIChannel and each effect dirtied.
+    /// registry: the process's when null.
+    virtual void getOnScreenControls(std::vector<QVOnScreenControlComponent*>& list, bool own, bool behaviors,
+                                     bool effects, bool selectedOnly, const QVUIComponents* registry = nullptr);
 
     // --- 9. Hit checks and descendants ----------------------------------------------------------------
 

@@ -9,6 +9,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::map<std::string, QVCanvasClassMaker, std::less<>> makers;
+    std::map<std::string, QVCanvasClassValidator, std::less<>> validators;
 };
 
 Registry& registry()
@@ -32,4 +33,19 @@ QVCanvasClassMaker QVCanvasClassMakerFor(std::string_view className)
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.makers.find(className);
     return it == r.makers.end() ? nullptr : it->second;
+}
+
+void QVRegisterCanvasClassValidator(std::string_view className, QVCanvasClassValidator validator)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.validators[std::string(className)] = validator;
+}
+
+QVCanvasClassValidator QVCanvasClassValidatorFor(std::string_view className)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.validators.find(className);
+    return it == r.validators.end() ? nullptr : it->second;
 }

@@ -26,6 +26,18 @@ QV_EXPORT void QVRegisterCanvasClass(std::string_view className, QVCanvasClassMa
 /// The maker of a class name, or none when the class is not built.
 QV_EXPORT QVCanvasClassMaker QVCanvasClassMakerFor(std::string_view className);
 
+/// A control class's own rule of whether it applies to the object owning
+/// channel; delegate is a temporary object delegate for that channel (no
+/// host, no view) for the classes whose rule asks the object through one,
+/// null for the others.
+using QVCanvasClassValidator = bool (*)(QVChannelBase* channel, HKObjectDelegate* delegate);
+
+/// Registers a control class's rule under its class name (a later
+/// registration replaces the earlier one).
+QV_EXPORT void QVRegisterCanvasClassValidator(std::string_view className, QVCanvasClassValidator validator);
+/// The rule of a class name, or none.
+QV_EXPORT QVCanvasClassValidator QVCanvasClassValidatorFor(std::string_view className);
+
 /// Registers Class, made with (host, view, object, channel), when the
 /// framework loads. Use once per class, in the class's source file.
 #define QV_REGISTER_CANVAS_CLASS(Class)                                                                          \

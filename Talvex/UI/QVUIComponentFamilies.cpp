@@ -1,5 +1,8 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
+
 #include <algorithm>
 
 QVToolComponent::~QVToolComponent() = default;
@@ -30,6 +33,24 @@ QVOnScreenControlComponent::QVOnScreenControlComponent(const KWUUID& classID, co
 }
 
 QVOnScreenControlComponent::~QVOnScreenControlComponent() = default;
+
+bool hasChannelPositions(const QVChannelBase* folder)
+{
+    const auto* f = dynamic_cast<const QVChannelFolder*>(folder);
+    if (!f)
+        return false;
+    for (const QVChannelBase* child : f->getChildren()) {
+        // A percent position is a position too; the switch is the one that
+        // shows its handle (and path) on the canvas.
+        if (const auto* position = dynamic_cast<const QVChannelPosition*>(child)) {
+            if (position->showsMotionPath())
+                return true;
+        } else if (hasChannelPositions(child)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool QVOnScreenControlComponent::validate(QVChannelBase*)
 {

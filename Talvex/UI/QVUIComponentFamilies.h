@@ -91,6 +91,10 @@ private:
     std::vector<Registered> _controls;
 };
 
+/// Whether folder shows a 2D or percent position with its onscreen control
+/// on, depth first through nested folders; NO for a null or empty folder.
+QV_EXPORT bool hasChannelPositions(const QVChannelBase* folder);
+
 /// Overlays drawn over the canvas, found by class identifier; made as tools are.
 class QV_EXPORT QVOverlayComponent : public QVUIComponent {
 public:

@@ -6,6 +6,7 @@
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <paneline/QVUIComponents.h>
 
@@ -107,14 +108,26 @@ public:
     {
     }
 
-    // The class rules belong to the control classes, and the position,
-    // generator and gradient rules read what those controls show; until
-    // they are built, only the members that accept every object accept.
+    // The class rules belong to the control classes: a class that is not
+    // built (or has no rule) refuses. The position, generator and gradient
+    // rules read what those controls show; until they are built they refuse.
     bool validate(QVChannelBase* channel) override
     {
-        if (row().validation == QVOSCValidation::acceptsAll)
-            return QVOnScreenControlComponent::validate(channel);
-        return false;
+        switch (row().validation) {
+        case QVOSCValidation::acceptsAll: return QVOnScreenControlComponent::validate(channel);
+        case QVOSCValidation::classRule:
+            if (QVCanvasClassValidator rule = QVCanvasClassValidatorFor(row().creates))
+                return rule(channel, nullptr);
+            return false;
+        case QVOSCValidation::classRuleWithObjectDelegate:
+            if (QVCanvasClassValidator rule = QVCanvasClassValidatorFor(row().creates)) {
+                // A delegate of its own, without host or view, for the question only.
+                QVOSCObjectDelegate delegate(channel, nullptr, nullptr);
+                return rule(channel, &delegate);
+            }
+            return false;
+        default: return false;
+        }
     }
 
     std::unique_ptr<QVUIObject> create(QVGLViewer* viewer, QVChannelBase* channel, HKHostDelegate* host,

@@ -3,7 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 class QVChannelBase;
-class QVElement;
+class QVObjectManipulator;
 class QVSceneNode;
 
 /// What a tool, control or overlay asks of the object it edits: the object,
@@ -12,8 +12,8 @@ class QV_EXPORT HKObjectDelegate {
 public:
     virtual ~HKObjectDelegate();
 
-    /// The edited object, or none.
-    virtual QVElement* getObjectManipulator() = 0;
+    /// The edited object (a scene node, behaviour, effect or generator), or none.
+    virtual QVObjectManipulator* getObjectManipulator() = 0;
     /// The edited scene node, or none.
     virtual QVSceneNode* getSceneNode() = 0;
     /// The channel the delegate was made with (none for overlays).

@@ -20,6 +20,7 @@
 
 #include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxSimpleCamera.h>
+#include <kernwell/KWQuat.h>
 #include <ui/Menu.h>
 
 #include <algorithm>
@@ -392,4 +393,30 @@ bool QVGLViewer::validateMenuItem(const std::string& action, ui::MenuItem* item)
     // The edit items are the event layer's to answer once it routes them;
     // until then they, and everything else, are enabled.
     return true;
+}
+
+void QVGLViewerBase::orbit(const KWVector3<double>& rotation, const QVRenderState&)
+{
+    const KWPtr<VxCamera> camera = getCamera();
+    if (!camera)
+        return;
+    KWQuat<double> q;
+    camera->getRotation(&q);
+    KWVector3<double> t;
+    camera->getTranslation(&t);
+    auto rotate = [](const KWQuat<double>& r, const KWVector3<double>& v) {
+        const double n = r.norm2();
+        const KWQuat<double> p = r * KWQuat<double>(0.0, v.x, v.y, v.z) * r.conjugate();
+        return n == 0.0 ? v : KWVector3<double>(p.x / n, p.y / n, p.z / n);
+    };
+    // The point looked at: on the viewing axis (the camera's −z), as far as
+    // the world's origin is.
+    const double d = t.length();
+    const KWVector3<double> pivot = t + rotate(q, KWVector3<double>(0.0, 0.0, -d));
+    KWQuat<double> turn;
+    turn.setEulerAngles(rotation.x, rotation.y, rotation.z, kRotationOrderZXY);
+    const KWQuat<double> turned = q * turn;
+    camera->setRotation(turned);
+    camera->setTranslation(pivot + rotate(turned, KWVector3<double>(0.0, 0.0, d)));
+    postRedisplay(true);
 }

@@ -112,6 +112,10 @@ public:
     /// One undo step per camera edit: a snapshot of a simple camera, or a
     /// channel capture of a scene camera.
     void beginCameraAction(const KWString& undoName);
+    /// Turns the camera by rotation (radians about its own x, y and z) around
+    /// the point it looks at: on its viewing axis, at the distance of the
+    /// world's origin.
+    void orbit(const KWVector3<double>& rotation, const QVRenderState& state);
     void endCameraAction();
 
     /// T(panX, panY) · S(zoom, zoom, 1) · T(W / 2, H / 2) · S(p, 1, 1), each

@@ -1157,8 +1157,18 @@ void QVGLViewerOSC::didActivate()
         e.overlay->didActivate();
 }
 
+bool QVGLViewerOSC::resignFirstResponder()
+{
+    // A gesture the tool keeps going by keys gets no key-up any more.
+    if (QVTool* tool = currentTool())
+        tool->focusLost();
+    return QVGLViewerBase::resignFirstResponder();
+}
+
 void QVGLViewerOSC::willDeactivate()
 {
+    if (QVTool* tool = currentTool())
+        tool->focusLost();
     if (QVDocument* document = getDocument()) {
         void* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(this);
         if (document->hasObjCObserver(observer)) {

@@ -63,6 +63,8 @@ public:
     /// reach the canvas along its responder chain.
     bool acceptsFirstResponder() const override { return true; }
     bool becomeFirstResponder() override;
+    /// The current tool is told it lost the keyboard.
+    bool resignFirstResponder() override;
 
     /// The part of the control or overlay under the pointer (also kept as
     /// the hit control and part); −1 when the tool takes all mouse handling.

@@ -1,31 +1,253 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 
+#include <cmtime/CMTime.h>
+#include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
+#include <kernwell/KWRay3.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class HKHostDelegate;
 class HKViewDelegate;
-class QVRenderState;
+class QVChannelFolder;
+class QVChannelPosition3D;
+class QVChannelRef;
+class QVElement;
+class QVScene;
+class QVTransformNode;
+class VxCamera;
+namespace ui {
+struct Event;
+class Menu;
+class Responder;
+} // namespace ui
+
+/// Property bits of getProperties.
+enum : std::uint32_t {
+    kHKPropertyLocked = 0x1,
+    kHKPropertyMask = 0x2,
+    kHKPropertyCropped = 0x4,
+    kHKPropertyFourCornerPinned = 0x10,
+    kHKPropertyIsViewersCamera = 0x20,
+    kHKPropertyCurvedShape = 0x40,
+    kHKPropertyParentSelected = 0x80,
+    kHKPropertyFourCornerShown = 0x100,
+    kHKPropertyNoParent = 0x200,
+    kHKPropertyTextLayer = 0x400,
+    kHKPropertyCropHidden = 0x1000,
+    kHKPropertyFlattenedGroup = 0x2000,
+};
 
 /// The object delegate of every tool, control and overlay: the object its
-/// channel belongs to, and the drawing of that object's outline. Overlays
-/// get one without channel.
+/// channel belongs to, read and changed for the control.
+///
+/// The delegate never keeps the object: it keeps the scene and the object's
+/// identifier, and every call finds the object again, so that an object
+/// deleted meanwhile simply answers neutrally (zero vectors, NO, null, the
+/// empty rectangle) and ignores setters. Reads and writes happen at the
+/// host's current time (the all-zero time without a host). Overlays get a
+/// delegate without channel.
 class QV_EXPORT QVOSCObjectDelegate : public HKObjectDelegate {
 public:
     QVOSCObjectDelegate(QVChannelBase* channel, HKHostDelegate* host, HKViewDelegate* view);
     ~QVOSCObjectDelegate() override;
 
-    QVElement* getObjectManipulator() override;
+    // ---- life cycle ----
+    void setHostDelegate(HKHostDelegate* host, HKViewDelegate* view);
+    /// Re-targets the delegate: the channel's root object (when it has one)
+    /// becomes the edited object. Null clears it.
+    void setChannel(QVChannelBase* channel);
+    /// Takes the scene node from the channel's owning object instead.
+    void useAssociatedNode(bool on) { _useAssociatedNode = on; }
+    HKHostDelegate* hostDelegate() const { return _delegate; }
+    HKViewDelegate* viewDelegate() const { return _viewDelegate; }
+
+    // ---- object access ----
+    /// The host's time (all zero without a host).
+    CMTime getTime() const;
+    /// A copy of the host's render state at the current time (a default one
+    /// without a host).
+    QVRenderState getState() const;
+    QVObjectManipulator* getObjectManipulator() override;
+    QVObjectManipulator* getObjectFromId(std::uint32_t objectID);
     QVSceneNode* getSceneNode() override;
-    QVChannelBase* getChannel() override { return _channel; }
+    QVChannelBase* getChannel() override;
     /// The edited object as an element, or none.
     QVElement* getElement();
+    /// The scene node when it is a transform node.
+    QVTransformNode* getTransformNode();
+    QVChannelFolder* getSceneChannelRoot();
+    QVScene* getScene() const { return _scene; }
+    std::uint32_t getObjectID() const { return _objectID; }
+    QVChannelPosition3D* getPositionChannel();
+    /// The delegate's channel when it is a 3D position itself.
+    QVChannelPosition3D* getPositionChannelBH();
+    std::uint32_t getProperties();
+    /// The view delegate's camera, or none.
+    const VxCamera* getCamera() const;
 
+    // ---- transform values (the transform node's, at the current time) ----
+    KWVector3<double> getPosition();
+    KWVector3<double> getRotation();
+    KWVector3<double> getPivot();
+    KWVector3<double> getScale();
+    KWVector2<double> getShear();
+    // These do nothing inside a 360 group.
+    void setPosition(const KWVector3<double>& p);
+    void offsetPosition(const KWVector3<double>& d);
+    void offsetPositionFromScale(const KWVector3<double>& d);
+    void setRotation(const KWVector3<double>& r);
+    void setRotationZ(double z);
+    void setScale(const KWVector3<double>& s);
+    void setPivot(const KWVector3<double>& p);
+    // These do not test for a 360 group.
+    void offsetPosition(const KWVector3<double>& d, const CMTime& time);
+    void setShear(const KWVector2<double>& s);
+
+    // ---- four-corner pin, crop, roundness ----
+    KWVector2<double> getFourCornerBottomLeft();
+    KWVector2<double> getFourCornerBottomRight();
+    KWVector2<double> getFourCornerTopLeft();
+    KWVector2<double> getFourCornerTopRight();
+    void setFourCornerBottomLeft(const KWVector2<double>& p);
+    void setFourCornerBottomRight(const KWVector2<double>& p);
+    void setFourCornerTopLeft(const KWVector2<double>& p);
+    void setFourCornerTopRight(const KWVector2<double>& p);
+    void enableDistort(bool on);
+    void getCrop(double* left, double* right, double* bottom, double* top);
+    void setCrop(double left, double right, double bottom, double top);
+    void enableCrop(bool on);
+    // One crop, no animation type: the pan-and-zoom answers.
+    int getCropType() const { return 0; }
+    int getCropKeyframeCount() const { return 1; }
+    int getKenBurnsInterpolationType() const { return 0; }
+    bool cropDisplaysNameForType(int) const { return false; }
+    void getBorderSize(double* x, double* y);
+    double getRoundness();
+    /// Stores the value truncated toward zero.
+    void setRoundness(double roundness);
+
+    // ---- channel visibility ----
+    bool transformChannelsVisible();
+    unsigned scaleChannelsVisible();
+    /// 0 when the folder is hidden, else bits 0x1 X, 0x2 Y, 0x4 Z.
+    unsigned rotationChannelsVisible();
+    unsigned translationChannelsVisible();
+
+    // ---- fixed answers ----
+    bool showRotationOSC() const { return true; }
+    bool showSideScaleOSC() const { return true; }
+    bool handleBGTranslates() const { return false; }
+    bool isPathParametric() const { return true; }
+    bool shouldDrawMotionPath() const { return true; }
+
+    // ---- edit bookkeeping ----
+    void dirty();
+    /// One undo entry under name (kind 0), or for an object about to be
+    /// deleted (kind 2).
+    void addToUndo(const KWString& name);
+    void addToUndoWillDelete(const KWString& name);
+    /// The locking group of a shape or text element.
+    void lock();
+    void unlock();
+
+    // ---- coordinate spaces (QVOSCObjectDelegateSpaces.cpp) ----
+    void getLocalToWorld(KWMatrix44Tmpl<double>& m);
+    void getLocalToWorld(KWMatrix44Tmpl<double>& m, const CMTime& time);
+    void getLocalToWorldWithFlattening(KWMatrix44Tmpl<double>& m, bool flatten);
+    void getLocalToWorldWithFourCornerTransform(KWMatrix44Tmpl<double>& m, bool fourCorner);
+    void getLocalToWorldWithFlattening(KWMatrix44Tmpl<double>& m, bool flatten, bool cameraTransform);
+    void getLocalToParent(KWMatrix44Tmpl<double>& m, bool flatten);
+    void getParentToWorld(KWMatrix44Tmpl<double>& m);
+    void getParentToWorld(KWMatrix44Tmpl<double>& m, const CMTime& time);
+    void getWorldToLocal(KWMatrix44Tmpl<double>& m);
+    void getWorldToParent(KWMatrix44Tmpl<double>& m);
+    void getParentToLocal(KWMatrix44Tmpl<double>& m);
+    /// The factors before and after the one a handle of partKind edits, so
+    /// that post · X · pre is the world transform: kind 3 shear, 5 scale,
+    /// 6 rotation, 7 position; any other kind the identity before and the
+    /// whole local-to-world after.
+    void getPreTransform(int partKind, KWMatrix44Tmpl<double>& m);
+    void getPostTransform(int partKind, KWMatrix44Tmpl<double>& m);
+    /// The element's matrix from the given values, with the pixel aspect
+    /// ratios (and the parent's transform unless onlyObj).
+    void getTransformMatrix(KWMatrix44Tmpl<double>& m, double tx, double ty, double tz, double rx, double ry,
+                            double rz, double sx, double sy, double sz, double shx, double shy, double px,
+                            double py, double pz, bool onlyObj);
+    void getInvTransformMatrix(KWMatrix44Tmpl<double>& m, double tx, double ty, double tz, double rx, double ry,
+                               double rz, double sx, double sy, double sz, double shx, double shy, double px,
+                               double py, double pz, bool onlyObj);
+    /// "QVPreferenceManager::TransformScope": 0 own axes, 1 world, 2 view.
+    int workingSpace() const;
+    void getLocalToOsc(KWMatrix44Tmpl<double>& m, bool flatten);
+    /// The control's orientation into the world, about the anchor point's
+    /// world position, with an extra rotation (world and view spaces).
+    void getOscToWorld(KWMatrix44Tmpl<double>& m, const KWQuat<double>& extraRotation);
+    /// Projects a film point into the space of kind: 8 the parent element,
+    /// 3 the plane z = 0 under the shear handle's post-transform (through the
+    /// view's ray), any other the node itself. NO leaves p unchanged.
+    bool projectPoint(KWVector3<double>& p, int kind);
+    /// Every point attempted; YES only when all succeed (YES for none).
+    bool projectPoints(std::vector<KWVector3<double>>& points, int kind);
+    bool projectPointToObject(double* x, double* y, double* z);
+    bool projectPointToObject(double* x, double* y, double* z, KWMatrix44Tmpl<double>* transform);
+    KWRay3<double> computeRay(const KWVector3<double>& point, bool flatten);
+    KWVector3<double> calcDragFrom(const KWVector3<double>& from, const KWVector3<double>& to);
+    void clipOutline(const KWVector2<double>* points, int n, KWVector2<double>* edges, std::vector<bool>& visible);
+    KWRect<double> getBounds();
+    KWRect<double> getOriginalBounds();
+    KWRect<double> getSceneBounds();
+    KWBox<double> getLocalVolume();
+    /// A plug-in filter's input, else the original bounds.
+    KWRect<double> getInputBounds();
+    /// The x and y range of the element's snap lines for the view's camera;
+    /// (0, 0, −1, −1) without any; nothing written without an element.
+    void calculateSnapBounds(double* x1, double* y1, double* x2, double* y2);
+    /// Exactly four corners: top-left, top-right, bottom-right, bottom-left.
+    void getCorners(std::vector<KWVector2<double>>& corners, bool withFourCorner);
+    bool getTransformedBounds(KWRect<double>& r) const;
+    double getPixelAspectRatio();
+
+    // ---- menus, commands, cameras, paths (QVOSCObjectDelegateCommands.cpp) ----
+    /// The context menu of a position handle: one "Track" item aimed at
+    /// target's command "menuAddTrack:", or none unless the channel is an
+    /// object root, activePart > 0 and numPositions >= activePart.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e, int activePart, int numPositions,
+                                           ui::Responder* target);
+    /// The scene's selection deleted as one undo step ("Undo Delete Scene Object").
+    void deleteSelectedObjects();
+    /// The edited object deletes itself.
+    void deleteObject();
+    /// The current tool gets the press with the edited element.
+    void passMouseDownAndObjectToToolWithEvent(const ui::Event& e);
+    bool isIsolatedNode();
+    /// The node is the scene camera the canvas looks through.
+    bool objectIsViewersCamera();
+    /// The element is a group holding the camera the canvas looks through.
+    bool objectContainsCamera();
+    /// NO without a transform node; a camera becomes the view's camera.
+    bool switchViewToSelectedCamera();
+    /// NO only when every behaviour acting on the position is an align-to.
+    bool shouldDrawAnimationPath();
+    bool positionHasActiveBehaviors(QVChannelPosition3D* position);
+    bool positionHasMotionPathBehavior(QVChannelBase* channel);
+    bool shouldDrawGradientOSC();
+    bool hasCustomGradientChannels();
+    void findCustomGradientChannels(std::vector<QVChannelRef>& channels);
+
+    // ---- drawing ----
     /// Draws element's outline as the viewer camera sees it, in view pixels
     /// through viewTransformation (world to view): nothing in the picking
     /// pass; the bounds' corners clipped against the camera, transformed,
@@ -38,7 +260,14 @@ public:
     void drawElementOutline(float red, float green, float blue);
 
 private:
-    QVChannelBase* _channel;
-    HKHostDelegate* _host;
-    HKViewDelegate* _view;
+    /// Whether setters of the node are ignored (it lies in a 360 group).
+    bool in360(QVTransformNode* node) const;
+    QVElement* fourCornerElement();
+
+    HKViewDelegate* _viewDelegate = nullptr;
+    HKHostDelegate* _delegate = nullptr;
+    QVScene* _scene = nullptr;
+    std::uint32_t _objectID = 0;
+    std::unique_ptr<QVChannelRef> _channelRef;
+    bool _useAssociatedNode = false;
 };

@@ -7,7 +7,8 @@
 /// The outline that marks a selected object on the canvas. It takes no mouse
 /// input and draws nothing in the picking pass. An element gets its white
 /// outline; a group whose effect is selected shows its own frame, red when
-/// locked.
+/// locked: a flattened group its local volume as the camera sees it, any
+/// other group its scene's frame centred on the film's origin.
 class QV_EXPORT QVSelectedOSC : public HKOnScreenControl {
 public:
     QVSelectedOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);

@@ -2,12 +2,25 @@
 
 #include <Talvex/Viewer/Tools/QVTool.h>
 
-/// The select and transform tool, the canvas's default. So far it selects:
-/// a press finds the node under the pointer (selected drop zones, selected
-/// nodes, unselected drop zones, unselected nodes), replaces the selection
-/// with it (Shift adds or removes it), and a press on nothing clears the
-/// selection. Moving the selection belongs to the transform controls; the
-/// nudges move nothing and answer NO.
+#include <kernwell/KWVector2.h>
+
+#include <map>
+#include <memory>
+
+class QVElement;
+class QVRenderState;
+class QVScene;
+namespace rt {
+class RunLoopTimer;
+}
+
+/// The select and transform tool, the canvas's default. A press finds the
+/// node under the pointer (selected drop zones, selected nodes, unselected
+/// drop zones, unselected nodes), replaces the selection with it (Shift adds
+/// or removes it), and a press on nothing clears the selection. The nudges
+/// move the selection by screen pixels (one undo step each; one snapping
+/// session from the first nudge to 1 s after the last, on the main loop's
+/// clock); the up and down arrows walk the selection through the scene.
 class QV_EXPORT QVEditTool : public QVTool {
 public:
     using QVTool::QVTool;
@@ -16,10 +29,35 @@ public:
     KWUUID getClassID() const override;
     std::string getName() const override;
     std::string getTooltip() const override;
+    /// Presses on a control go to the control; the selection shows its controls.
+    bool handlesMousingInOnScreenControls() override { return true; }
+    bool displayDefaultOnScreenControls() override { return true; }
     void mouseDown(const ui::Event& e) override;
 
+    /// Moves every selected element without a selected ancestor by (dx, dy)
+    /// screen pixels (divided by the zoom, then snapped exactly); NO when
+    /// both are below 1e-7.
+    bool nudge(double dx, double dy);
+    /// One pixel, or ten when big.
     bool nudgeUp(bool big = false);
     bool nudgeDown(bool big = false);
     bool nudgeLeft(bool big = false);
     bool nudgeRight(bool big = false);
+    /// The up and down arrows without modifiers walk the selection.
+    bool keyDownOSC(const ui::Event& e) override;
+    /// Whether a nudges' snapping session is open.
+    bool isNudgeSnapping() const { return _keySnapTimer != nullptr; }
+
+    /// Seconds after the last nudge that its snapping session ends.
+    static constexpr double kNudgeSnapSeconds = 1.0;
+
+private:
+    /// The start translations of the selected elements and the bounds of
+    /// their snap lines ((0, 0, −1, −1) when there are none).
+    void updateStartMap(QVScene* scene, const QVRenderState& state);
+    void snapTimerFired();
+
+    std::map<QVElement*, KWVector2<double>> _starts;
+    double _startBoundsX1 = 0.0, _startBoundsY1 = 0.0, _startBoundsX2 = -1.0, _startBoundsY2 = -1.0;
+    std::shared_ptr<rt::RunLoopTimer> _keySnapTimer;
 };

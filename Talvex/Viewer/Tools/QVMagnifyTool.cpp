@@ -4,7 +4,11 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <rasterine/GL.h>
 #include <ui/Event.h>
+
+#include <algorithm>
+#include <cmath>
 
 QV_REGISTER_CANVAS_CLASS(QVMagnifyTool);
 
@@ -21,23 +25,121 @@ void QVMagnifyTool::setSpacebarMode(bool spacebarMode, bool zoomOut)
     _zoomOut = zoomOut;
 }
 
-bool QVMagnifyTool::oscFlagsChanged(const ui::Event& e)
+bool QVMagnifyTool::zoomsOutWith(const ui::Event& e) const
 {
     const bool option = (e.modifierFlags & ui::kOptionKeyMask) != 0;
-    _zoomOut = _spacebarMode ? (_spacebarZoomOut != option) : option;
-    return false;
+    return _spacebarMode ? (_spacebarZoomOut != option) : option;
+}
+
+bool QVMagnifyTool::oscFlagsChanged(const ui::Event& e)
+{
+    const bool out = zoomsOutWith(e);
+    if (out == _zoomOut)
+        return false;
+    _zoomOut = out;
+    if (QVGLViewer* v = viewer())
+        v->invalidateCursorRects();
+    return true;
+}
+
+void QVMagnifyTool::iconDoubleClick()
+{
+    if (QVGLViewer* v = viewer())
+        v->setZoom(1.0, KWVector2<float>(0.0f, 0.0f));
 }
 
 void QVMagnifyTool::mouseDown(const ui::Event& e)
 {
     QVGLViewer* v = viewer();
-    if (!v)
+    _showCrosshairs = _showBoundingBox = false;
+    _pressed = true;
+    if (!v) {
+        _viewMouseDown = _filmMouseDown = _filmMouseCurrent = KWVector2<float>(0.0f, 0.0f);
         return;
+    }
+    _viewMouseDown = v->viewCoords2DForEvent(&e);
+    _filmMouseDown = v->filmCoords2DForEvent(&e);
+    _filmMouseCurrent = _filmMouseDown;
+    _panx = v->getPanX();
+    _pany = v->getPanY();
+    _zoom = v->getZoom();
+}
+
+void QVMagnifyTool::mouseDragged(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    if (!v || !_pressed)
+        return;
+    if (_showBoundingBox) {
+        _filmMouseCurrent = v->filmCoords2DForEvent(&e);
+        v->postRedisplay(false);
+        return;
+    }
+    const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
     const bool option = (e.modifierFlags & ui::kOptionKeyMask) != 0;
-    const bool out = _spacebarMode ? (_spacebarZoomOut != option) : option;
-    const KWVector2<float> at = v->viewCoords2DForEvent(&e);
-    if (out)
-        v->zoomOutCenteredAtPoint(at);
-    else
-        v->zoomInCenteredAtPoint(at);
+    if (command && !_showCrosshairs && (option || !_spacebarMode)) {
+        _showBoundingBox = true;
+        return;
+    }
+    _showCrosshairs = true;
+    const double x = v->viewCoords2DForEvent(&e).x;
+    const double z = std::max(kMinimumZoom, std::pow(2.0, (x - _viewMouseDown.x) / kDragRate) * _zoom);
+    const double mx = _viewMouseDown.x, my = _viewMouseDown.y;
+    v->setZoom(z, mx - (mx - _panx) * z / _zoom, my - (my - _pany) * z / _zoom);
+}
+
+void QVMagnifyTool::mouseUp(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    if (v && _pressed) {
+        if (_showBoundingBox) {
+            const double x0 = std::min(_filmMouseDown.x, _filmMouseCurrent.x);
+            const double x1 = std::max(_filmMouseDown.x, _filmMouseCurrent.x);
+            const double y0 = std::min(_filmMouseDown.y, _filmMouseCurrent.y);
+            const double y1 = std::max(_filmMouseDown.y, _filmMouseCurrent.y);
+            const double w = x1 - x0, h = y1 - y0;
+            // A rectangle without extent on an axis leaves that axis out; a
+            // point keeps the zoom.
+            const double zx = w > 0.0 ? v->getSceneWidth() / w : HUGE_VAL;
+            const double zy = h > 0.0 ? v->getSceneHeight() / h : HUGE_VAL;
+            const double fit = std::min(zx, zy);
+            const double z = std::isfinite(fit) ? std::max(kMinimumZoom, fit) : v->getZoom();
+            v->setZoom(z, KWVector2<float>(static_cast<float>((x0 + x1) * 0.5), static_cast<float>((y0 + y1) * 0.5)));
+        } else if (!_showCrosshairs) {
+            // A click: the point clicked comes to the centre.
+            const double z = std::max(kMinimumZoom, v->getZoom() * (zoomsOutWith(e) ? 0.5 : 2.0));
+            v->setZoom(z, _filmMouseDown);
+        }
+    }
+    _pressed = false;
+    _showCrosshairs = _showBoundingBox = false;
+    if (v)
+        v->postRedisplay(false);
+}
+
+void QVMagnifyTool::draw()
+{
+    if (!_showCrosshairs && !_showBoundingBox)
+        return;
+    constexpr unsigned kLines = 0x0001, kLineLoop = 0x0002;
+    Rasterine::GL gl;
+    gl.color4f(0.85f, 0.85f, 0.85f, 1.0f);
+    if (_showCrosshairs) {
+        const double x = _filmMouseDown.x, y = _filmMouseDown.y;
+        gl.begin(kLines);
+        gl.vertex2d(x - kCrossHalfLength, y);
+        gl.vertex2d(x + kCrossHalfLength, y);
+        gl.vertex2d(x, y - kCrossHalfLength);
+        gl.vertex2d(x, y + kCrossHalfLength);
+        gl.end();
+    } else {
+        const KWVector2<float>& a = _filmMouseDown;
+        const KWVector2<float>& b = _filmMouseCurrent;
+        gl.begin(kLineLoop);
+        gl.vertex2d(a.x, a.y);
+        gl.vertex2d(b.x, a.y);
+        gl.vertex2d(b.x, b.y);
+        gl.vertex2d(a.x, b.y);
+        gl.end();
+    }
 }

@@ -14,30 +14,28 @@ KWUUID QVPanTool::getClassID() const { return QVToolClassID("QVPanTool"); }
 std::string QVPanTool::getName() const { return "Pan"; }
 std::string QVPanTool::getTooltip() const { return "Drag to move the canvas"; }
 
-void QVPanTool::mouseDown(const ui::Event& e)
+void QVPanTool::iconDoubleClick()
+{
+    if (QVGLViewer* v = viewer())
+        v->panToCenter();
+}
+
+bool QVPanTool::performMouseDragAction(const ui::Event& e)
 {
     QVGLViewer* v = viewer();
     if (!v)
-        return;
-    _last = v->viewCoords2DForEvent(&e);
-    _dragging = true;
-}
-
-void QVPanTool::mouseDragged(const ui::Event& e)
-{
-    QVGLViewer* v = viewer();
-    if (!v || !_dragging)
-        return;
-    const KWVector2<float> now = v->viewCoords2DForEvent(&e);
-    const double dx = static_cast<double>(now.x) - _last.x;
-    const double dy = static_cast<double>(now.y) - _last.y;
-    _last = now;
-    if (dx != 0.0 || dy != 0.0)
-        v->setPan(v->getPanX() + dx, v->getPanY() + dy);
+        return false;
+    const double b = v->backingScaleFactor();
+    const double x = v->getPanX() + getDeltaX(e) * b;
+    const double y = v->getPanY() + getDeltaY(e) * b;
+    v->abortRenders();
+    v->setPan(x, y);
+    return true;
 }
 
 void QVPanTool::mouseUp(const ui::Event& e)
 {
-    mouseDragged(e);
-    _dragging = false;
+    if (hit() && (getDeltaX(e) != 0.0 || getDeltaY(e) != 0.0))
+        mouseDragged(e);
+    QVTool::mouseUp(e);
 }

@@ -2,9 +2,8 @@
 
 #include <Talvex/Viewer/Tools/QVTool.h>
 
-#include <kernwell/KWVector2.h>
-
-/// Moves the canvas: a drag pans by the pointer's movement in view pixels.
+/// Moves the canvas: each drag step pans by the pointer's movement times
+/// the view's backing scale (pan offsets are in backing pixels).
 class QV_EXPORT QVPanTool : public QVTool {
 public:
     using QVTool::QVTool;
@@ -13,14 +12,12 @@ public:
     KWUUID getClassID() const override;
     std::string getName() const override;
     std::string getTooltip() const override;
-    bool handlesMousingInOnScreenControls() override { return false; }
-    bool displayDefaultOnScreenControls() override { return false; }
+    bool displayDefaultOnScreenControls() override { return true; }
     std::string getDefaultCursor() override { return "openHand"; }
-    void mouseDown(const ui::Event& e) override;
-    void mouseDragged(const ui::Event& e) override;
+    /// Centres the view.
+    void iconDoubleClick() override;
+    bool performMouseDragAction(const ui::Event& e) override;
+    /// A release away from the last drag point pans the rest of the way
+    /// first (a window may deliver the release without a final move).
     void mouseUp(const ui::Event& e) override;
-
-private:
-    KWVector2<float> _last;
-    bool _dragging = false;
 };

@@ -114,11 +114,12 @@ TEST_F(ToolbarTest, TheControlsCarryTheSegmentListsAndDropToolsThatCannotBeMade)
     // The edit modes' menu keeps its nine entries (they have labels)...
     ASSERT_NE(left()->menuForSegment(0), nullptr);
     EXPECT_EQ(left()->menuForSegment(0)->items().size(), 9u);
-    // ...the navigation menu only the tools that are built: pan and zoom.
+    // ...the navigation menu only the tools that are built: pan, zoom and walk.
     ASSERT_NE(left()->menuForSegment(2), nullptr);
-    ASSERT_EQ(left()->menuForSegment(2)->items().size(), 2u);
+    ASSERT_EQ(left()->menuForSegment(2)->items().size(), 3u);
     EXPECT_EQ(left()->menuForSegment(2)->items()[0]->title(), "Pan");
     EXPECT_EQ(left()->menuForSegment(2)->items()[1]->title(), "Zoom");
+    EXPECT_EQ(left()->menuForSegment(2)->items()[2]->title(), "Walk");
     EXPECT_STREQ(QVToolbarGlyphImage(25), "M_Toolbar_BsplineMask");
     EXPECT_STREQ(QVToolbarGlyphImage(26), "");
 }

@@ -657,11 +657,12 @@ TEST_F(ViewerEventTest, JoiningAWindowMakesTheEditToolAndTheTransformClassCurren
     window.contentView()->addSubview(viewer);
     EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
     EXPECT_EQ(viewer->currentOSCClass(), KWUUID(0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u));
-    // The edit tool selects only: its nudges move nothing.
+    // The edit tool nudges the selection (empty here); a nudge of nothing answers NO.
     auto* edit = dynamic_cast<QVEditTool*>(viewer->currentTool());
     ASSERT_NE(edit, nullptr);
-    EXPECT_FALSE(edit->nudgeUp());
-    EXPECT_FALSE(edit->nudgeRight(true));
+    EXPECT_TRUE(edit->nudgeUp());
+    EXPECT_TRUE(edit->nudgeRight(true));
+    EXPECT_FALSE(edit->nudge(0.0, 5e-8));
 }
 
 TEST_F(ViewerEventTest, JoiningAWindowMakesTheRegisteredOverlaysOfTheStatesOptions)

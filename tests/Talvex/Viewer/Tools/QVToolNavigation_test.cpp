@@ -1,0 +1,291 @@
+// The tool base's drag protocol and the two view tools, in an 800 x 600
+// viewer of an offscreen window over a 1920 x 1080 scene: the base tells
+// the host of each change step and of the end; the pan tool moves the pan
+// by the pointer's movement; the magnify tool clicks by 2 (Option 0.5) down
+// to 0.01, zooms continuously by 2^(dx/100) about the press point, and
+// zooms to a Command-drawn rectangle.
+
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVMagnifyTool.h>
+#include <Talvex/Viewer/Tools/QVPanTool.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+#include <Vantrix/VxSimpleCamera.h>
+#include <paneline/QVUIComponents.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include "Talvex/Document/DocumentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvtoolnavigation_test {
+
+/// A tool whose drag steps answer what the test says, counting them.
+class StepTool : public QVTool {
+public:
+    using QVTool::QVTool;
+    KWUUID getClassID() const override { return KWUUID(1u, 2u, 3u, 4u); }
+    bool performMouseDragAction(const ui::Event&) override
+    {
+        ++steps;
+        return answer;
+    }
+    bool answer = true;
+    int steps = 0;
+};
+
+/// A viewer that counts the change notifications it is told of.
+class CountingViewer : public QVGLViewer {
+public:
+    using QVGLViewer::QVGLViewer;
+    void notifyChangeDelta() override
+    {
+        ++deltas;
+        QVGLViewer::notifyChangeDelta();
+    }
+    void notifyChangeDone() override
+    {
+        ++dones;
+        QVGLViewer::notifyChangeDone();
+    }
+    int deltas = 0;
+    int dones = 0;
+};
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVSceneSettings& settings = document.getScene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(1920, 1080));
+        camera->setCrop(true);
+        state()->setCurrentCamera(KWPtr<VxCamera>(camera));
+        state()->setCameraType(1);
+        state()->setCompensateAspectRatio(false);
+        viewer = std::make_shared<CountingViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(state());
+        state()->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
+    }
+    void TearDown() override
+    {
+        viewer->removeFromSuperview();
+        rt::MainLoop::install(nullptr);
+    }
+    QVViewerState* state() { return document.getViewerState(0); }
+    /// An event at view point (x, y) (y up), in the window's coordinates (y down).
+    static ui::Event at(ui::EventType type, double x, double y, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{x, 600 - y};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    void drag(double x0, double y0, double x1, double y1, ui::ModifierFlags flags = 0)
+    {
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, x0, y0, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, (x0 + x1) / 2, (y0 + y1) / 2, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, x1, y1, flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, x1, y1, flags));
+    }
+    QVMagnifyTool* magnify()
+    {
+        viewer->setCurrentToolID(QVToolClassID("QVMagnifyTool"));
+        return dynamic_cast<QVMagnifyTool*>(viewer->currentTool());
+    }
+
+    doctest::ScratchPreferences preferences;
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    QVDocument document{false};
+    KWPtr<VxSimpleCamera> camera;
+    std::shared_ptr<CountingViewer> viewer;
+};
+
+TEST_F(ToolTest, TheDragProtocolNotifiesEachChangeAndTheEnd)
+{
+    auto tool = std::make_shared<StepTool>(viewer.get(), viewer.get(), nullptr, nullptr);
+    StepTool* t = tool.get();
+    viewer->setCurrentTool(tool, false);
+    EXPECT_FALSE(t->handlesMousingInOnScreenControls());
+    EXPECT_FALSE(t->displayDefaultOnScreenControls());
+    EXPECT_TRUE(t->drawsInFilmSpace());
+    EXPECT_EQ(t->getDefaultCursor(), "arrow");
+    EXPECT_FALSE(t->isOneShotTool());
+
+    // A drag without a press to the tool is ignored; a release still ends.
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 10, 10));
+    EXPECT_EQ(t->steps, 0);
+    t->mouseUp(at(ui::EventType::leftMouseUp, 10, 10));
+    EXPECT_EQ(viewer->dones, 1);
+    EXPECT_EQ(viewer->deltas, 0);
+
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 120, 80));
+    EXPECT_TRUE(t->hit());
+    EXPECT_DOUBLE_EQ(t->startX(), 120);
+    EXPECT_DOUBLE_EQ(t->startY(), 80);
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 130, 83));
+    t->answer = false;
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 140, 86));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 140, 86));
+    EXPECT_FALSE(t->hit());
+    EXPECT_EQ(t->steps, 2);
+    EXPECT_EQ(viewer->deltas, 1) << "only the step that changed something";
+    EXPECT_EQ(viewer->dones, 2);
+
+    t->endWithDocument(nullptr);
+    EXPECT_EQ(t->document(), nullptr);
+}
+
+TEST_F(ToolTest, DeltasAreThePointersMovementWithYUp)
+{
+    StepTool tool(viewer.get(), viewer.get(), nullptr, nullptr);
+    tool.mouseDown(at(ui::EventType::leftMouseDown, 100, 100));
+    const ui::Event moved = at(ui::EventType::leftMouseDragged, 107, 103);
+    EXPECT_DOUBLE_EQ(tool.getDeltaX(moved), 7);
+    EXPECT_DOUBLE_EQ(tool.getDeltaY(moved), 3);
+    ui::Event own = moved;
+    own.deltaX = 2;
+    own.deltaY = 3;
+    EXPECT_DOUBLE_EQ(tool.getDeltaX(own), 2);
+    EXPECT_DOUBLE_EQ(tool.getDeltaY(own), -3) << "an event's own y delta grows downwards";
+}
+
+TEST_F(ToolTest, TheToolStateRecordHasItsDefaults)
+{
+    const QVTransform3DToolState s;
+    EXPECT_EQ(s.planeColor[3], 0.4f);
+    EXPECT_EQ(s.lineWidth, 4.0f);
+    EXPECT_EQ(s.mode, 1);
+    EXPECT_EQ(s.sphereRadius, 90.0f);
+    EXPECT_TRUE(s.showPlanes && s.showRings);
+    EXPECT_EQ(s.scale, 1.0f);
+}
+
+TEST_F(ToolTest, ThePanToolPansByTheDragAndItsIconCentres)
+{
+    viewer->setCurrentToolID(QVToolClassID("QVPanTool"));
+    auto* tool = dynamic_cast<QVPanTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->displayDefaultOnScreenControls());
+    const double x = viewer->getPanX(), y = viewer->getPanY();
+    drag(400, 300, 440, 270);
+    EXPECT_DOUBLE_EQ(viewer->getPanX(), x + 40 * viewer->backingScaleFactor());
+    EXPECT_DOUBLE_EQ(viewer->getPanY(), y - 30 * viewer->backingScaleFactor());
+    tool->iconDoubleClick();
+    const KWVector2<float> centre = viewer->viewToFilmCoords(400, 300);
+    EXPECT_NEAR(centre.x, 0.0f, 1.0f);
+    EXPECT_NEAR(centre.y, 0.0f, 1.0f);
+}
+
+TEST_F(ToolTest, MagnifyClicksDoubleHalveAndStopAtTheFloor)
+{
+    QVMagnifyTool* tool = magnify();
+    ASSERT_NE(tool, nullptr);
+    struct Case {
+        double from;
+        ui::ModifierFlags flags;
+        double want;
+    };
+    for (const Case c : {Case{1.0, 0, 2.0}, Case{1.0, ui::kOptionKeyMask, 0.5}, Case{0.015, ui::kOptionKeyMask, 0.01}}) {
+        viewer->setZoom(c.from);
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300, c.flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, 400, 300, c.flags));
+        EXPECT_DOUBLE_EQ(viewer->getZoom(), c.want) << c.from;
+    }
+    // The icon: zoom 1 on the film's origin.
+    tool->iconDoubleClick();
+    EXPECT_DOUBLE_EQ(viewer->getZoom(), 1.0);
+    const KWVector2<float> centre = viewer->viewToFilmCoords(400, 300);
+    EXPECT_NEAR(centre.x, 0.0f, 1.0f);
+    EXPECT_NEAR(centre.y, 0.0f, 1.0f);
+}
+
+TEST_F(ToolTest, MagnifyDragsZoomContinuouslyAboutThePressPoint)
+{
+    ASSERT_NE(magnify(), nullptr);
+    struct Case {
+        double dx, dy, factor;
+    };
+    for (const Case c : {Case{100, 0, 2.0}, Case{-200, 0, 0.25}, Case{0, 80, 1.0}, Case{50, 0, std::sqrt(2.0)}}) {
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
+        const double px = 250, py = 420;
+        const KWVector2<float> before = viewer->viewToFilmCoords(static_cast<float>(px), static_cast<float>(py));
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, px, py));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, px + c.dx, py + c.dy));
+        EXPECT_TRUE(dynamic_cast<QVMagnifyTool*>(viewer->currentTool())->showsCrosshairs());
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, px + c.dx, py + c.dy));
+        EXPECT_NEAR(viewer->getZoom(), c.factor, 1e-12) << c.dx;
+        const KWVector2<float> after = viewer->viewToFilmCoords(static_cast<float>(px), static_cast<float>(py));
+        // The pan is kept in whole pixels: within a pixel at the new zoom.
+        EXPECT_NEAR(after.x, before.x, 1.0 / c.factor + 1e-3) << c.dx;
+        EXPECT_NEAR(after.y, before.y, 1.0 / c.factor + 1e-3) << c.dx;
+    }
+}
+
+TEST_F(ToolTest, MagnifyCommandDragZoomsToTheRectangle)
+{
+    QVMagnifyTool* tool = magnify();
+    ASSERT_NE(tool, nullptr);
+    // Film rectangle 480 x 270 around the centre: a quarter of the scene.
+    const KWVector2<float> a = viewer->viewToFilmCoords(160, 165);
+    const KWVector2<float> b = viewer->viewToFilmCoords(640, 435);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 160, 165, ui::kCommandKeyMask));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 300, 300, ui::kCommandKeyMask));
+    EXPECT_TRUE(tool->showsBoundingBox());
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 640, 435, ui::kCommandKeyMask));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 640, 435, ui::kCommandKeyMask));
+    EXPECT_FALSE(tool->showsBoundingBox());
+    EXPECT_NEAR(viewer->getZoom(), std::min(1920.0 / (b.x - a.x), 1080.0 / (b.y - a.y)), 1e-9);
+    const KWVector2<float> centre = viewer->viewToFilmCoords(400, 300);
+    EXPECT_NEAR(centre.x, (a.x + b.x) / 2, 1.0f);
+    EXPECT_NEAR(centre.y, (a.y + b.y) / 2, 1.0f);
+
+    // In space-bar mode Command alone zooms continuously; Option-Command draws.
+    tool->setSpacebarMode(true, false);
+    viewer->setZoom(1.0);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300, ui::kCommandKeyMask));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 500, 300, ui::kCommandKeyMask));
+    EXPECT_TRUE(tool->showsCrosshairs());
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 500, 300, ui::kCommandKeyMask));
+    EXPECT_NEAR(viewer->getZoom(), 2.0, 1e-12);
+}
+
+TEST_F(ToolTest, MagnifyDirectionFollowsOption)
+{
+    QVMagnifyTool* tool = magnify();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_FALSE(tool->oscFlagsChanged(at(ui::EventType::flagsChanged, 0, 0)));
+    EXPECT_TRUE(tool->oscFlagsChanged(at(ui::EventType::flagsChanged, 0, 0, ui::kOptionKeyMask)));
+    EXPECT_EQ(tool->getDefaultCursor(), "zoomOut");
+}
+
+} // namespace qvtoolnavigation_test
