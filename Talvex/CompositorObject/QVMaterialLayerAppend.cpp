@@ -3,11 +3,13 @@
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialFresnelIF.h>
 #include <Talvex/CompositorObject/QVMaterialGenericSubstanceIF.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/FlatMaterialLayer.h>
 #include <Vantrix/Shading/FresnelLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
@@ -18,7 +20,9 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace {
 
@@ -97,6 +101,14 @@ KWColorSpaceHandle qvAppendWorkingSpace(const QVMaterialLayerBase::LayeredMateri
     if (info.renderParams && info.renderParams->getWorkingColorSpace())
         return info.renderParams->getWorkingColorSpace();
     return KWColorSpaceCache::sRGB();
+}
+
+void qvAppendVector3(VxLayeredMaterial& material, const Tintwork::Uniform& uniform, const KWVector3<double>& v)
+{
+    const double values[3] = {v.x, v.y, v.z};
+    Tintwork::Value value;
+    value.set(Tintwork::TypeFloat, Tintwork::ShapeVec3, values);
+    material.addUniformValue(uniform, value);
 }
 
 } // namespace
@@ -203,4 +215,96 @@ void AppendFresnelLayerToLayeredMaterial(const QVMaterialFresnelIF& layer,
     material.addUniformValue(u.fresnelExponent, qvAppendValue(layer.fresnelExponentChannel(), time, 0.0));
     material.addUniformValue(u.diffuseAlpha, 1.0);
     material.addUniformValue(u.envShininess, shininess / 100.0);
+}
+
+KWVector3<double> QVLinearAnisotropicAxis(double a)
+{
+    constexpr double pi = std::numbers::pi;
+    auto near = [a](double b) { return std::fabs(a - b) <= 1e-7; };
+    if (near(-pi / 2) || near(3 * pi / 2))
+        return {0.0, -1.0, 0.0};
+    if (near(pi / 2) || near(-3 * pi / 2))
+        return {0.0, 1.0, 0.0};
+    if (near(-pi) || near(pi))
+        return {-1.0, 0.0, 0.0};
+    if (a == 0.0)
+        return {1.0, 0.0, 0.0};
+    return {std::cos(a), std::sin(a), 0.0};
+}
+
+void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& layer,
+                                          QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    VxLayeredMaterial& material = qvAppendMaterial(info);
+    const CMTime time = qvAppendTime(info);
+
+    const int metallic = layer.specularMetallicSelection();
+    const std::int32_t colorModel = metallic == 2 ? VxMaterialLayer::Map : metallic == 1 ? VxMaterialLayer::Solid
+                                                                                       : VxMaterialLayer::LerpWhiteToDiffuse;
+    KWPtr<SpecularMaterialLayer> specular(new SpecularMaterialLayer(reinterpret_cast<std::intptr_t>(&layer)));
+    specular->specularModel = SpecularMaterialLayer::Ward;
+    specular->colorOperator =
+        KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(specular.get()));
+    specular->colorModel = colorModel;
+    material.appendLayer(specular);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, specular);
+
+    if (layer.isAnisotropyEnabled()) {
+        const int geometry = layer.anisotropicGeometrySelection();
+        if (geometry < 3)
+            specular->anisotropicModel = geometry;
+        KWVector3<double> axis{0.0, 0.0, 0.0};
+        KWVector3<double> point{0.0, 0.0, 0.0};
+        double angle = 0.0;
+        // The map's own placement; the layered material's shared placement
+        // (source 1) is not followed yet and keeps the start values.
+        if (qvAppendValue(layer.anisotropicTransformSourceChannel(), time, 0.0) == 0.0) {
+            layer.anisotropicOrientation(time, &angle);
+            layer.anisotropicPosition(time, &point);
+        }
+        if (specular->anisotropicModel == SpecularMaterialLayer::Cylindrical) {
+            axis = {0.0, 0.0, 1.0};
+            KWMatrix44Tmpl<double> m;
+            m(0, 3) = point.x;
+            m(1, 3) = point.y;
+            m(2, 3) = point.z;
+            if (qvAppendValue(layer.anisotropicTransformModeChannel(), time, 0.0) == 1.0) {
+                specular->cylindricalPerGlyph = false;
+                if (info.firstMatrix)
+                    m = m * *info.firstMatrix;
+            } else {
+                specular->cylindricalPerGlyph = true;
+            }
+            point = {m(0, 3), m(1, 3), m(2, 3)};
+        } else if (specular->anisotropicModel == SpecularMaterialLayer::Linear) {
+            axis = QVLinearAnisotropicAxis(angle);
+        }
+        qvAppendVector3(material, u.anisotropicAxis, axis);
+        qvAppendVector3(material, u.anisotropicPoint, point);
+        material.addUniformValue(u.anisotropicGrooviness, (layer.anisotropicGrooviness(time) + 1.0) * 0.5);
+    } else {
+        specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    }
+
+    const double lights = qvAppendComponent(layer.brightnessChannel(), 0, time, 1.0);
+    const double environment = qvAppendComponent(layer.brightnessChannel(), 1, time, 1.0);
+    const double shininess = qvAppendComponent(layer.shininessChannel(), 0, time, 0.5);
+    const double envShininess = qvAppendComponent(layer.shininessChannel(), 1, time, 0.5);
+    material.addUniformValue(u.specularIntensity, lights);
+    material.addUniformValue(u.envIntensity, environment);
+    material.addUniformValue(u.envShininess, envShininess);
+    material.addUniformValue(u.shininess, shininess);
+    specular->separateEnvResponse = lights != environment || shininess != envShininess;
+
+    if (colorModel == VxMaterialLayer::Solid) {
+        KWColor c(1.0f, 1.0f, 1.0f, 1.0f, qvAppendWorkingSpace(info));
+        if (auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(layer.specularMetallicColorChannel()))
+            c = channel->getColor(time);
+        double color[4];
+        qvAppendWorkingColor(c, info, color);
+        material.addUniformValue(u.color, color[0], color[1], color[2], 1.0);
+    } else if (colorModel == VxMaterialLayer::LerpWhiteToDiffuse) {
+        material.addUniformValue(u.specularMetallicScalar, layer.specularMetallic(time));
+    }
+    material.addUniformValue(u.diffuseAlpha, 0.0);
 }

@@ -5,6 +5,7 @@
 
 class QVMaterialFresnelIF;
 class QVMaterialGenericSubstanceIF;
+class QVMaterialSpecularFinishIF;
 
 /// The renderer layers of the simple layer roles. Each appends one renderer
 /// layer to the record's layered material, evaluates the role's channels at
@@ -24,3 +25,13 @@ QV_EXPORT void AppendFlatLayerToLayeredMaterial(const QVMaterialGenericSubstance
 /// on.
 QV_EXPORT void AppendFresnelLayerToLayeredMaterial(const QVMaterialFresnelIF& layer,
                                                    QVMaterialLayerBase::LayeredMaterialInfo& info);
+/// A highlight (Ward model, the metallic colour model of the metallic type):
+/// "specularIntensity", "shininess", "envIntensity", "envShininess", the
+/// metallic colour or amount and, with anisotropy on, the grooves' axis,
+/// point and grooviness; isotropic otherwise.
+QV_EXPORT void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& layer,
+                                                    QVMaterialLayerBase::LayeredMaterialInfo& info);
+/// The exact groove axis of a linear anisotropic highlight at angle a
+/// (radians): (cos a, sin a, 0), exactly axis-aligned within 1e-7 of the
+/// multiples of π/2.
+QV_EXPORT KWVector3<double> QVLinearAnisotropicAxis(double angle);

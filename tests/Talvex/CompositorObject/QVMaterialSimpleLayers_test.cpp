@@ -8,12 +8,15 @@
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFresnelLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
+#include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -21,6 +24,7 @@
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/FlatMaterialLayer.h>
 #include <Vantrix/Shading/FresnelLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
@@ -34,6 +38,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace qvmaterialsimplelayers_test {
@@ -224,6 +229,132 @@ TEST_F(QVMaterialSimpleLayersTest, ANewFresnelLayerAndItsUniforms)
         EXPECT_TRUE(near(in(*made, u.fresnelExponent), std::vector<double>{5.0}));
         EXPECT_TRUE(near(in(*made, u.diffuseAlpha), std::vector<double>{1.0}));
         EXPECT_TRUE(near(in(*made, u.envShininess), std::vector<double>{0.005}));
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ANewSpecularLayerAndItsUniforms)
+{
+    auto m = material();
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    auto* brightness = dynamic_cast<QVChannelFolder*>(specular->brightnessChannel());
+    auto* shininess = dynamic_cast<QVChannelFolder*>(specular->shininessChannel());
+    ASSERT_TRUE(brightness && shininess);
+    EXPECT_DOUBLE_EQ(number(brightness->getChild(0)), 1.0);
+    EXPECT_DOUBLE_EQ(number(brightness->getChild(1)), 1.0);
+    EXPECT_DOUBLE_EQ(number(shininess->getChild(0)), 0.5);
+    EXPECT_DOUBLE_EQ(number(shininess->getChild(1)), 0.5);
+    EXPECT_TRUE(specular->isAnisotropyEnabled());
+    auto& grooviness = dynamic_cast<QVChannel&>(*specular->anisotropicGroovinessChannel());
+    EXPECT_DOUBLE_EQ(grooviness.getMin(), -1.0);
+    EXPECT_DOUBLE_EQ(grooviness.getMax(), 1.0);
+    for (QVChannelMaterialLayerMap* map : {specular->specularIntensityImageChannel(),
+                                           specular->specularShininessImageChannel(),
+                                           specular->specularMetallicImageChannel(),
+                                           specular->anisotropicAngleImageChannel()})
+        EXPECT_DOUBLE_EQ(number(map->getChildWithID(5)), 1.0);
+
+    // Anisotropy on (linear, angle 0): the grooves run along x.
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    auto* layer = dynamic_cast<SpecularMaterialLayer*>(made->getLayers().at(0).get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->specularModel, SpecularMaterialLayer::Ward);
+    EXPECT_EQ(layer->colorModel, VxMaterialLayer::LerpWhiteToDiffuse);
+    EXPECT_EQ(layer->anisotropicModel, SpecularMaterialLayer::Linear);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+    EXPECT_TRUE(near(in(*made, u.anisotropicAxis, 3), std::vector<double>{1.0, 0.0, 0.0}));
+    EXPECT_TRUE(near(in(*made, u.anisotropicGrooviness), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.specularIntensity), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.envIntensity), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.shininess), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.envShininess), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.specularMetallicScalar), std::vector<double>{0.0}));
+    EXPECT_TRUE(near(in(*made, u.diffuseAlpha), std::vector<double>{0.0}));
+    EXPECT_FALSE(layer->separateEnvResponse);
+
+    // Off: isotropic, no anisotropic uniform.
+    dynamic_cast<QVChannelFolder*>(specular->anisotropicChannel())->enable(false, false);
+    KWPtr<VxLayeredMaterial> plain = build(*m);
+    auto* isotropic = dynamic_cast<SpecularMaterialLayer*>(plain->getLayers().at(0).get());
+    EXPECT_EQ(isotropic->anisotropicModel, SpecularMaterialLayer::Isotropic);
+    const VxMaterialLayerUniform& v = *VxMaterialLayerUniform::get(plain.get(), plain->getLayers()[0]);
+    EXPECT_TRUE(in(*plain, v.anisotropicAxis, 3).empty());
+    EXPECT_TRUE(in(*plain, v.anisotropicGrooviness).empty());
+}
+
+TEST_F(QVMaterialSimpleLayersTest, LinearGroovesAreExactNearTheQuarterTurns)
+{
+    constexpr double pi = std::numbers::pi;
+    struct Case {
+        double angle;
+        KWVector3<double> axis;
+    } cases[] = {{0.0, {1, 0, 0}},           {pi / 2, {0, 1, 0}},      {pi / 2 + 5e-8, {0, 1, 0}},
+                 {-3 * pi / 2, {0, 1, 0}},   {-pi / 2, {0, -1, 0}},    {3 * pi / 2, {0, -1, 0}},
+                 {pi, {-1, 0, 0}},           {-pi, {-1, 0, 0}},        {1.0, {std::cos(1.0), std::sin(1.0), 0}}};
+    for (const Case& c : cases) {
+        const KWVector3<double> axis = QVLinearAnisotropicAxis(c.angle);
+        EXPECT_EQ(axis.x, c.axis.x) << c.angle;
+        EXPECT_EQ(axis.y, c.axis.y) << c.angle;
+        EXPECT_EQ(axis.z, c.axis.z) << c.angle;
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, TheSolidMetallicTypeSetsTheHighlightColour)
+{
+    auto m = material();
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    struct Case {
+        int type;
+        std::int32_t model;
+    } cases[] = {{0, VxMaterialLayer::LerpWhiteToDiffuse}, {1, VxMaterialLayer::Solid}, {2, VxMaterialLayer::Map}};
+    for (const Case& c : cases) {
+        dynamic_cast<QVChannel&>(*specular->getChildWithID(QVMaterialSpecularLayer::kMetallicTypeID))
+            .setValue(kCMTimeZero, c.type);
+        dynamic_cast<QVChannelColorNoAlpha&>(*specular->specularMetallicColorChannel())
+            .setColor(kCMTimeZero, KWColor(1.0f, 0.5f, 0.25f, 1.0f, KWColorSpaceCache::sRGB()));
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        auto* layer = dynamic_cast<SpecularMaterialLayer*>(made->getLayers().at(0).get());
+        EXPECT_EQ(layer->colorModel, c.model) << c.type;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_EQ(in(*made, u.color, 4).empty(), c.type != 1) << c.type;
+        if (c.type == 1)
+            EXPECT_TRUE(near(in(*made, u.color, 4), std::vector<double>{1.0, 0.5, 0.25, 1.0}));
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, OlderSpecularValuesAreCarriedOverOnce)
+{
+    for (bool intensityMap : {false, true}) {
+        std::unique_ptr<QVMaterialSpecularLayer> specular(
+            new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14));
+        auto set = [&](std::uint32_t id, double v) {
+            auto& c = dynamic_cast<QVChannel&>(*specular->getChildWithID(id));
+            c.resetFlag(kQVChannelFlagHidden);
+            c.setValue(kCMTimeZero, v);
+        };
+        set(QVMaterialSpecularLayer::kIntensityDeprecatedID, 0.8);
+        set(QVMaterialSpecularLayer::kEnvironmentIntensityID, 50.0);
+        set(QVMaterialSpecularLayer::kShininessDeprecatedID, 0.3);
+        set(QVMaterialSpecularLayer::kEnvironmentShininessID, 20.0);
+        dynamic_cast<QVChannel&>(*specular->getChildWithID(QVMaterialSpecularLayer::kIntensitySelectionID))
+            .setValue(kCMTimeZero, intensityMap ? 1.0 : 0.0);
+        specular->checkDeprecatedChannels();
+        auto* brightness = dynamic_cast<QVChannelFolder*>(specular->brightnessChannel());
+        auto* shininess = dynamic_cast<QVChannelFolder*>(specular->shininessChannel());
+        EXPECT_DOUBLE_EQ(number(brightness->getChild(0)), intensityMap ? 1.0 : 0.8) << intensityMap;
+        EXPECT_NEAR(number(brightness->getChild(1)), 40.0, 1e-9);
+        EXPECT_DOUBLE_EQ(number(shininess->getChild(0)), 0.3);
+        EXPECT_DOUBLE_EQ(number(shininess->getChild(1)), 20.0);
+        for (std::uint32_t id : {QVMaterialSpecularLayer::kIntensityDeprecatedID,
+                                 QVMaterialSpecularLayer::kEnvironmentIntensityID,
+                                 QVMaterialSpecularLayer::kShininessDeprecatedID,
+                                 QVMaterialSpecularLayer::kEnvironmentShininessID})
+            EXPECT_TRUE(specular->getChildWithID(id)->testFlag(kQVChannelFlagHidden)) << id;
+        specular->checkDeprecatedChannels();
+        EXPECT_NEAR(number(brightness->getChild(1)), 40.0, 1e-9) << "once only";
     }
 }
 
