@@ -83,7 +83,7 @@ class QVLayeredMaterialBuildTest : public doctest::ProjectFileFixture {
 protected:
     QVLayeredMaterialBuildTest() : ProjectFileFixture("qvlayeredbuild")
     {
-        CubeTextureImpl::setResourcesFolder(std::string(PLEXA_TALVEX_BUNDLE_DIR) + "/Resources");
+        CubeTextureImpl::setResourcesFolder(PLEXA_TALVEX_BUNDLE_DIR "/Resources");
         params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
         params.setRenderQuality(1);
     }
@@ -288,12 +288,12 @@ TEST_F(QVLayeredMaterialBuildTest, WithoutAnEnvironmentTheSixSamplersAreNotInUse
         if (how == kNoImagesSet)
             selection.setValue(kCMTimeZero, 1.0);
         if (how == kMissingImages)
-            CubeTextureImpl::setResourcesFolder(std::string(PLEXA_TEST_DATA_DIR) + "/no-such-folder");
+            CubeTextureImpl::setResourcesFolder(PLEXA_TEST_DATA_DIR "/no-such-folder");
         KWPtr<VxLayeredMaterial> made = build(*material);
         EXPECT_FALSE(made->useEnvironmentMap) << how;
         expectEnvironmentSamplers(*made, false, false);
         EXPECT_FALSE(made->containsUniform(VxLayeredMaterial::environmentIntensity())) << how;
-        CubeTextureImpl::setResourcesFolder(std::string(PLEXA_TALVEX_BUNDLE_DIR) + "/Resources");
+        CubeTextureImpl::setResourcesFolder(PLEXA_TALVEX_BUNDLE_DIR "/Resources");
     }
 }
 

@@ -320,8 +320,9 @@ TEST_F(QVMaterialSimpleLayersTest, TheSolidMetallicTypeSetsTheHighlightColour)
         EXPECT_EQ(layer->colorModel, c.model) << c.type;
         const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
         EXPECT_EQ(in(*made, u.color, 4).empty(), c.type != 1) << c.type;
-        if (c.type == 1)
+        if (c.type == 1) {
             EXPECT_TRUE(near(in(*made, u.color, 4), std::vector<double>{1.0, 0.5, 0.25, 1.0}));
+        }
     }
 }
 
