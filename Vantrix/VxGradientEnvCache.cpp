@@ -56,10 +56,11 @@ VxGradientEnvCache::VxGradientEnvCache()
 
 VxGradientEnvCache::~VxGradientEnvCache()
 {
-    std::lock_guard<KWMutex> hold(_lock);
+    // Deleted by the process teardown, when the lock itself may be gone and
+    // no build runs any more: no lock is taken.
+    gradientEnvCache.store(nullptr, std::memory_order_release);
     delete _cache;
     _cache = nullptr;
-    gradientEnvCache.store(nullptr, std::memory_order_release);
 }
 
 VxGradientEnvCache& VxGradientEnvCache::instance()
