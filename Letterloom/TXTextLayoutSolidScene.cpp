@@ -542,8 +542,11 @@ KWPtr<VxLayeredMaterial> TXTextLayout::makeLayeredMaterial(const QVRenderParams&
         return KWPtr<VxLayeredMaterial>();
     QVMaterialConstructionInfo info;
     info.alpha = alpha;
-    if (auto* shadows = dynamic_cast<QVFolderElementShadows*>(&getElementShadowsFolder()))
-        info.receivesShadows = shadows->receive().getValueAsDouble(globalToLocalTime(params.getTime())) != 0.0;
+    if (auto* shadows = dynamic_cast<QVFolderElementShadows*>(&getElementShadowsFolder())) {
+        const CMTime local = globalToLocalTime(params.getTime());
+        info.receivesShadows = shadows->receive().getValueAsDouble(local) != 0.0;
+        info.shadowsOnly = shadows->only().getValueAsDouble(local) != 0.0;
+    }
     const std::shared_ptr<TXTextStyle> style = glyph.styleRun ? glyph.styleRun->getStyle() : nullptr;
     info.fontSize = style ? static_cast<double>(style->getSize(time)) : 0.0;
     info.matrixA = matrixA;

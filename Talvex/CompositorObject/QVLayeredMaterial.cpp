@@ -14,13 +14,39 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVStyle.h>
+
+#include <Vantrix/CubeTextureImpl.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/VxGradientEnvCache.h>
+#include <Vantrix/VxGradientEnvGenerator.h>
 #include <Vantrix/VxMaterial.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/VxTextureFactory.h>
+#include <Vantrix/VxTextureStore.h>
+
+#include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWQuat.h>
+#include <runtime/Bundle.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelRotation3D.h>
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -186,44 +212,329 @@ QVLayeredMaterialSequenceFolder* QVLayeredMaterial::makeSequenceChannelFolder(QV
 
 bool QVLayeredMaterial::shouldRenumberChannel(QVChannelBase*) { return false; }
 
+namespace {
+
+struct QvEnvironmentSet {
+    const char* name;
+    double normalization;
+};
+
+constexpr QvEnvironmentSet kQvEnvironmentSets[] = {
+    {"Gradient", 1.0}, {"-", 1.0},       {"Colorful", 1.0},      {"Field", 1.0},       {"Light_Box", 0.02}, {"Parking", 1.0},
+    {"Rooftop", 1.0},  {"Softbox_Above", 1.0}, {"Spot_Lights", 1.0}, {"Squares", 1.0}, {"Woods", 0.2},
+};
+
+/// The six environment samplers whose attributes the set-up keeps.
+enum QvEnvSampler { kQvSpec, kQvSpecLow, kQvSpecHigh, kQvSpecGradient, kQvDiff, kQvDiffGradient, kQvEnvSamplers };
+
+const Tintwork::Sampler& qvEnvSampler(int which)
+{
+    switch (which) {
+    case kQvSpec:
+        return VxLayeredMaterial::textureSpecEnvCubeMap();
+    case kQvSpecLow:
+        return VxLayeredMaterial::textureSpecEnvCubeMapBlurLow();
+    case kQvSpecHigh:
+        return VxLayeredMaterial::textureSpecEnvCubeMapBlurHigh();
+    case kQvSpecGradient:
+        return VxLayeredMaterial::textureSpecEnvGradient();
+    case kQvDiff:
+        return VxLayeredMaterial::textureDiffEnvCubeMap();
+    default:
+        return VxLayeredMaterial::textureDiffEnvGradient();
+    }
+}
+
+/// The core bundle's environment maps, found by the renderer's cube maps
+/// once the application has not said where its resources are.
+void qvEnsureEnvironmentFolder()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!CubeTextureImpl::resourcesFolder().empty())
+            return;
+        if (std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle())
+            CubeTextureImpl::setResourcesFolder(bundle->resourcesPath());
+    });
+}
+
+/// Says once per set and process that its cube maps are not there.
+void qvReportMissingEnvironment(const std::string& name)
+{
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> hold(lock);
+    if (reported.insert(name).second)
+        std::cerr << "plexa: environment images \"" << name << "\" not found; the environment is off" << std::endl;
+}
+
+double qvEnvValue(QVChannelFolder& folder, std::uint32_t id, const CMTime& time, double fallback)
+{
+    auto* channel = dynamic_cast<QVChannel*>(folder.getChildWithID(id));
+    return channel ? channel->getValueAsDouble(time) : fallback;
+}
+
+/// Binds one gradient texture to an environment sampler, clamped.
+void qvSetupGradientEnvironment(const VxTextureStoreToken& texture, VxLayeredMaterial& material,
+                                const Tintwork::Sampler2DBias& sampler)
+{
+    material.setTexture(sampler, texture, false, KWMatrix44Tmpl<double>());
+    material.addUniformValue(sampler.textureRect, 0.0, 0.0, 1.0, 1.0);
+    VxMaterialSamplerInfo* info = material.obtainSamplerInfo(sampler.get());
+    info->attributes.used = true;
+    info->attributes.triplanar = false;
+    info->attributes.invert = false;
+    info->attributes.wrapMode = Tintwork::WrapClamp;
+    info->hasAttributes = true;
+}
+
+} // namespace
+
+const char* QVLayeredMaterial::environmentSetName(std::int32_t index)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(std::size(kQvEnvironmentSets)))
+        return nullptr;
+    return kQvEnvironmentSets[index].name;
+}
+
+double QVLayeredMaterial::environmentNormalization(std::int32_t index)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(std::size(kQvEnvironmentSets)))
+        return 1.0;
+    return kQvEnvironmentSets[index].normalization;
+}
+
+std::int32_t QVLayeredMaterial::specularEnvironmentFaceSize(float textureScale, std::int32_t renderQuality)
+{
+    const float quality = renderQuality == 0 ? 0.25f : renderQuality == 2 ? 0.5f : 1.0f;
+    return static_cast<std::int32_t>(std::max(textureScale * quality, 0.25f) * 512.0f);
+}
+
+void QVLayeredMaterial::jitterForRandomizeSelection(std::int32_t selection, bool& x, bool& y, bool& z)
+{
+    x = selection == 1 || selection == 3;
+    y = x;
+    z = selection == 2 || selection == 3;
+}
+
+VxTextureStoreToken QVLayeredMaterial::findToken(const KWHash128& key) const
+{
+    const auto it = _textureTokens.find(key);
+    return it == _textureTokens.end() ? VxTextureStoreToken() : it->second;
+}
+
+void QVLayeredMaterial::addToken(const KWHash128& key, const VxTextureStoreToken& token) const
+{
+    _textureTokens.emplace(key, token);
+}
+
 KWPtr<VxMaterial> QVLayeredMaterial::makeVxMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
                                                     const QVMaterialConstructionInfo& info,
                                                     QVMaterialStatistics& statistics) const
 {
+    // One build of this material at a time; released however the build ends.
+    std::lock_guard<KWMutex> build(getBuildLock());
+
     KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+    material->setParts(0);
     material->workingColorSpace = static_cast<int>(params.getWorkingGamut());
-    material->setAlpha(info.alpha);
     material->useShadows = info.receivesShadows;
 
-    // From the topmost enabled layer that hides the ones below (index 0 is
-    // the top of the stack), else from the bottom, up to the top.
+    // The layers drawn: above the topmost enabled layer that hides the ones
+    // below it (index 0 is the top of the stack), else all.
     const std::size_t count = getNumberOfLayers();
-    std::size_t start = count;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t end = count;
+    for (std::size_t i = count; i-- > 0;) {
         const auto* layer = dynamic_cast<const QVMaterialLayerBase*>(getLayer(i));
-        if (layer && layer->isEnabled() && layer->blocksMaterialsBelow()) {
-            start = i + 1;
-            break;
-        }
+        if (layer && layer->blocksMaterialsBelow() && layer->isEnabled(true, true))
+            end = i + 1;
     }
+
     QVMaterialLayerBase::LayeredMaterialInfo request;
     request.layeredMaterial = material;
     request.renderParams = &params;
     request.graphState = &state;
     request.construction = &info;
-    request.textureScale = QVMaterialLayerBase::calcTextureScale(params);
+    request.shadowsOnly = info.shadowsOnly;
+    request.textSize = info.fontSize;
+    request.firstMatrix = &info.matrixA;
+    request.secondMatrix = &info.matrixB;
+    request.translation = &info.position;
+    request.bounds = info.bounds;
+    request.sequenceIndex = info.sequenceIndex;
+    request.depth = info.extrusionDepth;
+    request.forPreview = info.preview;
+    request.textureScale = QVMaterialLayerBase::calcTextureScale();
     request.statistics = &statistics;
-    for (std::size_t i = start; i-- > 0;) {
+    std::int32_t appended = 0;
+    for (std::size_t i = end; i-- > 0;) {
         const auto* layer = dynamic_cast<const QVMaterialLayerBase*>(getLayer(i));
-        if (layer && layer->isEnabled())
-            layer->appendLayersToLayeredMaterial(request);
+        if (!layer || !layer->isEnabled(false, true))
+            continue;
+        request.layerCount = appended;
+        layer->appendLayersToLayeredMaterial(request);
+        ++appended;
     }
-    // A material without a shading layer shows as the default substance:
-    // a light grey plastic.
-    if (request.layersAppended == 0) {
+    // A material whose layers gave the renderer nothing to shade with shows
+    // as the default substance: a light grey plastic.
+    if (material->getLayers().empty()) {
         QVMaterialSubstanceLayer plain(nullptr, KWString("Material Substance Layer"), 0);
         plain.makeShadingChannels();
+        request.layerCount = appended;
         plain.appendLayersToLayeredMaterial(request);
     }
+
+    material->setAlpha(info.alpha);
+    material->shadowsOnly = info.shadowsOnly;
+    setupLayeredMaterialEnvironmentMap(params, material, statistics);
+
+    bool x = false, y = false, z = false;
+    jitterForRandomizeSelection(_randomizeSelection->getValueAsInt(kCMTimeZero), x, y, z);
+    material->jitterAxes = KWVector3<bool>{x, y, z};
     return KWPtr<VxMaterial>(material);
+}
+
+void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams& params,
+                                                           const KWPtr<VxLayeredMaterial>& material,
+                                                           QVMaterialStatistics&) const
+{
+    if (!material)
+        throw KWNullPointerException();
+    VxLayeredMaterial& vx = *material;
+
+    // 1. The six samplers' attributes, the in-use flag aside, come back at
+    // the end.
+    std::array<SamplerAttributes, kQvEnvSamplers> kept;
+    for (int s = 0; s < kQvEnvSamplers; ++s)
+        if (const VxMaterialSamplerInfo* sampler = vx.getSamplerInfo(qvEnvSampler(s).get()))
+            kept[static_cast<std::size_t>(s)] = sampler->attributes;
+    bool cubeMapsInUse = false;
+    bool gradientInUse = false;
+    auto restore = [&] {
+        for (int s = 0; s < kQvEnvSamplers; ++s) {
+            VxMaterialSamplerInfo* sampler = vx.obtainSamplerInfo(qvEnvSampler(s).get());
+            sampler->attributes = kept[static_cast<std::size_t>(s)];
+            sampler->attributes.used = s == kQvSpecGradient || s == kQvDiffGradient ? gradientInUse : cubeMapsInUse;
+            sampler->hasAttributes = true;
+        }
+    };
+
+    // 2. Off until the style's environment says otherwise.
+    vx.setUseEnvironmentMap(false);
+    auto* style = dynamic_cast<QVStyle*>(getOwner());
+    QV3DExtrusionProperties* extrusion = style ? style->getQV3DExtrusionProperties() : nullptr;
+    if (!extrusion || !params.getShowLighting() || !extrusion->getEnvironmentFolder().isEnabled()) {
+        restore();
+        return;
+    }
+    QVChannelFolder& environment = extrusion->getEnvironmentFolder();
+    const CMTime time = params.getTime();
+    const KWColorSpaceHandle& space = params.getWorkingColorSpace();
+    const std::int32_t quality = params.getRenderQuality();
+    double normalization = 1.0;
+
+    const int type = extrusion->environmentType();
+    if (type == 2) {
+        // An image set: its four cube maps. An index outside the list, the
+        // set "-" or a set whose images are missing leave the environment
+        // off: sampling unbound environment samplers shows nothing sound.
+        const std::int32_t index = extrusion->getEnvironmentMapSelectionChannel().getValueAsInt(kCMTimeZero);
+        const char* name = environmentSetName(index);
+        if (!name || index <= 1) {
+            restore();
+            return;
+        }
+        qvEnsureEnvironmentFolder();
+        const std::int32_t faceSize = specularEnvironmentFaceSize(QVMaterialLayerBase::calcTextureScale(), quality);
+        struct Kind {
+            const char* variant;
+            std::int32_t size;
+            const Tintwork::Sampler* sampler;
+        };
+        const Kind kinds[] = {
+            {"spec", faceSize, &VxLayeredMaterial::textureSpecEnvCubeMap()},
+            {"spec_blurlow", 128, &VxLayeredMaterial::textureSpecEnvCubeMapBlurLow()},
+            {"spec_blurhigh", 128, &VxLayeredMaterial::textureSpecEnvCubeMapBlurHigh()},
+            {"diff", 64, &VxLayeredMaterial::textureDiffEnvCubeMap()},
+        };
+        for (const Kind& kind : kinds) {
+            std::array<std::string, 6> files;
+            if (!CubeTextureImpl::getFilenames(name, kind.size, kind.variant, files)) {
+                qvReportMissingEnvironment(name);
+                restore();
+                return;
+            }
+        }
+        vx.setUseEnvironmentMap(true);
+        normalization = environmentNormalization(index);
+        for (const Kind& kind : kinds) {
+            VxCubeTextureInfo cube;
+            cube.name = name;
+            cube.variant = kind.variant;
+            cube.quality = kind.size;
+            const VxTextureFactory factory = VxMakeCubeMapTextureFactory(cube, space);
+            const KWHash128 key = factory.getKey();
+            VxTextureStoreToken token;
+            {
+                std::lock_guard<KWSpinLock> hold(_textureTokensLock);
+                token = findToken(key);
+                if (token.empty()) {
+                    token = VxTextureStore::getToken(factory);
+                    addToken(key, token);
+                }
+            }
+            vx.setTexture(*kind.sampler, token, false, KWMatrix44Tmpl<double>());
+        }
+        cubeMapsInUse = true;
+    } else if (type == 1) {
+        // A gradient: keyed by its samples at the render time, so that an
+        // animated gradient shows each frame's colours.
+        auto* gradient = dynamic_cast<QVChannelGradient*>(environment.getChildWithID(
+            QV3DExtrusionProperties::kEnvironmentGradientID));
+        if (!gradient) {
+            restore();
+            return;
+        }
+        vx.setUseEnvironmentMap(true);
+        std::vector<float> samples(static_cast<std::size_t>(VxGradientEnvGenerator::kTexels) * 4, 0.0f);
+        gradient->getGradient(time, 1, space, samples.data(), VxGradientEnvGenerator::kTexels);
+        KWHashWriteStream stream;
+        stream.writeValue("environmentGradient");
+        stream.writeData(samples.data(), samples.size() * sizeof(float));
+        const KWHash128 key = stream.getHash();
+        VxGradientEnvCache& cache = VxGradientEnvCache::instance();
+        VxGradientEnvCache::Value textures;
+        if (!cache.get(key, textures))
+            cache.add(key, samples.data(), textures);
+        qvSetupGradientEnvironment(textures.specular, vx, VxLayeredMaterial::textureSpecEnvGradient());
+        qvSetupGradientEnvironment(textures.specularBlurLow, vx, VxLayeredMaterial::textureSpecEnvGradientBlurLow());
+        qvSetupGradientEnvironment(textures.specularBlurHigh, vx,
+                                   VxLayeredMaterial::textureSpecEnvGradientBlurHigh());
+        qvSetupGradientEnvironment(textures.diffuse, vx, VxLayeredMaterial::textureDiffEnvGradient());
+        gradientInUse = true;
+    } else {
+        restore();
+        return;
+    }
+
+    // 7. The environment's values.
+    vx.addUniformValue(VxLayeredMaterial::environmentQuality(), quality == 0 ? 0.01 : quality == 2 ? 0.1 : 1.0);
+    vx.addUniformValue(VxLayeredMaterial::environmentNormalization(), normalization);
+    vx.addUniformValue(VxLayeredMaterial::environmentIntensity(),
+                       qvEnvValue(environment, QV3DExtrusionProperties::kEnvironmentIntensityID, time, 1.0));
+    KWMatrix44Tmpl<double> rotation;
+    if (auto* r = dynamic_cast<QVChannelRotation3D*>(
+            environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentRotationID)))
+        r->getValueAsQuatd(time).getRotationMatrix(rotation);
+    vx.addUniformValue(VxLayeredMaterial::environmentMatrix(), rotation);
+    vx.addUniformValue(VxLayeredMaterial::environmentGamma(),
+                       qvEnvValue(environment, QV3DExtrusionProperties::kEnvironmentContrastID, time, 100.0) / 100.0);
+    const double saturation = qvEnvValue(environment, QV3DExtrusionProperties::kEnvironmentSaturationID, time, 100.0);
+    vx.addUniformValue(VxLayeredMaterial::environmentSaturation(), saturation / 100.0);
+    vx.environmentColorCorrection = std::fabs(saturation - 100.0) >= 1e-7;
+    auto* anisotropy = dynamic_cast<QVChannel*>(extrusion->getChildWithID(QV3DExtrusionProperties::kAnisotropyEnableID));
+    vx.environmentAnisotropy = anisotropy && anisotropy->getValueAsDouble(time) != 0.0;
+
+    // 8. The samplers' attributes back, in use as their kind is.
+    restore();
 }

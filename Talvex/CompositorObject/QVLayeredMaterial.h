@@ -3,14 +3,21 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
+#include <Vantrix/VxTextureStoreToken.h>
+
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWPtr.h>
+#include <kernwell/KWSpinLock.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 class QVChannelEnum;
 class QVMaterialStatistics;
 class QVRenderGraphState;
 class QVRenderParams;
+class VxLayeredMaterial;
 class VxMaterial;
 struct QVMaterialConstructionInfo;
 class QVChannelFolder;
@@ -66,13 +73,46 @@ public:
     /// and numbered like the layer. The caller owns it.
     QVLayeredMaterialSequenceFolder* makeSequenceChannelFolder(QVChannelFolder* parent, std::uint32_t id) const;
 
-    /// The renderer material of one object: a layered material of the
-    /// renderer to which the enabled shading layers append theirs, bottom
-    /// first, from the topmost enabled layer that hides the ones below it
-    /// (from the bottom layer when none does) up to the top. Safe from
-    /// render threads: it only reads channel values.
+    /// The renderer material of one object at the render time: a layered
+    /// material of the renderer to which the enabled layers append theirs,
+    /// bottom first, from the topmost enabled layer that hides the ones below
+    /// it (from the bottom layer when none does) up to the top; then its
+    /// alpha, shadows-only switch, environment and placement jitter. Safe
+    /// from render threads: one material's builds are serialised by its
+    /// build lock, and it only reads channel values.
     KWPtr<VxMaterial> makeVxMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
                                      const QVMaterialConstructionInfo& info, QVMaterialStatistics& statistics) const;
+
+    /// Sets up the renderer material's environment from the owning style's
+    /// 3D extrusion properties: the cube maps of a named set, or the textures
+    /// of the environment gradient at the render time, with the environment
+    /// uniforms; off (its six environment samplers not in use) without a
+    /// style, extrusion properties, an enabled environment, lighting, or
+    /// images for the set. The statistics are not touched.
+    void setupLayeredMaterialEnvironmentMap(const QVRenderParams& params, const KWPtr<VxLayeredMaterial>& material,
+                                            QVMaterialStatistics& statistics) const;
+
+    /// The environment image sets by "Material Environment Map Selection":
+    /// the set's name ("Gradient" 0, "-" 1, "Colorful" 2 … "Woods" 10), or
+    /// null outside the list.
+    static const char* environmentSetName(std::int32_t index);
+    /// The set's normalisation (0.02 "Light_Box", 0.2 "Woods", else 1).
+    static double environmentNormalization(std::int32_t index);
+    /// The face size of the sharp specular cube map: the texture scale times
+    /// the render quality's factor (0.25 for quality 0, 0.5 for 2, else 1),
+    /// at least 0.25, times 512.
+    static std::int32_t specularEnvironmentFaceSize(float textureScale, std::int32_t renderQuality);
+    /// The placement jitter switches (x, y, z) of a randomise selection.
+    static void jitterForRandomizeSelection(std::int32_t selection, bool& x, bool& y, bool& z);
+
+    /// Guards the texture-token map; taken after the build lock.
+    KWSpinLock& textureTokensLock() const { return _textureTokensLock; }
+    /// The stored token of a texture-factory key, or an empty one. Called
+    /// with textureTokensLock held.
+    VxTextureStoreToken findToken(const KWHash128& key) const;
+    /// Stores a token (an entry for the key stays as it is). Called with
+    /// textureTokensLock held.
+    void addToken(const KWHash128& key, const VxTextureStoreToken& token) const;
 
     /// Every channel identifier is fixed.
     bool shouldRenumberChannel(QVChannelBase* channel) override;
@@ -91,4 +131,7 @@ private:
     QVChannelFolder* _options = nullptr;
     QVChannelFolder* _globalPlacement = nullptr;
     QVChannelEnum* _randomizeSelection = nullptr;
+
+    mutable KWSpinLock _textureTokensLock;
+    mutable std::map<KWHash128, VxTextureStoreToken> _textureTokens;
 };

@@ -4,6 +4,8 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 
+#include <kernwell/KWMutex.h>
+
 #include <cstdint>
 
 class QVChannelBool;
@@ -54,6 +56,10 @@ public:
     QVChannelEnum& wrapAroundChannel() const { return *_wrapAround; }
     QVChannelBool& isEditedChannel() const { return *_isEdited; }
 
+    /// Held by a layered material for the whole of each renderer-material
+    /// build, so that one material's builds follow one another.
+    KWMutex& getBuildLock() const { return _buildLock; }
+
     QVObjectManipulator* getOwner() const { return _owner; }
     void setOwner(QVObjectManipulator* owner) { _owner = owner; }
     /// The scene node that uses the material: the owner when it is a scene
@@ -82,6 +88,7 @@ public:
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 private:
+    mutable KWMutex _buildLock;
     QVChannelObjectRoot _rootChannel;
     void bindChannels();
 

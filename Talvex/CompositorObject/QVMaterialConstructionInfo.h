@@ -17,6 +17,9 @@ struct QV_EXPORT QVMaterialConstructionInfo {
     VxMaterialAlpha alpha;
     /// Whether the object receives shadows.
     bool receivesShadows = false;
+    /// The object draws for its shadows only (the text layer's "Channel
+    /// Shadows Only").
+    bool shadowsOnly = false;
     /// The text size (72 for a preview).
     double fontSize = 72.0;
     /// Two matrices passed through from the caller (the element's matrix and

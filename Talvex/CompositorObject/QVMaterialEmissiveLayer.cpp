@@ -1,18 +1,132 @@
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 
-QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(QVFactory* factory, const KWString& name, std::uint32_t id)
-    : QVChannelFolder(factory, name, id)
+#include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelGradientWithTransform.h>
+#include <Talvex/Channels/QVChannelImageWithTransform.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/Shading/EmissiveMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPercent.h>
+
+namespace {
+
+template <class T, class Make>
+T* qvEmissiveAdopt(QVChannelFolder& folder, std::uint32_t id, Make make)
 {
+    if (auto* existing = dynamic_cast<T*>(folder.getChildWithID(id)))
+        return existing;
+    return make();
+}
+
+constexpr std::uint32_t kQvEmissiveWrapModeID = 5;
+
+} // namespace
+
+QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(QVFactory* factory, const KWString&, std::uint32_t id)
+    : QVMaterialLayerBase(factory, QVLocalizedString("Material Emit Layer"), id)
+{
+    bindChannels();
+    initEmissive();
 }
 
 QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(const QVMaterialEmissiveLayer& other, QVChannelFolder* parent)
-    : QVChannelFolder(other, parent)
+    : QVMaterialLayerBase(other, parent)
 {
+    bindChannels();
 }
 
 QVMaterialEmissiveLayer::~QVMaterialEmissiveLayer() = default;
 
-QVChannelBase* QVMaterialEmissiveLayer::clone() const
+void QVMaterialEmissiveLayer::bindChannels()
 {
-    return new QVMaterialEmissiveLayer(*this, nullptr);
+    QVChannelFolder& self = *this;
+    _selection = qvEmissiveAdopt<QVChannelEnum>(self, kSelectionID, [&] {
+        return new QVChannelEnum(0, QVLocalizedString("Material Glow Selection Enum"),
+                                 QVLocalizedString("Material Glow Selection"), this, kSelectionID, 0);
+    });
+    _color = qvEmissiveAdopt<QVChannelColorNoAlpha>(self, kColorID, [&] {
+        auto* color = new QVChannelColorNoAlpha(QVLocalizedString("Material Glow Color"), this, kColorID, 0, 5);
+        color->setColor(kCMTimeZero, KWColor(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceCache::sRGB()));
+        color->saveStateAsDefault();
+        return color;
+    });
+    _gradient = qvEmissiveAdopt<QVChannelGradientWithTransform>(self, kGradientID, [&] {
+        return new QVChannelGradientWithTransform(QVLocalizedString("Material Glow Gradient"), this, kGradientID, 0);
+    });
+    _imageDeprecated = qvEmissiveAdopt<QVChannelImageWithTransform>(self, kImageDeprecatedID, [&] {
+        return new QVChannelImageWithTransform(QVLocalizedString("Material Glow Image"), this, kImageDeprecatedID,
+                                               kQVChannelFlagHidden);
+    });
+    _image = qvEmissiveAdopt<QVChannelMaterialLayerMap>(self, kImageID, [&] {
+        auto* map = new QVChannelMaterialLayerMap(QVChannelMaterialLayerMap_Factory::getInstance(),
+                                                  QVLocalizedString("Material Glow Image"), kImageID);
+        push_back(map);
+        return map;
+    });
+    _intensity = qvEmissiveAdopt<QVChannelPercent>(self, kIntensityID, [&] {
+        return new QVChannelPercent(1.0, QVLocalizedString("Material Glow Intensity"), this, kIntensityID, 0);
+    });
+    _alpha = qvEmissiveAdopt<QVChannelPercent>(self, kAlphaID, [&] {
+        return new QVChannelPercent(1.0, QVLocalizedString("Material Glow Alpha"), this, kAlphaID, 0);
+    });
 }
+
+void QVMaterialEmissiveLayer::initEmissive()
+{
+    _intensity->setMax(1000000.0);
+    if (auto* wrap = dynamic_cast<QVChannel*>(_image->getChildWithID(kQvEmissiveWrapModeID)))
+        wrap->setValue(kCMTimeZero, 1.0);
+    _image->saveStateAsDefault();
+    saveStateAsDefault();
+}
+
+QVChannelBase* QVMaterialEmissiveLayer::clone() const { return new QVMaterialEmissiveLayer(*this, nullptr); }
+
+bool QVMaterialEmissiveLayer::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool result = QVMaterialLayerBase::parseEnd(stream);
+    if (auto* wrap = dynamic_cast<QVChannel*>(_image->getChildWithID(kQvEmissiveWrapModeID)))
+        wrap->setDefaultValue(1.0);
+    return result;
+}
+
+void QVMaterialEmissiveLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const
+{
+    if (!info.layeredMaterial)
+        throw KWNullPointerException();
+    VxLayeredMaterial& material = *info.layeredMaterial;
+    const CMTime time = info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
+
+    KWPtr<EmissiveMaterialLayer> emissive(new EmissiveMaterialLayer(reinterpret_cast<std::intptr_t>(this)));
+    material.appendLayer(emissive);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, emissive);
+
+    double color[3] = {0.0, 0.0, 0.0};
+    if (_selection->getValueAsInt(kCMTimeZero) == 0) {
+        const KWColor glow = _color->getColor(time);
+        float r = glow.getRed(), g = glow.getGreen(), b = glow.getBlue(), a = 1.0f;
+        if (info.renderParams && info.renderParams->getWorkingColorSpace() && glow.getColorSpace())
+            glow.getRGBA(info.renderParams->getWorkingColorSpace(), r, g, b, a);
+        color[0] = r;
+        color[1] = g;
+        color[2] = b;
+    }
+    Tintwork::Value emission;
+    emission.set(Tintwork::TypeFloat, Tintwork::ShapeVec3, color);
+    material.addUniformValue(u.emissionColor, emission);
+    material.addUniformValue(u.emissionAlpha, _alpha->getValueAsDouble(time));
+    material.addUniformValue(u.emissionIntensity, _intensity->getValueAsDouble(time));
+}
+
+bool QVMaterialEmissiveLayer::anyGradientChannels() const { return _selection->getValueAsInt(kCMTimeZero) == 1; }

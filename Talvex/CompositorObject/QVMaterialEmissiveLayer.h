@@ -1,18 +1,39 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-
-#include <paramlink/QVChannelFolder.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
 #include <cstdint>
 
-/// An emissive (glow) layer of a layered material.
+class QVChannelColorNoAlpha;
+class QVChannelEnum;
+class QVChannelGradientWithTransform;
+class QVChannelImageWithTransform;
+class QVChannelMaterialLayerMap;
+class QVChannelPercent;
+
+/// An emissive layer of a layered material: a glow of a colour, gradient or
+/// image added to the surface's emission, with its intensity and opacity.
+/// Its name is always the localised "Material Emit Layer".
 ///
-/// This class carries the identity, construction and copying that factories and project files
-/// rely on; the kind's own sub-channels and operations are added by the material model.
-class QV_EXPORT QVMaterialEmissiveLayer : public QVChannelFolder {
+/// Channels: 100 the selection (0 colour, 1 gradient, 2 image), 101 the
+/// colour (white), 102 the gradient, 103 the image of older versions
+/// (hidden), 106 the image map, 104 the intensity (1, at most 1,000,000),
+/// 105 the alpha (1).
+class QV_EXPORT QVMaterialEmissiveLayer : public QVMaterialLayerBase {
 public:
-    /// No parent folder, flags 0.
+    enum : std::uint32_t {
+        kSelectionID = 100,
+        kColorID = 101,
+        kGradientID = 102,
+        kImageDeprecatedID = 103,
+        kImageID = 106,
+        kIntensityID = 104,
+        kAlphaID = 105,
+    };
+
+    /// No parent folder, flags 0; the channels of a new layer. The name given
+    /// is not used.
     QVMaterialEmissiveLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialEmissiveLayer(const QVMaterialEmissiveLayer& other, QVChannelFolder* parent);
@@ -20,4 +41,30 @@ public:
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
+    /// The folder's end of reading; the map wraps by default again.
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// An emissive renderer layer: "emissionColor" (black unless the colour
+    /// is selected), "emissionAlpha" and "emissionIntensity".
+    void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// Whether the gradient is selected (at time zero).
+    bool anyGradientChannels() const;
+
+    QVChannelEnum& selectionChannel() const { return *_selection; }
+    QVChannelColorNoAlpha& colorChannel() const { return *_color; }
+    QVChannelGradientWithTransform& gradientChannel() const { return *_gradient; }
+    QVChannelMaterialLayerMap& imageChannel() const { return *_image; }
+    QVChannelPercent& intensityChannel() const { return *_intensity; }
+    QVChannelPercent& alphaChannel() const { return *_alpha; }
+
+private:
+    void bindChannels();
+    void initEmissive();
+
+    QVChannelEnum* _selection = nullptr;
+    QVChannelColorNoAlpha* _color = nullptr;
+    QVChannelGradientWithTransform* _gradient = nullptr;
+    QVChannelImageWithTransform* _imageDeprecated = nullptr;
+    QVChannelMaterialLayerMap* _image = nullptr;
+    QVChannelPercent* _intensity = nullptr;
+    QVChannelPercent* _alpha = nullptr;
 };

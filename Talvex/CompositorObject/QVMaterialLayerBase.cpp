@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -25,9 +26,20 @@ bool QVMaterialLayerBase::blocksMaterialsBelow() const
     return false;
 }
 
-double QVMaterialLayerBase::calcTextureScale(const QVRenderParams&)
+float QVMaterialLayerBase::calcTextureScale()
 {
-    return 1.0;
+    // 0 automatic, 1 full, 2 half, 3 quarter; automatic keeps full resolution.
+    const int resolution = QVPreferenceManager::Instance()->getTextureResolution();
+    if (resolution == 3)
+        return 0.25f;
+    if (resolution == 2)
+        return 0.5f;
+    return 1.0f;
+}
+
+float QVMaterialLayerBase::calcTextureScale(const QVRenderParams&)
+{
+    return calcTextureScale();
 }
 
 void QVMaterialLayerBase::removeThisFromBehaviors()

@@ -4,7 +4,10 @@
 
 #include <paramlink/QVChannelFolder.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector3.h>
 
 #include <cstdint>
 
@@ -27,11 +30,28 @@ public:
         const QVRenderGraphState* graphState = nullptr;
         /// The construction request of the object.
         const QVMaterialConstructionInfo* construction = nullptr;
+        /// The object draws for its shadows only.
+        bool shadowsOnly = false;
+        /// The text size, for the texture placement.
+        double textSize = 72.0;
+        /// The caller's two matrices and the object's translation (the
+        /// request's; identities and zero for a preview).
+        const KWMatrix44Tmpl<double>* firstMatrix = nullptr;
+        const KWMatrix44Tmpl<double>* secondMatrix = nullptr;
+        const KWVector3<double>* translation = nullptr;
+        /// The object's image bounds and extrusion depth, for gradients.
+        KWRect<double> bounds{0.0, 0.0, 0.0, 0.0};
+        /// The glyph's index in the text's sequence; −1 when the material is
+        /// not built for one glyph (no sequence channel is then read).
+        double sequenceIndex = -1.0;
+        double depth = 0.0;
+        /// Built for the material's own preview.
+        bool forPreview = false;
         /// The texture resolution factor.
-        double textureScale = 1.0;
+        float textureScale = 1.0f;
         QVMaterialStatistics* statistics = nullptr;
-        /// The layers appended before this one.
-        std::uint32_t layersAppended = 0;
+        /// The enabled layers appended before this one in the build.
+        std::int32_t layerCount = 0;
     };
 
     QVMaterialLayerBase(QVFactory* factory, const KWString& name, std::uint32_t id);
@@ -49,6 +69,9 @@ public:
     /// node. Whoever deletes a layer calls this first.
     virtual void removeThisFromBehaviors();
 
-    /// The texture resolution factor of a render (1 here).
-    static double calcTextureScale(const QVRenderParams& params);
+    /// The texture resolution factor of the texture-resolution preference:
+    /// 0.25 for quarter, 0.5 for half, 1 for full or automatic. Safe from any
+    /// thread.
+    static float calcTextureScale();
+    static float calcTextureScale(const QVRenderParams& params);
 };

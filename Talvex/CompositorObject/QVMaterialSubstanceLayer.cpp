@@ -184,7 +184,6 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
     material->addUniformValue(u.color, r, g, b, 1.0);
     material->addUniformValue(u.diffuseAlpha, alpha);
     material->addUniformValue(u.diffuseIntensity, lights);
-    ++info.layersAppended;
     if (type == kGeneric || type == kFlat)
         return;
 
@@ -201,7 +200,6 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
     material->addUniformValue(s.shininess, getSpecularShininess());
     material->addUniformValue(s.specularIntensity, getSpecularIntensity() * 0.5);
     material->addUniformValue(s.diffuseAlpha, 0.0);
-    ++info.layersAppended;
 }
 
 bool QVMaterialSubstanceLayer::blocksMaterialsBelow() const

@@ -168,6 +168,12 @@ public:
     static const Tintwork::Uniform& environmentSaturation();
 
     bool useShadows = false;
+    /// The object draws for its shadows only.
+    bool shadowsOnly = false;
+    /// The environment's saturation is corrected (it differs from 100 %).
+    bool environmentColorCorrection = false;
+    /// The environment's highlights follow the anisotropic surfaces.
+    bool environmentAnisotropy = false;
     bool multipass = false;
     bool useEnvironmentMap = true;
     bool useDiffuseContributions = true;

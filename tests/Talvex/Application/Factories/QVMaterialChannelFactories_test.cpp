@@ -203,7 +203,9 @@ TEST(QVMaterialChannelFactories, CreateMakesAChannelOfTheMemberClassWithoutParen
         for (const QVChannelBase* channel : {created.get(), viaChannel.get()}) {
             ASSERT_TRUE(m.isExactly(channel));
             EXPECT_EQ(channel->getFactory(), factory);
-            EXPECT_EQ(channel->getName().toUTF8(), "Layer");
+            // The emissive layer always carries its own name.
+            const bool fixedName = std::string(m.name) == "QVMaterialEmissiveLayer_Factory";
+            EXPECT_EQ(channel->getName().toUTF8(), fixedName ? "Emit" : "Layer");
             EXPECT_EQ(channel->getID(), 4711u);
             EXPECT_EQ(channel->getParent(), nullptr);
         }

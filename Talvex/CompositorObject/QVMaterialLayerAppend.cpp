@@ -1,0 +1,310 @@
+#include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
+
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialFresnelIF.h>
+#include <Talvex/CompositorObject/QVMaterialGenericSubstanceIF.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/FlatMaterialLayer.h>
+#include <Vantrix/Shading/FresnelLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace {
+
+constexpr std::int32_t kQvDiffuseOver = static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor);
+
+CMTime qvAppendTime(const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    return info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
+}
+
+VxLayeredMaterial& qvAppendMaterial(const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    if (!info.layeredMaterial)
+        throw KWNullPointerException();
+    return *info.layeredMaterial;
+}
+
+bool qvAppendPerGlyph(const QVMaterialLayerBase::LayeredMaterialInfo& info) { return info.sequenceIndex != -1.0; }
+
+/// The value the per-glyph sequence channels are evaluated with.
+double qvAppendGlyph(const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    return info.construction ? info.construction->sequenceArgument : info.sequenceIndex;
+}
+
+double qvAppendValue(const QVChannelBase* channel, const CMTime& time, double fallback)
+{
+    auto* c = dynamic_cast<const QVChannel*>(channel);
+    return c ? c->getValueAsDouble(time) : fallback;
+}
+
+/// The component of a channel folder (a scale's x or y), or its own value.
+double qvAppendComponent(const QVChannelBase* channel, std::size_t index, const CMTime& time, double fallback)
+{
+    if (auto* folder = dynamic_cast<const QVChannelFolder*>(channel))
+        if (index < folder->getNumberOfChildren())
+            return qvAppendValue(const_cast<QVChannelFolder*>(folder)->getChild(index), time, fallback);
+    return qvAppendValue(channel, time, fallback);
+}
+
+/// The per-glyph factor of a sequence channel: its value for the glyph when
+/// the record is per glyph and the channel is on, else 1.
+double qvAppendSequenceFactor(const QVChannelBase* channel, const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    auto* c = dynamic_cast<const QVChannel*>(channel);
+    if (!c || !qvAppendPerGlyph(info) || !c->isEnabled())
+        return 1.0;
+    return c->getValueAsDouble(qvAppendTime(info), qvAppendGlyph(info));
+}
+
+/// The layer colour, or for a glyph the colour its enabled sequence colour
+/// channel gives it. Only evaluates: render threads write no channel.
+KWColor qvAppendGlyphColor(const KWColor& layerColor, const QVChannelBase* sequenceColor,
+                   const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    auto* c = dynamic_cast<const QVChannelColorNoAlpha*>(sequenceColor);
+    if (!c || !qvAppendPerGlyph(info) || !c->isEnabled())
+        return layerColor;
+    return c->getColor(qvAppendTime(info), qvAppendGlyph(info));
+}
+
+/// The colour's components in the render's working colour space.
+void qvAppendWorkingColor(const KWColor& color, const QVMaterialLayerBase::LayeredMaterialInfo& info, double out[4])
+{
+    float r = color.getRed(), g = color.getGreen(), b = color.getBlue(), a = color.getAlpha();
+    if (info.renderParams && info.renderParams->getWorkingColorSpace() && color.getColorSpace())
+        color.getRGBA(info.renderParams->getWorkingColorSpace(), r, g, b, a);
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = a;
+}
+
+KWColorSpaceHandle qvAppendWorkingSpace(const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    if (info.renderParams && info.renderParams->getWorkingColorSpace())
+        return info.renderParams->getWorkingColorSpace();
+    return KWColorSpaceCache::sRGB();
+}
+
+void qvAppendVector3(VxLayeredMaterial& material, const Tintwork::Uniform& uniform, const KWVector3<double>& v)
+{
+    const double values[3] = {v.x, v.y, v.z};
+    Tintwork::Value value;
+    value.set(Tintwork::TypeFloat, Tintwork::ShapeVec3, values);
+    material.addUniformValue(uniform, value);
+}
+
+} // namespace
+
+void AppendDiffuseLayerToLayeredMaterial(const QVMaterialGenericSubstanceIF& layer,
+                                         QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    VxLayeredMaterial& material = qvAppendMaterial(info);
+    const CMTime time = qvAppendTime(info);
+
+    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(reinterpret_cast<std::intptr_t>(&layer)));
+    diffuse->setBlendMode(kQvDiffuseOver);
+    material.appendLayer(diffuse);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, diffuse);
+
+    double color[4] = {1.0, 1.0, 1.0, 1.0};
+    if (layer.selection() == 0) {
+        KWColor c(1.0f, 1.0f, 1.0f, 1.0f, qvAppendWorkingSpace(info));
+        layer.getColor(time, &c);
+        qvAppendWorkingColor(qvAppendGlyphColor(c, layer.getSequenceColorChannelIF(), info), info, color);
+        color[3] = 1.0;
+    }
+    material.addUniformValue(u.color, color[0], color[1], color[2], color[3]);
+
+    const double lights = qvAppendComponent(layer.brightnessChannel(), 0, time, 1.0);
+    const double environment = qvAppendComponent(layer.brightnessChannel(), 1, time, 1.0);
+    material.addUniformValue(u.diffuseIntensity, lights);
+    material.addUniformValue(u.envIntensity, environment);
+    diffuse->separateEnvResponse = lights != environment;
+
+    const double alpha = qvAppendValue(layer.alphaChannel(), time, 1.0) * qvAppendSequenceFactor(layer.getSequenceOpacityChannelIF(), info);
+    material.addUniformValue(u.diffuseAlpha, alpha);
+}
+
+void AppendFlatLayerToLayeredMaterial(const QVMaterialGenericSubstanceIF& layer,
+                                      QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    VxLayeredMaterial& material = qvAppendMaterial(info);
+    const CMTime time = qvAppendTime(info);
+
+    KWPtr<FlatMaterialLayer> flat(new FlatMaterialLayer(reinterpret_cast<std::intptr_t>(&layer)));
+    switch (static_cast<int>(qvAppendValue(layer.flatOperatorChannel(), time, 0.0) + 0.5)) {
+    case 0:
+        flat->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Over(flat.get()));
+        break;
+    case 1:
+        flat->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Multiply(flat.get()));
+        break;
+    case 2:
+        flat->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Add(flat.get()));
+        break;
+    default:
+        break; // the renderer layer's own operator
+    }
+    material.appendLayer(flat);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, flat);
+
+    double color[4] = {0.0, 0.0, 0.0, 1.0};
+    if (layer.flatSelection() == 0) {
+        KWColor c(0.0f, 0.0f, 0.0f, 1.0f, qvAppendWorkingSpace(info));
+        layer.flatColor(time, &c);
+        qvAppendWorkingColor(qvAppendGlyphColor(c, layer.getSequenceColorChannelIF(), info), info, color);
+        color[3] = 1.0;
+    }
+    material.addUniformValue(u.color, color[0], color[1], color[2], color[3]);
+    material.addUniformValue(u.diffuseAlpha, qvAppendValue(layer.alphaChannel(), time, 1.0) *
+                                                 qvAppendSequenceFactor(layer.getSequenceOpacityChannelIF(), info));
+    material.addUniformValue(u.diffuseIntensity, qvAppendValue(layer.flatIntensityChannel(), time, 1.0));
+
+    flat->edgeMode = false;
+    flat->invertEdge = false;
+    if (const QVChannelBase* edge = layer.edgeChannel(); edge && edge->isEnabled()) {
+        flat->edgeMode = true;
+        material.addUniformValue(u.shininess, qvAppendValue(layer.edgeAmountChannel(), time, 0.5));
+        flat->invertEdge = qvAppendValue(layer.edgeInvertChannel(), kCMTimeZero, 0.0) != 0.0;
+    }
+}
+
+void AppendFresnelLayerToLayeredMaterial(const QVMaterialFresnelIF& layer,
+                                         QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    VxLayeredMaterial& material = qvAppendMaterial(info);
+    const CMTime time = qvAppendTime(info);
+
+    KWPtr<FresnelLayer> fresnel(new FresnelLayer(reinterpret_cast<std::intptr_t>(&layer)));
+    material.appendLayer(fresnel);
+    if (info.layerCount >= 2)
+        fresnel->onlyWhereOpaque = true;
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, fresnel);
+
+    KWColor c(1.0f, 1.0f, 1.0f, 1.0f, qvAppendWorkingSpace(info));
+    if (auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(layer.colorChannel()))
+        c = channel->getColor(time);
+    double color[4];
+    qvAppendWorkingColor(qvAppendGlyphColor(c, layer.getSequenceColorChannelIF(), info), info, color);
+    material.addUniformValue(u.color, color[0], color[1], color[2], 1.0);
+
+    const double shininess = qvAppendValue(layer.fresnelSpecularShininessChannel(), time, 0.0);
+    material.addUniformValue(u.diffuseIntensity, qvAppendValue(layer.fresnelDiffuseIntensityChannel(), time, 0.0));
+    material.addUniformValue(u.specularIntensity, qvAppendValue(layer.fresnelSpecularIntensityChannel(), time, 0.0));
+    material.addUniformValue(u.shininess, shininess);
+    material.addUniformValue(u.faceForeground, qvAppendValue(layer.fresnelFaceForegroundChannel(), time, 0.0));
+    material.addUniformValue(u.edgeForeground, qvAppendValue(layer.fresnelEdgeForegroundChannel(), time, 0.0));
+    material.addUniformValue(u.fresnelExponent, qvAppendValue(layer.fresnelExponentChannel(), time, 0.0));
+    material.addUniformValue(u.diffuseAlpha, 1.0);
+    material.addUniformValue(u.envShininess, shininess / 100.0);
+}
+
+KWVector3<double> QVLinearAnisotropicAxis(double a)
+{
+    constexpr double pi = std::numbers::pi;
+    auto near = [a](double b) { return std::fabs(a - b) <= 1e-7; };
+    if (near(-pi / 2) || near(3 * pi / 2))
+        return {0.0, -1.0, 0.0};
+    if (near(pi / 2) || near(-3 * pi / 2))
+        return {0.0, 1.0, 0.0};
+    if (near(-pi) || near(pi))
+        return {-1.0, 0.0, 0.0};
+    if (a == 0.0)
+        return {1.0, 0.0, 0.0};
+    return {std::cos(a), std::sin(a), 0.0};
+}
+
+void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& layer,
+                                          QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    VxLayeredMaterial& material = qvAppendMaterial(info);
+    const CMTime time = qvAppendTime(info);
+
+    const int metallic = layer.specularMetallicSelection();
+    const std::int32_t colorModel = metallic == 2 ? VxMaterialLayer::Map : metallic == 1 ? VxMaterialLayer::Solid
+                                                                                       : VxMaterialLayer::LerpWhiteToDiffuse;
+    KWPtr<SpecularMaterialLayer> specular(new SpecularMaterialLayer(reinterpret_cast<std::intptr_t>(&layer)));
+    specular->specularModel = SpecularMaterialLayer::Ward;
+    specular->colorOperator =
+        KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(specular.get()));
+    specular->colorModel = colorModel;
+    material.appendLayer(specular);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, specular);
+
+    if (layer.isAnisotropyEnabled()) {
+        const int geometry = layer.anisotropicGeometrySelection();
+        if (geometry < 3)
+            specular->anisotropicModel = geometry;
+        KWVector3<double> axis{0.0, 0.0, 0.0};
+        KWVector3<double> point{0.0, 0.0, 0.0};
+        double angle = 0.0;
+        // The map's own placement; the layered material's shared placement
+        // (source 1) is not followed yet and keeps the start values.
+        if (qvAppendValue(layer.anisotropicTransformSourceChannel(), time, 0.0) == 0.0) {
+            layer.anisotropicOrientation(time, &angle);
+            layer.anisotropicPosition(time, &point);
+        }
+        if (specular->anisotropicModel == SpecularMaterialLayer::Cylindrical) {
+            axis = {0.0, 0.0, 1.0};
+            KWMatrix44Tmpl<double> m;
+            m(0, 3) = point.x;
+            m(1, 3) = point.y;
+            m(2, 3) = point.z;
+            if (qvAppendValue(layer.anisotropicTransformModeChannel(), time, 0.0) == 1.0) {
+                specular->cylindricalPerGlyph = false;
+                if (info.firstMatrix)
+                    m = m * *info.firstMatrix;
+            } else {
+                specular->cylindricalPerGlyph = true;
+            }
+            point = {m(0, 3), m(1, 3), m(2, 3)};
+        } else if (specular->anisotropicModel == SpecularMaterialLayer::Linear) {
+            axis = QVLinearAnisotropicAxis(angle);
+        }
+        qvAppendVector3(material, u.anisotropicAxis, axis);
+        qvAppendVector3(material, u.anisotropicPoint, point);
+        material.addUniformValue(u.anisotropicGrooviness, (layer.anisotropicGrooviness(time) + 1.0) * 0.5);
+    } else {
+        specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    }
+
+    const double lights = qvAppendComponent(layer.brightnessChannel(), 0, time, 1.0);
+    const double environment = qvAppendComponent(layer.brightnessChannel(), 1, time, 1.0);
+    const double shininess = qvAppendComponent(layer.shininessChannel(), 0, time, 0.5);
+    const double envShininess = qvAppendComponent(layer.shininessChannel(), 1, time, 0.5);
+    material.addUniformValue(u.specularIntensity, lights);
+    material.addUniformValue(u.envIntensity, environment);
+    material.addUniformValue(u.envShininess, envShininess);
+    material.addUniformValue(u.shininess, shininess);
+    specular->separateEnvResponse = lights != environment || shininess != envShininess;
+
+    if (colorModel == VxMaterialLayer::Solid) {
+        KWColor c(1.0f, 1.0f, 1.0f, 1.0f, qvAppendWorkingSpace(info));
+        if (auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(layer.specularMetallicColorChannel()))
+            c = channel->getColor(time);
+        double color[4];
+        qvAppendWorkingColor(c, info, color);
+        material.addUniformValue(u.color, color[0], color[1], color[2], 1.0);
+    } else if (colorModel == VxMaterialLayer::LerpWhiteToDiffuse) {
+        material.addUniformValue(u.specularMetallicScalar, layer.specularMetallic(time));
+    }
+    material.addUniformValue(u.diffuseAlpha, 0.0);
+}

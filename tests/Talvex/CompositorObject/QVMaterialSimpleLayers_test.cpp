@@ -1,0 +1,362 @@
+// The simple layer kinds (flat, diffuse, Fresnel): their channels as new
+// layers have them, the older diffuse intensities carried over once, and the
+// renderer layer and uniform values each appends.
+
+#include "../Document/ProjectFileFixture.h"
+
+#include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFresnelLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
+#include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/FlatMaterialLayer.h>
+#include <Vantrix/Shading/FresnelLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace qvmaterialsimplelayers_test {
+
+class QVMaterialSimpleLayersTest : public doctest::ProjectFileFixture {
+protected:
+    QVMaterialSimpleLayersTest() : ProjectFileFixture("qvsimplelayers")
+    {
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        params.setShowLighting(false);
+    }
+    static std::unique_ptr<QVLayeredMaterial> material()
+    {
+        return std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+            QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0)));
+    }
+    KWPtr<VxLayeredMaterial> build(const QVLayeredMaterial& m)
+    {
+        QVMaterialConstructionInfo info;
+        QVMaterialStatistics statistics;
+        KWPtr<VxMaterial> made = m.makeVxMaterial(params, state, info, statistics);
+        return KWPtr<VxLayeredMaterial>(dynamic_cast<VxLayeredMaterial*>(made.get()));
+    }
+    /// The values in force of a uniform of the renderer layer (every
+    /// component, up to four).
+    static std::vector<double> in(VxLayeredMaterial& m, const Tintwork::Uniform& u, int components = 1)
+    {
+        double v[16] = {};
+        if (!m.get(u, v))
+            return {};
+        return std::vector<double>(v, v + components);
+    }
+    /// Equal within single precision (the renderer keeps floats).
+    static bool near(const std::vector<double>& a, const std::vector<double>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::fabs(a[i] - b[i]) > 1e-6)
+                return false;
+        return true;
+    }
+    static double number(QVChannelBase* c) { return dynamic_cast<QVChannel&>(*c).getValueAsDouble(kCMTimeZero); }
+
+    QVRenderParams params;
+    QVRenderGraphState state;
+};
+
+TEST_F(QVMaterialSimpleLayersTest, ANewFlatLayerAndItsUniforms)
+{
+    auto m = material();
+    auto* flat = new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("Flat"), 11);
+    m->appendLayer(flat);
+    EXPECT_EQ(flat->selection(), 0);
+    EXPECT_DOUBLE_EQ(number(flat->alphaChannel()), 1.0);
+    EXPECT_DOUBLE_EQ(number(flat->flatIntensityChannel()), 1.0);
+    EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel&>(*flat->flatIntensityChannel()).getMax(), 1000000.0);
+    EXPECT_FALSE(flat->edgeChannel()->isEnabled());
+    EXPECT_DOUBLE_EQ(number(flat->edgeAmountChannel()), 0.5);
+    EXPECT_DOUBLE_EQ(number(flat->edgeInvertChannel()), 0.0);
+    EXPECT_DOUBLE_EQ(number(flat->flatOperatorChannel()), 0.0);
+    EXPECT_DOUBLE_EQ(number(flat->imageChannel()->getChildWithID(5)), 1.0) << "the map wraps";
+    EXPECT_FALSE(flat->anyGradientChannels());
+    EXPECT_EQ(flat->brightnessChannel(), nullptr);
+
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    ASSERT_EQ(made->getLayers().size(), 1u);
+    auto* layer = dynamic_cast<FlatMaterialLayer*>(made->getLayers()[0].get());
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(dynamic_cast<FlatMaterialLayer::Over*>(layer->blendOperator.get()));
+    EXPECT_FALSE(layer->edgeMode);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+    EXPECT_TRUE(near(in(*made, u.color, 4), (std::vector<double>{1.0, 1.0, 1.0, 1.0})));
+    EXPECT_TRUE(near(in(*made, u.diffuseAlpha), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.diffuseIntensity), std::vector<double>{1.0}));
+    EXPECT_TRUE(in(*made, u.shininess).empty()) << "no edge, no threshold";
+}
+
+TEST_F(QVMaterialSimpleLayersTest, TheFlatOperatorAndEdgeChooseTheRendererSettings)
+{
+    struct Case {
+        int op;
+        bool edge;
+        bool invert;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}, {3, false, false}};
+    for (const Case& c : cases) {
+        auto m = material();
+        auto* flat = new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("Flat"), 11);
+        m->appendLayer(flat);
+        dynamic_cast<QVChannel&>(*flat->flatOperatorChannel()).setValue(kCMTimeZero, c.op);
+        flat->edgeChannel()->enable(c.edge, false);
+        dynamic_cast<QVChannel&>(*flat->edgeAmountChannel()).setValue(kCMTimeZero, 0.25);
+        dynamic_cast<QVChannel&>(*flat->edgeInvertChannel()).setValue(kCMTimeZero, c.invert ? 1.0 : 0.0);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        auto* layer = dynamic_cast<FlatMaterialLayer*>(made->getLayers().at(0).get());
+        ASSERT_TRUE(layer);
+        const VxMaterialLayerOperator* op = layer->blendOperator.get();
+        EXPECT_EQ(dynamic_cast<const FlatMaterialLayer::Over*>(op) != nullptr, c.op == 0) << c.op;
+        EXPECT_EQ(dynamic_cast<const FlatMaterialLayer::Multiply*>(op) != nullptr, c.op == 1) << c.op;
+        EXPECT_EQ(dynamic_cast<const FlatMaterialLayer::Add*>(op) != nullptr, c.op == 2) << c.op;
+        EXPECT_EQ(layer->edgeMode, c.edge);
+        EXPECT_EQ(layer->invertEdge, c.edge && c.invert);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_TRUE(near(in(*made, u.shininess), c.edge ? std::vector<double>{0.25} : std::vector<double>{}));
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ANewDiffuseLayerAndItsUniforms)
+{
+    auto m = material();
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("Diffuse"), 12);
+    m->appendLayer(diffuse);
+    EXPECT_EQ(diffuse->selection(), 0);
+    auto* brightness = dynamic_cast<QVChannelFolder*>(diffuse->brightnessChannel());
+    ASSERT_TRUE(brightness);
+    EXPECT_DOUBLE_EQ(number(brightness->getChild(0)), 1.0);
+    EXPECT_DOUBLE_EQ(number(brightness->getChild(1)), 1.0);
+    EXPECT_TRUE(diffuse->intensityDeprecatedChannel()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(diffuse->environmentIntensityChannel()->testFlag(kQVChannelFlagHidden));
+    EXPECT_DOUBLE_EQ(number(diffuse->imageChannel()->getChildWithID(5)), 1.0);
+    KWColor kept(0.25f, 0.5f, 0.75f, 1.0f, KWColorSpaceCache::sRGB());
+    diffuse->flatColor(kCMTimeZero, &kept);
+    EXPECT_FLOAT_EQ(kept.getGreen(), 0.5f) << "a diffuse layer has no flat colour";
+
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    ASSERT_EQ(made->getLayers().size(), 1u);
+    auto* layer = dynamic_cast<DiffuseMaterialLayer*>(made->getLayers()[0].get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->getBlendMode(), 2);
+    EXPECT_FALSE(layer->separateEnvResponse);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+    EXPECT_TRUE(near(in(*made, u.color, 4), (std::vector<double>{1.0, 1.0, 1.0, 1.0})));
+    EXPECT_TRUE(near(in(*made, u.diffuseIntensity), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.envIntensity), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.diffuseAlpha), std::vector<double>{1.0}));
+
+    dynamic_cast<QVChannel&>(*brightness->getChild(1)).setValue(kCMTimeZero, 0.5);
+    KWPtr<VxLayeredMaterial> apart = build(*m);
+    EXPECT_TRUE(apart->getLayers()[0]->separateEnvResponse);
+}
+
+TEST_F(QVMaterialSimpleLayersTest, OlderDiffuseIntensitiesAreCarriedIntoTheBrightnessOnce)
+{
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("Diffuse"), 12);
+    std::unique_ptr<QVMaterialDiffuseLayer> own(diffuse);
+    // A layer as an older project has it: the intensities shown.
+    diffuse->intensityDeprecatedChannel()->resetFlag(kQVChannelFlagHidden);
+    diffuse->environmentIntensityChannel()->resetFlag(kQVChannelFlagHidden);
+    dynamic_cast<QVChannel&>(*diffuse->intensityDeprecatedChannel()).setValue(kCMTimeZero, 0.5);
+    dynamic_cast<QVChannel&>(*diffuse->environmentIntensityChannel()).setValue(kCMTimeZero, 0.8);
+    diffuse->checkDeprecatedChannels();
+    auto* brightness = dynamic_cast<QVChannelFolder*>(diffuse->brightnessChannel());
+    EXPECT_DOUBLE_EQ(number(brightness->getChild(0)), 0.5);
+    EXPECT_NEAR(number(brightness->getChild(1)), 0.4, 1e-12);
+    EXPECT_TRUE(diffuse->intensityDeprecatedChannel()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(diffuse->environmentIntensityChannel()->testFlag(kQVChannelFlagHidden));
+    diffuse->checkDeprecatedChannels();
+    EXPECT_NEAR(number(brightness->getChild(1)), 0.4, 1e-12) << "once only";
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ANewFresnelLayerAndItsUniforms)
+{
+    struct Case {
+        int below;
+        bool onlyWhereOpaque;
+    } cases[] = {{0, false}, {1, false}, {2, true}};
+    for (const Case& c : cases) {
+        auto m = material();
+        auto* fresnel = new QVMaterialFresnelLayer(QVMaterialFresnelLayer_Factory::getInstance(), KWString("Rim"), 13);
+        m->appendLayer(fresnel);
+        for (int i = 0; i < c.below; ++i)
+            m->appendLayer(new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("D"),
+                                                      static_cast<std::uint32_t>(20 + i)));
+        EXPECT_EQ(fresnel->getName().toUTF8(), "Rim");
+        EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel&>(*fresnel->fresnelSpecularShininessChannel()).getMax(), 1.0);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        ASSERT_EQ(made->getLayers().size(), static_cast<std::size_t>(c.below + 1));
+        const KWPtr<VxMaterialLayer>& top = made->getLayers().back();
+        ASSERT_TRUE(dynamic_cast<FresnelLayer*>(top.get()));
+        EXPECT_EQ(top->onlyWhereOpaque, c.onlyWhereOpaque) << c.below;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), top);
+        EXPECT_TRUE(near(in(*made, u.color, 4), (std::vector<double>{1.0, 1.0, 1.0, 1.0})));
+        EXPECT_TRUE(near(in(*made, u.diffuseIntensity), std::vector<double>{1.0}));
+        EXPECT_TRUE(near(in(*made, u.specularIntensity), std::vector<double>{1.0}));
+        EXPECT_TRUE(near(in(*made, u.shininess), std::vector<double>{0.5}));
+        EXPECT_TRUE(near(in(*made, u.faceForeground), std::vector<double>{0.2}));
+        EXPECT_TRUE(near(in(*made, u.edgeForeground), std::vector<double>{0.9}));
+        EXPECT_TRUE(near(in(*made, u.fresnelExponent), std::vector<double>{5.0}));
+        EXPECT_TRUE(near(in(*made, u.diffuseAlpha), std::vector<double>{1.0}));
+        EXPECT_TRUE(near(in(*made, u.envShininess), std::vector<double>{0.005}));
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ANewSpecularLayerAndItsUniforms)
+{
+    auto m = material();
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    auto* brightness = dynamic_cast<QVChannelFolder*>(specular->brightnessChannel());
+    auto* shininess = dynamic_cast<QVChannelFolder*>(specular->shininessChannel());
+    ASSERT_TRUE(brightness && shininess);
+    EXPECT_DOUBLE_EQ(number(brightness->getChild(0)), 1.0);
+    EXPECT_DOUBLE_EQ(number(brightness->getChild(1)), 1.0);
+    EXPECT_DOUBLE_EQ(number(shininess->getChild(0)), 0.5);
+    EXPECT_DOUBLE_EQ(number(shininess->getChild(1)), 0.5);
+    EXPECT_TRUE(specular->isAnisotropyEnabled());
+    auto& grooviness = dynamic_cast<QVChannel&>(*specular->anisotropicGroovinessChannel());
+    EXPECT_DOUBLE_EQ(grooviness.getMin(), -1.0);
+    EXPECT_DOUBLE_EQ(grooviness.getMax(), 1.0);
+    for (QVChannelMaterialLayerMap* map : {specular->specularIntensityImageChannel(),
+                                           specular->specularShininessImageChannel(),
+                                           specular->specularMetallicImageChannel(),
+                                           specular->anisotropicAngleImageChannel()})
+        EXPECT_DOUBLE_EQ(number(map->getChildWithID(5)), 1.0);
+
+    // Anisotropy on (linear, angle 0): the grooves run along x.
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    auto* layer = dynamic_cast<SpecularMaterialLayer*>(made->getLayers().at(0).get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->specularModel, SpecularMaterialLayer::Ward);
+    EXPECT_EQ(layer->colorModel, VxMaterialLayer::LerpWhiteToDiffuse);
+    EXPECT_EQ(layer->anisotropicModel, SpecularMaterialLayer::Linear);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+    EXPECT_TRUE(near(in(*made, u.anisotropicAxis, 3), std::vector<double>{1.0, 0.0, 0.0}));
+    EXPECT_TRUE(near(in(*made, u.anisotropicGrooviness), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.specularIntensity), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.envIntensity), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.shininess), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.envShininess), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.specularMetallicScalar), std::vector<double>{0.0}));
+    EXPECT_TRUE(near(in(*made, u.diffuseAlpha), std::vector<double>{0.0}));
+    EXPECT_FALSE(layer->separateEnvResponse);
+
+    // Off: isotropic, no anisotropic uniform.
+    dynamic_cast<QVChannelFolder*>(specular->anisotropicChannel())->enable(false, false);
+    KWPtr<VxLayeredMaterial> plain = build(*m);
+    auto* isotropic = dynamic_cast<SpecularMaterialLayer*>(plain->getLayers().at(0).get());
+    EXPECT_EQ(isotropic->anisotropicModel, SpecularMaterialLayer::Isotropic);
+    const VxMaterialLayerUniform& v = *VxMaterialLayerUniform::get(plain.get(), plain->getLayers()[0]);
+    EXPECT_TRUE(in(*plain, v.anisotropicAxis, 3).empty());
+    EXPECT_TRUE(in(*plain, v.anisotropicGrooviness).empty());
+}
+
+TEST_F(QVMaterialSimpleLayersTest, LinearGroovesAreExactNearTheQuarterTurns)
+{
+    constexpr double pi = std::numbers::pi;
+    struct Case {
+        double angle;
+        KWVector3<double> axis;
+    } cases[] = {{0.0, {1, 0, 0}},           {pi / 2, {0, 1, 0}},      {pi / 2 + 5e-8, {0, 1, 0}},
+                 {-3 * pi / 2, {0, 1, 0}},   {-pi / 2, {0, -1, 0}},    {3 * pi / 2, {0, -1, 0}},
+                 {pi, {-1, 0, 0}},           {-pi, {-1, 0, 0}},        {1.0, {std::cos(1.0), std::sin(1.0), 0}}};
+    for (const Case& c : cases) {
+        const KWVector3<double> axis = QVLinearAnisotropicAxis(c.angle);
+        EXPECT_EQ(axis.x, c.axis.x) << c.angle;
+        EXPECT_EQ(axis.y, c.axis.y) << c.angle;
+        EXPECT_EQ(axis.z, c.axis.z) << c.angle;
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, TheSolidMetallicTypeSetsTheHighlightColour)
+{
+    auto m = material();
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    struct Case {
+        int type;
+        std::int32_t model;
+    } cases[] = {{0, VxMaterialLayer::LerpWhiteToDiffuse}, {1, VxMaterialLayer::Solid}, {2, VxMaterialLayer::Map}};
+    for (const Case& c : cases) {
+        dynamic_cast<QVChannel&>(*specular->getChildWithID(QVMaterialSpecularLayer::kMetallicTypeID))
+            .setValue(kCMTimeZero, c.type);
+        dynamic_cast<QVChannelColorNoAlpha&>(*specular->specularMetallicColorChannel())
+            .setColor(kCMTimeZero, KWColor(1.0f, 0.5f, 0.25f, 1.0f, KWColorSpaceCache::sRGB()));
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        auto* layer = dynamic_cast<SpecularMaterialLayer*>(made->getLayers().at(0).get());
+        EXPECT_EQ(layer->colorModel, c.model) << c.type;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_EQ(in(*made, u.color, 4).empty(), c.type != 1) << c.type;
+        if (c.type == 1) {
+            EXPECT_TRUE(near(in(*made, u.color, 4), std::vector<double>{1.0, 0.5, 0.25, 1.0}));
+        }
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, OlderSpecularValuesAreCarriedOverOnce)
+{
+    for (bool intensityMap : {false, true}) {
+        std::unique_ptr<QVMaterialSpecularLayer> specular(
+            new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14));
+        auto set = [&](std::uint32_t id, double v) {
+            auto& c = dynamic_cast<QVChannel&>(*specular->getChildWithID(id));
+            c.resetFlag(kQVChannelFlagHidden);
+            c.setValue(kCMTimeZero, v);
+        };
+        set(QVMaterialSpecularLayer::kIntensityDeprecatedID, 0.8);
+        set(QVMaterialSpecularLayer::kEnvironmentIntensityID, 50.0);
+        set(QVMaterialSpecularLayer::kShininessDeprecatedID, 0.3);
+        set(QVMaterialSpecularLayer::kEnvironmentShininessID, 20.0);
+        dynamic_cast<QVChannel&>(*specular->getChildWithID(QVMaterialSpecularLayer::kIntensitySelectionID))
+            .setValue(kCMTimeZero, intensityMap ? 1.0 : 0.0);
+        specular->checkDeprecatedChannels();
+        auto* brightness = dynamic_cast<QVChannelFolder*>(specular->brightnessChannel());
+        auto* shininess = dynamic_cast<QVChannelFolder*>(specular->shininessChannel());
+        EXPECT_DOUBLE_EQ(number(brightness->getChild(0)), intensityMap ? 1.0 : 0.8) << intensityMap;
+        EXPECT_NEAR(number(brightness->getChild(1)), 40.0, 1e-9);
+        EXPECT_DOUBLE_EQ(number(shininess->getChild(0)), 0.3);
+        EXPECT_DOUBLE_EQ(number(shininess->getChild(1)), 20.0);
+        for (std::uint32_t id : {QVMaterialSpecularLayer::kIntensityDeprecatedID,
+                                 QVMaterialSpecularLayer::kEnvironmentIntensityID,
+                                 QVMaterialSpecularLayer::kShininessDeprecatedID,
+                                 QVMaterialSpecularLayer::kEnvironmentShininessID})
+            EXPECT_TRUE(specular->getChildWithID(id)->testFlag(kQVChannelFlagHidden)) << id;
+        specular->checkDeprecatedChannels();
+        EXPECT_NEAR(number(brightness->getChild(1)), 40.0, 1e-9) << "once only";
+    }
+}
+
+} // namespace qvmaterialsimplelayers_test
