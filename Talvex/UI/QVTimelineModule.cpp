@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVProScroller.h>
 #include <Talvex/UI/QVTimelineContainerView.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineLayerScroll.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>

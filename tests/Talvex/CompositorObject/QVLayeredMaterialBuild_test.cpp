@@ -79,11 +79,20 @@ private:
     QV3DExtrusionProperties* _extrusion = nullptr;
 };
 
+/// The application bundle's resources folder. Built with append: GCC 12
+/// misreads the move of a temporary made from the long literal.
+std::string bundleResources()
+{
+    std::string folder;
+    folder.append(PLEXA_TALVEX_BUNDLE_DIR).append("/Resources");
+    return folder;
+}
+
 class QVLayeredMaterialBuildTest : public doctest::ProjectFileFixture {
 protected:
     QVLayeredMaterialBuildTest() : ProjectFileFixture("qvlayeredbuild")
     {
-        CubeTextureImpl::setResourcesFolder(PLEXA_TALVEX_BUNDLE_DIR "/Resources");
+        CubeTextureImpl::setResourcesFolder(bundleResources());
         params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
         params.setRenderQuality(1);
     }
@@ -293,7 +302,7 @@ TEST_F(QVLayeredMaterialBuildTest, WithoutAnEnvironmentTheSixSamplersAreNotInUse
         EXPECT_FALSE(made->useEnvironmentMap) << how;
         expectEnvironmentSamplers(*made, false, false);
         EXPECT_FALSE(made->containsUniform(VxLayeredMaterial::environmentIntensity())) << how;
-        CubeTextureImpl::setResourcesFolder(PLEXA_TALVEX_BUNDLE_DIR "/Resources");
+        CubeTextureImpl::setResourcesFolder(bundleResources());
     }
 }
 
