@@ -6,10 +6,12 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelAspectRatioFootage.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelDouble.h>
