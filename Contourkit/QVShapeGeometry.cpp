@@ -558,6 +558,12 @@ void walkSides(QVShapeReparametrizedContour& contour, const std::vector<WalkSide
             sideStart += sides[side].length;
             ++side;
         }
+        if (k == 0) {
+            // The walk starts at the first corner, with its parameter, even
+            // when the sides from it are empty.
+            contour.append(sides.front().firstParameter, sides.front().a.x, sides.front().a.y);
+            continue;
+        }
         if (side >= sides.size())
             break;
         const WalkSide& s = sides[side];
@@ -1029,6 +1035,9 @@ void QVShape::getReparametrizedPointOnContour(const QVShapeRenderState& state, d
         guard.lock();
     const QVShapeRenderState copy = state;
     QVShapeRenderParams& params = getCurrentRenderParams(copy);
+    // A shape asked before anything validated it: its geometry first.
+    if (params.time == kCMTimeNegativeInfinity)
+        validateChannels(copy, params, false, true);
     const QVShapeReparametrizedContour* c = getReparametrizedContour(copy, params, matrix);
     const std::size_t n = c ? c->size() : 0;
     auto write = [&](const Vec& p, const Vec& d, bool normal) {

@@ -39,12 +39,13 @@ TXDirectionalRun runAt(const TXParagraphStyle& paragraph, std::int64_t o)
     return run;
 }
 
+/// Whether c ends a line of the paragraph other than its last.
 bool isSoftBreak(const TXParagraphStyle& paragraph, std::uint64_t c)
 {
-    for (std::uint64_t b : paragraph.getLineBreaks())
-        if (b == c)
-            return true;
-    return false;
+    const std::vector<std::uint64_t>& breaks = paragraph.getLineBreaks();
+    const std::size_t n = paragraph.numSoftLineBreaks();
+    return std::find(breaks.begin(), breaks.begin() + static_cast<std::ptrdiff_t>(n), c) !=
+           breaks.begin() + static_cast<std::ptrdiff_t>(n);
 }
 
 /// Where the caret goes rightward from c: the right neighbour the movement

@@ -498,7 +498,135 @@ void txShift(std::vector<std::uint64_t>& offsets, std::int64_t count)
 
 } // namespace
 
-void TXParagraphStyle::shiftLineBreaksBy(std::int64_t count) { txShift(_lineBreaks, count); }
+void TXParagraphStyle::shiftLineBreaksBy(std::int64_t count)
+{
+    // The breaks that end the lines before the last; the last line ends at
+    // the paragraph's end, which its range keeps.
+    if (_lineCount <= 1)
+        return;
+    const std::size_t n = numSoftLineBreaks();
+    for (std::size_t i = 0; i < n; ++i)
+        _lineBreaks[i] = static_cast<std::uint64_t>(static_cast<std::int64_t>(_lineBreaks[i]) + count);
+}
+
+std::size_t TXParagraphStyle::numSoftLineBreaks() const
+{
+    return _lineCount <= 1 ? 0 : std::min<std::size_t>(_lineCount - 1, _lineBreaks.size());
+}
+
+bool TXParagraphStyle::isOffsetLineBreak(std::uint32_t c) const
+{
+    if (_lineCount <= 1)
+        return c == static_cast<std::uint32_t>(getEnd());
+    const std::size_t n = numSoftLineBreaks();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<std::uint32_t>(_lineBreaks[i]);
+        if (b == c)
+            return true;
+        if (b > c)
+            return false;
+    }
+    return false;
+}
+
+std::uint32_t TXParagraphStyle::getNextLineBreakAfterOffset(std::uint32_t c) const
+{
+    const std::size_t n = numSoftLineBreaks();
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<std::uint32_t>(_lineBreaks[i]) > c)
+            return static_cast<std::uint32_t>(_lineBreaks[i]);
+    return static_cast<std::uint32_t>(getEnd());
+}
+
+std::uint32_t TXParagraphStyle::getPreviousLineBreakBeforeOffset(std::uint32_t c) const
+{
+    for (std::size_t i = numSoftLineBreaks(); i > 0; --i)
+        if (static_cast<std::uint32_t>(_lineBreaks[i - 1]) < c)
+            return static_cast<std::uint32_t>(_lineBreaks[i - 1]);
+    return static_cast<std::uint32_t>(_start);
+}
+
+bool TXParagraphStyle::getLeftwardCaretInsertionIndex(std::uint64_t offset, std::uint64_t& out) const
+{
+    const auto found = _caretPositionPairs.find(offset);
+    if (found == _caretPositionPairs.end())
+        return false;
+    out = found->second.first;
+    return found->second.first != 0xFFFFFFFFu;
+}
+
+bool TXParagraphStyle::getRightwardCaretInsertionIndex(std::uint64_t offset, std::uint64_t& out) const
+{
+    const auto found = _caretPositionPairs.find(offset);
+    if (found == _caretPositionPairs.end())
+        return false;
+    out = found->second.second;
+    return found->second.second != 0xFFFFFFFFu;
+}
+
+namespace {
+
+constexpr TXDirectionalRun kNoDirectionalRun{-1, 0, true};
+
+} // namespace
+
+TXDirectionalRun TXParagraphStyle::leftmostDirectionalRun() const
+{
+    return _directionalRuns.empty() ? kNoDirectionalRun : _directionalRuns.front();
+}
+
+TXDirectionalRun TXParagraphStyle::rightmostDirectionalRun() const
+{
+    return _directionalRuns.empty() ? kNoDirectionalRun : _directionalRuns.back();
+}
+
+std::uint32_t TXParagraphStyle::leftmostCharIndex() const
+{
+    return _displayOrderIndices.empty() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(_displayOrderIndices.front());
+}
+
+std::uint32_t TXParagraphStyle::rightmostCharIndex() const
+{
+    return _displayOrderIndices.empty() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(_displayOrderIndices.back());
+}
+
+TXDirectionalRun TXParagraphStyle::directionalRunForCharacterOffset(double offset, long* index) const
+{
+    for (std::size_t i = 0; i < _directionalRuns.size(); ++i) {
+        const TXDirectionalRun& run = _directionalRuns[i];
+        const auto start = static_cast<double>(run.start), end = static_cast<double>(run.start + run.length);
+        if (start <= offset && offset < end) {
+            if (index)
+                *index = static_cast<long>(i);
+            return run;
+        }
+    }
+    return kNoDirectionalRun;
+}
+
+TXDirectionalRun TXParagraphStyle::directionalRunForCursorOffset(double offset, long* index) const
+{
+    long ending = -1;
+    const std::uint32_t paragraphLast = static_cast<std::uint32_t>(_start + _length - 1);
+    for (std::size_t i = 0; i < _directionalRuns.size(); ++i) {
+        const TXDirectionalRun& run = _directionalRuns[i];
+        const auto start = static_cast<double>(run.start), end = static_cast<double>(run.start + run.length);
+        const bool matches = run.leftToRight == !_rightToLeft ? start <= offset && offset <= end
+                                                              : start < offset && offset < end;
+        if (matches) {
+            if (index)
+                *index = static_cast<long>(i);
+            return run;
+        }
+        const std::uint32_t last =
+            static_cast<std::uint32_t>(run.length == 0 ? run.start : run.start + run.length - 1);
+        if (last == paragraphLast)
+            ending = static_cast<long>(i);
+    }
+    if (index)
+        *index = _directionalRuns.empty() ? -1 : ending;
+    return _directionalRuns.empty() ? kNoDirectionalRun : _directionalRuns.front();
+}
 
 void TXParagraphStyle::adjustSearchResults(std::int64_t count)
 {
@@ -599,4 +727,16 @@ void TXParagraphStyle::shiftDirectionalRunsBy(std::int64_t count)
         run.start += count;
 }
 
-void TXParagraphStyle::shiftCaretInsertionIndices(std::int64_t count) { txShift(_caretIndices, count); }
+void TXParagraphStyle::shiftCaretInsertionIndices(std::int64_t count)
+{
+    txShift(_caretIndices, count);
+    // The pairs follow their characters; "none" stays none.
+    auto shifted = [count](std::uint32_t index) {
+        return index == 0xFFFFFFFFu ? index : static_cast<std::uint32_t>(static_cast<std::int64_t>(index) + count);
+    };
+    std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (const auto& [offset, pair] : _caretPositionPairs)
+        pairs[static_cast<std::uint64_t>(static_cast<std::int64_t>(offset) + count)] = {shifted(pair.first),
+                                                                                          shifted(pair.second)};
+    _caretPositionPairs = std::move(pairs);
+}

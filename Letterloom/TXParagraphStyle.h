@@ -211,6 +211,31 @@ public:
     /// that ends at it (the last such run), else the first run; a paragraph
     /// without runs answers one empty run at its start in its direction.
     TXDirectionalRun directionalRunForCursorOffset(std::int64_t offset) const;
+    /// The first run with start <= offset < end, its position in index
+    /// (left alone when none matches; the no-run value is answered then).
+    TXDirectionalRun directionalRunForCharacterOffset(double offset, long* index) const;
+    /// The run a cursor offset stands in, scanning in order: a run of the
+    /// paragraph's direction matches with both ends included, a run of the
+    /// other direction with both excluded. Without a match index gets the
+    /// position of the last run that ends the paragraph (-1: none) and the
+    /// first run is answered (the no-run value with no runs, index -1).
+    TXDirectionalRun directionalRunForCursorOffset(double offset, long* index) const;
+    /// Run i (out of range past the end).
+    TXDirectionalRun directionalRunAtIndex(unsigned i) const { return _directionalRuns.at(i); }
+    /// The first and last runs, or the no-run value {-1, 0, left to right}.
+    TXDirectionalRun leftmostDirectionalRun() const;
+    TXDirectionalRun rightmostDirectionalRun() const;
+
+    /// The display order of the paragraph's characters, left to right:
+    /// their number, the first and last (0xffffffff when there are none)
+    /// and the i-th (out of range past the end).
+    std::uint32_t numDisplayOrderOffsets() const { return static_cast<std::uint32_t>(_displayOrderIndices.size()); }
+    std::uint32_t leftmostCharIndex() const;
+    std::uint32_t rightmostCharIndex() const;
+    std::uint32_t charIndexAtDisplayOrder(unsigned i) const
+    {
+        return static_cast<std::uint32_t>(_displayOrderIndices.at(i));
+    }
 
     const std::vector<std::uint64_t>& getLineBreaks() const { return _lineBreaks; }
     void setLineBreaks(std::vector<std::uint64_t> breaks) { _lineBreaks = std::move(breaks); }
@@ -269,6 +294,23 @@ public:
         return _caretPositionPairs;
     }
     void clearLeftRightCaretPositionMaps() { _caretPositionPairs.clear(); }
+    /// The caret index one step left (right) of offset, from the pair kept
+    /// for exactly that offset: written to out, true unless it is none
+    /// (0xffffffff); false with out untouched when no pair is kept.
+    bool getLeftwardCaretInsertionIndex(std::uint64_t offset, std::uint64_t& out) const;
+    bool getRightwardCaretInsertionIndex(std::uint64_t offset, std::uint64_t& out) const;
+
+    /// Line ends. A paragraph of one line breaks only at its end; one of
+    /// several lines breaks at the ends of all but its last line (the
+    /// paragraph end is then not a break).
+    bool isOffsetLineBreak(std::uint32_t c) const;
+    /// The first line end after c; the paragraph end when there is none.
+    std::uint32_t getNextLineBreakAfterOffset(std::uint32_t c) const;
+    /// The last line end before c; the paragraph start when there is none.
+    std::uint32_t getPreviousLineBreakBeforeOffset(std::uint32_t c) const;
+    /// The ends of all lines but the last (the soft breaks inside the
+    /// paragraph).
+    std::size_t numSoftLineBreaks() const;
 
     TXTextLayout* getLayer() const { return _layer; }
 

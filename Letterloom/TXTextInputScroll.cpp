@@ -197,8 +197,9 @@ double TXTextInput::scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double
     if (TXParagraphStyle* holder = TXHelperFunctions::GetParagraphContainingCursorIndex(*this, c)) {
         // The ascender of the line of c within its paragraph.
         std::size_t line = 0;
-        for (std::uint64_t start : holder->getLineBreaks())
-            if (start <= c && start > holder->getStart())
+        const std::vector<std::uint64_t>& breaks = holder->getLineBreaks();
+        for (std::size_t b = 0; b < holder->numSoftLineBreaks(); ++b)
+            if (breaks[b] <= c && breaks[b] > holder->getStart())
                 ++line;
         const auto& lines = holder->getLineMetrics();
         if (!lines.empty())

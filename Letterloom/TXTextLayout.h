@@ -141,6 +141,15 @@ struct TXComposedCharacter {
     std::uint32_t rightToLeft = 0;
 };
 
+/// The four corners of a quadrilateral in 3D (a glyph's box on the canvas).
+struct QVQuad3D {
+    KWVector3<double> points[4];
+};
+
+struct TSGlyphRun;
+/// Whether a typeset run runs left to right.
+TX_EXPORT bool RunIsLeftToRight(const TSGlyphRun& run);
+
 /// The reset of a text layer's path folder: the folder back to its defaults.
 TX_EXPORT void TXPathResetCallback(QVChannelBase* channel, void* context);
 
@@ -681,6 +690,45 @@ public:
     /// (x, or y for vertical text).
     std::uint32_t getClosestParagraphOffset(std::uint32_t line, double position) const;
 
+    /// The display index of the composed character that holds c, counting
+    /// spaces or not.
+    std::uint32_t getComposedCharacterIndex(std::uint32_t c) const;
+    std::uint32_t getComposedCharacterIndexWithoutSpaces(std::uint32_t c) const;
+    /// The first offset of the composed character whose kerning the cursor
+    /// edits: the one before the selection's start, or the one at it when
+    /// the one before runs right to left.
+    std::uint32_t getCharacterOffsetForKerningAtCursor() const;
+    /// The number of soft line breaks in [1, min(n, length)].
+    std::uint32_t getLineIndex(std::uint32_t n) const;
+    /// The offset of word w (0-based, words are the tokenizer's); the
+    /// length past the last word.
+    std::uint32_t wordIndexToCharIndex(std::uint32_t w);
+    /// The first offset of laid-out line l (the last line's past the end).
+    std::uint32_t lineIndexToCharIndex(std::uint32_t l) const;
+
+    /// The union of the selected glyphs' image bounds with their styles in
+    /// the layer's space; the layer's bounds while the selection is empty
+    /// or marked text is composed; empty (width and height -1) when no
+    /// selected glyph has bounds.
+    void getSelectionBounds(KWRect<double>* rect, const QVRenderState& state);
+    /// The selection bounds' corners (x, y + h), (x + w, y + h), (x + w, y),
+    /// (x, y) through the 2D part of the layer's transform.
+    void getTransformedSelectionCorners(KWVector2<double>* p0, KWVector2<double>* p1, KWVector2<double>* p2,
+                                        KWVector2<double>* p3, const QVRenderState& state);
+    /// The axis-aligned box of those four corners.
+    void getTransformedSelectionBounds(KWRect<double>* rect, const QVRenderState& state);
+    /// One quad per glyph of [low, high) of range: its typographic corners
+    /// transformed and four-corner pinned, in glyph order (laid out first
+    /// when asked).
+    void getRangeRegions(const TXSelectionRange& range, QVRenderParams& params, std::vector<QVQuad3D>& quads,
+                         bool layOut);
+    /// The quads of the selection.
+    void getHighlightRegions(QVRenderParams& params, std::vector<QVQuad3D>& quads);
+
+    /// The glyph object at position i of the glyph vector (null past the
+    /// end).
+    std::shared_ptr<TXTextObject> getTextObjectWithIndex(unsigned i) const;
+
     // --- Styles and runs ------------------------------------------------------------------------
 
     const std::vector<std::shared_ptr<TXTextStyle>>& getStyleList() const { return _styleList; }
@@ -797,6 +845,13 @@ public:
                              std::map<std::int64_t, double>& spacing) const;
     /// Empties the kerning map; every paragraph dirty.
     void resetKernings();
+    /// Every kerning moves one character to the left (files of format 2
+    /// and older kept it one character later): the one at 0 is dropped,
+    /// the paragraphs that gain or lose one are dirty.
+    void shiftKerningsToLeft();
+    /// The "Text Format Kerning" channel of the style typing at the cursor
+    /// would use.
+    QVChannelDouble* getKerningChannelAtCurrentInsertionPoint();
     /// A change of a style's kerning channel dirties the cursor's paragraph.
     void didChangeChannelState(QVChannelBase* channel) override;
 
@@ -1100,6 +1155,16 @@ public:
     /// The composed character that holds a character offset.
     TXComposedCharacter getComposedCharacter(std::uint32_t offset) const;
 
+    /// Positions and path rotations per glyph for the last times laid out,
+    /// with the text hash each was computed under.
+    struct TimeGlyphProperties {
+        KWHash128 hash{};
+        std::vector<KWVector3<double>> positions;
+        std::vector<KWVector3<double>> rotations;
+    };
+    using TXTimeGlyphPropertiesMap = std::map<CMTime, TimeGlyphProperties>;
+    /// The map the next four read and write.
+    TXTimeGlyphPropertiesMap* timeGlyphPropertiesMap() { return &_glyphProperties; }
     /// Glyph positions and path rotations by time and glyph index (the
     /// last few times laid out are kept).
     KWVector3<double> getPosition(const CMTime& time, std::uint32_t glyph) const;
@@ -1796,12 +1861,17 @@ public:
     /// The glyph's transform in the layer's space for this build (identity
     /// inserted for a glyph that has none).
     const KWMatrix44Tmpl<double>& getGlyphTransform(std::uint32_t glyph);
-    /// The outline and glow layer orders of a glyph (its style's channels at
-    /// time zero; 0 without a style).
+    /// The outline and glow layer orders of a glyph at time zero: the
+    /// layer's own "Text Outline Layer Order" ("Text Glow Layer Order")
+    /// while that channel is enabled, else its style's (0 without one).
+    std::int32_t getOutlineOrder(const TXTextObject& glyph) const;
+    std::int32_t getGlowOrder(const TXTextObject& glyph) const;
+    /// Both, for the glyph's own layer (0 when negative).
     static void getLayerOrders(const TXTextObject& glyph, unsigned& outline, unsigned& glow);
     /// Names, once per process on standard error, something of the text
     /// renderer that a glyph asked for and that is not drawn yet.
     static void noteNotDrawn(const std::string& what);
+    int getLayerOrder(const TXTextObject& glyph, bool glowOrder) const;
 
 protected:
     /// After the whole string was replaced: one run (the first, with its
@@ -1896,14 +1966,7 @@ private:
     double _blockMarginScale = 1.0;
     std::vector<std::uint64_t> _lineBreaks;
     std::uint64_t _paragraphLayoutCount = 0;
-    /// Positions and path rotations per glyph for the last times laid out,
-    /// with the text hash each was computed under.
-    struct TimeGlyphProperties {
-        KWHash128 hash{};
-        std::vector<KWVector3<double>> positions;
-        std::vector<KWVector3<double>> rotations;
-    };
-    std::map<CMTime, TimeGlyphProperties> _glyphProperties;
+    TXTimeGlyphPropertiesMap _glyphProperties;
     /// Word and line bounds by (first character, typographic), emptied by
     /// each layout pass.
     std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;

@@ -8,6 +8,11 @@
 #include <Letterloom/TXHelperFunctions.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <typeset/TSTypesetter.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -308,4 +313,194 @@ std::uint32_t TXTextLayout::getClosestParagraphOffset(std::uint32_t line, double
     if (best > std::fabs(far - position))
         result += last->charCount;
     return result;
+}
+
+// --- Numbering -----------------------------------------------------------------------------------------
+
+bool RunIsLeftToRight(const TSGlyphRun& run) { return !run.rightToLeft; }
+
+namespace {
+
+/// The composed character keyed c, else the first that holds c, else the
+/// first of the string (an empty record when there is none).
+TXComposedCharacter txComposedAt(const std::map<std::uint32_t, TXComposedCharacter>& clusters, std::uint32_t c)
+{
+    if (const auto exact = clusters.find(c); exact != clusters.end())
+        return exact->second;
+    for (const auto& [key, cluster] : clusters)
+        if (cluster.location <= static_cast<std::int64_t>(c) && static_cast<std::int64_t>(c) < cluster.location + cluster.length)
+            return cluster;
+    const auto first = clusters.find(0);
+    return first != clusters.end() ? first->second : TXComposedCharacter{};
+}
+
+} // namespace
+
+std::uint32_t TXTextLayout::getComposedCharacterIndex(std::uint32_t c) const
+{
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    return txComposedAt(_composedCharacters, c).visualIndex;
+}
+
+std::uint32_t TXTextLayout::getComposedCharacterIndexWithoutSpaces(std::uint32_t c) const
+{
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    return txComposedAt(_composedCharacters, c).visualIndexIgnoringSpaces;
+}
+
+std::uint32_t TXTextLayout::getCharacterOffsetForKerningAtCursor() const
+{
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    const std::uint32_t k = getSelectionStart();
+    const TXComposedCharacter before = txComposedAt(_composedCharacters, k - 1);
+    if (before.rightToLeft != 0)
+        return static_cast<std::uint32_t>(txComposedAt(_composedCharacters, k).location);
+    return static_cast<std::uint32_t>(before.location);
+}
+
+std::uint32_t TXTextLayout::getLineIndex(std::uint32_t n) const
+{
+    const std::uint64_t* breaks = nullptr;
+    const unsigned count = getLineBreaks(&breaks);
+    const std::uint32_t length = getLength();
+    if (length == 0 || n == 0 || count == 0)
+        return 0;
+    std::uint32_t lines = 0;
+    for (std::uint32_t i = 1; i <= std::min(n, length); ++i)
+        if (isLineBreak(i, breaks, count))
+            ++lines;
+    return lines;
+}
+
+std::uint32_t TXTextLayout::wordIndexToCharIndex(std::uint32_t w)
+{
+    const std::u16string s = getString().utf16();
+    const auto length = static_cast<std::uint32_t>(s.size());
+    if (length == 0)
+        return 0;
+    std::uint32_t i = 0, count = 0;
+    for (;;) {
+        while (i < length && txCursorIsSpace(s[i]))
+            ++i;
+        if (count == w || i >= length)
+            return i;
+        std::uint32_t start = i, end = i;
+        if (!getWordBoundariesAtOffsetCoreText(getStringTokenizer(), length, i, true, &start, &end) || end <= i)
+            return i;
+        ++count;
+        i = end;
+    }
+}
+
+std::uint32_t TXTextLayout::lineIndexToCharIndex(std::uint32_t l) const
+{
+    const std::uint64_t* breaks = nullptr;
+    const unsigned count = getLineBreaks(&breaks);
+    if (count == 0)
+        return 0;
+    // A line past the last is held to the last, whose start the breaks give.
+    std::uint64_t start = 0;
+    computeLineOffsets(std::min<unsigned>(l, count), count + 1, breaks, &start, nullptr);
+    return static_cast<std::uint32_t>(start);
+}
+
+// --- Selection geometry --------------------------------------------------------------------------------
+
+void TXTextLayout::getSelectionBounds(KWRect<double>* rect, const QVRenderState& state)
+{
+    if (!rect)
+        return;
+    if (isMarkedText() || _selection.empty()) {
+        getBounds(rect, state);
+        return;
+    }
+    *rect = KWRect<double>(0.0, 0.0, -1.0, -1.0);
+    // The glyphs' boxes in the layer's own space.
+    QVRenderState local = state;
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
+    const std::uint32_t low = getSelectionStart(), high = getSelectionEnd();
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    for (const auto& glyph : _textObjects) {
+        if (!glyph || glyph->charIndex < low || glyph->charIndex >= high)
+            continue;
+        KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+        glyph->getTransformedImageBoundsWithStyles(bounds, params, nullptr);
+        if (bounds.width < 0.0 || bounds.height < 0.0)
+            continue;
+        if (rect->width < 0.0 || rect->height < 0.0) {
+            *rect = bounds;
+            continue;
+        }
+        const double x0 = std::min(rect->x, bounds.x), y0 = std::min(rect->y, bounds.y);
+        const double x1 = std::max(rect->x + rect->width, bounds.x + bounds.width);
+        const double y1 = std::max(rect->y + rect->height, bounds.y + bounds.height);
+        *rect = KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+    }
+}
+
+void TXTextLayout::getTransformedSelectionCorners(KWVector2<double>* p0, KWVector2<double>* p1, KWVector2<double>* p2,
+                                                  KWVector2<double>* p3, const QVRenderState& state)
+{
+    KWRect<double> r(0.0, 0.0, -1.0, -1.0);
+    getSelectionBounds(&r, state);
+    KWMatrix44Tmpl<double> m;
+    getTransformMatrix(&m, state);
+    // The plane z = 0, without the perspective division.
+    auto corner = [&m](double x, double y) {
+        return KWVector2<double>{m(0, 0) * x + m(0, 1) * y + m(0, 3), m(1, 0) * x + m(1, 1) * y + m(1, 3)};
+    };
+    const KWVector2<double> corners[4] = {corner(r.x, r.y + r.height), corner(r.x + r.width, r.y + r.height),
+                                          corner(r.x + r.width, r.y), corner(r.x, r.y)};
+    KWVector2<double>* out[4] = {p0, p1, p2, p3};
+    for (int i = 0; i < 4; ++i)
+        if (out[i])
+            *out[i] = corners[i];
+}
+
+void TXTextLayout::getTransformedSelectionBounds(KWRect<double>* rect, const QVRenderState& state)
+{
+    if (!rect)
+        return;
+    KWVector2<double> p[4];
+    getTransformedSelectionCorners(&p[0], &p[1], &p[2], &p[3], state);
+    double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const KWVector2<double>& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    *rect = KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+}
+
+void TXTextLayout::getRangeRegions(const TXSelectionRange& range, QVRenderParams& params,
+                                   std::vector<QVQuad3D>& quads, bool layOut)
+{
+    if (layOut)
+        doLayout(params.getRenderState());
+    const std::uint32_t low = range.min(), high = range.max();
+    if (low >= high)
+        return;
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    for (const auto& glyph : _textObjects) {
+        if (!glyph || glyph->charIndex < low || glyph->charIndex >= high)
+            continue;
+        QVQuad3D quad;
+        glyph->getTransformedAndFourCornerPinnedTypographicCorners(params, quad.points);
+        quads.push_back(quad);
+    }
+}
+
+void TXTextLayout::getHighlightRegions(QVRenderParams& params, std::vector<QVQuad3D>& quads)
+{
+    getRangeRegions(_selection, params, quads, false);
+}
+
+// --- Glyph access --------------------------------------------------------------------------------------
+
+std::shared_ptr<TXTextObject> TXTextLayout::getTextObjectWithIndex(unsigned i) const
+{
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    return i < _textObjects.size() ? _textObjects[i] : nullptr;
 }

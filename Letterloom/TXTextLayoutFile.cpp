@@ -468,12 +468,8 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     // 5. Runs cover the string.
     repairStyleRuns();
     // 6. Before version 3 a kerning stood one character later.
-    if (major <= 2) {
-        std::map<std::int64_t, double> shifted;
-        for (const auto& [location, value] : _kernings)
-            shifted[location - 1] = value;
-        _kernings = std::move(shifted);
-    }
+    if (major <= 2)
+        shiftKerningsToLeft();
     // 7.
     if (major <= 3 && getLayoutMethod() == kLayoutParagraph && _legacyBaselineState == 0)
         _legacyBaselineState = 1;

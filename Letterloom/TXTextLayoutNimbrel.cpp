@@ -68,18 +68,6 @@ namespace {
 
 using NimbrelLock = std::lock_guard<QVLockingGroupMutex>;
 
-QVChannel* styleChannel(const TXTextStyle& style, std::uint32_t folderID, std::uint32_t id)
-{
-    auto* folder = dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(folderID));
-    return folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(id)) : nullptr;
-}
-
-double styleNumber(const TXTextStyle& style, std::uint32_t folderID, std::uint32_t id, const CMTime& time)
-{
-    QVChannel* channel = styleChannel(style, folderID, id);
-    return channel ? channel->getValueAsDouble(time) : 0.0;
-}
-
 bool styleFolderOn(const TXTextStyle& style, std::uint32_t id)
 {
     QVChannelBase* folder = style.getRootChannel()->getChildWithID(id);
@@ -366,15 +354,6 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
     const double top = layerValue(kTopMarginID, kCMTimeZero), bottom = layerValue(kBottomMarginID, kCMTimeZero);
     const int method = getLayoutMethod();
     const bool crawl = method == kLayoutCrawl, scroll = method == kLayoutScroll;
-    // The layer's own layer orders override the styles' while enabled.
-    int layerOrders[2] = {-1, -1};
-    const std::uint32_t orderIDs[2] = {TXSequenceChannels::kOutlineLayerOrderID, TXSequenceChannels::kGlowLayerOrderID};
-    for (int k = 0; k < 2; ++k)
-        if (QVChannelFolder* folder = _sequenceChannels.getFolder(static_cast<std::size_t>(k + 1)))
-            if (auto* c = dynamic_cast<QVChannel*>(folder->getChildWithID(orderIDs[k])))
-                if (c->isEnabled())
-                    layerOrders[k] = c->getValueAsInt(kCMTimeZero);
-    const int layerOutline = layerOrders[0], layerGlow = layerOrders[1];
     const KWColorSpaceHandle& working = params.getWorkingColorSpace();
     const int workingID = static_cast<int>(KWColorSpaceCache::identifyColorSpace(working));
     const QVRenderParams copy = localCopy(params);
@@ -387,7 +366,6 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
     // What changes only with the style run.
     const TXTextStyleRun* lastRun = nullptr;
     bool first = true;
-    int styleOutline = 0, styleGlow = 0;
     double faceBlurX = 0.0, faceBlurY = 0.0;
     bool enabled[kNumAttributes] = {};
     TXTextObjectRenderProperties properties;
@@ -403,10 +381,6 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
             first = false;
             lastRun = run;
             if (style) {
-                styleOutline = static_cast<int>(
-                    styleNumber(*style, TXTextStyle::kOutlineFolderID, TXTextStyle::kOutlineLayerOrderID, kCMTimeZero));
-                styleGlow = static_cast<int>(
-                    styleNumber(*style, TXTextStyle::kGlowFolderID, TXTextStyle::kGlowLayerOrderID, kCMTimeZero));
                 glyph->getFaceBlur(time, &faceBlurX, &faceBlurY);
                 for (unsigned a = 0; a < kNumAttributes; ++a)
                     enabled[a] = styleFolderOn(*style, kFolders[a]);
@@ -423,8 +397,9 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
         }
         if (!style || glyph->isWhiteSpace || glyph->uniChar == u'\n' || glyph->glyphID == 65535)
             continue;
-        const int outlineOrder = layerOutline >= 0 ? layerOutline : styleOutline;
-        const int glowOrder = layerGlow >= 0 ? layerGlow : styleGlow;
+        // The layer's own orders override the styles' while enabled.
+        const int outlineOrder = getOutlineOrder(*glyph);
+        const int glowOrder = getGlowOrder(*glyph);
         const unsigned attribute = attributeForPass(pass, outlineOrder, glowOrder);
         if (!enabled[attribute])
             continue;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -316,6 +317,31 @@ std::uint32_t TXTextLayout::kerningOffsetAtCursor()
 void TXTextLayout::setKerningAtCursor(double k) { setKerningAtCharOffset(k, kerningOffsetAtCursor()); }
 
 double TXTextLayout::getKerningAtCursor() { return getKerningAtCharOffset(kerningOffsetAtCursor()); }
+
+void TXTextLayout::shiftKerningsToLeft()
+{
+    TxLock lock(getGroupMutex());
+    std::vector<std::int64_t> offsets;
+    offsets.reserve(_kernings.size());
+    for (const auto& entry : _kernings)
+        offsets.push_back(entry.first);
+    // Lowest first: each entry moves onto a place the one before it has
+    // already left; the one at 0 has no place and goes.
+    for (const std::int64_t k : offsets) {
+        const auto found = _kernings.find(k);
+        if (found == _kernings.end())
+            continue;
+        const double value = found->second;
+        _kernings.erase(found);
+        setKerningAtCharOffset(value, k - 1);
+    }
+}
+
+QVChannelDouble* TXTextLayout::getKerningChannelAtCurrentInsertionPoint()
+{
+    const std::shared_ptr<TXTextStyle> style = getStyleAtInsertionPoint(getCursor());
+    return style ? &style->getKerningChannel() : nullptr;
+}
 
 void TXTextLayout::resetKernings()
 {

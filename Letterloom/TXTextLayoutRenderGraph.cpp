@@ -42,6 +42,11 @@ namespace {
 
 using TxLock = std::lock_guard<QVLockingGroupMutex>;
 
+// The places of the outline and glow folders in the layer's sequence
+// channel list (format, face, outline, glow, drop shadow, 3D).
+constexpr std::size_t kSequenceOutlineFolder = 2;
+constexpr std::size_t kSequenceGlowFolder = 3;
+
 bool nearZero(double v) { return v > -1e-7 && v < 1e-7; }
 
 // The layer's version below which the older drawing order holds.
@@ -104,16 +109,45 @@ unsigned TXTextLayout::getAttributeForLayer(unsigned layer, unsigned o, unsigned
     return attributeAtLayer(kNumAttributes - 1 - layer, o, g);
 }
 
+int TXTextLayout::getLayerOrder(const TXTextObject& glyph, bool glowOrder) const
+{
+    // The layer's own order while its channel is enabled, else the style's.
+    const std::uint32_t id = glowOrder ? TXSequenceChannels::kGlowLayerOrderID : TXSequenceChannels::kOutlineLayerOrderID;
+    if (QVChannelFolder* folder = _sequenceChannels.getFolder(glowOrder ? kSequenceGlowFolder : kSequenceOutlineFolder))
+        if (auto* channel = dynamic_cast<QVChannel*>(folder->getChildWithID(id)))
+            if (channel->isEnabled()) // at the glyph, as sequence behaviours give it
+                return static_cast<int>(
+                    std::lround(channel->getValueAsDouble(kCMTimeZero, static_cast<double>(glyph.charIndex))));
+    const TXTextStyle* style = glyph.styleRun ? glyph.styleRun->getStyle().get() : nullptr;
+    if (!style)
+        return 0;
+    const double value = glowOrder
+                             ? styleValue(*style, TXTextStyle::kGlowFolderID, TXTextStyle::kGlowLayerOrderID, kCMTimeZero)
+                             : styleValue(*style, TXTextStyle::kOutlineFolderID, TXTextStyle::kOutlineLayerOrderID,
+                                          kCMTimeZero);
+    return static_cast<int>(std::lround(value));
+}
+
+std::int32_t TXTextLayout::getOutlineOrder(const TXTextObject& glyph) const { return getLayerOrder(glyph, false); }
+
+std::int32_t TXTextLayout::getGlowOrder(const TXTextObject& glyph) const { return getLayerOrder(glyph, true); }
+
 void TXTextLayout::getLayerOrders(const TXTextObject& glyph, unsigned& outline, unsigned& glow)
 {
     outline = glow = 0;
-    const TXTextStyle* style = glyph.styleRun ? glyph.styleRun->getStyle().get() : nullptr;
-    if (!style)
-        return;
-    const double o = styleValue(*style, TXTextStyle::kOutlineFolderID, TXTextStyle::kOutlineLayerOrderID, kCMTimeZero);
-    const double g = styleValue(*style, TXTextStyle::kGlowFolderID, TXTextStyle::kGlowLayerOrderID, kCMTimeZero);
-    outline = o > 0.5 ? static_cast<unsigned>(o + 0.5) : 0u;
-    glow = g > 0.5 ? static_cast<unsigned>(g + 0.5) : 0u;
+    const TXTextLayout* layer = glyph.layout;
+    int o = 0, g = 0;
+    if (layer) {
+        o = layer->getOutlineOrder(glyph);
+        g = layer->getGlowOrder(glyph);
+    } else if (const TXTextStyle* style = glyph.styleRun ? glyph.styleRun->getStyle().get() : nullptr) {
+        o = static_cast<int>(std::lround(
+            styleValue(*style, TXTextStyle::kOutlineFolderID, TXTextStyle::kOutlineLayerOrderID, kCMTimeZero)));
+        g = static_cast<int>(
+            std::lround(styleValue(*style, TXTextStyle::kGlowFolderID, TXTextStyle::kGlowLayerOrderID, kCMTimeZero)));
+    }
+    outline = o > 0 ? static_cast<unsigned>(o) : 0u;
+    glow = g > 0 ? static_cast<unsigned>(g) : 0u;
 }
 
 void TXTextLayout::noteNotDrawn(const std::string& what)
@@ -144,7 +178,7 @@ int TXTextLayout::getPrecompType(const CMTime& time)
         }
     }
     bool glow = false;
-    if (QVChannelFolder* folder = _sequenceChannels.getFolder(2))
+    if (QVChannelFolder* folder = _sequenceChannels.getFolder(kSequenceGlowFolder))
         glow = folder->isEnabled();
     for (const auto& style : _styleList)
         if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))
@@ -338,7 +372,7 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     group->elementID[0] = getInstanceID();
     group->name = "Text Layer";
     bool glow = false;
-    if (QVChannelFolder* folder = _sequenceChannels.getFolder(2))
+    if (QVChannelFolder* folder = _sequenceChannels.getFolder(kSequenceGlowFolder))
         glow = folder->isEnabled();
     for (const auto& style : _styleList)
         if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))

@@ -107,6 +107,38 @@ public:
     /// (0 baseline, 1 centre, 2 typographic centre, 3 top, 4 left, 5 right),
     /// plus the anchor point position.
     void getPivot(double* px, double* py, double* pz, const CMTime& time) const;
+    /// The font glyph's own pivot, and z the glyph's front face; (0, 0, 0)
+    /// when the font cannot be found.
+    void getUnscaledPivot(double* px, double* py, double* pz, const CMTime& time);
+    /// The matrix with explicit sequence position, rotation and scale in
+    /// place of the sequence channels' (previews of sequence values): the
+    /// ticker and pan positions always apply, the rotation adds to the
+    /// glyph's own in every layout, the sequence position applies unless in
+    /// scroll layout, no line origin.
+    void getTransformMatrixWithSequenceValues(KWMatrix44Tmpl<double>& m, const QVRenderParams& params,
+                                              bool withFormatScale, double posX, double posY, double posZ,
+                                              double rotX, double rotY, double rotZ, double scaleX, double scaleY,
+                                              double scaleZ) const;
+    /// The matrix from the glyph's line position (plus the baseline and
+    /// the offsets) with an explicit scale (times the all-caps size) and
+    /// rotation in place of the glyph's own, for controls that preview an
+    /// edit; the sequence slant and scale apply.
+    KWMatrix44Tmpl<double> getTransformWithParams(QVRenderParams& params, double scaleX, double scaleY,
+                                                  double scaleZ, double offsetX, double offsetY, double offsetZ,
+                                                  double rotX, double rotY, double rotZ) const;
+    /// The font glyph's advance, times the format and margin scale in x
+    /// where scale affects layout; 0 when the font cannot be found.
+    double getAdvanceWidth(const CMTime& time);
+    /// The metrics at size of the style's own font (not a substitute); 0,
+    /// or the zero rectangle, when the style's face has no font.
+    double getCapHeight(double size) const;
+    double getXHeight(double size) const;
+    KWRect<double> getBoundingRectForGlyph(double size);
+    /// The turn that makes the glyph face the camera of params, when the
+    /// layer faces the camera and is not flattened; false otherwise. With
+    /// mirrorRule, a mirrored scene camera (negative y scale) is looked
+    /// through unmirrored.
+    bool getFaceCameraMatrix(KWMatrix44Tmpl<double>& f, const QVRenderParams& params, bool mirrorRule) const;
     /// The shear factor of a slant in degrees: the angle brought into
     /// [0, π) (a − π·floor(a/π)), held at 89.7 degrees within 0.3 degrees of
     /// a right angle; 0 for a slant that is not finite.

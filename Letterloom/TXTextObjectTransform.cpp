@@ -12,7 +12,13 @@
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Letterloom/TXCoreTextFont.h>
+#include <Letterloom/TXCoreTextTypeface.h>
+#include <Letterloom/TXTextureGlyph.h>
+
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Vantrix/VxSimpleCamera.h>
+#include <kernwell/KWMatrix44Parameters.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -325,6 +331,32 @@ GlyphSteps glyphSteps(const TXTextObject& o, const QVRenderParams& params, bool 
 
 } // namespace
 
+bool TXTextObject::getFaceCameraMatrix(KWMatrix44Tmpl<double>& f, const QVRenderParams& params, bool mirrorRule) const
+{
+    // Also for a local-only matrix: the turn is the camera's orientation
+    // seen from the layer, whatever the matrix stops at.
+    if (!layout || layout->isFlattened() ||
+        layerValue(layout, TXTextLayout::kFaceCameraID, kCMTimeZero) == 0.0)
+        return false;
+    QVRenderParams p(params);
+    if (mirrorRule && params.state.eyeMatrixSet && p.getCamera()) {
+        KWMatrix44Tmpl<double> c = p.getCamera()->getParentTransform();
+        KWMatrix44Parameters<double> parts;
+        parts.rotationOrder = static_cast<RotationOrder>(4);
+        if (c.getTransformation(parts) && parts.scaleY < 0.0) {
+            for (int column = 0; column < 4; ++column)
+                c(1, column) = -c(1, column);
+            KWPtr<VxCamera> unmirrored(new VxSimpleCamera());
+            unmirrored->copy(*p.getCamera());
+            unmirrored->setParentTransform(c);
+            p.setCamera(unmirrored);
+        }
+    }
+    f.setIdentity();
+    const_cast<TXTextLayout*>(layout)->getFaceProjectionMatrix(&f, p);
+    return true;
+}
+
 void TXTextObject::getTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params, bool withFormatScale,
                                       bool withScrollPositions, double offsetX, double offsetY,
                                       const KWMatrix44Tmpl<double>* parent) const
@@ -334,15 +366,160 @@ void TXTextObject::getTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderP
         lock = std::unique_lock<QVLockingGroupMutex>(layout->getGroupMutex());
     const GlyphSteps steps = glyphSteps(*this, params, withFormatScale, withScrollPositions, offsetX, offsetY);
     m = forward(steps);
-    if (params.state.getLocalOnly())
-        return;
-    if (parent) {
-        m = *parent * m;
-    } else if (layout) {
+    if (!params.state.getLocalOnly()) {
+        if (parent) {
+            m = *parent * m;
+        } else if (layout) {
+            KWMatrix44Tmpl<double> l;
+            layout->getTransformMatrix(&l, params.state);
+            m = l * m;
+        }
+    }
+    KWMatrix44Tmpl<double> f;
+    if (getFaceCameraMatrix(f, params, true))
+        m = m * f;
+}
+
+void TXTextObject::getTransformMatrixWithSequenceValues(KWMatrix44Tmpl<double>& m, const QVRenderParams& params,
+                                                        bool withFormatScale, double posX, double posY, double posZ,
+                                                        double rotX, double rotY, double rotZ, double scaleX,
+                                                        double scaleY, double scaleZ) const
+{
+    std::unique_lock<QVLockingGroupMutex> lock;
+    if (layout)
+        lock = std::unique_lock<QVLockingGroupMutex>(layout->getGroupMutex());
+    const CMTime& t = params.getTime();
+    const int method = layout ? layout->getLayoutMethod() : 0;
+    const bool flat = layout && layout->isFlattened();
+    GlyphSteps s = glyphSteps(*this, params, withFormatScale, true, 0.0, 0.0);
+    // The slant always takes the sequence's; the given values replace the
+    // sequence channels' rotation, position and scale.
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    const double slant = (style ? style->getSlantChannel().getValueAsDouble(t) : 0.0) +
+                         valueOf(sequenceChannel(layout, TXSequenceChannels::kSlantID), t, charIndex, 0.0);
+    s.shear = slantShearFactor(slant);
+    getRotation(t, &s.rx, &s.ry, &s.rz, false);
+    s.rx += rotX, s.ry += rotY, s.rz += rotZ;
+    s.ty -= lineOrigin[1];
+    s.sqx = s.sqy = s.sqz = 0.0;
+    if (method != TXTextLayout::kLayoutScroll) {
+        s.sqx = posX, s.sqy = posY;
+        s.sqz = flat ? 0.0 : posZ;
+    }
+    s.ssx = scaleX, s.ssy = scaleY, s.ssz = scaleZ;
+    m = forward(s);
+    if (!params.state.getLocalOnly() && layout) {
         KWMatrix44Tmpl<double> l;
         layout->getTransformMatrix(&l, params.state);
         m = l * m;
     }
+    KWMatrix44Tmpl<double> f;
+    if (getFaceCameraMatrix(f, params, false))
+        m = m * f;
+}
+
+KWMatrix44Tmpl<double> TXTextObject::getTransformWithParams(QVRenderParams& params, double scaleX, double scaleY,
+                                                            double scaleZ, double offsetX, double offsetY,
+                                                            double offsetZ, double rotX, double rotY,
+                                                            double rotZ) const
+{
+    std::unique_lock<QVLockingGroupMutex> lock;
+    if (layout)
+        lock = std::unique_lock<QVLockingGroupMutex>(layout->getGroupMutex());
+    const CMTime& t = params.getTime();
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    GlyphSteps s = glyphSteps(*this, params, false, true, 0.0, 0.0);
+    const double slant = (style ? style->getSlantChannel().getValueAsDouble(t) : 0.0) +
+                         valueOf(sequenceChannel(layout, TXSequenceChannels::kSlantID), t, charIndex, 0.0);
+    s.shear = slantShearFactor(slant);
+    double ax = 1.0, ay = 1.0, az = 1.0;
+    getScale(params, ax, ay, az, false, false);
+    s.sx = scaleX * ax, s.sy = scaleY * ay, s.sz = scaleZ * az;
+    s.rx = rotX, s.ry = rotY, s.rz = rotZ;
+    const double baseline = style ? style->getBaselineChannel().getValueAsDouble(t) : 0.0;
+    s.tx = linePosition.x + offsetX;
+    s.ty = linePosition.y + baseline + offsetY;
+    s.tz = linePosition.z + offsetZ;
+    s.sqx = s.sqy = s.sqz = 0.0;
+    QVChannelBase* scale = sequenceChannel(layout, TXSequenceChannels::kScaleID);
+    s.ssx = componentOf(scale, 0, t, charIndex, 1.0);
+    s.ssy = componentOf(scale, 1, t, charIndex, 1.0);
+    s.ssz = componentOf(scale, 2, t, charIndex, 1.0);
+    KWMatrix44Tmpl<double> m = forward(s);
+    if (!params.state.getLocalOnly() && layout) {
+        KWMatrix44Tmpl<double> l;
+        layout->getTransformMatrix(&l, params.state);
+        m = l * m;
+    }
+    KWMatrix44Tmpl<double> f;
+    if (getFaceCameraMatrix(f, params, false))
+        m = m * f;
+    return m;
+}
+
+void TXTextObject::getUnscaledPivot(double* px, double* py, double* pz, const CMTime& time)
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    TXGlyphRequest request;
+    if (TXTextureGlyph* glyph = syncGlyph(time, &request)) {
+        glyph->getPivot(&x, &y, request);
+        double back = 0.0;
+        getFacePositionsInLocalSpace(time, &z, &back);
+    }
+    if (px)
+        *px = x;
+    if (py)
+        *py = y;
+    if (pz)
+        *pz = z;
+}
+
+double TXTextObject::getAdvanceWidth(const CMTime& time)
+{
+    TXGlyphRequest request;
+    TXTextureGlyph* glyph = syncGlyph(time, &request);
+    if (!glyph)
+        return 0.0;
+    const double w = glyph->getAdvanceWidth(request);
+    if (!layout || !layout->scaleAffectsLayout())
+        return w;
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    const double fx = style ? componentOf(&style->getScaleChannel(), 0, time, 0.0, 1.0) : 1.0;
+    return w * fx * layout->getXMarginScale();
+}
+
+namespace {
+
+/// The Core Text font of the glyph's style's own face (null when it has
+/// none).
+TXCoreTextFont* styleFont(const TXTextObject& o)
+{
+    const std::shared_ptr<TXTextStyle> style = o.styleRun ? o.styleRun->getStyle() : nullptr;
+    if (!style)
+        return nullptr;
+    const std::shared_ptr<QVFontFace> face = style->getFontFace();
+    auto* typeface = dynamic_cast<TXCoreTextTypeface*>(face.get());
+    return typeface ? typeface->getCoreTextFont() : nullptr;
+}
+
+} // namespace
+
+double TXTextObject::getCapHeight(double size) const
+{
+    const TXCoreTextFont* font = styleFont(*this);
+    return font ? static_cast<double>(font->getCapHeight(size)) : 0.0;
+}
+
+double TXTextObject::getXHeight(double size) const
+{
+    const TXCoreTextFont* font = styleFont(*this);
+    return font ? static_cast<double>(font->getXHeight(size)) : 0.0;
+}
+
+KWRect<double> TXTextObject::getBoundingRectForGlyph(double size)
+{
+    const TXCoreTextFont* font = styleFont(*this);
+    return font ? font->getBoundingRectForGlyph(glyphID, size) : KWRect<double>(0.0, 0.0, 0.0, 0.0);
 }
 
 void TXTextObject::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params,
@@ -357,11 +534,22 @@ void TXTextObject::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRend
         m.setIdentity();
         m.invert(f, 0.0);
     }
-    if (params.state.getLocalOnly() || !layout)
+    if (!layout)
         return;
-    KWMatrix44Tmpl<double> inv;
-    layout->getInvTransformMatrix(&inv, params.state);
-    m = m * inv;
+    if (!params.state.getLocalOnly()) {
+        KWMatrix44Tmpl<double> inv;
+        layout->getInvTransformMatrix(&inv, params.state);
+        m = m * inv;
+    }
+    KWMatrix44Tmpl<double> f;
+    if (getFaceCameraMatrix(f, params, true)) {
+        // F is a rotation: its inverse is its transpose.
+        KWMatrix44Tmpl<double> back;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                back(r, c) = f(c, r);
+        m = back * m;
+    }
 }
 
 double TXTextObject::getExtrusionDepth(const CMTime& time) const

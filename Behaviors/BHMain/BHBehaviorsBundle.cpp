@@ -2,8 +2,12 @@
 
 #include "BHFactories.h"
 #include "BHFactoryTable.h"
+#include "BHUIComponents.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+
+#include <paneline/QVUIComponents.h>
 
 #include <paramlink/QVFactories.h>
 
@@ -15,9 +19,13 @@ BHBehaviorsBundle::BHBehaviorsBundle(QVApplication* application)
     for (const BHFactoryRow& row : BHFactoryRows())
         if (QVFactory* factory = BHFactoryForRow(row))
             registry->addFactory(factory);
+    BHRegisterUIComponents(QVUIComponents::getInstance());
+    QVDocumentKeyResponder::addTarget(this);
 }
 
-BHBehaviorsBundle::~BHBehaviorsBundle() = default;
+// The object lives as long as the process in the application; one that
+// goes earlier (a test's) leaves no target behind.
+BHBehaviorsBundle::~BHBehaviorsBundle() { QVDocumentKeyResponder::removeTarget(this); }
 
 void BHBehaviorsBundle::applicationDidFinishLaunching() {}
 

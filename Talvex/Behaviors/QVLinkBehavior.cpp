@@ -14,6 +14,7 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -596,6 +597,84 @@ QVChannelBase* QVLinkBehavior::getSourceChannel() const
     return _sourceRef.getChannel(top);
 }
 
+bool QVLinkBehavior::containsCompatibleChannel(QVChannelBase* folder, QVChannelBase* target)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(folder);
+    if (!f || !target)
+        return false;
+    for (std::size_t i = 0; i < f->getNumberOfChildren(); ++i) {
+        QVChannelBase* child = f->getChild(i);
+        if (!child)
+            continue;
+        if (areChannelsCompatible(child, target, nullptr) || containsCompatibleChannel(child, target))
+            return true;
+    }
+    return false;
+}
+
+bool QVLinkBehavior::isAttributeCompatibleToDestChannel(std::uint32_t attribute, QVChannelBase* channel) const
+{
+    if (!channel)
+        return false;
+    const KWUUID kind = lbKindOf(channel);
+    return attribute == 1 ? (kind == kLinkTwoDimensionalKind || kind == kLinkScaleKind) : kind == kLinkPlainNumericKind;
+}
+
+KWHash128 QVLinkBehavior::getChannelHash() const
+{
+    KWHashWriteStream stream;
+    if (QVObjectManipulator* object = getSourceObject())
+        if (QVChannelBase* root = object->getRootChannel())
+            stream.writeValue(KWString("./" + std::to_string(root->getID())));
+    if (_sourceRef.isValid())
+        stream.writeValue(_sourceRef.getRef());
+    if (QVChannelBase* target = const_cast<QVLinkBehavior*>(this)->getChanBase()) {
+        const QVSceneNode* node = getSceneNode();
+        const QVChannelBase* top = node ? static_cast<const QVChannelBase*>(const_cast<QVSceneNode*>(node)->getRootChannel()) : nullptr;
+        stream.writeValue(QVChannelRef(target, top).getRef());
+    }
+    return stream.getHash();
+}
+
+namespace {
+
+KWUUID lbClassOf(const QVChannelBase* channel, bool preferParent)
+{
+    if (!channel)
+        return KWUUID{};
+    if (preferParent && channel->getParent())
+        channel = channel->getParent();
+    QVFactory* factory = const_cast<QVChannelBase*>(channel)->getFactory();
+    return factory ? factory->getClassID() : KWUUID{};
+}
+
+} // namespace
+
+KWUUID QVLinkBehavior::getSourceChannelUUID(bool preferParent) const
+{
+    return lbClassOf(getSourceChannel(), preferParent);
+}
+
+KWUUID QVLinkBehavior::getTargetChannelUUID(bool preferParent) const
+{
+    return lbClassOf(const_cast<QVLinkBehavior*>(this)->getChanBase(), preferParent);
+}
+
+void QVLinkBehavior::resolveExpressionChannels()
+{
+    std::lock_guard lock(_expressionLock);
+    for (auto& [id, expression] : _expressions) {
+        expression->resolveChannelRefs();
+        expression->syncChannelRanges(false);
+    }
+}
+
+void QVLinkBehavior::updateObjectState()
+{
+    if (QVSceneNode* node = getSceneNode())
+        node->behaviorChangedState(this);
+}
+
 bool QVLinkBehavior::areChannelsCompatible(QVChannelBase* source, QVChannelBase* target, bool* folderPair)
 {
     if (folderPair)
@@ -750,9 +829,7 @@ void QVLinkBehavior::validateLinkedChannels()
     QVChannelBase* target = getChanBase();
     const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
     if (attribute != 0) {
-        const KWUUID kind = lbKindOf(target);
-        const bool fits = attribute == 1 ? (kind == kLinkTwoDimensionalKind || kind == kLinkScaleKind) : kind == kLinkPlainNumericKind;
-        if (!fits)
+        if (!isAttributeCompatibleToDestChannel(attribute, target))
             setSourceAttribute(0);
         return;
     }

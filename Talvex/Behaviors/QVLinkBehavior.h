@@ -5,7 +5,9 @@
 
 #include <paramlink/QVChannelRef.h>
 
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWUUID.h>
 
 #include <cstdint>
 #include <map>
@@ -135,6 +137,25 @@ public:
     void sourceObjectChanged();
     /// Whether `source` may drive `target`; `folderPair` tells a compound pair.
     bool areChannelsCompatible(QVChannelBase* source, QVChannelBase* target, bool* folderPair);
+    /// Whether any channel below `folder`, depth first, may drive `target`.
+    bool containsCompatibleChannel(QVChannelBase* folder, QVChannelBase* target);
+    /// Whether Source Attribute `attribute` suits `channel`'s kind: object
+    /// size needs a two-dimensional or scale channel, every other attribute
+    /// a plain number; false without a channel.
+    bool isAttributeCompatibleToDestChannel(std::uint32_t attribute, QVChannelBase* channel) const;
+    /// A hash over the source object's root channel, the source channel
+    /// reference and the target channel (each when present): it changes
+    /// when the link points elsewhere.
+    KWHash128 getChannelHash() const;
+    /// The factory class of the source (target) channel, or of its parent
+    /// with preferParent when it has one; the null identifier without one.
+    KWUUID getSourceChannelUUID(bool preferParent) const;
+    KWUUID getTargetChannelUUID(bool preferParent) const;
+    /// Every expression finds its parameter channels again and fits their
+    /// ranges, keeping their values.
+    void resolveExpressionChannels();
+    /// Tells the scene node the behaviour changed state.
+    void updateObjectState();
     void buildExpressions();
     void clearExpressions(bool notify);
     void clearAll(bool notify);

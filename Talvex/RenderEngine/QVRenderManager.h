@@ -39,6 +39,11 @@ public:
     /// depth (a KWBitDepth::Type).
     bool canRenderThisSize(int width, int height, int depth) const;
 
+    /// Set by the expose overlay while it is open; renders read it from any
+    /// thread.
+    void setExposeFlag(bool on) { _expose.store(on, std::memory_order_relaxed); }
+    bool getExposeFlag() const { return _expose.load(std::memory_order_relaxed); }
+
     /// How many aborts were asked for (diagnostics).
     std::uint64_t getAbortCount() const { return _aborts.load(std::memory_order_relaxed); }
 
@@ -52,4 +57,5 @@ private:
     KWPtr<QVRenderClient> _renderClient;
     std::uint32_t _jobTag;
     std::atomic<std::uint64_t> _aborts{0};
+    std::atomic<bool> _expose{false};
 };

@@ -7,6 +7,7 @@
 
 #include <ui/Menu.h>
 
+#include <algorithm>
 #include <string>
 
 const char* const QVDocumentKeyResponder::kCanvasCommands[] = {
@@ -57,7 +58,33 @@ void performOnCanvas(QVCanvasModule& canvas, const std::string& command, ui::Men
 
 } // namespace
 
-QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& controller) : _controller(controller)
+namespace {
+
+std::vector<QVPlugin*>& dkrTargets()
+{
+    static std::vector<QVPlugin*> targets;
+    return targets;
+}
+
+} // namespace
+
+void QVDocumentKeyResponder::addTarget(QVPlugin* target)
+{
+    std::vector<QVPlugin*>& targets = dkrTargets();
+    if (target && std::find(targets.begin(), targets.end(), target) == targets.end())
+        targets.push_back(target);
+}
+
+void QVDocumentKeyResponder::removeTarget(QVPlugin* target)
+{
+    std::vector<QVPlugin*>& targets = dkrTargets();
+    targets.erase(std::remove(targets.begin(), targets.end(), target), targets.end());
+}
+
+const std::vector<QVPlugin*>& QVDocumentKeyResponder::getTargets() { return dkrTargets(); }
+
+QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& controller)
+    : _controller(controller), _targets(dkrTargets())
 {
     for (int i = 0; i < kCanvasCommandCount; ++i) {
         const std::string command = kCanvasCommands[i];

@@ -4,7 +4,10 @@
 
 #include <ui/Responder.h>
 
+#include <vector>
+
 class QVCanvasModule;
+class QVPlugin;
 class QVProjectWindowController;
 class QVSceneNode;
 
@@ -25,6 +28,17 @@ public:
     /// Isolates the scene's current object.
     void isolateCurrentObject();
 
+    /// Adds an object (a plug-in's principal object) to the targets every
+    /// key responder made afterwards forwards to; each is added once.
+    static void addTarget(QVPlugin* target);
+    /// Takes a target out again (its object goes away).
+    static void removeTarget(QVPlugin* target);
+    /// The targets added so far, in order.
+    static const std::vector<QVPlugin*>& getTargets();
+    /// The targets this responder forwards to: those added before it was
+    /// made.
+    const std::vector<QVPlugin*>& targets() const { return _targets; }
+
     /// The commands forwarded to the canvas module, in no particular order.
     static const char* const kCanvasCommands[];
     static const int kCanvasCommandCount;
@@ -33,4 +47,5 @@ private:
     QVCanvasModule* canvas() const;
 
     QVProjectWindowController& _controller;
+    std::vector<QVPlugin*> _targets;
 };

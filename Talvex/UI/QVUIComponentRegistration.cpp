@@ -141,7 +141,11 @@ public:
 
 std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row)
 {
-    const KWUUID owner = QVUIComponentOwnerID(row);
+    return QVMakeUIComponent(row, QVUIComponentOwnerID(row));
+}
+
+std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, const KWUUID& owner)
+{
     using F = QVUIComponentFamily;
     // Rows whose classes are built make them.
     if (row.family == F::effectInspector && std::string_view(row.creates) == "QVFxFilterInspectorController")

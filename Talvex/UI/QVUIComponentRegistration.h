@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <kernwell/KWUUID.h>
+
 class QVUIComponent;
 class QVUIComponents;
 struct QVUIComponentRow;
@@ -14,6 +16,10 @@ struct QVUIComponentRow;
 /// flag and an empty list of registered controls). Until the class a row
 /// makes is built, its `create` answers null and logs that once.
 QV_EXPORT std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row);
+
+/// The same with the owner identifier given (a plug-in's rows name its own
+/// factories).
+QV_EXPORT std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, const KWUUID& owner);
 
 /// Adds the core framework's components to registry, in row order.
 QV_EXPORT void QVRegisterCoreUIComponents(QVUIComponents& registry);

@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
@@ -358,14 +359,31 @@ void QVGLViewerOSC::removeOverlay(QVOverlay* overlay)
                            [&](const OverlayEntry& e) { return e.overlay.get() == overlay; });
     if (it == _pOverlays.end())
         return;
-    // Expose (which would post a selection change when it still shows
-    // something) comes with drag and drop.
+    const bool exposing = overlay == getExposeOverlay() && overlay->anythingExposed();
+    const std::uint32_t note = !exposing ? 0u : _dropIntoExpose ? 0x80030u : 0x20u;
     it->overlay->willBeRemoved();
     _pOverlays.erase(it);
     _pHitControl = nullptr;
     _hitActivePart = 0;
     clearOSCCursor();
     postRedisplay();
+    if (note == 0)
+        return;
+    if (QVDocument* document = getDocument())
+        if (QVScene* scene = document->getScene())
+            if (QVRenderManager* manager = scene->getRenderManager())
+                manager->setExposeFlag(false);
+    postNotification(note, false);
+    if (auto* viewer = dynamic_cast<QVGLViewer*>(this))
+        viewer->postRenderInstruction();
+}
+
+bool QVGLViewerOSC::canEnableTransformPoints() const
+{
+    for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
+        if (*it && (*it)->canEnableTransformPoints())
+            return true;
+    return false;
 }
 
 QVOverlay* QVGLViewerOSC::overlayWithComponentID(const KWUUID& classID) const

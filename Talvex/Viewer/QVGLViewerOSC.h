@@ -107,7 +107,14 @@ public:
     /// orders keep insertion order). componentID names the component it was
     /// made from (null for none), which tells the option it belongs to.
     void addOverlayWithPriority(std::unique_ptr<QVOverlay> overlay, const KWUUID& componentID = KWUUID());
+    /// Takes the overlay out of the list. An expose overlay that still
+    /// showed something closes expose: the render manager's expose flag is
+    /// cleared and the document hears 0x20 (0x80030 while a drop goes into
+    /// expose), then the viewer posts a render.
     void removeOverlay(QVOverlay* overlay);
+    /// Whether an onscreen control, asked from the last to the first, can
+    /// show transform points.
+    bool canEnableTransformPoints() const;
     /// Switches overlay option n (bit n of the viewer state's overlay options).
     void setOverlayOption(int option, bool on);
     /// The class identifier of the overlay component that makes overlayClass
@@ -119,6 +126,10 @@ public:
     QVOverlay* rulers() const;
 
     // ---- expose and drop zones (their overlays come with drag and drop) ----
+    /// Whether a drop goes onto an item of expose (the Command key is held
+    /// during the drag).
+    void setDropIntoExpose(bool on) { _dropIntoExpose = on; }
+    bool isDropIntoExpose() const { return _dropIntoExpose; }
     /// The first overlay of kind QVExposeOverlay, or none.
     QVOverlay* getExposeOverlay() const;
     /// The expose overlay is hidden and the drop zones shown.

@@ -20,6 +20,7 @@ void QVOverlay::didActivate() {}
 void QVOverlay::willDeactivate() {}
 void QVOverlay::enable(int, void*, void*) {}
 void QVOverlay::disable() {}
+bool QVOverlay::anythingExposed() const { return false; }
 
 QVDefaultOverlay::~QVDefaultOverlay() = default;
 

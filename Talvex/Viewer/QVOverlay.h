@@ -53,6 +53,9 @@ public:
     /// nothing.
     virtual void enable(int mode, void* pasteboard, void* dropInfo);
     virtual void disable();
+    /// Whether expose shows objects now: the expose overlay answers; every
+    /// other overlay shows none.
+    virtual bool anythingExposed() const;
 };
 
 /// An overlay with nothing of its own.

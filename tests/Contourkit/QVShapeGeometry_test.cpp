@@ -85,6 +85,49 @@ TEST(QVShapeGeometry, aRectangleWithoutWidthGivesFiniteSamples)
     EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
 }
 
+TEST(QVShapeGeometry, aRectangleWalkStartsAtItsFirstCornerWithParameterZeroWhateverItsSize)
+{
+    struct Case {
+        double w, h;
+        double x0, y0;
+    };
+    for (const Case c : {Case{100, 50, -50, 25}, Case{0, 50, 0, 25}, Case{100, 0, -50, 0}}) {
+        OwnedShape shape;
+        makeRectangle(shape, c.w, c.h);
+        QVShapeRenderState state;
+        QVShapeRenderParams& p = validated(shape, state);
+        const QVShapeReparametrizedContour* r = shape.getReparametrizedContour(state, p);
+        ASSERT_GT(r->size(), 2u) << c.w << " x " << c.h;
+        EXPECT_EQ(r->params[0], 0.0) << c.w << " x " << c.h;
+        EXPECT_EQ(r->xs[0], c.x0) << c.w << " x " << c.h;
+        EXPECT_EQ(r->ys[0], c.y0) << c.w << " x " << c.h;
+        // Parameters rise along the walk and end at 4 on the first corner.
+        for (std::size_t i = 1; i < r->size(); ++i)
+            EXPECT_LE(r->params[i - 1], r->params[i]) << c.w << " x " << c.h << " at " << i;
+        EXPECT_EQ(r->params.back(), 4.0);
+        EXPECT_EQ(r->xs.back(), c.x0);
+    }
+}
+
+TEST(QVShapeGeometry, aPointQueryOnAShapeNeverValidatedValidatesItFirst)
+{
+    struct Case {
+        double u, x, y;
+    };
+    // The 100 x 50 rectangle walked from (-50, 25) along its 300: a quarter
+    // is 75 along the top, a half the bottom right corner, three quarters
+    // 75 along the bottom.
+    for (const Case c : {Case{0.0, -50, 25}, Case{0.25, 25, 25}, Case{0.5, 50, -25}, Case{0.75, -25, -25}}) {
+        OwnedShape shape;
+        makeRectangle(shape, 100, 50);
+        QVShapeRenderState state;
+        double x = 7, y = 7;
+        shape.getReparametrizedPointOnContour(state, c.u, &x, &y, nullptr, nullptr, true, nullptr, false);
+        EXPECT_NEAR(x, c.x, 1e-9) << c.u;
+        EXPECT_NEAR(y, c.y, 1e-9) << c.u;
+    }
+}
+
 TEST(QVShapeGeometry, ellipseRegimes)
 {
     struct Case {

@@ -96,8 +96,9 @@ TEST_F(TXTextLayoutVersionsTest, LegacyKerningsFollowThePerCharacterElements)
         const char* version;
         std::map<std::int64_t, double> kernings;
     };
-    // Before version 3 every kerning stood one character later.
-    for (const Case& c : {Case{"3.0", {{-1, 0.5}, {1, -2.0}}}, Case{"2.9", {{-2, 0.5}, {0, -2.0}}},
+    // Before version 3 every kerning stood one character later; one that
+    // would move before the text is dropped.
+    for (const Case& c : {Case{"3.0", {{-1, 0.5}, {1, -2.0}}}, Case{"2.9", {{0, -2.0}}},
                           Case{"5.10", {{-1, 0.5}, {1, -2.0}}}}) {
         SCOPED_TRACE(c.version);
         EXPECT_EQ(readLayer(atVersion(xml, c.version)).getKernings(), c.kernings);

@@ -7,13 +7,19 @@
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/BHMain/BHFactoryTable.h>
+#include <Behaviors/BHMain/BHUIComponents.h>
 
 #include <Talvex/Application/QVBundleFactorySlots.h>
 #include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+
+#include <paneline/QVUIComponents.h>
 
 #include <paramlink/QVChannelEnum.h>
 #include <runtime/Log.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -161,6 +167,63 @@ TEST_F(BHBehaviorsBundleTest, AGroupWritableCopyNamedByTheEnvironmentIsRefused)
     QVPluginScan::setConfiguration(saved);
     EXPECT_TRUE(log.contains("Refusing the plug-in bundle")) << (log.messages().empty() ? "" : log.messages()[0]);
     EXPECT_TRUE(log.contains("Behaviors.qvb"));
+}
+
+TEST_F(BHBehaviorsBundleTest, TheBundlesTwentyEightComponentsAreRegisteredOnceEachForTheFactoryTheyServe)
+{
+    const std::vector<BHUIComponentRow>& rows = BHUIComponentRows();
+    ASSERT_EQ(rows.size(), 28u);
+    QVUIComponents& registry = QVUIComponents::getInstance();
+    std::set<KWUUID> ids;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const BHUIComponentRow& entry = rows[i];
+        EXPECT_EQ(entry.row.row, int(i) + 1);
+        EXPECT_TRUE(ids.insert(entry.row.classID).second) << entry.row.component;
+        EXPECT_FALSE(entry.serves.isNull()) << entry.row.component;
+        QVUIComponent* found = registry.findByClassID<QVUIComponent>(entry.row.classID);
+        ASSERT_NE(found, nullptr) << entry.row.component;
+        EXPECT_EQ(found->getOwnerID(), entry.serves) << entry.row.component;
+        EXPECT_TRUE(found->getName().empty()) << entry.row.component;
+    }
+    // Kinds by row: two onscreen controls first, the framing one serving
+    // row 33 and keeping its controls; a HUD for the throw (row 8); the
+    // link's inspector and HUD serving the core's link behaviour.
+    auto* shape = registry.findByClassID<QVOnScreenControlComponent>(rows[0].row.classID);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(shape->getIsolationFlag());
+    EXPECT_TRUE(shape->keepsControls());
+    auto* framing = registry.findByClassID<QVOnScreenControlComponent>(
+        KWUUID{0x5276B588u, 0xF7B34B2Bu, 0xBF1C115Fu, 0x36D12302u});
+    ASSERT_NE(framing, nullptr);
+    EXPECT_EQ(framing->getOwnerID(), BHFindFactoryRow(33)->classID);
+    EXPECT_TRUE(framing->validate(nullptr));
+    auto* throwHUD = registry.findByClassID<QVHUDComponent>(KWUUID{0xE4AD5192u, 0x957411D7u, 0x883E0003u, 0x9366FB58u});
+    ASSERT_NE(throwHUD, nullptr);
+    EXPECT_EQ(throwHUD->getOwnerID(), BHFindFactoryRow(8)->classID);
+    const KWUUID link{0x68FBA2C1u, 0xAA094655u, 0xBF4B8158u, 0x7EFEC626u};
+    EXPECT_EQ(registry.findByClassID<QVBehaviorInspectorComponent>(rows[23].row.classID)->getOwnerID(), link);
+    EXPECT_EQ(registry.findByClassID<QVHUDComponent>(rows[24].row.classID)->getOwnerID(), link);
+    auto* tracker = registry.findByClassID<QVOnScreenControlComponent>(rows[18].row.classID);
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_FALSE(tracker->keepsControls());
+
+    // A second bundle object registers nothing again.
+    const std::size_t before = registry.size();
+    BHBehaviorsBundle again(&_app);
+    EXPECT_EQ(registry.size(), before);
+}
+
+TEST_F(BHBehaviorsBundleTest, TheBundleIsATargetOfTheDocumentKeyResponders)
+{
+    const std::vector<QVPlugin*>& targets = QVDocumentKeyResponder::getTargets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), static_cast<QVPlugin*>(&_bundle)), 1);
+    QVDocumentKeyResponder::addTarget(&_bundle);
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), static_cast<QVPlugin*>(&_bundle)), 1);
+    {
+        BHBehaviorsBundle another(&_app);
+        EXPECT_EQ(std::count(targets.begin(), targets.end(), static_cast<QVPlugin*>(&another)), 1);
+    }
+    EXPECT_EQ(targets.size(), 1u) << "the one that went is no target any more";
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVCurveNodeParam.h>
+#include <paramlink/QVFactoryIDs.h>
 
 #include <atomic>
 #include <cmath>
@@ -906,6 +907,61 @@ TEST_F(LinkBehaviorTest, AnObjectDroppedOnTheRootChannelBecomesTheSource)
     positionX(other)->setValue(kCMTimeZero, 42.0);
     settle();
     EXPECT_NEAR(positionX()->getValueAsDouble(frame(50)), 42.0, 1e-9);
+}
+
+TEST_F(LinkBehaviorTest, TheInspectorsQueriesNameTheLinksChannelsAndKinds)
+{
+    QVLinkBehavior* b = link(positionX());
+    auto& position = dynamic_cast<QVTransformNode*>(layer())->getPositionChannel();
+    auto& sourcePosition = dynamic_cast<QVTransformNode*>(_source)->getPositionChannel();
+    auto& scale = dynamic_cast<QVTransformNode*>(layer())->getScaleChannel();
+
+    // A folder holds a channel that may drive the target somewhere below it.
+    EXPECT_TRUE(b->containsCompatibleChannel(&sourcePosition, positionX()));
+    EXPECT_TRUE(b->containsCompatibleChannel(_source->getRootChannel(), positionX()));
+    EXPECT_FALSE(b->containsCompatibleChannel(sourceX(), positionX())) << "not a folder";
+    EXPECT_FALSE(b->containsCompatibleChannel(&sourcePosition, nullptr));
+
+    // Object size wants a two-dimensional or scale target, every other
+    // attribute a plain number.
+    struct Case {
+        std::uint32_t attribute;
+        QVChannelBase* channel;
+        bool fits;
+    };
+    for (const Case& c : {Case{1, &scale, true}, Case{1, positionX(), false}, Case{2, positionX(), true},
+                          Case{2, &scale, false}, Case{3, nullptr, false}})
+        EXPECT_EQ(b->isAttributeCompatibleToDestChannel(c.attribute, c.channel), c.fits) << c.attribute;
+
+    // The class of the source and target channels, or of their parents.
+    EXPECT_EQ(b->getSourceChannelUUID(false), QVFactoryIDs::kChannelDouble);
+    EXPECT_EQ(b->getSourceChannelUUID(true), QVFactoryIDs::kChannelPosition3D);
+    EXPECT_EQ(b->getTargetChannelUUID(true), QVFactoryIDs::kChannelPosition3D);
+    QVLinkBehavior* unbound = link(&position);
+    unbound->getSourceObjectChannel()->setObject(nullptr);
+    unbound->sourceObjectChanged();
+    EXPECT_EQ(unbound->getSourceChannelUUID(true), KWUUID{});
+
+    // The hash changes when the link points elsewhere, and only then.
+    const KWHash128 first = b->getChannelHash();
+    EXPECT_EQ(b->getChannelHash(), first);
+    b->setSourceChannelRef(QVChannelRef(&opacity(_source), _source->getRootChannel()), true);
+    const KWHash128 second = b->getChannelHash();
+    EXPECT_NE(second, first);
+    auto* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    b->getSourceObjectChannel()->setObject(other);
+    EXPECT_NE(b->getChannelHash(), second);
+
+    // Resolving keeps the expressions' settings.
+    QVLinkBehavior* c = link(positionX());
+    ASSERT_EQ(c->getExpressionCount(), 1u);
+    QVLinkChannelExpression* e = c->expressionForChannel(positionX()->getID());
+    ASSERT_NE(e, nullptr);
+    e->getOffsetChannel()->setValue(kCMTimeZero, 7.0);
+    c->resolveExpressionChannels();
+    EXPECT_EQ(e->getOffsetChannel()->getValueAsDouble(kCMTimeZero), 7.0);
+    c->updateObjectState();
 }
 
 } // namespace

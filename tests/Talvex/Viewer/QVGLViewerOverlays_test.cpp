@@ -40,6 +40,8 @@
 
 #include "Talvex/Document/DocumentTestSupport.h"
 
+#include <Talvex/RenderEngine/QVRenderManager.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -442,6 +444,73 @@ TEST_F(ViewerEventTest, ANewSelectionEndsExposeAndShowsTheDropZones)
     window.contentView()->addSubview(viewer);
     QVRegisterCanvasClass("QVDropZonesOverlay", previous);
     gSwitchingLog = nullptr;
+}
+
+namespace {
+
+/// An expose overlay that shows objects or not.
+class ExposingOverlay : public QVOverlay {
+public:
+    explicit ExposingOverlay(bool showing) : QVOverlay(nullptr, nullptr, nullptr, nullptr), _showing(showing) {}
+    bool anythingExposed() const override { return _showing; }
+
+private:
+    bool _showing;
+};
+
+/// A control that can show transform points or not.
+class PointsControl : public HKOnScreenControl {
+public:
+    explicit PointsControl(bool can) : HKOnScreenControl(nullptr, nullptr, nullptr, nullptr), _can(can) {}
+    bool canEnableTransformPoints() override { return _can; }
+
+private:
+    bool _can;
+};
+
+} // namespace
+
+TEST_F(ViewerEventTest, RemovingAnExposeThatShowsObjectsClosesExpose)
+{
+    // Closing expose clears the render manager's expose flag (and posts the
+    // selection change, 0x80030 while a drop goes into expose, on the same
+    // branch); removing anything else leaves the flag as it is.
+    QVScene* scene = document.getScene();
+    scene->setRenderManager(new QVRenderManager(scene));
+    const KWUUID exposeID = QVGLViewerOSC::overlayComponentIDOf("QVExposeOverlay");
+    struct Case {
+        const char* what;
+        bool expose, showing, dropInto;
+        bool flagAfter;
+    };
+    const Case cases[] = {
+        {"expose showing objects", true, true, false, false},
+        {"expose showing objects while a drop goes into it", true, true, true, false},
+        {"expose showing nothing", true, false, false, true},
+        {"another overlay", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        auto made = std::make_unique<ExposingOverlay>(c.showing);
+        QVOverlay* overlay = made.get();
+        viewer->addOverlayWithPriority(std::move(made), c.expose ? exposeID : KWUUID());
+        viewer->setDropIntoExpose(c.dropInto);
+        scene->getRenderManager()->setExposeFlag(true);
+        viewer->removeOverlay(overlay);
+        EXPECT_TRUE(viewer->overlays().empty()) << c.what;
+        EXPECT_EQ(scene->getRenderManager()->getExposeFlag(), c.flagAfter) << c.what;
+        viewer->setDropIntoExpose(false);
+    }
+    scene->setRenderManager(nullptr);
+}
+
+TEST_F(ViewerEventTest, TransformPointsAreAvailableWhenAnyControlCanShowThem)
+{
+    EXPECT_FALSE(viewer->canEnableTransformPoints()) << "no controls";
+    viewer->addOnScreenControl(std::make_unique<PointsControl>(false));
+    EXPECT_FALSE(viewer->canEnableTransformPoints());
+    viewer->addOnScreenControl(std::make_unique<PointsControl>(true));
+    viewer->addOnScreenControl(std::make_unique<PointsControl>(false));
+    EXPECT_TRUE(viewer->canEnableTransformPoints());
 }
 
 TEST_F(ViewerEventTest, TheRulersOptionRefitsAFittedCanvas)

@@ -105,6 +105,7 @@ bool HKOnScreenControl::isActivePartClosestObjectPicked() { return true; }
 bool HKOnScreenControl::is3DOSC() { return false; }
 bool HKOnScreenControl::isDependentOnBounds() { return false; }
 void HKOnScreenControl::willBeRemoved() {}
+bool HKOnScreenControl::canEnableTransformPoints() { return false; }
 
 void HKOnScreenControl::mouseIsDownInEditTool(bool) {}
 void HKOnScreenControl::initSelectionInOSC(void*) {}

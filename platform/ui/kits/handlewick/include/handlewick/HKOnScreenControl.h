@@ -145,6 +145,9 @@ public:
     virtual bool is3DOSC();
     virtual bool isDependentOnBounds();
     virtual void willBeRemoved();
+    /// Whether the control can show transform points for its object (the
+    /// base cannot).
+    virtual bool canEnableTransformPoints();
 
     // Forwarded by the viewer from the edit tool and the canvas module.
     virtual void mouseIsDownInEditTool(bool down);
