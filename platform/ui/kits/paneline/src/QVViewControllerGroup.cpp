@@ -1,8 +1,14 @@
 #include <paneline/QVViewControllerGroup.h>
 
+#include <paneline/QVControllerClasses.h>
 #include <paneline/YNBuildContext.h>
 
+#include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
+
+#include <ui/View.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +22,23 @@ void QVViewControllerGroup::augmentUIWithChan(QVChannelBase* channel, YNBuildCon
 {
     if (!channel || !context)
         return;
-    addController(context->parameterControllerForChan(channel), true);
+    std::unique_ptr<QVViewController> row;
+    const std::string named = QVControllerClasses::classNameForChannel(channel);
+    if (!named.empty())
+        row = QVControllerClasses::create(named, channel, context);
+    if (!row)
+        row = context->parameterControllerForChan(channel);
+    const bool hidden = channel->testFlag(kHiddenFlags);
+    if (hidden && row && row->view()) {
+        // Kept out of the stack until the channel is shown.
+        row->view()->setHidden(true);
+        ui::View* own = view();
+        addController(std::move(row), false);
+        if (own)
+            own->addSubview(controllers().back()->sharedView());
+        return;
+    }
+    addController(std::move(row), true);
 }
 
 void QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context)
@@ -27,4 +49,64 @@ void QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildCo
     for (QVChannelBase* child : children->getChildren())
         if (!child->testFlag(kHiddenFlags))
             augmentUIWithChan(child, context);
+}
+
+void QVViewControllerGroup::restack()
+{
+    if (!view())
+        return;
+    double y = 0;
+    double width = view()->frame().width();
+    for (const auto& child : controllers()) {
+        ui::View* row = child->view();
+        if (!row || row->superview() != view())
+            continue;
+        if (row->isHidden())
+            continue;
+        const ui::Rect frame = row->frame();
+        row->setFrame(ui::Rect(frame.minX(), y, frame.width(), frame.height()));
+        y += frame.height();
+        width = std::max(width, frame.width());
+    }
+    const ui::Rect mine = view()->frame();
+    const double delta = y - mine.height();
+    view()->setFrame(ui::Rect(mine.minX(), mine.minY(), width, y));
+    _viewHeight = y;
+    if (delta != 0 && parentController())
+        parentController()->resizedSubview(this, delta);
+}
+
+void QVViewControllerGroup::updateHideShowState()
+{
+    bool changed = false;
+    for (const auto& child : controllers()) {
+        if (auto* group = dynamic_cast<QVViewControllerGroup*>(child.get()))
+            group->updateHideShowState();
+        QVChannelBase* channel = child->channel();
+        ui::View* row = child->view();
+        if (!channel || !row || channel == this->channel())
+            continue;
+        const bool hide = channel->testFlag(kHiddenFlags);
+        if (row->isHidden() != hide) {
+            row->setHidden(hide);
+            changed = true;
+        }
+    }
+    if (changed)
+        restack();
+}
+
+void QVViewControllerGroup::update()
+{
+    QVViewController::update();
+}
+
+void QVViewControllerGroup::notify(std::uint32_t flags)
+{
+    QVViewController::notify(flags);
+}
+
+void QVViewControllerGroup::resizedSubview(QVViewController*, double)
+{
+    restack();
 }
