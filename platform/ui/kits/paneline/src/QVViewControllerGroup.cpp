@@ -106,7 +106,22 @@ void QVViewControllerGroup::notify(std::uint32_t flags)
     QVViewController::notify(flags);
 }
 
-void QVViewControllerGroup::resizedSubview(QVViewController*, double)
+void QVViewControllerGroup::resizedSubview(QVViewController* controller, double deltaY)
 {
-    restack();
+    if (!view() || deltaY == 0.0)
+        return;
+    // The rows below the one that changed move by as much (it may tell us
+    // before or after it changed its own frame).
+    ui::View* changed = controller ? controller->view() : nullptr;
+    if (changed && changed->superview() == view()) {
+        const double top = changed->frame().minY();
+        for (const auto& child : controllers()) {
+            ui::View* row = child->view();
+            if (!row || row == changed || row->superview() != view() || row->frame().minY() <= top)
+                continue;
+            const ui::Rect f = row->frame();
+            row->setFrame(ui::Rect(f.minX(), f.minY() + deltaY, f.width(), f.height()));
+        }
+    }
+    QVViewController::resizedSubview(controller, deltaY);
 }
