@@ -167,6 +167,14 @@ public:
     /// The current time for the controller's channel (the delegate's; zero
     /// without one).
     CMTime currentTime();
+    /// The edit menu's commands on the tree (a folder label acts on the
+    /// object behind it; nothing here).
+    virtual void cut() {}
+    virtual void copyAction() {}
+    virtual void paste() {}
+    virtual void deleteThisHelper() {}
+    virtual void selectAll() {}
+
     /// The delegate's abort and abortAndWait (nothing without one).
     void abort();
     void abortAndWait();
