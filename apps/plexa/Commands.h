@@ -5,6 +5,7 @@
 #include <string>
 
 struct CMTime;
+class QVChannelBase;
 class QVDocument;
 class QVObjectManipulator;
 class QVScene;
@@ -70,6 +71,12 @@ void pluginsUsage();
 /// read, 2 for no such object.
 int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
                     QVObjectManipulator** object);
+/// The channel below `root` at a path of identifiers or names joined by "/"
+/// ("1/100/101/1" or "Properties/Transform/Position/X"); null when a level
+/// is missing.
+QVChannelBase* findChannelAtPath(QVChannelBase* root, const std::string& path);
+int inspectCommand(int argc, char** argv);
+void inspectUsage();
 int probeCommand(int argc, char** argv);
 void probeUsage();
 int glyphCommand(int argc, char** argv);

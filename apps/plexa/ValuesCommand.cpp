@@ -71,9 +71,12 @@ QVObjectManipulator* findObject(QVScene& scene, const std::string& key)
     return nullptr;
 }
 
+
+} // namespace
+
 /// The channel below `root` at a path of identifiers or names joined by
 /// "/" ("1/100/101/1" or "Properties/Transform/Position/X").
-QVChannelBase* findChannel(QVChannelBase* root, const std::string& path)
+QVChannelBase* findChannelAtPath(QVChannelBase* root, const std::string& path)
 {
     QVChannelBase* at = root;
     std::size_t from = 0;
@@ -104,8 +107,6 @@ QVChannelBase* findChannel(QVChannelBase* root, const std::string& path)
     }
     return at;
 }
-
-} // namespace
 
 int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
                     QVObjectManipulator** object)
@@ -182,7 +183,7 @@ int valuesCommand(int argc, char** argv)
     if (const int failed = openSceneObject(document, session, file, operands[1], &object))
         return failed;
     QVScene* scene = document.getScene();
-    QVChannelBase* found = findChannel(object->getRootChannel(), operands[2]);
+    QVChannelBase* found = findChannelAtPath(object->getRootChannel(), operands[2]);
     auto* channel = dynamic_cast<QVChannel*>(found);
     if (!channel) {
         if (auto* folder = dynamic_cast<QVChannelFolder*>(found)) {
