@@ -125,3 +125,10 @@ void QVViewControllerGroup::resizedSubview(QVViewController* controller, double 
     }
     QVViewController::resizedSubview(controller, deltaY);
 }
+
+void QVViewControllerGroup::twiddle()
+{
+    for (const auto& child : controllers())
+        if (child->channel() && dynamic_cast<QVChannelFolder*>(child->channel()))
+            child->twiddle();
+}

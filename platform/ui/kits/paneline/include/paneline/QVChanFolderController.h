@@ -18,7 +18,7 @@ public:
 
     bool isCollapsed() const { return _collapsed; }
     /// Opens a closed folder and closes an open one.
-    void twiddle();
+    void twiddle() override;
     /// Closes (or opens) the folder: the group is hidden (shown) and the
     /// rows below move; the state is remembered through the delegate.
     void collapse(bool collapsed);

@@ -167,6 +167,9 @@ public:
     /// The current time for the controller's channel (the delegate's; zero
     /// without one).
     CMTime currentTime();
+    /// Opens or closes what the controller folds (nothing here).
+    virtual void twiddle() {}
+
     /// The edit menu's commands on the tree (a folder label acts on the
     /// object behind it; nothing here).
     virtual void cut() {}

@@ -22,6 +22,8 @@ public:
     void updateHideShowState();
     void update() override;
     void notify(std::uint32_t flags) override;
+    /// Opens or closes every folder row of the group.
+    void twiddle() override;
     /// A row changed its height: the rows below move and the group fits.
     void resizedSubview(QVViewController* controller, double deltaY) override;
 
