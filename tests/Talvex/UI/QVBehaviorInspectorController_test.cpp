@@ -1,6 +1,9 @@
 // The behaviours and filters tabs: which pages the selection gives, pages
 // for several behaviours of one kind, and the effect page.
 
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/UI/QVBehaviorInspectorController.h>

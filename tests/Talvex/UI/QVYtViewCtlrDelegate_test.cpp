@@ -2,6 +2,9 @@
 // order through the kit's rows over a multiple selection, selection of
 // behaviour parameters, checkbox kinds, drag permission and drop records.
 
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
