@@ -7,6 +7,7 @@
 #include <kernwell/KWStreamElement.h>
 
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
 
 namespace {

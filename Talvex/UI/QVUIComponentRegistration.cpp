@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVEffectInspectorController.h>
+#include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
@@ -153,6 +154,23 @@ public:
     }
 };
 
+class ChannelLabel final : public QVChannelLabelComponent {
+public:
+    ChannelLabel(const KWUUID& classID, const KWUUID& owner, bool folder)
+        : QVChannelLabelComponent(classID, owner), _folder(folder)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        if (_folder)
+            return QVYtFolderLabelCtlr::make(channel, context);
+        return std::make_unique<QVYtChanLabelCltr>(channel, context);
+    }
+
+private:
+    bool _folder;
+};
+
 class BehaviorPage final : public QVBehaviorInspectorComponent {
 public:
     using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
@@ -212,6 +230,8 @@ std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row
         return std::make_unique<AutoBehaviorsTab>(row.classID, owner);
     if (row.family == F::effectInspector && creates == "QVEffectInspectorController")
         return std::make_unique<EffectPage>(row.classID, owner);
+    if (row.family == F::channelLabel && (creates == "QVYtChanLabelCltr" || creates == "QVYtFolderLabelCtlr"))
+        return std::make_unique<ChannelLabel>(row.classID, owner, creates == "QVYtFolderLabelCtlr");
     if (row.family == F::behaviorInspector && creates == "QVBehaviorInspectorController")
         return std::make_unique<BehaviorPage>(row.classID, owner);
     switch (row.family) {

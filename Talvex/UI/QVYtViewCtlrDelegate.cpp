@@ -19,6 +19,7 @@
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <paneline/QVViewController.h>
+#include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
@@ -68,7 +69,15 @@ QVYtViewCtlrDelegate::InspectorHooks& QVYtViewCtlrDelegate::inspectorHooks()
     return *hooks;
 }
 
-QVYtViewCtlrDelegate::QVYtViewCtlrDelegate(QVScene* scene) : _pScene(scene) {}
+QVYtViewCtlrDelegate::QVYtViewCtlrDelegate(QVScene* scene) : _pScene(scene)
+{
+    // The kit's texts (undo names, the mixed item) come from our table.
+    static const bool installed = [] {
+        YNBuildContext::setLocalizer([](const KWString& key) { return QVLocalizedString(key); });
+        return true;
+    }();
+    (void)installed;
+}
 
 QVYtViewCtlrDelegate::~QVYtViewCtlrDelegate() = default;
 
