@@ -8,6 +8,7 @@
 
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVEffectInspectorController.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <paneline/QVChanParamControllers.h>
