@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kNibName = "QVAutoInspectorController";
+constexpr const char* kAutoInspectorNib = "QVAutoInspectorController";
 
 /// The edit menu's commands and what the root controller does for each.
 bool rootCommand(QVViewController* root, const std::string& name, bool run)
@@ -68,9 +68,9 @@ bool QVInspectorKeyView::validate(const std::string& name, ui::MenuItem* item)
 
 void QVRegisterAutoInspectorNib()
 {
-    if (ui::NibRegistry::contains(kNibName))
+    if (ui::NibRegistry::contains(kAutoInspectorNib))
         return;
-    ui::NibRegistry::registerBuilder<QVAutoInspectorController>(kNibName, [](QVAutoInspectorController& owner) {
+    ui::NibRegistry::registerBuilder<QVAutoInspectorController>(kAutoInspectorNib, [](QVAutoInspectorController& owner) {
         const ui::Rect frame(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth +
                                        YNBuildContext::BrickHorizontalMarginLeft() +
                                        YNBuildContext::BrickHorizontalMarginRight(),
@@ -134,7 +134,7 @@ bool QVAutoInspectorController::initWithSceneNodes(const std::vector<QVSceneNode
 void QVAutoInspectorController::commonInit()
 {
     QVRegisterAutoInspectorNib();
-    if (!ui::NibRegistry::load(kNibName, *this) || !_pScrollView) {
+    if (!ui::NibRegistry::load(kAutoInspectorNib, *this) || !_pScrollView) {
         rt::Log::error("Unable to load QVAutoInspectorController nib");
         return;
     }

@@ -19,17 +19,17 @@
 
 namespace {
 
-constexpr double kMinWidth = 150;
-constexpr double kRowWidth = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+constexpr double kEnableFolderMinWidth = 150;
+constexpr double kEnableFolderRowWidth = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
 
 void buildFolderNib(QVEnableFolderParamCtrl& owner, double height, bool withWell)
 {
-    owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, kRowWidth, height));
+    owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, kEnableFolderRowWidth, height));
     owner._pCheckButton = std::make_shared<WGButton>(ui::Rect(YNBuildContext::kLabelWidth, 2, 120, height - 4));
     owner._pCheckButton->setButtonType(WGButton::Type::checkBox);
     owner._pNibView->addSubview(owner._pCheckButton);
     if (withWell) {
-        owner._pColorWell = std::make_shared<QVColorWell>(ui::Rect(kRowWidth - 44 - 44, 2, 44, height - 4));
+        owner._pColorWell = std::make_shared<QVColorWell>(ui::Rect(kEnableFolderRowWidth - 44 - 44, 2, 44, height - 4));
         owner._pNibView->addSubview(owner._pColorWell);
     }
 }
@@ -81,7 +81,7 @@ bool QVEnableFolderParamCtrl::loadNib(const char* name)
     }
     setView(_pNibView);
     encloseViewInBox();
-    setMinWidth(kMinWidth);
+    setMinWidth(kEnableFolderMinWidth);
     _pCheckButton->setAction([this](WGButton& box) { setChannelValue(box); });
     return true;
 }
