@@ -4,6 +4,7 @@
 #include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 
 #include <ui/View.h>
@@ -46,8 +47,10 @@ void QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildCo
     auto* children = dynamic_cast<QVChannelFolder*>(folder);
     if (!children)
         return;
+    // A channel hidden for the moment (0x400000) gets its row, hidden, so
+    // that it can be shown again; a hidden channel (0x2) gets none.
     for (QVChannelBase* child : children->getChildren())
-        if (!child->testFlag(kHiddenFlags))
+        if (!child->testFlag(kQVChannelFlagHidden))
             augmentUIWithChan(child, context);
 }
 

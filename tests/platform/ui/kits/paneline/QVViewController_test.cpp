@@ -354,6 +354,18 @@ TEST_F(KitTest, HiddenChannelsLeaveTheStackAndComeBack)
     root->updateHideShowState();
     EXPECT_FALSE(shadow->view()->isHidden());
     EXPECT_EQ(root->view()->frame().height(), height);
+    // A channel hidden for the moment when the pane is built gets its row,
+    // hidden, and shows once it is no longer hidden.
+    a.shadow->setFlag(kQVChannelFlagHiddenForNow);
+    auto later = pane(a);
+    QVViewController* waiting = later->getControllerForChan(a.shadow);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->view()->isHidden());
+    EXPECT_EQ(later->view()->frame().height(), height - QVLabeledParamController::kRowHeight);
+    a.shadow->resetFlag(kQVChannelFlagHiddenForNow);
+    later->updateHideShowState();
+    EXPECT_FALSE(waiting->view()->isHidden());
+    EXPECT_EQ(later->view()->frame().height(), height);
     // A locked channel's row is disabled and takes no edit.
     a.opacity->setFlag(kQVChannelFlagLocked);
     root->updateEnableState();

@@ -12,8 +12,9 @@ public:
     /// else the context's row (components, then the kit's row for the
     /// channel's kind). Hidden channels get their row too, hidden.
     void augmentUIWithChan(QVChannelBase* channel, YNBuildContext* context);
-    /// Adds the rows of the channels in `folder`, in order; channels hidden
-    /// from the inspector (flags 0x2 and 0x400000) are left out.
+    /// Adds the rows of the channels in `folder`, in order: hidden channels
+    /// (0x2) are left out, channels hidden for the moment (0x400000) get
+    /// their row hidden.
     void augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context);
 
     /// Hides the rows whose channel is hidden from the inspector (0x2 or
