@@ -6,36 +6,84 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelRef.h>
+
 namespace {
 enum InspTag : std::uint32_t { kInspInspector = 85, kInspCollapseState = 1 };
 enum InspAttribute : std::uint32_t { kInspId = 1, kInspState = 2 };
+
+bool isDefaultPath(const KWString& path)
+{
+    for (const char* expanded : QVInspectorState::kDefaultExpanded)
+        if (path == KWString(expanded))
+            return true;
+    return false;
+}
 } // namespace
 
-QVInspectorState::QVInspectorState() = default;
+const char* const QVInspectorState::kDefaultExpanded[2] = {"./1/100", "./1/200"};
+
+QVInspectorState::QVInspectorState()
+{
+    for (const char* expanded : kDefaultExpanded)
+        _expanded[KWString(expanded)] = true;
+}
+
 QVInspectorState::QVInspectorState(const QVInspectorState&) = default;
 QVInspectorState& QVInspectorState::operator=(const QVInspectorState&) = default;
 QVInspectorState::~QVInspectorState() = default;
 
-std::uint32_t QVInspectorState::getCollapseState(std::uint32_t id, std::uint32_t fallback) const
+KWString QVInspectorState::pathForChannel(const QVChannelBase* channel)
 {
-    for (const auto& [key, state] : _states)
-        if (key == id)
-            return state;
-    return fallback;
+    if (!channel)
+        return KWString();
+    const QVChannelBase* root = channel->getChannelRoot();
+    if (!root || root == channel)
+        return KWString();
+    return QVChannelRef(channel, root).getRef();
 }
 
-void QVInspectorState::setCollapseState(std::uint32_t id, std::uint32_t state)
+bool QVInspectorState::storesStateForPath(const KWString& path)
 {
-    for (auto& entry : _states)
-        if (entry.first == id) {
-            entry.second = state;
-            return;
-        }
-    _states.emplace_back(id, state);
+    const std::string text = path.toUTF8();
+    return text.size() >= 4 && text.compare(0, 4, "./1/") == 0;
+}
+
+bool QVInspectorState::storesStateForChannel(const QVChannelBase* channel) const
+{
+    return storesStateForPath(pathForChannel(channel));
+}
+
+bool QVInspectorState::isExpandedForPath(const KWString& path) const
+{
+    const auto found = _expanded.find(path);
+    return found != _expanded.end() && found->second;
+}
+
+bool QVInspectorState::isExpandedForChannel(const QVChannelBase* channel) const
+{
+    const KWString path = pathForChannel(channel);
+    return storesStateForPath(path) && isExpandedForPath(path);
+}
+
+void QVInspectorState::setIsExpandedForChannel(bool expanded, const QVChannelBase* channel)
+{
+    const KWString path = pathForChannel(channel);
+    if (storesStateForPath(path))
+        _expanded[path] = expanded;
+}
+
+void QVInspectorState::setIsExpandedForChannel(bool expanded, const KWString& path)
+{
+    _expanded[path] = expanded;
 }
 
 void QVInspectorState::writeHeader(KWSerializerWriteStream& stream, bool)
 {
+    if (_expanded.empty())
+        return;
     stream.pushScope(QVInspectorScope);
     stream.startElement(kInspInspector);
     stream.popScope();
@@ -43,11 +91,16 @@ void QVInspectorState::writeHeader(KWSerializerWriteStream& stream, bool)
 
 void QVInspectorState::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
+    if (_expanded.empty())
+        return;
     stream.pushScope(QVInspectorScope);
-    for (const auto& [id, state] : _states) {
+    for (const auto& [path, expanded] : _expanded) {
+        // A default folder still expanded is what a reader assumes anyway.
+        if (expanded && isDefaultPath(path))
+            continue;
         stream.startElement(kInspCollapseState);
-        stream.writeAttribute(kInspId, id);
-        stream.writeAttribute(kInspState, state);
+        stream.writeAttribute(kInspId, path);
+        stream.writeAttribute(kInspState, expanded);
         stream.endElement();
     }
     stream.popScope();
@@ -58,7 +111,6 @@ void QVInspectorState::markFactoriesForSerialization(KWSerializerWriteStream&, b
 bool QVInspectorState::parseBegin(KWSerializerReadStream& stream)
 {
     stream.pushScope(QVInspectorScope);
-    _states.clear();
     return true;
 }
 
@@ -71,8 +123,11 @@ bool QVInspectorState::parseElement(KWSerializerReadStream& stream, KWStreamElem
 {
     if (element.getTag() != kInspCollapseState)
         return true;
-    std::uint32_t id = 0, state = 0;
-    if (stream.getAttributeAsUInt32(element, kInspId, id) && stream.getAttributeAsUInt32(element, kInspState, state))
-        setCollapseState(id, state);
+    KWString path;
+    if (!stream.getAttributeAsString(element, kInspId, path) || path.empty())
+        return true;
+    bool expanded = false;
+    stream.getAttributeAsBool(element, kInspState, expanded);
+    _expanded[path] = expanded;
     return true;
 }

@@ -3,7 +3,11 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Effects/FxFilter/QVFxFilterInspectorController.h>
 #include <Talvex/Effects/FxFilter/QVFxGeneratorInspectorController.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVEffectInspectorController.h>
+#include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -97,6 +101,86 @@ QV_TABLE_COMPONENT(QVAnimStatusCellComponent, ());
 #undef QV_TABLE_COMPONENT
 #undef QV_CANVAS_COMPONENT
 
+// The inspector's panes and pages that are built.
+template <class Pane>
+std::unique_ptr<QVUIObject> paneOf(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate = nullptr)
+{
+    if (nodes.empty())
+        return nullptr;
+    return QVAutoInspectorController::makeWithSceneNodes<Pane>(nodes, delegate);
+}
+
+class AutoPropertiesTab final : public QVPropertiesTabComponent {
+public:
+    using QVPropertiesTabComponent::QVPropertiesTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes) override
+    {
+        return paneOf<QVAutoPropertiesTabController>(nodes);
+    }
+};
+
+class AutoObjectTab final : public QVObjectTabComponent {
+public:
+    using QVObjectTabComponent::QVObjectTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
+    {
+        return paneOf<QVAutoObjectTabController>(nodes, delegate);
+    }
+};
+
+class AutoEffectsTab final : public QVEffectsTabComponent {
+public:
+    using QVEffectsTabComponent::QVEffectsTabComponent;
+    std::unique_ptr<QVUIObject> create(QVSceneNode* node) override
+    {
+        return node ? paneOf<QVAutoEffectsInspectorController>({node}) : nullptr;
+    }
+};
+
+class AutoBehaviorsTab final : public QVBehaviorsTabComponent {
+public:
+    using QVBehaviorsTabComponent::QVBehaviorsTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes) override
+    {
+        return paneOf<QVAutoBehaviorsInspectorController>(nodes);
+    }
+};
+
+class EffectPage final : public QVEffectInspectorComponent {
+public:
+    using QVEffectInspectorComponent::QVEffectInspectorComponent;
+    std::unique_ptr<QVUIObject> create(QVEffect* effect) override
+    {
+        return effect ? std::make_unique<QVEffectInspectorController>(effect) : nullptr;
+    }
+};
+
+class ChannelLabel final : public QVChannelLabelComponent {
+public:
+    ChannelLabel(const KWUUID& classID, const KWUUID& owner, bool folder)
+        : QVChannelLabelComponent(classID, owner), _folder(folder)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        if (_folder)
+            return QVYtFolderLabelCtlr::make(channel, context);
+        return std::make_unique<QVYtChanLabelCltr>(channel, context);
+    }
+
+private:
+    bool _folder;
+};
+
+class BehaviorPage final : public QVBehaviorInspectorComponent {
+public:
+    using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
+    {
+        return QVBehaviorInspectorController::initWithBehaviors(behaviors);
+    }
+};
+
 class OnScreenControlRow final : public QVOnScreenControlComponent, private RowState {
 public:
     OnScreenControlRow(const QVUIComponentRow& row, const KWUUID& owner)
@@ -152,6 +236,21 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<QVFxFilterInspectorController_UIComponent>(row.classID, owner);
     if (row.family == F::generatorInspector && std::string_view(row.creates) == "QVFxGeneratorInspectorController")
         return std::make_unique<QVFxGeneratorInspectorController_UIComponent>(row.classID, owner);
+    const std::string_view creates(row.creates);
+    if (row.family == F::propertiesTab && creates == "QVAutoPropertiesTabController")
+        return std::make_unique<AutoPropertiesTab>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVAutoObjectTabController")
+        return std::make_unique<AutoObjectTab>(row.classID, owner);
+    if (row.family == F::effectsTab && creates == "QVAutoEffectsInspectorController")
+        return std::make_unique<AutoEffectsTab>(row.classID, owner);
+    if (row.family == F::behaviorsTab && creates == "QVAutoBehaviorsInspectorController")
+        return std::make_unique<AutoBehaviorsTab>(row.classID, owner);
+    if (row.family == F::effectInspector && creates == "QVEffectInspectorController")
+        return std::make_unique<EffectPage>(row.classID, owner);
+    if (row.family == F::channelLabel && (creates == "QVYtChanLabelCltr" || creates == "QVYtFolderLabelCtlr"))
+        return std::make_unique<ChannelLabel>(row.classID, owner, creates == "QVYtFolderLabelCtlr");
+    if (row.family == F::behaviorInspector && creates == "QVBehaviorInspectorController")
+        return std::make_unique<BehaviorPage>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);

@@ -22,6 +22,8 @@ const Command kCommands[] = {
      &renderCommand, &renderUsage},
     {"values", "report a channel's values frame by frame, keyframed and with behaviours", &valuesCommand,
      &valuesUsage},
+    {"inspect", "list an object's inspector rows, or change them and write a new project", &inspectCommand,
+     &inspectUsage},
     {"new", "write a new empty project with a project preset's settings", &newCommand, &newUsage},
     {"presets", "list, create, copy, rename and delete project presets; choose the default", &presetsCommand,
      &presetsUsage},

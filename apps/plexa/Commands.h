@@ -5,8 +5,8 @@
 #include <string>
 
 struct CMTime;
-class QVDocument;
 class QVChannelBase;
+class QVDocument;
 class QVObjectManipulator;
 class QVScene;
 
@@ -76,8 +76,11 @@ int openSceneObject(QVDocument& document, HeadlessSession& session, const char* 
 /// order); null when none.
 QVObjectManipulator* findObject(QVScene& scene, const std::string& key);
 /// The channel below `root` at a path of identifiers or names joined by "/"
-/// ("1/100/101/1" or "Properties/Transform/Position/X"); null when none.
+/// ("1/100/101/1" or "Properties/Transform/Position/X"); null when a level
+/// is missing.
 QVChannelBase* findChannel(QVChannelBase* root, const std::string& path);
+int inspectCommand(int argc, char** argv);
+void inspectUsage();
 int probeCommand(int argc, char** argv);
 void probeUsage();
 int glyphCommand(int argc, char** argv);

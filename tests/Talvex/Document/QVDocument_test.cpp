@@ -311,7 +311,7 @@ TEST_F(QVDocumentTest, WriteReadWriteKeepsTheBytes)
     document.getViewerState(3)->setShownInViewer(true);
     document.getViewerState(3)->setZoom(0.5);
     document.getCanvasState()->setLayout(2);
-    document.getInspectorState()->setCollapseState(12, 1);
+    document.getInspectorState()->setIsExpandedForChannel(true, KWString("./1/300"));
     document.getTimelineState()->setDisplayRange(CMTimeMake(10, 30), CMTimeMake(90, 30));
     docSceneOf(document)->settings.width = 1920;
     docSceneOf(document)->settings.height = 1080;

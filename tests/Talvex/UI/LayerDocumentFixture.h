@@ -6,7 +6,9 @@
 
 #include "../CompositorObject/ElementTestSupport.h"
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>

@@ -1,12 +1,82 @@
 #include <paneline/QVLabeledParamController.h>
 
+#include <paneline/QVChanLabelController.h>
+#include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannel.h>
 
 #include <ui/View.h>
 
 QVLabeledParamController::QVLabeledParamController(QVChannelBase* channel, YNBuildContext* context)
-    : QVViewController(channel, context)
+    : QVViewController(channel, context), _labelWidth(YNBuildContext::kLabelWidth),
+      _paramWidth(YNBuildContext::kParamWidth)
 {
     pView->setFrame(ui::Rect(0, 0, 0, kRowHeight));
     _animInHeading = context && context->boolValue("WantsAnimControlInBrickHeading").value_or(false);
+}
+
+void QVLabeledParamController::buildRow(YNBuildContext* context, bool withLabel, bool withAnim)
+{
+    pView->setFrame(ui::Rect(0, 0, _labelWidth + _paramWidth, kRowHeight));
+    _viewHeight = kRowHeight;
+    if (withLabel) {
+        auto label = std::make_unique<QVChanLabelController>(pChan, context);
+        _label = label.get();
+        pView->addSubview(label->sharedView());
+        addController(std::move(label), false);
+    }
+    auto* value = dynamic_cast<QVChannel*>(pChan);
+    const bool wantsAnim = withAnim && !isHUD() && context && context->shouldDisplayAnimIndicator();
+    if (wantsAnim && value && value->isKeyframable()) {
+        addAnimControllerToController(this, pChan, context);
+        _hasAnim = true;
+    }
+}
+
+ui::Rect QVLabeledParamController::valueFrame() const
+{
+    const double anim = _hasAnim ? YNAnimController::defaultWidth() : 0;
+    const double x = isLabelHidden() || !_label ? 0 : _labelWidth;
+    const double width = pView->frame().width() - x - anim - 4;
+    return ui::Rect(x, 2, std::max(0.0, width), kRowHeight - 4);
+}
+
+std::string QVLabeledParamController::displayedValue()
+{
+    return {};
+}
+
+bool QVLabeledParamController::setValueFromString(const std::string&)
+{
+    return false;
+}
+
+void QVLabeledParamController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    if (!_label && !_hasAnim && pView->frame().width() == 0) {
+        QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+        return;
+    }
+    _labelWidth = labelWidth;
+    _paramWidth = paramWidth;
+    const ui::Rect f = pView->frame();
+    pView->setFrame(ui::Rect(f.minX(), f.minY(), labelWidth + paramWidth, f.height()));
+    if (_label) {
+        const ui::Rect l = _label->view()->frame();
+        _label->view()->setFrame(ui::Rect(0, l.minY(), labelWidth, l.height()));
+    }
+    for (const auto& child : controllers())
+        if (auto* anim = dynamic_cast<YNAnimController*>(child.get()))
+            anim->view()->setFrame(ui::Rect(labelWidth + paramWidth - YNAnimController::defaultWidth(), 0,
+                                            YNAnimController::defaultWidth(), f.height()));
+    layOutValue();
+}
+
+void QVLabeledParamController::setIsLabelHidden(bool hidden)
+{
+    QVViewController::setIsLabelHidden(hidden);
+    if (_label)
+        _label->setIsLabelHidden(hidden);
+    layOutValue();
 }

@@ -1,20 +1,187 @@
 #include <paneline/QVViewController.h>
 
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
+
 #include <ui/View.h>
 
 #include <algorithm>
 
-QVViewController::QVViewController(QVChannelBase* channel, YNBuildContext*)
-    : pChan(channel), pView(std::make_shared<ui::View>())
+namespace {
+
+/// Words of a notification pass after which a row shows its channel again:
+/// the current time changing or changed, values changing or changed.
+constexpr std::uint32_t kRefreshFlags = 0x1 | 0x2 | 0x4 | 0x8;
+/// Locked channels cannot be edited.
+constexpr std::uint64_t kDisablingFlags = kQVChannelFlagLocked;
+
+/// The same kind of channel: the same factory, or both value channels of one
+/// class.
+bool sameKind(const QVChannelBase* a, const QVChannelBase* b)
+{
+    if (!a || !b)
+        return false;
+    if (a->getFactory() && b->getFactory())
+        return a->getFactory() == b->getFactory();
+    return typeid(*a) == typeid(*b);
+}
+
+} // namespace
+
+QVViewController::QVViewController(QVChannelBase* channel, YNBuildContext* context)
+    : pChan(channel), pView(std::make_shared<ui::View>()), _isHUD(context && context->isHUD()),
+      _buildDelegate(context ? context->delegate() : nullptr)
 {
 }
 
 QVViewController::~QVViewController() = default;
 
+std::vector<QVChannelBase*> QVViewController::allChannels() const
+{
+    std::vector<QVChannelBase*> all;
+    if (pChan)
+        all.push_back(pChan);
+    all.insert(all.end(), pChanList.begin(), pChanList.end());
+    return all;
+}
+
+void QVViewController::setView(std::shared_ptr<ui::View> view)
+{
+    if (pView == view)
+        return;
+    ui::View* superview = pView ? pView->superview() : nullptr;
+    if (pView)
+        pView->removeFromSuperview();
+    pView = std::move(view);
+    if (superview && pView)
+        superview->addSubview(pView);
+    _viewHeight = pView ? pView->frame().height() : 0;
+}
+
+QVViewController* QVViewController::rootCtlr()
+{
+    QVViewController* top = this;
+    while (top->pParentController)
+        top = top->pParentController;
+    return top;
+}
+
+bool QVViewController::isKindOfClass(const std::string&) const
+{
+    return false;
+}
+
+QVViewCtlrDelegate* QVViewController::delegate() const
+{
+    for (const QVViewController* c = this; c; c = c->pParentController)
+        if (c->_delegate)
+            return c->_delegate;
+    return _buildDelegate;
+}
+
+bool QVViewController::addAssociatedChannel(QVChannelBase* channel)
+{
+    return addOrResetAssociatedChannel(channel, true, false, true);
+}
+
+bool QVViewController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
+{
+    if (!isAdd) {
+        pChanList.clear();
+        if (!channel)
+            return true;
+    }
+    if (!channel || channel == pChan)
+        return false;
+    if (!force && pChan && !sameKind(pChan, channel))
+        return false;
+    if (std::find(pChanList.begin(), pChanList.end(), channel) == pChanList.end())
+        pChanList.push_back(channel);
+    return true;
+}
+
+bool QVViewController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force, bool recursive)
+{
+    const bool taken = addOrResetAssociatedChannel(channel, isAdd, force);
+    if (!taken || !recursive || !channel)
+        return taken;
+    for (const auto& child : _controllers) {
+        QVChannelBase* own = child->pChan;
+        if (!own)
+            continue;
+        QVChannelBase* counterpart = nullptr;
+        if (own == pChan)
+            counterpart = channel;
+        else if (pChan && own->isDescendantOf(pChan))
+            counterpart = QVChannelRef(own, pChan).getChannel(channel);
+        if (counterpart)
+            child->addOrResetAssociatedChannel(counterpart, isAdd, force, true);
+    }
+    return true;
+}
+
+bool QVViewController::areAllChannelsEqual()
+{
+    const CMTime t = currentTime();
+    auto* main = dynamic_cast<QVChannel*>(pChan);
+    for (QVChannelBase* other : pChanList) {
+        if (main) {
+            auto* value = dynamic_cast<QVChannel*>(other);
+            if (!value || value->getValueAsDouble(t) != main->getValueAsDouble(t))
+                return false;
+        } else if (pChan && !pChan->compare(other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void QVViewController::update()
 {
     if (pView)
         pView->setNeedsDisplay();
+    for (const auto& child : _controllers)
+        child->update();
+}
+
+void QVViewController::notify(std::uint32_t flags)
+{
+    if (flags & kRefreshFlags) {
+        if (pView)
+            pView->setNeedsDisplay();
+    }
+    for (const auto& child : _controllers)
+        child->notify(flags);
+}
+
+void QVViewController::enable()
+{
+    _isEnabled = true;
+}
+
+void QVViewController::disable()
+{
+    _isEnabled = false;
+}
+
+void QVViewController::updateEnableState()
+{
+    if (pChan && pChan->testFlag(kDisablingFlags))
+        disable();
+    else
+        enable();
+    for (const auto& child : _controllers)
+        child->updateEnableState();
+}
+
+void QVViewController::setIsLabelHidden(bool hidden)
+{
+    _labelHidden = hidden;
 }
 
 void QVViewController::resizedSubview(QVViewController*, double deltaY)
@@ -23,6 +190,7 @@ void QVViewController::resizedSubview(QVViewController*, double deltaY)
         return;
     const ui::Rect frame = pView->frame();
     pView->setFrame(ui::Rect(frame.minX(), frame.minY(), frame.width(), frame.height() + deltaY));
+    _viewHeight = pView->frame().height();
     if (pParentController)
         pParentController->resizedSubview(this, deltaY);
 }
@@ -36,11 +204,42 @@ void QVViewController::addController(std::unique_ptr<QVViewController> controlle
         const ui::Rect mine = pView->frame();
         const ui::Rect theirs = controller->pView->frame();
         controller->pView->setFrame(ui::Rect(0, mine.height(), theirs.width(), theirs.height()));
+        controller->_viewOriginY = mine.height();
+        controller->_stacked = true;
         pView->addSubview(controller->pView);
         pView->setFrame(ui::Rect(mine.minX(), mine.minY(), std::max(mine.width(), theirs.width()),
                                  mine.height() + theirs.height()));
+        _viewHeight = pView->frame().height();
     }
     _controllers.push_back(std::move(controller));
+}
+
+std::unique_ptr<QVViewController> QVViewController::removeController(QVViewController* controller)
+{
+    auto found = std::find_if(_controllers.begin(), _controllers.end(),
+                              [controller](const auto& held) { return held.get() == controller; });
+    if (found == _controllers.end())
+        return nullptr;
+    std::unique_ptr<QVViewController> taken = std::move(*found);
+    _controllers.erase(found);
+    taken->pParentController = nullptr;
+    if (taken->pView && pView && taken->pView->superview() == pView.get()) {
+        const ui::Rect gone = taken->pView->frame();
+        const bool stacked = taken->_stacked;
+        taken->_stacked = false;
+        taken->pView->removeFromSuperview();
+        if (stacked && gone.height() > 0) {
+            // The rows below move up into the place it leaves.
+            for (const auto& view : pView->subviews())
+                if (view->frame().minY() >= gone.maxY())
+                    view->setFrame(ui::Rect(view->frame().minX(), view->frame().minY() - gone.height(),
+                                            view->frame().width(), view->frame().height()));
+            const ui::Rect mine = pView->frame();
+            pView->setFrame(ui::Rect(mine.minX(), mine.minY(), mine.width(), std::max(0.0, mine.height() - gone.height())));
+            _viewHeight = pView->frame().height();
+        }
+    }
+    return taken;
 }
 
 void QVViewController::addDecoration(std::unique_ptr<QVViewController> decoration, double width)
@@ -51,4 +250,176 @@ void QVViewController::addDecoration(std::unique_ptr<QVViewController> decoratio
     decoration->pView->setFrame(ui::Rect(row.width() - width, 0, width, row.height()));
     pView->addSubview(decoration->pView);
     addController(std::move(decoration), false);
+}
+
+QVViewController* QVViewController::getControllerForChan(const QVChannelBase* channel)
+{
+    if (!channel)
+        return nullptr;
+    if (pChan == channel)
+        return this;
+    for (const auto& child : _controllers)
+        if (QVViewController* found = child->getControllerForChan(channel))
+            return found;
+    return nullptr;
+}
+
+void QVViewController::encloseViewInBox()
+{
+    if (_boxed || !pView)
+        return;
+    _boxed = true;
+    const ui::Rect frame = pView->frame();
+    auto box = std::make_shared<ui::View>(frame);
+    ui::View* superview = pView->superview();
+    std::shared_ptr<ui::View> inner = pView;
+    if (superview)
+        inner->removeFromSuperview();
+    inner->setFrame(ui::Rect(0, 0, frame.width(), frame.height()));
+    box->addSubview(inner);
+    if (superview)
+        superview->addSubview(box);
+    pView = std::move(box);
+}
+
+double QVViewController::suggestedMinParamWidth()
+{
+    return _minWidth;
+}
+
+void QVViewController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    if (pView) {
+        const ui::Rect frame = pView->frame();
+        pView->setFrame(ui::Rect(frame.minX(), frame.minY(), labelWidth + paramWidth, frame.height()));
+    }
+    for (const auto& child : _controllers)
+        child->resizeColumnsLabelWidth(labelWidth, paramWidth);
+}
+
+// --- The edit protocol ---------------------------------------------------------------
+
+void QVViewController::aboutToChangeController()
+{
+    QVViewCtlrDelegate* d = delegate();
+    ++_editDepth;
+    if (!d)
+        return;
+    d->startCaptureModifiedChannels(undoNameForChannel(pChan));
+    if (!d->shouldSuppressWillDidChange())
+        d->controllerWillChangeChannel(this, pChan);
+}
+
+void QVViewController::aboutToChangeChannel(QVChannelBase* channel)
+{
+    QVChannelBase* changing = channel ? channel : pChan;
+    if (QVViewCtlrDelegate* d = delegate())
+        d->stopPlaybackForChannel(changing);
+}
+
+void QVViewController::willSetChannelValue()
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        d->controllerWillSetChannelValue(this, pChan);
+}
+
+void QVViewController::didSetChannelValue()
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        d->controllerDidSetChannelValue(this, pChan);
+}
+
+void QVViewController::postNotification(std::uint32_t flags)
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        d->controllerPostNotification(this, flags);
+}
+
+void QVViewController::channelChanged(QVChannelBase*, const CMTime&, std::uint32_t)
+{
+    update();
+}
+
+void QVViewController::didChangeChannel()
+{
+    QVViewCtlrDelegate* d = delegate();
+    if (_editDepth == 0)
+        return; // an end without its start: nothing to close
+    --_editDepth;
+    if (!d)
+        return;
+    if (!d->shouldSuppressWillDidChange())
+        d->controllerDidChangeChannel(this, pChan);
+    d->endCaptureModifiedChannels();
+}
+
+void QVViewController::performEdit(const std::function<void(QVChannelBase* channel)>& set, std::uint32_t flags)
+{
+    aboutToChangeController();
+    aboutToChangeChannel();
+    willSetChannelValue();
+    for (QVChannelBase* channel : allChannels())
+        set(channel);
+    didSetChannelValue();
+    if (flags)
+        postNotification(flags);
+    channelChanged(pChan, currentTime(), 0);
+    didChangeChannel();
+}
+
+void QVViewController::startSliderAction(void*)
+{
+    ++_dragDepth;
+    if (QVViewCtlrDelegate* d = delegate())
+        d->startCaptureModifiedChannels(undoNameForChannel(pChan));
+}
+
+void QVViewController::endSliderAction(void*)
+{
+    if (_dragDepth == 0)
+        return;
+    --_dragDepth;
+    if (QVViewCtlrDelegate* d = delegate()) {
+        d->controllerPostNotification(this, 0x8);
+        d->endCaptureModifiedChannels();
+    }
+}
+
+void QVViewController::startScrubberAction(void* sender)
+{
+    startSliderAction(sender);
+}
+
+void QVViewController::endScrubberAction(void* sender)
+{
+    endSliderAction(sender);
+}
+
+CMTime QVViewController::currentTime()
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        return d->currentTimeForChannel(pChan);
+    return kCMTimeZero;
+}
+
+void QVViewController::abort()
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        d->abort();
+}
+
+void QVViewController::abortAndWait()
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        d->abortAndWait();
+}
+
+KWString QVViewController::undoNameForChannel(const QVChannelBase* channel)
+{
+    const std::string format = YNBuildContext::localizedString("Undo Description Text").toUTF8();
+    const std::string name = channel ? channel->getName().toUTF8() : std::string();
+    const std::size_t at = format.find("%@");
+    if (at == std::string::npos)
+        return KWString(format);
+    return KWString(format.substr(0, at) + name + format.substr(at + 2));
 }

@@ -1,8 +1,15 @@
 #include <paneline/QVViewControllerGroup.h>
 
+#include <paneline/QVControllerClasses.h>
 #include <paneline/YNBuildContext.h>
 
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+
+#include <ui/View.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +23,23 @@ void QVViewControllerGroup::augmentUIWithChan(QVChannelBase* channel, YNBuildCon
 {
     if (!channel || !context)
         return;
-    addController(context->parameterControllerForChan(channel), true);
+    std::unique_ptr<QVViewController> row;
+    const std::string named = QVControllerClasses::classNameForChannel(channel);
+    if (!named.empty())
+        row = QVControllerClasses::create(named, channel, context);
+    if (!row)
+        row = context->parameterControllerForChan(channel);
+    const bool hidden = channel->testFlag(kHiddenFlags);
+    if (hidden && row && row->view()) {
+        // Kept out of the stack until the channel is shown.
+        row->view()->setHidden(true);
+        ui::View* own = view();
+        addController(std::move(row), false);
+        if (own)
+            own->addSubview(controllers().back()->sharedView());
+        return;
+    }
+    addController(std::move(row), true);
 }
 
 void QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context)
@@ -24,7 +47,91 @@ void QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildCo
     auto* children = dynamic_cast<QVChannelFolder*>(folder);
     if (!children)
         return;
+    // A channel hidden for the moment (0x400000) gets its row, hidden, so
+    // that it can be shown again; a hidden channel (0x2) gets none.
     for (QVChannelBase* child : children->getChildren())
-        if (!child->testFlag(kHiddenFlags))
+        if (!child->testFlag(kQVChannelFlagHidden))
             augmentUIWithChan(child, context);
+}
+
+void QVViewControllerGroup::restack()
+{
+    if (!view())
+        return;
+    double y = 0;
+    double width = view()->frame().width();
+    for (const auto& child : controllers()) {
+        ui::View* row = child->view();
+        if (!row || row->superview() != view())
+            continue;
+        if (row->isHidden())
+            continue;
+        const ui::Rect frame = row->frame();
+        row->setFrame(ui::Rect(frame.minX(), y, frame.width(), frame.height()));
+        y += frame.height();
+        width = std::max(width, frame.width());
+    }
+    const ui::Rect mine = view()->frame();
+    const double delta = y - mine.height();
+    view()->setFrame(ui::Rect(mine.minX(), mine.minY(), width, y));
+    _viewHeight = y;
+    if (delta != 0 && parentController())
+        parentController()->resizedSubview(this, delta);
+}
+
+void QVViewControllerGroup::updateHideShowState()
+{
+    bool changed = false;
+    for (const auto& child : controllers()) {
+        if (auto* group = dynamic_cast<QVViewControllerGroup*>(child.get()))
+            group->updateHideShowState();
+        QVChannelBase* channel = child->channel();
+        ui::View* row = child->view();
+        if (!channel || !row || channel == this->channel())
+            continue;
+        const bool hide = channel->testFlag(kHiddenFlags);
+        if (row->isHidden() != hide) {
+            row->setHidden(hide);
+            changed = true;
+        }
+    }
+    if (changed)
+        restack();
+}
+
+void QVViewControllerGroup::update()
+{
+    QVViewController::update();
+}
+
+void QVViewControllerGroup::notify(std::uint32_t flags)
+{
+    QVViewController::notify(flags);
+}
+
+void QVViewControllerGroup::resizedSubview(QVViewController* controller, double deltaY)
+{
+    if (!view() || deltaY == 0.0)
+        return;
+    // The rows below the one that changed move by as much (it may tell us
+    // before or after it changed its own frame).
+    ui::View* changed = controller ? controller->view() : nullptr;
+    if (changed && changed->superview() == view()) {
+        const double top = changed->frame().minY();
+        for (const auto& child : controllers()) {
+            ui::View* row = child->view();
+            if (!row || row == changed || row->superview() != view() || row->frame().minY() <= top)
+                continue;
+            const ui::Rect f = row->frame();
+            row->setFrame(ui::Rect(f.minX(), f.minY() + deltaY, f.width(), f.height()));
+        }
+    }
+    QVViewController::resizedSubview(controller, deltaY);
+}
+
+void QVViewControllerGroup::twiddle()
+{
+    for (const auto& child : controllers())
+        if (child->channel() && dynamic_cast<QVChannelFolder*>(child->channel()))
+            child->twiddle();
 }

@@ -1,10 +1,41 @@
 #include <paneline/YNBuildContext.h>
 
+#include <paneline/QVControllerClasses.h>
 #include <paneline/QVLabeledParamController.h>
+
+#include <algorithm>
+
+namespace {
+
+YNBuildContext::Localizer& localizer()
+{
+    static YNBuildContext::Localizer* table = new YNBuildContext::Localizer();
+    return *table;
+}
+
+} // namespace
 
 YNBuildContext::YNBuildContext(bool isHUD, const KWString& bundleIdentifier)
     : _isHUD(isHUD), _bundleIdentifier(bundleIdentifier)
 {
+}
+
+ui::Rect YNBuildContext::labelTextViewFrame(double height, bool isHUD)
+{
+    const double textHeight = isHUD ? 14 : 16;
+    const double y = std::max(0.0, static_cast<double>(static_cast<long>((height - textHeight) / 2)));
+    return ui::Rect(isHUD ? 4 : 18, y, kLabelWidth - (isHUD ? 8 : 22), textHeight);
+}
+
+void YNBuildContext::setLocalizer(Localizer table)
+{
+    localizer() = std::move(table);
+}
+
+KWString YNBuildContext::localizedString(const KWString& key)
+{
+    const Localizer& table = localizer();
+    return table ? table(key) : key;
 }
 
 std::optional<bool> YNBuildContext::boolValue(const std::string& key) const
@@ -20,5 +51,9 @@ std::unique_ptr<QVViewController> YNBuildContext::parameterControllerForChan(QVC
     if (_rowMaker)
         if (std::unique_ptr<QVViewController> row = _rowMaker(channel, this))
             return row;
+    if (std::unique_ptr<QVViewController> row = QVControllerClasses::makeComponentRow(channel, this))
+        return row;
+    if (std::unique_ptr<QVViewController> row = QVControllerClasses::makeKitRow(channel, this))
+        return row;
     return std::make_unique<QVLabeledParamController>(channel, this);
 }

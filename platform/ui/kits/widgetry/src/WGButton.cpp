@@ -26,9 +26,34 @@ void WGButton::setEnabled(bool on)
     setNeedsDisplay();
 }
 
+void WGButton::setState(int state)
+{
+    const int next = state < 0 ? (_allowsMixed ? kMixedState : kOnState) : (state > 0 ? kOnState : kOffState);
+    if (next == _state)
+        return;
+    _state = next;
+    setNeedsDisplay();
+}
+
+void WGButton::setAllowsMixedState(bool on)
+{
+    _allowsMixed = on;
+    if (!on && _state == kMixedState)
+        setState(kOnState);
+}
+
+int WGButton::nextState() const
+{
+    return _state == kOnState ? kOffState : kOnState;
+}
+
 void WGButton::performClick()
 {
-    if (_enabled && _action)
+    if (!_enabled)
+        return;
+    if (_type != Type::push)
+        setState(nextState());
+    if (_action)
         _action(*this);
 }
 
@@ -70,6 +95,28 @@ void WGButton::draw(ui::Painter& painter, const ui::Rect&)
         painter.fill(ui::Path::roundedRect(b, 3, 3));
     }
     const ui::Color ink = _enabled ? ui::Color::white(0.8) : ui::Color::white(0.8, 0.4);
+    if (_type == Type::checkBox) {
+        const ui::Rect box(b.minX() + 1, b.minY() + (b.height() - 12) / 2, 12, 12);
+        painter.setStrokeColor(ink);
+        painter.setLineWidth(1);
+        painter.stroke(ui::Path::roundedRect(box, 2, 2));
+        painter.setFillColor(ink);
+        if (_state == kOnState)
+            painter.fillRect(ui::Rect(box.minX() + 3, box.minY() + 3, 6, 6));
+        else if (_state == kMixedState)
+            painter.fillRect(ui::Rect(box.minX() + 3, box.minY() + 5, 6, 2));
+        if (!_title.empty()) {
+            ui::TextAttributes attrs;
+            attrs.font.size = 11;
+            attrs.color = ink;
+            painter.drawText(_title, ui::Rect(box.maxX() + 4, b.minY(), b.width() - 17, b.height()), attrs);
+        }
+        return;
+    }
+    if (_type == Type::toggle && _state == kOnState) {
+        painter.setFillColor(ui::Color::white(1, 0.25));
+        painter.fill(ui::Path::roundedRect(b, 3, 3));
+    }
     if (!_image.isNull()) {
         const ui::Size s = _image.size();
         const ui::Rect to(b.minX() + (b.width() - s.width) / 2, b.minY() + (b.height() - s.height) / 2, s.width,

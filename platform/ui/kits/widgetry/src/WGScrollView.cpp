@@ -257,3 +257,8 @@ bool WGScrollView::perform(const std::string& name, void* sender)
     }
     return ui::View::perform(name, sender);
 }
+
+ui::Size WGScrollView::contentSize() const
+{
+    return contentView() ? contentView()->frame().size : ui::Size();
+}

@@ -64,6 +64,8 @@ void WGSlider::mouseDown(const ui::Event& e)
     if (!_enabled)
         return;
     _tracking = true;
+    if (_beginTracking)
+        _beginTracking(*this);
     setDoubleValue(valueAtX(convertFromWindow(e.locationInWindow).x));
     if (_continuous)
         sendAction();
@@ -87,6 +89,8 @@ void WGSlider::mouseUp(const ui::Event& e)
     setDoubleValue(valueAtX(convertFromWindow(e.locationInWindow).x));
     if (!_continuous)
         sendAction();
+    if (_endTracking)
+        _endTracking(*this);
 }
 
 void WGSlider::draw(ui::Painter& painter, const ui::Rect&)

@@ -3,19 +3,55 @@
 #include <paneline/PanelineExport.h>
 #include <paneline/QVViewController.h>
 
+#include <ui/Geometry.h>
+
+#include <string>
+
+class QVChanLabelController;
+
 /// A row with a channel's label and value; the heading of a folder.
+///
+/// The kit's rows (the subclasses) build themselves with buildRow: the row
+/// is one label column and one value column wide, the label controller
+/// first, the value controls in valueFrame(), the animation control at
+/// the right end when the channel can take keys (not in a HUD).
 class PN_EXPORT QVLabeledParamController : public QVViewController {
 public:
     /// Rows are this tall until their content says otherwise.
     static constexpr double kRowHeight = 22.0;
+
     QVLabeledParamController(QVChannelBase* channel, YNBuildContext* context);
+
     void setIsBrick(bool on) { _brick = on; }
     bool isBrick() const { return _brick; }
     /// Whether the context asked for an animation control in the heading
     /// ("WantsAnimControlInBrickHeading") when the row was made.
     bool hasAnimControlInBrickHeading() const { return _animInHeading; }
 
+    QVChanLabelController* labelController() const { return _label; }
+    /// The value shown, as text (what a person reads in the row).
+    virtual std::string displayedValue();
+    /// Takes a value typed as text through the row's control, as one edit;
+    /// false (nothing changed) for a text the row cannot read.
+    virtual bool setValueFromString(const std::string& text);
+
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    void setIsLabelHidden(bool hidden) override;
+
+protected:
+    /// Makes the row's frame, label and (withAnim) animation control.
+    void buildRow(YNBuildContext* context, bool withLabel = true, bool withAnim = true);
+    /// Where the value controls go, in the row's coordinates.
+    ui::Rect valueFrame() const;
+    /// Lays the value controls out again in valueFrame().
+    virtual void layOutValue() {}
+    double labelWidth() const { return _labelWidth; }
+
 private:
     bool _brick = false;
     bool _animInHeading = false;
+    bool _hasAnim = false;
+    QVChanLabelController* _label = nullptr;
+    double _labelWidth;
+    double _paramWidth;
 };

@@ -3,19 +3,35 @@
 #include <paneline/PanelineExport.h>
 #include <paneline/QVUIObject.h>
 
+#include <kernwell/KWString.h>
+
+#include <cmtime/CMTime.h>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QVChannelBase;
+class QVViewCtlrDelegate;
 class YNBuildContext;
+
 namespace ui {
 class View;
 }
 
-/// An inspector controller: one channel (or none), the view it shows, and
-/// the controllers it holds (rows, decorations). Controllers are plain
-/// objects; their views are the interface layer's, so they are built and
-/// laid out without a window.
+/// An inspector controller: one channel (or none), the channels of the other
+/// selected objects it edits at the same time (its associated channels), the
+/// view it shows, and the controllers it holds (rows, decorations).
+/// Controllers are plain objects; their views are the interface layer's, so
+/// they are built and laid out without a window.
+///
+/// Edits run in a fixed order (see the edit protocol below): a controller
+/// changes its own channel first, then every associated channel in list
+/// order, and tells the tree's delegate before and after. A single change
+/// opens its own capture, so it is one undo step; a drag (startSliderAction
+/// … endSliderAction) opens one capture around all of its changes.
 class PN_EXPORT QVViewController : public QVUIObject {
 public:
     /// A controller of `channel` with an empty view.
@@ -23,13 +39,68 @@ public:
     ~QVViewController() override;
 
     QVChannelBase* channel() const { return pChan; }
+    QVChannelBase* associatedChannel() const { return pChan; }
+    /// The channels of the other selected objects, in the order they came.
+    const std::vector<QVChannelBase*>& associatedChannelList() const { return pChanList; }
+    /// The controller's channel, then every associated channel.
+    std::vector<QVChannelBase*> allChannels() const;
+
     ui::View* view() const { return pView.get(); }
     const std::shared_ptr<ui::View>& sharedView() const { return pView; }
+    /// Replaces the view (a nib's); the old one leaves its superview.
+    void setView(std::shared_ptr<ui::View> view);
     QVViewController* parentController() const { return pParentController; }
+    /// The top of the tree this controller belongs to.
+    QVViewController* rootCtlr();
     const std::vector<std::unique_ptr<QVViewController>>& controllers() const { return _controllers; }
 
-    /// Marks the view for display.
+    // --- Delegate and context ---------------------------------------------------
+
+    /// The tree's delegate: this controller's own, else its parent's.
+    QVViewCtlrDelegate* delegate() const;
+    void setDelegate(QVViewCtlrDelegate* delegate) { _delegate = delegate; }
+    bool isHUD() const { return _isHUD; }
+    /// Whether the controller is of the class `name` or one derived from it
+    /// (classes that others ask for by name answer for themselves).
+    virtual bool isKindOfClass(const std::string& name) const;
+
+    // --- Association ----------------------------------------------------------------
+
+    /// Makes `channel` (the counterpart of this controller's channel on
+    /// another selected object) edited with it, and the counterparts below it
+    /// edited with the controllers below. False (nothing added) when it is
+    /// not of the kind of this controller's channel.
+    bool addAssociatedChannel(QVChannelBase* channel);
+    /// isAdd: appends channel (unless it is there already); otherwise the
+    /// list becomes channel alone (empty for null). A channel of another
+    /// kind is refused unless `force`. Answers whether it was taken.
+    virtual bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force);
+    /// The same, then for every controller below: its counterpart is the
+    /// channel at the same identifier path ("./id/id…") below `channel` as
+    /// the controller's own channel is below this one's; a controller without
+    /// a counterpart is left as it is.
+    bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force, bool recursive);
+    /// Whether every associated channel holds the value of the controller's
+    /// channel at the current time (true without associated channels).
+    virtual bool areAllChannelsEqual();
+
+    // --- Refresh ----------------------------------------------------------------------
+
+    /// Shows the model's state (marks the view for display; rows show their
+    /// channel's value), then updates the controllers below.
     virtual void update();
+    /// A notification pass: values or time changed (0x1 … 0x8) update the
+    /// controller; every word goes on to the controllers below.
+    virtual void notify(std::uint32_t flags);
+    bool isEnabled() const { return _isEnabled; }
+    virtual void enable();
+    virtual void disable();
+    /// Enables the controller unless its channel is locked; then the
+    /// controllers below.
+    virtual void updateEnableState();
+    virtual void setIsLabelHidden(bool hidden);
+    bool isLabelHidden() const { return _labelHidden; }
+
     /// A controller this one holds changed its height by `deltaY`: this
     /// view grows by as much and tells its own parent.
     virtual void resizedSubview(QVViewController* controller, double deltaY);
@@ -37,15 +108,102 @@ public:
     /// its view goes below the views already there and this view grows to
     /// hold it.
     void addController(std::unique_ptr<QVViewController> controller, bool appendSubview);
+    /// Takes `controller` out (its view leaves this view, which shrinks by
+    /// its height when it was stacked) and gives it back; null when it is
+    /// not held here.
+    std::unique_ptr<QVViewController> removeController(QVViewController* controller);
     /// Holds `decoration` with its view `width` wide at the right end of
     /// this row (which was widened for it), as tall as the row.
     void addDecoration(std::unique_ptr<QVViewController> decoration, double width);
+    /// The controller of channel at or below this one (depth first), or null.
+    QVViewController* getControllerForChan(const QVChannelBase* channel);
+
+    // --- Layout -----------------------------------------------------------------------
+
+    /// Puts the view inside a box of the same frame (the box becomes the
+    /// view); once only.
+    void encloseViewInBox();
+    bool isEnclosedInBox() const { return _boxed; }
+    void setMinWidth(double width) { _minWidth = width; }
+    double minWidth() const { return _minWidth; }
+    /// The width the value part of this row needs.
+    virtual double suggestedMinParamWidth();
+    /// Lays the row out for a label column L and a value column P wide: the
+    /// view becomes L + P wide; then the controllers below.
+    virtual void resizeColumnsLabelWidth(double labelWidth, double paramWidth);
+    double viewHeight() const { return _viewHeight; }
+    double viewOriginY() const { return _viewOriginY; }
+
+    // --- The edit protocol, in its order ---------------------------------------------
+
+    /// 1. Opens this edit's capture and tells the delegate (unless it
+    ///    suppresses will/did) and stops nothing.
+    virtual void aboutToChangeController();
+    /// 1. The channel (null: the controller's own) is about to change.
+    virtual void aboutToChangeChannel(QVChannelBase* channel = nullptr);
+    /// 2.
+    virtual void willSetChannelValue();
+    /// 3 is the caller's: set the value on channel(), then on each
+    /// associated channel in order. 4.
+    virtual void didSetChannelValue();
+    /// 5. Hands flags to the delegate (0x8 for a plain value change).
+    virtual void postNotification(std::uint32_t flags);
+    /// 6. The channel changed at time: the row shows it.
+    virtual void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers);
+    /// 7. Tells the delegate and closes this edit's capture.
+    virtual void didChangeChannel();
+    /// The whole order around `set`, which is called for the controller's
+    /// channel and then every associated channel, in order.
+    void performEdit(const std::function<void(QVChannelBase* channel)>& set, std::uint32_t flags = 0x8);
+
+    /// Drags: one capture named "Undo Description Text" with the channel's
+    /// name from the start to the end; the end posts 0x8.
+    virtual void startSliderAction(void* sender);
+    virtual void endSliderAction(void* sender);
+    virtual void startScrubberAction(void* sender);
+    virtual void endScrubberAction(void* sender);
+    bool isDragging() const { return _dragDepth > 0; }
+
+    /// The current time for the controller's channel (the delegate's; zero
+    /// without one).
+    CMTime currentTime();
+    /// Opens or closes what the controller folds (nothing here).
+    virtual void twiddle() {}
+
+    /// The edit menu's commands on the tree (a folder label acts on the
+    /// object behind it; nothing here).
+    virtual void cut() {}
+    virtual void copyAction() {}
+    virtual void paste() {}
+    virtual void deleteThisHelper() {}
+    virtual void selectAll() {}
+
+    /// The delegate's abort and abortAndWait (nothing without one).
+    void abort();
+    void abortAndWait();
+
+    /// The undo name of an edit of channel: the localised "Undo Description
+    /// Text" filled with the channel's name.
+    static KWString undoNameForChannel(const QVChannelBase* channel);
 
 protected:
     QVChannelBase* pChan;
+    std::vector<QVChannelBase*> pChanList;
     std::shared_ptr<ui::View> pView;
     QVViewController* pParentController = nullptr;
+    bool _isEnabled = true;
+    bool _isHUD = false;
+    double _viewHeight = 0;
+    double _viewOriginY = 0;
 
 private:
     std::vector<std::unique_ptr<QVViewController>> _controllers;
+    QVViewCtlrDelegate* _delegate = nullptr;
+    QVViewCtlrDelegate* _buildDelegate = nullptr;
+    bool _boxed = false;
+    bool _stacked = false;
+    bool _labelHidden = false;
+    double _minWidth = 0;
+    int _editDepth = 0;
+    int _dragDepth = 0;
 };

@@ -3,19 +3,39 @@
 #include <paneline/PanelineExport.h>
 #include <paneline/QVViewController.h>
 
-/// A controller of rows: one for each channel it is given.
+/// A controller of rows: one for each channel it is given, stacked.
 class PN_EXPORT QVViewControllerGroup : public QVViewController {
 public:
     using QVViewController::QVViewController;
-    /// Adds the row of `channel` (the context's row maker decides its kind).
+
+    /// Adds the row of `channel`: the controller class the channel names,
+    /// else the context's row (components, then the kit's row for the
+    /// channel's kind). Hidden channels get their row too, hidden.
     void augmentUIWithChan(QVChannelBase* channel, YNBuildContext* context);
-    /// Adds the rows of the channels in `folder` not hidden from the
-    /// inspector (channel flags 0x2 and 0x400000).
+    /// Adds the rows of the channels in `folder`, in order: hidden channels
+    /// (0x2) are left out, channels hidden for the moment (0x400000) get
+    /// their row hidden.
     void augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context);
+
+    /// Hides the rows whose channel is hidden from the inspector (0x2 or
+    /// 0x400000) and shows the others, stacking the shown rows again; the
+    /// groups below do the same.
+    void updateHideShowState();
+    void update() override;
+    void notify(std::uint32_t flags) override;
+    /// Opens or closes every folder row of the group.
+    void twiddle() override;
+    /// A row changed its height: the rows below move and the group fits.
+    void resizedSubview(QVViewController* controller, double deltaY) override;
+
     void indent() { _indented = true; }
     bool isIndented() const { return _indented; }
     void setIsLevelOneBrick(bool on) { _levelOneBrick = on; }
     bool isLevelOneBrick() const { return _levelOneBrick; }
+
+    /// Stacks the shown rows from the top again and fits the view's height
+    /// to them (telling the parent by how much it changed).
+    void restack();
 
 private:
     bool _indented = false;

@@ -4,6 +4,8 @@
 
 #include <kernwell/KWString.h>
 
+#include <ui/Geometry.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +14,7 @@
 
 class QVChannelBase;
 class QVViewController;
+class QVViewCtlrDelegate;
 
 /// What the inspector's controllers are built with: whether they go into a
 /// HUD, the bundle whose resources they use, whether rows show animation
@@ -22,10 +25,44 @@ public:
     /// Makes the row of one channel (null: a plain labelled row).
     using RowMaker = std::function<std::unique_ptr<QVViewController>(QVChannelBase* channel, YNBuildContext* context)>;
 
+    using Localizer = std::function<KWString(const KWString& key)>;
+
     YNBuildContext(bool isHUD, const KWString& bundleIdentifier);
 
     bool isHUD() const { return _isHUD; }
     const KWString& bundleIdentifier() const { return _bundleIdentifier; }
+    /// Whether the controller built with this context is the root of a pane
+    /// (it wraps its view in margins); the root clears it once it has read it.
+    bool isRoot() const { return _isRoot; }
+    void setIsRoot(bool on) { _isRoot = on; }
+    /// The delegate of the tree being built: controllers made with the
+    /// context use it until they hang in a tree with a delegate of its own.
+    QVViewCtlrDelegate* delegate() const { return _delegate; }
+    void setDelegate(QVViewCtlrDelegate* delegate) { _delegate = delegate; }
+    /// Whether labels offer the parameter menu (yes unless turned off).
+    bool shouldDisplayParameterMenu() const { return _parameterMenu; }
+    void setShouldDisplayParameterMenu(bool on) { _parameterMenu = on; }
+
+    // --- Metrics (points) ---------------------------------------------------------
+    /// From a row's right end to the right end of its value field.
+    double valueMaxXRightOffset() const { return _isHUD ? 8 : 44; }
+    /// From a row's right end to the right end of its controls.
+    double controlMaxXRightOffset() const { return _isHUD ? 4 : 40; }
+    static double BrickVerticalMargin() { return 6; }
+    static double BrickHorizontalMarginLeft() { return 8; }
+    static double BrickHorizontalMarginRight() { return 8; }
+    /// Width of the label column and of the value column of a new row.
+    static constexpr double kLabelWidth = 110;
+    static constexpr double kParamWidth = 170;
+    /// A label's view: the label column of one row.
+    static ui::Rect labelViewFrame() { return ui::Rect(0, 0, kLabelWidth, 22); }
+    /// The label text inside a label view `height` high.
+    static ui::Rect labelTextViewFrame(double height, bool isHUD);
+
+    /// The texts of the interface's string table (the application installs
+    /// its table; without one a key is its own text).
+    static void setLocalizer(Localizer localizer);
+    static KWString localizedString(const KWString& key);
     /// Whether rows show animation controls (yes unless turned off).
     bool shouldDisplayAnimIndicator() const { return _animIndicator; }
     void setShouldDisplayAnimIndicator(bool on) { _animIndicator = on; }
@@ -42,6 +79,9 @@ public:
 private:
     bool _isHUD;
     KWString _bundleIdentifier;
+    bool _isRoot = false;
+    QVViewCtlrDelegate* _delegate = nullptr;
+    bool _parameterMenu = true;
     bool _animIndicator = true;
     std::map<std::string, bool> _keys;
     RowMaker _rowMaker;

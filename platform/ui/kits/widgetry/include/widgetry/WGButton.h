@@ -10,10 +10,16 @@
 #include <string>
 
 /// The kit's push button: an image (or a label) that sends its action when
-/// a press is released inside it.
+/// a press is released inside it. A toggle or check-box button also keeps a
+/// state (off 0, on 1, mixed −1) that a click moves on (nextState) before the
+/// action is sent.
 class WG_EXPORT WGButton : public ui::View {
 public:
     using Action = std::function<void(WGButton& sender)>;
+    enum class Type { push, toggle, checkBox };
+    static constexpr int kMixedState = -1;
+    static constexpr int kOffState = 0;
+    static constexpr int kOnState = 1;
 
     explicit WGButton(const ui::Rect& frame = ui::Rect());
     ~WGButton() override;
@@ -32,6 +38,21 @@ public:
     void setAction(Action action) { _action = std::move(action); }
     void performClick();
 
+    Type buttonType() const { return _type; }
+    void setButtonType(Type type) { _type = type; }
+    int state() const { return _state; }
+    /// Sets the state (any negative value is mixed, which needs
+    /// allowsMixedState; otherwise it shows on) without sending the action.
+    void setState(int state);
+    bool allowsMixedState() const { return _allowsMixed; }
+    void setAllowsMixedState(bool on);
+    /// The state a click moves to: mixed → on, off → on, on → off (or on →
+    /// mixed when mixed is allowed, after which mixed → off ... is the
+    /// cells' business: subclasses override).
+    virtual int nextState() const;
+    bool isBordered() const { return _bordered; }
+    void setBordered(bool on) { _bordered = on; }
+
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -42,5 +63,9 @@ private:
     std::string _title;
     bool _enabled = true;
     bool _highlighted = false;
+    Type _type = Type::push;
+    int _state = kOffState;
+    bool _allowsMixed = false;
+    bool _bordered = true;
     Action _action;
 };

@@ -105,6 +105,13 @@ public:
     void setVerticalLineScroll(double points) { _lineScroll = points; }
     double verticalPageScroll() const { return _pageScroll; }
     void setVerticalPageScroll(double points) { _pageScroll = points; }
+    /// Scrollers drawn over the content (they take no room of it).
+    void setupWithOverlayScrollers() { _overlayScrollers = true; }
+    bool hasOverlayScrollers() const { return _overlayScrollers; }
+    bool drawsBackground() const { return _drawsBackground; }
+    void setDrawsBackground(bool on) { _drawsBackground = on; }
+    /// The size of the content view (the visible part of the document).
+    ui::Size contentSize() const;
 
     /// Puts the header, the clip view and the own scrollers in place.
     virtual void tile();
@@ -130,6 +137,8 @@ public:
     void frameDidChange(const ui::Rect& old) override;
 
 private:
+    bool _overlayScrollers = false;
+    bool _drawsBackground = true;
     std::shared_ptr<WGClipView> _clip;
     std::shared_ptr<WGScroller> _ownVScroller;
     WGScroller* _vScroller = nullptr;

@@ -32,6 +32,12 @@ public:
 
     const Action& action() const { return _action; }
     void setAction(Action action) { _action = std::move(action); }
+    /// Sent when a press starts tracking and when its release ends it.
+    void setTrackingActions(Action begin, Action end)
+    {
+        _beginTracking = std::move(begin);
+        _endTracking = std::move(end);
+    }
     void sendAction();
 
     /// The knob's diameter and the track's ends (the knob's centre runs from
@@ -55,4 +61,6 @@ private:
     bool _enabled = true;
     bool _tracking = false;
     Action _action;
+    Action _beginTracking;
+    Action _endTracking;
 };

@@ -1,0 +1,290 @@
+#include <Talvex/UI/QVAutoInspectorController.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
+
+#include <widgetry/WGScroller.h>
+#include <widgetry/WGScrollView.h>
+
+#include <runtime/Log.h>
+
+#include <ui/Menu.h>
+#include <ui/NibRegistry.h>
+
+#include <cassert>
+
+namespace {
+
+constexpr const char* kAutoInspectorNib = "QVAutoInspectorController";
+
+/// The edit menu's commands and what the root controller does for each.
+bool rootCommand(QVViewController* root, const std::string& name, bool run)
+{
+    void (QVViewController::*action)() = nullptr;
+    if (name == "cut:")
+        action = &QVViewController::cut;
+    else if (name == "copy:")
+        action = &QVViewController::copyAction;
+    else if (name == "paste:")
+        action = &QVViewController::paste;
+    else if (name == "delete:")
+        action = &QVViewController::deleteThisHelper;
+    else if (name == "selectAll:")
+        action = &QVViewController::selectAll;
+    if (!action)
+        return false;
+    if (run && root)
+        (root->*action)();
+    return true;
+}
+
+} // namespace
+
+bool QVInspectorKeyView::respondsToCommand(const std::string& name) const
+{
+    return rootCommand(nullptr, name, false) || YNRootView::respondsToCommand(name);
+}
+
+bool QVInspectorKeyView::perform(const std::string& name, void* sender)
+{
+    if (rootCommand(rootCtlr(), name, true))
+        return true;
+    return YNRootView::perform(name, sender);
+}
+
+bool QVInspectorKeyView::validate(const std::string& name, ui::MenuItem* item)
+{
+    if (rootCommand(nullptr, name, false))
+        return true;
+    return YNRootView::validate(name, item);
+}
+
+void QVRegisterAutoInspectorNib()
+{
+    if (ui::NibRegistry::contains(kAutoInspectorNib))
+        return;
+    ui::NibRegistry::registerBuilder<QVAutoInspectorController>(kAutoInspectorNib, [](QVAutoInspectorController& owner) {
+        const ui::Rect frame(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth +
+                                       YNBuildContext::BrickHorizontalMarginLeft() +
+                                       YNBuildContext::BrickHorizontalMarginRight(),
+                             400);
+        owner._pMainView = std::make_shared<ui::View>(frame);
+        owner._pScrollView = std::make_shared<WGScrollView>(frame);
+        owner._pMainView->addSubview(owner._pScrollView);
+    });
+}
+
+QVAutoInspectorController::QVAutoInspectorController(Deferred) : QVViewCtlrRoot(nullptr, nullptr) {}
+
+QVAutoInspectorController::~QVAutoInspectorController() = default;
+
+void QVAutoInspectorController::ensureDelegateAndContext(QVScene* scene, QVViewCtlrDelegate*& delegate,
+                                                         YNBuildContext*& context)
+{
+    if (!delegate) {
+        _ownDelegate = std::make_unique<QVYtViewCtlrDelegate>(scene);
+        delegate = _ownDelegate.get();
+    }
+    if (!context) {
+        _ownContext = std::make_unique<YNBuildContext>(false, KWString(QVTalvexBundleID()));
+        _ownContext->setIsRoot(true);
+        context = _ownContext.get();
+    }
+}
+
+void QVAutoInspectorController::initWithNode(QVSceneNode* node, QVViewCtlrDelegate* delegate, YNBuildContext* context)
+{
+    ensureDelegateAndContext(node ? node->getScene() : nullptr, delegate, context);
+    _context = context;
+    commonInit();
+    setDelegate(delegate);
+    context->setDelegate(delegate);
+    _isRoot = context->isRoot();
+    context->setIsRoot(false);
+    buildUI(node, context);
+    if (_isRoot)
+        didBuildUI();
+}
+
+bool QVAutoInspectorController::initWithSceneNodes(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate,
+                                                   YNBuildContext* context)
+{
+    if (nodes.empty())
+        return false;
+    ensureDelegateAndContext(nodes.front()->getScene(), delegate, context);
+    _context = context;
+    commonInit();
+    setDelegate(delegate);
+    context->setDelegate(delegate);
+    _isRoot = context->isRoot();
+    context->setIsRoot(false);
+    if (!buildUIWithSceneNodes(nodes, context))
+        return false;
+    didBuildUI();
+    return true;
+}
+
+void QVAutoInspectorController::commonInit()
+{
+    QVRegisterAutoInspectorNib();
+    if (!ui::NibRegistry::load(kAutoInspectorNib, *this) || !_pScrollView) {
+        rt::Log::error("Unable to load QVAutoInspectorController nib");
+        return;
+    }
+    _pScrollView->setHasVerticalScroller(true);
+    _pScrollView->setupWithOverlayScrollers();
+    _pScrollView->setDrawsBackground(false);
+    _keyView = std::make_shared<QVInspectorKeyView>(ui::Rect(0, 0, _pScrollView->contentSize().width, 0));
+    _keyView->setRootCtlr(this);
+    _pScrollView->setDocumentView(_keyView);
+    setView(_keyView);
+}
+
+QVChannelBase* QVAutoInspectorController::getRootChan(QVSceneNode*)
+{
+    assert(false && "calling virtual member");
+    return nullptr;
+}
+
+void QVAutoInspectorController::buildUI(QVSceneNode* node, YNBuildContext* context)
+{
+    if (node)
+        augmentUIWithFolder(getRootChan(node), context);
+}
+
+bool QVAutoInspectorController::buildUIWithSceneNodes(const std::vector<QVSceneNode*>& nodes, YNBuildContext* context)
+{
+    if (nodes.empty())
+        return false;
+    augmentUIWithFolder(getRootChan(nodes.front()), context);
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+        QVChannelBase* folder = getRootChan(nodes[i]);
+        QVChannelBase* first = getRootChan(nodes.front());
+        if (!folder || !first)
+            return false;
+        // Each row takes the channel at its own path below the other folder.
+        for (const auto& row : controllers())
+            if (QVChannelBase* own = row->channel()) {
+                QVChannelBase* counterpart = QVChannelRef(own, first).getChannel(folder);
+                if (counterpart && !row->addAssociatedChannel(counterpart))
+                    return false;
+            }
+    }
+    return true;
+}
+
+void QVAutoInspectorController::didBuildUI()
+{
+    QVViewCtlrRoot::didBuildUI();
+    if (!_pScrollView || !view())
+        return;
+    const double width = _pScrollView->contentSize().width;
+    animViewSetFrameSize(view(), ui::Size{width, view()->frame().height()});
+    if (!_isRoot || parentController() || view() == static_cast<ui::View*>(_pScrollView.get()))
+        return;
+    const double height = view()->frame().height();
+    auto container = std::make_shared<QVFlippedView>(
+        ui::Rect(view()->frame().minX(), view()->frame().minY(), width, height + YNBuildContext::BrickVerticalMargin()));
+    std::shared_ptr<ui::View> own = sharedView();
+    own->setFrame(ui::Rect(YNBuildContext::BrickHorizontalMarginLeft(), YNBuildContext::BrickVerticalMargin(),
+                           width - YNBuildContext::BrickHorizontalMarginLeft() - YNBuildContext::BrickHorizontalMarginRight(),
+                           height));
+    container->addSubview(own);
+    _pScrollView->setDocumentView(container);
+    setView(_pScrollView);
+}
+
+void QVAutoInspectorController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    const double width = labelWidth + paramWidth;
+    ui::View* document = _pScrollView ? _pScrollView->documentView() : nullptr;
+    if (document && !document->subviews().empty())
+        animViewSetFrameSize(document->subviews().front().get(),
+                             ui::Size{width, document->subviews().front()->frame().height()});
+    if (_pScrollView && _pScrollView->contentView())
+        animViewSetFrameSize(_pScrollView->contentView(), ui::Size{width, _pScrollView->contentView()->frame().height()});
+    if (document)
+        animViewSetFrameSize(document, ui::Size{width, document->frame().height()});
+    for (const auto& child : controllers())
+        child->resizeColumnsLabelWidth(labelWidth, paramWidth);
+}
+
+void QVAutoInspectorController::scrollToChannel(QVChannelBase* channel)
+{
+    QVViewController* row = getControllerForChan(channel);
+    if (!row || !row->view() || !_pScrollView || !_pScrollView->documentView()) {
+        rt::Log::warning("Attempt to scroll to channel which is not in this inspector");
+        return;
+    }
+    double y = 0;
+    for (const ui::View* v = row->view(); v && v != _pScrollView->documentView(); v = v->superview())
+        y += v->frame().minY();
+    scrollToOffset(y);
+}
+
+double QVAutoInspectorController::scrollOffset() const
+{
+    return _pScrollView && _pScrollView->documentView() ? _pScrollView->documentVisibleRect().minY() : 0;
+}
+
+void QVAutoInspectorController::scrollToOffset(double offset)
+{
+    if (_pScrollView)
+        _pScrollView->scrollClipViewTo(ui::Point{0, offset});
+}
+
+void QVAutoInspectorController::animViewSetHidden(ui::View* view, bool hidden)
+{
+    if (!view)
+        return;
+    if (!isAnimationEnabled()) {
+        view->setHidden(hidden);
+        return;
+    }
+    if (!hidden)
+        view->setHidden(false);
+    addAnimation(Animation{view, hidden, !hidden});
+}
+
+void QVAutoInspectorController::animViewSetFrameOrigin(ui::View* view, ui::Point origin)
+{
+    if (!view)
+        return;
+    if (view == this->view())
+        _viewOriginY = origin.y;
+    const ui::Rect f = view->frame();
+    view->setFrame(ui::Rect(origin.x, origin.y, f.width(), f.height()));
+}
+
+void QVAutoInspectorController::animViewSetFrameSize(ui::View* view, ui::Size size)
+{
+    if (!view)
+        return;
+    if (view == this->view())
+        _viewHeight = size.height;
+    const ui::Rect f = view->frame();
+    view->setFrame(ui::Rect(f.minX(), f.minY(), size.width, size.height));
+}
+
+QVChannelBase* QVAutoPropertiesTabController::getRootChan(QVSceneNode* node)
+{
+    return node ? &node->getPropertiesFolder() : nullptr;
+}
+
+bool QVAutoPropertiesTabController::buildUIWithSceneNodes(const std::vector<QVSceneNode*>& nodes,
+                                                          YNBuildContext* context)
+{
+    return QVAutoInspectorController::buildUIWithSceneNodes(nodes, context) && !nodes.empty();
+}
+
+QVChannelBase* QVAutoObjectTabController::getRootChan(QVSceneNode* node)
+{
+    return node ? &node->getObjectFolder() : nullptr;
+}

@@ -1,0 +1,70 @@
+#include <Talvex/UI/QVInspectorCells.h>
+
+#include <ui/Event.h>
+#include <ui/Painter.h>
+#include <ui/Path.h>
+#include <ui/View.h>
+
+QVFramedImageCell::QVFramedImageCell(bool filled) : _filled(filled) {}
+
+QVFramedImageCell::~QVFramedImageCell() = default;
+
+std::shared_ptr<WGCell> QVFramedImageCell::copy() const
+{
+    return std::make_shared<QVFramedImageCell>(*this);
+}
+
+void QVFramedImageCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    if (image().isNull())
+        return;
+    const ui::Rect f(cellFrame.minX() + 0.5, cellFrame.minY() + 2.5, cellFrame.width() - 1, cellFrame.height() - 6);
+    if (_filled) {
+        painter.save();
+        if (_frameShadow.alpha > 0) {
+            // The shadow lies one point below the fill.
+            painter.setFillColor(_frameShadow);
+            painter.fillRect(ui::Rect(f.minX(), f.minY() + 1, f.width(), f.height()));
+        }
+        if (_filledWithPattern && !_patternImage.isNull()) {
+            const ui::Size tile = _patternImage.size();
+            painter.clipRect(f);
+            for (double y = f.minY(); y < f.maxY() && tile.height > 0; y += tile.height)
+                for (double x = f.minX(); x < f.maxX() && tile.width > 0; x += tile.width)
+                    painter.drawImage(_patternImage, ui::Rect(x, y, tile.width, tile.height));
+        } else {
+            painter.setFillColor(_backgroundColor);
+            painter.fillRect(f);
+        }
+        painter.restore();
+    }
+    painter.setStrokeColor(_frameColor);
+    painter.setLineWidth(1);
+    painter.strokeRect(f);
+    WGImageCell::drawInteriorWithFrame(painter, ui::Rect(f.minX() + 0.5, f.minY() + 0.5, f.width() - 1, f.height() - 1),
+                                       controlView);
+}
+
+QVEnableCell::QVEnableCell() = default;
+
+QVEnableCell::~QVEnableCell() = default;
+
+std::shared_ptr<WGCell> QVEnableCell::copy() const
+{
+    return std::make_shared<QVEnableCell>(*this);
+}
+
+int QVEnableCell::nextState() const
+{
+    return state() == 0 ? 1 : 0; // mixed and on both go off
+}
+
+bool QVEnableCell::trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool)
+{
+    if (!isEnabled())
+        return false;
+    if (!cellFrame.contains(controlView.convertFromWindow(event.locationInWindow)))
+        return false;
+    setState(nextState());
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <widgetry/WGCell.h>
+
+#include <ui/Color.h>
+#include <ui/Image.h>
+
+#include <memory>
+
+/// An image cell drawn inside a one-point frame, optionally filled with a
+/// colour or a pattern image (the pattern when one is set and the cell
+/// fills with it, else the background colour); the layers list derives its
+/// own cell from it.
+class QV_EXPORT QVFramedImageCell : public WGImageCell {
+public:
+    explicit QVFramedImageCell(bool filled = false);
+    ~QVFramedImageCell() override;
+    std::shared_ptr<WGCell> copy() const override;
+
+    void setFrameColor(const ui::Color& color) { _frameColor = color; }
+    const ui::Color& frameColor() const { return _frameColor; }
+    void setBackgroundColor(const ui::Color& color) { _backgroundColor = color; }
+    const ui::Color& backgroundColor() const { return _backgroundColor; }
+    void setFillWithPattern(bool on) { _filledWithPattern = on; }
+    bool fillsWithPattern() const { return _filledWithPattern; }
+    const ui::Image& fillPatternImage() const { return _patternImage; }
+    void setFillPatternImage(const ui::Image& image) { _patternImage = image; }
+    /// The shadow behind the fill (none while its alpha is 0).
+    const ui::Color& frameShadow() const { return _frameShadow; }
+    void setFrameShadow(const ui::Color& shadow) { _frameShadow = shadow; }
+
+    /// Nothing without an image; else the fill, the frame and the image.
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+
+private:
+    ui::Image _patternImage;
+    bool _filled;
+    bool _filledWithPattern = true;
+    ui::Color _frameColor = ui::Color::rgb(0, 0, 0);
+    ui::Color _frameShadow = ui::Color::clear();
+    ui::Color _backgroundColor = ui::Color::rgb(0, 0, 0);
+};
+
+/// The enable check box cell: a click leads a mixed state to off (not on),
+/// off to on and on to off. The layers list derives its enable cell from it.
+class QV_EXPORT QVEnableCell : public WGButtonCell {
+public:
+    static constexpr int kMixed = -1;
+    QVEnableCell();
+    ~QVEnableCell() override;
+    std::shared_ptr<WGCell> copy() const override;
+    /// The state a click moves to.
+    int nextState() const;
+    bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
+};

@@ -1,0 +1,208 @@
+#include <Talvex/UI/QVYtChanLabelCltr.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/KWImageForResource.h>
+
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+#include <widgetry/WGImageView.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kBadgeImage = "M_Inspector_RasterizedIndicator";
+constexpr double kBadgeX = 116;
+constexpr std::uint32_t kFoldFlagKeepFolderLabel = 0x800000;
+
+/// Shows or hides the badge, narrowing the label text to end where the
+/// badge begins (and widening it back); nothing when it is as it should be.
+void showBadge(WGImageView* badge, QVLabelText* text, bool show, bool isHUD, double viewHeight)
+{
+    if (!badge || !text)
+        return;
+    if (show && badge->isHidden()) {
+        const ui::Rect f = text->frame();
+        text->setFrame(ui::Rect(f.minX(), f.minY(), badge->frame().minX() - f.minX(), f.height()));
+        badge->setHidden(false);
+    } else if (!show && !badge->isHidden()) {
+        text->setFrame(YNBuildContext::labelTextViewFrame(viewHeight, isHUD));
+        badge->setHidden(true);
+    }
+}
+
+bool hasVisibleDescendant(const QVChannelFolder& folder)
+{
+    for (const QVChannelBase* child : folder.getChildren())
+        if (!child->testFlag(kQVChannelFlagHidden | kQVChannelFlagHiddenForNow))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<WGImageView> QVYtChanLabelCltr::newPrecompBadge()
+{
+    const ui::Image image = KWImageForResource(kBadgeImage);
+    auto badge = std::make_shared<WGImageView>(ui::Rect(kBadgeX, 0, image.size().width, image.size().height));
+    badge->setImage(image);
+    badge->setImageAlignment(WGImageView::Alignment::centre);
+    badge->setEditable(false);
+    badge->setHidden(true);
+    return badge;
+}
+
+QVYtChanLabelCltr::QVYtChanLabelCltr(QVChannelBase* channel, YNBuildContext* context)
+    : QVChanLabelController(channel, context, false)
+{
+    view()->setFrame(YNBuildContext::labelViewFrame());
+    const double height = view()->frame().height();
+    auto text = std::make_shared<QVYtLabelText>(YNBuildContext::labelTextViewFrame(height, isHUD()));
+    text->setController(this);
+    text->setOffersParameterMenu(context ? context->shouldDisplayParameterMenu() : true);
+    text->setAlignment(ui::TextAlignment::left);
+    if (isHUD())
+        HUDifyTextField(*text);
+    text->setStringValue(labelTextForChannel(channel).toUTF8());
+    setLabelText(std::move(text));
+    if (!isHUD()) {
+        _pPrecompBadge = newPrecompBadge();
+        const ui::Rect b = _pPrecompBadge->frame();
+        _pPrecompBadge->setFrame(ui::Rect(view()->frame().width() - b.width(), std::floor((height - b.height()) / 2),
+                                          b.width(), b.height()));
+        view()->addSubview(_pPrecompBadge);
+    }
+    encloseViewInBox();
+}
+
+QVYtChanLabelCltr::~QVYtChanLabelCltr() = default;
+
+void QVYtChanLabelCltr::update()
+{
+    QVChanLabelController::update();
+    if (!pChan || !_pPrecompBadge)
+        return;
+    const bool show = pChan->testFlag(kQVChannelFlagForceRasterize) && QVElement::IsChannelForcingRasterize(*pChan);
+    showBadge(_pPrecompBadge.get(), labelText(), show, isHUD(), YNBuildContext::labelViewFrame().height());
+}
+
+std::unique_ptr<QVChanLabelController> QVYtFolderLabelCtlr::make(QVChannelBase* channel, YNBuildContext* context)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    const bool plain = (context && context->isHUD()) ||
+                       (folder && !hasVisibleDescendant(*folder) && !dynamic_cast<QVChannelObjectRootBase*>(channel) &&
+                        !folder->testFoldFlag(kFoldFlagKeepFolderLabel));
+    if (plain)
+        return std::make_unique<QVChanLabelController>(channel, context);
+    return std::make_unique<QVYtFolderLabelCtlr>(channel, context);
+}
+
+QVYtFolderLabelCtlr::QVYtFolderLabelCtlr(QVChannelBase* channel, YNBuildContext* context)
+    : QVFolderLabelController(channel, context)
+{
+    setName(channel ? channel->getName() : KWString(), enableButton() != nullptr, context);
+}
+
+QVYtFolderLabelCtlr::~QVYtFolderLabelCtlr() = default;
+
+void QVYtFolderLabelCtlr::setName(const KWString& name, bool hasEnableButton, YNBuildContext* context)
+{
+    QVFolderLabelController::setName(name, hasEnableButton, context);
+    if (isHUD() || _pPrecompBadge || !labelText())
+        return;
+    _pPrecompBadge = QVYtChanLabelCltr::newPrecompBadge();
+    const ui::Rect b = _pPrecompBadge->frame();
+    const double y = std::floor((labelText()->frame().height() - b.height()) / 2);
+    _pPrecompBadge->setFrame(ui::Rect(b.minX(), y, b.width(), b.height()));
+    view()->addSubview(_pPrecompBadge);
+}
+
+void QVYtFolderLabelCtlr::update()
+{
+    QVFolderLabelController::update();
+    if (!pChan || !_pPrecompBadge)
+        return;
+    showBadge(_pPrecompBadge.get(), labelText(), enableBadge(), isHUD(), YNBuildContext::labelViewFrame().height());
+}
+
+bool QVYtFolderLabelCtlr::anyChannelSelected(const QVChannelBase* folder)
+{
+    auto* children = dynamic_cast<const QVChannelFolder*>(folder);
+    if (!children)
+        return false;
+    for (const QVChannelBase* child : children->getChildren()) {
+        if (dynamic_cast<const QVChannelFolder*>(child)) {
+            if (anyChannelSelected(child))
+                return true;
+        } else if (child->testFlag(kQVChannelFlagSelected)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void QVYtFolderLabelCtlr::deleteThis()
+{
+    if (!pChan)
+        return;
+    postNotification(0x30);
+    QVObjectManipulator* object = pChan->getObjectManipulator();
+    if (!object)
+        return;
+    auto* scene = dynamic_cast<QVScene*>(object->getScene());
+    const std::uint32_t nodeID = object->getSceneNode() ? object->getSceneNode()->getInstanceID() : 0;
+    abortAndWait();
+    object->addToUndo(QVLocalizedString("Undo Delete Scene Object"), 2);
+    object->deleteThis(pChan);
+    if (scene)
+        scene->setCurrentObject(nodeID ? scene->getNode(nodeID) : nullptr);
+}
+
+void QVYtFolderLabelCtlr::cut()
+{
+    if (!pChan)
+        return;
+    postNotification(0x30);
+    QVObjectManipulator* object = pChan->getObjectManipulator();
+    if (!object)
+        return;
+    abortAndWait();
+    object->addToUndo(QVLocalizedString("Undo Cut"), 2);
+    object->deleteThis(pChan);
+}
+
+void QVYtFolderLabelCtlr::copyAction()
+{
+    if (QVObjectManipulator* object = pChan ? pChan->getObjectManipulator() : nullptr)
+        object->copy(pChan);
+}
+
+void QVYtFolderLabelCtlr::paste()
+{
+    if (QVObjectManipulator* object = pChan ? pChan->getObjectManipulator() : nullptr)
+        object->paste(pChan);
+}
+
+bool QVYtFolderEditableLabelCtlr::isKindOfClass(const std::string& name) const
+{
+    return name == "QVYtFolderEditableLabelCtlr" || name == "QVYtFolderLabelCtlr";
+}
+
+void QVYtFolderEditableLabelCtlr::setChannelName(WGTextField& field)
+{
+    if (!pChan)
+        return;
+    if (QVObjectManipulator* object = pChan->getObjectManipulator())
+        object->setNewName(KWString(field.stringValue()), true);
+    field.setEditable(false);
+    rootCtlr()->update();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVKitViews.h>
+
+#include <memory>
+
+class WGImageView;
+
+/// The label text of the application's rows.
+class QV_EXPORT QVYtLabelText : public QVLabelText {
+public:
+    using QVLabelText::QVLabelText;
+};
+
+/// The label of one channel, with the rasterisation badge (a parameter
+/// that forces its group to be rasterised) at the right end of the label.
+class QV_EXPORT QVYtChanLabelCltr : public QVChanLabelController {
+public:
+    QVYtChanLabelCltr(QVChannelBase* channel, YNBuildContext* context);
+    ~QVYtChanLabelCltr() override;
+
+    WGImageView* badge() const { return _pPrecompBadge.get(); }
+    /// The kit's update, then the badge shown or hidden.
+    void update() override;
+    /// A new badge: the image "M_Inspector_RasterizedIndicator" at (116, 0),
+    /// as large as the image, centred, hidden.
+    static std::shared_ptr<WGImageView> newPrecompBadge();
+
+private:
+    std::shared_ptr<WGImageView> _pPrecompBadge;
+};
+
+/// The label of a folder, with the badge when the subclass says so, and
+/// the edit menu's commands acting on the object behind the folder.
+class QV_EXPORT QVYtFolderLabelCtlr : public QVFolderLabelController {
+public:
+    /// In a HUD, or for a folder with nothing to show that is neither an
+    /// object's root nor marked 0x800000, a plain channel label instead.
+    static std::unique_ptr<QVChanLabelController> make(QVChannelBase* channel, YNBuildContext* context);
+    QVYtFolderLabelCtlr(QVChannelBase* channel, YNBuildContext* context);
+    ~QVYtFolderLabelCtlr() override;
+
+    WGImageView* badge() const { return _pPrecompBadge.get(); }
+    void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context) override;
+    void update() override;
+    /// Whether the badge shows (no, unless a subclass says so).
+    virtual bool enableBadge() { return false; }
+    /// True when a channel anywhere below the folder is selected (folders
+    /// are searched; their own bit does not count).
+    static bool anyChannelSelected(const QVChannelBase* folder);
+
+    void deleteThisHelper() override { deleteThis(); }
+    void deleteThis();
+    void cut() override;
+    void copyAction() override;
+    void paste() override;
+
+private:
+    std::shared_ptr<WGImageView> _pPrecompBadge;
+};
+
+/// A folder label whose name renames the object behind it (behaviours,
+/// effects, materials); the delegate reports its channel's name.
+class QV_EXPORT QVYtFolderEditableLabelCtlr : public QVYtFolderLabelCtlr {
+public:
+    using QVYtFolderLabelCtlr::QVYtFolderLabelCtlr;
+    bool isKindOfClass(const std::string& name) const override;
+    /// The text typed becomes the object's name (one undo step); the field
+    /// then takes no more typing and the tree shows the new name.
+    void setChannelName(WGTextField& field);
+};

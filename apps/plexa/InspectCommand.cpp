@@ -1,0 +1,305 @@
+// plexa inspect FILE --object ID|NAME [--tab T] [--set ROW=VALUE]... [-o OUT
+// [--overwrite]] [--json]: the rows the inspector shows for an object, as
+// its controllers build them, and edits made through those controllers.
+
+#include "Commands.h"
+#include "ErrorText.h"
+#include "HeadlessSession.h"
+#include "OutputFolder.h"
+
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVLabeledParamController.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/YNAnimController.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+#include <kernwell/KWURL.h>
+
+#include <ui/View.h>
+
+#include <cxxabi.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+std::string className(const QVViewController& controller)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(controller).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : typeid(controller).name();
+    std::free(name);
+    return text;
+}
+
+/// The path of channel below the object's root, by names.
+std::string pathOf(const QVChannelBase* channel, const QVChannelBase* root)
+{
+    std::vector<std::string> names;
+    for (const QVChannelBase* at = channel; at && at != root; at = at->getParent())
+        names.push_back(at->getName().toUTF8());
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path += (path.empty() ? "" : "/") + *it;
+    return path;
+}
+
+struct Row {
+    std::string controller;
+    std::string label;
+    std::string path;
+    std::string value;
+    bool enabled = true;
+    bool hidden = false;
+    std::vector<Row> rows;
+};
+
+bool isRow(const QVViewController& c)
+{
+    return c.channel() && !dynamic_cast<const QVChanLabelController*>(&c) &&
+           !dynamic_cast<const YNAnimController*>(&c) &&
+           (dynamic_cast<const QVLabeledParamController*>(&c) || dynamic_cast<const QVChanFolderController*>(&c));
+}
+
+void collect(QVViewController& controller, const QVChannelBase* root, std::vector<Row>& out);
+
+Row rowOf(QVViewController& c, const QVChannelBase* root)
+{
+    Row row;
+    row.controller = className(c);
+    row.label = c.channel()->getName().toUTF8();
+    row.path = pathOf(c.channel(), root);
+    if (auto* value = dynamic_cast<QVLabeledParamController*>(&c))
+        row.value = value->displayedValue();
+    row.enabled = c.isEnabled();
+    row.hidden = c.view() && c.view()->isHidden();
+    if (auto* folder = dynamic_cast<QVChanFolderController*>(&c))
+        if (folder->group())
+            collect(*folder->group(), root, row.rows);
+    return row;
+}
+
+void collect(QVViewController& controller, const QVChannelBase* root, std::vector<Row>& out)
+{
+    for (const auto& child : controller.controllers()) {
+        if (isRow(*child))
+            out.push_back(rowOf(*child, root));
+        else if (dynamic_cast<QVViewControllerGroup*>(child.get()))
+            collect(*child, root, out);
+    }
+}
+
+void printJSON(const std::vector<Row>& rows, int depth)
+{
+    const std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
+    std::printf("[");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        std::printf("%s\n%s  {\"controller\": %s, \"label\": %s, \"path\": %s, \"value\": %s, \"enabled\": %s, "
+                    "\"hidden\": %s, \"rows\": ",
+                    i ? "," : "", pad.c_str(), jsonText(r.controller).c_str(), jsonText(r.label).c_str(),
+                    jsonText(r.path).c_str(), jsonText(r.value).c_str(), r.enabled ? "true" : "false",
+                    r.hidden ? "true" : "false");
+        printJSON(r.rows, depth + 2);
+        std::printf("}");
+    }
+    std::printf("%s]", rows.empty() ? "" : ("\n" + pad).c_str());
+}
+
+void printText(const std::vector<Row>& rows, int depth)
+{
+    for (const Row& r : rows) {
+        std::printf("%*s%-28s %-36s %s%s%s\n", depth * 2, "", r.path.c_str(), r.controller.c_str(), r.value.c_str(),
+                    r.enabled ? "" : " (disabled)", r.hidden ? " (hidden)" : "");
+        printText(r.rows, depth + 1);
+    }
+}
+
+} // namespace
+
+void inspectUsage()
+{
+    std::printf("usage: plexa inspect FILE --object ID|NAME [--tab properties|object|behaviors|filters]\n"
+                "                     [--set ROW=VALUE]... [-o OUT [--overwrite]] [--json]\n"
+                "  Lists the rows the inspector shows for the object in the tab (default: properties): the\n"
+                "  controller, the label, the channel's path as `plexa values` takes it, the value shown,\n"
+                "  whether the row is enabled and hidden, and the rows nested in folders.\n"
+                "  --set ROW=VALUE  types VALUE into the row of the channel path ROW (a number, a choice's\n"
+                "                   name or index, on/off, \"r, g, b[, a]\"), one undo step each; needs -o.\n"
+                "  -o OUT           writes the edited project to OUT (an existing OUT needs --overwrite).\n");
+}
+
+int inspectCommand(int argc, char** argv)
+{
+    bool json = false, overwrite = false;
+    const char* file = nullptr;
+    const char* objectKey = nullptr;
+    const char* out = nullptr;
+    std::string tab = "properties";
+    std::vector<std::pair<std::string, std::string>> sets;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(arg, "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            inspectUsage();
+            return 0;
+        } else if (std::strcmp(arg, "--object") == 0 && hasValue) {
+            objectKey = argv[++i];
+        } else if (std::strcmp(arg, "--tab") == 0 && hasValue) {
+            tab = argv[++i];
+        } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
+            out = argv[++i];
+        } else if (std::strcmp(arg, "--set") == 0 && hasValue) {
+            const std::string pair = argv[++i];
+            const std::size_t eq = pair.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::fprintf(stderr, "plexa: inspect: --set needs ROW=VALUE, not '%s'\n", pair.c_str());
+                return 2;
+            }
+            sets.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "plexa: inspect: unexpected argument '%s'\n", arg);
+            inspectUsage();
+            return 2;
+        } else if (!file) {
+            file = arg;
+        } else {
+            std::fprintf(stderr, "plexa: inspect: unexpected argument '%s'\n", arg);
+            inspectUsage();
+            return 2;
+        }
+    }
+    if (!file || !objectKey) {
+        inspectUsage();
+        return 2;
+    }
+    if (tab != "properties" && tab != "object" && tab != "behaviors" && tab != "filters") {
+        std::fprintf(stderr, "plexa: inspect: no tab \"%s\" (properties, object, behaviors or filters)\n", tab.c_str());
+        return 2;
+    }
+    if (!sets.empty() && !out) {
+        std::fprintf(stderr, "plexa: inspect: --set needs -o OUT\n");
+        return 2;
+    }
+    if (out && sets.empty()) {
+        std::fprintf(stderr, "plexa: inspect: -o goes with --set\n");
+        return 2;
+    }
+    if (out) {
+        struct stat inInfo{}, outInfo{};
+        const bool outExists = ::stat(out, &outInfo) == 0;
+        if (outExists && ::stat(file, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev && inInfo.st_ino == outInfo.st_ino) {
+            std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
+            return 4;
+        }
+        if (outExists && !overwrite) {
+            std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
+            return 4;
+        }
+    }
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    QVObjectManipulator* object = nullptr;
+    if (const int failed = openSceneObject(document, session, file, objectKey, &object))
+        return failed;
+    auto* node = dynamic_cast<QVSceneNode*>(object);
+    if (!node) {
+        std::fprintf(stderr, "plexa: %s: \"%s\" is no scene object with an inspector\n", file, objectKey);
+        return 2;
+    }
+
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    QVYtViewCtlrDelegate delegate(document.getScene());
+    std::unique_ptr<QVViewCtlrRoot> pane;
+    if (tab == "properties") {
+        pane = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(node, &delegate, &context);
+    } else if (tab == "object") {
+        pane = QVAutoInspectorController::makeWithNode<QVAutoObjectTabController>(node, &delegate, &context);
+    } else {
+        // Each behaviour (or filter) of the node as its folder of rows.
+        context.setDelegate(&delegate);
+        pane = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
+        pane->setDelegate(&delegate);
+        if (tab == "behaviors") {
+            for (QVBehavior* b : node->getBehaviors())
+                if (b && b->getRootChannel() && !b->getRootChannel()->testFlag(0x2))
+                    pane->augmentUIWithChan(b->getRootChannel(), &context);
+        } else {
+            for (QVEffect* e : node->getEffects())
+                if (e && e->getRootChannel() && !e->getRootChannel()->testFlag(0x2))
+                    pane->augmentUIWithChan(e->getRootChannel(), &context);
+        }
+        pane->didBuildUI();
+    }
+    QVChannelBase* root = node->getRootChannel();
+
+    for (const auto& [path, value] : sets) {
+        QVChannelBase* channel = findChannel(root, path);
+        auto* row = channel ? dynamic_cast<QVLabeledParamController*>(pane->getControllerForChan(channel)) : nullptr;
+        if (!row) {
+            std::fprintf(stderr, "plexa: %s: the %s tab of \"%s\" has no row \"%s\"\n", file, tab.c_str(), objectKey,
+                         path.c_str());
+            return 2;
+        }
+        if (!row->setValueFromString(value)) {
+            std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", file, path.c_str(), value.c_str());
+            return 2;
+        }
+    }
+
+    std::vector<Row> rows;
+    collect(*pane, root, rows);
+    if (out) {
+        if (!OutputFolder::prepareFor(out))
+            return 4;
+        try {
+            const KWURL saved{KWString(OutputFolder::absolute(out))};
+            document.save(saved, saved);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+            return 4;
+        }
+    }
+    if (json) {
+        std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"tab\": %s,\n", jsonText(file).c_str(),
+                    node->getInstanceID(), jsonText(node->getName().toUTF8()).c_str(), jsonText(tab).c_str());
+        if (out)
+            std::printf("  \"output\": %s,\n", jsonText(out).c_str());
+        std::printf("  \"rows\": ");
+        printJSON(rows, 1);
+        std::printf("\n}\n");
+    } else {
+        std::printf("Object: %u \"%s\", %s tab\n", node->getInstanceID(), node->getName().toUTF8().c_str(), tab.c_str());
+        printText(rows, 0);
+        if (out)
+            std::printf("Wrote %s\n", out);
+    }
+    return 0;
+}
+
+} // namespace plexa

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <paneline/PanelineExport.h>
+#include <paneline/QVViewController.h>
+
+#include <memory>
+
+class QVLabelText;
+class WGButton;
+
+/// The label at the start of a row: the channel's name (or the name the
+/// delegate puts in its place) in a label text.
+class PN_EXPORT QVChanLabelController : public QVViewController {
+public:
+    QVChanLabelController(QVChannelBase* channel, YNBuildContext* context);
+    /// The kit's view and label text, made unless generateUI is false (a
+    /// subclass then makes its own label text).
+    QVChanLabelController(QVChannelBase* channel, YNBuildContext* context, bool generateUI);
+    ~QVChanLabelController() override;
+
+    QVLabelText* labelText() const { return _pLabelText.get(); }
+    /// The text shown for channel.
+    virtual KWString labelTextForChannel(QVChannelBase* channel);
+    void update() override;
+    void setIsLabelHidden(bool hidden) override;
+
+protected:
+    /// Puts `text` in as the label text (a subview of the view).
+    void setLabelText(std::shared_ptr<QVLabelText> text);
+    std::shared_ptr<QVLabelText> _pLabelText;
+};
+
+/// The label of a folder: a disclosure triangle, an enable check box for a
+/// folder that has one (fold flag 0x20000) and the name.
+class PN_EXPORT QVFolderLabelController : public QVChanLabelController {
+public:
+    QVFolderLabelController(QVChannelBase* channel, YNBuildContext* context);
+    QVFolderLabelController(QVChannelBase* channel, YNBuildContext* context, bool hasDisclosureButton,
+                            bool hideEnableButton);
+    ~QVFolderLabelController() override;
+
+    WGButton* disclosureButton() const { return _disclosure.get(); }
+    WGButton* enableButton() const { return _enable.get(); }
+    /// Sets the name shown and whether the enable box is there.
+    virtual void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context);
+    /// The folder's shown state: the triangle open or closed, the enable box
+    /// from the folder (and its associated folders: mixed when they differ).
+    void update() override;
+    /// The enable box was clicked: every folder is switched on or off.
+    void setEnabledFromUser(bool on);
+
+    void enable() override;
+    void disable() override;
+
+private:
+    std::shared_ptr<WGButton> _disclosure;
+    std::shared_ptr<WGButton> _enable;
+};

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <paneline/PanelineExport.h>
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVLabeledParamController.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVChannel;
+class QVColorWell;
+class QVInspNumberFormatter;
+class WGButton;
+class WGPopUpButton;
+class WGSlider;
+class WGTextField;
+
+/// A number channel's row: a slider over the channel's slider range and a
+/// number field through a QVInspNumberFormatter (the channel's display
+/// scale, unit suffix, limits and digits: percent, angle in degrees,
+/// decibel, integer and plain numbers). Every change edits the channel and
+/// its associated channels; a slider drag is one capture.
+class PN_EXPORT QVChanDoubleController : public QVLabeledParamController {
+public:
+    QVChanDoubleController(QVChannelBase* channel, YNBuildContext* context);
+    /// withSlider false: the number field alone.
+    QVChanDoubleController(QVChannelBase* channel, YNBuildContext* context, bool withSlider);
+    ~QVChanDoubleController() override;
+
+    WGSlider* slider() const { return _slider.get(); }
+    WGTextField* field() const { return _field.get(); }
+    QVInspNumberFormatter* formatter() const { return _formatter.get(); }
+
+    /// One edit: every channel takes value (model units).
+    void setChannelValue(double value);
+    /// The slider was pressed, moved to values, released.
+    void beginSliderDrag();
+    void sliderMovedTo(double value);
+    void endSliderDrag();
+
+    void update() override;
+    void enable() override;
+    void disable() override;
+    std::string displayedValue() override;
+    bool setValueFromString(const std::string& text) override;
+    /// The formatter a channel's field uses.
+    static std::shared_ptr<QVInspNumberFormatter> formatterForChannel(const QVChannel* channel);
+
+protected:
+    void layOutValue() override;
+
+private:
+    std::shared_ptr<WGSlider> _slider;
+    std::shared_ptr<WGTextField> _field;
+    std::shared_ptr<QVInspNumberFormatter> _formatter;
+};
+
+/// A switch channel's row: a check box, mixed (−1) when the selected
+/// channels differ.
+class PN_EXPORT QVChanBoolController : public QVLabeledParamController {
+public:
+    QVChanBoolController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVChanBoolController() override;
+    WGButton* checkBox() const { return _box.get(); }
+    void setChannelValue(bool on);
+    void update() override;
+    void enable() override;
+    void disable() override;
+    std::string displayedValue() override;
+    bool setValueFromString(const std::string& text) override;
+
+protected:
+    void layOutValue() override;
+
+private:
+    std::shared_ptr<WGButton> _box;
+};
+
+/// A colour channel's row: a colour well in the channel's colour space,
+/// with alpha only for a full colour channel (QVChannelColor).
+class PN_EXPORT QVChanColorController : public QVLabeledParamController {
+public:
+    QVChanColorController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVChanColorController() override;
+    QVColorWell* colorWell() const { return _well.get(); }
+    /// One edit: every colour channel takes the colour (red, green, blue,
+    /// alpha in the channel's colour space).
+    void setChannelColor(double red, double green, double blue, double alpha);
+    void update() override;
+    void enable() override;
+    void disable() override;
+    std::string displayedValue() override;
+    /// "r, g, b" or "r, g, b, a" (0 to 1).
+    bool setValueFromString(const std::string& text) override;
+
+protected:
+    void layOutValue() override;
+
+private:
+    std::shared_ptr<QVColorWell> _well;
+};
+
+/// A choice channel's row: a pop-up of the channel's choices. When the
+/// selected channels differ the pop-up gets two leading items, the first
+/// "Enum Unequal Multiselection" (shown), so item i stands for choice
+/// i − 2; the display-value map gives the value (the choice's tag, else its
+/// index) of each choice.
+class PN_EXPORT QVChanEnumController : public QVLabeledParamController {
+public:
+    QVChanEnumController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVChanEnumController() override;
+    WGPopUpButton* popUp() const { return _popUp.get(); }
+    /// The pop-up's item was chosen: its choice becomes every channel's
+    /// value; an item that names no choice does nothing.
+    void selectItem(int index);
+    /// Whether the pop-up shows the two leading mixed items.
+    bool showsMixedItems() const { return _mixed; }
+    const std::map<int, double>& displayValueMap() const { return _pDisplayValueMap; }
+    void update() override;
+    void enable() override;
+    void disable() override;
+    std::string displayedValue() override;
+    /// A choice's name, else its index.
+    bool setValueFromString(const std::string& text) override;
+
+protected:
+    /// Fills the pop-up from the channel's choices (mixed as given).
+    virtual void rebuildItems(bool mixed);
+    void layOutValue() override;
+    std::vector<std::string> choiceTitles() const;
+
+private:
+    std::shared_ptr<WGPopUpButton> _popUp;
+    std::map<int, double> _pDisplayValueMap;
+    bool _mixed = false;
+};
+
+/// A text channel's row: an editable text field.
+class PN_EXPORT QVChanTextController : public QVLabeledParamController {
+public:
+    QVChanTextController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVChanTextController() override;
+    WGTextField* field() const { return _field.get(); }
+    void setChannelString(const std::string& text);
+    void update() override;
+    std::string displayedValue() override;
+    bool setValueFromString(const std::string& text) override;
+
+protected:
+    void layOutValue() override;
+
+private:
+    std::shared_ptr<WGTextField> _field;
+};
+
+/// A button channel's row: a push button titled with the channel's title
+/// that calls the channel's callback.
+class PN_EXPORT QVChanButtonController : public QVLabeledParamController {
+public:
+    QVChanButtonController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVChanButtonController() override;
+    WGButton* button() const { return _button.get(); }
+    void press();
+    bool setValueFromString(const std::string& text) override;
+
+protected:
+    void layOutValue() override;
+
+private:
+    std::shared_ptr<WGButton> _button;
+};
+
+/// A timecode channel's row: the number field alone, in seconds.
+class PN_EXPORT QVChanTimecodeController : public QVChanDoubleController {
+public:
+    QVChanTimecodeController(QVChannelBase* channel, YNBuildContext* context);
+};
+
+/// A compound channel's rows (2D and 3D position, scale, rotation, anchor):
+/// the heading shows one number field per sub-channel on one row; the
+/// folder twiddles open to the full rows of the sub-channels.
+class PN_EXPORT QVChanCompoundController : public QVChanFolderController {
+public:
+    QVChanCompoundController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVChanCompoundController() override;
+    /// The heading's fields, in sub-channel order.
+    const std::vector<QVChanDoubleController*>& fields() const { return _fields; }
+
+private:
+    std::vector<QVChanDoubleController*> _fields;
+};
+
+/// A position given as percentages of the object's size.
+class PN_EXPORT QVChanPositionPercentController : public QVChanCompoundController {
+public:
+    using QVChanCompoundController::QVChanCompoundController;
+};
+
+/// A 3D rotation (angles in degrees).
+class PN_EXPORT QVChanAngle3DController : public QVChanCompoundController {
+public:
+    using QVChanCompoundController::QVChanCompoundController;
+};
+
+/// A row whose value spans the whole width (no label column).
+class PN_EXPORT QVFullWidthParamController : public QVLabeledParamController {
+public:
+    QVFullWidthParamController(QVChannelBase* channel, YNBuildContext* context);
+};
+
+/// An empty row that spaces the rows around it.
+class PN_EXPORT QVBlankRowController : public QVViewController {
+public:
+    static constexpr double kHeight = 8;
+    explicit QVBlankRowController(YNBuildContext* context);
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <paneline/PanelineExport.h>
+
+#include <widgetry/WGColorWell.h>
+#include <widgetry/WGTextField.h>
+
+#include <ui/View.h>
+
+class QVViewController;
+
+/// The document view of an inspector pane: it knows the pane's root
+/// controller, to which it passes the edit menu's commands.
+class PN_EXPORT YNRootView : public ui::View {
+public:
+    explicit YNRootView(const ui::Rect& frame = ui::Rect());
+    QVViewController* rootCtlr() const { return _root; }
+    void setRootCtlr(QVViewController* root) { _root = root; }
+
+private:
+    QVViewController* _root = nullptr;
+};
+
+/// A container whose y axis runs down (the interface layer's views are
+/// flipped already; the class marks the containers the kit makes).
+class PN_EXPORT QVFlippedView : public ui::View {
+public:
+    using ui::View::View;
+    bool isFlipped() const override { return true; }
+};
+
+/// The text of a row's label: not editable unless a controller makes it
+/// so; it knows its controller and whether it offers the parameter menu.
+class PN_EXPORT QVLabelText : public WGTextField {
+public:
+    explicit QVLabelText(const ui::Rect& frame = ui::Rect());
+    QVViewController* controller() const { return _controller; }
+    void setController(QVViewController* controller) { _controller = controller; }
+    bool offersParameterMenu() const { return _parameterMenu; }
+    void setOffersParameterMenu(bool on) { _parameterMenu = on; }
+
+private:
+    QVViewController* _controller = nullptr;
+    bool _parameterMenu = true;
+};
+
+/// The kit's colour well.
+class PN_EXPORT QVColorWell : public WGColorWell {
+public:
+    using WGColorWell::WGColorWell;
+};
+
+/// Gives a text field the heads-up display's look.
+PN_EXPORT void HUDifyTextField(WGTextField& field);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <paneline/PanelineExport.h>
+#include <paneline/QVViewControllerGroup.h>
+
+#include <memory>
+#include <vector>
+
+/// The root of a controller tree (an inspector pane, a HUD): it holds the
+/// tree's rows in its view and finishes the build.
+class PN_EXPORT QVViewCtlrRoot : public QVViewControllerGroup {
+public:
+    /// A change of a view the root animates (or applies at once).
+    struct Animation {
+        ui::View* view = nullptr;
+        bool fadeOut = false;
+        bool fadeIn = false;
+    };
+
+    /// With view null the root makes its own (a YNRootView).
+    QVViewCtlrRoot(std::shared_ptr<ui::View> view, YNBuildContext* context);
+    ~QVViewCtlrRoot() override;
+
+    /// After the rows are built: the columns laid out, rows hidden as their
+    /// channels say, enabled as they may be, and every row showing the model.
+    virtual void didBuildUI();
+    bool isAnimationEnabled() const { return _animate; }
+    void setAnimationEnabled(bool on) { _animate = on; }
+    /// Records a view animation; without animation it takes effect at once.
+    void addAnimation(const Animation& animation);
+    const std::vector<Animation>& animations() const { return _animations; }
+
+private:
+    bool _animate = false;
+    std::vector<Animation> _animations;
+};

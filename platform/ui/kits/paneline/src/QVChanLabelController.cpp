@@ -1,0 +1,171 @@
+#include <paneline/QVChanLabelController.h>
+
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelFolder.h>
+
+#include <widgetry/WGButton.h>
+
+namespace {
+
+constexpr std::uint32_t kFoldFlagEnableButton = 0x20000;
+
+/// The folder row a label belongs to (its parent, or the parent of a
+/// compound row's heading).
+QVChanFolderController* owningFolder(QVViewController* label)
+{
+    for (QVViewController* up = label->parentController(); up; up = up->parentController()) {
+        if (auto* folder = dynamic_cast<QVChanFolderController*>(up))
+            return folder;
+        if (up->channel() != label->channel())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QVChanLabelController::QVChanLabelController(QVChannelBase* channel, YNBuildContext* context)
+    : QVChanLabelController(channel, context, true)
+{
+}
+
+QVChanLabelController::QVChanLabelController(QVChannelBase* channel, YNBuildContext* context, bool generateUI)
+    : QVViewController(channel, context)
+{
+    view()->setFrame(YNBuildContext::labelViewFrame());
+    if (!generateUI)
+        return;
+    auto text = std::make_shared<QVLabelText>(YNBuildContext::labelTextViewFrame(view()->frame().height(), isHUD()));
+    text->setController(this);
+    text->setOffersParameterMenu(context ? context->shouldDisplayParameterMenu() : true);
+    if (isHUD())
+        HUDifyTextField(*text);
+    text->setStringValue(labelTextForChannel(channel).toUTF8());
+    setLabelText(std::move(text));
+}
+
+QVChanLabelController::~QVChanLabelController() = default;
+
+void QVChanLabelController::setLabelText(std::shared_ptr<QVLabelText> text)
+{
+    if (_pLabelText)
+        _pLabelText->removeFromSuperview();
+    _pLabelText = std::move(text);
+    if (_pLabelText)
+        view()->addSubview(_pLabelText);
+}
+
+KWString QVChanLabelController::labelTextForChannel(QVChannelBase* channel)
+{
+    if (QVViewCtlrDelegate* d = delegate(); d && d->controllerDoesOverrideName(this)) {
+        const KWString name = d->controllerOverriddenName(this);
+        if (!name.empty())
+            return name;
+    }
+    return channel ? channel->getName() : KWString();
+}
+
+void QVChanLabelController::update()
+{
+    if (_pLabelText && !isLabelHidden())
+        _pLabelText->setStringValue(labelTextForChannel(pChan).toUTF8());
+    QVViewController::update();
+}
+
+void QVChanLabelController::setIsLabelHidden(bool hidden)
+{
+    QVViewController::setIsLabelHidden(hidden);
+    if (_pLabelText)
+        _pLabelText->setHidden(hidden);
+}
+
+QVFolderLabelController::QVFolderLabelController(QVChannelBase* channel, YNBuildContext* context)
+    : QVFolderLabelController(channel, context, true, false)
+{
+}
+
+QVFolderLabelController::QVFolderLabelController(QVChannelBase* channel, YNBuildContext* context,
+                                                 bool hasDisclosureButton, bool hideEnableButton)
+    : QVChanLabelController(channel, context, true)
+{
+    if (hasDisclosureButton) {
+        _disclosure = std::make_shared<WGButton>(ui::Rect(2, 3, 14, 16));
+        _disclosure->setButtonType(WGButton::Type::toggle);
+        _disclosure->setBordered(false);
+        _disclosure->setAction([this](WGButton&) {
+            if (QVChanFolderController* folder = owningFolder(this))
+                folder->twiddle();
+        });
+        view()->addSubview(_disclosure);
+    }
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    const bool hasEnable = !hideEnableButton && folder && folder->testFoldFlag(kFoldFlagEnableButton);
+    setName(channel ? channel->getName() : KWString(), hasEnable, context);
+}
+
+QVFolderLabelController::~QVFolderLabelController() = default;
+
+void QVFolderLabelController::setName(const KWString& name, bool hasEnableButton, YNBuildContext*)
+{
+    if (hasEnableButton && !_enable) {
+        _enable = std::make_shared<WGButton>(ui::Rect(16, 3, 16, 16));
+        _enable->setButtonType(WGButton::Type::checkBox);
+        _enable->setAction([this](WGButton& box) { setEnabledFromUser(box.state() != WGButton::kOffState); });
+        view()->addSubview(_enable);
+        if (_pLabelText) {
+            const ui::Rect f = _pLabelText->frame();
+            _pLabelText->setFrame(ui::Rect(f.minX() + 16, f.minY(), f.width() - 16, f.height()));
+        }
+    } else if (!hasEnableButton && _enable) {
+        _enable->removeFromSuperview();
+        _enable.reset();
+    }
+    if (_pLabelText)
+        _pLabelText->setStringValue(name.toUTF8());
+}
+
+void QVFolderLabelController::update()
+{
+    QVChanLabelController::update();
+    if (_disclosure)
+        if (QVChanFolderController* folder = owningFolder(this))
+            _disclosure->setState(folder->isCollapsed() ? WGButton::kOffState : WGButton::kOnState);
+    if (_enable && pChan) {
+        const bool on = pChan->isEnabled();
+        bool equal = true;
+        for (QVChannelBase* other : pChanList)
+            equal = equal && other->isEnabled() == on;
+        _enable->setAllowsMixedState(!equal);
+        _enable->setState(equal ? (on ? WGButton::kOnState : WGButton::kOffState) : WGButton::kMixedState);
+    }
+}
+
+void QVFolderLabelController::setEnabledFromUser(bool on)
+{
+    if (!pChan)
+        return;
+    // The folder's own controller (the folder row) edits the folders.
+    QVViewController* editor = owningFolder(this);
+    if (!editor)
+        editor = this;
+    editor->performEdit([on](QVChannelBase* folder) { folder->enable(on, true); });
+    update();
+}
+
+void QVFolderLabelController::enable()
+{
+    QVChanLabelController::enable();
+    if (_enable)
+        _enable->setEnabled(true);
+}
+
+void QVFolderLabelController::disable()
+{
+    QVChanLabelController::disable();
+    if (_enable)
+        _enable->setEnabled(false);
+}

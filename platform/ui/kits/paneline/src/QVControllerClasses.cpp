@@ -1,0 +1,123 @@
+#include <paneline/QVControllerClasses.h>
+
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVLabeledParamController.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelButton.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelText.h>
+#include <paramlink/QVChannelTimecode.h>
+#include <paramlink/QVCompoundChannel.h>
+
+#include <map>
+
+namespace {
+
+struct Tables {
+    std::map<std::string, QVControllerClasses::Factory> classes;
+    QVControllerClasses::Namer namer;
+    QVControllerClasses::Factory componentMaker;
+};
+
+Tables& tables()
+{
+    static Tables* kept = new Tables();
+    return *kept;
+}
+
+} // namespace
+
+void QVControllerClasses::registerClass(const std::string& name, Factory factory)
+{
+    tables().classes[name] = std::move(factory);
+}
+
+bool QVControllerClasses::hasClass(const std::string& name)
+{
+    return tables().classes.count(name) != 0;
+}
+
+std::unique_ptr<QVViewController> QVControllerClasses::create(const std::string& name, QVChannelBase* channel,
+                                                              YNBuildContext* context)
+{
+    const auto found = tables().classes.find(name);
+    if (found == tables().classes.end() || !found->second)
+        return nullptr;
+    return found->second(channel, context);
+}
+
+void QVControllerClasses::setNamer(Namer namer)
+{
+    tables().namer = std::move(namer);
+}
+
+std::string QVControllerClasses::classNameForChannel(const QVChannelBase* channel)
+{
+    const Namer& namer = tables().namer;
+    return channel && namer ? namer(channel) : std::string();
+}
+
+void QVControllerClasses::setComponentMaker(Factory maker)
+{
+    tables().componentMaker = std::move(maker);
+}
+
+std::unique_ptr<QVViewController> QVControllerClasses::makeComponentRow(QVChannelBase* channel,
+                                                                        YNBuildContext* context)
+{
+    const Factory& maker = tables().componentMaker;
+    return channel && maker ? maker(channel, context) : nullptr;
+}
+
+std::unique_ptr<QVViewController> QVControllerClasses::makeKitRow(QVChannelBase* channel, YNBuildContext* context)
+{
+    if (!channel)
+        return nullptr;
+    if (dynamic_cast<QVChannelColorNoAlpha*>(channel))
+        return std::make_unique<QVChanColorController>(channel, context);
+    if (dynamic_cast<QVChannelPositionPercent*>(channel))
+        return std::make_unique<QVChanPositionPercentController>(channel, context);
+    if (dynamic_cast<QVChannelRotation3D*>(channel))
+        return std::make_unique<QVChanAngle3DController>(channel, context);
+    if (dynamic_cast<QVChannel2D*>(channel) || dynamic_cast<QVChannel3D*>(channel))
+        return std::make_unique<QVChanCompoundController>(channel, context);
+    if (dynamic_cast<QVChannelFolder*>(channel))
+        return std::make_unique<QVChanFolderController>(channel, context);
+    if (dynamic_cast<QVChannelBool*>(channel))
+        return std::make_unique<QVChanBoolController>(channel, context);
+    if (dynamic_cast<QVChannelEnum*>(channel))
+        return std::make_unique<QVChanEnumController>(channel, context);
+    if (dynamic_cast<QVChannelTimecode*>(channel))
+        return std::make_unique<QVChanTimecodeController>(channel, context);
+    if (dynamic_cast<QVChannel*>(channel))
+        return std::make_unique<QVChanDoubleController>(channel, context);
+    if (dynamic_cast<QVChannelText*>(channel))
+        return std::make_unique<QVChanTextController>(channel, context);
+    if (dynamic_cast<QVChannelButton*>(channel))
+        return std::make_unique<QVChanButtonController>(channel, context);
+    return nullptr;
+}
+
+std::unique_ptr<QVViewController> QVControllerClasses::controllerForChan(QVChannelBase* channel,
+                                                                         YNBuildContext* context)
+{
+    const std::string name = classNameForChannel(channel);
+    if (!name.empty())
+        if (std::unique_ptr<QVViewController> named = create(name, channel, context))
+            return named;
+    if (std::unique_ptr<QVViewController> row = makeComponentRow(channel, context))
+        return row;
+    if (std::unique_ptr<QVViewController> row = makeKitRow(channel, context))
+        return row;
+    return std::make_unique<QVLabeledParamController>(channel, context);
+}

@@ -1,0 +1,100 @@
+#include <paneline/QVInspNumberFormatter.h>
+#include <paneline/QVKitViews.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+YNRootView::YNRootView(const ui::Rect& frame) : ui::View(frame) {}
+
+QVLabelText::QVLabelText(const ui::Rect& frame) : WGTextField(frame)
+{
+    setEditable(false);
+}
+
+void HUDifyTextField(WGTextField& field)
+{
+    field.setHUDLook(true);
+}
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool readNumber(const std::string& text, double& value)
+{
+    const std::string t = trimmed(text);
+    if (t.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double read = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || errno == ERANGE || *end)
+        return false;
+    if (!std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+} // namespace
+
+std::string QVInspNumberFormatter::stringForValue(double value) const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(_digits, 0, 9), value * _scale);
+    std::string shown(text);
+    if (shown == "-0" || (shown.rfind("-0.", 0) == 0 && shown.find_first_not_of("-0.") == std::string::npos))
+        shown.erase(0, 1); // no "-0.00"
+    return shown + _suffix;
+}
+
+bool QVInspNumberFormatter::valueForString(const std::string& text, double& value) const
+{
+    std::string t = trimmed(text);
+    if (!_suffix.empty() && t.size() >= _suffix.size() && t.compare(t.size() - _suffix.size(), _suffix.size(), _suffix) == 0)
+        t.erase(t.size() - _suffix.size());
+    double shown = 0;
+    if (!readNumber(t, shown) || _scale == 0)
+        return false;
+    value = std::clamp(shown / _scale, _min, _max);
+    return true;
+}
+
+QVDecibelFormatter::QVDecibelFormatter()
+{
+    setSuffix(" dB");
+    setDigits(1);
+}
+
+std::string QVDecibelFormatter::stringForValue(double value) const
+{
+    if (!(value > 0))
+        return "-inf" + suffix();
+    return QVInspNumberFormatter::stringForValue(20 * std::log10(value));
+}
+
+bool QVDecibelFormatter::valueForString(const std::string& text, double& value) const
+{
+    std::string t = trimmed(text);
+    if (t.rfind("-inf", 0) == 0) {
+        value = std::max(0.0, minimum());
+        return true;
+    }
+    double db = 0;
+    QVInspNumberFormatter plain;
+    plain.setSuffix(suffix());
+    if (!plain.valueForString(t, db))
+        return false;
+    value = std::clamp(std::pow(10.0, db / 20), minimum(), maximum());
+    return true;
+}

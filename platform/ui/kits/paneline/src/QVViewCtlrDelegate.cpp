@@ -1,0 +1,15 @@
+#include <paneline/QVViewCtlrDelegate.h>
+
+QVViewCtlrDelegate::~QVViewCtlrDelegate() = default;
+
+void QVViewCtlrDelegate::controllerFinishedDrag(QVViewController*) {}
+
+CMTime QVViewCtlrDelegate::griddedTimeForChannel(const CMTime& time, QVChannelBase*)
+{
+    return time;
+}
+
+bool QVViewCtlrDelegate::processAllNilAreaAsLabel()
+{
+    return false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <widgetry/WidgetryExport.h>
+
+#include <ui/TextStyle.h>
+#include <ui/View.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+/// Turns a number into the text a field shows and a typed text back into a
+/// number.
+class WG_EXPORT WGFormatter {
+public:
+    virtual ~WGFormatter();
+    virtual std::string stringForValue(double value) const = 0;
+    /// False (value untouched) when the text names no number.
+    virtual bool valueForString(const std::string& text, double& value) const = 0;
+};
+
+/// The kit's one-line text field. With a formatter it holds a number shown
+/// through it; without one a plain string. Typing into it (typeText, as
+/// the field editor's Return does) takes the text in and sends the action;
+/// a text the formatter refuses leaves the value as it was and sends
+/// nothing.
+class WG_EXPORT WGTextField : public ui::View {
+public:
+    using Action = std::function<void(WGTextField& sender)>;
+
+    explicit WGTextField(const ui::Rect& frame = ui::Rect());
+    ~WGTextField() override;
+
+    const std::string& stringValue() const { return _text; }
+    void setStringValue(std::string text);
+    /// The number held (the text read through the formatter, else as a
+    /// plain number; 0 when it is none).
+    double doubleValue() const { return _value; }
+    void setDoubleValue(double value);
+
+    const std::shared_ptr<WGFormatter>& formatter() const { return _formatter; }
+    void setFormatter(std::shared_ptr<WGFormatter> formatter);
+
+    bool isEditable() const { return _editable; }
+    void setEditable(bool on) { _editable = on; }
+    bool isEnabled() const { return _enabled; }
+    void setEnabled(bool on);
+    ui::TextAlignment alignment() const { return _alignment; }
+    void setAlignment(ui::TextAlignment alignment) { _alignment = alignment; }
+    const ui::Font& font() const { return _font; }
+    void setFont(const ui::Font& font) { _font = font; }
+    /// Shows the text in the heads-up look (lighter, smaller).
+    void setHUDLook(bool on) { _hud = on; }
+    bool hasHUDLook() const { return _hud; }
+
+    const Action& action() const { return _action; }
+    void setAction(Action action) { _action = std::move(action); }
+    /// The user typed `text` and pressed Return; answers whether it was
+    /// taken (an editable, enabled field whose formatter reads it).
+    bool typeText(const std::string& text);
+
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+private:
+    std::string _text;
+    double _value = 0;
+    std::shared_ptr<WGFormatter> _formatter;
+    bool _editable = true;
+    bool _enabled = true;
+    bool _hud = false;
+    ui::TextAlignment _alignment = ui::TextAlignment::left;
+    ui::Font _font;
+    Action _action;
+};

@@ -1,0 +1,101 @@
+#include <widgetry/WGTextField.h>
+
+#include <ui/Painter.h>
+#include <ui/Path.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+WGFormatter::~WGFormatter() = default;
+
+namespace {
+
+bool plainNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double read = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || errno == ERANGE)
+        return false;
+    while (*end == ' ')
+        ++end;
+    if (*end)
+        return false;
+    value = read;
+    return true;
+}
+
+} // namespace
+
+WGTextField::WGTextField(const ui::Rect& frame) : ui::View(frame)
+{
+    _font.size = 11;
+}
+
+WGTextField::~WGTextField() = default;
+
+void WGTextField::setStringValue(std::string text)
+{
+    _text = std::move(text);
+    double read = 0;
+    if (_formatter ? _formatter->valueForString(_text, read) : plainNumber(_text, read))
+        _value = read;
+    setNeedsDisplay();
+}
+
+void WGTextField::setDoubleValue(double value)
+{
+    _value = value;
+    _text = _formatter ? _formatter->stringForValue(value) : std::to_string(value);
+    setNeedsDisplay();
+}
+
+void WGTextField::setFormatter(std::shared_ptr<WGFormatter> formatter)
+{
+    _formatter = std::move(formatter);
+    if (_formatter)
+        _text = _formatter->stringForValue(_value);
+    setNeedsDisplay();
+}
+
+void WGTextField::setEnabled(bool on)
+{
+    _enabled = on;
+    setNeedsDisplay();
+}
+
+bool WGTextField::typeText(const std::string& text)
+{
+    if (!_editable || !_enabled)
+        return false;
+    if (_formatter) {
+        double read = 0;
+        if (!_formatter->valueForString(text, read))
+            return false;
+        setDoubleValue(read);
+    } else {
+        setStringValue(text);
+    }
+    if (_action)
+        _action(*this);
+    return true;
+}
+
+void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
+{
+    const ui::Rect b = bounds();
+    if (_editable) {
+        painter.setFillColor(ui::Color::white(0.12));
+        painter.fill(ui::Path::roundedRect(b, 2, 2));
+    }
+    ui::TextAttributes attrs;
+    attrs.font = _font;
+    if (_hud)
+        attrs.font.size = 10;
+    attrs.color = _enabled ? ui::Color::white(_hud ? 0.9 : 0.8) : ui::Color::white(0.8, 0.4);
+    attrs.alignment = _alignment;
+    attrs.lineBreak = ui::LineBreak::truncateTail;
+    painter.drawText(_text, ui::Rect(b.minX() + 3, b.minY(), b.width() - 6, b.height()), attrs);
+}

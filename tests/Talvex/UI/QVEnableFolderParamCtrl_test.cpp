@@ -1,0 +1,97 @@
+// The enable-folder and enable-colour rows over a multiple selection.
+
+#include <Talvex/UI/QVEnableFolderParamCtrl.h>
+
+#include <paneline/QVKitViews.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <kernwell/KWColor.h>
+
+#include <widgetry/WGButton.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace enablefolder_test {
+
+/// A shadow folder with its colour (ID 7), of one object.
+struct Shadow {
+    explicit Shadow(bool on, bool alpha = true)
+    {
+        folder.enable(on, false);
+        if (alpha)
+            colour = new QVChannelColor(KWString("Color"), &folder, 7, 0);
+        else
+            colour = new QVChannelColorNoAlpha(KWString("Color"), &folder, 7, 0);
+    }
+    QVChannelFolder folder{nullptr, KWString("Drop Shadow"), nullptr, 300, 0};
+    QVChannelColorNoAlpha* colour;
+};
+
+} // namespace enablefolder_test
+
+using namespace enablefolder_test;
+
+TEST(QVEnableFolderParamCtrl, AMixedSelectionShowsMixedAndAClickSetsEveryFolder)
+{
+    YNBuildContext context(false, KWString("test"));
+    Shadow a(true), b(false);
+    QVEnableFolderParamCtrl row(&a.folder, &context);
+    ASSERT_NE(row.checkButton(), nullptr);
+    EXPECT_EQ(row.checkButton()->title(), "Drop Shadow");
+    EXPECT_EQ(row.checkButton()->state(), WGButton::kOnState);
+    row.addAssociatedChannel(&b.folder);
+    row.notify(0x8);
+    EXPECT_EQ(row.checkButton()->state(), WGButton::kOnState) << "only 0x8000 refreshes the box";
+    row.notify(0x8000);
+    EXPECT_EQ(row.checkButton()->state(), WGButton::kMixedState);
+    row.checkButton()->performClick();
+    EXPECT_EQ(a.folder.isEnabled(), b.folder.isEnabled());
+    EXPECT_EQ(row.checkButton()->state() == WGButton::kOnState, a.folder.isEnabled());
+    EXPECT_TRUE(row.areAllChannelsEqual());
+
+    // In a HUD a hidden folder's box is disabled; in the inspector it is not.
+    a.folder.setFlag(kQVChannelFlagHidden);
+    row.updateEnableState();
+    EXPECT_TRUE(row.checkButton()->isEnabled());
+    YNBuildContext hud(true, KWString("test"));
+    QVEnableFolderParamCtrl hudRow(&a.folder, &hud);
+    hudRow.updateEnableState();
+    EXPECT_FALSE(hudRow.checkButton()->isEnabled());
+    hudRow.setIsLabelHidden(true);
+    EXPECT_EQ(hudRow.checkButton()->title(), "");
+    hudRow.setIsLabelHidden(false);
+    EXPECT_EQ(hudRow.checkButton()->title(), "Drop Shadow");
+}
+
+TEST(QVEnableColorParamCtrl, AColourGoesToEveryFoldersColourChannel)
+{
+    YNBuildContext context(false, KWString("test"));
+    Shadow a(true), b(true), c(true);
+    QVChannelFolder stranger(nullptr, KWString("Other"), nullptr, 300, 0); // no colour 7 below it
+    QVEnableColorParamCtrl row(&a.folder, a.colour, &context);
+    ASSERT_NE(row.colorWell(), nullptr);
+    EXPECT_TRUE(row.colorWell()->showsAlpha());
+    row.addAssociatedChannel(&b.folder);
+    row.addAssociatedChannel(&stranger);
+    row.addAssociatedChannel(&c.folder);
+    row.colorWell()->takeColor(ui::Color::rgb(0.25, 0.5, 0.75, 1));
+    for (Shadow* s : {&a, &b, &c}) {
+        const KWColor k = s->colour->getColor(kCMTimeZero);
+        EXPECT_FLOAT_EQ(k.getRed(), 0.25f);
+        EXPECT_FLOAT_EQ(k.getBlue(), 0.75f);
+    }
+    EXPECT_GT(row.suggestedMinParamWidth(), 0.0);
+
+    Shadow plain(true, false);
+    QVEnableColorParamCtrl noAlpha(&plain.folder, plain.colour, &context);
+    EXPECT_FALSE(noAlpha.colorWell()->showsAlpha()) << "a colour without alpha gets no alpha";
+}

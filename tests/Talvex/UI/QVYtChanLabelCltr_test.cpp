@@ -1,0 +1,118 @@
+// Folder and channel labels: which label a folder gets, the badge, the
+// selection query and renaming.
+
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/UI/QVYtChanLabelCltr.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <widgetry/WGImageView.h>
+
+namespace {
+
+class BadgedFolderLabel : public QVYtFolderLabelCtlr {
+public:
+    using QVYtFolderLabelCtlr::QVYtFolderLabelCtlr;
+    bool wantsBadge = false;
+    bool enableBadge() override { return wantsBadge; }
+};
+
+class LabelTest : public layerdoc::LayerDocumentFixture {
+protected:
+    YNBuildContext inspector{false, KWString("test")};
+    YNBuildContext hud{true, KWString("test")};
+};
+
+} // namespace
+
+TEST_F(LabelTest, AFolderGetsAFolderLabelOnlyWhenItHasSomethingToShow)
+{
+    QVChannelFolder full(nullptr, KWString("Shadow"), nullptr, 300, 0);
+    new QVChannelDouble(1.0, KWString("Blur"), &full, 1, 0);
+    QVChannelFolder empty(nullptr, KWString("Empty"), nullptr, 301, 0);
+    QVChannelFolder kept(nullptr, KWString("Kept"), nullptr, 302, 0);
+    kept.setFoldFlag(0x800000, true);
+    QVBehavior* b = behavior(layer("A"), "Spin");
+
+    struct Case {
+        const char* what;
+        QVChannelBase* channel;
+        YNBuildContext* context;
+        bool folderLabel;
+    };
+    const Case cases[] = {
+        {"a folder with channels", &full, &inspector, true},
+        {"the same in a HUD", &full, &hud, false},
+        {"an empty folder", &empty, &inspector, false},
+        {"an empty folder marked 0x800000", &kept, &inspector, true},
+        {"an empty behaviour root", b->getRootChannel(), &inspector, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVChanLabelController> label = QVYtFolderLabelCtlr::make(c.channel, c.context);
+        EXPECT_EQ(dynamic_cast<QVYtFolderLabelCtlr*>(label.get()) != nullptr, c.folderLabel) << c.what;
+    }
+    QVYtChanLabelCltr inHUD(&full, &hud);
+    EXPECT_EQ(inHUD.badge(), nullptr) << "no badge in a HUD";
+}
+
+TEST_F(LabelTest, TheBadgeNarrowsTheLabelOnceAndGivesTheWidthBack)
+{
+    QVChannelFolder folder(nullptr, KWString("Lighting"), nullptr, 300, 0);
+    new QVChannelDouble(1.0, KWString("Shading"), &folder, 1, 0);
+    BadgedFolderLabel label(&folder, &inspector);
+    ASSERT_NE(label.badge(), nullptr);
+    EXPECT_EQ(label.badge()->frame().minX(), 116);
+    EXPECT_TRUE(label.badge()->isHidden());
+    const ui::Rect wide = label.labelText()->frame();
+    label.wantsBadge = true;
+    label.update();
+    const ui::Rect narrow = label.labelText()->frame();
+    EXPECT_FALSE(label.badge()->isHidden());
+    EXPECT_EQ(narrow.maxX(), 116);
+    label.update();
+    EXPECT_EQ(label.labelText()->frame().width(), narrow.width()) << "showing it again changes nothing";
+    label.wantsBadge = false;
+    label.update();
+    EXPECT_TRUE(label.badge()->isHidden());
+    EXPECT_EQ(label.labelText()->frame().width(), YNBuildContext::labelTextViewFrame(22, false).width());
+    (void)wide;
+}
+
+TEST_F(LabelTest, ASelectedSubFolderAloneIsNoSelectedChannel)
+{
+    QVChannelFolder folder(nullptr, KWString("Top"), nullptr, 300, 0);
+    auto* sub = new QVChannelFolder(nullptr, KWString("Sub"), &folder, 1, 0);
+    auto* inner = new QVChannelDouble(1.0, KWString("Inner"), sub, 1, 0);
+    sub->setFlag(kQVChannelFlagSelected);
+    EXPECT_FALSE(QVYtFolderLabelCtlr::anyChannelSelected(&folder));
+    inner->setFlag(kQVChannelFlagSelected);
+    EXPECT_TRUE(QVYtFolderLabelCtlr::anyChannelSelected(&folder));
+}
+
+TEST_F(LabelTest, RenamingThroughAnEditableLabelRenamesTheObject)
+{
+    QVBehavior* b = behavior(layer("A"), "Spin");
+    new QVChannelDouble(1.0, KWString("Rate"), b->getRootChannel(), 900, 0);
+    QVYtViewCtlrDelegate delegate(&scene());
+    inspector.setDelegate(&delegate);
+    QVYtFolderEditableLabelCtlr label(b->getRootChannel(), &inspector);
+    EXPECT_TRUE(delegate.controllerDoesOverrideName(&label));
+    QVChanLabelController plain(b->getRootChannel(), &inspector);
+    EXPECT_FALSE(delegate.controllerDoesOverrideName(&plain));
+    EXPECT_TRUE(delegate.controllerOverriddenName(&plain).empty());
+    WGTextField field;
+    field.setStringValue("Turn");
+    label.setChannelName(field);
+    EXPECT_EQ(b->getName().toUTF8(), "Turn");
+    EXPECT_FALSE(field.isEditable());
+    EXPECT_EQ(delegate.controllerOverriddenName(&label).toUTF8(), "Turn");
+}

@@ -1,0 +1,213 @@
+// The inspector's delegate on a real document: captures and undo, the edit
+// order through the kit's rows over a multiple selection, selection of
+// behaviour parameters, checkbox kinds, drag permission and drop records.
+
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVViewCtlrRoot.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <runtime/UndoManager.h>
+
+#include <widgetry/WGTextField.h>
+
+namespace {
+
+class DelegateTest : public layerdoc::LayerDocumentFixture {
+protected:
+    DelegateTest() : delegate(&scene()) { app.setCurrentDoc(objc->getDocument()); }
+    ~DelegateTest() override { app.setCurrentDoc(nullptr); }
+    QVDocument& doc() { return *objc->getDocument(); }
+    rt::UndoManager& undo() { return *doc().getUndoManager(); }
+    /// The end of the event: its group closes; the name of the last step.
+    std::string endOfEvent()
+    {
+        undo().closeEventGroup();
+        return undo().undoActionName();
+    }
+    /// The pending notification word, then nothing pending.
+    bool takePending(std::uint32_t flags)
+    {
+        const bool pending = doc().isNotificationPending(flags);
+        if (doc().getNotificationManager())
+            doc().getNotificationManager()->processNotifications();
+        return pending;
+    }
+    QVChannelPercent& opacity(QVSceneNode* node) { return dynamic_cast<QVElement*>(node)->getOpacityChannel(); }
+    QVYtViewCtlrDelegate delegate;
+};
+
+} // namespace
+
+TEST_F(DelegateTest, CapturesNestIntoOneUndoGroupNamedByTheFirst)
+{
+    QVSceneNode* a = layer("A");
+    ASSERT_NE(doc().getUndoManager(), nullptr);
+    endOfEvent();
+    const std::size_t before = undo().undoCount();
+    delegate.startCaptureModifiedChannels("Outer");
+    const int open = undo().groupingLevel();
+    delegate.startCaptureModifiedChannels("Inner");
+    EXPECT_EQ(doc().getCaptureDepth(), 2u);
+    EXPECT_EQ(undo().groupingLevel(), open) << "one group";
+    EXPECT_EQ(doc().getCaptureName().toUTF8(), "Outer");
+    opacity(a).setValue(kCMTimeZero, 0.5, true);
+    delegate.endCaptureModifiedChannels();
+    EXPECT_EQ(undo().groupingLevel(), open) << "still open";
+    delegate.endCaptureModifiedChannels();
+    EXPECT_EQ(undo().groupingLevel(), open - 1);
+    endOfEvent();
+    EXPECT_EQ(undo().undoCount(), before + 1);
+    undo().undo();
+    EXPECT_DOUBLE_EQ(opacity(a).getValueAsDouble(kCMTimeZero), 1.0);
+
+    // While the project is read both calls do nothing.
+    const int idle = undo().groupingLevel();
+    doc().setSceneBeingRead(true);
+    delegate.startCaptureModifiedChannels("Reading");
+    EXPECT_EQ(doc().getCaptureDepth(), 0u);
+    EXPECT_EQ(undo().groupingLevel(), idle);
+    doc().setSceneBeingRead(false);
+    // The end of that swallowed start closes nothing, and the next start
+    // still opens its own group.
+    delegate.endCaptureModifiedChannels();
+    EXPECT_EQ(doc().getCaptureDepth(), 0u);
+    EXPECT_EQ(undo().groupingLevel(), idle);
+    delegate.startCaptureModifiedChannels("Next");
+    EXPECT_EQ(doc().getCaptureDepth(), 1u);
+    EXPECT_GT(undo().groupingLevel(), idle);
+    delegate.endCaptureModifiedChannels();
+    endOfEvent();
+    EXPECT_EQ(undo().groupingLevel(), idle);
+}
+
+TEST_F(DelegateTest, AClickAndADragOverThreeLayersAreOneUndoStepEach)
+{
+    QVSceneNode* layers[] = {layer("A"), layer("B"), layer("C")};
+    opacity(layers[1]).setValue(kCMTimeZero, 0.5);
+    YNBuildContext context(false, KWString("test"));
+    context.setDelegate(&delegate);
+    QVChanDoubleController row(&opacity(layers[0]), &context);
+    row.setDelegate(&delegate);
+    row.addAssociatedChannel(&opacity(layers[1]));
+    row.addAssociatedChannel(&opacity(layers[2]));
+    takePending(~0u);
+    endOfEvent();
+    const std::size_t before = undo().undoCount();
+
+    ASSERT_TRUE(row.setValueFromString("25%"));
+    endOfEvent();
+    for (QVSceneNode* node : layers)
+        EXPECT_DOUBLE_EQ(opacity(node).getValueAsDouble(kCMTimeZero), 0.25);
+    EXPECT_EQ(undo().undoCount(), before + 1);
+    EXPECT_TRUE(takePending(0x8));
+
+    row.beginSliderDrag();
+    for (double v : {0.4, 0.6, 0.8})
+        row.sliderMovedTo(v);
+    EXPECT_EQ(doc().getCapturedChannels().size(), 3u) << "each layer's opacity once";
+    row.endSliderDrag();
+    endOfEvent();
+    EXPECT_EQ(undo().undoCount(), before + 2) << "the whole drag is one step";
+    EXPECT_TRUE(takePending(0x8));
+    undo().undo();
+    for (QVSceneNode* node : layers)
+        EXPECT_DOUBLE_EQ(opacity(node).getValueAsDouble(kCMTimeZero), 0.25);
+    undo().undo();
+    EXPECT_DOUBLE_EQ(opacity(layers[0]).getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_DOUBLE_EQ(opacity(layers[1]).getValueAsDouble(kCMTimeZero), 0.5);
+    EXPECT_DOUBLE_EQ(opacity(layers[2]).getValueAsDouble(kCMTimeZero), 1.0);
+}
+
+TEST_F(DelegateTest, SelectingABehavioursParameterSelectsTheBehaviourInTheNodesPlace)
+{
+    QVSceneNode* a = layer("A");
+    QVBehavior* first = behavior(a, "First");
+    QVBehavior* second = behavior(a, "Second");
+    QVChannelObjectRootBase* nodeRoot = a->getRootChannel();
+    nodeRoot->setFlag(kQVChannelFlagSelected);
+    QVChannelFolder* firstRoot = first->getRootChannel();
+    QVChannelBase* parameter = new QVChannelDouble(1.0, KWString("Rate"), firstRoot, 900, 0);
+    takePending(~0u);
+
+    struct Step {
+        const char* what;
+        bool select;
+        QVChannelBase* channel;
+        bool posts;
+        bool foldFlag;     // 0x2000 on the node's root afterwards
+        bool nodeSelected; // the node's root selected afterwards
+    };
+    const Step steps[] = {
+        {"a behaviour's parameter", true, parameter, true, true, false},
+        {"the same again", true, parameter, false, true, false},
+        {"the other behaviour's root", true, second->getRootChannel(), true, true, false},
+        {"the parameter off: only its bit", false, parameter, false, true, false},
+        {"the first behaviour off", false, firstRoot, true, true, false},
+        {"the last selected behaviour off", false, second->getRootChannel(), true, false, true},
+    };
+    ASSERT_NE(doc().getNotificationManager(), nullptr);
+    ASSERT_EQ(first->getSceneNode(), a);
+    for (const Step& s : steps) {
+        delegate.select(s.select, s.channel);
+        EXPECT_EQ(takePending(0x20), s.posts) << s.what;
+        EXPECT_EQ(nodeRoot->testFoldFlag(0x2000), s.foldFlag) << s.what;
+        EXPECT_EQ(nodeRoot->testFlag(kQVChannelFlagSelected), s.nodeSelected) << s.what;
+    }
+    EXPECT_TRUE(firstRoot->testFlag(kQVChannelFlagSelected) == false);
+    // A scene node's own parameter changes only its bit.
+    delegate.select(true, &opacity(a));
+    EXPECT_TRUE(opacity(a).testFlag(kQVChannelFlagSelected));
+    EXPECT_FALSE(takePending(0x20));
+    // A scene node's root is left alone.
+    nodeRoot->resetFlag(kQVChannelFlagSelected);
+    delegate.select(true, nodeRoot);
+    EXPECT_FALSE(nodeRoot->testFlag(kQVChannelFlagSelected));
+}
+
+TEST_F(DelegateTest, CheckboxKindsDragPermissionAndDropRecords)
+{
+    QVSceneNode* a = layer("A");
+    QVBehavior* b = behavior(a, "Spin");
+    QVEffect* e = effect(a, "Blur");
+    EXPECT_EQ(delegate.controllerCheckboxTypeForChannel(nullptr, nullptr), 0);
+    EXPECT_EQ(delegate.controllerCheckboxTypeForChannel(nullptr, &opacity(a)), 0);
+    EXPECT_EQ(delegate.controllerCheckboxTypeForChannel(nullptr, a->getRootChannel()), 0);
+    EXPECT_EQ(delegate.controllerCheckboxTypeForChannel(nullptr, e->getRootChannel()), 1);
+    EXPECT_EQ(delegate.controllerCheckboxTypeForChannel(nullptr, b->getRootChannel()), 2);
+
+    // Only selected channels drag; a behaviour's root with a selected
+    // parameter inside does not.
+    QVChannelFolder* root = b->getRootChannel();
+    EXPECT_FALSE(delegate.controllerShouldDragChannel(nullptr, root));
+    root->setFlag(kQVChannelFlagSelected);
+    EXPECT_TRUE(delegate.controllerShouldDragChannel(nullptr, root));
+    (new QVChannelDouble(1.0, KWString("Rate"), root, 900, 0))->setFlag(kQVChannelFlagSelected);
+    EXPECT_FALSE(delegate.controllerShouldDragChannel(nullptr, root));
+    opacity(a).setFlag(kQVChannelFlagSelected);
+    EXPECT_TRUE(delegate.controllerShouldDragChannel(nullptr, &opacity(a)));
+
+    const std::uint32_t expected[] = {1, 1, 2, 3, 1, 1};
+    for (std::uint32_t proposed = 0; proposed < 6; ++proposed) {
+        QVYtViewCtlrDelegate::DropInfo info;
+        ASSERT_TRUE(delegate.setupDropInfo(info, QVDraggingInfo{"drag", 0x1, nullptr}, &opacity(a), proposed));
+        EXPECT_EQ(info.location, expected[proposed]) << proposed;
+        EXPECT_EQ(info.flags, 0x58u);
+        EXPECT_EQ(info.scene, &scene());
+        EXPECT_EQ(info.targetObject, a);
+        EXPECT_EQ(info.channel, &opacity(a));
+    }
+    EXPECT_EQ(delegate.controllerDroppedTypes(nullptr), std::vector<std::string>{"QVPasteListType"});
+}

@@ -1,0 +1,83 @@
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string helloProject()
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/samples/hello/hello.plxn";
+}
+
+using plexatest::contents;
+
+int run(const std::string& arguments, const std::string& outputFile)
+{
+    const std::string command = std::string("'" PLEXA_PROGRAM "' ").append(arguments).append(" >'" + outputFile + "' 2>&1");
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class InspectCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    InspectCommandTest() : ScratchFolderTest("plexa-inspect") {}
+    std::string log() const { return _folder + "/log.txt"; }
+};
+
+} // namespace
+
+TEST_F(InspectCommandTest, ASetRowIsWhatValuesReadsBackAndAnExistingOutputIsKept)
+{
+    const std::string in = helloProject();
+    const std::string before = contents(in);
+    const std::string out = _folder + "/out.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object 10009 --tab properties --set Properties/Transform/Position/X=25 -o " +
+                      quoted(out),
+                  log()),
+              0)
+        << contents(log());
+    EXPECT_EQ(contents(in), before) << "the input is never changed";
+    ASSERT_EQ(run("values " + quoted(out) + " 10009 Properties/Transform/Position/X --from 0 --to 0 --json", log()), 0);
+    EXPECT_NE(contents(log()).find("\"keyframed\": 25"), std::string::npos) << contents(log());
+
+    std::ofstream(out) << "keep me";
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object 10009 --set Properties/Transform/Position/X=25 -o " + quoted(out), log()), 4);
+    EXPECT_EQ(contents(out), "keep me");
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object 10009 --set Properties/Transform/Position/X=25 -o " + quoted(out) +
+                      " --overwrite",
+                  log()),
+              0);
+}
+
+TEST_F(InspectCommandTest, ListsTheRowsWithTheirControllersAndRefusesWhatItCannotFind)
+{
+    const std::string in = helloProject();
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object 10009 --json", log()), 0);
+    const std::string listed = contents(log());
+    for (const char* expected : {"\"controller\": \"QVChanCompoundController\", \"label\": \"Position\"",
+                                 "\"path\": \"Properties/Blending/Opacity\", \"value\": \"100.00%\"",
+                                 "\"controller\": \"QVChanEnumController\", \"label\": \"Blend Mode\"",
+                                 "\"controller\": \"QVChanColorController\""})
+        EXPECT_NE(listed.find(expected), std::string::npos) << expected;
+    struct Case {
+        const char* arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {" --object 99999", 2},
+        {" --object 10009 --tab nope", 2},
+        {" --object 10009 --set Nope=1 -o x.plxn", 2},
+        {" --object 10009 --set Properties/Blending/Opacity=lots -o x.plxn", 2},
+        {" --object 10009 --set Properties/Blending/Opacity=50", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run("inspect " + quoted(in) + c.arguments, log()), c.status) << c.arguments;
+    EXPECT_EQ(run("inspect " + quoted(_folder + "/missing.plxn") + " --object 1", log()), 3);
+}

@@ -1,0 +1,458 @@
+#include <paneline/QVAnimStatusCell.h>
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVControllerClasses.h>
+#include <paneline/QVInspNumberFormatter.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/QVViewCtlrRoot.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
+
+#include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
+
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kittest {
+
+/// Records every hook the kit calls, in order, and keeps the capture depth
+/// and the undo steps a document would make.
+class RecordingDelegate : public QVViewCtlrDelegate {
+public:
+    std::vector<std::string> calls;
+    int depth = 0;
+    int steps = 0;
+    std::uint32_t posted = 0;
+    std::vector<std::string> stepNames;
+    bool collapsedStored = false;
+    std::vector<std::pair<QVChannelBase*, bool>> collapses;
+
+    KWString bundleID() override { return KWString("test"); }
+    void abort() override { calls.push_back("abort"); }
+    void abortAndWait() override { calls.push_back("abortAndWait"); }
+    void controllerPostNotification(QVViewController*, std::uint32_t flags) override
+    {
+        posted |= flags;
+        calls.push_back("post " + std::to_string(flags));
+    }
+    CMTime currentTimeForChannel(QVChannelBase*) override { return kCMTimeZero; }
+    void setCurrentTimeForChannel(const CMTime&, QVChannelBase*) override {}
+    void stopPlaybackForChannel(QVChannelBase*) override {}
+    bool isHUD() override { return false; }
+    bool shouldSuppressWillDidChange() override { return false; }
+    void controllerShowChannelInCurveEditor(QVViewController*, QVChannelBase*) override { calls.push_back("curves"); }
+    bool isTextToolActive(QVViewController*) override { return false; }
+    void startCaptureModifiedChannels(const KWString& name) override
+    {
+        if (depth++ == 0) {
+            ++steps;
+            stepNames.push_back(name.toUTF8());
+        }
+        calls.push_back("start");
+    }
+    void endCaptureModifiedChannels() override
+    {
+        --depth;
+        calls.push_back("end");
+    }
+    bool willChangingValueKeyframe(QVViewController*) override { return false; }
+    void controllerWillChangeChannel(QVViewController*, QVChannelBase*) override { calls.push_back("willChange"); }
+    void controllerDidChangeChannel(QVViewController*, QVChannelBase*) override { calls.push_back("didChange"); }
+    void controllerWillSetChannelValue(QVViewController*, QVChannelBase*) override { calls.push_back("willSet"); }
+    void controllerDidSetChannelValue(QVViewController*, QVChannelBase*) override { calls.push_back("didSet"); }
+    void controllerWillSetChannelFlags(QVViewController*, QVChannelBase*) override {}
+    void controllerDidSetChannelFlags(QVViewController*, QVChannelBase*) override {}
+    void controllerWillResetChannelFolder(QVViewController*, QVChannelBase*, bool) override {}
+    void controllerDidResetChannelFolder(QVViewController*, QVChannelBase*, bool) override {}
+    void controllerSetName(QVViewController*, const KWString&) override {}
+    void controllerWillDeleteChannel(QVViewController*, QVChannelBase*) override {}
+    void select(bool, QVChannelBase*) override {}
+    bool storesCollapsedStateForChannel(QVChannelBase*) override { return collapsedStored; }
+    bool isCollapsedForChannel(QVChannelBase*) override { return true; }
+    void setIsCollapsedForChannel(bool collapsed, QVChannelBase* channel) override
+    {
+        collapses.emplace_back(channel, collapsed);
+    }
+    bool controllerDoesOverrideName(QVViewController*) override { return false; }
+    KWString controllerOverriddenName(QVViewController*) override { return KWString(); }
+    int controllerCheckboxTypeForChannel(QVViewController*, QVChannelBase*) override { return 0; }
+    bool controllerShouldDragChannel(QVViewController*, QVChannelBase*) override { return false; }
+    void controllerWriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>&,
+                                             const std::string&) override
+    {
+    }
+    std::uint32_t controllerDraggingSourceOperationMask(QVViewController*, QVChannelBase*, bool) override { return 0; }
+    std::vector<std::string> controllerDroppedTypes(QVViewController*) override { return {}; }
+    std::uint32_t controllerValidateDrop(QVViewController*, const QVDraggingInfo&, std::uint32_t) override { return 0; }
+    bool controllerPrepareForDragOperation(QVViewController*, const QVDraggingInfo&, std::uint32_t) override
+    {
+        return false;
+    }
+    bool controllerPerformDragOperation(QVViewController*, const QVDraggingInfo&, std::uint32_t) override
+    {
+        return false;
+    }
+};
+
+/// Three objects with the same properties: an opacity, a switch, a choice
+/// and a 2D position (the folders have the same IDs, as the same kind of
+/// object's folders do).
+struct PaneObject {
+    explicit PaneObject(double opacity)
+    {
+        this->opacity = new QVChannelDouble(opacity, KWString("Opacity"), &root, 300, 0);
+        shadow = new QVChannelBool(false, KWString("Drop Shadow"), &root, 301, 0);
+        blend = new QVChannelEnum(KWString("Normal;Add;Multiply"), KWString("Blend Mode"), &root, 302, 0);
+        position = new QVChannel2D(KWString("Position"), &root, 303, 0);
+        hidden = new QVChannelDouble(0.0, KWString("Hidden"), &root, 304, kQVChannelFlagHidden);
+    }
+    QVChannelFolder root{nullptr, KWString("Properties"), nullptr, 1, 0};
+    QVChannelDouble* opacity;
+    QVChannelBool* shadow;
+    QVChannelEnum* blend;
+    QVChannel2D* position;
+    QVChannelDouble* hidden;
+};
+
+class KitTest : public ::testing::Test {
+protected:
+    KitTest() : context(false, KWString("test"))
+    {
+        context.setShouldDisplayAnimIndicator(true);
+        context.setDelegate(&delegate);
+    }
+    std::unique_ptr<QVViewCtlrRoot> pane(PaneObject& first, std::vector<PaneObject*> others = {})
+    {
+        auto root = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
+        root->setDelegate(&delegate);
+        root->augmentUIWithFolder(&first.root, &context);
+        for (PaneObject* other : others) {
+            for (const auto& row : root->controllers()) {
+                if (row->channel()) {
+                    EXPECT_TRUE(row->addAssociatedChannel(
+                        QVChannelRef(row->channel(), &first.root).getChannel(&other->root)));
+                }
+            }
+        }
+        root->didBuildUI();
+        return root;
+    }
+    template <class T>
+    T* row(QVViewController& root, QVChannelBase* channel)
+    {
+        return dynamic_cast<T*>(root.getControllerForChan(channel));
+    }
+    RecordingDelegate delegate;
+    YNBuildContext context;
+};
+
+double value(QVChannel* c)
+{
+    return c->getValueAsDouble(kCMTimeZero);
+}
+
+} // namespace kittest
+
+using namespace kittest;
+
+TEST_F(KitTest, TheKitMakesTheRowOfEachChannelKindAndLeavesHiddenChannelsOut)
+{
+    PaneObject a(1.0);
+    auto root = pane(a);
+    EXPECT_NE(row<QVChanDoubleController>(*root, a.opacity), nullptr);
+    EXPECT_NE(row<QVChanBoolController>(*root, a.shadow), nullptr);
+    EXPECT_NE(row<QVChanEnumController>(*root, a.blend), nullptr);
+    EXPECT_NE(row<QVChanCompoundController>(*root, a.position), nullptr);
+    EXPECT_EQ(root->getControllerForChan(a.hidden), nullptr);
+    // One stacked row per shown channel, each as high as its content.
+    ASSERT_EQ(root->controllers().size(), 4u);
+    double y = 0;
+    for (const auto& r : root->controllers()) {
+        EXPECT_EQ(r->view()->frame().minY(), y);
+        y += r->view()->frame().height();
+    }
+    EXPECT_EQ(root->view()->frame().height(), y);
+    // A channel that names a registered class gets that class.
+    QVControllerClasses::registerClass("TestBlankRow", [](QVChannelBase*, YNBuildContext* c) {
+        return std::make_unique<QVBlankRowController>(c);
+    });
+    QVControllerClasses::setNamer([&a](const QVChannelBase* c) -> std::string {
+        return c == a.shadow ? "TestBlankRow" : "";
+    });
+    auto named = pane(a);
+    QVControllerClasses::setNamer(nullptr);
+    EXPECT_EQ(named->getControllerForChan(a.shadow), nullptr);
+    EXPECT_NE(dynamic_cast<QVBlankRowController*>(named->controllers()[1].get()), nullptr);
+}
+
+TEST_F(KitTest, OneClickEditsEveryAssociatedChannelInTheEditOrderAsOneStep)
+{
+    PaneObject a(1.0), b(0.5), c(0.25);
+    auto root = pane(a, {&b, &c});
+    auto* opacity = row<QVChanDoubleController>(*root, a.opacity);
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(opacity->associatedChannelList(), (std::vector<QVChannelBase*>{b.opacity, c.opacity}));
+    EXPECT_FALSE(opacity->areAllChannelsEqual());
+    EXPECT_EQ(opacity->displayedValue(), "-") << "mixed values show no number";
+    delegate.calls.clear();
+    EXPECT_TRUE(opacity->field()->typeText("0.75"));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"start", "willChange", "willSet", "didSet", "post 8",
+                                                        "didChange", "end"}));
+    for (QVChannel* ch : {static_cast<QVChannel*>(a.opacity), static_cast<QVChannel*>(b.opacity),
+                          static_cast<QVChannel*>(c.opacity)})
+        EXPECT_EQ(value(ch), 0.75);
+    EXPECT_EQ(delegate.steps, 1);
+    EXPECT_EQ(delegate.depth, 0);
+    EXPECT_EQ(opacity->displayedValue(), "0.75");
+    EXPECT_FALSE(opacity->field()->typeText("lots")) << "a text that is no number changes nothing";
+    EXPECT_EQ(delegate.steps, 1);
+}
+
+TEST_F(KitTest, ASliderDragIsOneCaptureAroundEveryStepAndPostsValuesChangedAtTheEnd)
+{
+    PaneObject a(1.0), b(1.0), c(1.0);
+    auto root = pane(a, {&b, &c});
+    auto* opacity = row<QVChanDoubleController>(*root, a.opacity);
+    ASSERT_NE(opacity, nullptr);
+    delegate.calls.clear();
+    opacity->beginSliderDrag();
+    for (double v : {0.9, 0.6, 0.3})
+        opacity->sliderMovedTo(v);
+    EXPECT_EQ(delegate.depth, 1) << "open until the release";
+    opacity->endSliderDrag();
+    EXPECT_EQ(delegate.depth, 0);
+    EXPECT_EQ(delegate.steps, 1);
+    EXPECT_EQ(delegate.stepNames.front(), "Undo Description Text") << "no string table installed";
+    EXPECT_EQ(delegate.calls.back(), "end");
+    EXPECT_EQ(delegate.calls[delegate.calls.size() - 2], "post 8");
+    EXPECT_EQ(value(c.opacity), 0.3);
+    // The undo name carries the channel's name once a table fills the key.
+    YNBuildContext::setLocalizer([](const KWString& key) {
+        return key == KWString("Undo Description Text") ? KWString("Undo %@") : key;
+    });
+    EXPECT_EQ(QVViewController::undoNameForChannel(a.opacity).toUTF8(), "Undo Opacity");
+    YNBuildContext::setLocalizer(nullptr);
+    // An end without its start closes nothing.
+    opacity->endSliderDrag();
+    opacity->didChangeChannel();
+    EXPECT_EQ(delegate.depth, 0);
+}
+
+TEST_F(KitTest, SwitchesAndChoicesShowAMixedSelectionAndSetEveryChannel)
+{
+    PaneObject a(1.0), b(1.0);
+    b.shadow->setValue(kCMTimeZero, 1.0);
+    b.blend->setValue(kCMTimeZero, 2.0);
+    auto root = pane(a, {&b});
+    auto* shadow = row<QVChanBoolController>(*root, a.shadow);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->checkBox()->state(), WGButton::kMixedState);
+    shadow->checkBox()->performClick();
+    EXPECT_EQ(value(a.shadow), 1.0);
+    EXPECT_EQ(value(b.shadow), 1.0);
+    EXPECT_EQ(shadow->checkBox()->state(), WGButton::kOnState);
+
+    auto* blend = row<QVChanEnumController>(*root, a.blend);
+    ASSERT_NE(blend, nullptr);
+    EXPECT_TRUE(blend->showsMixedItems());
+    EXPECT_EQ(blend->popUp()->cell().numberOfItems(), 5);
+    EXPECT_EQ(blend->displayedValue(), "Enum Unequal Multiselection");
+    const int steps = delegate.steps;
+    blend->selectItem(1);
+    EXPECT_EQ(delegate.steps, steps) << "the second leading item names no choice";
+    EXPECT_EQ(value(a.blend), 0.0);
+    blend->selectItem(3); // choice 1
+    EXPECT_EQ(value(a.blend), 1.0);
+    EXPECT_EQ(value(b.blend), 1.0);
+    EXPECT_FALSE(blend->showsMixedItems());
+    EXPECT_EQ(blend->displayedValue(), "Add");
+    EXPECT_TRUE(blend->setValueFromString("multiply"));
+    EXPECT_EQ(value(b.blend), 2.0);
+    EXPECT_FALSE(blend->setValueFromString("Screen"));
+}
+
+TEST_F(KitTest, ACompoundRowHasOneFieldPerSubChannelEditingTheAssociatedOnes)
+{
+    PaneObject a(1.0), b(1.0);
+    auto root = pane(a, {&b});
+    auto* position = row<QVChanCompoundController>(*root, a.position);
+    ASSERT_NE(position, nullptr);
+    ASSERT_EQ(position->fields().size(), 2u);
+    QVChanDoubleController* x = position->fields()[0];
+    EXPECT_EQ(x->channel(), a.position->getChildWithID(QVChannel2D::kXID));
+    ASSERT_EQ(x->associatedChannelList().size(), 1u);
+    EXPECT_EQ(x->associatedChannelList()[0], b.position->getChildWithID(QVChannel2D::kXID));
+    EXPECT_TRUE(x->setValueFromString("25"));
+    EXPECT_EQ(value(dynamic_cast<QVChannel*>(b.position->getChildWithID(QVChannel2D::kXID))), 25.0);
+}
+
+TEST_F(KitTest, AFolderTwiddlesThroughTheDelegatesFoldStateAndTheRowsBelowMove)
+{
+    PaneObject a(1.0);
+    auto* folder = new QVChannelFolder(nullptr, KWString("Shadow"), &a.root, 400, 0);
+    new QVChannelDouble(1.0, KWString("Distance"), folder, 1, 0);
+    new QVChannelDouble(1.0, KWString("Blur"), folder, 2, 0);
+    auto after = new QVChannelDouble(1.0, KWString("After"), &a.root, 401, 0);
+    delegate.collapsedStored = true;
+    auto root = pane(a);
+    auto* rows = row<QVChanFolderController>(*root, folder);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->isCollapsed()) << "the delegate's state";
+    QVViewController* afterRow = root->getControllerForChan(after);
+    const double closedY = afterRow->view()->frame().minY();
+    const double closedHeight = root->view()->frame().height();
+    rows->twiddle();
+    EXPECT_FALSE(rows->isCollapsed());
+    ASSERT_EQ(delegate.collapses.size(), 1u);
+    EXPECT_EQ(delegate.collapses[0], std::make_pair(static_cast<QVChannelBase*>(folder), false));
+    EXPECT_EQ(afterRow->view()->frame().minY(), closedY + 2 * QVLabeledParamController::kRowHeight);
+    EXPECT_EQ(root->view()->frame().height(), closedHeight + 2 * QVLabeledParamController::kRowHeight);
+    rows->collapse(true);
+    EXPECT_EQ(afterRow->view()->frame().minY(), closedY);
+    // Without the delegate's state the folder keeps its own fold flag.
+    delegate.collapsedStored = false;
+    auto other = pane(a);
+    auto* own = row<QVChanFolderController>(*other, folder);
+    EXPECT_FALSE(own->isCollapsed());
+    own->twiddle();
+    EXPECT_TRUE(folder->testFoldFlag(kQVFoldFlagCollapsed));
+}
+
+TEST_F(KitTest, HiddenChannelsLeaveTheStackAndComeBack)
+{
+    PaneObject a(1.0);
+    auto root = pane(a);
+    QVViewController* shadow = root->getControllerForChan(a.shadow);
+    QVViewController* blend = root->getControllerForChan(a.blend);
+    const double height = root->view()->frame().height();
+    a.shadow->setFlag(kQVChannelFlagHiddenForNow);
+    root->updateHideShowState();
+    EXPECT_TRUE(shadow->view()->isHidden());
+    EXPECT_EQ(blend->view()->frame().minY(), QVLabeledParamController::kRowHeight);
+    EXPECT_EQ(root->view()->frame().height(), height - QVLabeledParamController::kRowHeight);
+    a.shadow->resetFlag(kQVChannelFlagHiddenForNow);
+    root->updateHideShowState();
+    EXPECT_FALSE(shadow->view()->isHidden());
+    EXPECT_EQ(root->view()->frame().height(), height);
+    // A channel hidden for the moment when the pane is built gets its row,
+    // hidden, and shows once it is no longer hidden.
+    a.shadow->setFlag(kQVChannelFlagHiddenForNow);
+    auto later = pane(a);
+    QVViewController* waiting = later->getControllerForChan(a.shadow);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->view()->isHidden());
+    EXPECT_EQ(later->view()->frame().height(), height - QVLabeledParamController::kRowHeight);
+    a.shadow->resetFlag(kQVChannelFlagHiddenForNow);
+    later->updateHideShowState();
+    EXPECT_FALSE(waiting->view()->isHidden());
+    EXPECT_EQ(later->view()->frame().height(), height);
+    // A locked channel's row is disabled and takes no edit.
+    a.opacity->setFlag(kQVChannelFlagLocked);
+    root->updateEnableState();
+    auto* opacity = row<QVChanDoubleController>(*root, a.opacity);
+    EXPECT_FALSE(opacity->isEnabled());
+    EXPECT_FALSE(opacity->setValueFromString("0.2"));
+}
+
+TEST_F(KitTest, AssociationRefusesAChannelOfAnotherKind)
+{
+    PaneObject a(1.0), b(1.0);
+    QVChanDoubleController opacity(a.opacity, &context);
+    EXPECT_FALSE(opacity.addAssociatedChannel(b.shadow));
+    EXPECT_TRUE(opacity.associatedChannelList().empty());
+    EXPECT_TRUE(opacity.addAssociatedChannel(b.opacity));
+    EXPECT_TRUE(opacity.addAssociatedChannel(b.opacity)) << "taken, not added twice";
+    EXPECT_EQ(opacity.associatedChannelList().size(), 1u);
+    EXPECT_TRUE(opacity.addOrResetAssociatedChannel(nullptr, false, false, true));
+    EXPECT_TRUE(opacity.associatedChannelList().empty());
+}
+
+TEST_F(KitTest, TheStatusCellShowsKeysAndItsMenuSetsThem)
+{
+    PaneObject a(1.0);
+    auto root = pane(a);
+    auto* opacity = row<QVChanDoubleController>(*root, a.opacity);
+    YNAnimController* anim = nullptr;
+    for (const auto& child : opacity->controllers())
+        if (auto* found = dynamic_cast<YNAnimController*>(child.get()))
+            anim = found;
+    ASSERT_NE(anim, nullptr);
+    QVAnimStatusCell* cell = anim->cell();
+    ASSERT_NE(cell, nullptr);
+    cell->updateState(opacity);
+    EXPECT_EQ(cell->animState(), 0);
+    auto menu = cell->menu();
+    ASSERT_NE(menu->itemWithCommand("addKeyframe:"), nullptr);
+    EXPECT_EQ(menu->itemWithCommand("showInCurveEditor:"), nullptr) << "the kit's cell does not allow it";
+    const int steps = delegate.steps;
+    EXPECT_TRUE(cell->performCommand("addKeyframe:"));
+    EXPECT_EQ(delegate.steps, steps + 1);
+    EXPECT_TRUE(a.opacity->hasKeypointAt(kCMTimeZero));
+    cell->updateState(opacity);
+    EXPECT_EQ(cell->animState(), 2);
+    EXPECT_NE(cell->menu()->itemWithCommand("removeKeyframe:"), nullptr);
+    EXPECT_TRUE(cell->performCommand("removeKeyframe:"));
+    EXPECT_FALSE(a.opacity->isAnimated());
+}
+
+TEST(QVInspNumberFormatter, ShowsScaledValuesWithSuffixAndReadsThemBack)
+{
+    struct Case {
+        double scale;
+        const char* suffix;
+        int digits;
+        double value;
+        const char* shown;
+        const char* typed;
+        double read;
+    };
+    const Case cases[] = {
+        {100, "%", 1, 0.5, "50.0%", "25%", 0.25},
+        {180 / M_PI, "°", 1, M_PI / 2, "90.0°", "45", M_PI / 4},
+        {1, "", 0, 12.4, "12", " 7 ", 7},
+        {1, "", 2, -0.001, "0.00", "-3.5", -3.5},
+    };
+    for (const Case& c : cases) {
+        QVInspNumberFormatter f;
+        f.setScale(c.scale);
+        f.setSuffix(c.suffix);
+        f.setDigits(c.digits);
+        EXPECT_EQ(f.stringForValue(c.value), c.shown);
+        double read = 0;
+        ASSERT_TRUE(f.valueForString(c.typed, read)) << c.typed;
+        EXPECT_NEAR(read, c.read, 1e-12) << c.typed;
+    }
+    QVInspNumberFormatter limited;
+    limited.setMinimum(0);
+    limited.setMaximum(1);
+    double read = 0;
+    EXPECT_TRUE(limited.valueForString("4", read));
+    EXPECT_EQ(read, 1);
+    EXPECT_FALSE(limited.valueForString("", read));
+    EXPECT_FALSE(limited.valueForString("nan", read));
+    QVDecibelFormatter db;
+    EXPECT_EQ(db.stringForValue(0), "-inf dB");
+    EXPECT_EQ(db.stringForValue(1), "0.0 dB");
+    ASSERT_TRUE(db.valueForString("-6.0206 dB", read));
+    EXPECT_NEAR(read, 0.5, 1e-4);
+}
