@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace plexa {
 
 namespace {
@@ -134,6 +136,21 @@ std::string jsonText(const std::string& text)
         }
     }
     return out + "\"";
+}
+
+int refuseOutput(const char* in, const char* out, bool overwrite)
+{
+    struct stat inInfo{}, outInfo{};
+    const bool outExists = ::stat(out, &outInfo) == 0;
+    if (outExists && ::stat(in, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev && inInfo.st_ino == outInfo.st_ino) {
+        std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
+        return 4;
+    }
+    if (outExists && !overwrite) {
+        std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
+        return 4;
+    }
+    return 0;
 }
 
 } // namespace plexa

@@ -106,6 +106,10 @@ void editUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
+/// 4, after saying why on standard error, when a command that writes `out`
+/// from `in` must not: `out` is `in` itself (the same file under any name),
+/// or it exists and `overwrite` is off; else 0.
+int refuseOutput(const char* in, const char* out, bool overwrite);
 
 /// A double for a JSON report with all 17 significant digits, so that it
 /// reads back bit for bit; null for a value JSON cannot carry.

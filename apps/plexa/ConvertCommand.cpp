@@ -86,16 +86,8 @@ int convertCommand(int argc, char** argv)
     const char* in = paths[0];
     const char* out = paths[1];
 
-    struct stat inInfo{}, outInfo{};
-    const bool outExists = ::stat(out, &outInfo) == 0;
-    if (outExists && ::stat(in, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev && inInfo.st_ino == outInfo.st_ino) {
-        std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
-        return 4;
-    }
-    if (outExists && !overwrite) {
-        std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
-        return 4;
-    }
+    if (const int refused = refuseOutput(in, out, overwrite))
+        return refused;
     if (QVDocument::documentTypeForPath(in) != QVDocument::documentTypeForPath(out)) {
         std::fprintf(stderr, "plexa: %s: converting between document types is not available yet\n", out);
         return 4;

@@ -105,17 +105,8 @@ int relinkCommand(int argc, char** argv)
             return 2;
         }
     }
-    struct stat inInfo{}, outInfo{};
-    const bool outExists = ::stat(out.c_str(), &outInfo) == 0;
-    if (outExists && ::stat(in.c_str(), &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
-        inInfo.st_ino == outInfo.st_ino) {
-        std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out.c_str());
-        return 4;
-    }
-    if (outExists && !overwrite) {
-        std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out.c_str());
-        return 4;
-    }
+    if (const int refused = refuseOutput(in.c_str(), out.c_str(), overwrite))
+        return refused;
     const bool progress = deep && !quiet && ::isatty(STDERR_FILENO);
 
     HeadlessSession session(HeadlessSession::Application::headless);

@@ -235,17 +235,8 @@ int textCommand(int argc, char** argv)
         replacement = bytes.str();
     }
     if (setting) {
-        struct stat inInfo{}, outInfo{};
-        const bool outExists = ::stat(out, &outInfo) == 0;
-        if (outExists && ::stat(file, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
-            inInfo.st_ino == outInfo.st_ino) {
-            std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
-            return 4;
-        }
-        if (outExists && !overwrite) {
-            std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
-            return 4;
-        }
+        if (const int refused = refuseOutput(file, out, overwrite))
+            return refused;
     }
 
     HeadlessSession session(HeadlessSession::Application::headless);
