@@ -89,8 +89,8 @@ TEST_F(RigCommandTest, ListsTheRigsWidgetsSnapshotsAndRiggedChannels)
     const plexatest::PlexaRun json = plexatest::runPlexa("rig " + quoted(sample()) + " --json --at 5");
     ASSERT_EQ(json.exitCode, 0) << json.output;
     const char* expected[] = {
-        "\"name\": \"Move\", \"kind\": 3, \"kindName\": \"slider\", \"value\": 50, \"storedValue\": 0.5, "
-        "\"activeSnapshot\": 1",
+        ("\"name\": \"Move\", \"kind\": 3, \"kindName\": \"slider\", \"value\": 50, \"storedValue\": 0.5, "
+         "\"activeSnapshot\": 1"),
         "{\"id\": 1, \"position\": 0, \"interpolation\": 1}, {\"id\": 2, \"position\": 1, \"interpolation\": 1}",
         "{\"object\": 10013, \"objectName\": \"layers2d-red.png\", \"channel\": \"1/100/101\"",
         "\"name\": \"Blue\", \"kind\": 2, \"kindName\": \"popup\"",
