@@ -475,8 +475,9 @@ TEST_F(ViewerEventTest, RemovingAnExposeThatShowsObjectsClosesExpose)
     // Closing expose clears the render manager's expose flag (and posts the
     // selection change, 0x80030 while a drop goes into expose, on the same
     // branch); removing anything else leaves the flag as it is.
+    // The viewer made the scene's render manager when it joined the window.
     QVScene* scene = document.getScene();
-    scene->setRenderManager(new QVRenderManager(scene));
+    ASSERT_NE(scene->getRenderManager(), nullptr);
     const KWUUID exposeID = QVGLViewerOSC::overlayComponentIDOf("QVExposeOverlay");
     struct Case {
         const char* what;
@@ -500,7 +501,6 @@ TEST_F(ViewerEventTest, RemovingAnExposeThatShowsObjectsClosesExpose)
         EXPECT_EQ(scene->getRenderManager()->getExposeFlag(), c.flagAfter) << c.what;
         viewer->setDropIntoExpose(false);
     }
-    scene->setRenderManager(nullptr);
 }
 
 TEST_F(ViewerEventTest, TransformPointsAreAvailableWhenAnyControlCanShowThem)
