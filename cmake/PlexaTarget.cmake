@@ -173,17 +173,16 @@ endfunction()
 # The test executables share one precompiled header of GoogleTest, GoogleMock
 # and the standard headers, made by the first test executable.
 
-# plexa_test(<name> SOURCES ... LIBS ... [PRIVATE_INCLUDE ...] [OWN_PCH]
-#            [WHOLE_SUITES suite...])
-#   One GoogleTest executable; its cases are discovered when ctest runs.
+# plexa_test(<name> SOURCES ... LIBS ... [PRIVATE_INCLUDE ...] [OWN_PCH])
+#   One GoogleTest executable. Each of its suites is one ctest test, named
+#   <name>:<suite>, that runs the suite's cases in one process; the suites
+#   are listed when ctest runs, after each build of the program. A process
+#   per case would spend a third of the tests' time starting the program.
 #   OWN_PCH gives it a precompiled header of its own, for an executable whose
 #   libraries change the code model (Qt asks its users for -fPIC, which clang
-#   refuses to mix with the shared header's). Each suite of WHOLE_SUITES runs
-#   as one ctest test named after it, all its cases in one process: for a
-#   suite whose cases share a costly SetUpTestSuite, which would otherwise
-#   run again in each case's own process.
+#   refuses to mix with the shared header's).
 function(plexa_test name)
-  cmake_parse_arguments(A "OWN_PCH" "" "SOURCES;LIBS;PRIVATE_INCLUDE;WHOLE_SUITES" ${ARGN})
+  cmake_parse_arguments(A "OWN_PCH" "" "SOURCES;LIBS;PRIVATE_INCLUDE" ${ARGN})
   # Each test program gets configuration and data folders of its own.
   if(NOT TARGET plexa_test_home)
     add_library(plexa_test_home OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PrivateConfigHome.cpp)
@@ -211,19 +210,29 @@ function(plexa_test name)
   # Tests wait for events, never for a time; the timeout only turns a hang
   # (a deadlock a regression brings) into a failure that names the test. It
   # lies far beyond the slowest test under the thread sanitizer.
-  set(_filter "*")
-  if(A_WHOLE_SUITES)
-    list(TRANSFORM A_WHOLE_SUITES APPEND ".*" OUTPUT_VARIABLE _suites)
-    list(JOIN _suites ":" _suites)
-    set(_filter "-${_suites}")
+  set(_ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(_include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${_include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${_ctest_file}]==] OR
+     [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${_ctest_file}]==])
+    execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
+      -DPROGRAM=$<TARGET_FILE:${name}> -DNAME=${name} -DCTEST_FILE=${_ctest_file}
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DTIMEOUT=1500
+      -P [==[${PROJECT_SOURCE_DIR}/cmake/PlexaSuiteTests.cmake]==] RESULT_VARIABLE _rv)
+    if(NOT _rv EQUAL 0)
+      file(REMOVE [==[${_ctest_file}]==])
+      add_test([==[${name}_NOT_LISTED]==] [==[${name}_NOT_LISTED]==])
+    endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${_filter}"
-    PROPERTIES ENVIRONMENT "PLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 1500)
-  foreach(_suite IN LISTS A_WHOLE_SUITES)
-    add_test(NAME ${_suite}.all COMMAND ${name} --gtest_filter=${_suite}.*)
-    set_tests_properties(${_suite}.all PROPERTIES
-      ENVIRONMENT "PLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 1500)
-  endforeach()
+  if(EXISTS [==[${_ctest_file}]==])
+    include([==[${_ctest_file}]==])
+  endif()
+else()
+  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include_file}")
 endfunction()
 
 # plexa_bench(<name> SOURCES ... LIBS ...)
