@@ -81,6 +81,12 @@ std::shared_ptr<QVFontFace> TXChannelFont::getDefaultSystemFontFace()
     return manager ? manager->getDefaultSystemFontFace() : nullptr;
 }
 
+KWRecursiveMutex* TXChannelFont::getCatalogueMutex()
+{
+    TXFontManager* manager = TXFontManager::getInstance();
+    return manager ? &manager->getFontMutex() : nullptr;
+}
+
 void TXChannelFont::didLoadFontName()
 {
     if (TXFontChannelOwner* owner = ownerOf(*this))

@@ -35,6 +35,8 @@ public:
     QVFontCollection* getSystemFonts() override;
     std::shared_ptr<QVFontFace> getFontFace(const KWString& name) override;
     std::shared_ptr<QVFontFace> getDefaultSystemFontFace() override;
+    /// The text catalogue's font mutex (it grows while fonts are asked for).
+    KWRecursiveMutex* getCatalogueMutex() override;
     /// The owner takes the loaded font name.
     void didLoadFontName() override;
 

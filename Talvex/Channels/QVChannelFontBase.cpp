@@ -4,14 +4,20 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/UI/QVFontCollection.h>
 #include <Talvex/UI/QVFontFace.h>
+#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/UI/QVFontManager.h>
 #include <Talvex/UI/QVFontManagerBase.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
+#include <cmtime/CMTime.h>
 #include <typeset/TSFont.h>
 #include <typeset/TSFontCatalog.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <string_view>
 
@@ -49,11 +55,63 @@ QVChannelFontBase::QVChannelFontBase(QVFactory* factory, const KWString& name, s
 QVChannelFontBase::QVChannelFontBase(const QVChannelFontBase& other, QVChannelFolder* parent)
     : QVCompoundChannel(other, parent), _family(other._family, this), _typeface(other._typeface, this),
       _fontName(other._fontName), _defaultFontName(other._defaultFontName),
-      _validationState(other._validationState)
+      _validationState(other._validationState), _paramControllerClassName(other._paramControllerClassName),
+      _labelControllerClassName(other._labelControllerClassName)
 {
 }
 
 QVChannelFontBase::~QVChannelFontBase() = default;
+
+const char* QVChannelFontBase::getObjCWrapperName() const
+{
+    return "CHChannelFont";
+}
+
+QVChannelBase* QVChannelFontBase::clone() const
+{
+    return new QVChannelFontBase(*this, nullptr);
+}
+
+bool QVChannelFontBase::copy(const QVChannelBase* other, bool copyID)
+{
+    const bool copied = QVCompoundChannel::copy(other, copyID);
+    if (const auto* font = dynamic_cast<const QVChannelFontBase*>(other)) {
+        _family.copy(&font->_family, copyID);
+        _typeface.copy(&font->_typeface, copyID);
+        _fontName = font->_fontName;
+        _defaultFontName = font->_defaultFontName;
+        _validationState = font->_validationState;
+    }
+    return copied;
+}
+
+bool QVChannelFontBase::assign(const QVChannelBase* other)
+{
+    const bool assigned = QVCompoundChannel::assign(other);
+    if (const auto* font = dynamic_cast<const QVChannelFontBase*>(other)) {
+        _fontName = font->_fontName;
+        _defaultFontName = font->_defaultFontName;
+        _validationState = font->_validationState;
+    }
+    return assigned;
+}
+
+void QVChannelFontBase::setDefaultToCurrentValue()
+{
+    _family.setDefaultToCurrentValue();
+    _typeface.setDefaultToCurrentValue();
+    QVFontCollection* fonts = getSystemFonts();
+    if (!fonts)
+        return;
+    std::shared_ptr<QVFontFace> face;
+    {
+        std::unique_lock<KWRecursiveMutex> lock = lockCatalogue();
+        if (QVFontFamily* family = fonts->getFontFamily(static_cast<int>(_family.getDefaultValue())))
+            face = family->getTypeface(static_cast<std::size_t>(std::max(0.0, _typeface.getDefaultValue())));
+    }
+    if (face)
+        _defaultFontName = face->getSaveName();
+}
 
 namespace {
 
@@ -71,7 +129,17 @@ void QVChannelFontBase::writeHeader(KWSerializerWriteStream& stream, bool flag)
 void QVChannelFontBase::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
     stream.startElement(kQvFontElement);
-    stream.writeValue(_fontName.empty() ? getDefaultSystemFont() : _fontName);
+    if (_fontName.empty()) {
+        // The typeface the sub-channels select; a catalogue without families
+        // (a machine without fonts) has none, and the default system font's
+        // name stands in.
+        KWString selected = getSaveNameAtIndices(
+            static_cast<std::size_t>(std::max(0.0, _family.getValueAsDouble(kCMTimeZero))),
+            static_cast<std::size_t>(std::max(0.0, _typeface.getValueAsDouble(kCMTimeZero))));
+        stream.writeValue(selected.empty() ? getDefaultSystemFont() : selected);
+    } else {
+        stream.writeValue(_fontName);
+    }
     stream.endElement();
     if (!_fontName.empty()) {
         stream.startElement(kQvDefaultFontElement);
@@ -95,10 +163,21 @@ bool QVChannelFontBase::parseElement(KWSerializerReadStream& stream, KWStreamEle
         return QVCompoundChannel::parseElement(stream, element);
     KWString text;
     if (stream.getAsString(element, text)) {
+        std::size_t familyIndex = 0, typefaceIndex = 0;
         if (element.getTag() == kQvDefaultFontElement) {
             _defaultFontName = text;
+            if (getFontFamilyAndTypefaceIndicesWithFontName(_defaultFontName, getSystemFonts(), &familyIndex,
+                                                            &typefaceIndex)) {
+                _family.setDefaultValue(static_cast<double>(familyIndex));
+                _typeface.setDefaultValue(static_cast<double>(typefaceIndex));
+            }
         } else {
             _fontName = checkAndConvertToSystemFont(text, kValidationPointSize);
+            if (getFontFamilyAndTypefaceIndicesWithFontName(_fontName, getSystemFonts(), &familyIndex,
+                                                            &typefaceIndex)) {
+                _family.setValue(kCMTimeZero, static_cast<double>(familyIndex), false);
+                _typeface.setValue(kCMTimeZero, static_cast<double>(typefaceIndex), false);
+            }
             didLoadFontName();
         }
     }
@@ -153,24 +232,111 @@ void QVChannelFontBase::init(QVFontManagerBase* manager, const KWString& fontNam
     _validationState = kValidationInitialized;
 }
 
+void QVChannelFontBase::setFontChannelWithName(const KWString& fontName)
+{
+    std::shared_ptr<QVFontFace> face = getFontFace(fontName);
+    if (!face)
+        face = getDefaultSystemFontFace();
+    QVFontFamily* family = face ? face->getFamily() : nullptr;
+    if (family) {
+        std::unique_lock<KWRecursiveMutex> lock = lockCatalogue();
+        if (QVFontCollection* fonts = getSystemFonts())
+            _family.setDefaultValue(static_cast<double>(fonts->getFontFamilyIndex(family->getName())));
+        _family.reset();
+        _typeface.setDefaultValue(static_cast<double>(family->getTypefaceIndex(face->getName())));
+        _typeface.reset();
+    }
+    didSetFont();
+}
+
+void QVChannelFontBase::didSetFont()
+{
+    const KWString selected =
+        getSaveNameAtIndices(static_cast<std::size_t>(std::max(0.0, _family.getValueAsDouble(kCMTimeZero))),
+                             static_cast<std::size_t>(std::max(0.0, _typeface.getValueAsDouble(kCMTimeZero))));
+    if (selected.empty())
+        return;
+    _defaultFontName = selected;
+    _fontName = selected;
+    _validationState = kValidationValidated;
+}
+
+KWString QVChannelFontBase::getSaveNameAtIndices(std::size_t familyIndex, std::size_t typefaceIndex)
+{
+    QVFontCollection* fonts = getSystemFonts();
+    if (!fonts)
+        return KWString();
+    std::unique_lock<KWRecursiveMutex> lock = lockCatalogue();
+    const int position = familyIndex > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(familyIndex);
+    QVFontFamily* family = fonts->getFontFamily(position);
+    if (!family)
+        return KWString();
+    const std::shared_ptr<QVFontFace> face = family->getTypeface(typefaceIndex);
+    return face ? face->getSaveName() : KWString();
+}
+
+bool QVChannelFontBase::getFontFamilyAndTypefaceIndicesWithFontName(const KWString& fontName,
+                                                                    QVFontCollection* collection,
+                                                                    std::size_t* familyIndex,
+                                                                    std::size_t* typefaceIndex)
+{
+    std::shared_ptr<QVFontFace> face = getFontFace(fontName);
+    if (!face)
+        face = getDefaultSystemFontFace();
+    QVFontFamily* family = face ? face->getFamily() : nullptr;
+    if (!family)
+        return false;
+    std::unique_lock<KWRecursiveMutex> lock = lockCatalogue();
+    if (familyIndex)
+        *familyIndex = collection ? collection->getFontFamilyIndex(family->getName()) : 0;
+    if (typefaceIndex)
+        *typefaceIndex = family->getTypefaceIndex(face->getName());
+    return true;
+}
+
+bool QVChannelFontBase::getFontFamilyAndTypefaceIndicesInCollection(QVFontCollection* collection,
+                                                                    std::size_t* familyIndex,
+                                                                    std::size_t* typefaceIndex)
+{
+    return getFontFamilyAndTypefaceIndicesWithFontName(getValidatedFontName(), collection, familyIndex,
+                                                        typefaceIndex);
+}
+
+std::unique_lock<KWRecursiveMutex> QVChannelFontBase::lockCatalogue()
+{
+    KWRecursiveMutex* mutex = getCatalogueMutex();
+    return mutex ? std::unique_lock<KWRecursiveMutex>(*mutex) : std::unique_lock<KWRecursiveMutex>();
+}
+
+KWRecursiveMutex* QVChannelFontBase::getCatalogueMutex()
+{
+    QVFontManager* manager = QVFontManager::getInstance();
+    return manager ? &manager->getFontMutex() : nullptr;
+}
+
 KWString QVChannelFontBase::getDefaultSystemFont()
 {
+    if (QVFontManager* manager = QVFontManager::getInstance())
+        return manager->getDefaultSystemFont();
     return TSFontCatalog::defaultSystemFontName();
 }
 
 QVFontCollection* QVChannelFontBase::getSystemFonts()
 {
-    return nullptr;
+    QVFontManager* manager = QVFontManager::getInstance();
+    return manager ? manager->getSystemFonts() : nullptr;
 }
 
-std::shared_ptr<QVFontFace> QVChannelFontBase::getFontFace(const KWString& /*name*/)
+std::shared_ptr<QVFontFace> QVChannelFontBase::getFontFace(const KWString& name)
 {
-    return nullptr;
+    QVFontManager* manager = QVFontManager::getInstance();
+    return manager ? manager->getFontFace(name) : nullptr;
 }
 
 std::shared_ptr<QVFontFace> QVChannelFontBase::getDefaultSystemFontFace()
 {
-    return nullptr;
+    QVFontManager* manager = QVFontManager::getInstance();
+    return manager ? manager->getDefaultSystemFontFace() : nullptr;
 }
 
 void QVChannelFontBase::didLoadFontName() {}

@@ -5,10 +5,12 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVCompoundChannel.h>
 
+#include <kernwell/KWMutex.h>
 #include <kernwell/KWString.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QVFontCollection;
 class QVFontFace;
@@ -48,16 +50,41 @@ public:
     QVChannelFontBase(const QVChannelFontBase& other, QVChannelFolder* parent);
     ~QVChannelFontBase() override;
 
+    /// "CHChannelFont": the binding other code sees a font channel through.
+    const char* getObjCWrapperName() const override;
+    /// The controller classes of the channel's rows: the parameter column's
+    /// (empty here; "QVFontController" for the core channel) and the label
+    /// column's ("QVChanLabelController").
+    const char* getParamControllerClassName() const { return _paramControllerClassName; }
+    const char* getLabelControllerClassName() const { return _labelControllerClassName; }
+    /// A copy of the base class without parent folder (the core channel
+    /// clones to this class too; its hooks are the base's).
+    QVChannelBase* clone() const override;
+    /// The compound channel's copy, then the sub-channels (`copyID` passed
+    /// on), both font names and the validation state of `other` when it is
+    /// a font channel.
+    bool copy(const QVChannelBase* other, bool copyID) override;
+    /// The folder's assignment, then both font names and the state.
+    bool assign(const QVChannelBase* other) override;
+    /// The sub-channels' defaults become their current values; then the
+    /// default font name becomes the save name of the typeface the defaults
+    /// select, when that family exists.
+    void setDefaultToCurrentValue();
+
     /// File form: the parameter element holds a "font" element with the font
     /// name and a "defaultFont" element with the default font name (the
     /// sub-channels are not written; a font is stored by name). A channel
-    /// without a font name writes the default system font's name alone.
+    /// without a font name writes one "font" element, the save name of the
+    /// typeface its sub-channels select at time zero (the default system
+    /// font's name when the catalogue has no family).
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     /// "font": the name is validated (checkAndConvertToSystemFont) and kept,
-    /// the family and typeface follow the face found, then didLoadFontName
-    /// runs. "defaultFont": the default font name.
+    /// the sub-channels' values at time zero become its face's positions
+    /// (the default system face's for a name the catalogue does not know),
+    /// then didLoadFontName runs. "defaultFont": the default font name, and
+    /// its positions become the sub-channels' defaults (values unchanged).
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
     /// Decides whether a font name is usable here: asks the font catalogue for
@@ -96,6 +123,29 @@ public:
     /// validation state becomes 0.
     void init(QVFontManagerBase* manager, const KWString& fontName);
 
+    /// Selects the face of a PostScript name (the default system face when
+    /// the catalogue has none of that name): both sub-channels' defaults
+    /// become its positions and the sub-channels are reset to them; then
+    /// didSetFont.
+    void setFontChannelWithName(const KWString& fontName);
+    /// Records the typeface the sub-channels select at time zero as the
+    /// font name and default font name, in state 2; nothing when no family
+    /// is selected (an empty catalogue).
+    void didSetFont();
+    /// The positions of a name's face in `collection` (family) and in its
+    /// family (typeface); a name the catalogue does not know takes the
+    /// default system face's. False, with the outputs left alone, when there
+    /// is no face or it has no family.
+    bool getFontFamilyAndTypefaceIndicesWithFontName(const KWString& fontName, QVFontCollection* collection,
+                                                     std::size_t* familyIndex, std::size_t* typefaceIndex);
+    /// The same for getValidatedFontName.
+    bool getFontFamilyAndTypefaceIndicesInCollection(QVFontCollection* collection, std::size_t* familyIndex,
+                                                     std::size_t* typefaceIndex);
+    /// The save name of the typeface at these positions of the catalogue's
+    /// all-fonts collection (past-the-end positions take the last); empty
+    /// when the collection has no family.
+    KWString getSaveNameAtIndices(std::size_t familyIndex, std::size_t typefaceIndex);
+
     // Hooks to the catalogue. Without a catalogue of its own the core
     // channel answers the default system font's name and no collections or
     // faces.
@@ -110,6 +160,13 @@ public:
     virtual std::shared_ptr<QVFontFace> getDefaultSystemFontFace();
     /// Called when a font name was read from a project file. Does nothing.
     virtual void didLoadFontName();
+    /// The mutex of the catalogue the hooks answer, held while the channel
+    /// walks its collection (a text catalogue still grows); null for none.
+    virtual KWRecursiveMutex* getCatalogueMutex();
+
+protected:
+    std::unique_lock<KWRecursiveMutex> lockCatalogue();
+    void setParamControllerClassName(const char* name) { _paramControllerClassName = name; }
 
 private:
     QVChannelEnum _family;
@@ -117,4 +174,6 @@ private:
     KWString _fontName;
     KWString _defaultFontName;
     std::int32_t _validationState = kValidationInitialized;
+    const char* _paramControllerClassName = "";
+    const char* _labelControllerClassName = "QVChanLabelController";
 };

@@ -101,6 +101,18 @@ QVFontCollection* QVFontManagerBase::getSystemFontCollection(const KWString& nam
     return nullptr;
 }
 
+QVFontCollection* QVFontManagerBase::getSystemFontCollection(int index)
+{
+    std::lock_guard lock(fontMutex);
+    if (collections.empty())
+        return nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= collections.size())
+        return collections.back();
+    return collections[static_cast<std::size_t>(index)];
+}
+
+void QVFontManagerBase::purgeCachedFonts() {}
+
 std::size_t QVFontManagerBase::getNumberOfFontFaces()
 {
     std::lock_guard lock(fontMutex);

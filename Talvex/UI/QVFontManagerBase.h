@@ -68,6 +68,11 @@ public:
     std::vector<QVFontCollection*> getCollections();
     /// The first collection of that name; null when none.
     QVFontCollection* getSystemFontCollection(const KWString& name);
+    /// The collection at that position (all fonts first); the last one for
+    /// a position past the end or below zero; null before the enumeration.
+    QVFontCollection* getSystemFontCollection(int index);
+    /// Nothing: the core catalogue keeps no font objects to purge.
+    void purgeCachedFonts();
     /// The number of faces filed by save name.
     std::size_t getNumberOfFontFaces();
     bool areFontsInitialized();

@@ -35,6 +35,8 @@ const Command kCommands[] = {
     {"outline", "report a shape's sampled outline frame by frame", &outlineCommand, &outlineUsage},
     {"probe", "report what media files hold: kind, format, size, frames, rate, layers, sound", &probeCommand,
      &probeUsage},
+    {"fonts", "list the installed font families and typefaces as the font pickers show them", &fontsCommand,
+     &fontsUsage},
     {"glyph", "report the outline loops of a font's glyphs and the triangles they are drawn with, or draw them",
      &glyphCommand, &glyphUsage},
     {"extrude", "report the bevelled meshes 3D text is built of, or write them as OBJ or a shaded PNG",

@@ -37,6 +37,8 @@ int readJsonAndOperand(const char* commandName, int argc, char** argv, void (*pr
 
 int typesCommand(int argc, char** argv);
 void typesUsage();
+int fontsCommand(int argc, char** argv);
+void fontsUsage();
 int glInfoCommand(int argc, char** argv);
 void glInfoUsage();
 int infoCommand(int argc, char** argv);

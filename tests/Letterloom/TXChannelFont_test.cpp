@@ -1,6 +1,7 @@
 // The text framework's font, alignment and collection channels and their
 // factories.
 
+#include <Letterloom/CHChannelTextFont.h>
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXChannelAlignment_Factory.h>
 #include <Letterloom/TXChannelFont.h>
@@ -10,9 +11,11 @@
 #include <Letterloom/TXTextFramework.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Channels/CHChannelFont.h>
 #include <Talvex/UI/QVFontCollection.h>
 #include <Talvex/UI/QVFontFace.h>
 
+#include <paramlink/QVChannelWrapperRegistry.h>
 #include <paramlink/QVFactories.h>
 
 #include <runtime/NotificationCenter.h>
@@ -36,6 +39,10 @@ TEST(TXChannelFont, StartsWithTheDefaultSystemFontsFace)
     EXPECT_EQ(font.getFamilyChannel().getNumberOfStrings(), 0u);
     EXPECT_EQ(font.getFactory(), TXChannelFont_Factory::getInstance());
     EXPECT_STREQ(font.getObjCWrapperName(), "CHChannelTextFont");
+    // Bound as a text font channel, never as a core one.
+    EXPECT_TRUE(CHChannelTextFont::_isQVChannelClassOK(&font));
+    EXPECT_FALSE(CHChannelFont::_isQVChannelClassOK(&font));
+    EXPECT_TRUE(QVChannelWrapperRegistry::getInstance().hasWrapper("CHChannelTextFont"));
     // The hooks answer from the text framework's catalogue.
     EXPECT_EQ(font.getSystemFonts(), TXFontManager::getInstance()->getSystemFonts());
     EXPECT_EQ(font.getFontFace("Helvetica-Bold")->getSaveName(), KWString("NimbusSans-Bold"));

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <mutex>
 #include <set>
@@ -92,13 +93,38 @@ bool fcBool(FcPattern* pattern, const char* object, bool fallback)
     return value != FcFalse;
 }
 
+int fcInteger(FcPattern* pattern, const char* object, int fallback)
+{
+    int value = 0;
+    if (FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch)
+        return value;
+    // Variable fonts give a range; their default instance is at its start.
+    double real = 0;
+    if (FcPatternGetDouble(pattern, object, 0, &real) == FcResultMatch)
+        return static_cast<int>(real);
+    return fallback;
+}
+
+// The language part of a tag ("pt_BR.UTF-8" -> "pt", "zh-TW" -> "zh"), lower case.
+std::string languagePart(std::string_view tag)
+{
+    std::string part;
+    for (char c : tag) {
+        if (c == '_' || c == '-' || c == '.' || c == '@')
+            break;
+        part.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    return part;
+}
+
 // The faces of a list of fontconfig patterns; patterns without a PostScript
 // name or a family are passed over.
 std::vector<TSFontFace> listFaces(FcConfig* config, FcPattern* pattern)
 {
     std::vector<TSFontFace> faces;
     FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX,
-                                            FC_OUTLINE, FC_SCALABLE, FC_COLOR, static_cast<char*>(nullptr));
+                                            FC_OUTLINE, FC_SCALABLE, FC_COLOR, FC_WEIGHT, FC_WIDTH, FC_SLANT,
+                                            FC_FAMILYLANG, static_cast<char*>(nullptr));
     FcFontSet* set = FcFontList(config, pattern, objects);
     if (set != nullptr) {
         for (int i = 0; i < set->nfont; ++i) {
@@ -121,6 +147,11 @@ std::vector<TSFontFace> listFaces(FcConfig* config, FcPattern* pattern)
             face.outline = fcBool(font, FC_OUTLINE, true);
             face.scalable = fcBool(font, FC_SCALABLE, true);
             face.color = fcBool(font, FC_COLOR, false);
+            face.weight = fcInteger(font, FC_WEIGHT, face.weight);
+            face.width = fcInteger(font, FC_WIDTH, face.width);
+            face.slant = fcInteger(font, FC_SLANT, face.slant);
+            for (const KWString& language : fcStrings(font, FC_FAMILYLANG))
+                face.familyLanguages.push_back(language.toUTF8());
             faces.push_back(std::move(face));
         }
         FcFontSetDestroy(set);
@@ -249,7 +280,7 @@ std::vector<TSFontMember> TSFontCatalog::familyMembers(const KWString& family) c
     for (const TSFontFace& face : _faces) {
         if (face.family != family || !seen.insert(face.postScriptName.utf16()).second)
             continue;
-        members.push_back({face.postScriptName, face.style});
+        members.push_back({face.postScriptName, face.style, face.weight, face.width, face.slant});
     }
     return members;
 }
@@ -262,6 +293,39 @@ bool TSFontCatalog::isExcludedFromCurveShader(const KWString& postScriptName)
 bool TSFontCatalog::isCurveShaderSafe(const TSFontFace& face)
 {
     return face.outline && face.scalable && !face.color && !isExcludedFromCurveShader(face.postScriptName);
+}
+
+KWString TSFontCatalog::localizedFamilyName(const KWString& family, std::string_view language) const
+{
+    const std::string wanted = languagePart(language);
+    if (wanted.empty())
+        return family;
+    std::shared_lock lock(_lock);
+    for (const TSFontFace& face : _faces) {
+        if (face.family != family)
+            continue;
+        for (std::size_t i = 0; i < face.families.size() && i < face.familyLanguages.size(); ++i)
+            if (languagePart(face.familyLanguages[i]) == wanted)
+                return face.families[i];
+    }
+    return family;
+}
+
+std::string TSFontCatalog::userLanguage()
+{
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        std::string tag(value);
+        // LANGUAGE lists several, best first.
+        tag = tag.substr(0, tag.find(':'));
+        const std::string part = languagePart(tag);
+        if (part.empty() || part == "c" || part == "posix")
+            return "en";
+        return part;
+    }
+    return "en";
 }
 
 KWString TSFontCatalog::defaultSystemFontName()

@@ -16,6 +16,8 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <kernwell/KWVector3.h>
+
 #include <kernwell/KWColor.h>
 
 #include <gtest/gtest.h>

@@ -19,6 +19,7 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>

@@ -99,6 +99,15 @@ public:
     /// name, in the catalogue's order.
     std::vector<TSFontMember> familyMembers(const KWString& family) const;
 
+    /// The family's name in the language given (a tag such as "de" or
+    /// "ja_JP": its language part is compared), when a face of the family
+    /// names itself in that language; otherwise the family name itself.
+    KWString localizedFamilyName(const KWString& family, std::string_view language) const;
+    /// The user's language tag for names: LANGUAGE's first entry, else
+    /// LC_ALL, LC_MESSAGES, LANG; "en" when none is set or it is "C" or
+    /// "POSIX".
+    static std::string userLanguage();
+
     /// The name of the default system font ("Helvetica").
     static KWString defaultSystemFontName();
 

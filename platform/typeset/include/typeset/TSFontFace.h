@@ -28,10 +28,22 @@ struct TS_EXPORT TSFontFace {
     bool outline = true;
     bool scalable = true;
     bool color = false;
+    /// fontconfig's weight, width and slant of the face (80 regular, 100
+    /// normal width, 0 upright when fontconfig does not say).
+    int weight = 80;
+    int width = 100;
+    int slant = 0;
+    /// The language tag of each of `families` ("en", "ja", ...), in the same
+    /// order; empty where the font names none.
+    std::vector<std::string> familyLanguages;
 };
 
 /// One member of a family: its PostScript name and its style name.
 struct TS_EXPORT TSFontMember {
     KWString postScriptName;
     KWString style;
+    /// The face's weight, width and slant, as TSFontFace has them.
+    int weight = 80;
+    int width = 100;
+    int slant = 0;
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXChannelFont.h>
+
+#include <paramlink/CHChannelBinding.h>
+
+/// The binding of a text style's font channel, registered under
+/// "CHChannelTextFont", the name TXChannelFont answers from
+/// getObjCWrapperName.
+class TX_EXPORT CHChannelTextFont : public CHChannelBinding<CHChannelTextFont, TXChannelFont> {
+public:
+    static constexpr const char* kWrapperName = "CHChannelTextFont";
+    using CHChannelBinding::CHChannelBinding;
+};
