@@ -551,6 +551,7 @@ void QVLinkBehavior::didFinishLoadingIntoScene()
         e->resolveChannelRefs();
         e->syncChannelRanges(false);
     }
+    removeUnclaimedParamChannels();
     calcInternalScale();
     for (QVLinkChannelExpression* e : all)
         e->fixParamChannelNames();
@@ -897,6 +898,31 @@ void QVLinkBehavior::addExpressionParamChannel(QVLinkChannelExpression* expressi
     if (append) {
         getRootChannel()->push_back(channel);
         _madeParamChannels.insert(channel);
+    }
+}
+
+void QVLinkBehavior::removeUnclaimedParamChannels()
+{
+    // A file may declare parameter channels for an expression it then drops
+    // (the source named again after it) or never names: no expression owns
+    // them, the file written next would keep them without their expression,
+    // and reading that file would lose them. They go now.
+    std::vector<QVChannelBase*> unclaimed;
+    {
+        std::lock_guard lock(_expressionLock);
+        std::set<const QVChannelBase*> claimed;
+        for (const auto& [expression, channel] : _paramChannels)
+            claimed.insert(channel);
+        for (const QVChannelBase* channel : _madeParamChannels)
+            if (!claimed.count(channel))
+                unclaimed.push_back(const_cast<QVChannelBase*>(channel));
+    }
+    for (QVChannelBase* channel : unclaimed) {
+        if (QVSceneNode* node = getOwner())
+            node->willDeleteChannel(channel);
+        getRootChannel()->removeDescendant(channel);
+        _madeParamChannels.erase(channel);
+        delete channel;
     }
 }
 

@@ -270,6 +270,8 @@ public:
     QVChannelDouble* getEdgeOffsetChannel() const { return _edgeOffset; }
 
 private:
+    // Deletes the parameter channels a file made that no expression claims.
+    void removeUnclaimedParamChannels();
     void makeChannels();
     /// Lets go of the expression being read unless it was stored (a file
     /// that ends or starts the behaviour again before its target ID).
