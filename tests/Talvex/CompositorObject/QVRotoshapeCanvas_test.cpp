@@ -17,6 +17,7 @@
 #include <paramlink/QVChannelUint32.h>
 
 #include <kernwell/KWColor.h>
+#include <kernwell/KWVector3.h>
 
 #include <gtest/gtest.h>
 
