@@ -17,6 +17,7 @@
 #include <footloom/FLResult.h>
 #include <footloom/FLSequenceClip.h>
 #include <footloom/FLVideoDescription.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -619,6 +620,15 @@ std::int32_t QVFootage::getAlphaType() const { return _alphaType->getValueAsInt(
 bool QVFootage::getInvertAlpha() const { return _invertAlpha->getValueAsInt(kCMTimeZero) != 0; }
 
 std::int32_t QVFootage::getFieldDominance(const CMTime&) const { return _fieldDominance->getValueAsInt(kCMTimeZero); }
+
+void QVFootage::getHashForOpticalFlow(KWHash128& hash) const
+{
+    KWHashWriteStream stream;
+    stream.writeValue(_fieldDominance->getValueAsInt(kCMTimeZero));
+    stream.writeValue(_pulldown->getValueAsInt(kCMTimeZero));
+    stream.writeValue(_frameRate->getValueAsDouble(kCMTimeZero));
+    hash = stream.getHash();
+}
 
 std::int32_t QVFootage::getFieldDominanceWithOverride(const QVRenderParams& params) const
 {

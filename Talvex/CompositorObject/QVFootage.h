@@ -219,6 +219,10 @@ public:
     std::int32_t getFieldDominanceWithOverride(const QVRenderParams& params) const;
     /// The frame-rate channel: the user's rate, 0 until one is set.
     double getUserFrameRate() const;
+    /// A hash of the settings that change the frames an optical-flow
+    /// analysis sees: field dominance, pulldown and frame rate at time zero.
+    /// Part of the cache file's name: another value is another analysis.
+    void getHashForOpticalFlow(KWHash128& hash) const;
     std::uint32_t getFixedWidth(const CMTime& time) const;
     std::uint32_t getFixedHeight(const CMTime& time) const;
     void getFixedResolution(std::uint32_t& width, std::uint32_t& height, const CMTime& time) const;

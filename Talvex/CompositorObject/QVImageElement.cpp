@@ -1130,8 +1130,11 @@ void QVImageElement::openOpticalFlowCacheFileWhileRendering()
     if (_cacheFileTried)
         return;
     _cacheFileTried = true;
-    if (!_cacheFile && !_opticalFlowFile.empty())
-        _cacheFile = QVOpticalFlow::CacheFile::open(_opticalFlowFile);
+    if (!_cacheFile && !_opticalFlowFile.empty()) {
+        auto file = std::make_shared<QVOpticalFlow::CacheFile>();
+        if (QVOpticalFlow::CacheFile::openForReading(KWURL(_opticalFlowFile), *file) == 0)
+            _cacheFile = std::move(file);
+    }
 }
 
 std::shared_ptr<QVOpticalFlow::CacheFile> QVImageElement::getOpticalFlowCacheFile() const
@@ -1175,9 +1178,10 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     // through the render image cache.
     const CMTime frameDuration = footage.getFrameDuration();
     const double frame = std::floor(Chronalg::timeToFrames(t0, frameDuration) + 1e-7);
-    const QVOpticalFlow::Info info = file->getInfo();
+    QVOpticalFlow::Info info;
+    file->getInfo(info);
     KWHashWriteStream keyStream;
-    keyStream.writeValue(file->getPath());
+    keyStream.writeValue(file->getFilePath());
     keyStream.writeValue(frame);
     keyStream.writeValue(static_cast<std::uint64_t>(file->getHash()));
     keyStream.writeValue(footage.getURL().getPath());
@@ -1188,9 +1192,11 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     if (!vectors) {
         if (info.vectorsWidth == 0 || info.vectorsHeight == 0 || frame < 0.0)
             return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
-        QVOpticalFlow::VectorField field(info.vectorsWidth, info.vectorsHeight);
         const auto fieldNumber = static_cast<std::uint32_t>(frame);
-        if (!file->readField(fieldNumber, field)) {
+        // A damaged record is refused before its field is allocated.
+        const int check = file->checkField(fieldNumber);
+        QVOpticalFlow::VectorField field(check == 0 ? info.vectorsWidth : 0, check == 0 ? info.vectorsHeight : 0);
+        if (check != 0 || file->readField(fieldNumber, field) != 0) {
             QVOpticalFlow::Analyzer::setInterestingField(this, fieldNumber);
             return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
         }

@@ -54,6 +54,8 @@ const Command kCommands[] = {
      &rigCommand, &rigUsage},
     {"edit", "change the speed, reverse, remap, duration or loop of objects and write a new project",
      &editCommand, &editUsage},
+    {"flow", "report what an optical-flow cache file holds, or map a template's time in a host clip",
+     &flowCommand, &flowUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

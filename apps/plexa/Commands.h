@@ -105,6 +105,8 @@ int rigCommand(int argc, char** argv);
 void rigUsage();
 int editCommand(int argc, char** argv);
 void editUsage();
+int flowCommand(int argc, char** argv);
+void flowUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

@@ -27,8 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,44 +75,46 @@ private:
     bool _down;
 };
 
-/// A cache file whose every analysed field holds one vector everywhere.
-class ConstantCacheFile : public QVOpticalFlow::CacheFile {
-public:
-    ConstantCacheFile(float x, float y, int resolution, std::uint32_t analysed)
-        : _x(x), _y(y), _analysed(analysed), _path(KWString("/cache/bar.flow"))
-    {
-        _info.sourceWidth = kWidth;
-        _info.sourceHeight = kHeight;
-        _info.totalFields = 3;
-        _info.resolution = resolution;
-        _info.vectorsWidth = resolution == 1 ? kWidth / 2 : kWidth;
-        _info.vectorsHeight = resolution == 1 ? kHeight / 2 : kHeight;
+/// A cache file (version 6, three fields, frame mode) whose every analysed
+/// field holds one vector everywhere, written byte by byte into a folder of
+/// its own and opened for reading.
+std::shared_ptr<QVOpticalFlow::CacheFile> ConstantCacheFile(float x, float y, int resolution, std::uint32_t analysed)
+{
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-flowelement-XXXXXX").string();
+        return std::string(mkdtemp(pattern.data()) ? pattern : std::string());
+    }();
+    static int serial = 0;
+    const std::string path = folder + "/bar" + std::to_string(++serial) + ".mv";
+    const std::uint32_t vw = resolution == 1 ? kWidth / 2 : kWidth;
+    const std::uint32_t vh = resolution == 1 ? kHeight / 2 : kHeight;
+    std::string bytes = "FLVE";
+    const auto put = [&bytes](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    const std::uint8_t version = 6, flags = std::uint8_t((resolution == 1 ? 1 : 0) | 2);
+    const std::uint16_t mark = 1;
+    const std::uint32_t header[3] = {std::uint32_t(kWidth), std::uint32_t(kHeight), 3};
+    put(&version, 1);
+    put(&mark, 2);
+    put(header, 12);
+    put(&flags, 1);
+    const std::int64_t recordBytes = std::int64_t(vw) * vh * 8 + 8;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::int64_t at = i < analysed ? 20 + 3 * 8 + std::int64_t(i) * recordBytes : 0;
+        put(&at, 8);
     }
-    const KWString& getPath() const override { return _path; }
-    QVOpticalFlow::Info getInfo() const override { return _info; }
-    bool readField(std::uint32_t field, QVOpticalFlow::VectorField& out) const override
-    {
-        if (field >= _analysed)
-            return false;
-        for (std::uint32_t y = 0; y < out.getHeight(); ++y)
-            for (std::uint32_t x = 0; x < out.getWidth(); ++x) {
-                out.getRow(y)[2 * x] = _x;
-                out.getRow(y)[2 * x + 1] = _y;
-            }
-        return true;
+    for (std::uint32_t i = 0; i < analysed && i < 3; ++i) {
+        for (std::uint32_t k = 0; k < vw * vh; ++k) {
+            put(&x, 4);
+            put(&y, 4);
+        }
+        const float maxima[2] = {std::fabs(x), std::fabs(y)};
+        put(maxima, 8);
     }
-    std::uint64_t getHash() const override
-    {
-        return std::uint64_t(std::lround(_x * 16)) * 1000003u + std::uint64_t(std::lround(_y * 16 + 512)) * 31u +
-               std::uint64_t(_info.resolution) * 7u + _analysed;
-    }
-
-private:
-    float _x, _y;
-    std::uint32_t _analysed;
-    KWString _path;
-    QVOpticalFlow::Info _info;
-};
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    auto file = std::make_shared<QVOpticalFlow::CacheFile>();
+    EXPECT_EQ(QVOpticalFlow::CacheFile::openForReading(KWURL(KWString(path)), *file), 0) << path;
+    return file;
+}
 
 /// 24 fps media in a 30 fps scene: scene frame 1 lies 0.8 into media frame 0.
 struct Shot {
@@ -178,7 +185,7 @@ TEST(QVImageElementOpticalFlow, AMovingBarsInBetweenLandsWhereItsMotionPutsIt)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Shot shot(row.down);
-        shot.element->setOpticalFlowCacheFile(std::make_shared<ConstantCacheFile>(row.vx, row.vy, row.resolution, 3));
+        shot.element->setOpticalFlowCacheFile(ConstantCacheFile(row.vx, row.vy, row.resolution, 3));
         const std::shared_ptr<KWBitmap> picture = shot.render(1);
         ASSERT_TRUE(picture);
         const int count = row.down ? kHeight : kWidth;
@@ -202,7 +209,7 @@ TEST(QVImageElementOpticalFlow, FieldFootageReadsNoVectorPastTheFilesRows)
     // renders.
     Shot shot(false);
     shot.footage->getFieldDominanceChannel().setValue(kCMTimeZero, 1.0);
-    shot.element->setOpticalFlowCacheFile(std::make_shared<ConstantCacheFile>(10.0f, 0.0f, 0, 3));
+    shot.element->setOpticalFlowCacheFile(ConstantCacheFile(10.0f, 0.0f, 0, 3));
     for (std::int64_t frame : {1, 2}) {
         const std::shared_ptr<KWBitmap> picture = shot.render(frame);
         ASSERT_TRUE(picture) << frame;
@@ -223,7 +230,7 @@ TEST(QVImageElementOpticalFlow, WithoutVectorsTheFramesAreBlended)
         SCOPED_TRACE(row.name);
         Shot shot(false);
         if (row.withFile)
-            shot.element->setOpticalFlowCacheFile(std::make_shared<ConstantCacheFile>(10.0f, 0.0f, 0, row.analysed));
+            shot.element->setOpticalFlowCacheFile(ConstantCacheFile(10.0f, 0.0f, 0, row.analysed));
         const std::uint64_t asked = QVOpticalFlow::Analyzer::getInterestingFieldCount();
         const std::shared_ptr<KWBitmap> picture = shot.render(1);
         ASSERT_TRUE(picture);

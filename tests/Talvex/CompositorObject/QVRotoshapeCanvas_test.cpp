@@ -19,6 +19,7 @@
 #include <kernwell/KWVector3.h>
 
 #include <kernwell/KWColor.h>
+#include <kernwell/KWVector3.h>
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,95 @@
+// plexa flow: a cache file written here byte by byte reported as text and
+// JSON, a damaged one refused, and template times mapped both ways.
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace flowcommandtest {
+
+using plexatest::runPlexa;
+
+namespace {
+
+class FlowCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    FlowCommandTest() : ScratchFolderTest("plexa-flow") {}
+
+    /// A version-6 cache file of a 4 × 2 clip in frame mode and full
+    /// resolution with three fields, field 1 present.
+    std::string writeCache(bool damaged = false)
+    {
+        std::string bytes = "FLVE";
+        const auto put = [&bytes](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
+        const std::uint8_t version = 6, flags = 2;
+        const std::uint16_t mark = 1;
+        const std::uint32_t header[3] = {4, 2, 3};
+        put(&version, 1);
+        put(&mark, 2);
+        put(header, 12);
+        put(&flags, 1);
+        const std::int64_t table[3] = {0, 44, 0};
+        put(table, 24);
+        for (int i = 0; i < 8; ++i) {
+            const float v[2] = {float(i) * 0.5f, -1.25f};
+            put(v, 8);
+        }
+        const float maxima[2] = {3.5f, 1.25f};
+        put(maxima, 8);
+        if (damaged)
+            bytes.resize(bytes.size() - 20);
+        const std::string path = _folder + (damaged ? "/cut.mv" : "/clip.mv");
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(FlowCommandTest, InfoReportsHeaderFieldsAndMaxima)
+{
+    const std::string file = writeCache();
+    const plexatest::PlexaRun json = runPlexa("flow info --json " + quoted(file));
+    ASSERT_EQ(json.exitCode, 0) << json.output;
+    for (const char* part : {"\"version\": 6", "\"byteOrder\": \"native\"", "\"sourceWidth\": 4",
+                             "\"sourceHeight\": 2", "\"totalFields\": 3", "\"fieldMode\": false",
+                             "\"resolution\": \"full\"", "\"vectorsWidth\": 4", "\"presentFields\": [[1, 2]]",
+                             "{\"field\": 1, \"readable\": true, \"maxDisplacement\": [3.5, 1.25]}"})
+        EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
+    const plexatest::PlexaRun text = runPlexa("flow info " + quoted(file));
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.output.find("1 of 3 fields present: [1, 2]"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("field 1: max displacement 3.5, 1.25"), std::string::npos) << text.output;
+
+    const plexatest::PlexaRun cut = runPlexa("flow info " + quoted(writeCache(true)), true);
+    EXPECT_EQ(cut.exitCode, 4);
+    EXPECT_NE(cut.output.find("1 field cannot be read"), std::string::npos) << cut.output;
+    EXPECT_EQ(runPlexa("flow info " + quoted(_folder + "/none.mv")).exitCode, 2);
+    std::ofstream(_folder + "/bad.mv") << "not a cache file at all";
+    EXPECT_EQ(runPlexa("flow info " + quoted(_folder + "/bad.mv")).exitCode, 4);
+    EXPECT_EQ(runPlexa("flow info").exitCode, 2);
+    EXPECT_EQ(runPlexa("flow nothing").exitCode, 2);
+}
+
+TEST_F(FlowCommandTest, RemapBothWays)
+{
+    const plexatest::PlexaRun middle = runPlexa("flow remap --intro 1 --scalable 5 --outro 1 --clip 100,10 105 --json");
+    ASSERT_EQ(middle.exitCode, 0);
+    EXPECT_NE(middle.output.find("\"templateTime\": {\"seconds\": 3.5"), std::string::npos) << middle.output;
+    EXPECT_NE(middle.output.find("\"ratio\": 1.6000000000000001"), std::string::npos) << middle.output;
+    const plexatest::PlexaRun loop = runPlexa("flow remap --loop --scalable 5 --clip 0,10 13 --json");
+    EXPECT_NE(loop.output.find("\"templateTime\": {\"seconds\": 3"), std::string::npos) << loop.output;
+    EXPECT_NE(loop.output.find("\"pass\": 2"), std::string::npos) << loop.output;
+    const plexatest::PlexaRun back = runPlexa("flow remap --intro 1 --scalable 5 --outro 1 --clip 100,10 --back 7/2");
+    EXPECT_EQ(back.exitCode, 0);
+    EXPECT_NE(back.output.find("component time 105 s"), std::string::npos) << back.output;
+    EXPECT_EQ(runPlexa("flow remap --scalable 5 105").exitCode, 2);
+    EXPECT_EQ(runPlexa("flow remap --scalable x --clip 0,10 1").exitCode, 2);
+}
+
+} // namespace flowcommandtest
