@@ -19,6 +19,7 @@
 #include <kernwell/KWString.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/Interaction.h>
