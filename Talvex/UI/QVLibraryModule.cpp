@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVLibraryCache.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
 #include <runtime/Bundle.h>
@@ -279,38 +280,82 @@ void QVLibraryModule::setAllDirectory(QVLibraryEntry::Ref folder)
         _allDirectory->setOwner(this);
 }
 
+std::string QVLibraryModule::libraryCachePath() const
+{
+    return QVLibraryEntry::kUserRootPath.empty() ? std::string()
+                                                 : rt::FileSystem::join(QVLibraryEntry::kUserRootPath, ".cache");
+}
+
+KWHash128 QVLibraryModule::calcCacheKey() const
+{
+    return QVLibraryCache::calcCacheKey({QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath,
+                                         QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath},
+                                        rt::Bundle::preferredLanguages());
+}
+
+void QVLibraryModule::writeLibraryCacheToDisk()
+{
+    const std::string path = libraryCachePath();
+    if (!_rootEntry || path.empty())
+        return;
+    if (QVLibraryCache::writeArchive(path, *_rootEntry)) {
+        defaults().setString("QVLibrary::CacheKey", _libraryCacheKey.getString().toUTF8());
+        defaults().synchronize();
+    }
+}
+
 void QVLibraryModule::buildTree()
 {
-    const bool built = _rootEntry != nullptr;
-    if (!built) {
+    bool fromCache = false;
+    if (!_rootEntry) {
+        // A tree read from the archive stands in for the folder scan while
+        // nothing below the library folders changed.
+        _libraryCacheKey = calcCacheKey();
+        if (const auto stored = defaults().stringForKey("QVLibrary::CacheKey")) {
+            if (KWHash128(KWString(*stored)) == _libraryCacheKey && !libraryCachePath().empty()) {
+                if (QVLibraryEntry::Ref cached = QVLibraryCache::readArchive(libraryCachePath())) {
+                    _rootEntry = cached;
+                    fromCache = true;
+                }
+            }
+        }
         createDefaultDirsAtPath(QVLibraryEntry::kUserRootPath);
-        auto root = QVFileSystemLibEntry::buildTreeForPath("", "Library Root", 0x40, this);
-        root->setFlags(0x40);
-        root->setDisplayName("Library");
-        root->forceReadOfContents(0x40);
-        root->clearFlags(0x40);
-        root->setFlags(0x40800);
-        root->forceReadOfContents(0x800);
-        root->setFlags(0x40060);
-        root->forceReadOfContents(0x20);
-        root->setFlags(0x44000);
-        root->forceReadOfContents(0x4000);
-        _rootEntry = root;
+        if (!_rootEntry) {
+            auto root = QVFileSystemLibEntry::buildTreeForPath("", "Library Root", 0x40, this);
+            root->setFlags(0x40);
+            root->setDisplayName("Library");
+            root->forceReadOfContents(0x40);
+            root->clearFlags(0x40);
+            root->setFlags(0x40800);
+            root->forceReadOfContents(0x800);
+            root->setFlags(0x40060);
+            root->forceReadOfContents(0x20);
+            root->setFlags(0x44000);
+            root->forceReadOfContents(0x4000);
+            _rootEntry = root;
+        }
+        _rootEntry->setOwner(this);
         for (std::size_t index : {0, 6, 7, 8, 9, 10, 1, 2, 12, 13, 4, 3, 5})
             addRootFolder(index);
-        QVBehaviorLibEntry::buildTreeWithRoot(getEntryForPath(std::string("Behaviors.localized"), _rootEntry.get(), false));
+        QVBehaviorLibEntry::buildTreeWithRoot(
+            getEntryForPath(std::string("Behaviors.localized"), _rootEntry.get(), false));
         for (ContentBuilder builder : contentBuilders())
             builder(*this);
         _rootEntry->setInUserDirFlagForFolders();
         addMediaLibrary(2);
         addMediaLibrary(1);
         sortList();
+        _builtFromCache = fromCache;
     }
     _rootEntry->setOwner(this);
     if (!_topEntry) {
         rt::PropertyList::Dictionary registered;
         registered["QVLibrary::ContentsListRoot"] = rt::PropertyList(std::string());
         defaults().registerDefaults(registered);
+        if (!fromCache && !_cacheWritten) {
+            writeLibraryCacheToDisk();
+            _cacheWritten = true;
+        }
     }
 }
 

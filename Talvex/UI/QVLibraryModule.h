@@ -2,6 +2,8 @@
 
 #include <Talvex/UI/QVLibraryModuleBase.h>
 
+#include <kernwell/KWHash128.h>
+
 #include <memory>
 #include <string>
 
@@ -57,6 +59,15 @@ public:
 
     void buildTree() override;
     bool hasTree() const { return _rootEntry != nullptr; }
+    /// Whether the tree came from the library cache archive.
+    bool builtFromCache() const { return _builtFromCache; }
+    /// The archive: ".cache" in the user's library folder.
+    std::string libraryCachePath() const;
+    /// The key of the library folders as they are now.
+    KWHash128 calcCacheKey() const;
+    /// Writes the archive and its key (under "QVLibrary::CacheKey").
+    void writeLibraryCacheToDisk();
+    const KWHash128& libraryCacheKey() const { return _libraryCacheKey; }
     static void createDefaultDirsAtPath(const std::string& path);
     QVLibraryEntry* addRootFolder(std::size_t index);
     QVLibraryEntry* addMediaLibrary(int kind);
@@ -104,6 +115,9 @@ public:
 private:
     std::unique_ptr<QVLibraryTopPaneController> _topPaneCtrl;
     QVLibraryEntry::Ref _allDirectory;
+    KWHash128 _libraryCacheKey;
+    bool _builtFromCache = false;
+    bool _cacheWritten = false;
 };
 
 /// Frees the shared module and forgets the four roots.

@@ -251,3 +251,43 @@ TEST_F(QVLibraryModuleTest, BehavioursFromTheRegistry)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QVLibraryModuleTest, WarmStartFromTheArchiveAndRebuildOnChange)
+{
+    module->buildTree();
+    EXPECT_FALSE(module->builtFromCache());
+    ASSERT_TRUE(rt::FileSystem::exists(temp / "user/.cache"));
+    // The first build made the default folders after taking the key; the
+    // second build writes the archive under the settled key.
+    module = std::make_unique<QVLibraryModule>();
+    module->setDefaults(defaults.get());
+    module->buildTree();
+    module = std::make_unique<QVLibraryModule>();
+    module->setDefaults(defaults.get());
+    module->buildTree();
+    EXPECT_TRUE(module->builtFromCache());
+    EXPECT_NE(at("Content.localized/Stills/Wide.png"), nullptr);
+    EXPECT_NE(at("Behaviors.localized"), nullptr);
+    EXPECT_EQ(at("Content.localized")->getFlags() & Entry::kRootMask, 0x4860u);
+    EXPECT_GT(at("Behaviors.localized")->numberOfDescendants(), 0u) << "the built-in content is added anew";
+
+    // A hostile archive under the right key: the tree is rebuilt.
+    rt::FileSystem::writeFileAtomically(temp / "user/.cache", "{\"class\":\"Evil\"}");
+    module = std::make_unique<QVLibraryModule>();
+    module->setDefaults(defaults.get());
+    module->buildTree();
+    EXPECT_FALSE(module->builtFromCache());
+    EXPECT_NE(at("Content.localized/Stills/Wide.png"), nullptr);
+
+    // A new file changes the key.
+    rt::test::TempFolder::writeFile(temp / "user/Content.localized/new.txt", "n");
+    module = std::make_unique<QVLibraryModule>();
+    module->setDefaults(defaults.get());
+    module->buildTree();
+    EXPECT_FALSE(module->builtFromCache());
+    EXPECT_NE(at("Content.localized/new.txt"), nullptr);
+}
+
+} // namespace
