@@ -12,7 +12,12 @@ const KWUUID kBehaviorClass(0x6ba535fe, 0xf69c11d6, 0x96f70003, 0x93670732);
 
 QVLibraryEntry* QVLibraryCategoryFolderForFactory(QVLibraryEntry& root, const QVFactory& factory)
 {
-    const std::string name = factory.getEnglishCategoryName().toUTF8() + ".localized";
+    // A factory without a category goes straight into the category folder
+    // (a folder named ".localized" alone would be hidden and nameless).
+    const std::string english = factory.getEnglishCategoryName().toUTF8();
+    if (english.empty())
+        return &root;
+    const std::string name = english + ".localized";
     QVLibraryEntry* folder = nullptr;
     for (const auto& child : root.getDescendants())
         if (child->getName() == name)

@@ -26,7 +26,8 @@ public:
 };
 
 /// Shared by the registry-built sources: finds or makes the folder of a
-/// factory's category below `root` and gives it the category's display name.
+/// factory's category below `root` and gives it the category's display name;
+/// `root` itself for a factory without a category.
 QV_EXPORT QVLibraryEntry* QVLibraryCategoryFolderForFactory(QVLibraryEntry& root, const QVFactory& factory);
 /// Line n (from 1) of a text with its line end; empty when there are fewer.
 QV_EXPORT std::string QVLibraryDescriptionLine(const std::string& text, std::size_t n);

@@ -210,7 +210,7 @@ public:
     void setFactoryID(const KWUUID& id);
     const KWUUID& getFactoryID() const { return _objectType; }
     QVFactory* getFactory() const { return _factory; }
-    bool isTypeOfObject(const KWUUID& id) const;
+    virtual bool isTypeOfObject(const KWUUID& id) const;
     bool getIsFullyBlocked() const { return _isFullyBlocked; }
     void setIsFullyBlocked(bool blocked) { _isFullyBlocked = blocked; }
 
