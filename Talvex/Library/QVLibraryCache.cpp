@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace QVLibraryCache {
@@ -82,16 +83,31 @@ void writeJson(std::string& out, const rt::Json& value)
     }
 }
 
+// Members that read back as their missing value (null, 0 but for the pixel
+// aspect ratio, whose missing value is 1) are left out: most of an entry's
+// keys are empty, and the archive is read at every warm start.
+bool isDefaultMember(const std::string& key, const rt::Json& value)
+{
+    if (value.isNull())
+        return true;
+    return key != "par" && value.isNumber() && value.asNumber() == 0;
+}
+
 rt::Json encodeTree(QVLibraryEntry& entry)
 {
+    rt::Json all = rt::Json::object();
+    entry.encode(all);
     rt::Json object = rt::Json::object();
     object.set("class", rt::Json::string(entry.className()));
-    entry.encode(object);
+    for (const auto& key : all.keys())
+        if (!isDefaultMember(key, *all.find(key)))
+            object.set(key, *all.find(key));
     rt::Json children = rt::Json::array();
     for (const auto& child : entry.getDescendants())
         if (child->shouldBeArchived())
             children.append(encodeTree(*child));
-    object.set("descendants", std::move(children));
+    if (children.size() > 0 || !entry.isLeaf())
+        object.set("descendants", std::move(children));
     return object;
 }
 
@@ -163,24 +179,34 @@ void getFolderKey(const std::string& folder, KWHashWriteStream& stream, int leve
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
-    std::vector<std::string> names;
-    while (const dirent* item = ::readdir(dir))
-        names.emplace_back(item->d_name);
-    ::closedir(dir);
-    for (const std::string& name : names) {
-        if (name.empty() || name[0] == '.')
+    // One attribute read per item, relative to the open folder; the listing's
+    // own type answers "is it a folder" but for links and unknown types.
+    struct Item {
+        std::string name;
+        bool link;
+    };
+    std::vector<Item> items;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '\0' || name[0] == '.')
             continue;
-        const std::string path = rt::FileSystem::join(folder, name);
         struct stat own {};
-        if (::lstat(path.c_str(), &own) != 0)
+        if (::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         stream.writeValue(own.st_mtim.tv_sec + own.st_mtim.tv_nsec / 1e9 - kReferenceDate);
-        if (!rt::FileSystem::isDirectory(path))
-            continue;
-        const int next = level + (S_ISLNK(own.st_mode) ? 1 : 0);
-        if (next <= QVFileSystemLibEntry::kMaxLinksOnPath)
-            getFolderKey(path, stream, next);
+        bool isFolder = S_ISDIR(own.st_mode);
+        bool isLink = S_ISLNK(own.st_mode);
+        if (isLink) {
+            struct stat target {};
+            isFolder = ::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        if (isFolder && level + (isLink ? 1 : 0) <= QVFileSystemLibEntry::kMaxLinksOnPath)
+            items.push_back({std::string(name), isLink});
     }
+    ::closedir(dir);
+    for (const Item& item : items)
+        getFolderKey(folder + "/" + item.name, stream, level + (item.link ? 1 : 0));
 }
 
 KWHash128 calcCacheKey(const std::vector<std::string>& roots, const std::vector<std::string>& languages)
