@@ -46,6 +46,9 @@ public:
     virtual bool collapseSequences() const { return true; }
     /// Sorts `entry`'s children in the module's current order.
     virtual void sortEntry(QVLibraryEntry& entry);
+    /// Asks for the shown folder's contents to be read again in the next
+    /// update pass (a media library delivered groups or items).
+    virtual void setNeedsContentUpdate() {}
     /// The entry at a library path below `root` (see QVLibraryEntry::findDescendant).
     virtual QVLibraryEntry* entryForLibraryPath(const std::string& path, QVLibraryEntry* root, bool byDisplayName);
 };
@@ -216,7 +219,7 @@ public:
 
     // Paths.
     /// The full path on disk under the root that `rootFlags` chooses.
-    std::optional<std::string> getAbsolutePath(bool resolve, std::uint32_t rootFlags) const;
+    virtual std::optional<std::string> getAbsolutePath(bool resolve, std::uint32_t rootFlags) const;
     std::optional<std::string> getAbsolutePath(bool resolve) const { return getAbsolutePath(resolve, getRootFlags()); }
     virtual std::optional<std::string> getThumbnailPath() const { return getAbsolutePath(true); }
     std::string getDisplayPath() const;

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
+#include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibraryCache.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
@@ -255,9 +256,12 @@ QVLibraryEntry* QVLibraryModule::addMediaLibrary(int kind)
             _rootEntry->removeDescendant(child.get());
             break;
         }
-    // No media library service exists here: the category is present and empty.
-    auto folder = std::make_shared<QVLibraryEntry>(nullptr, name);
+    // On Linux the media library service is an empty one: the category is
+    // present and stays empty.
+    auto folder = std::make_shared<QVDeferredLoadLibEntry>(
+        nullptr, name, kind == 1 ? QVMediaLibraryService::Kind::music : QVMediaLibraryService::Kind::photos);
     folder->setDisplayName(QVLocalizedString(kind == 1 ? "Library Music Folder" : "Library Photos Folder").toUTF8());
+    folder->setGetDescendants(false);
     folder->clearFlags(QVLibraryEntry::kLeaf);
     folder->setFlags(QVLibraryEntry::kFixedOrder | QVLibraryEntry::kReadOnly);
     _rootEntry->addDescendant(folder);
@@ -381,6 +385,18 @@ void QVLibraryModule::didModifyEntries()
     auto after = createHistoryEntry();
     topPane().refreshDescendants();
     after->setDisplayState(*this);
+}
+
+void QVLibraryModule::update()
+{
+    QVLibraryModuleBase::update();
+    if (_moduleUpdateContext & (2 | 4)) {
+        const bool contents = _moduleUpdateContext & 2;
+        _moduleUpdateContext &= ~std::uint64_t(2 | 4);
+        if (contents)
+            topPane().refreshDescendants();
+        refreshList();
+    }
 }
 
 std::string QVLibraryModule::label() const { return QVLocalizedString("Library Title").toUTF8(); }

@@ -49,6 +49,7 @@ public:
     ~QVLibraryModule() override;
     const char* moduleClassName() const override { return "QVLibraryModule"; }
     bool isLibraryModule() const override { return true; }
+    void setNeedsContentUpdate() override { setNeedsUpdateForContext(2); }
 
     /// The one module that serves presets and the command line; built on
     /// first use. `cleanup` frees it.
@@ -78,6 +79,9 @@ public:
 
     std::unique_ptr<QVLibraryBaseHistoryEntry> createHistoryEntry() override;
     void didModifyEntries() override;
+    /// After the base's pass: media groups or items that arrived rebuild the
+    /// category rows and the list.
+    void update() override;
     std::string label() const;
     int defaultViewMode() const override { return 2; }
     std::string prefsBaseName() const override { return "QVLibrary::"; }

@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/UI/QVDrovenelAdditions.h>
 #include <Talvex/UI/QVLibraryModule.h>
@@ -82,6 +83,8 @@ void QVLibraryTopPaneEntry::createDescendants(QVLibraryEntry* folder, QVLibraryE
         all->setIsAllItem(true);
         _descendants.push_back(std::move(all));
     }
+    if (auto* deferred = dynamic_cast<QVDeferredLoadLibEntry*>(folder))
+        deferred->loadMediaGroups();
     const std::size_t count = folder->numberOfDescendants(filter);
     for (std::size_t i = 0; i < count; ++i) {
         QVLibraryEntry* child = folder->getDescendant(i, filter);
@@ -190,6 +193,8 @@ QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEnt
     filter.setIncludeType2(category.getIncludeType2());
     filter.setExcludeType(category.getExcludeType());
     QVLibraryEntry* folder = category.getLibraryEntryFromRoot(_controller.getRootEntry());
+    if (auto* deferred = dynamic_cast<QVDeferredLoadLibEntry*>(folder))
+        deferred->doDeferredLoad();
     _controller.setTopEntry(folder);
     _controller.deselectAll();
     _controller.sortList();
