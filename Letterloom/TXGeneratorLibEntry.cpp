@@ -1,5 +1,7 @@
 #include <Letterloom/TXGeneratorLibEntry.h>
 
+#include <Letterloom/TXLibraryListBuilder.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/UI/QVLibraryModule.h>
@@ -82,4 +84,6 @@ void TXRegisterLibrarySources()
         return;
     registered = true;
     QVLibraryModule::addContentBuilder(&addTextGenerators);
+    QVFontLibEntry::setFontListBuilder(&TXLibraryListBuilder::buildFontList);
+    QVFontLibEntry::setFontFormatReader(&TXLibraryListBuilder::fontFormat);
 }

@@ -28,5 +28,5 @@ public:
     std::string getDescriptionLine5() override;
 };
 
-/// Makes the library list the text generators (once per process).
+/// Makes the library list the text generators and the fonts (once per process).
 TX_EXPORT void TXRegisterLibrarySources();

@@ -4,6 +4,7 @@
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVFontLibEntry.h>
 #include <Talvex/Library/QVLibraryCache.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
@@ -346,6 +347,14 @@ void QVLibraryModule::buildTree()
         for (ContentBuilder builder : contentBuilders())
             builder(*this);
         _rootEntry->setInUserDirFlagForFolders();
+        if (QVLibraryEntry::Ref fonts = QVFontLibEntry::buildTree()) {
+            for (const auto& child : _rootEntry->getDescendants())
+                if (child->getName() == fonts->getName()) {
+                    _rootEntry->removeDescendant(child.get());
+                    break;
+                }
+            _rootEntry->addDescendant(fonts);
+        }
         addMediaLibrary(2);
         addMediaLibrary(1);
         sortList();

@@ -48,3 +48,43 @@ TEST(TXGeneratorLibEntry, TheTextGeneratorsByCategoryWithTheirLibraryNames)
 }
 
 } // namespace
+
+#include <Letterloom/TXLibraryListBuilder.h>
+#include <Talvex/Library/QVFontLibEntry.h>
+
+namespace {
+
+TEST(TXLibraryListBuilder, TheFontTreeAndItsTypeLine)
+{
+    using F = QVFontLibEntry::FontFormat;
+    const struct {
+        const char* format;
+        const char* file;
+        F expected;
+    } formats[] = {{"TrueType", "/f/a.ttf", F::trueType},     {"TrueType", "/f/a.OTF", F::openTypeTrueType},
+                   {"CFF", "/f/a.otf", F::openTypePostScript}, {"Type 1", "/f/a.pfb", F::postScript},
+                   {"PCF", "/f/a.pcf", F::unknown},           {"", "/f/a", F::unknown}};
+    for (const auto& c : formats)
+        EXPECT_EQ(TXLibraryListBuilder::formatOf(c.format, c.file), c.expected) << c.format << " " << c.file;
+
+    TXRegisterTextFramework(QVFactories::getInstance());
+    QVLibraryEntry::Ref root = QVFontLibEntry::buildTree();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), "System Fonts.localized");
+    EXPECT_TRUE(root->isReadOnly());
+    ASSERT_GE(root->numberOfDescendants(), 1u);
+    QVLibraryEntry* all = root->getDescendant(0);
+    ASSERT_GE(all->numberOfDescendants(), 1u);
+    auto* face = dynamic_cast<QVFontLibEntry*>(all->getDescendant(0));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->getDescriptionLine1(), face->getBaseName());
+    EXPECT_EQ(face->getDescriptionLine2(), face->getStyleName());
+    EXPECT_TRUE(face->isTypeOfObject(QVLibraryModule::kFontItemType));
+    EXPECT_FALSE(face->shouldBeArchived());
+    const std::string type = face->getDescriptionLine3();
+    EXPECT_TRUE(type == "TrueType" || type == "OpenType" || type == "PostScript" || type.empty()) << type;
+    QVFontLibEntry missing(nullptr, "NoSuchFont-Regular", "NoSuchFont-Regular", "NoSuchFont", "Regular");
+    EXPECT_EQ(missing.getDescriptionLine3(), "") << "a face the catalogue lacks has no type";
+}
+
+} // namespace
