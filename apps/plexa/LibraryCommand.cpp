@@ -5,6 +5,7 @@
 #include "HeadlessSession.h"
 
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVLibThumbnail.h>
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
@@ -293,6 +294,11 @@ int runThumbnail(QVLibraryModule& module, const Options& options)
         std::fprintf(stderr, "plexa: library: '%s' has no picture to show\n", options.operands[0].c_str());
         return 3;
     }
+    // The thumbnail: the picture fitted to the library's thumbnail box.
+    const auto [boxWidth, boxHeight] = QVLibThumbnail::boxSize(static_cast<std::uint32_t>(picture->getWidth()),
+                                                               static_cast<std::uint32_t>(picture->getHeight()));
+    if (auto thumbnail = QVLibThumbnail::scaled(*picture, boxWidth, boxHeight))
+        picture = thumbnail;
     std::string why;
     try {
         const std::vector<unsigned char> png = KWImageIO::encodePNG(*picture);

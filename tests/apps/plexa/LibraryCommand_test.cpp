@@ -83,7 +83,8 @@ TEST_F(LibraryCommandTest, CategoriesListSearchInfoAndThumbnail)
 
     const std::string png = _folder + "/wide.png";
     const rt::Json thumb = json("thumbnail Content/Stills/Wide.png -o '" + png + "'");
-    EXPECT_EQ(thumb.find("width")->asInteger(), 32);
+    EXPECT_EQ(thumb.find("width")->asInteger(), 288) << "fitted to the thumbnail box";
+    EXPECT_EQ(thumb.find("height")->asInteger(), 72);
     EXPECT_TRUE(rt::FileSystem::exists(png));
 
     // Exit codes: unknown path 2, a refused write 4, no picture 3, bad usage 2.
