@@ -1,5 +1,6 @@
 #include <Letterloom/TXTextFramework.h>
 
+#include <Letterloom/TXGeneratorLibEntry.h>
 #include <Letterloom/TXChannelAlignment_Factory.h>
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXChannelFont_Factory.h>
@@ -279,4 +280,5 @@ void TXRegisterTextFramework(QVFactories& registry)
     QVDocument::setImportHooks(hooks);
     QVSetTextLayerDescriber(&txDescribeTextLayer);
     QVSetTextLayoutDescriber(&txDescribeTextLayout);
+    TXRegisterLibrarySources();
 }

@@ -52,6 +52,8 @@ const Command kCommands[] = {
     {"share", "export a project with a share setting: image sequence, sound or movie", &shareCommand, &shareUsage},
     {"rig", "list a project's rigs and widgets, or set a widget's value or snapshot, or add a widget",
      &rigCommand, &rigUsage},
+    {"library", "list, search and describe the library's categories and items, or write a thumbnail",
+     &libraryCommand, &libraryUsage},
     {"edit", "change the speed, reverse, remap, duration or loop of objects and write a new project",
      &editCommand, &editUsage},
     {"flow", "report what an optical-flow cache file holds, or map a template's time in a host clip",

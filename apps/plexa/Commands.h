@@ -107,6 +107,8 @@ int editCommand(int argc, char** argv);
 void editUsage();
 int flowCommand(int argc, char** argv);
 void flowUsage();
+int libraryCommand(int argc, char** argv);
+void libraryUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

@@ -22,6 +22,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelUint16.h>
 

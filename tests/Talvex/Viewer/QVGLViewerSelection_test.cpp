@@ -22,6 +22,7 @@
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
+#include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 

@@ -96,6 +96,21 @@ public:
     static std::string parentFolder(const std::string& path);
     /// The last component of `path` (everything after its last "/").
     static std::string lastComponent(const std::string& path);
+
+    /// Moves `path` into the user's Trash through the process's current
+    /// rt::Trash (runtime/Trash.h: the freedesktop Trash unless a test
+    /// installed another); `trashedPath`, when given, receives where it lies.
+    static Result moveToTrash(const std::string& path, std::string* trashedPath = nullptr);
+
+    /// The name the file manager shows for `path`: for a folder named
+    /// "<name>.localized", the text for "<name>" in its
+    /// ".localized/<language>.strings" of the first of `languages` (empty:
+    /// the user's preferred languages) that has one, else in
+    /// ".localized/en.strings", else "<name>"; any other path its last
+    /// component as it is. The strings files may be UTF-16 (with a
+    /// byte-order mark) or UTF-8.
+    static std::string displayName(const std::string& path,
+                                   const std::vector<std::string>& languages = std::vector<std::string>());
 };
 
 } // namespace rt

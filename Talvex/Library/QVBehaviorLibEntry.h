@@ -1,0 +1,33 @@
+#pragma once
+
+#include <Talvex/Library/QVLibraryEntry.h>
+
+class QVFactory;
+
+/// A behaviour the registry can make, listed in the library's Behaviors
+/// category in a folder per category. Rebuilt at every tree build, never
+/// archived.
+class QV_EXPORT QVBehaviorLibEntry : public QVLibraryEntry {
+public:
+    QVBehaviorLibEntry(QVLibraryEntry* parent, const std::string& name, QVFactory* factory);
+    const char* className() const override { return "QVBehaviorLibEntry"; }
+    QVLibraryEntry::Ref copy() const override;
+    bool shouldBeArchived() const override { return false; }
+
+    /// Fills the Behaviors category folder from the factory registry.
+    static void buildTreeWithRoot(QVLibraryEntry* folder);
+    /// The name the entry's preview file is found by.
+    std::string getPreviewName() const;
+    std::string getDescriptionLine(std::size_t n) const;
+    std::string getDescriptionLine2() override { return getDescriptionLine(1); }
+    std::string getDescriptionLine3() override { return getDescriptionLine(2); }
+    std::string getDescriptionLine4() override { return getDescriptionLine(3); }
+    std::string getDescriptionLine5() override { return getDescriptionLine(4); }
+};
+
+/// Shared by the registry-built sources: finds or makes the folder of a
+/// factory's category below `root` and gives it the category's display name;
+/// `root` itself for a factory without a category.
+QV_EXPORT QVLibraryEntry* QVLibraryCategoryFolderForFactory(QVLibraryEntry& root, const QVFactory& factory);
+/// Line n (from 1) of a text with its line end; empty when there are fewer.
+QV_EXPORT std::string QVLibraryDescriptionLine(const std::string& text, std::size_t n);

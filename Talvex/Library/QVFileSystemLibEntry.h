@@ -1,0 +1,164 @@
+#pragma once
+
+#include <Talvex/Library/QVLibraryEntry.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+/// What a folder scan keeps of one file before it becomes an entry.
+struct QV_EXPORT QVLibEntryFileInfo {
+    std::string fileName;
+    std::string displayName;
+    bool isFolder = false;
+    bool isXML = false;
+    bool isAlias = false;
+    bool aliasVolumeMissing = false;
+    bool isMovie = false;
+    bool isPackage = false;
+    bool isNetworkLink = false;
+    bool notWritable = false;
+    bool notReadable = false;
+    bool hasCustomIcon = false;
+    std::uint64_t fileSize = 0;
+    double modifiedDate = 0;
+};
+
+/// The library entry of something on disk: a folder of library content, a
+/// file in it, a run of numbered stills shown as one sequence, a mounted
+/// volume, or the computer entry that lists the volumes. Folders are read
+/// lazily, the first time their children are counted.
+///
+/// On Linux aliases are symbolic links; Finder information (invisible
+/// marks, type codes, custom icons) does not exist, so those bits are never
+/// set; packages are folders with a package extension.
+class QV_EXPORT QVFileSystemLibEntry : public QVLibraryEntry {
+public:
+    using Ref = std::shared_ptr<QVFileSystemLibEntry>;
+
+    QVFileSystemLibEntry(QVLibraryEntry* parent, const std::string& name, std::uint32_t typeFlags);
+    const char* className() const override { return "QVFileSystemLibEntry"; }
+    QVLibraryEntry::Ref copy() const override;
+
+    /// A root entry for the folder at `path`, read at once.
+    static Ref buildTreeForPath(const std::string& path, const std::string& rootName, std::uint32_t flags,
+                                QVLibraryOwner* owner);
+    /// The computer entry: "/" and the user's mounted volumes.
+    static Ref buildTree();
+    /// Brings the computer entry's volume children up to date.
+    static void validateTree(QVFileSystemLibEntry& computer);
+
+    /// One mounted file system as the computer entry lists it.
+    struct Volume {
+        std::string path;
+        std::string name;
+        bool local = true;
+    };
+    /// The volumes of a mountinfo text (the format of /proc/self/mountinfo):
+    /// "/" and mounts under /media, /mnt, /run/media and `home`, never the
+    /// pseudo file systems; network types are not local.
+    static std::vector<Volume> volumesFromMountInfo(const std::string& text, const std::string& home);
+    /// Where the volume list is read (tests point it at a fixture).
+    static void setMountInfoPath(const std::string& path);
+
+    bool isSequence() const override { return _flags & kSequence; }
+    bool isXML() const { return _flags & kXML; }
+    bool isAlias() const { return _flags & kAlias; }
+    bool isBundle() const { return _flags & kPackage; }
+    bool isVolume() const { return _flags & kVolume; }
+    bool prefersAlias() const { return _flags & kPrefersAlias; }
+    bool isFolderOrVolume() const { return _flags & (kFolder | kVolume); }
+    bool isReadOnly() const override;
+    bool isFileSystemEntry() const override { return true; }
+
+    bool hasDescendants() override;
+    bool hasDescendants(const QVLibraryEntryFilter* filter) override;
+    std::size_t numberOfDescendants() override;
+    std::size_t numberOfDescendants(const QVLibraryEntryFilter* filter) override;
+    void setGetDescendants(bool unread) override;
+    /// The folder scan, under the root `rootOverride` chooses (0: the
+    /// entry's own location bits).
+    void readDirectoryContents(std::uint32_t rootOverride);
+    void reReadDirectoryContents() override;
+    void reReadSubDirectoryContents() override;
+    void forceReadOfContents() override { forceReadOfContents(0); }
+    void forceReadOfContents(std::uint32_t rootOverride) override;
+
+    void setName(const std::string& name) override;
+    std::vector<std::string> getSequenceFramePaths() const override;
+
+    int compareTopPaneEntries(QVLibraryEntry& other);
+    int compareDisplayName(QVLibraryEntry& other) override;
+    int compareDisplayNameDescending(QVLibraryEntry& other) override;
+    int compareDisplayNameFoldersLast(QVLibraryEntry& other) override;
+    int compareDisplayNameDescendingFoldersLast(QVLibraryEntry& other) override;
+    int compareModifiedDate(QVLibraryEntry& other) override;
+    int compareModifiedDateDescending(QVLibraryEntry& other) override;
+    int compareFileSize(QVLibraryEntry& other) override;
+    int compareFileSizeDescending(QVLibraryEntry& other) override;
+
+    // Library object files (metadata from the file or the content cache).
+    /// Whether a path's extension is one of the library object and project
+    /// extensions.
+    static bool isXML(const std::string& path);
+    /// Reads the metadata of a library object file once; false only when
+    /// the file had to be parsed and could not be.
+    bool readXMLData();
+    /// Picks the object type of a file's primary objects (see the notes).
+    static KWUUID commonObjectType(const std::vector<KWUUID>& types, bool& found);
+    /// Fills the metadata from the content cache shipped in the application
+    /// bundle's library content ("LibraryCache.plist"); only for entries that
+    /// lie there. True when the cache has the entry.
+    bool lookupInXMLCache();
+    /// Drops the loaded content cache; the next lookup loads it again.
+    static void saveXMLCache();
+    /// Stores the text; with `modifyFile`, a library object file gets it
+    /// written in first, and a failed write shows the write-error alert and
+    /// keeps the old value (false).
+    bool setDescription(const std::string& text, bool modifyFile) override;
+    bool setTheme(const std::string& theme, bool modifyFile) override;
+    /// Replaces the root's child element `tag` ("<description>" or
+    /// "<theme>") of the entry's file with one holding `value`.
+    bool modifyOrAddXMLTag(const std::string& tag, const std::string& value);
+    /// The same on the file at `path` (see the notes in the source).
+    static bool rewriteXMLElement(const std::string& path, const std::string& elementName, const std::string& value);
+    /// Line `line` (from 1) of the description with its line end; empty
+    /// when there are fewer lines.
+    std::string getXMLDescription(std::size_t line) const;
+
+    // Media facts (filled when the entry is first shown).
+    std::uint32_t getWidth() const { return _width; }
+    std::uint32_t getHeight() const { return _height; }
+    std::uint32_t getDuration() override { return _frames; }
+    double getFrameRate() override { return _frameRate; }
+    void setMediaFacts(std::uint32_t width, std::uint32_t height, double frameRate, std::uint32_t frames);
+
+    void encode(rt::Json& object) override;
+    bool decode(const rt::Json& object) override;
+
+    /// Most links followed on one path through the library, and the walk
+    /// that checks it (also the cache key's).
+    static constexpr int kMaxLinksOnPath = 4;
+
+protected:
+    void copyFileFieldsTo(QVFileSystemLibEntry& to) const;
+    /// Whether following a link from this folder into `target` could loop:
+    /// too many links on the path, or a folder already on the path.
+    bool linkWouldLoop(const struct stat& target, const std::string& folderPath) const;
+
+    std::uint32_t _width = 0;
+    std::uint32_t _height = 0;
+    double _frameRate = 0;
+    std::uint32_t _frames = 0;
+    std::string _depthName;
+    std::string _codecName;
+    double _pixelAspectRatio = 1.0;
+    std::string _audioCodecName;
+    std::uint32_t _audioTracks = 0;
+    std::uint32_t _audioChannels = 0;
+    std::uint64_t _audioSamples = 0;
+    double _audioSampleRate = 0;
+    std::uint32_t _audioBytesPerSample = 0;
+};

@@ -1,0 +1,240 @@
+// Library object files: the content cache, and rewriting a description or a
+// theme in place.
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+
+#include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/FileSystem.h>
+#include <runtime/Interaction.h>
+#include <runtime/PropertyList.h>
+
+#include <expat.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct ContentCache {
+    bool loaded = false;
+    rt::PropertyList dictionary;
+};
+
+ContentCache& contentCache()
+{
+    static ContentCache cache;
+    return cache;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Where the root's children of one name lie in a file, found by the XML
+// reader: byte ranges [begin, end) of each whole element, and the end of the
+// root's opening tag.
+struct ElementScan {
+    std::string name;
+    int depth = 0;
+    bool sawRoot = false;
+    std::size_t rootTagEnd = 0;
+    std::optional<std::size_t> openAt;
+    std::size_t openLength = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    XML_Parser parser = nullptr;
+};
+
+void XMLCALL scanStart(void* data, const XML_Char* name, const XML_Char**)
+{
+    auto* scan = static_cast<ElementScan*>(data);
+    const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(scan->parser));
+    if (scan->depth == 0) {
+        scan->sawRoot = true;
+        scan->rootTagEnd = at + static_cast<std::size_t>(XML_GetCurrentByteCount(scan->parser));
+    } else if (scan->depth == 1 && scan->name == name) {
+        scan->openAt = at;
+        scan->openLength = static_cast<std::size_t>(XML_GetCurrentByteCount(scan->parser));
+    }
+    ++scan->depth;
+}
+
+void XMLCALL scanEnd(void* data, const XML_Char* name)
+{
+    auto* scan = static_cast<ElementScan*>(data);
+    --scan->depth;
+    if (scan->depth == 1 && scan->openAt && scan->name == name) {
+        const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(scan->parser));
+        const auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(scan->parser));
+        // An empty element "<x/>" reports its end with no bytes of its own.
+        const std::size_t end = count == 0 ? *scan->openAt + scan->openLength : at + count;
+        scan->ranges.emplace_back(*scan->openAt, end);
+        scan->openAt.reset();
+    }
+}
+
+} // namespace
+
+bool QVFileSystemLibEntry::lookupInXMLCache()
+{
+    if (!(_flags & kInAppBundle) || kAppBundleRootPath.empty())
+        return false;
+    ContentCache& cache = contentCache();
+    if (!cache.loaded) {
+        std::string text;
+        if (!rt::FileSystem::readFile(rt::FileSystem::join(kAppBundleRootPath, "LibraryCache.plist"), text))
+            return false;
+        rt::PropertyList value;
+        if (!rt::PropertyList::readXML(text, value) || !value.isDictionary())
+            return false;
+        cache.dictionary = std::move(value);
+        cache.loaded = true;
+    }
+    const auto relative = getAbsolutePath(false, 0);
+    if (!relative)
+        return false;
+    const rt::PropertyList item = cache.dictionary.valueForKey(*relative);
+    if (!item.isDictionary())
+        return false;
+    const rt::PropertyList desc = item.valueForKey("desc");
+    _description = desc.isString() ? desc.string() : std::string();
+    const rt::PropertyList theme = item.valueForKey("theme");
+    _theme = theme.isString() ? theme.string() : std::string();
+    if (!item.valueForKey("isScene").isNull())
+        setFlags(kDocumentFile);
+    const rt::PropertyList type = item.valueForKey("type");
+    if (type.isString() && type.string().size() >= 32) {
+        std::uint32_t words[4] = {};
+        bool complete = true;
+        for (int i = 0; i < 32 && complete; ++i) {
+            const int digit = hexDigit(type.string()[static_cast<std::size_t>(i)]);
+            if (digit < 0)
+                complete = false;
+            else
+                words[i / 8] = words[i / 8] << 4 | static_cast<std::uint32_t>(digit);
+        }
+        if (complete)
+            setFactoryID(KWUUID(words[0], words[1], words[2], words[3]));
+    }
+    return true;
+}
+
+void QVFileSystemLibEntry::saveXMLCache()
+{
+    ContentCache& cache = contentCache();
+    cache.loaded = false;
+    cache.dictionary = rt::PropertyList();
+}
+
+bool QVFileSystemLibEntry::rewriteXMLElement(const std::string& path, const std::string& elementName,
+                                             const std::string& value)
+{
+    std::string bytes;
+    if (!rt::FileSystem::readFile(path, bytes, 64u << 20))
+        return false;
+    ElementScan scan;
+    scan.name = elementName;
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
+                                                                                        &XML_ParserFree);
+    if (!parser)
+        return false;
+    scan.parser = parser.get();
+    XML_SetUserData(parser.get(), &scan);
+    XML_SetElementHandler(parser.get(), scanStart, scanEnd);
+    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK ||
+        !scan.sawRoot)
+        return false;
+
+    // Remove the old elements with the indentation and line end around them,
+    // from the back so that the earlier ranges stay valid.
+    std::string out = bytes;
+    std::size_t rootTagEnd = scan.rootTagEnd;
+    for (auto it = scan.ranges.rbegin(); it != scan.ranges.rend(); ++it) {
+        std::size_t begin = it->first, end = it->second;
+        while (begin > 0 && (out[begin - 1] == '\t' || out[begin - 1] == ' '))
+            --begin;
+        if ((begin == 0 || out[begin - 1] == '\n') && end < out.size() && out[end] == '\n')
+            ++end;
+        out.erase(begin, end - begin);
+        if (begin < rootTagEnd)
+            rootTagEnd -= std::min(rootTagEnd - begin, end - begin);
+    }
+    // The new element right after the root's opening tag, as the writer lays
+    // it out: on its own line, indented by a tab.
+    const std::string element = "\n\t<" + elementName + ">" + KWXMLWriteStream::escape(KWString(value), false) +
+                                "</" + elementName + ">";
+    out.insert(rootTagEnd, element);
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    return static_cast<bool>(rt::FileSystem::writeFileAtomically(path, out, mode));
+}
+
+bool QVFileSystemLibEntry::modifyOrAddXMLTag(const std::string& tag, const std::string& value)
+{
+    if (tag.size() < 3 || tag.front() != '<' || tag.back() != '>')
+        return false;
+    const auto path = getAbsolutePath(true);
+    if (!path)
+        return false;
+    return rewriteXMLElement(*path, tag.substr(1, tag.size() - 2), value);
+}
+
+namespace {
+void showWriteError(const char* key)
+{
+    rt::Alert alert;
+    alert.message = QVLocalizedString(key).toUTF8();
+    rt::Interaction::current().runAlert(alert);
+}
+} // namespace
+
+bool QVFileSystemLibEntry::setDescription(const std::string& text, bool modifyFile)
+{
+    if (text == _description)
+        return true;
+    if (modifyFile && isXML() && !modifyOrAddXMLTag("<description>", text)) {
+        showWriteError("Library Description Write Error");
+        return false;
+    }
+    _description = text;
+    return true;
+}
+
+bool QVFileSystemLibEntry::setTheme(const std::string& theme, bool modifyFile)
+{
+    if (theme == _theme)
+        return true;
+    if (modifyFile && isXML() && !modifyOrAddXMLTag("<theme>", theme)) {
+        showWriteError("Library Theme Write Error");
+        return false;
+    }
+    _theme = theme;
+    return true;
+}
+
+std::string QVFileSystemLibEntry::getXMLDescription(std::size_t line) const
+{
+    if (line == 0)
+        return {};
+    std::size_t start = 0;
+    for (std::size_t n = 1; n < line; ++n) {
+        const auto next = _description.find('\n', start);
+        if (next == std::string::npos)
+            return {};
+        start = next + 1;
+    }
+    if (start >= _description.size())
+        return {};
+    const auto end = _description.find('\n', start);
+    return end == std::string::npos ? _description.substr(start) : _description.substr(start, end - start + 1);
+}

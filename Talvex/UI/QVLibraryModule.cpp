@@ -1,0 +1,418 @@
+#include <Talvex/UI/QVLibraryModule.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Library/QVBehaviorLibEntry.h>
+#include <Talvex/Library/QVDeferredLoadLibEntry.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVFontLibEntry.h>
+#include <Talvex/Library/QVLibraryCache.h>
+#include <Talvex/UI/QVLibraryTopPaneController.h>
+
+#include <runtime/Bundle.h>
+#include <runtime/FileSystem.h>
+#include <runtime/Locations.h>
+#include <runtime/UserDefaults.h>
+
+#include <sys/stat.h>
+
+const KWUUID QVLibraryModule::kBehaviorType(0x6ba535fe, 0xf69c11d6, 0x96f70003, 0x93670732);
+const KWUUID QVLibraryModule::kSingleChannelBehaviorType(0x9bc4c1c4, 0x239011d8, 0xaba7000a, 0x95b0025a);
+const KWUUID QVLibraryModule::kFilterType(0x6efa7b80, 0xf69c11d6, 0x9f120003, 0x93670732);
+const KWUUID QVLibraryModule::kImageGeneratorType(0x3db03aa4, 0x205e11d8, 0xb7be000a, 0x95af90f2);
+const KWUUID QVLibraryModule::kTextGeneratorParentType(0xe1a985fa, 0x20fd4993, 0xa85ab64f, 0x7628bf75);
+const KWUUID QVLibraryModule::kParticleEmitterType(0xeb05a238, 0xb3c511d7, 0xa70f0003, 0x9366fb58);
+const KWUUID QVLibraryModule::kReplicatorType(0x43c1dc5a, 0x125c11d9, 0xa1d4000a, 0x95b0025a);
+const KWUUID QVLibraryModule::kShapeType(0x712462a4, 0x323911d7, 0x8f840003, 0x9389b702);
+const KWUUID QVLibraryModule::kGradientType(0xf32e7a31, 0x146f11d8, 0xa20a000a, 0x95af9f7e);
+const KWUUID QVLibraryModule::kFontItemType(0xfcca62fc, 0x04f211d8, 0xa76d000a, 0x9598188a);
+const KWUUID QVLibraryModule::kTextStyleType(0x044beba5, 0xad3211d7, 0xac9b0003, 0x93833f6a);
+const KWUUID QVLibraryModule::kShapeStyleType(0x9f0e69d3, 0x64f44d58, 0xb1f4502d, 0xe48df903);
+const KWUUID QVLibraryModule::kMaterialType(0xc6d070a0, 0xaa1e4b42, 0x9693fadd, 0xa2ff9889);
+const KWUUID QVLibraryModule::kMusicItemType(0x6145c036, 0x22fd11d9, 0x8b2e000a, 0x9598188a);
+const KWUUID QVLibraryModule::kPhotoItemType(0xe5649174, 0x27c011d9, 0xa38b000a, 0x9598188a);
+
+const QVLibraryModule::LibraryDirectory QVLibraryModule::kLibraryDirectories[14] = {
+    {"Content.localized", "Library Content Folder"},
+    {"Favorites.localized", "Library Favorites Folder"},
+    {"Favorites Menu.localized", "Library Favorites Menu Folder"},
+    {"Filters.localized", "Library Filters Folder"},
+    {"Behaviors.localized", "Library Behaviors Folder"},
+    {"Generators.localized", "Library Generators Folder"},
+    {"Gradients.localized", "Library Gradients Folder"},
+    {"Text Styles.localized", "Library Text Styles Folder"},
+    {"Particle Emitters.localized", "Library Emitters Folder"},
+    {"Replicators.localized", "Library Replicators Folder"},
+    {"Shapes.localized", "Library Shapes Folder"},
+    {"3rd Party Filters.localized", "Library 3rd Party Filters Folder"},
+    {"Shape Styles.localized", "Library Shape Styles Folder"},
+    {"Materials.localized", "Library Materials Folder"},
+};
+
+namespace {
+
+std::unique_ptr<QVLibraryModule>& sharedModule()
+{
+    static std::unique_ptr<QVLibraryModule> module;
+    return module;
+}
+
+std::vector<QVLibraryModule::ContentBuilder>& contentBuilders()
+{
+    static std::vector<QVLibraryModule::ContentBuilder> builders;
+    return builders;
+}
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string escapeStrings(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void writeStringsLine(const std::string& file, const std::string& key, const std::string& value)
+{
+    const std::u16string line = KWUTF8ToUTF16("\"" + escapeStrings(key) + "\" = \"" + escapeStrings(value) + "\";\n");
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : line) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    rt::FileSystem::writeFileAtomically(file, bytes);
+}
+
+} // namespace
+
+// --- History -------------------------------------------------------------------------
+
+QVLibraryHistoryEntry::QVLibraryHistoryEntry(QVLibraryModule& module)
+    : _viewMode(module.getViewMode()), _sortIsDescending(module.sortIsDescending()),
+      _sortSelector(module.getSortSelector()), _sortColumn(module.sortColumn())
+{
+    if (QVLibraryEntry* top = module.getTopEntry())
+        _topPath = top->getAbsolutePath(false, 0);
+    _includeType1 = module.getViewFilter().getIncludeType1();
+    _includeType2 = module.getViewFilter().getIncludeType2();
+    _excludeType = module.getViewFilter().getExcludeType();
+    if (QVLibraryTopPaneEntry* category = module.topPane().selectedCategory()) {
+        _column0Selection = category->getName();
+        if (QVLibraryTopPaneEntry* row = category->getDescendant(category->getSelectedDescendant())) {
+            _column1Selection = row->getName();
+            _col1AllItemSelected = row->getIsAllItem() && module.getAllDirectory() &&
+                                   module.getTopEntry() == module.getAllDirectory();
+        }
+    }
+}
+
+void QVLibraryHistoryEntry::setDisplayState(QVLibraryModuleBase& base)
+{
+    auto& module = static_cast<QVLibraryModule&>(base);
+    QVLibraryEntryFilter& filter = module.getViewFilter();
+    filter.setIncludeType1(_includeType1);
+    filter.setIncludeType2(_includeType2);
+    filter.setExcludeType(_excludeType);
+    QVLibraryTopPaneController& pane = module.topPane();
+    int index = -1;
+    QVLibraryTopPaneEntry* category = pane.findTopPaneEntry(_column0Selection, index);
+    if (!_col1AllItemSelected) {
+        if (_topPath)
+            module.setTopEntryByPath(*_topPath, false);
+        else
+            module.setTopEntry(nullptr);
+    }
+    module.setViewMode(_viewMode);
+    module.setSortColumn(_sortColumn);
+    module.setSortIsDescending(_sortIsDescending);
+    module.setSortSelector(_sortSelector);
+    if (category && _col1AllItemSelected) {
+        pane.switchToCategory(*category);
+        pane.switchToAllDir();
+    }
+    module.buildTree();
+    module.sortList();
+    module.refreshList();
+    module.updateTopPaneSelection();
+    module.setPreviewedEntry(nullptr);
+}
+
+// --- The module ----------------------------------------------------------------------
+
+QVLibraryModule::QVLibraryModule() : QVLibraryModuleBase("QVLibraryModule", "Library")
+{
+    _collapseSequences = false;
+    _viewMode = 2;
+    setRootFolders();
+    QVFileSystemLibEntry::saveXMLCache();
+}
+
+QVLibraryModule::~QVLibraryModule()
+{
+    if (_allDirectory && _topEntry == _allDirectory.get())
+        _topEntry = nullptr;
+    _allDirectory.reset();
+    if (_rootEntry)
+        _rootEntry->setOwner(nullptr);
+}
+
+QVLibraryModule& QVLibraryModule::sharedLibraryModule()
+{
+    auto& module = sharedModule();
+    if (!module) {
+        module = std::make_unique<QVLibraryModule>();
+        module->buildTree();
+    }
+    return *module;
+}
+
+void QVLibraryModule::cleanup() { sharedModule().reset(); }
+
+void cleanupLibrary()
+{
+    QVLibraryModule::cleanup();
+    QVLibraryEntry::kUserRootPath.clear();
+    QVLibraryEntry::kPreTollanUserRootPath.clear();
+    QVLibraryEntry::kGlobalRootPath.clear();
+    QVLibraryEntry::kAppBundleRootPath.clear();
+}
+
+void QVLibraryModule::setRootFolders()
+{
+    if (QVLibraryEntry::kUserRootPath.empty())
+        QVLibraryEntry::kUserRootPath = withSlash(rt::Locations::applicationSupportFolder("Library"));
+    if (QVLibraryEntry::kPreTollanUserRootPath.empty())
+        QVLibraryEntry::kPreTollanUserRootPath = withSlash(rt::Locations::applicationSupportFolder("Legacy/Library"));
+    if (QVLibraryEntry::kGlobalRootPath.empty()) {
+        const std::string shared = rt::Locations::sharedContentFolder();
+        if (!shared.empty())
+            QVLibraryEntry::kGlobalRootPath = withSlash(rt::FileSystem::join(shared, "Library"));
+    }
+    if (QVLibraryEntry::kAppBundleRootPath.empty()) {
+        if (auto bundle = rt::Bundle::mainBundle()) {
+            const std::string content = rt::FileSystem::join(bundle->path(), "Resources/LibraryContent");
+            if (rt::FileSystem::isDirectory(content))
+                QVLibraryEntry::kAppBundleRootPath = withSlash(content);
+        }
+    }
+}
+
+void QVLibraryModule::addContentBuilder(ContentBuilder builder) { contentBuilders().push_back(builder); }
+
+void QVLibraryModule::createDefaultDirsAtPath(const std::string& path)
+{
+    if (path.empty())
+        return;
+    rt::FileSystem::createDirectories(path);
+    const auto languages = rt::Bundle::preferredLanguages();
+    const std::string lang = languages.empty() ? "en" : languages.front();
+    for (const auto& row : kLibraryDirectories) {
+        const std::string folder = rt::FileSystem::join(path, row.folder);
+        const std::string bare = rt::FileSystem::lastComponent(folder).substr(
+            0, std::string(row.folder).size() - std::string(".localized").size());
+        const std::string strings = rt::FileSystem::join(folder, ".localized");
+        if (!rt::FileSystem::exists(folder)) {
+            if (::mkdir(folder.c_str(), 0755) != 0)
+                continue;
+            if (::mkdir(strings.c_str(), 0755) == 0)
+                writeStringsLine(rt::FileSystem::join(strings, "en.strings"), bare, bare);
+        }
+        if (lang != "en" && !lang.empty() && lang.find('/') == std::string::npos && lang[0] != '.') {
+            const std::string file = rt::FileSystem::join(strings, lang + ".strings");
+            if (rt::FileSystem::isDirectory(strings) && !rt::FileSystem::exists(file))
+                writeStringsLine(file, bare, QVLocalizedString(row.key).toUTF8());
+        }
+    }
+}
+
+QVLibraryEntry* QVLibraryModule::addRootFolder(std::size_t index)
+{
+    if (!_rootEntry || index >= 14)
+        return nullptr;
+    const std::string name = kLibraryDirectories[index].folder;
+    for (const auto& child : _rootEntry->getDescendants())
+        if (child->getName() == name)
+            return child.get();
+    auto folder = std::make_shared<QVFileSystemLibEntry>(nullptr, name, QVLibraryEntry::kFolder);
+    folder->setDisplayName(QVLocalizedString(kLibraryDirectories[index].key).toUTF8());
+    _rootEntry->addDescendant(folder);
+    return folder.get();
+}
+
+QVLibraryEntry* QVLibraryModule::addMediaLibrary(int kind)
+{
+    if (!_rootEntry || (kind != 1 && kind != 2))
+        return nullptr;
+    const std::string name = kind == 1 ? "Music.localized" : "Photos.localized";
+    for (const auto& child : _rootEntry->getDescendants())
+        if (child->getName() == name) {
+            _rootEntry->removeDescendant(child.get());
+            break;
+        }
+    // On Linux the media library service is an empty one: the category is
+    // present and stays empty.
+    auto folder = std::make_shared<QVDeferredLoadLibEntry>(
+        nullptr, name, kind == 1 ? QVMediaLibraryService::Kind::music : QVMediaLibraryService::Kind::photos);
+    folder->setDisplayName(QVLocalizedString(kind == 1 ? "Library Music Folder" : "Library Photos Folder").toUTF8());
+    folder->setGetDescendants(false);
+    folder->clearFlags(QVLibraryEntry::kLeaf);
+    folder->setFlags(QVLibraryEntry::kFixedOrder | QVLibraryEntry::kReadOnly);
+    _rootEntry->addDescendant(folder);
+    return folder.get();
+}
+
+QVLibraryTopPaneController& QVLibraryModule::topPane()
+{
+    if (!_topPaneCtrl)
+        _topPaneCtrl = std::make_unique<QVLibraryTopPaneController>(*this);
+    return *_topPaneCtrl;
+}
+
+void QVLibraryModule::setAllDirectory(QVLibraryEntry::Ref folder)
+{
+    if (_allDirectory && _topEntry == _allDirectory.get())
+        _topEntry = nullptr;
+    _allDirectory = std::move(folder);
+    if (_allDirectory)
+        _allDirectory->setOwner(this);
+}
+
+std::string QVLibraryModule::libraryCachePath() const
+{
+    return QVLibraryEntry::kUserRootPath.empty() ? std::string()
+                                                 : rt::FileSystem::join(QVLibraryEntry::kUserRootPath, ".cache");
+}
+
+KWHash128 QVLibraryModule::calcCacheKey() const
+{
+    return QVLibraryCache::calcCacheKey({QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath,
+                                         QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath},
+                                        rt::Bundle::preferredLanguages());
+}
+
+void QVLibraryModule::writeLibraryCacheToDisk()
+{
+    const std::string path = libraryCachePath();
+    if (!_rootEntry || path.empty())
+        return;
+    if (QVLibraryCache::writeArchive(path, *_rootEntry)) {
+        defaults().setString("QVLibrary::CacheKey", _libraryCacheKey.getString().toUTF8());
+        defaults().synchronize();
+    }
+}
+
+void QVLibraryModule::buildTree()
+{
+    bool fromCache = false;
+    if (!_rootEntry) {
+        // A tree read from the archive stands in for the folder scan while
+        // nothing below the library folders changed.
+        _libraryCacheKey = calcCacheKey();
+        if (const auto stored = defaults().stringForKey("QVLibrary::CacheKey")) {
+            if (KWHash128(KWString(*stored)) == _libraryCacheKey && !libraryCachePath().empty()) {
+                if (QVLibraryEntry::Ref cached = QVLibraryCache::readArchive(libraryCachePath())) {
+                    _rootEntry = cached;
+                    fromCache = true;
+                }
+            }
+        }
+        createDefaultDirsAtPath(QVLibraryEntry::kUserRootPath);
+        if (!_rootEntry) {
+            auto root = QVFileSystemLibEntry::buildTreeForPath("", "Library Root", 0x40, this);
+            root->setFlags(0x40);
+            root->setDisplayName("Library");
+            root->forceReadOfContents(0x40);
+            root->clearFlags(0x40);
+            root->setFlags(0x40800);
+            root->forceReadOfContents(0x800);
+            root->setFlags(0x40060);
+            root->forceReadOfContents(0x20);
+            root->setFlags(0x44000);
+            root->forceReadOfContents(0x4000);
+            _rootEntry = root;
+        }
+        _rootEntry->setOwner(this);
+        for (std::size_t index : {0, 6, 7, 8, 9, 10, 1, 2, 12, 13, 4, 3, 5})
+            addRootFolder(index);
+        QVBehaviorLibEntry::buildTreeWithRoot(
+            getEntryForPath(std::string("Behaviors.localized"), _rootEntry.get(), false));
+        for (ContentBuilder builder : contentBuilders())
+            builder(*this);
+        _rootEntry->setInUserDirFlagForFolders();
+        if (QVLibraryEntry::Ref fonts = QVFontLibEntry::buildTree()) {
+            for (const auto& child : _rootEntry->getDescendants())
+                if (child->getName() == fonts->getName()) {
+                    _rootEntry->removeDescendant(child.get());
+                    break;
+                }
+            _rootEntry->addDescendant(fonts);
+        }
+        addMediaLibrary(2);
+        addMediaLibrary(1);
+        sortList();
+        _builtFromCache = fromCache;
+    }
+    _rootEntry->setOwner(this);
+    if (!_topEntry) {
+        rt::PropertyList::Dictionary registered;
+        registered["QVLibrary::ContentsListRoot"] = rt::PropertyList(std::string());
+        defaults().registerDefaults(registered);
+        if (!fromCache && !_cacheWritten) {
+            writeLibraryCacheToDisk();
+            _cacheWritten = true;
+        }
+    }
+}
+
+std::unique_ptr<QVLibraryBaseHistoryEntry> QVLibraryModule::createHistoryEntry()
+{
+    return std::make_unique<QVLibraryHistoryEntry>(*this);
+}
+
+void QVLibraryModule::didModifyEntries()
+{
+    if (!_rootEntry)
+        return;
+    auto before = createHistoryEntry();
+    const auto open = _rootEntry->backupCollapsedEntries();
+    if (!_rootEntry->checkForModifiedFolders())
+        return;
+    before->setDisplayState(*this);
+    if (!_topEntry)
+        _topEntry = _rootEntry.get();
+    _rootEntry->restoreCollapsedEntries(open);
+    sortList();
+    refreshList();
+    auto after = createHistoryEntry();
+    topPane().refreshDescendants();
+    after->setDisplayState(*this);
+}
+
+void QVLibraryModule::update()
+{
+    QVLibraryModuleBase::update();
+    if (_moduleUpdateContext & (2 | 4)) {
+        const bool contents = _moduleUpdateContext & 2;
+        _moduleUpdateContext &= ~std::uint64_t(2 | 4);
+        if (contents)
+            topPane().refreshDescendants();
+        refreshList();
+    }
+}
+
+std::string QVLibraryModule::label() const { return QVLocalizedString("Library Title").toUTF8(); }
+
+void QVLibraryModule::saveTopEntryPath()
+{
+    if (_topEntry && _topEntry != _allDirectory.get())
+        if (auto path = _topEntry->getAbsolutePath(false, 0))
+            defaults().setString("QVLibrary::ContentsListRoot", *path);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <Talvex/UI/QVLibraryModuleBase.h>
+
+#include <kernwell/KWHash128.h>
+
+#include <memory>
+#include <string>
+
+class QVLibraryModule;
+class QVLibraryTopPaneController;
+
+/// What the library module shows, kept for its back and forward history.
+class QV_EXPORT QVLibraryHistoryEntry : public QVLibraryBaseHistoryEntry {
+public:
+    explicit QVLibraryHistoryEntry(QVLibraryModule& module);
+    void setDisplayState(QVLibraryModuleBase& module) override;
+
+    void setColumn0Selection(const std::string& name) { _column0Selection = name; }
+    void setAllItemSelected(bool selected) { _col1AllItemSelected = selected; }
+    void setIncludeType1(const KWUUID& id) { _includeType1 = id; }
+    void setIncludeType2(const KWUUID& id) { _includeType2 = id; }
+    void setExcludeType(const KWUUID& id) { _excludeType = id; }
+    const std::optional<std::string>& topPath() const { return _topPath; }
+
+private:
+    int _viewMode = 1;
+    std::optional<std::string> _topPath;
+    bool _sortIsDescending = false;
+    QVLibraryEntry::SortOrder _sortSelector = QVLibraryEntry::SortOrder::name;
+    std::string _sortColumn;
+    KWUUID _includeType1;
+    KWUUID _includeType2;
+    KWUUID _excludeType;
+    std::string _column0Selection;
+    std::string _column1Selection;
+    bool _col1AllItemSelected = false;
+};
+
+/// The application's library: the library folders on disk merged from four
+/// roots, the built-in content, fonts, photos and music, as one tree, with
+/// the category pane above the entries.
+///
+/// The four roots are set once per process by the first module made (or
+/// before it, by whoever sets QVLibraryEntry's root paths first).
+class QV_EXPORT QVLibraryModule : public QVLibraryModuleBase {
+public:
+    QVLibraryModule();
+    ~QVLibraryModule() override;
+    const char* moduleClassName() const override { return "QVLibraryModule"; }
+    bool isLibraryModule() const override { return true; }
+    void setNeedsContentUpdate() override { setNeedsUpdateForContext(2); }
+
+    /// The one module that serves presets and the command line; built on
+    /// first use. `cleanup` frees it.
+    static QVLibraryModule& sharedLibraryModule();
+    static void cleanup();
+    /// Sets each of the four roots that is still unset.
+    static void setRootFolders();
+
+    void buildTree() override;
+    bool hasTree() const { return _rootEntry != nullptr; }
+    /// Whether the tree came from the library cache archive.
+    bool builtFromCache() const { return _builtFromCache; }
+    /// The archive: ".cache" in the user's library folder.
+    std::string libraryCachePath() const;
+    /// The key of the library folders as they are now.
+    KWHash128 calcCacheKey() const;
+    /// Writes the archive and its key (under "QVLibrary::CacheKey").
+    void writeLibraryCacheToDisk();
+    const KWHash128& libraryCacheKey() const { return _libraryCacheKey; }
+    static void createDefaultDirsAtPath(const std::string& path);
+    QVLibraryEntry* addRootFolder(std::size_t index);
+    QVLibraryEntry* addMediaLibrary(int kind);
+
+    QVLibraryTopPaneController& topPane();
+    QVLibraryEntry* getAllDirectory() const { return _allDirectory.get(); }
+    void setAllDirectory(QVLibraryEntry::Ref folder);
+
+    std::unique_ptr<QVLibraryBaseHistoryEntry> createHistoryEntry() override;
+    void didModifyEntries() override;
+    /// After the base's pass: media groups or items that arrived rebuild the
+    /// category rows and the list.
+    void update() override;
+    std::string label() const;
+    int defaultViewMode() const override { return 2; }
+    std::string prefsBaseName() const override { return "QVLibrary::"; }
+    void saveTopEntryPath() override;
+
+    /// The library folder table: folder names and their display name keys.
+    struct LibraryDirectory {
+        const char* folder;
+        const char* key;
+    };
+    static const LibraryDirectory kLibraryDirectories[14];
+
+    // The library's type identifiers.
+    static const KWUUID kBehaviorType;
+    static const KWUUID kSingleChannelBehaviorType;
+    static const KWUUID kFilterType;
+    static const KWUUID kImageGeneratorType;
+    static const KWUUID kTextGeneratorParentType;
+    static const KWUUID kParticleEmitterType;
+    static const KWUUID kReplicatorType;
+    static const KWUUID kShapeType;
+    static const KWUUID kGradientType;
+    static const KWUUID kFontItemType;
+    static const KWUUID kTextStyleType;
+    static const KWUUID kShapeStyleType;
+    static const KWUUID kMaterialType;
+    static const KWUUID kMusicItemType;
+    static const KWUUID kPhotoItemType;
+
+    /// Called while the tree is built, after the folders and before the
+    /// user-folder marks: the built-in sources fill their categories.
+    using ContentBuilder = void (*)(QVLibraryModule& module);
+    static void addContentBuilder(ContentBuilder builder);
+
+private:
+    std::unique_ptr<QVLibraryTopPaneController> _topPaneCtrl;
+    QVLibraryEntry::Ref _allDirectory;
+    KWHash128 _libraryCacheKey;
+    bool _builtFromCache = false;
+    bool _cacheWritten = false;
+};
+
+/// Frees the shared module and forgets the four roots.
+QV_EXPORT void cleanupLibrary();

@@ -1,0 +1,417 @@
+#include <Talvex/UI/QVLibraryModuleBase.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+
+#include <runtime/UserDefaults.h>
+
+#include <algorithm>
+
+QVLibraryBaseHistoryEntry::~QVLibraryBaseHistoryEntry() = default;
+void QVLibraryBaseHistoryEntry::setDisplayState(QVLibraryModuleBase&) {}
+
+QVLibraryModuleBase::QVLibraryModuleBase(std::string identifier, std::string label)
+    : QVProViewModule(std::move(identifier), std::move(label))
+{
+}
+
+QVLibraryModuleBase::~QVLibraryModuleBase() = default;
+
+rt::UserDefaults& QVLibraryModuleBase::defaults() const
+{
+    return _defaults ? *_defaults : rt::UserDefaults::standard();
+}
+
+// --- Settings ------------------------------------------------------------------------
+
+void QVLibraryModuleBase::loadSettings()
+{
+    rt::UserDefaults& store = defaults();
+    rt::PropertyList::Dictionary registered;
+    registered[makePrefsName("ThumbnailSize")] = rt::PropertyList(std::int64_t(64));
+    registered[makePrefsName("ViewMode")] = rt::PropertyList(std::int64_t(defaultViewMode()));
+    registered[makePrefsName("TopPaneHeight")] = rt::PropertyList(double(_topPaneHeight));
+    registered[makePrefsName("CollapseSequences")] = rt::PropertyList(true);
+    registered[makePrefsName("SortColumn")] = rt::PropertyList(std::string("Name"));
+    registered[makePrefsName("SortDescending")] = rt::PropertyList(false);
+    registered[makePrefsName("PlayAudio")] = rt::PropertyList(true);
+    store.registerDefaults(registered);
+
+    _thumbnailSize = std::clamp(static_cast<int>(store.integerForKey(makePrefsName("ThumbnailSize"))), 32, 128);
+    const auto mode = store.integerForKey(makePrefsName("ViewMode"));
+    _viewMode = mode == 1 || mode == 2 ? static_cast<int>(mode) : defaultViewMode();
+    _topPaneHeight = store.floatForKey(makePrefsName("TopPaneHeight"));
+    _collapseSequences = store.boolForKey(makePrefsName("CollapseSequences"));
+    _sortColumn = store.stringForKey(makePrefsName("SortColumn")).value_or("Name");
+    _sortIsDescending = store.boolForKey(makePrefsName("SortDescending"));
+    _playAudio = store.boolForKey(makePrefsName("PlayAudio"));
+    updateSortSelector();
+}
+
+void QVLibraryModuleBase::setViewMode(int mode)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    const bool changed = mode != _viewMode;
+    _viewMode = mode;
+    if (changed) {
+        defaults().setInteger(makePrefsName("ViewMode"), mode);
+        sortList();
+        refreshList();
+    }
+}
+
+void QVLibraryModuleBase::setThumbnailSize(int size)
+{
+    _thumbnailSize = size;
+    defaults().setInteger(makePrefsName("ThumbnailSize"), size);
+}
+
+void QVLibraryModuleBase::setCollapseSequences(bool collapse)
+{
+    _collapseSequences = collapse;
+    defaults().setBool(makePrefsName("CollapseSequences"), collapse);
+}
+
+void QVLibraryModuleBase::setSortIsDescending(bool descending)
+{
+    _sortIsDescending = descending;
+    defaults().setBool(makePrefsName("SortDescending"), descending);
+    updateSortSelector();
+}
+
+void QVLibraryModuleBase::setSortColumn(const std::string& column)
+{
+    _sortColumn = column;
+    defaults().setString(makePrefsName("SortColumn"), column);
+    updateSortSelector();
+}
+
+void QVLibraryModuleBase::updateSortSelector()
+{
+    const bool last = putFoldersLast();
+    const bool down = _sortIsDescending;
+    if (_sortColumn == "Date")
+        _sortSelector = down ? SortOrder::dateDescending : SortOrder::date;
+    else if (_sortColumn == "Size")
+        _sortSelector = down ? SortOrder::sizeDescending : SortOrder::size;
+    else if (_sortColumn == "Duration")
+        _sortSelector = down ? SortOrder::durationDescending : SortOrder::duration;
+    else if (_sortColumn == "Artist")
+        _sortSelector = down ? SortOrder::artistDescending : SortOrder::artist;
+    else if (_sortColumn == "Album")
+        _sortSelector = down ? SortOrder::albumDescending : SortOrder::album;
+    else if (_sortColumn == "Kind")
+        _sortSelector = down ? SortOrder::kindDescending : SortOrder::kind;
+    else if (last)
+        _sortSelector = down ? SortOrder::nameDescendingFoldersLast : SortOrder::nameFoldersLast;
+    else
+        _sortSelector = down ? SortOrder::nameDescending : SortOrder::name;
+}
+
+bool QVLibraryModuleBase::putFoldersLast() const
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    return preferences && preferences->getLibraryFolderDisplay() == QVPreferenceManager::kQVLibraryFoldersLast;
+}
+
+// --- The tree ------------------------------------------------------------------------
+
+std::optional<std::string> QVLibraryModuleBase::getTopEntryPath() const
+{
+    return _topEntry ? _topEntry->getAbsolutePath(false) : std::nullopt;
+}
+
+std::optional<std::string> QVLibraryModuleBase::getTopEntryDisplayPath() const
+{
+    return _topEntry ? std::optional<std::string>(_topEntry->getDisplayPath()) : std::nullopt;
+}
+
+void QVLibraryModuleBase::setTopEntry(QVLibraryEntry* entry)
+{
+    _topEntry = entry;
+    saveTopEntryPath();
+}
+
+void QVLibraryModuleBase::setTopEntryByPath(const std::string& path, bool byDisplayName)
+{
+    _topEntry = getEntryForPath(std::optional<std::string>(path), _rootEntry.get(), byDisplayName);
+    saveTopEntryPath();
+}
+
+void QVLibraryModuleBase::setBestTopEntry(const std::string& path, bool byDisplayName)
+{
+    _topEntry = getEntryForPath(std::optional<std::string>(path), _rootEntry.get(), byDisplayName);
+    if (_topEntry && !_viewFilter.getIncludeType1().isNull()) {
+        while (_topEntry->numberOfDescendants(&_viewFilter) == 1) {
+            QVLibraryEntry* only = _topEntry->getDescendant(0, &_viewFilter);
+            if (!only || !only->hasDescendants(&_viewFilter))
+                break;
+            _topEntry = only;
+        }
+    }
+    saveTopEntryPath();
+}
+
+QVLibraryEntry* QVLibraryModuleBase::getEntryForPath(const std::optional<std::string>& path, QVLibraryEntry* root,
+                                                     bool byDisplayName)
+{
+    if (!path || !root)
+        return nullptr;
+    const std::string& p = *path;
+    if (p.empty())
+        return root;
+    std::size_t i = byDisplayName && p[0] == '/' ? 1 : 0;
+    if (i >= p.size())
+        return nullptr;
+    QVLibraryEntry* current = root;
+    while (true) {
+        std::size_t length = 1;
+        QVLibraryEntry* child = current->findDescendant(p, byDisplayName, i, length, 0);
+        if (!child)
+            return nullptr;
+        if (i >= p.size())
+            return child;
+        if (p[i] == '/') {
+            ++i;
+            if (i >= p.size())
+                return nullptr;
+            current = child;
+            continue;
+        }
+        return p[i] == '\0' ? child : nullptr;
+    }
+}
+
+void QVLibraryModuleBase::sortEntry(QVLibraryEntry& entry)
+{
+    if (_viewMode == 2)
+        entry.sort(_sortSelector);
+    else
+        entry.sort(putFoldersLast() ? SortOrder::iconsFoldersLast : SortOrder::icons);
+}
+
+// --- Navigation and history ----------------------------------------------------------
+
+void QVLibraryModuleBase::setRootFolder(QVLibraryEntry* entry)
+{
+    if (!entry || entry->isLeaf() || !entry->isReadable() || !entry->getAbsolutePath(true))
+        return;
+    snapshotViewState();
+    _topEntry = entry;
+    saveTopEntryPath();
+    deselectAll();
+    refreshList();
+    updateTopPaneSelection();
+    setPreviewedEntry(nullptr);
+}
+
+void QVLibraryModuleBase::nudgeUp()
+{
+    if (!_topEntry)
+        return;
+    setRootFolder(_topEntry->getParent() ? _topEntry->getParent() : _topEntry);
+}
+
+std::vector<std::string> QVLibraryModuleBase::pathPopupItems() const
+{
+    std::vector<std::string> items;
+    if (_topEntry) {
+        items.push_back(_topEntry->getDisplayName());
+        for (QVLibraryEntry* e = _topEntry->getParent(); e && e->getParent(); e = e->getParent())
+            items.push_back(e->getDisplayName());
+    }
+    if (items.empty())
+        items.push_back("-");
+    return items;
+}
+
+void QVLibraryModuleBase::pathPopupChanged(std::size_t index)
+{
+    if (!_topEntry)
+        return;
+    QVLibraryEntry* e = _topEntry;
+    for (std::size_t n = 0; n < index && e->getParent(); ++n)
+        e = e->getParent();
+    setRootFolder(e);
+}
+
+void QVLibraryModuleBase::snapshotViewState()
+{
+    if (auto entry = createHistoryEntry())
+        _backList.push_back(std::move(entry));
+    _forwardList.clear();
+}
+
+void QVLibraryModuleBase::goBack()
+{
+    if (_backList.empty())
+        return;
+    if (auto now = createHistoryEntry())
+        _forwardList.push_back(std::move(now));
+    std::unique_ptr<QVLibraryBaseHistoryEntry> entry = std::move(_backList.back());
+    _backList.pop_back();
+    _ignoreNotifications = true;
+    entry->setDisplayState(*this);
+    _ignoreNotifications = false;
+}
+
+void QVLibraryModuleBase::goForward()
+{
+    if (_forwardList.empty())
+        return;
+    if (auto now = createHistoryEntry())
+        _backList.push_back(std::move(now));
+    std::unique_ptr<QVLibraryBaseHistoryEntry> entry = std::move(_forwardList.back());
+    _forwardList.pop_back();
+    _ignoreNotifications = true;
+    entry->setDisplayState(*this);
+    _ignoreNotifications = false;
+}
+
+// --- Search --------------------------------------------------------------------------
+
+void QVLibraryModuleBase::doSearch(const std::string& text)
+{
+    _searchFieldText = text;
+    _viewFilter.setName(text);
+    if (_rootEntry) {
+        std::vector<QVLibraryEntry*> stack{_rootEntry.get()};
+        while (!stack.empty()) {
+            QVLibraryEntry* e = stack.back();
+            stack.pop_back();
+            for (const auto& child : e->getDescendants()) {
+                if (child->isSelected() && !_viewFilter.isAllowed(*child)) {
+                    child->deselect();
+                    if (_previewedEntry.get() == child.get())
+                        setPreviewedEntry(nullptr);
+                }
+                stack.push_back(child.get());
+            }
+        }
+    }
+    refreshList();
+}
+
+void QVLibraryModuleBase::setSearchBarHidden(bool hidden)
+{
+    if (hidden == _searchBarHidden)
+        return;
+    _searchBarHidden = hidden;
+    if (hidden) {
+        _searchFieldText.clear();
+        if (!_viewFilter.getName().empty()) {
+            _viewFilter.setName(std::string());
+            refreshList();
+        }
+    }
+}
+
+void QVLibraryModuleBase::appendSearchString(const std::string& text, double time)
+{
+    if (time - _lastKeyTime > 1.0 || _searchString.empty())
+        _searchString = text;
+    else
+        _searchString += text;
+    _lastKeyTime = time;
+}
+
+// --- Selection -----------------------------------------------------------------------
+
+void QVLibraryModuleBase::setPreviewedEntry(QVLibraryEntry* entry)
+{
+    if (entry == _previewedEntry.get())
+        return;
+    _previewedEntry = entry ? entry->weak_from_this().lock() : nullptr;
+    setNeedsUpdateForContext(1);
+}
+
+void QVLibraryModuleBase::deselectAll()
+{
+    if (_rootEntry)
+        _rootEntry->deselectAll();
+    if (_topEntry)
+        _topEntry->deselectAll();
+}
+
+std::vector<QVLibraryEntry*> QVLibraryModuleBase::visibleEntries() const
+{
+    std::vector<QVLibraryEntry*> out;
+    if (!_topEntry)
+        return out;
+    auto& filter = const_cast<QVLibraryEntryFilter&>(_viewFilter);
+    const std::size_t count = _topEntry->numberOfDescendants(&filter);
+    for (std::size_t i = 0; i < count; ++i)
+        if (QVLibraryEntry* e = _topEntry->getDescendant(i, &filter))
+            out.push_back(e);
+    return out;
+}
+
+// --- Refreshing ----------------------------------------------------------------------
+
+void QVLibraryModuleBase::sortList()
+{
+    if (_rootEntry)
+        sortEntry(*_rootEntry);
+    if (_topEntry && _topEntry != _rootEntry.get())
+        sortEntry(*_topEntry);
+}
+
+void QVLibraryModuleBase::refreshList()
+{
+    ++_listGeneration;
+    listDidChange();
+}
+
+void QVLibraryModuleBase::refreshList2()
+{
+    ++_listGeneration;
+    listDidChange();
+}
+
+void QVLibraryModuleBase::appDidBecomeActive()
+{
+    if (!_rootEntry)
+        return;
+    auto before = createHistoryEntry();
+    const auto open = _rootEntry->backupCollapsedEntries();
+    if (!_rootEntry->checkForModifiedFolders())
+        return;
+    if (before)
+        before->setDisplayState(*this);
+    if (!_topEntry)
+        _topEntry = _rootEntry.get();
+    _rootEntry->restoreCollapsedEntries(open);
+    sortList();
+    didModifyEntries();
+    refreshList();
+}
+
+void QVLibraryModuleBase::reReadDirectoryContents(QVLibraryEntry& entry)
+{
+    auto before = createHistoryEntry();
+    entry.reReadDirectoryContents();
+    if (before)
+        before->setDisplayState(*this);
+}
+
+void QVLibraryModuleBase::setNeedsUpdateForContext(std::uint64_t bits) { _moduleUpdateContext |= bits; }
+
+void QVLibraryModuleBase::update()
+{
+    QVProViewModule::update();
+    if (_moduleUpdateContext & 1) {
+        _moduleUpdateContext &= ~std::uint64_t(1);
+        listDidChange();
+    }
+}
+
+bool QVLibraryModuleBase::validateUserInterfaceItem(const std::string& action) const
+{
+    if (action == "goBack:")
+        return canGoBack();
+    if (action == "goForward:")
+        return canGoForward();
+    if (action == "createFolder:")
+        return _topEntry && !_topEntry->isReadOnly();
+    return true;
+}

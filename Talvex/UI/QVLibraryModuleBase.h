@@ -1,0 +1,174 @@
+#pragma once
+
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/UI/QVProViewModule.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rt {
+class UserDefaults;
+}
+
+class QVLibraryModuleBase;
+
+/// One step of a library module's back and forward history. The base
+/// restores nothing; the library's own entry records the browsing state.
+class QV_EXPORT QVLibraryBaseHistoryEntry {
+public:
+    virtual ~QVLibraryBaseHistoryEntry();
+    virtual void setDisplayState(QVLibraryModuleBase& module);
+};
+
+/// The window module that browses a tree of library entries: the root, the
+/// folder shown (the top entry), the filter, the view mode, the sort, the
+/// back and forward history, search and type-select. The library module
+/// (QVLibraryModule) specialises it; the base is never shown by itself.
+///
+/// A module whose view is never loaded still builds and serves its tree
+/// (the shared library module, the command line). Main thread only.
+class QV_EXPORT QVLibraryModuleBase : public QVProViewModule, public QVLibraryOwner {
+public:
+    using SortOrder = QVLibraryEntry::SortOrder;
+
+    explicit QVLibraryModuleBase(std::string identifier, std::string label = {});
+    ~QVLibraryModuleBase() override;
+    const char* moduleClassName() const override { return "QVLibraryModuleBase"; }
+
+    // Settings: seven user defaults under prefsBaseName().
+    std::string makePrefsName(const std::string& name) const { return prefsBaseName() + name; }
+    /// Registers the seven settings and reads them back (the view's set-up
+    /// does it; headless users call it themselves).
+    void loadSettings();
+    /// The defaults the settings live in (the standard ones unless set).
+    rt::UserDefaults& defaults() const;
+    void setDefaults(rt::UserDefaults* defaults) { _defaults = defaults; }
+
+    int getViewMode() const { return _viewMode; }
+    void setViewMode(int mode);
+    int getThumbnailSize() const { return _thumbnailSize; }
+    void setThumbnailSize(int size);
+    /// The icon-size slider's value for the icon size (0 at 32, 1 at 128).
+    double thumbnailSliderValue() const { return (_thumbnailSize - 32) / 96.0; }
+    bool collapseSequences() const override { return _collapseSequences; }
+    void setCollapseSequences(bool collapse);
+    bool sortIsDescending() const { return _sortIsDescending; }
+    void setSortIsDescending(bool descending);
+    const std::string& sortColumn() const { return _sortColumn; }
+    void setSortColumn(const std::string& column);
+    SortOrder getSortSelector() const { return _sortSelector; }
+    void setSortSelector(SortOrder order) { _sortSelector = order; }
+    /// The sort order of the sort column and direction.
+    void updateSortSelector();
+    bool playAudio() const { return _playAudio; }
+    float topPaneHeight() const { return _topPaneHeight; }
+
+    // The tree.
+    QVLibraryEntry* getRootEntry() const { return _rootEntry.get(); }
+    QVLibraryEntry* getTopEntry() const { return _topEntry; }
+    QVLibraryEntry* getRootFolder() const { return _topEntry; }
+    QVLibraryEntryFilter& getViewFilter() { return _viewFilter; }
+    std::optional<std::string> getTopEntryPath() const;
+    std::optional<std::string> getTopEntryDisplayPath() const;
+    void setTopEntry(QVLibraryEntry* entry);
+    void setTopEntryByPath(const std::string& path, bool byDisplayName);
+    void setBestTopEntry(const std::string& path, bool byDisplayName);
+    /// The entry at a library path below root ("" is root itself).
+    static QVLibraryEntry* getEntryForPath(const std::optional<std::string>& path, QVLibraryEntry* root,
+                                           bool byDisplayName);
+
+    // QVLibraryOwner.
+    void sortEntry(QVLibraryEntry& entry) override;
+    QVLibraryEntry* entryForLibraryPath(const std::string& path, QVLibraryEntry* root, bool byDisplayName) override
+    {
+        return getEntryForPath(std::optional<std::string>(path), root, byDisplayName);
+    }
+
+    // Navigation and history.
+    void setRootFolder(QVLibraryEntry* entry);
+    void nudgeUp();
+    /// The path pop-up's items: the top entry's display name, then its
+    /// ancestors' up to the root (never listed); "-" alone without a top entry.
+    std::vector<std::string> pathPopupItems() const;
+    void pathPopupChanged(std::size_t index);
+    void snapshotViewState();
+    void goBack();
+    void goForward();
+    bool canGoBack() const { return !_backList.empty(); }
+    bool canGoForward() const { return !_forwardList.empty(); }
+    std::size_t backCount() const { return _backList.size(); }
+    std::size_t forwardCount() const { return _forwardList.size(); }
+
+    // Search and type-select.
+    void doSearch(const std::string& text);
+    /// Shows or hides the search bar. Hiding empties the field and the
+    /// filter's text and refreshes, so the list never stays narrowed by a
+    /// text nobody sees.
+    void setSearchBarHidden(bool hidden);
+    bool isSearchBarHidden() const { return _searchBarHidden; }
+    const std::string& getSearchFieldText() const { return _searchFieldText; }
+    void appendSearchString(const std::string& text, double time);
+    const std::string& getSearchString() const { return _searchString; }
+
+    // Selection and previews.
+    QVLibraryEntry* getPreviewedEntry() const { return _previewedEntry.get(); }
+    void setPreviewedEntry(QVLibraryEntry* entry);
+    void deselectAll();
+    /// The children of the top entry that the view filter lets through, in order.
+    std::vector<QVLibraryEntry*> visibleEntries() const;
+
+    // Refreshing.
+    void sortList();
+    void refreshList();
+    void refreshList2();
+    void appDidBecomeActive();
+    void reReadDirectoryContents(QVLibraryEntry& entry);
+    void setNeedsUpdateForContext(std::uint64_t bits);
+    void update() override;
+    std::uint64_t pendingUpdateContext() const { return _moduleUpdateContext; }
+    /// Counts refreshList and refreshList2 calls (the views reload on them).
+    std::uint64_t listGeneration() const { return _listGeneration; }
+
+    // Hooks of the library module.
+    virtual void buildTree() {}
+    virtual void saveTopEntryPath() {}
+    virtual void updateTopPaneSelection() {}
+    virtual std::string prefsBaseName() const { return {}; }
+    virtual std::unique_ptr<QVLibraryBaseHistoryEntry> createHistoryEntry() { return nullptr; }
+    virtual int defaultViewMode() const { return 1; }
+    virtual bool putFoldersLast() const;
+    virtual void didModifyEntries() {}
+    /// Whether an item with that action is enabled: "goBack:", "goForward:",
+    /// "createFolder:"; every other action is.
+    bool validateUserInterfaceItem(const std::string& action) const;
+
+protected:
+    /// Called after the list's contents changed (the views reload).
+    virtual void listDidChange() {}
+    void setRootEntry(QVLibraryEntry::Ref root) { _rootEntry = std::move(root); }
+
+    QVLibraryEntry::Ref _rootEntry;
+    QVLibraryEntry* _topEntry = nullptr;
+    std::string _searchString;
+    double _lastKeyTime = 0;
+    int _thumbnailSize = 64;
+    float _topPaneHeight = 120;
+    bool _sortIsDescending = false;
+    SortOrder _sortSelector = SortOrder::name;
+    std::string _sortColumn = "Name";
+    int _viewMode = 1;
+    QVLibraryEntry::Ref _previewedEntry;
+    std::vector<std::unique_ptr<QVLibraryBaseHistoryEntry>> _backList;
+    std::vector<std::unique_ptr<QVLibraryBaseHistoryEntry>> _forwardList;
+    bool _ignoreNotifications = false;
+    QVLibraryEntryFilter _viewFilter;
+    bool _collapseSequences = true;
+    bool _playAudio = true;
+    bool _searchBarHidden = true;
+    std::string _searchFieldText;
+    std::uint64_t _moduleUpdateContext = 0;
+    std::uint64_t _listGeneration = 0;
+    rt::UserDefaults* _defaults = nullptr;
+};

@@ -1,0 +1,315 @@
+#include <Talvex/UI/QVLibraryTopPaneController.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Library/QVDeferredLoadLibEntry.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/UI/QVDrovenelAdditions.h>
+#include <Talvex/UI/QVLibraryModule.h>
+
+#include <runtime/FileSystem.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+// --- Rows ----------------------------------------------------------------------------
+
+QVLibraryTopPaneEntry::QVLibraryTopPaneEntry(const std::string& name, const std::string& path,
+                                             const std::string& iconName, const KWUUID& include1,
+                                             const KWUUID& include2, const KWUUID& exclude,
+                                             QVLibraryTopPaneEntry* parent)
+    : _name(name), _path(path), _iconName(iconName), _includeType1(include1), _includeType2(include2),
+      _excludeType(exclude), _parent(parent)
+{
+}
+
+std::string QVLibraryTopPaneEntry::getDisplayName() const
+{
+    return _isDefaultItem ? QVLocalizedString(_name).toUTF8() : _name;
+}
+
+void QVLibraryTopPaneEntry::setTypes(const KWUUID& include1, const KWUUID& include2, const KWUUID& exclude)
+{
+    _includeType1 = include1;
+    _includeType2 = include2;
+    _excludeType = exclude;
+}
+
+QVLibraryTopPaneEntry* QVLibraryTopPaneEntry::getDescendant(std::size_t index) const
+{
+    return index < _descendants.size() ? _descendants[index].get() : nullptr;
+}
+
+QVLibraryTopPaneEntry* QVLibraryTopPaneEntry::findDescendant(const std::string& name, int& index) const
+{
+    for (std::size_t i = 0; i < _descendants.size(); ++i)
+        if (_descendants[i]->getName() == name) {
+            index = static_cast<int>(i);
+            return _descendants[i].get();
+        }
+    index = -1;
+    return nullptr;
+}
+
+QVLibraryEntry* QVLibraryTopPaneEntry::getLibraryEntryFromRoot(QVLibraryEntry* root) const
+{
+    return QVLibraryModuleBase::getEntryForPath(std::optional<std::string>(_path), root, false);
+}
+
+void QVLibraryTopPaneEntry::createDescendants(QVLibraryEntry* folder, QVLibraryEntryFilter* filter)
+{
+    _descendants.clear();
+    if (!folder)
+        return;
+    const KWUUID& type = filter ? filter->getIncludeType1() : KWUUID();
+    if (type != QVLibraryModule::kFontItemType && type != QVLibraryModule::kMusicItemType &&
+        type != QVLibraryModule::kPhotoItemType) {
+        folder->forceReadOfContents();
+        const std::size_t n = QVLibraryTopPaneController::allDirectoryItems(*folder, filter);
+        const std::string format = QVLocalizedString("Library All Folder").toUTF8();
+        std::string name = format;
+        const auto at = format.find("%d");
+        if (at != std::string::npos)
+            name = format.substr(0, at) + std::to_string(n) + format.substr(at + 2);
+        auto all = std::make_unique<QVLibraryTopPaneEntry>(name, folder->getAbsolutePath(false, 0).value_or(""), "",
+                                                           _includeType1, _includeType2, _excludeType, this);
+        all->setIsAllItem(true);
+        _descendants.push_back(std::move(all));
+    }
+    if (auto* deferred = dynamic_cast<QVDeferredLoadLibEntry*>(folder))
+        deferred->loadMediaGroups();
+    const std::size_t count = folder->numberOfDescendants(filter);
+    for (std::size_t i = 0; i < count; ++i) {
+        QVLibraryEntry* child = folder->getDescendant(i, filter);
+        if (!child || child->isLeaf() || child->getIsFullyBlocked())
+            continue;
+        auto row = std::make_unique<QVLibraryTopPaneEntry>(child->getDisplayName(),
+                                                           child->getAbsolutePath(false, 0).value_or(""), "",
+                                                           _includeType1, _includeType2, _excludeType, this);
+        const std::uint32_t flags = child->getFlags();
+        row->setIsInUserDir((flags & 0x4020) && !(flags & 0x840));
+        _descendants.push_back(std::move(row));
+    }
+}
+
+// --- Controller ----------------------------------------------------------------------
+
+const std::vector<QVLibraryTopPaneController::DefaultCategory>& QVLibraryTopPaneController::defaultTopEntries()
+{
+    using M = QVLibraryModule;
+    static const std::vector<DefaultCategory> table = {
+        {"Library Top Pane Behaviors", "Behaviors.localized", "M_Library_Behavior_Icon", M::kBehaviorType, {}, {}},
+        {"Library Top Pane Filters", "Filters.localized", "M_Library_Filter_Icon", M::kFilterType, {}, {}},
+        {"Library Top Pane Generators", "Generators.localized", "M_Library_Generator_Icon", M::kImageGeneratorType,
+         M::kTextGeneratorParentType, {}},
+        {"Library Top Pane Particle Emitters", "Particle Emitters.localized", "M_Library_Emitter_Icon",
+         M::kParticleEmitterType, {}, {}},
+        {"Library Top Pane Replicators", "Replicators.localized", "M_Library_Replicator_Icon", M::kReplicatorType, {},
+         {}},
+        {"Library Top Pane Shapes", "Shapes.localized", "M_Library_Shape_Icon", M::kShapeType, {}, {}},
+        {"Library Top Pane Gradients", "Gradients.localized", "M_Library_Gradient_Icon", M::kGradientType, {}, {}},
+        {"Library Top Pane Fonts", "System Fonts.localized", "M_Library_Font_Icon", M::kFontItemType, {}, {}},
+        {"Library Top Pane Text Styles", "Text Styles.localized", "M_Library_TextStyle_Icon", M::kTextStyleType, {},
+         {}},
+        {"Library Top Pane Shape Styles", "Shape Styles.localized", "M_Library_ShapeStyle_Icon", M::kShapeStyleType,
+         {}, {}},
+        {"Library Top Pane Materials", "Materials.localized", "M_Library_Material_Icon", M::kMaterialType, {}, {}},
+        {"Library Top Pane Music", "Music.localized", "M_Library_Music_Icon", M::kMusicItemType, {}, {}},
+        {"Library Top Pane Photos", "Photos.localized", "M_Library_Image_Icon", M::kPhotoItemType, {}, {}},
+        {"Library Top Pane Content", "Content.localized", "M_Library_ContentFolder_Icon", {}, {}, {}},
+        {"Library Top Pane Favorites", "Favorites.localized", "M_Library_FavoritesFolder_Icon", {}, {}, {}},
+        {"Library Top Pane Favorites Menu", "Favorites Menu.localized", "M_Library_FavoritesMenu_Icon", {}, {}, {}},
+    };
+    return table;
+}
+
+QVLibraryTopPaneController::QVLibraryTopPaneController(QVLibraryModule& module) : _controller(module)
+{
+    for (const auto& row : defaultTopEntries()) {
+        int index = -1;
+        QVLibraryTopPaneEntry* existing = findTopPaneEntry(row.nameKey, index);
+        if (existing) {
+            existing->setPath(row.path);
+            existing->setIconName(row.icon);
+            existing->setTypes(row.include1, row.include2, row.exclude);
+        } else {
+            auto made = std::make_unique<QVLibraryTopPaneEntry>(row.nameKey, row.path, row.icon, row.include1,
+                                                                row.include2, row.exclude, nullptr);
+            existing = made.get();
+            _entries.push_back(std::move(made));
+        }
+        existing->setIsDefaultItem(true);
+    }
+}
+
+QVLibraryTopPaneEntry* QVLibraryTopPaneController::getCategory(std::size_t index) const
+{
+    return index < _entries.size() ? _entries[index].get() : nullptr;
+}
+
+QVLibraryTopPaneEntry* QVLibraryTopPaneController::findTopPaneEntry(const std::string& name, int& index) const
+{
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (_entries[i]->getName() == name) {
+            index = static_cast<int>(i);
+            return _entries[i].get();
+        }
+    index = -1;
+    return nullptr;
+}
+
+void QVLibraryTopPaneController::refreshDescendants()
+{
+    QVLibraryEntryFilter& filter = _controller.getViewFilter();
+    const KWUUID saved[3] = {filter.getIncludeType1(), filter.getIncludeType2(), filter.getExcludeType()};
+    for (const auto& row : _entries) {
+        row->freeDescendants();
+        filter.setIncludeType1(row->getIncludeType1());
+        filter.setIncludeType2(row->getIncludeType2());
+        filter.setExcludeType(row->getExcludeType());
+        QVLibraryEntry* folder = row->getLibraryEntryFromRoot(_controller.getRootEntry());
+        row->createDescendants(folder ? folder : _controller.getRootEntry(), &filter);
+    }
+    filter.setIncludeType1(saved[0]);
+    filter.setIncludeType2(saved[1]);
+    filter.setExcludeType(saved[2]);
+}
+
+QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEntry& category)
+{
+    _controller.snapshotViewState();
+    _controller.setPreviewedEntry(nullptr);
+    _controller.setAllDirectory(nullptr);
+    _selected = &category;
+    QVLibraryEntryFilter& filter = _controller.getViewFilter();
+    filter.setIncludeType1(category.getIncludeType1());
+    filter.setIncludeType2(category.getIncludeType2());
+    filter.setExcludeType(category.getExcludeType());
+    QVLibraryEntry* folder = category.getLibraryEntryFromRoot(_controller.getRootEntry());
+    if (auto* deferred = dynamic_cast<QVDeferredLoadLibEntry*>(folder))
+        deferred->doDeferredLoad();
+    _controller.setTopEntry(folder);
+    _controller.deselectAll();
+    _controller.sortList();
+    _controller.refreshList();
+    return folder;
+}
+
+void QVLibraryTopPaneController::selectRow(std::size_t row)
+{
+    if (!_selected)
+        return;
+    QVLibraryTopPaneEntry* item = _selected->getDescendant(row);
+    if (!item)
+        return;
+    _controller.snapshotViewState();
+    _controller.setPreviewedEntry(nullptr);
+    _controller.setAllDirectory(nullptr);
+    if (item->getIsAllItem()) {
+        switchToAllDir();
+    } else {
+        _controller.setTopEntryByPath(item->getPath(), false);
+    }
+    _selected->setSelectedDescendant(static_cast<std::uint32_t>(row));
+    _controller.deselectAll();
+    _controller.refreshList();
+}
+
+void QVLibraryTopPaneController::switchToAllDir()
+{
+    if (!_selected)
+        return;
+    QVLibraryEntry* folder = _selected->getLibraryEntryFromRoot(_controller.getRootEntry());
+    if (!folder)
+        return;
+    auto all = createAllDirectory(*folder, nullptr, &_controller.getViewFilter());
+    _controller.setAllDirectory(all);
+    _controller.setTopEntry(all.get());
+    _controller.sortList();
+}
+
+QVLibraryEntry::Ref QVLibraryTopPaneController::createAllDirectory(QVLibraryEntry& source, QVLibraryEntry* target,
+                                                                   QVLibraryEntryFilter* filter)
+{
+    QVLibraryEntry::Ref made;
+    QVLibraryEntryFilter own;
+    if (!target) {
+        auto folder = std::make_shared<QVFileSystemLibEntry>(nullptr, std::string(), QVLibraryEntry::kFolder);
+        folder->setGetDescendants(false);
+        made = folder;
+        target = made.get();
+        if (filter)
+            own = QVLibraryEntryFilter(0, filter->getIncludeType1(), filter->getIncludeType2(),
+                                       filter->getExcludeType(), "", "");
+        filter = &own;
+    }
+    const std::size_t count = source.numberOfDescendants(filter);
+    for (std::size_t i = 0; i < count; ++i) {
+        QVLibraryEntry* child = source.getDescendant(i, filter);
+        if (!child)
+            continue;
+        if (!child->isLeaf()) {
+            createAllDirectory(*child, target, filter);
+            continue;
+        }
+        QVLibraryEntry::Ref copy = child->copy();
+        copy->setName(child->getAbsolutePath(false, 0).value_or(child->getName()));
+        copy->setLastPathComponent(child->getName());
+        copy->setDisplayName(child->getDisplayName());
+        target->addDescendant(copy);
+        copy->setCloneOf(child);
+    }
+    return made;
+}
+
+std::size_t QVLibraryTopPaneController::allDirectoryItems(QVLibraryEntry& source, QVLibraryEntryFilter* filter)
+{
+    std::size_t total = 0;
+    const std::size_t count = source.numberOfDescendants(filter);
+    for (std::size_t i = 0; i < count; ++i) {
+        QVLibraryEntry* child = source.getDescendant(i, filter);
+        if (!child)
+            continue;
+        total += child->isLeaf() ? 1 : allDirectoryItems(*child, filter);
+    }
+    return total;
+}
+
+bool QVLibraryTopPaneController::renameRow(QVLibraryTopPaneEntry& row, const std::string& name)
+{
+    if (!isValidFilename(name) || name.empty() || name[0] == '.')
+        return false;
+    QVLibraryEntry* folder = row.getLibraryEntryFromRoot(_controller.getRootEntry());
+    if (!folder)
+        return false;
+    const auto oldPath = folder->getAbsolutePath(false);
+    if (!oldPath)
+        return false;
+    const std::string oldName = folder->getName();
+    const std::string oldDisplay = folder->getDisplayName();
+    const bool hadDisplay = folder->hasOwnDisplayName();
+    const std::string oldRowName = row.getName();
+    const std::string oldRowPath = row.getPath();
+    folder->setName(name);
+    folder->setDisplayName(name);
+    row.setName(name);
+    const auto newPath = folder->getAbsolutePath(false);
+    const bool moved = newPath && ::syscall(SYS_renameat2, AT_FDCWD, oldPath->c_str(), AT_FDCWD, newPath->c_str(),
+                                            RENAME_NOREPLACE) == 0;
+    if (!moved) {
+        folder->setName(oldName);
+        folder->setDisplayName(hadDisplay ? oldDisplay : std::string());
+        row.setName(oldRowName);
+        row.setPath(oldRowPath);
+        return false;
+    }
+    row.setPath(folder->getAbsolutePath(false, 0).value_or(row.getPath()));
+    return true;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/TalvexExport.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVLibraryModule;
+
+/// One row of the library's category pane: a category (first column) or
+/// one of its folders, or its all-items row (second column).
+class QV_EXPORT QVLibraryTopPaneEntry {
+public:
+    QVLibraryTopPaneEntry(const std::string& name, const std::string& path, const std::string& iconName,
+                          const KWUUID& include1, const KWUUID& include2, const KWUUID& exclude,
+                          QVLibraryTopPaneEntry* parent);
+
+    const std::string& getName() const { return _name; }
+    void setName(const std::string& name) { _name = name; }
+    const std::string& getPath() const { return _path; }
+    void setPath(const std::string& path) { _path = path; }
+    void setIconName(const std::string& name) { _iconName = name; }
+    std::string getIconName() const { return _iconName.empty() ? "M_Library_Folder_Icon" : _iconName; }
+    /// The localised text of a default category's key, else the name.
+    std::string getDisplayName() const;
+    const KWUUID& getIncludeType1() const { return _includeType1; }
+    const KWUUID& getIncludeType2() const { return _includeType2; }
+    const KWUUID& getExcludeType() const { return _excludeType; }
+    void setTypes(const KWUUID& include1, const KWUUID& include2, const KWUUID& exclude);
+    QVLibraryTopPaneEntry* getParent() const { return _parent; }
+    std::uint32_t getSelectedDescendant() const { return _selectedDescendant; }
+    void setSelectedDescendant(std::uint32_t index) { _selectedDescendant = index; }
+    bool isDefaultItem() const { return _isDefaultItem; }
+    void setIsDefaultItem(bool on) { _isDefaultItem = on; }
+    bool getIsAllItem() const { return _isAllItem; }
+    void setIsAllItem(bool on) { _isAllItem = on; }
+    bool getIsInUserDir() const { return _isInUserDir; }
+    void setIsInUserDir(bool on) { _isInUserDir = on; }
+
+    /// Rebuilds the second-column rows from the category's folder.
+    void createDescendants(QVLibraryEntry* folder, QVLibraryEntryFilter* filter);
+    void freeDescendants() { _descendants.clear(); }
+    std::size_t numberOfDescendants() const { return _descendants.size(); }
+    QVLibraryTopPaneEntry* getDescendant(std::size_t index) const;
+    QVLibraryTopPaneEntry* findDescendant(const std::string& name, int& index) const;
+    QVLibraryEntry* getLibraryEntryFromRoot(QVLibraryEntry* root) const;
+
+private:
+    std::string _name;
+    std::string _path;
+    std::string _iconName;
+    KWUUID _includeType1;
+    KWUUID _includeType2;
+    KWUUID _excludeType;
+    std::vector<std::unique_ptr<QVLibraryTopPaneEntry>> _descendants;
+    QVLibraryTopPaneEntry* _parent = nullptr;
+    std::uint32_t _selectedDescendant = 0;
+    bool _isDefaultItem = false;
+    bool _isAllItem = false;
+    bool _isInUserDir = false;
+};
+
+/// The category pane's controller: the sixteen categories, their folders
+/// and all-items rows, clicks and renaming. Its two columns show as two
+/// plain lists until the category browser comes.
+class QV_EXPORT QVLibraryTopPaneController {
+public:
+    explicit QVLibraryTopPaneController(QVLibraryModule& module);
+
+    QVLibraryModule& getController() const { return _controller; }
+    std::size_t numberOfCategories() const { return _entries.size(); }
+    QVLibraryTopPaneEntry* getCategory(std::size_t index) const;
+    QVLibraryTopPaneEntry* findTopPaneEntry(const std::string& name, int& index) const;
+    /// Rebuilds the second column of every category.
+    void refreshDescendants();
+    /// A click on a category: selects it and shows its folder (or, for the
+    /// media categories, its deferred entry); answers the folder.
+    QVLibraryEntry* switchToCategory(QVLibraryTopPaneEntry& category);
+    /// A click on a second-column row of the selected category.
+    void selectRow(std::size_t row);
+    /// Shows the selected category's all-items folder.
+    void switchToAllDir();
+    QVLibraryTopPaneEntry* selectedCategory() const { return _selected; }
+    /// Renames a second-column folder row to `name`: refused by the file
+    /// name rules; moved without replacing; a failure restores the names.
+    bool renameRow(QVLibraryTopPaneEntry& row, const std::string& name);
+
+    /// The flattened all-items folder of `source` (the caller owns it).
+    static QVLibraryEntry::Ref createAllDirectory(QVLibraryEntry& source, QVLibraryEntry* target,
+                                                  QVLibraryEntryFilter* filter);
+    static std::size_t allDirectoryItems(QVLibraryEntry& source, QVLibraryEntryFilter* filter);
+
+    /// The category rows of the default table, in order: name key, path,
+    /// icon and the three types.
+    struct DefaultCategory {
+        const char* nameKey;
+        const char* path;
+        const char* icon;
+        KWUUID include1;
+        KWUUID include2;
+        KWUUID exclude;
+    };
+    static const std::vector<DefaultCategory>& defaultTopEntries();
+
+private:
+    QVLibraryModule& _controller;
+    std::vector<std::unique_ptr<QVLibraryTopPaneEntry>> _entries;
+    QVLibraryTopPaneEntry* _selected = nullptr;
+};

@@ -1,0 +1,90 @@
+#include <Letterloom/TXGeneratorLibEntry.h>
+#include <Letterloom/TXTextFramework.h>
+
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVLibraryModule.h>
+
+#include <paramlink/QVFactories.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+TEST(TXGeneratorLibEntry, TheTextGeneratorsByCategoryWithTheirLibraryNames)
+{
+    registerBuiltInFactories(QVFactories::getInstance());
+    TXRegisterTextFramework(QVFactories::getInstance());
+    QVLibraryEntry folder(nullptr, "Generators.localized");
+    TXGeneratorLibEntry::buildTreeWithRoot(&folder);
+    std::set<std::string> names;
+    // Entries sit in a folder per category, or in the folder itself when
+    // their factory names no category.
+    std::vector<QVLibraryEntry*> entries;
+    for (const auto& child : folder.getDescendants()) {
+        if (child->isLeaf())
+            entries.push_back(child.get());
+        for (const auto& entry : child->getDescendants())
+            entries.push_back(entry.get());
+    }
+    for (QVLibraryEntry* entry : entries) {
+        names.insert(entry->getDisplayName());
+        EXPECT_TRUE(entry->isTypeOfObject(QVLibraryModule::kTextGeneratorParentType));
+        EXPECT_FALSE(entry->shouldBeArchived());
+    }
+    for (const char* key : {"Text Number Generator Library Name", "Text Timecode Generator Library Name",
+                            "Text From File Generator Library Name", "Text Time Date Generator Library Name"})
+        EXPECT_EQ(names.count(QVLocalizedString(key).toUTF8()), 1u) << key;
+    EXPECT_EQ(TXGeneratorLibEntry::_getDisplayName(KWUUID(1, 2, 3, 4)), nullptr);
+
+    // The Generators category's filter lets them through.
+    QVLibraryEntryFilter filter(0, QVLibraryModule::kImageGeneratorType, QVLibraryModule::kTextGeneratorParentType,
+                                {}, "", "");
+    ASSERT_FALSE(folder.getDescendants().empty());
+    EXPECT_GE(folder.numberOfDescendants(&filter), 1u);
+}
+
+} // namespace
+
+#include <Letterloom/TXLibraryListBuilder.h>
+#include <Talvex/Library/QVFontLibEntry.h>
+
+namespace {
+
+TEST(TXLibraryListBuilder, TheFontTreeAndItsTypeLine)
+{
+    using F = QVFontLibEntry::FontFormat;
+    const struct {
+        const char* format;
+        const char* file;
+        F expected;
+    } formats[] = {{"TrueType", "/f/a.ttf", F::trueType},     {"TrueType", "/f/a.OTF", F::openTypeTrueType},
+                   {"CFF", "/f/a.otf", F::openTypePostScript}, {"Type 1", "/f/a.pfb", F::postScript},
+                   {"PCF", "/f/a.pcf", F::unknown},           {"", "/f/a", F::unknown}};
+    for (const auto& c : formats)
+        EXPECT_EQ(TXLibraryListBuilder::formatOf(c.format, c.file), c.expected) << c.format << " " << c.file;
+
+    TXRegisterTextFramework(QVFactories::getInstance());
+    QVLibraryEntry::Ref root = QVFontLibEntry::buildTree();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), "System Fonts.localized");
+    EXPECT_TRUE(root->isReadOnly());
+    ASSERT_GE(root->numberOfDescendants(), 1u);
+    QVLibraryEntry* all = root->getDescendant(0);
+    ASSERT_GE(all->numberOfDescendants(), 1u);
+    auto* face = dynamic_cast<QVFontLibEntry*>(all->getDescendant(0));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->getDescriptionLine1(), face->getBaseName());
+    EXPECT_EQ(face->getDescriptionLine2(), face->getStyleName());
+    EXPECT_TRUE(face->isTypeOfObject(QVLibraryModule::kFontItemType));
+    EXPECT_FALSE(face->shouldBeArchived());
+    const std::string type = face->getDescriptionLine3();
+    EXPECT_TRUE(type == "TrueType" || type == "OpenType" || type == "PostScript" || type.empty()) << type;
+    QVFontLibEntry missing(nullptr, "NoSuchFont-Regular", "NoSuchFont-Regular", "NoSuchFont", "Regular");
+    EXPECT_EQ(missing.getDescriptionLine3(), "") << "a face the catalogue lacks has no type";
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+
+#include "../../platform/runtime/fixtures/TempFolder.h"
+
+#include <runtime/FileSystem.h>
+#include <runtime/Interaction.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FSEntry = QVFileSystemLibEntry;
+
+std::string readText(const std::string& path)
+{
+    std::string text;
+    rt::FileSystem::readFile(path, text);
+    return text;
+}
+
+// An entry for a file given by its absolute path (a root without location bits).
+std::shared_ptr<FSEntry> entryFor(const std::string& path)
+{
+    auto entry = std::make_shared<FSEntry>(nullptr, path, QVLibraryEntry::kXML);
+    return entry;
+}
+
+const char* kTabbed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<qvml version=\"5.10\">\n"
+                      "\t<theme>Calm</theme>\n"
+                      "\t<description>old\n"
+                      "spread over\n"
+                      "lines</description>\n"
+                      "\t<scene>\n"
+                      "\t</scene>\n"
+                      "</qvml>\n";
+
+TEST(QVLibraryObjectFile, DescriptionRewriteByElementPositions)
+{
+    rt::test::TempFolder temp;
+    const std::string file = temp.write("Spin.plxl", kTabbed);
+    auto entry = entryFor(file);
+    ASSERT_TRUE(entry->readXMLData());
+    EXPECT_EQ(entry->getDescription(), "old\nspread over\nlines");
+    EXPECT_EQ(entry->getXMLDescription(2), "spread over\n");
+    EXPECT_EQ(entry->getXMLDescription(3), "lines");
+    EXPECT_EQ(entry->getXMLDescription(4), "");
+
+    ASSERT_TRUE(entry->setDescription("one\ntwo <&> \"q\"\nthree", true));
+    const std::string written = readText(file);
+    EXPECT_EQ(written, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<qvml version=\"5.10\">\n"
+                       "\t<description>one&#xA;two &lt;&amp;&gt; \"q\"&#xA;three</description>\n"
+                       "\t<theme>Calm</theme>\n"
+                       "\t<scene>\n"
+                       "\t</scene>\n"
+                       "</qvml>\n");
+    auto again = entryFor(file);
+    ASSERT_TRUE(again->readXMLData());
+    EXPECT_EQ(again->getDescription(), "one\ntwo <&> \"q\"\nthree");
+    EXPECT_EQ(again->getTheme(), "Calm");
+
+    // A second edit replaces the element instead of adding one.
+    ASSERT_TRUE(again->setTheme("Bold", true));
+    ASSERT_TRUE(again->setDescription("short", true));
+    const std::string twice = readText(file);
+    EXPECT_EQ(twice.find("<description>"), twice.rfind("<description>"));
+    EXPECT_EQ(twice.find("<theme>"), twice.rfind("<theme>"));
+    EXPECT_NE(twice.find("\t<description>short</description>\n\t<theme>Bold</theme>\n"), std::string::npos) << twice;
+}
+
+TEST(QVLibraryObjectFile, RefusedFilesStayUntouched)
+{
+    rt::test::TempFolder temp;
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"unclosed.plxl", "<qvml version=\"5.10\">\n\t<description>cut\n</qvml>\n"},
+        {"noroot.plxl", "<?xml version=\"1.0\"?>\n"},
+        {"garbage.plxl", "not xml at all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = temp.write(c.name, c.text);
+        auto entry = entryFor(file);
+        EXPECT_FALSE(entry->setDescription("new", true));
+        EXPECT_EQ(entry->getDescription(), "") << "the value in memory stays";
+        EXPECT_EQ(readText(file), c.text);
+    }
+    ASSERT_EQ(interaction.alerts().size(), 3u);
+    EXPECT_EQ(interaction.alerts()[0].message, "The description could not be saved.");
+
+    // The same value again writes nothing (the file would be refused).
+    auto entry = entryFor(temp / "garbage.plxl");
+    EXPECT_TRUE(entry->setDescription("", true));
+    EXPECT_EQ(interaction.alerts().size(), 3u);
+    EXPECT_FALSE(entry->readXMLData()) << "a file that does not parse is dropped by the scan";
+    rt::Interaction::install(nullptr);
+}
+
+TEST(QVLibraryObjectFile, ContentCacheOfTheBundle)
+{
+    rt::test::TempFolder temp;
+    const std::string saved = QVLibraryEntry::kAppBundleRootPath;
+    QVLibraryEntry::kAppBundleRootPath = temp / "bundle";
+    temp.write("bundle/LibraryCache.plist",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>Content/A.plxl</key><dict><key>desc</key><string>From the cache</string>"
+               "<key>theme</key><string>T</string><key>isScene</key><string>1</string>"
+               "<key>type</key><string>6BA535FEf69c11d696f7000393670732</string></dict>"
+               "<key>Content/B.plxl</key><dict><key>type</key><string>6ba535fef69c11d696f700039367073</string></dict>"
+               "</dict></plist>\n");
+    QVFileSystemLibEntry::saveXMLCache();
+    FSEntry content(nullptr, "Content", QVLibraryEntry::kFolder | QVLibraryEntry::kInAppBundle);
+    auto a = std::make_shared<FSEntry>(&content, "A.plxl", QVLibraryEntry::kXML | QVLibraryEntry::kInAppBundle);
+    auto b = std::make_shared<FSEntry>(&content, "B.plxl", QVLibraryEntry::kXML | QVLibraryEntry::kInAppBundle);
+    auto c = std::make_shared<FSEntry>(&content, "C.plxl", QVLibraryEntry::kXML | QVLibraryEntry::kInAppBundle);
+    ASSERT_TRUE(a->lookupInXMLCache());
+    EXPECT_EQ(a->getDescription(), "From the cache");
+    EXPECT_EQ(a->getTheme(), "T");
+    EXPECT_TRUE(a->getFlags() & QVLibraryEntry::kDocumentFile);
+    EXPECT_EQ(a->getFactoryID(), KWUUID(0x6ba535fe, 0xf69c11d6, 0x96f70003, 0x93670732));
+    ASSERT_TRUE(b->lookupInXMLCache()) << "31 digits: no type, but an answer";
+    EXPECT_TRUE(b->getFactoryID().isNull());
+    EXPECT_FALSE(c->lookupInXMLCache());
+    FSEntry user(nullptr, "A.plxl", QVLibraryEntry::kXML | QVLibraryEntry::kInUserDir);
+    EXPECT_FALSE(user.lookupInXMLCache()) << "only bundle entries use the cache";
+    QVFileSystemLibEntry::saveXMLCache();
+    QVLibraryEntry::kAppBundleRootPath = saved;
+}
+
+} // namespace

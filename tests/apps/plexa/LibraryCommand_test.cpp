@@ -1,0 +1,99 @@
+#include <runtime/FileSystem.h>
+#include <runtime/Json.h>
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The library fixture copied (the command makes the default folders in the
+// user root), with a data home of its own so nothing else counts.
+class LibraryCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    LibraryCommandTest() : ScratchFolderTest("plexa-library") {}
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        std::filesystem::copy(std::string(PLEXA_TEST_DATA_DIR) + "/library", _folder + "/library",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+        environment = "XDG_DATA_HOME='" + _folder + "/data' XDG_DATA_DIRS=/nonexistent ";
+        root = " --library-root '" + _folder + "/library/user'";
+    }
+    plexatest::PlexaRun run(const std::string& arguments) const
+    {
+        return plexatest::runPlexa("library " + arguments + root, false, environment);
+    }
+    rt::Json json(const std::string& arguments) const
+    {
+        const auto result = run(arguments + " --json");
+        EXPECT_EQ(result.exitCode, 0) << arguments;
+        rt::Json value;
+        std::string error;
+        EXPECT_TRUE(rt::Json::parse(result.output, value, error)) << error << "\n" << result.output;
+        return value;
+    }
+    std::string environment;
+    std::string root;
+};
+
+std::vector<std::string> paths(const rt::Json& entries)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        out.push_back(entries.at(i).find("path")->asString());
+    return out;
+}
+
+TEST_F(LibraryCommandTest, CategoriesListSearchInfoAndThumbnail)
+{
+    const rt::Json categories = json("categories");
+    const rt::Json* rows = categories.find("categories");
+    ASSERT_TRUE(rows && rows->size() == 16u);
+    EXPECT_EQ(rows->at(0).find("name")->asString(), "Behaviors");
+    EXPECT_GT(rows->at(0).find("items")->asInteger(), 10) << "the built-in behaviours";
+    EXPECT_EQ(rows->at(13).find("name")->asString(), "Content");
+    EXPECT_EQ(rows->at(13).find("items")->asInteger(), 12);
+
+    const rt::Json behaviors = json("list Behaviors");
+    const auto folders = paths(*behaviors.find("entries"));
+    EXPECT_NE(std::find(folders.begin(), folders.end(), "Behaviors/Basic Motion"), folders.end());
+
+    const auto found = paths(*json("search spin --category Behaviors").find("entries"));
+    EXPECT_EQ(found, (std::vector<std::string>{"Behaviors/Basic Motion/Spin"}));
+
+    auto ascending = paths(*json("list Content/Stills").find("entries"));
+    auto descending = paths(*json("list Content/Stills --sort name --descending").find("entries"));
+    ASSERT_EQ(ascending.size(), 7u) << "the library shows each still of a run";
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(ascending, descending);
+    EXPECT_EQ(ascending.front(), "Content/Stills/clip.0001.png");
+    EXPECT_EQ(paths(*json("list Content --all").find("entries")).size(), 12u);
+
+    const rt::Json logo = json("info Content/Logo");
+    EXPECT_EQ(logo.find("kind")->asString(), "library object");
+    EXPECT_EQ(logo.find("size")->asString(), "134 bytes");
+    EXPECT_EQ(logo.find("theme")->asString(), "Bold");
+    const rt::Json spin = json("info 'Behaviors/Basic Motion/Spin'");
+    EXPECT_EQ(spin.find("objectType")->asString(), "c329cc18 a13f11d7 a13e0003 9366fb58");
+
+    const std::string png = _folder + "/wide.png";
+    const rt::Json thumb = json("thumbnail Content/Stills/Wide.png -o '" + png + "'");
+    EXPECT_EQ(thumb.find("width")->asInteger(), 288) << "fitted to the thumbnail box";
+    EXPECT_EQ(thumb.find("height")->asInteger(), 72);
+    EXPECT_TRUE(rt::FileSystem::exists(png));
+
+    // Exit codes: unknown path 2, a refused write 4, no picture 3, bad usage 2.
+    EXPECT_EQ(run("list Nowhere").exitCode, 2);
+    EXPECT_EQ(run("search spin --category Nowhere").exitCode, 2);
+    EXPECT_EQ(run("thumbnail Content/Stills/Wide.png -o '" + png + "'").exitCode, 4);
+    EXPECT_EQ(run("thumbnail Content/notes.txt -o '" + _folder + "/n.png'").exitCode, 3);
+    EXPECT_EQ(run("list --sort colour").exitCode, 2);
+    EXPECT_EQ(run("frobnicate").exitCode, 2);
+}
+
+} // namespace
