@@ -1,0 +1,285 @@
+// The transform control of a 200 x 100 element inside a layer, in an
+// 800 x 600 viewer of an offscreen window (picked by the kit's CPU
+// recorder): its parts are picked where the film-to-view transform puts the
+// outline's corners and edge middles, and drags of the handles scale about
+// the opposite side (Option: the anchor point; Shift: both axes) and rotate
+// about the anchor point (Shift: by 45°).
+
+#include "../../CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+
+namespace qvtransformosc_test {
+
+/// An element of the element factory (so that it gets the element's
+/// controls) whose untransformed image is a fixed rectangle.
+class FactoryBox : public QVElement {
+public:
+    FactoryBox(QVFactory* factory, const KWRect<double>& box) : QVElement(factory, KWString("Box"), 0), box(box) {}
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override { rect = box; }
+    KWRect<double> box;
+};
+
+class TransformOSCTest : public elementtest::ElementFixture {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVSceneSettings& settings = scene().getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        layer = make<QVGroup>("QVGroup_Factory", "Layer");
+        scene().addRootNode(layer);
+        QVFactory* factory = QVFactories::getInstance().findFactory(elementtest::classOf("QVElement_Factory"));
+        ASSERT_NE(factory, nullptr);
+        box = new FactoryBox(factory, KWRect<double>(-100, -50, 200, 100));
+        layer->addDescendantAfter(box, nullptr);
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(document.get());
+        viewer->setViewerState(document->getViewerState(0));
+        document->getViewerState(0)->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
+        scene().selectObject(box, false, false);
+        viewer->onScreenControlsSelectionChanged();
+        // Drawn once: the view's framebuffer, which GL picking draws into, exists.
+        window.makeKeyAndOrderFront();
+        ui::offscreen::renderToImage(window);
+        ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+        control = dynamic_cast<QVTransformOSC*>(viewer->onScreenControls()[0]);
+        ASSERT_NE(control, nullptr) << "the selection shows the transform control";
+    }
+    void TearDown() override
+    {
+        viewer->removeFromSuperview();
+        rt::MainLoop::install(nullptr);
+    }
+    /// An event at view pixel (x, y) (y up).
+    ui::Event at(ui::EventType type, double x, double y, ui::ModifierFlags flags = 0)
+    {
+        const double scale = viewer->backingScale();
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{x / scale, 600 - y / scale};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    KWVector2<double> viewOf(double fx, double fy)
+    {
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(fx), static_cast<float>(fy)));
+        return KWVector2<double>(v.x, v.y);
+    }
+    std::int32_t partAt(const KWVector2<double>& p)
+    {
+        // By GL selection in the view's framebuffer, and by the CPU recorder: the same part.
+        HKSetPickMode(HKPickMode::cpu);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p.x, p.y));
+        const std::int32_t cpu = viewer->hitActivePart();
+        HKSetPickMode(HKPickMode::automatic);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p.x + 400, p.y + 400)); // away, then back
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p.x, p.y));
+        EXPECT_EQ(viewer->hitActivePart(), cpu) << "GL and CPU disagree at " << p.x << ", " << p.y;
+        return viewer->hitActivePart();
+    }
+    void drag(const KWVector2<double>& from, const KWVector2<double>& to, ui::ModifierFlags flags = 0)
+    {
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, (from.x + to.x) / 2, (from.y + to.y) / 2, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y, flags));
+    }
+    void reset()
+    {
+        box->setTranslation(0, 0, 0, kCMTimeZero);
+        box->setScale(1, 1, 1, kCMTimeZero);
+        box->setRotation(0, 0, 0, kCMTimeZero);
+    }
+    KWVector3<double> position()
+    {
+        double x = 0, y = 0, z = 0;
+        box->getTranslation(&x, &y, &z, kCMTimeZero);
+        return {x, y, z};
+    }
+    KWVector3<double> scale()
+    {
+        QVOSCObjectDelegate delegate(box->getRootChannel(), nullptr, nullptr);
+        return delegate.getScale();
+    }
+    double rotationDegrees()
+    {
+        KWVector3<double> r;
+        box->getRotation(&r, kCMTimeZero);
+        return r.z * 180.0 / std::numbers::pi;
+    }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    QVGroup* layer = nullptr;
+    FactoryBox* box = nullptr;
+    std::shared_ptr<QVGLViewer> viewer;
+    QVTransformOSC* control = nullptr;
+};
+
+TEST_F(TransformOSCTest, ThePartsArePickedAtTheOutlinesCornersAndEdgeMiddles)
+{
+    // Film points of the handles: the box spans (−100, −50) to (100, 50).
+    struct Case {
+        std::int32_t part;
+        double fx, fy;
+    };
+    for (const Case c : {Case{1, -100, 50}, Case{2, 0, 50}, Case{3, 100, 50}, Case{4, 100, 0}, Case{5, 100, -50},
+                         Case{6, 0, -50}, Case{7, -100, -50}, Case{8, -100, 0}, Case{10, 0, 0}}) {
+        const KWVector2<double> want = viewOf(c.fx, c.fy);
+        KWVector2<double> drawn;
+        ASSERT_TRUE(control->viewPointOfPart(c.part, drawn)) << c.part;
+        EXPECT_NEAR(drawn.x, want.x, 1.0) << c.part;
+        EXPECT_NEAR(drawn.y, want.y, 1.0) << c.part;
+        EXPECT_EQ(partAt(want), c.part) << c.part;
+    }
+    KWVector2<double> rotate;
+    ASSERT_TRUE(control->viewPointOfPart(9, rotate));
+    EXPECT_NEAR(rotate.x, viewOf(0, 50).x, 1.0);
+    EXPECT_GT(rotate.y, viewOf(0, 50).y + 10) << "above the top edge";
+    EXPECT_EQ(partAt(rotate), 9);
+    EXPECT_EQ(partAt(viewOf(50, 25)), 11) << "the body";
+    EXPECT_EQ(partAt(viewOf(300, 300)), 0) << "outside";
+    EXPECT_EQ(QVTransformOSC::accessibilityHandleName(4), "QVTransformOSC Right");
+}
+
+TEST_F(TransformOSCTest, ScaleHandlesKeepTheOppositeSideOrTheAnchorPointInPlace)
+{
+    struct Case {
+        const char* what;
+        double fx, fy;   // the handle's film point
+        double tx, ty;   // where it is dragged to
+        ui::ModifierFlags flags;
+        double sx, sy;   // the scale after
+        double px, py;   // the position after
+    };
+    const Case cases[] = {
+        {"right edge", 100, 0, 200, 30, 0, 1.5, 1.0, 50, 0},
+        {"right edge, Shift", 100, 0, 200, 0, ui::kShiftKeyMask, 1.5, 1.5, 50, 0},
+        {"top edge", 0, 50, 0, 100, 0, 1.0, 1.5, 0, 25},
+        {"corner, free", 100, 50, 200, 150, 0, 1.5, 2.0, 50, 50},
+        {"corner, Shift keeps the aspect", 100, 50, 200, 60, ui::kShiftKeyMask, 1.5, 1.5, 50, 25},
+        {"left edge, Option: about the anchor", -100, 0, -200, 0, ui::kOptionKeyMask, 2.0, 1.0, 0, 0},
+        {"bottom-left corner across: mirrored", -100, -50, 300, -50, 0, -1.0, 1.0, 200, 0},
+    };
+    for (const Case& c : cases) {
+        reset();
+        drag(viewOf(c.fx, c.fy), viewOf(c.tx, c.ty), c.flags);
+        EXPECT_NEAR(scale().x, c.sx, 1e-3) << c.what;
+        EXPECT_NEAR(scale().y, c.sy, 1e-3) << c.what;
+        EXPECT_NEAR(position().x, c.px, 1e-2) << c.what;
+        EXPECT_NEAR(position().y, c.py, 1e-2) << c.what;
+        EXPECT_FALSE(control->isMoving()) << c.what;
+    }
+}
+
+TEST_F(TransformOSCTest, TheRotationHandleTurnsAboutTheAnchorPointAndSnapsWithShift)
+{
+    KWVector2<double> handle;
+    ASSERT_TRUE(control->viewPointOfPart(9, handle));
+    const KWVector2<double> pivot = viewOf(0, 0);
+    auto turned = [&](double degrees) {
+        const double a = degrees * std::numbers::pi / 180.0;
+        const double dx = handle.x - pivot.x, dy = handle.y - pivot.y;
+        return KWVector2<double>(pivot.x + dx * std::cos(a) - dy * std::sin(a), pivot.y + dx * std::sin(a) + dy * std::cos(a));
+    };
+    drag(handle, turned(30));
+    EXPECT_NEAR(rotationDegrees(), 30.0, 0.2);
+    EXPECT_NEAR(position().x, 0.0, 1e-9) << "the anchor point stays";
+    reset();
+    drag(handle, turned(30), ui::kShiftKeyMask);
+    EXPECT_NEAR(rotationDegrees(), 45.0, 1e-6);
+    reset();
+    drag(handle, turned(-100), ui::kShiftKeyMask);
+    EXPECT_NEAR(rotationDegrees(), -90.0, 1e-6);
+}
+
+TEST_F(TransformOSCTest, TheAnchorHandleMovesTheElementAndTheBodyGoesToTheEditTool)
+{
+    drag(viewOf(0, 0), viewOf(40, -30));
+    EXPECT_NEAR(position().x, 40.0, 1e-3);
+    EXPECT_NEAR(position().y, -30.0, 1e-3);
+    reset();
+    // The body: the edit tool moves the selection.
+    drag(viewOf(60, 20), viewOf(110, 40));
+    EXPECT_NEAR(position().x, 50.0, 1e-3);
+    EXPECT_NEAR(position().y, 20.0, 1e-3);
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->moving(), 0) << "the release ended the move";
+    EXPECT_TRUE(box->isSelected());
+}
+
+TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
+{
+    viewer->setCurrentOSCClass(KWUUID(0xAF0C5FAEu, 0x1C7E4AC0u, 0x9D56F6D4u, 0xBE8D6AC9u));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* gizmo = dynamic_cast<QVTransform3DOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(gizmo, nullptr);
+    KWVector2<double> centre, x, y;
+    ASSERT_TRUE(gizmo->viewCentre(centre));
+    ASSERT_TRUE(gizmo->viewAxisEnd(0, x));
+    ASSERT_TRUE(gizmo->viewAxisEnd(1, y));
+    EXPECT_NEAR(centre.x, viewOf(0, 0).x, 1.0);
+    EXPECT_NEAR(centre.y, viewOf(0, 0).y, 1.0);
+    EXPECT_NEAR(x.y, centre.y, 1.0) << "X runs along the view's x";
+    EXPECT_GT(x.x, centre.x + 50);
+    // Picked where drawn: the tip of each arrow, the centre, a ring.
+    auto near = [](const KWVector2<double>& a, const KWVector2<double>& b, double t) {
+        return KWVector2<double>(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    };
+    EXPECT_EQ(partAt(near(centre, x, 0.8)), QVTransform3DOSC::kMoveX);
+    EXPECT_EQ(partAt(near(centre, y, 0.8)), QVTransform3DOSC::kMoveY);
+    EXPECT_EQ(partAt(centre), QVTransform3DOSC::kMoveFree);
+    const double radius = QVTransform3DOSC::kSphereRadius * viewer->backingScale();
+    EXPECT_EQ(partAt(KWVector2<double>(centre.x - radius * 0.7071, centre.y - radius * 0.7071)), QVTransform3DOSC::kRotateZ);
+    // The X arrow dragged 30 pixels along x and 40 across: 30 along X only.
+    drag(near(centre, x, 0.8), KWVector2<double>(near(centre, x, 0.8).x + 30, near(centre, x, 0.8).y + 40));
+    EXPECT_NEAR(position().x, 30.0, 0.05);
+    EXPECT_NEAR(position().y, 0.0, 1e-6);
+    reset();
+    // The Z ring turned a quarter about the centre.
+    const KWVector2<double> grip(centre.x + radius, centre.y);
+    drag(grip, KWVector2<double>(centre.x, centre.y + radius));
+    EXPECT_NEAR(rotationDegrees(), 90.0, 0.5);
+    EXPECT_FALSE(gizmo->isMoving());
+}
+
+} // namespace qvtransformosc_test
