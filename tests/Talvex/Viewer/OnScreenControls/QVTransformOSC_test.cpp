@@ -7,6 +7,7 @@
 
 #include "../../CompositorObject/ElementTestSupport.h"
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -44,6 +45,14 @@ public:
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override { rect = box; }
     KWRect<double> box;
 };
+
+std::vector<QVSceneNode*> childrenOf(QVSceneNode* node)
+{
+    std::vector<QVSceneNode*> list;
+    for (auto it = node->begin_descendants(); it != node->end_descendants(); ++it)
+        list.push_back(*it);
+    return list;
+}
 
 class TransformOSCTest : public elementtest::ElementFixture {
 protected:
@@ -280,6 +289,112 @@ TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
     drag(grip, KWVector2<double>(centre.x, centre.y + radius));
     EXPECT_NEAR(rotationDegrees(), 90.0, 0.5);
     EXPECT_FALSE(gizmo->isMoving());
+}
+
+// The edit tool around the control: Shift keeps a move on one axis, a drag
+// from empty canvas selects what the box touches (Command toggles against
+// the selection), Option moves a copy, and the parent-group rule.
+TEST_F(TransformOSCTest, TheEditToolConstrainsMovesSelectsByMarqueeAndDuplicatesWithOption)
+{
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    auto* second = new FactoryBox(box->getFactory(), KWRect<double>(-20, -20, 40, 40));
+    layer->addDescendantAfter(second, nullptr);
+    second->setTranslation(250, 150, 0, kCMTimeZero);
+
+    for (QVSceneNode* n : {static_cast<QVSceneNode*>(layer), static_cast<QVSceneNode*>(box),
+                           static_cast<QVSceneNode*>(second)})
+        n->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+
+    // Shift held after the press (a Shift-press would deselect): the larger
+    // component of the first step decides the axis.
+    const KWVector2<double> from = viewOf(60, 20), to = viewOf(90, 10);
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, ui::kShiftKeyMask));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y, ui::kShiftKeyMask));
+    EXPECT_NEAR(position().x, 30.0, 1e-3);
+    EXPECT_NEAR(position().y, 0.0, 1e-9);
+    reset();
+
+    // A marquee over both, from empty canvas.
+    scene().clearSelection();
+    viewer->onScreenControlsSelectionChanged();
+    drag(viewOf(-300, 250), viewOf(300, -100));
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_EQ(tool->moving(), 0);
+    // With Command over the second alone: it leaves the selection, the first stays.
+    drag(viewOf(200, 250), viewOf(300, 100), ui::kCommandKeyMask);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_FALSE(second->isSelected());
+
+    // Option: a copy of an image is made and moved (the press handed to the
+    // tool with the image, as the control's body hands it); the image stays.
+    auto* image = make<QVElement>("QVImageElement_Factory", "Image");
+    layer->addDescendantAfter(image, nullptr);
+    image->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    scene().selectObject(image, false, false);
+    const std::size_t before = childrenOf(layer).size();
+    const KWVector2<double> p0 = viewOf(0, 0), p1 = viewOf(40, 30);
+    tool->mouseDownWithNode(at(ui::EventType::leftMouseDown, p0.x, p0.y, ui::kOptionKeyMask), image);
+    tool->mouseDragged(at(ui::EventType::leftMouseDragged, p1.x, p1.y, ui::kOptionKeyMask));
+    tool->mouseUp(at(ui::EventType::leftMouseUp, p1.x, p1.y, ui::kOptionKeyMask));
+    EXPECT_TRUE(tool->cloned()) << "until the next press";
+    EXPECT_EQ(childrenOf(layer).size(), before + 1);
+    EXPECT_FALSE(image->isSelected());
+    double ix = 0, iy = 0;
+    image->getTranslation(&ix, &iy, kCMTimeZero);
+    EXPECT_EQ(ix, 0.0);
+    QVElement* copy = nullptr;
+    for (QVSceneNode* n : childrenOf(layer))
+        if (n != image && n != box && n != second)
+            copy = dynamic_cast<QVElement*>(n);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isSelected());
+    EXPECT_NE(copy->getObjectID(), image->getObjectID());
+    double cx = 0, cy = 0;
+    copy->getTranslation(&cx, &cy, kCMTimeZero);
+    EXPECT_NEAR(cx, 40.0, 1e-3);
+    EXPECT_NEAR(cy, 30.0, 1e-3);
+}
+
+TEST_F(TransformOSCTest, TheParentGroupRuleIsThePreferenceXorCommand)
+{
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    // The box inside a group inside the top-level layer.
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    layer->addDescendantAfter(group, nullptr);
+    box->removeFromParent();
+    group->addDescendantAfter(box, nullptr);
+    auto pressOn = [&](ui::ModifierFlags flags) {
+        scene().clearSelection();
+        const KWVector2<double> p = viewOf(60, 20);
+        tool->mouseDownWithNode(at(ui::EventType::leftMouseDown, p.x, p.y, flags), box);
+        tool->mouseUp(at(ui::EventType::leftMouseUp, p.x, p.y, flags));
+    };
+    struct Case {
+        bool preference;
+        ui::ModifierFlags flags;
+        QVSceneNode* selected;
+    };
+    for (const Case c : {Case{true, 0, group}, Case{true, ui::kCommandKeyMask, box}, Case{false, 0, box},
+                         Case{false, ui::kCommandKeyMask, group}}) {
+        QVPreferenceManager::Instance()->setSometimesSelectParentGroup(c.preference);
+        pressOn(c.flags);
+        EXPECT_TRUE(c.selected->isSelected()) << c.preference << " " << c.flags;
+        EXPECT_EQ(box->isSelected(), c.selected == box) << c.preference << " " << c.flags;
+    }
+    // Directly inside a top-level layer, the preference never picks the layer.
+    group->removeFromParent();
+    box->removeFromParent();
+    layer->addDescendantAfter(box, nullptr);
+    QVPreferenceManager::Instance()->setSometimesSelectParentGroup(true);
+    pressOn(0);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_FALSE(layer->isSelected());
+    delete group;
 }
 
 } // namespace qvtransformosc_test
