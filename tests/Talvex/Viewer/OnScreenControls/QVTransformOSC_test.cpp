@@ -13,6 +13,8 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -395,6 +398,46 @@ TEST_F(TransformOSCTest, TheParentGroupRuleIsThePreferenceXorCommand)
     EXPECT_TRUE(box->isSelected());
     EXPECT_FALSE(layer->isSelected());
     delete group;
+}
+
+// The drop-shadow control: the body's drag turns the shadow's offset into a
+// distance and an angle, a blur handle's drag outwards adds to the blur; the
+// first press switches the shadow on.
+TEST_F(TransformOSCTest, TheDropShadowsBodySetsDistanceAndAngleAndItsHandlesTheBlur)
+{
+    const CMTime t = kCMTimeZero;
+    box->setDropShadowDistance(10, t);
+    box->setDropShadowAngle(0, t);
+    box->setDropShadowBlur(0, t);
+    box->setDropShadowEnable(false, t);
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* shadow = dynamic_cast<QVDropShadowOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(shadow, nullptr);
+    std::array<KWVector2<double>, 4> corners, handles;
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    EXPECT_EQ(corners[0], KWVector2<double>(-90, 50)) << "the bounds moved by the offset (10, 0)";
+    EXPECT_EQ(corners[2], KWVector2<double>(110, -50));
+
+    // The body from (0, 0) by (30, 40): the offset (40, 40).
+    drag(viewOf(0, 0), viewOf(30, 40));
+    EXPECT_TRUE(box->isDropShadowEnabled());
+    EXPECT_NEAR(box->getDropShadowDistance(t), std::hypot(40.0, 40.0), 1e-3);
+    EXPECT_NEAR(box->getDropShadowAngle(t), std::numbers::pi / 4, 1e-5);
+
+    // The top-right handle (blur 0: at the corner) dragged 20 further along its diagonal.
+    box->setDropShadowDistance(0, t);
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    const KWVector2<double> h = handles[1];
+    const double step = 20 / std::sqrt(2.0);
+    drag(viewOf(h.x, h.y), viewOf(h.x + step, h.y + step));
+    EXPECT_NEAR(box->getDropShadowBlur(t), 20.0, 0.05);
+    // Back into the shadow, past 135°: no negative blur.
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    const KWVector2<double> h2 = handles[1];
+    drag(viewOf(h2.x, h2.y), viewOf(h2.x - 60, h2.y - 60));
+    EXPECT_EQ(box->getDropShadowBlur(t), 0.0);
 }
 
 } // namespace qvtransformosc_test
