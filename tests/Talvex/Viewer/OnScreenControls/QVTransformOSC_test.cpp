@@ -14,6 +14,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
@@ -21,6 +22,8 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/ManualLoop.h>
@@ -438,6 +441,50 @@ TEST_F(TransformOSCTest, TheDropShadowsBodySetsDistanceAndAngleAndItsHandlesTheB
     const KWVector2<double> h2 = handles[1];
     drag(viewOf(h2.x, h2.y), viewOf(h2.x - 60, h2.y - 60));
     EXPECT_EQ(box->getDropShadowBlur(t), 0.0);
+}
+
+// A 3D position parameter's gizmo: picked where drawn (six parts per
+// position), its X arrow moves the point along X only; without a camera to
+// look through a press opens nothing.
+TEST_F(TransformOSCTest, APositionGizmoIsPickedWhereDrawnAndItsArrowMovesAlongItsAxis)
+{
+    // The element's own positions are shown too; the new ones come last.
+    std::vector<QVChannelPosition3D*> own;
+    QVChannelPosition3DOSC::findChannelPositions(box->getRootChannel(), own);
+    auto* target = new QVChannelPosition3D(KWString("Target"), box->getRootChannel(), 7001, 0);
+    target->setPosition(kCMTimeZero, 20, 10, 0);
+    auto* hidden = new QVChannelPosition3D(KWString("Hidden"), box->getRootChannel(), 7002, kQVChannelFlagHidden);
+    (void)hidden;
+    EXPECT_TRUE(QVChannelPosition3DOSC::validate(box->getRootChannel()));
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(box->getRootChannel(), viewer.get(), viewer.get());
+    auto made = std::make_unique<QVChannelPosition3DOSC>(viewer.get(), viewer.get(), delegate.get(), box->getRootChannel());
+    made->retainObject(std::move(delegate));
+    QVChannelPosition3DOSC* gizmo = made.get();
+    ASSERT_EQ(gizmo->positionCount(), own.size() + 1) << "the hidden one gets no gizmo";
+    const std::size_t index = own.size();
+    const std::int32_t base = static_cast<std::int32_t>(6 * index);
+    // Only the target's gizmo on the canvas, away from the element's own.
+    for (QVChannelPosition3D* p : own)
+        p->setShowsMotionPath(false);
+    viewer->removeAllOnScreenControls();
+    viewer->addOnScreenControl(std::move(made));
+    ui::offscreen::renderToImage(window);
+    KWVector2<double> centre, ends[3];
+    ASSERT_TRUE(gizmo->viewPoints(index, centre, ends));
+    EXPECT_NEAR(centre.x, viewOf(20, 10).x, 1.0);
+    EXPECT_NEAR(centre.y, viewOf(20, 10).y, 1.0);
+    auto along = [&](int k, double t) {
+        return KWVector2<double>(centre.x + (ends[k].x - centre.x) * t, centre.y + (ends[k].y - centre.y) * t);
+    };
+    EXPECT_EQ(partAt(along(0, 0.8)), base + 1);
+    EXPECT_EQ(partAt(along(1, 0.8)), base + 2);
+    EXPECT_EQ(partAt(centre), base + 5);
+    drag(along(0, 0.8), KWVector2<double>(along(0, 0.8).x + 25, along(0, 0.8).y + 30));
+    double x = 0, y = 0, z = 0;
+    target->getValue(kCMTimeZero, x, y, z);
+    EXPECT_NEAR(x, 45.0, 0.05);
+    EXPECT_NEAR(y, 10.0, 1e-6);
+    EXPECT_FALSE(gizmo->isMoving());
 }
 
 } // namespace qvtransformosc_test
