@@ -487,4 +487,28 @@ TEST_F(TransformOSCTest, APositionGizmoIsPickedWhereDrawnAndItsArrowMovesAlongIt
     EXPECT_FALSE(gizmo->isMoving());
 }
 
+TEST_F(TransformOSCTest, TheDelegatesEyeSpaceClippingAndDocumentCornersFollowTheElement)
+{
+    box->setTranslation(30, 20, 0, kCMTimeZero);
+    QVOSCObjectDelegate d(box->getRootChannel(), viewer.get(), viewer.get());
+    KWMatrix44Tmpl<double> eye, worldToEye, local;
+    d.getLocalToEye(eye);
+    viewer->getWorldToEye(worldToEye);
+    d.getLocalToWorld(local);
+    const KWMatrix44Tmpl<double> want = worldToEye * local;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(eye(r, c), want(r, c), 1e-9) << r << c;
+    std::vector<bool> visible;
+    d.clipPoints({KWVector3<double>(-100, -50, 0), KWVector3<double>(100, 50, 0)}, visible);
+    EXPECT_EQ(visible, (std::vector<bool>{true, true}));
+    KWVector2<double> c1, c2, c3, c4;
+    ASSERT_TRUE(d.getTransformedCorners(c1, c2, c3, c4));
+    EXPECT_NEAR(c1.x, -70, 1e-6);
+    EXPECT_NEAR(c3.x, 130, 1e-6);
+    EXPECT_EQ(d.generatorRoot(), nullptr) << "not a generator";
+    QVOSCObjectDelegate gone(nullptr, viewer.get(), viewer.get());
+    EXPECT_FALSE(gone.getTransformedCorners(c1, c2, c3, c4));
+}
+
 } // namespace qvtransformosc_test
