@@ -3,6 +3,8 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
@@ -10,6 +12,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <paneline/QVUIComponents.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <ui/Event.h>
@@ -119,6 +122,12 @@ void drawDisc(Rasterine::GL& gl, double x, double y, double r, bool active)
     QVGLArcf(x, y, r, r, 0.0, 2 * std::numbers::pi);
 }
 
+QVOnScreenControlComponent* transformComponent()
+{
+    return QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        QVOSCComponentClassID("QVTransformOSC_UIComponent"));
+}
+
 /// Backing pixels per point of the view (1 without one).
 double backingOf(HKViewDelegate* view)
 {
@@ -138,6 +147,12 @@ QVTransformOSC::QVTransformOSC(HKHostDelegate* host, HKViewDelegate* view, HKObj
                                QVChannelBase* channel, Mode mode)
     : HKOnScreenControl(host, view, object, channel), _mode(mode)
 {
+    // The transform controls of one viewer drag together.
+    if (_mode == Mode::transform)
+        if (QVOnScreenControlComponent* c = transformComponent()) {
+            c->registerOSC(this, dynamic_cast<QVGLViewer*>(view));
+            _registered = true;
+        }
 }
 
 HKPivot::HKPivot(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel)
@@ -157,6 +172,9 @@ HKCombinedCrop::~HKCombinedCrop() = default;
 
 QVTransformOSC::~QVTransformOSC()
 {
+    if (_registered)
+        if (QVOnScreenControlComponent* c = transformComponent())
+            c->deregisterOSC(this);
     if (_capturing && _delegate)
         _delegate->endCaptureModifiedChannels();
     if (_moving && _viewDelegate)
@@ -356,24 +374,11 @@ void QVTransformOSC::mouseDown(const ui::Event& e)
         return;
     _dragPart = _activePart;
     _dragConstraint = 0;
-    _startPosition = d->getPosition();
-    _startScale = d->getScale();
-    _startRotation = d->getRotation();
-    _startPivot = d->getPivot();
-    if (_mode == Mode::crop) {
-        const bool cropped = (d->getProperties() & kHKPropertyCropped) != 0;
-        _startCrop[0] = _startCrop[1] = _startCrop[2] = _startCrop[3] = 0.0;
-        if (cropped)
-            d->getCrop(&_startCrop[0], &_startCrop[1], &_startCrop[2], &_startCrop[3]);
-    }
-    d->getLocalToWorld(_startLocalToWorld);
-    if (!_startWorldToLocal.invert(_startLocalToWorld, 0.0)) {
-        // A flat element (no depth in a 2D group): give its z a unit depth.
-        M44 deep = _startLocalToWorld;
-        deep(2, 2) = 1.0;
-        if (!_startWorldToLocal.invert(deep, 0.0))
-            return;
-    }
+    if (!snapshot())
+        return;
+    for (QVTransformOSC* other : activeInstances())
+        if (other != this)
+            other->snapshot();
     const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
     _startFilm = _lastFilm = KWVector2<double>(film.x, film.y);
     if (_dragPart == kRotate) {
@@ -399,6 +404,50 @@ void QVTransformOSC::mouseDown(const ui::Event& e)
     updateInfoBar();
     if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate))
         viewer->postRedisplay(false);
+}
+
+bool QVTransformOSC::snapshot()
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!d || !d->getTransformNode())
+        return false;
+    _startPosition = d->getPosition();
+    _startScale = d->getScale();
+    _startRotation = d->getRotation();
+    _startPivot = d->getPivot();
+    if (_mode == Mode::crop) {
+        const bool cropped = (d->getProperties() & kHKPropertyCropped) != 0;
+        _startCrop[0] = _startCrop[1] = _startCrop[2] = _startCrop[3] = 0.0;
+        if (cropped)
+            d->getCrop(&_startCrop[0], &_startCrop[1], &_startCrop[2], &_startCrop[3]);
+    }
+    d->getLocalToWorld(_startLocalToWorld);
+    if (!_startWorldToLocal.invert(_startLocalToWorld, 0.0)) {
+        // A flat element (no depth in a 2D group): give its z a unit depth.
+        M44 deep = _startLocalToWorld;
+        deep(2, 2) = 1.0;
+        if (!_startWorldToLocal.invert(deep, 0.0))
+            return false;
+    }
+    return true;
+}
+
+std::vector<QVTransformOSC*> QVTransformOSC::activeInstances()
+{
+    std::vector<QVTransformOSC*> list{this};
+    if (!_registered)
+        return list;
+    QVOnScreenControlComponent* c = transformComponent();
+    std::vector<HKOnScreenControl*> all;
+    if (c)
+        c->getActiveControllers(dynamic_cast<QVGLViewer*>(_viewDelegate), all);
+    for (HKOnScreenControl* control : all) {
+        auto* other = dynamic_cast<QVTransformOSC*>(control);
+        QVElement* e = other && other != this && other->delegate() ? other->delegate()->getElement() : nullptr;
+        if (e && !e->isAnyParentSelected())
+            list.push_back(other);
+    }
+    return list;
 }
 
 void QVTransformOSC::mouseDragged(const ui::Event& e)
@@ -488,9 +537,22 @@ void QVTransformOSC::scaleStep(const ui::Event& e)
         else
             fx = std::copysign(std::abs(fy), fx);
     }
+    (void)d;
+    for (QVTransformOSC* c : activeInstances())
+        c->applyScale(fx, fy, _dragPart, option);
+}
+
+void QVTransformOSC::applyScale(double fx, double fy, std::int32_t part, bool aboutAnchor)
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!d)
+        return;
+    const KWVector3<double> anchor =
+        aboutAnchor ? KWVector3<double>(_startPivot.x, _startPivot.y, 0.0) : localPointOfPart(opposite(part));
     d->setScale(KWVector3<double>(_startScale.x * fx, _startScale.y * fy, _startScale.z));
     d->setPosition(_startPosition);
     keepInPlace(anchor);
+    d->dirty();
 }
 
 void QVTransformOSC::keepInPlace(const KWVector3<double>& a)
@@ -516,26 +578,35 @@ void QVTransformOSC::keepInPlace(const KWVector3<double>& a)
 
 void QVTransformOSC::rotateStep(const ui::Event& e)
 {
-    QVOSCObjectDelegate* d = delegate();
     const KWVector2<float> v = _delegate->viewCoords2DForEvent(&e);
     const double dx = v.x - _pivotView.x, dy = v.y - _pivotView.y;
     if (std::abs(dx) < 1e-7 && std::abs(dy) < 1e-7)
         return;
-    double delta = std::atan2(dy, dx) - _startAngle;
+    const double delta = std::atan2(dy, dx) - _startAngle;
+    const bool snap = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    for (QVTransformOSC* c : activeInstances())
+        c->applyRotation(delta, snap);
+}
+
+void QVTransformOSC::applyRotation(double delta, bool snap)
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!d)
+        return;
     // A mirrored element turns the other way in its own space.
     if ((_startScale.x < 0) != (_startScale.y < 0))
         delta = -delta;
     double rotation = _startRotation.z + delta;
-    if (e.modifierFlags & ui::kShiftKeyMask) {
+    if (snap) {
         const double step = std::numbers::pi / 4;
         rotation = std::floor(rotation / step + 0.5 + 1e-7) * step;
     }
     d->setRotationZ(rotation);
+    d->dirty();
 }
 
 void QVTransformOSC::moveStep(const ui::Event& e)
 {
-    QVOSCObjectDelegate* d = delegate();
     const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
     double dx = film.x - _startFilm.x, dy = film.y - _startFilm.y;
     if (e.modifierFlags & ui::kShiftKeyMask) {
@@ -546,11 +617,21 @@ void QVTransformOSC::moveStep(const ui::Event& e)
         else
             dx = 0;
     }
-    const KWVector3<double> delta =
-        d->calcDragFrom(KWVector3<double>(_startFilm.x, _startFilm.y, 0), KWVector3<double>(_startFilm.x + dx, _startFilm.y + dy, 0));
-    // Back to the start, then the whole offset from the press.
-    d->setPosition(KWVector3<double>(_startPosition.x + delta.x, _startPosition.y + delta.y, _startPosition.z + delta.z));
+    const KWVector2<double> to(_startFilm.x + dx, _startFilm.y + dy);
+    for (QVTransformOSC* c : activeInstances())
+        c->applyOffset(_startFilm, to);
     _lastFilm = KWVector2<double>(film.x, film.y);
+}
+
+void QVTransformOSC::applyOffset(const KWVector2<double>& from, const KWVector2<double>& to)
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!d)
+        return;
+    // Each element's own share of the film move, from where it started.
+    const KWVector3<double> delta = d->calcDragFrom(KWVector3<double>(from.x, from.y, 0), KWVector3<double>(to.x, to.y, 0));
+    d->setPosition(KWVector3<double>(_startPosition.x + delta.x, _startPosition.y + delta.y, _startPosition.z + delta.z));
+    d->dirty();
 }
 
 void QVTransformOSC::anchorStep(const ui::Event& e)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 class QVOSCObjectDelegate;
@@ -99,6 +100,14 @@ private:
     /// press; NO when it cannot be projected.
     bool startLocalPoint(const ui::Event& e, KWVector3<double>& out);
     void dragStep(const ui::Event& e);
+    /// The live transform controls of this viewer that edit with this one:
+    /// this first, then the others whose element has no selected ancestor.
+    std::vector<QVTransformOSC*> activeInstances();
+    /// The values and matrices a drag starts from; NO without an element.
+    bool snapshot();
+    void applyScale(double fx, double fy, std::int32_t part, bool aboutAnchor);
+    void applyRotation(double delta, bool snap);
+    void applyOffset(const KWVector2<double>& from, const KWVector2<double>& to);
     void scaleStep(const ui::Event& e);
     void rotateStep(const ui::Event& e);
     void moveStep(const ui::Event& e);
@@ -109,6 +118,7 @@ private:
     void updateInfoBar();
 
     Mode _mode = Mode::transform;
+    bool _registered = false;
     bool _moving = false;
     bool _handedToTool = false;
     bool _capturing = false;

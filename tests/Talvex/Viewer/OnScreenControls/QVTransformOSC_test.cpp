@@ -511,4 +511,23 @@ TEST_F(TransformOSCTest, TheDelegatesEyeSpaceClippingAndDocumentCornersFollowThe
     EXPECT_FALSE(gone.getTransformedCorners(c1, c2, c3, c4));
 }
 
+TEST_F(TransformOSCTest, OneHandleScalesEverySelectedElementAboutItsOwnSide)
+{
+    auto* second = new FactoryBox(box->getFactory(), KWRect<double>(-20, -10, 40, 20));
+    layer->addDescendantAfter(second, nullptr);
+    second->setTranslation(250, 150, 0, kCMTimeZero);
+    scene().selectObject(second, true, false);
+    viewer->onScreenControlsSelectionChanged();
+    ASSERT_EQ(viewer->onScreenControls().size(), 2u);
+    drag(viewOf(100, 0), viewOf(300, 0)); // the first box's right edge, by its width
+    QVOSCObjectDelegate other(second->getRootChannel(), nullptr, nullptr);
+    EXPECT_NEAR(scale().x, 2.0, 1e-3);
+    EXPECT_NEAR(other.getScale().x, 2.0, 1e-3) << "the other selected element too";
+    EXPECT_NEAR(other.getScale().y, 1.0, 1e-9);
+    double x = 0, y = 0;
+    second->getTranslation(&x, &y, kCMTimeZero);
+    EXPECT_NEAR(x, 270.0, 1e-3) << "about its own left edge (230)";
+    EXPECT_NEAR(position().x, 100.0, 1e-3);
+}
+
 } // namespace qvtransformosc_test
