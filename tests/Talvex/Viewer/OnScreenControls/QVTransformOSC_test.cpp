@@ -37,6 +37,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -528,6 +529,48 @@ TEST_F(TransformOSCTest, OneHandleScalesEverySelectedElementAboutItsOwnSide)
     second->getTranslation(&x, &y, kCMTimeZero);
     EXPECT_NEAR(x, 270.0, 1e-3) << "about its own left edge (230)";
     EXPECT_NEAR(position().x, 100.0, 1e-3);
+}
+
+// The control as drawn: at zoom 1 and 2, the white
+// handles lie at the outline's corners and edge middles where the
+// film-to-view transform puts them (within a pixel), and the box's inside
+// beyond a handle stays dark.
+TEST_F(TransformOSCTest, TheHandlesAreDrawnAtTheCornersAndEdgeMiddlesAtZoomOneAndTwo)
+{
+    struct Case {
+        double zoom, backing;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}}) {
+        viewer->setZoom(c.zoom, 400.0 * c.backing - 960.0 * c.zoom, 300.0 * c.backing - 540.0 * c.zoom);
+        const ui::Image image = ui::offscreen::renderToImage(window, c.backing);
+        ASSERT_FALSE(image.isNull());
+        const int h = image.pixelHeight();
+        auto lum = [&](double vx, double vy) {
+            const int x = static_cast<int>(std::floor(vx)), y = h - 1 - static_cast<int>(std::floor(vy));
+            if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= h)
+                return -1;
+            const std::uint8_t* p = image.row(y) + 4 * x;
+            return (p[0] + p[1] + p[2]) / 3;
+        };
+        const double half = QVTransformOSC::kHandleHalfSize * c.backing;
+        struct Handle {
+            double fx, fy, inx, iny; // film point, and the way into the box
+        };
+        for (const Handle hd : {Handle{-100, 50, 1, -1}, Handle{0, 50, 0, -1}, Handle{100, 50, -1, -1}, Handle{100, 0, -1, 0},
+                                Handle{100, -50, -1, 1}, Handle{0, -50, 0, 1}, Handle{-100, -50, 1, 1}, Handle{-100, 0, 1, 0}}) {
+            const KWVector2<double> v = viewOf(hd.fx, hd.fy);
+            const std::string where = std::to_string(c.zoom) + "x zoom, " + std::to_string(c.backing) + "x backing, handle at (" +
+                                      std::to_string(hd.fx) + ", " + std::to_string(hd.fy) + ")";
+            EXPECT_GT(lum(v.x + hd.inx * (half - 2) + 0.5, v.y + hd.iny * (half - 2) + 0.5), 200) << where;
+            // Beyond the handle, inside the box off its outline: dark.
+            const double off = half + 6 * c.backing;
+            const double ix = hd.inx != 0 ? hd.inx : 1, iy = hd.iny != 0 ? hd.iny : 1;
+            EXPECT_LT(lum(v.x + ix * off + 0.5, v.y + iy * off + 0.5), 100) << where;
+        }
+        if (std::getenv("PLEXA_KEEP_PICTURES"))
+            ui::offscreen::writePNG(image, ::testing::TempDir() + "transform-control-" + std::to_string(int(c.zoom)) +
+                                               "-" + std::to_string(int(c.backing)) + ".png");
+    }
 }
 
 } // namespace qvtransformosc_test
