@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -142,8 +144,26 @@ protected:
         viewer->mouseDown(click(viewX, viewY, flags));
         viewer->mouseUp(click(viewX, viewY, flags, ui::EventType::leftMouseUp));
         viewer->onScreenControlsSelectionChanged(); // what the canvas module does on 0x20
+        standInOutlines();
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
     }
+    /// The selection outline alone in place of the transform controls the
+    /// selection now shows (the outline stands in for nodes that get no
+    /// other control): after each selection change, every selected node
+    /// gets the outline control only.
+    void showOutlineOnly() { _outlineOnly = true; }
+    void standInOutlines()
+    {
+        if (!_outlineOnly)
+            return;
+        viewer->removeAllOnScreenControls();
+        auto* outline = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+            KWUUID(0xDFA6E40Au, 0x4DEB11D8u, 0xA212000Au, 0x95AF9F7Eu));
+        for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+            if (auto* n = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)); n && n->isSelected())
+                viewer->checkOnScreenControl(outline, true, n);
+    }
+    bool _outlineOnly = false;
     /// The title's bounds in view pixels, as the outline draws them.
     KWRect<double> titleInView()
     {
@@ -189,6 +209,7 @@ protected:
 
 TEST_F(SelectionTest, ClicksSelectTheTitleShiftAddsTheBackgroundAndEmptyCanvasClears)
 {
+    showOutlineOnly();
     ASSERT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
     const KWRect<double> r = titleInView();
     ASSERT_GT(r.width, 10);
@@ -258,6 +279,14 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
     }
     ASSERT_GT(checked, 10);
     EXPECT_EQ(white, checked);
+    // The transform control's handles: white squares on the corners and
+    // edge middles, reaching three pixels outside the outline.
+    const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+    for (const auto& [hx, hy, ox, oy] : {std::array<int, 4>{x0, y1, -1, 1}, std::array<int, 4>{xm, y1, 0, 1},
+                                         std::array<int, 4>{x1, y1, 1, 1}, std::array<int, 4>{x1, ym, 1, 0},
+                                         std::array<int, 4>{x1, y0, 1, -1}, std::array<int, 4>{xm, y0, 0, -1},
+                                         std::array<int, 4>{x0, y0, -1, -1}, std::array<int, 4>{x0, ym, -1, 0}})
+        EXPECT_TRUE(whiteNear(hx + 3 * ox, hy + 3 * oy)) << "no handle at " << hx << ", " << hy;
     // The middle of the title's box is no outline: what the render shows.
     scene->clearSelection();
 }
@@ -268,6 +297,7 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
 // and each corner of the picture has outline on it.
 TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
 {
+    showOutlineOnly();
     struct Case {
         const char* what;
         QVSceneNode* isolated;
@@ -280,6 +310,7 @@ TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
     };
     auto frame = [&]() {
         viewer->onScreenControlsSelectionChanged();
+        standInOutlines();
         viewer->postRedisplay(true);
         EXPECT_TRUE(waitForFrame());
         return bitmapOf(ui::offscreen::renderToImage(window));
@@ -353,6 +384,7 @@ TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
 
 TEST_F(SelectionTest, TheSelectionOutlineDrawsNothingWhilePickingSoItNeverTakesTheMouse)
 {
+    showOutlineOnly();
     const KWRect<double> r = titleInView();
     press(r.x + r.width / 2, r.y + r.height / 2);
     std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
