@@ -15,6 +15,7 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -497,11 +498,26 @@ std::vector<KWUUID> idsOf(const std::vector<QVOnScreenControlComponent*>& list)
 
 class ControlSetTest : public SelectionTest {
 protected:
+    // The built element and transform-node controls refuse while these
+    // tests run, so that the stand-in components alone make the set.
+    static constexpr const char* kBuilt[] = {"QVTransformOSC", "HKPivot", "QVDropShadowOSC", "HKCombinedCrop",
+                                             "QVTransform3DOSC"};
     void SetUp() override
     {
         SelectionTest::SetUp();
         registerStandIns();
+        for (const char* name : kBuilt) {
+            _rules.push_back(QVCanvasClassValidatorFor(name));
+            QVRegisterCanvasClassValidator(name, [](QVChannelBase*, HKObjectDelegate*) { return false; });
+        }
     }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < _rules.size(); ++i)
+            QVRegisterCanvasClassValidator(kBuilt[i], _rules[i]);
+        SelectionTest::TearDown();
+    }
+    std::vector<QVCanvasClassValidator> _rules;
 };
 
 TEST_F(ControlSetTest, TheCommonClassesPutThe2DTransformFirstAndDropTheSelectionOutline)
