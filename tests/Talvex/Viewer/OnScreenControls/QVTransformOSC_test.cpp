@@ -9,6 +9,7 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -571,6 +572,35 @@ TEST_F(TransformOSCTest, TheHandlesAreDrawnAtTheCornersAndEdgeMiddlesAtZoomOneAn
             ui::offscreen::writePNG(image, ::testing::TempDir() + "transform-control-" + std::to_string(int(c.zoom)) +
                                                "-" + std::to_string(int(c.backing)) + ".png");
     }
+}
+
+// A double click on a shape hands the canvas to a fresh edit tool showing
+// the shape's control; on a plain element it is a single click (no move).
+TEST_F(TransformOSCTest, ADoubleClickOnAShapeSwitchesToItsControlAndOnAnElementSelectsIt)
+{
+    auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    ASSERT_NE(shape, nullptr);
+    layer->addDescendantAfter(shape, nullptr);
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    auto twice = [&](QVSceneNode* node) {
+        const KWVector2<double> p = viewOf(0, 0);
+        ui::Event e = at(ui::EventType::leftMouseDown, p.x, p.y);
+        e.clickCount = 2;
+        std::shared_ptr<QVTool> keep = viewer->currentToolShared();
+        dynamic_cast<QVEditTool*>(keep.get())->mouseDownWithNode(e, node);
+        return keep;
+    };
+    scene().clearSelection();
+    std::shared_ptr<QVTool> first = twice(box);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_EQ(dynamic_cast<QVEditTool*>(first.get())->moving(), 0) << "a double click starts no move";
+    EXPECT_EQ(viewer->currentTool(), first.get());
+
+    twice(shape);
+    EXPECT_NE(viewer->currentTool(), first.get()) << "a new edit tool";
+    EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    EXPECT_EQ(viewer->currentOSCClass(), KWUUID(0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u));
 }
 
 } // namespace qvtransformosc_test
