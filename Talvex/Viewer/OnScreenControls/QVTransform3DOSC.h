@@ -20,10 +20,10 @@ class QVOSCObjectDelegate;
 /// Move parts: 100 the centre (moves in the plane facing the view), 101 the
 /// X, 102 the Y and 103 the Z arrow (along the axis), 104 the XY and 105 the
 /// ZX plane square (in that plane). Rotation parts: 201 the X, 202 the Y
-/// and 203 the Z ring (radius 90 points in the view; about that axis), 200
-/// the inside of the sphere and 204 the view ring are drawn but not yet
-/// dragged. Each drag is one undo capture, computed from the values at the
-/// press; Shift snaps ring turns to 45°.
+/// and 203 the Z ring (radius 90 points in the view; about that axis); the
+/// free turn inside the sphere (200) and the view ring (204) are numbered
+/// but not drawn yet. Each drag is one undo capture, computed from the
+/// values at the press; Shift snaps ring turns to 45°.
 class QV_EXPORT QVTransform3DOSC : public HKOnScreenControl {
 public:
     QVTransform3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
