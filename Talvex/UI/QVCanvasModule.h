@@ -92,6 +92,8 @@ public:
 
     // The current canvas tool and onscreen-control class.
     QVTool* getCurrentTool() const { return _currentTool.get(); }
+    /// A reference that keeps the current tool alive across a switch.
+    std::shared_ptr<QVTool> getCurrentToolShared() const { return _currentTool; }
     QVTool* getLastTool() const { return _lastTool.get(); }
     void setLastTool(std::shared_ptr<QVTool> tool) { _lastTool = std::move(tool); }
     /// Makes tool current: with notify the old tool ends first and 0x40 is

@@ -297,8 +297,9 @@ void QVGLViewerOSC::updateOnScreenControls()
                 HKOnScreenControl* made = nullptr;
                 if (!keptNode)
                     made = checkOnScreenControl(K, true, node);
-                // Until the transform controls exist, the selection outline
-                // stands in, so that a selection always shows on the canvas.
+                // A node the current control class makes nothing for (a
+                // class not built yet, or one that refuses the node) shows
+                // the selection outline, so that a selection always shows.
                 if (!keptNode && !made && S)
                     checkOnScreenControl(S, true, node);
                 if (R && node->isMask())

@@ -218,6 +218,13 @@ QVTool* QVGLViewerOSC::currentTool() const
     return _ownTool.get();
 }
 
+std::shared_ptr<QVTool> QVGLViewerOSC::currentToolShared() const
+{
+    if (QVCanvasModule* module = canvasModule())
+        return module->getCurrentToolShared();
+    return _ownTool;
+}
+
 QVTool* QVGLViewerOSC::lastTool() const
 {
     if (QVCanvasModule* module = canvasModule())

@@ -86,6 +86,9 @@ public:
 
     // ---- tools ----
     QVTool* currentTool() const;
+    /// A reference that keeps the current tool alive across a switch (the
+    /// switch releases the current tool).
+    std::shared_ptr<QVTool> currentToolShared() const;
     QVTool* lastTool() const;
     /// Makes tool current (through the canvas module when there is one).
     void setCurrentTool(std::shared_ptr<QVTool> tool, bool notify = true);

@@ -153,6 +153,12 @@ public:
     bool isPathParametric() const { return true; }
     bool shouldDrawMotionPath() const { return true; }
 
+    /// The parameter folder of an image generator, else none.
+    QVChannelFolder* generatorRoot();
+    /// Edits need no lock of their own: both do nothing.
+    void acquireWriteLock() {}
+    void releaseWriteLock() {}
+
     // ---- edit bookkeeping ----
     void dirty();
     /// One undo entry under name (kind 0), or for an object about to be
@@ -218,6 +224,16 @@ public:
     /// Exactly four corners: top-left, top-right, bottom-right, bottom-left.
     void getCorners(std::vector<KWVector2<double>>& corners, bool withFourCorner);
     bool getTransformedBounds(KWRect<double>& r) const;
+    /// The element's own space into the view's eye space (the view's
+    /// world-to-eye after the local-to-world); unchanged without a node or view.
+    void getLocalToEye(KWMatrix44Tmpl<double>& m);
+    /// One visibility bit per object-space point, clipped against the view's
+    /// camera (all NO without a node).
+    void clipPoints(const std::vector<KWVector3<double>>& points, std::vector<bool>& visible);
+    /// The element's corners in document space (top-left, top-right,
+    /// bottom-right, bottom-left); NO without an element or corners.
+    bool getTransformedCorners(KWVector2<double>& c1, KWVector2<double>& c2, KWVector2<double>& c3,
+                               KWVector2<double>& c4);
     double getPixelAspectRatio();
 
     // ---- menus, commands, cameras, paths (QVOSCObjectDelegateCommands.cpp) ----

@@ -4,6 +4,8 @@
 
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
+#include <Talvex/CompositorObject/QVImageGenerator.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -166,4 +168,10 @@ void QVOSCObjectDelegate::findCustomGradientChannels(std::vector<QVChannelRef>& 
 {
     if (QVSceneNode* node = getSceneNode())
         node->getCustomGradientChannels(channels);
+}
+
+QVChannelFolder* QVOSCObjectDelegate::generatorRoot()
+{
+    auto* generator = dynamic_cast<QVImageGenerator*>(getObjectManipulator());
+    return generator ? &generator->getGeneratorFolder() : nullptr;
 }

@@ -488,3 +488,27 @@ double QVOSCObjectDelegate::getPixelAspectRatio()
             return node->getPixelAspectRatio();
     return 1.0;
 }
+
+void QVOSCObjectDelegate::getLocalToEye(M44& m)
+{
+    if (!getTransformNode() || !_viewDelegate)
+        return;
+    M44 local, worldToEye;
+    getLocalToWorld(local);
+    _viewDelegate->getWorldToEye(worldToEye);
+    m = worldToEye * local;
+}
+
+void QVOSCObjectDelegate::clipPoints(const std::vector<KWVector3<double>>& points, std::vector<bool>& visible)
+{
+    visible.assign(points.size(), false);
+    if (QVTransformNode* node = getTransformNode())
+        node->clipPoints(getCamera(), getState(), points, visible);
+}
+
+bool QVOSCObjectDelegate::getTransformedCorners(KWVector2<double>& c1, KWVector2<double>& c2, KWVector2<double>& c3,
+                                                KWVector2<double>& c4)
+{
+    QVElement* element = getElement();
+    return element && element->getTransformedCorners(&c1, &c2, &c3, &c4, getState());
+}

@@ -12,6 +12,18 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVSnap.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVLayer.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Undo/QVUndoAction.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <runtime/MainLoop.h>
@@ -21,47 +33,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-
-QV_REGISTER_CANVAS_CLASS(QVEditTool);
-
-QVEditTool::~QVEditTool() = default;
-
-KWUUID QVEditTool::getClassID() const { return QVToolClassID("QVEditTool"); }
-std::string QVEditTool::getName() const { return "Select/Transform"; }
-std::string QVEditTool::getTooltip() const { return "Select and transform objects"; }
-
-void QVEditTool::mouseDown(const ui::Event& e)
-{
-    QVGLViewer* v = viewer();
-    QVScene* scene = v ? v->getScene() : nullptr;
-    QVRenderState* state = v ? v->renderState() : nullptr;
-    if (!scene || !state)
-        return;
-    const KWVector2<float> film = v->filmCoords2DForEvent(&e);
-    const VxCamera* camera = v->getCamera();
-    // Selected drop zones, selected nodes, unselected drop zones, unselected nodes.
-    QVSceneNode* node = scene->hitCheck(film, *state, camera, true, true);
-    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
-    if (!node) {
-        if (shift)
-            return;
-        scene->clearSelection();
-    } else if (shift) {
-        if (node->isSelected())
-            scene->deselectObject(node);
-        else
-            scene->selectObject(node, true, false);
-    } else if (!node->isSelected() || scene->areMultipleObjectsSelected()) {
-        scene->selectObject(node, false, false);
-    } else {
-        return; // already the selection
-    }
-    if (QVCanvasModule* module = v->canvasModule())
-        module->postNotification(0x20, true);
-    else if (QVDocument* document = v->getDocument())
-        document->postNotification(0x20);
-    v->postRedisplay(false);
-}
 
 namespace {
 
@@ -76,6 +47,479 @@ std::vector<QVElement*> elementsOf(QVScene* scene)
 }
 
 } // namespace
+
+QV_REGISTER_CANVAS_CLASS(QVEditTool);
+
+QVEditTool::~QVEditTool() = default;
+
+KWUUID QVEditTool::getClassID() const { return QVToolClassID("QVEditTool"); }
+std::string QVEditTool::getName() const { return "Select/Transform"; }
+std::string QVEditTool::getTooltip() const { return "Select and transform objects"; }
+
+namespace {
+
+const KWUUID kEditTextToolID{0x5991092Cu, 0x932311D7u, 0x80D30003u, 0x938BC594u};
+const KWUUID kEditTransformOSCID{0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u};
+const KWUUID kEditShapeOSCID{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
+const KWUUID kEditReplicatorOSCID{0xD1DD38A6u, 0x38BC11D9u, 0xB8C8000Au, 0x95B0025Au};
+const KWUUID kEditDropZoneOSCID{0x0738E5F7u, 0x7B3E4BB6u, 0x8C1983F9u, 0x83521139u};
+const KWUUID kEditTextInputFactoryID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
+const KWUUID kEditSecondTextFactoryID{0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u};
+const KWUUID kEditReplicatorFactoryID{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au};
+
+bool factoryIs(QVSceneNode* node, const KWUUID& id)
+{
+    QVFactory* factory = node ? node->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(id);
+}
+
+/// The scene's selected transform nodes in depth-first order.
+std::vector<QVTransformNode*> selectedTransformNodes(QVScene* scene)
+{
+    std::vector<QVTransformNode*> list;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        if (auto* n = dynamic_cast<QVTransformNode*>(static_cast<QVObjectManipulator*>(*it)))
+            if (n->isSelected())
+                list.push_back(n);
+    return list;
+}
+
+void postSelectionChange(QVGLViewer* v)
+{
+    v->notifyObjectChange(false);
+    v->postRedisplay(false);
+}
+
+} // namespace
+
+void QVEditTool::iconDoubleClick()
+{
+    QVGLViewer* v = viewer();
+    if (!v)
+        return;
+    v->setCurrentOSCClass(kEditTransformOSCID);
+    v->setOSCState(v->getOSCState() | 4u);
+    v->QVGLViewerOSC::postNotification(0x40, false);
+}
+
+void QVEditTool::mouseDown(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    QVRenderState* state = v ? v->renderState() : nullptr;
+    if (!scene || !state)
+        return;
+    const KWVector2<float> film = v->filmCoords2DForEvent(&e);
+    const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    QVSceneNode* node = scene->hitCheck(film, *state, v->getCamera(), !command, false);
+    if (v->isRotoOSCActive() && !dynamic_cast<QVRotoshape*>(node))
+        node = nullptr;
+    v->incProxyRend();
+    v->mouseIsDownInEditTool(true);
+    mouseDownWithNode(e, node);
+}
+
+QVSceneNode* QVEditTool::parentGroupChoice(QVSceneNode* node, bool command)
+{
+    const bool preference = QVPreferenceManager::Instance()->getSometimesSelectParentGroup();
+    if (preference == command || !node || !node->getParent())
+        return node;
+    QVGLViewer* v = viewer();
+    QVSceneNode* isolated = v ? v->getIsolatedNode() : nullptr;
+    QVSceneNode* below = node;
+    for (QVSceneNode* a = node->getParent(); a; below = a, a = a->getParent()) {
+        if (!dynamic_cast<QVGroup*>(a) && !dynamic_cast<QVLayer*>(a)) {
+            if (!a->getParent())
+                return a; // no group or layer above: the topmost ancestor
+            continue;
+        }
+        QVSceneNode* chosen = preference ? (a->getParent() ? a : below) : a;
+        if (chosen == isolated)
+            chosen = below;
+        return chosen;
+    }
+    return below;
+}
+
+bool QVEditTool::doubleClickHandOver(QVSceneNode* node)
+{
+    QVGLViewer* v = viewer();
+    if (!v || !node)
+        return false;
+    // The tool may be released by the switches below: keep it alive to the end.
+    std::shared_ptr<QVTool> keep = v->currentToolShared();
+    bool applied = false;
+    if (factoryIs(node, kEditTextInputFactoryID) || factoryIs(node, kEditSecondTextFactoryID)) {
+        // The text tool takes over once it is built.
+        if (v->setCurrentToolID(kEditTextToolID, node->getRootChannel())) {
+            applied = true;
+            v->notifyChangeDone();
+            if (QVTool* text = v->currentTool())
+                text->doubleClick(node);
+        }
+    }
+    auto editWith = [&](const KWUUID& oscClass) {
+        v->setCurrentToolID(QVToolClassID("QVEditTool"), node->getRootChannel());
+        v->setCurrentOSCClass(oscClass);
+        applied = true;
+    };
+    if (dynamic_cast<QVRotoshape*>(node))
+        editWith(kEditShapeOSCID);
+    if (factoryIs(node, kEditReplicatorFactoryID))
+        editWith(kEditReplicatorOSCID);
+    if (auto* image = dynamic_cast<QVImageElement*>(node); image && image->isDropZone())
+        editWith(kEditDropZoneOSCID);
+    if (applied)
+        v->decProxyRend();
+    return applied;
+}
+
+void QVEditTool::mouseDownWithNode(const ui::Event& e, QVSceneNode* node)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    _setUndo = _cloned = _capturing = false;
+    _dragConstraint = 0;
+    _lastDrag.reset();
+    const KWVector2<float> view = v ? v->viewCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+    const KWVector2<float> film = v ? v->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+    _startX = _currentX = view.x;
+    _startY = _currentY = view.y;
+    _startFilmX = _currentFilmX = film.x;
+    _startFilmY = _currentFilmY = film.y;
+    _pMouseDownNode = dynamic_cast<QVTransformNode*>(node);
+    if (!scene)
+        return;
+    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    if (!node) {
+        _moving = 2;
+        _originalSelection.clear();
+        if (shift || command) {
+            _moving = 6;
+            for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+                if (auto* n = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)); n && n->isSelected())
+                    _originalSelection.push_back(n);
+            v->postRedisplay(false);
+        }
+        updateSelection(e, true);
+        return;
+    }
+    _moving = 0;
+    if (e.clickCount <= 1)
+        _moving = 1;
+    else if (e.clickCount == 2 && doubleClickHandOver(node))
+        return;
+    if (!node->isSelected() || shift) {
+        node = parentGroupChoice(node, command);
+        _pMouseDownNode = dynamic_cast<QVTransformNode*>(node);
+        if (shift) {
+            if (node->isSelected()) {
+                scene->deselectObject(node);
+                _moving = 0;
+            } else {
+                scene->selectObject(node, true, false);
+            }
+        } else if (!node->isSelected()) {
+            scene->selectObject(node, false, false);
+        }
+        postSelectionChange(v);
+    }
+    const QVRenderState* state = v->renderState();
+    if (state)
+        updateStartMap(scene, *state);
+    v->startSnappingWithSelectedOnly(true);
+    if (node == v->getIsolatedNode())
+        _moving = 0;
+}
+
+void QVEditTool::duplicateSelection()
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime time = v->getTime();
+    std::vector<QVElement*> copies;
+    for (QVElement* element : elementsOf(scene)) {
+        if (!element->isSelected())
+            continue;
+        QVFactory* factory = element->getFactory();
+        QVFactoryBase* made = factory ? factory->createCopy(element, 2) : nullptr;
+        auto* copy = dynamic_cast<QVSceneNode*>(made);
+        if (!copy) {
+            delete made;
+            continue;
+        }
+        copy->appendCopyToName();
+        copy->getRootChannel()->setNameUnset(true);
+        std::map<std::uint32_t, std::uint32_t> renumbered;
+        copy->renumberIDs(renumbered, true);
+        copy->select();
+        element->deselect();
+        if (QVSceneNode* parent = element->getParent()) {
+            if (element->isMask())
+                parent->addMaskBefore(copy, element);
+            else
+                parent->addDescendantBefore(copy, element);
+        } else {
+            scene->addRootNodeBefore(copy, element);
+        }
+        if (!copy->getScene() && !copy->getParent()) {
+            delete copy; // nothing took it in
+            element->select();
+            continue;
+        }
+        copy->copyLinkedObjects(element, nullptr, true, 0);
+        if (auto* c = dynamic_cast<QVElement*>(copy)) {
+            double tx = 0, ty = 0;
+            c->getTranslation(&tx, &ty, time);
+            _starts[c] = KWVector2<double>(tx, ty);
+            copies.push_back(c);
+        }
+        if (auto* image = dynamic_cast<QVImageElement*>(copy); image && image->isBackgroundDropZone())
+            if (QVChannelBase* media = image->getRootChannel()->getDescendant(300) /* the footage */) {
+                media->resetFlag(kQVChannelFlagDoNotPublish);
+                scene->publishChannel(media, true);
+            }
+    }
+    scene->clearSelection();
+    if (copies.size() == 1) {
+        scene->selectObject(copies.front(), false, false);
+        _pMouseDownNode = copies.front();
+    } else {
+        _pMouseDownNode = nullptr;
+        for (QVElement* c : copies)
+            scene->selectObject(c, true, false);
+    }
+    v->QVGLViewerOSC::postNotification(0x30, false);
+    if (!copies.empty())
+        _cloned = true;
+}
+
+void QVEditTool::mouseDragged(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    QVRenderState* state = v ? v->renderState() : nullptr;
+    if (!scene || !state)
+        return;
+    _lastDrag = std::make_unique<ui::Event>(e);
+    const KWVector2<float> view = v->viewCoords2DForEvent(&e);
+    const KWVector2<float> film = v->filmCoords2DForEvent(&e);
+    if (_moving & 1) {
+        const KWVector3<double> p0(_currentFilmX, _currentFilmY, 0.0);
+        _currentX = view.x;
+        _currentY = view.y;
+        _currentFilmX = film.x;
+        _currentFilmY = film.y;
+        // A drag of copies out of the canvas becomes a drag to other views
+        // once those take paste lists; until then the copies keep moving.
+        if ((e.modifierFlags & ui::kOptionKeyMask) && !_setUndo && !_cloned)
+            duplicateSelection();
+        double dx = film.x - _startFilmX, dy = film.y - _startFilmY;
+        if (e.modifierFlags & ui::kShiftKeyMask) {
+            if (_dragConstraint == 0)
+                _dragConstraint = std::abs(dx) >= std::abs(dy) ? 1 : 2;
+        }
+        auto constrain = [&] {
+            if (_dragConstraint == 1)
+                dy = 0;
+            else if (_dragConstraint == 2)
+                dx = 0;
+        };
+        constrain();
+        if (e.modifierFlags & ui::kCommandKeyMask) {
+            v->dismissSnaps();
+        } else {
+            v->checkSnapsFor(_startBoundsX1, _startBoundsY1, _startBoundsX2 - _startBoundsX1,
+                             _startBoundsY2 - _startBoundsY1, dx, dy, false);
+            constrain();
+        }
+        const std::vector<QVTransformNode*> selected = selectedTransformNodes(scene);
+        if (!_setUndo && !_cloned && !_capturing && !selected.empty()) {
+            v->startCaptureModifiedChannels(QVLocalizedString(KWString("Undo Edit Tool Move")));
+            _capturing = true;
+        }
+        const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+        if (!_pMouseDownNode)
+            _pMouseDownNode = dynamic_cast<QVTransformNode*>(scene->hitCheck(film, *state, v->getCamera(), !command, true));
+        const KWVector3<double> p1(_startFilmX + dx, _startFilmY + dy, 0.0);
+        KWVector3<double> reference(0, 0, 0);
+        const bool haveReference = _pMouseDownNode != nullptr;
+        if (haveReference) {
+            _currentFilmX = p1.x;
+            _currentFilmY = p1.y;
+            if (_pMouseDownNode->getScene())
+                reference = _pMouseDownNode->calcTranslationRelativeToCamera(p0, p1, v->getCamera(), *state);
+            if (_pMouseDownNode->isMask())
+                reference.z = 0;
+        }
+        bool moved = false;
+        for (QVTransformNode* n : selected) {
+            if (n->isAnyParentSelected())
+                continue;
+            KWVector3<double> d = reference;
+            if (!haveReference) {
+                _currentFilmX = p1.x;
+                _currentFilmY = p1.y;
+                d = n->calcTranslationRelativeToCamera(p0, p1, v->getCamera(), *state);
+                if (n->isMask())
+                    d.z = 0;
+            }
+            if (dynamic_cast<QVGroup*>(n))
+                d.x /= static_cast<float>(v->pixelAspectRatio());
+            if (n->isDescendantOf360Group())
+                continue;
+            n->offsetTranslation(d.x, d.y, d.z, v->getTime(), !_cloned);
+            moved = true;
+        }
+        if (moved) {
+            v->notifyChangeDelta();
+            _setUndo = true;
+        }
+    } else if (_moving & 2) {
+        _currentX = view.x;
+        _currentY = view.y;
+        _currentFilmX = film.x;
+        _currentFilmY = film.y;
+        updateSelection(e, true);
+        v->postRedisplay(false);
+    }
+}
+
+bool QVEditTool::oscFlagsChanged(const ui::Event& e)
+{
+    if (_moving == 0 || !_lastDrag)
+        return false;
+    ui::Event replay = *_lastDrag;
+    replay.modifierFlags = e.modifierFlags;
+    // The film point of the replay is the last one: no extra offset.
+    const double fx = _currentFilmX, fy = _currentFilmY;
+    (void)fx;
+    (void)fy;
+    mouseDragged(replay);
+    return true;
+}
+
+void QVEditTool::updateSelection(const ui::Event& e, bool duringDrag)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    QVRenderState* state = v ? v->renderState() : nullptr;
+    if (!scene || !state)
+        return;
+    const double fx = std::min(_startFilmX, _currentFilmX), fy = std::min(_startFilmY, _currentFilmY);
+    const KWRect<double> filmRect(fx, fy, std::abs(_currentFilmX - _startFilmX), std::abs(_currentFilmY - _startFilmY));
+    const double vx = std::min(_startX, _currentX), vy = std::min(_startY, _currentY);
+    const bool controlsTook =
+        v->updateSelectionInOSC(const_cast<ui::Event*>(&e), vx, vy, std::abs(_currentX - _startX), std::abs(_currentY - _startY));
+    QVSceneNode* isolated = v->getIsolatedNode();
+    const bool shapesOnly = v->isRotoOSCActive() || v->currentOSCClass() == kEditShapeOSCID;
+    std::vector<QVSceneNode*> set;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it) {
+        auto* n = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it));
+        if (!n || !n->getScene())
+            continue;
+        if (isolated && (n == isolated || !n->isDescendantOf(isolated)))
+            continue;
+        if (!n->isActiveAtTime(v->getTime(), true, true, true))
+            continue;
+        if (shapesOnly && !dynamic_cast<QVRotoshape*>(n))
+            continue;
+        if (n->hitCheck(filmRect, *state, v->getCamera()))
+            set.push_back(n);
+    }
+    if (_moving & 4)
+        for (QVSceneNode* n : _originalSelection) {
+            const auto at = std::find(set.begin(), set.end(), n);
+            if (at != set.end())
+                set.erase(at);
+            else
+                set.push_back(n);
+        }
+    std::vector<QVSceneNode*> selected;
+    for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+        if (auto* n = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)); n && n->isSelected())
+            selected.push_back(n);
+    const bool same = selected.size() == set.size() &&
+                      std::all_of(selected.begin(), selected.end(),
+                                  [&](QVSceneNode* n) { return std::find(set.begin(), set.end(), n) != set.end(); });
+    if (same) {
+        if (!duringDrag) {
+            if (controlsTook)
+                v->notifyChangeDone();
+            else
+                v->notifyObjectChange(false);
+        }
+        return;
+    }
+    scene->clearSelection();
+    for (QVSceneNode* n : set)
+        scene->selectObject(n, true, false);
+    v->notifyObjectChange(false);
+}
+
+void QVEditTool::mouseUp(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    if (!v)
+        return;
+    if (_capturing && scene)
+        scene->endCaptureModifiedChannels();
+    _capturing = false;
+    _dragConstraint = 0;
+    if (_moving & 1) {
+        if (_setUndo)
+            v->notifyChangeDone();
+        _setUndo = false;
+        if (_cloned && scene)
+            for (QVElement* element : elementsOf(scene))
+                if (element->isSelected())
+                    element->addToUndo(QVLocalizedString(KWString("Undo Edit Tool Duplicate")), kQVUndoAddition);
+        v->endSnapping();
+    } else if (_moving & 2) {
+        updateSelection(e, false);
+        _originalSelection.clear();
+        v->postRedisplay(false);
+    }
+    v->decProxyRend();
+    v->mouseIsDownInEditTool(false);
+    _moving = 0;
+    _pMouseDownNode = nullptr;
+    _lastDrag.reset();
+}
+
+void QVEditTool::draw()
+{
+    if (!(_moving & 2) || HKIsSelecting())
+        return;
+    QVGLViewer* v = viewer();
+    if (!v)
+        return;
+    // The marquee, in film space.
+    const double x1 = QVOSCRoundToPixel(_startFilmX), y1 = QVOSCRoundToPixel(_startFilmY);
+    const double x2 = QVOSCRoundToPixel(_currentFilmX), y2 = QVOSCRoundToPixel(_currentFilmY);
+    Rasterine::GL gl;
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(0x0302, 0x0303); // source alpha, one minus source alpha
+    gl.color4f(0.6f, 0.7f, 0.9f, 0.15f);
+    gl.begin(Rasterine::GLenums::kQuads);
+    gl.vertex2d(x1, y1);
+    gl.vertex2d(x2, y1);
+    gl.vertex2d(x2, y2);
+    gl.vertex2d(x1, y2);
+    gl.end();
+    gl.color4f(0.7f, 0.8f, 1.0f, 0.8f);
+    gl.begin(Rasterine::GLenums::kLineLoop);
+    gl.vertex2d(x1, y1);
+    gl.vertex2d(x2, y1);
+    gl.vertex2d(x2, y2);
+    gl.vertex2d(x1, y2);
+    gl.end();
+}
+
 
 void QVEditTool::updateStartMap(QVScene* scene, const QVRenderState& state)
 {

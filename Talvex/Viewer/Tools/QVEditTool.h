@@ -6,10 +6,17 @@
 
 #include <map>
 #include <memory>
+#include <vector>
+
+namespace ui {
+struct Event;
+}
 
 class QVElement;
 class QVRenderState;
 class QVScene;
+class QVSceneNode;
+class QVTransformNode;
 namespace rt {
 class RunLoopTimer;
 }
@@ -32,7 +39,28 @@ public:
     /// Presses on a control go to the control; the selection shows its controls.
     bool handlesMousingInOnScreenControls() override { return true; }
     bool displayDefaultOnScreenControls() override { return true; }
+    /// The node under the pointer (preferring selected ones unless Command
+    /// is held), then mouseDownWithNode.
     void mouseDown(const ui::Event& e) override;
+    /// A press on node: double-click hand-overs, the selection rules (Shift
+    /// toggles; the parent-group preference XOR Command picks the nearest
+    /// group or layer) and the start of a move; on nothing, a marquee
+    /// (toggling against the selection with Shift or Command).
+    void mouseDownWithNode(const ui::Event& e, QVSceneNode* node) override;
+    /// Moves the selection by the drag in film units (snapped unless Command
+    /// is held, Shift keeping one axis, one undo step), with Option first
+    /// duplicating it; or grows the marquee.
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    /// While moving, the last drag again with the new modifiers.
+    bool oscFlagsChanged(const ui::Event& e) override;
+    /// The marquee.
+    void draw() override;
+    /// The transform control becomes the current control class.
+    void iconDoubleClick() override;
+    /// 0 idle; bit 0 moving; bit 1 marquee; bit 2 the marquee toggles.
+    int moving() const { return _moving; }
+    bool cloned() const { return _cloned; }
 
     /// Moves every selected element without a selected ancestor by (dx, dy)
     /// screen pixels (divided by the zoom, then snapped exactly); NO when
@@ -52,6 +80,24 @@ public:
     static constexpr double kNudgeSnapSeconds = 1.0;
 
 private:
+    /// The node a press on node selects by the parent-group rule.
+    QVSceneNode* parentGroupChoice(QVSceneNode* node, bool command);
+    bool doubleClickHandOver(QVSceneNode* node);
+    void duplicateSelection();
+    void updateSelection(const ui::Event& e, bool duringDrag);
+
+    bool _setUndo = false;
+    bool _cloned = false;
+    int _moving = 0;
+    double _startFilmX = 0.0, _startFilmY = 0.0;
+    double _currentX = 0.0, _currentY = 0.0;
+    double _currentFilmX = 0.0, _currentFilmY = 0.0;
+    bool _capturing = false;
+    int _dragConstraint = 0;
+    QVTransformNode* _pMouseDownNode = nullptr;
+    std::vector<QVSceneNode*> _originalSelection;
+    std::unique_ptr<ui::Event> _lastDrag;
+
     /// The start translations of the selected elements and the bounds of
     /// their snap lines ((0, 0, −1, −1) when there are none).
     void updateStartMap(QVScene* scene, const QVRenderState& state);

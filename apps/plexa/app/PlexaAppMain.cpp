@@ -6,6 +6,8 @@
 // application object with the user's own preferences, the document through
 // the document controller, then the window.
 
+#include "EventScript.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVDebugWindowController.h>
 #include <Talvex/Document/QVDocument.h>
@@ -31,6 +33,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
+#include <kernwell/KWURL.h>
 #include <runtime/DocumentController.h>
 #include <runtime/MainLoop.h>
 #include <runtime/Interaction.h>
@@ -55,12 +58,15 @@ struct Options {
     int height = 800;
     long frame = -1;
     std::string screenshot;
+    std::string events;
+    std::string save;
     bool overwrite = false;
 };
 
 void usage()
 {
-    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--screenshot PNG [--overwrite]]\n");
+    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--screenshot PNG [--overwrite]]\n"
+                "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n");
 }
 
 bool parseSize(const char* text, int& width, int& height)
@@ -100,6 +106,10 @@ int parse(int argc, char** argv, Options& options)
             }
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
             options.screenshot = argv[++i];
+        } else if (std::strcmp(a, "--events") == 0 && hasValue) {
+            options.events = argv[++i];
+        } else if (std::strcmp(a, "--save") == 0 && hasValue) {
+            options.save = argv[++i];
         } else if (std::strcmp(a, "--overwrite") == 0) {
             options.overwrite = true;
         } else if (a[0] == '-' || !options.file.empty()) {
@@ -112,6 +122,14 @@ int parse(int argc, char** argv, Options& options)
     }
     if (options.file.empty()) {
         usage();
+        return 2;
+    }
+    if (!options.save.empty() && options.events.empty()) {
+        std::fprintf(stderr, "plexa: open: --save comes with --events\n");
+        return 2;
+    }
+    if (!options.events.empty() && !options.screenshot.empty()) {
+        std::fprintf(stderr, "plexa: open: --events and --screenshot do not go together\n");
         return 2;
     }
     return -1;
@@ -233,6 +251,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", options.screenshot.c_str());
         return 4;
     }
+    std::vector<plexaapp::ScriptEvent> script;
+    if (!options.events.empty()) {
+        std::string why;
+        if (!plexaapp::readEventScript(options.events, script, why)) {
+            // The reader's own errors name the file already.
+            if (why.rfind(options.events, 0) == 0)
+                std::fprintf(stderr, "plexa: %s\n", why.c_str());
+            else
+                std::fprintf(stderr, "plexa: %s: %s\n", options.events.c_str(), why.c_str());
+            return 2;
+        }
+    }
+    if (!options.save.empty()) {
+        std::error_code ignored;
+        if (std::filesystem::equivalent(options.save, options.file, ignored)) {
+            std::fprintf(stderr, "plexa: open: --save never writes over FILE; name another file\n");
+            return 2;
+        }
+        if (!options.overwrite && std::filesystem::exists(options.save)) {
+            std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", options.save.c_str());
+            return 4;
+        }
+    }
 
     gToolkitHandler = qInstallMessageHandler(&toolkitMessage);
     // The toolkit keeps argc and argv for its life, which is the process's.
@@ -282,7 +323,28 @@ int main(int argc, char** argv)
                     CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(options.frame)));
         window.makeKeyAndOrderFront();
 
-        if (!options.screenshot.empty()) {
+        if (!options.events.empty()) {
+            auto settle = [&] {
+                for (int round = 0; round < 4; ++round) {
+                    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+                    ui::qt::processEvents();
+                }
+            };
+            std::string why;
+            if (!ui::qt::waitUntilDrawn(window) || !waitForCanvasFrames(window, 120.0)) {
+                std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
+                status = 4;
+            } else if (settle(), !plexaapp::playEventScript(script, windowController, window, settle, why)) {
+                std::fprintf(stderr, "plexa: %s: %s\n", options.events.c_str(), why.c_str());
+                status = 2;
+            } else if (!options.save.empty()) {
+                QVDocument* core = document->getDocument();
+                if (!core->save(KWURL(KWString(options.save)), KWURL(KWString(options.file)))) {
+                    std::fprintf(stderr, "plexa: %s: cannot be written\n", options.save.c_str());
+                    status = 3;
+                }
+            }
+        } else if (!options.screenshot.empty()) {
             if (!ui::qt::waitUntilDrawn(window)) {
                 std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
                 status = 4;

@@ -15,6 +15,8 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -44,6 +46,8 @@
 #include <handlewick/HKPicking.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <algorithm>
 #include <cmath>
@@ -144,8 +148,26 @@ protected:
         viewer->mouseDown(click(viewX, viewY, flags));
         viewer->mouseUp(click(viewX, viewY, flags, ui::EventType::leftMouseUp));
         viewer->onScreenControlsSelectionChanged(); // what the canvas module does on 0x20
+        standInOutlines();
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
     }
+    /// The selection outline alone in place of the transform controls the
+    /// selection now shows (the outline stands in for nodes that get no
+    /// other control): after each selection change, every selected node
+    /// gets the outline control only.
+    void showOutlineOnly() { _outlineOnly = true; }
+    void standInOutlines()
+    {
+        if (!_outlineOnly)
+            return;
+        viewer->removeAllOnScreenControls();
+        auto* outline = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+            KWUUID(0xDFA6E40Au, 0x4DEB11D8u, 0xA212000Au, 0x95AF9F7Eu));
+        for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+            if (auto* n = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)); n && n->isSelected())
+                viewer->checkOnScreenControl(outline, true, n);
+    }
+    bool _outlineOnly = false;
     /// The title's bounds in view pixels, as the outline draws them.
     KWRect<double> titleInView()
     {
@@ -191,6 +213,7 @@ protected:
 
 TEST_F(SelectionTest, ClicksSelectTheTitleShiftAddsTheBackgroundAndEmptyCanvasClears)
 {
+    showOutlineOnly();
     ASSERT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
     const KWRect<double> r = titleInView();
     ASSERT_GT(r.width, 10);
@@ -260,6 +283,14 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
     }
     ASSERT_GT(checked, 10);
     EXPECT_EQ(white, checked);
+    // The transform control's handles: white squares on the corners and
+    // edge middles, reaching three pixels outside the outline.
+    const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+    for (const auto& [hx, hy, ox, oy] : {std::array<int, 4>{x0, y1, -1, 1}, std::array<int, 4>{xm, y1, 0, 1},
+                                         std::array<int, 4>{x1, y1, 1, 1}, std::array<int, 4>{x1, ym, 1, 0},
+                                         std::array<int, 4>{x1, y0, 1, -1}, std::array<int, 4>{xm, y0, 0, -1},
+                                         std::array<int, 4>{x0, y0, -1, -1}, std::array<int, 4>{x0, ym, -1, 0}})
+        EXPECT_TRUE(whiteNear(hx + 3 * ox, hy + 3 * oy)) << "no handle at " << hx << ", " << hy;
     // The middle of the title's box is no outline: what the render shows.
     scene->clearSelection();
 }
@@ -270,6 +301,7 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
 // and each corner of the picture has outline on it.
 TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
 {
+    showOutlineOnly();
     struct Case {
         const char* what;
         QVSceneNode* isolated;
@@ -282,6 +314,7 @@ TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
     };
     auto frame = [&]() {
         viewer->onScreenControlsSelectionChanged();
+        standInOutlines();
         viewer->postRedisplay(true);
         EXPECT_TRUE(waitForFrame());
         return bitmapOf(ui::offscreen::renderToImage(window));
@@ -355,6 +388,7 @@ TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
 
 TEST_F(SelectionTest, TheSelectionOutlineDrawsNothingWhilePickingSoItNeverTakesTheMouse)
 {
+    showOutlineOnly();
     const KWRect<double> r = titleInView();
     press(r.x + r.width / 2, r.y + r.height / 2);
     std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
@@ -467,11 +501,26 @@ std::vector<KWUUID> idsOf(const std::vector<QVOnScreenControlComponent*>& list)
 
 class ControlSetTest : public SelectionTest {
 protected:
+    // The built element and transform-node controls refuse while these
+    // tests run, so that the stand-in components alone make the set.
+    static constexpr const char* kBuilt[] = {"QVTransformOSC", "HKPivot", "QVDropShadowOSC", "HKCombinedCrop",
+                                             "QVTransform3DOSC"};
     void SetUp() override
     {
         SelectionTest::SetUp();
         registerStandIns();
+        for (const char* name : kBuilt) {
+            _rules.push_back(QVCanvasClassValidatorFor(name));
+            QVRegisterCanvasClassValidator(name, [](QVChannelBase*, HKObjectDelegate*) { return false; });
+        }
     }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < _rules.size(); ++i)
+            QVRegisterCanvasClassValidator(kBuilt[i], _rules[i]);
+        SelectionTest::TearDown();
+    }
+    std::vector<QVCanvasClassValidator> _rules;
 };
 
 TEST_F(ControlSetTest, TheCommonClassesPutThe2DTransformFirstAndDropTheSelectionOutline)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -397,6 +398,31 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         return;
     }
     plexa::test::expectGoldenImage(got, golden, "plexa open hello --screenshot");
+}
+
+TEST_F(OpenCommandTest, AnEventScriptDragsTheTitleAndTheSavedCopyHoldsTheMove)
+{
+    const std::string out = _folder + "/moved.plxn";
+    const std::string script = quoted(sourceFile("samples/hello/move.json"));
+    ASSERT_EQ(runPlexa("open " + hello + " --events " + script + " --save " + quoted(out)).exitCode, 0);
+    // The sample's title layer stands at (-200, 0); the script drags it 50 points right and 20 up.
+    const plexatest::PlexaRun x = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/X --from 0 --to 0");
+    const plexatest::PlexaRun y = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/Y --from 0 --to 0");
+    EXPECT_NE(x.output.find("-150"), std::string::npos) << x.output;
+    EXPECT_NE(y.output.find(" 20"), std::string::npos) << y.output;
+
+    // An existing OUT stays unless --overwrite; FILE is never written; a bad entry is named.
+    const plexatest::PlexaRun again = runPlexa("open " + hello + " --events " + script + " --save " + quoted(out), true);
+    EXPECT_EQ(again.exitCode, 4) << again.output;
+    const std::string bad = _folder + "/bad.json";
+    std::ofstream(bad) << R"([{"tool": "QVEditTool"}, {"drag": [1, 2], "space": "sideways"}])";
+    const plexatest::PlexaRun refused = runPlexa("open " + hello + " --events " + quoted(bad), true);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.output.find("entry 2: \"space\" is \"film\" or \"view\""), std::string::npos) << refused.output;
+    const std::string copy = _folder + "/hello.plxn";
+    std::filesystem::copy_file(sourceFile("samples/hello/hello.plxn"), copy);
+    const plexatest::PlexaRun over = runPlexa("open " + quoted(copy) + " --events " + script + " --save " + quoted(copy) + " --overwrite", true);
+    EXPECT_EQ(over.exitCode, 2) << over.output;
 }
 
 } // namespace opencommandtest

@@ -31,6 +31,9 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <runtime/UndoManager.h>
 #include <handlewick/HKOnScreenControl.h>
 #include <paneline/QVUIComponents.h>
 
@@ -508,6 +511,160 @@ TEST_F(CanvasToolsWindowTest, ADragFromTheTopRulerMakesAGuideAtTheReleaseAndDrag
     const QPoint onLine(static_cast<int>(r.minX() + 600), release.y());
     drag(onLine, QPoint(onLine.x(), static_cast<int>(r.minY() + 8)));
     EXPECT_TRUE(scene->getGuides().empty());
+}
+
+// The transform control of the selected title: its body moves the title,
+// its right-edge handle stretches it, its rotation handle turns it, each
+// one undo step; an Option-drag of the body moves a copy.
+class TransformWindowTest : public CanvasToolsWindowTest {
+protected:
+    void SetUp() override
+    {
+        CanvasToolsWindowTest::SetUp();
+        // Undo swaps channels in the application's current document.
+        app.setCurrentDoc(document->getDocument());
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        title = imageOfLayer(scene, "Title");
+        ASSERT_NE(title, nullptr);
+        const KWVector2<double> t = viewCentreOf(*viewer, *title);
+        clickAt(windowPointOf(*viewer, t.x, t.y));
+        ASSERT_TRUE(title->isSelected());
+        ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+        control = dynamic_cast<QVTransformOSC*>(viewer->onScreenControls()[0]);
+        ASSERT_NE(control, nullptr);
+        viewer->postRedisplay();
+        settle();
+    }
+    void drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        settle();
+        QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                          Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(widget, &hover);
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
+        for (const QPoint& at : {from + (to - from) / 3, from + (to - from) * 2 / 3, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, modifiers);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, to);
+        settle();
+    }
+    QPoint partInWindow(std::int32_t part)
+    {
+        KWVector2<double> p;
+        EXPECT_TRUE(control->viewPointOfPart(part, p)) << part;
+        return windowPointOf(*viewer, p.x, p.y);
+    }
+    KWVector3<double> position(QVElement* e)
+    {
+        double x = 0, y = 0, z = 0;
+        e->getTranslation(&x, &y, &z, viewer->getTime());
+        return {x, y, z};
+    }
+    KWVector3<double> scale()
+    {
+        return dynamic_cast<QVOSCObjectDelegate*>(control->objectDelegate())->getScale();
+    }
+    double rotationDegrees()
+    {
+        KWVector3<double> r;
+        title->getRotation(&r, viewer->getTime());
+        return r.z * 180.0 / 3.14159265358979323846;
+    }
+    void TearDown() override
+    {
+        app.setCurrentDoc(nullptr);
+        CanvasToolsWindowTest::TearDown();
+    }
+    rt::UndoManager* undo() { return document->undoManager(); }
+    QVElement* title = nullptr;
+    QVTransformOSC* control = nullptr;
+};
+
+TEST_F(TransformWindowTest, DraggingTheBodyMovesTheTitleInOneUndoStepAndUndoPutsItBack)
+{
+    const KWVector3<double> before = position(title);
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    // On the body, clear of the anchor point's handle at the centre.
+    const KWVector2<double> c = viewCentreOf(*viewer, *title);
+    const QPoint from = windowPointOf(*viewer, c.x + 40 * viewer->backingScale(), c.y);
+    drag(from, from + QPoint(50, -20));
+    undo()->closeEventGroup();
+    EXPECT_NEAR(position(title).x - before.x, 50.0, 1e-3);
+    EXPECT_NEAR(position(title).y - before.y, 20.0, 1e-3) << "the window's y runs down";
+    EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
+    undo()->undo();
+    settle();
+    EXPECT_NEAR(position(title).x, before.x, 1e-6);
+    EXPECT_NEAR(position(title).y, before.y, 1e-6);
+
+    // Option: the copy moves, the title stays.
+    QVSceneNode* layer = title->getParent();
+    ASSERT_NE(layer, nullptr);
+    auto children = [&] {
+        std::vector<QVSceneNode*> list;
+        for (auto it = layer->begin_descendants(); it != layer->end_descendants(); ++it)
+            list.push_back(*it);
+        return list;
+    };
+    const std::size_t count = children().size();
+    drag(from, from + QPoint(40, 30), Qt::AltModifier);
+    const std::size_t after = children().size();
+    QVElement* copy = nullptr;
+    for (QVSceneNode* n : children())
+        if (n != title && n->isSelected())
+            copy = dynamic_cast<QVElement*>(n);
+    EXPECT_EQ(after, count + 1);
+    ASSERT_NE(copy, nullptr) << "the copy is the selection";
+    EXPECT_FALSE(title->isSelected());
+    EXPECT_NEAR(position(title).x, before.x, 1e-6);
+    EXPECT_NEAR(position(copy).x - before.x, 40.0, 1e-3);
+    EXPECT_NEAR(position(copy).y - before.y, -30.0, 1e-3);
+}
+
+TEST_F(TransformWindowTest, TheHandlesStretchAndTurnTheTitle)
+{
+    const KWVector3<double> s0 = scale();
+    // The right edge dragged by the width: twice as wide, as high as before.
+    const QPoint right = partInWindow(QVTransformOSC::kRight);
+    const QPoint left = partInWindow(QVTransformOSC::kLeft);
+    drag(right, right + (right - left));
+    EXPECT_NEAR(scale().x, 2 * s0.x, 0.02 * s0.x);
+    EXPECT_NEAR(scale().y, s0.y, 1e-9);
+    undo()->closeEventGroup();
+    undo()->undo();
+    settle();
+    EXPECT_NEAR(scale().x, s0.x, 1e-9);
+    drag(right, right + (right - left), Qt::ShiftModifier);
+    EXPECT_NEAR(scale().x, 2 * s0.x, 0.02 * s0.x);
+    EXPECT_NEAR(scale().y, 2 * s0.y, 0.02 * s0.y) << "Shift: both";
+    undo()->closeEventGroup();
+    undo()->undo();
+    settle();
+
+    // The rotation handle turned by 30° about the anchor point.
+    viewer->postRedisplay();
+    settle();
+    KWVector2<double> handle, pivot;
+    ASSERT_TRUE(control->viewPointOfPart(QVTransformOSC::kRotate, handle));
+    ASSERT_TRUE(control->viewPointOfPart(QVTransformOSC::kPivot, pivot));
+    auto turned = [&](double degrees) {
+        const double a = degrees * 3.14159265358979323846 / 180.0;
+        const double dx = handle.x - pivot.x, dy = handle.y - pivot.y;
+        return windowPointOf(*viewer, pivot.x + dx * std::cos(a) - dy * std::sin(a),
+                             pivot.y + dx * std::sin(a) + dy * std::cos(a));
+    };
+    const double r0 = rotationDegrees();
+    const QPoint grip = windowPointOf(*viewer, handle.x, handle.y);
+    drag(grip, turned(30));
+    EXPECT_NEAR(rotationDegrees() - r0, 30.0, 1.5) << "within a pixel's turn";
+    undo()->closeEventGroup();
+    undo()->undo();
+    settle();
+    drag(grip, turned(30), Qt::ShiftModifier);
+    EXPECT_NEAR(rotationDegrees(), 45.0, 1e-6);
 }
 
 } // namespace canvaswindow_test

@@ -395,9 +395,10 @@ TEST_F(LayersListCanvasTest, AClickOnALayerRowDrawsItsSelectionOutlineAtItsCorne
     const ui::Image after = ui::qt::grabWindow(*window);
     for (const QPoint& p : outlinePoints(*title))
         EXPECT_TRUE(outlineNear(before, after, p)) << "no outline within a pixel of " << p.x() << ", " << p.y();
-    // Only the outline: the picture inside is as it was, and the other
+    // Only the transform control: the picture inside is as it was away from
+    // its handles (the anchor point's sits at the centre), and the other
     // layer, not selected, has none.
-    const QPoint c = windowCentreOf(*title);
+    const QPoint c = windowCentreOf(*title) + QPoint(20, 12);
     for (int ch = 0; ch < 3; ++ch)
         EXPECT_NEAR(after.row(c.y())[4 * c.x() + ch], before.row(c.y())[4 * c.x() + ch], 2);
     for (const QPoint& p : outlinePoints(*background))

@@ -1,0 +1,424 @@
+#include "EventScript.h"
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWUUID.h>
+#include <paneline/QVUIComponents.h>
+#include <runtime/UndoManager.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace plexaapp {
+
+namespace {
+
+std::string entryError(std::size_t index, const std::string& what)
+{
+    return "entry " + std::to_string(index + 1) + ": " + what;
+}
+
+/// A point entry: [x, y], "selection" or {"by": [dx, dy]}.
+bool readPoint(const rt::Json& value, ScriptEvent& event, std::string& what)
+{
+    auto pair = [&](const rt::Json& list) {
+        if (!list.isArray() || list.size() != 2 || !list.at(0).isNumber() || !list.at(1).isNumber())
+            return false;
+        event.x = list.at(0).asNumber();
+        event.y = list.at(1).asNumber();
+        return std::isfinite(event.x) && std::isfinite(event.y);
+    };
+    if (value.isString() && value.asString() == "selection") {
+        event.selection = true;
+        return true;
+    }
+    if (value.isObject()) {
+        const rt::Json* by = value.find("by");
+        if (!by || value.size() != 1 || !pair(*by)) {
+            what = "a relative point is {\"by\": [dx, dy]}";
+            return false;
+        }
+        event.relative = true;
+        return true;
+    }
+    if (!pair(value)) {
+        what = "a point is [x, y], \"selection\" or {\"by\": [dx, dy]}";
+        return false;
+    }
+    return true;
+}
+
+bool readEntry(const rt::Json& entry, ScriptEvent& event, std::string& what)
+{
+    if (!entry.isObject()) {
+        what = "each entry is an object";
+        return false;
+    }
+    static const struct {
+        const char* key;
+        ScriptEvent::Kind kind;
+    } kPointKinds[] = {{"down", ScriptEvent::Kind::down},
+                       {"drag", ScriptEvent::Kind::drag},
+                       {"up", ScriptEvent::Kind::up},
+                       {"click", ScriptEvent::Kind::click},
+                       {"double", ScriptEvent::Kind::doubleClick}};
+    std::size_t known = 0;
+    for (const auto& k : kPointKinds)
+        if (const rt::Json* point = entry.find(k.key)) {
+            ++known;
+            event.kind = k.kind;
+            if (!readPoint(*point, event, what))
+                return false;
+            if (const rt::Json* space = entry.find("space")) {
+                ++known;
+                if (!space->isString() || (space->asString() != "film" && space->asString() != "view")) {
+                    what = "\"space\" is \"film\" or \"view\"";
+                    return false;
+                }
+                event.filmSpace = space->asString() == "film";
+            }
+            if (const rt::Json* mods = entry.find("mods")) {
+                ++known;
+                if (!mods->isArray()) {
+                    what = "\"mods\" is a list of \"shift\", \"option\", \"command\"";
+                    return false;
+                }
+                for (std::size_t i = 0; i < mods->size(); ++i) {
+                    const std::string m = mods->at(i).isString() ? mods->at(i).asString() : std::string();
+                    if (m == "shift")
+                        event.modifiers |= ui::kShiftKeyMask;
+                    else if (m == "option")
+                        event.modifiers |= ui::kOptionKeyMask;
+                    else if (m == "command")
+                        event.modifiers |= ui::kCommandKeyMask;
+                    else {
+                        what = "unknown modifier '" + m + "' (shift, option, command)";
+                        return false;
+                    }
+                }
+            }
+        }
+    for (const char* key : {"tool", "select", "key", "type"})
+        if (const rt::Json* value = entry.find(key)) {
+            ++known;
+            if (!value->isString() || value->asString().empty()) {
+                what = std::string("\"") + key + "\" takes a text";
+                return false;
+            }
+            event.text = value->asString();
+            event.kind = std::string(key) == "tool"     ? ScriptEvent::Kind::tool
+                         : std::string(key) == "select" ? ScriptEvent::Kind::select
+                         : std::string(key) == "key"    ? ScriptEvent::Kind::key
+                                                        : ScriptEvent::Kind::type;
+        }
+    if (const rt::Json* undo = entry.find("undo")) {
+        ++known;
+        if (!undo->isInteger() || undo->asInteger() < 1 || undo->asInteger() > 1000) {
+            what = "\"undo\" takes a number of steps (1 to 1000)";
+            return false;
+        }
+        event.kind = ScriptEvent::Kind::undo;
+        event.count = static_cast<int>(undo->asInteger());
+    }
+    if (known == 0 || known != entry.size()) {
+        what = "an entry is one of tool, select, down, drag, up, click, double (with space and mods), key, type, undo";
+        return false;
+    }
+    return true;
+}
+
+/// The four-word identifier form, "eaf19a4e-f81e11d6-8cdc0003-93670732".
+bool parseFourWords(const std::string& text, KWUUID& out)
+{
+    unsigned w[4] = {};
+    char tail = 0;
+    if (text.size() != 35 ||
+        std::sscanf(text.c_str(), "%8x-%8x-%8x-%8x%c", &w[0], &w[1], &w[2], &w[3], &tail) != 4)
+        return false;
+    out = KWUUID(w[0], w[1], w[2], w[3]);
+    return true;
+}
+
+/// The top-level widget holding the viewer's GL widget.
+QWidget* windowWidget()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            for (QWidget* child : top->findChildren<QWidget*>())
+                if (child->inherits("QOpenGLWidget"))
+                    return top;
+    return nullptr;
+}
+
+/// The centre of the selection's outline in film units: the middle of the
+/// box around the selected elements' corners.
+bool selectionCentre(QVGLViewer& viewer, double& fx, double& fy)
+{
+    QVScene* scene = viewer.getScene();
+    QVRenderState* state = viewer.renderState();
+    if (!scene || !state)
+        return false;
+    double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    bool any = false;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it) {
+        auto* e = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it));
+        if (!e || !e->isSelected())
+            continue;
+        KWRect<double> b(0, 0, -1, -1);
+        e->getBounds(&b, *state);
+        if (b.width < 0 || b.height < 0)
+            continue;
+        KWMatrix44Tmpl<double> worldToView, local;
+        viewer.getWorldToView(worldToView);
+        e->getTransformMatrix(&local, *state);
+        const KWMatrix44Tmpl<double> m = worldToView * local;
+        for (const auto& [x, y] : {std::pair{b.x, b.y}, std::pair{b.x + b.width, b.y}, std::pair{b.x, b.y + b.height},
+                                   std::pair{b.x + b.width, b.y + b.height}}) {
+            const double w = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+            if (!(w > 1e-12))
+                continue;
+            const double vx = (m(0, 0) * x + m(0, 1) * y + m(0, 3)) / w;
+            const double vy = (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / w;
+            minX = std::min(minX, vx);
+            maxX = std::max(maxX, vx);
+            minY = std::min(minY, vy);
+            maxY = std::max(maxY, vy);
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    const KWVector2<float> film =
+        viewer.viewToFilmCoords(static_cast<float>((minX + maxX) / 2), static_cast<float>((minY + maxY) / 2));
+    fx = film.x;
+    fy = film.y;
+    return true;
+}
+
+Qt::KeyboardModifiers qtModifiers(unsigned flags)
+{
+    Qt::KeyboardModifiers m = Qt::NoModifier;
+    if (flags & ui::kShiftKeyMask)
+        m |= Qt::ShiftModifier;
+    if (flags & ui::kOptionKeyMask)
+        m |= Qt::AltModifier;
+    if (flags & ui::kCommandKeyMask)
+        m |= Qt::ControlModifier;
+    return m;
+}
+
+int qtKey(const std::string& name, QString& text)
+{
+    static const struct {
+        const char* name;
+        int key;
+        const char* text;
+    } kKeys[] = {{"Return", Qt::Key_Return, "\r"}, {"Enter", Qt::Key_Enter, "\r"},  {"Escape", Qt::Key_Escape, "\x1b"},
+                 {"Tab", Qt::Key_Tab, "\t"},       {"Delete", Qt::Key_Backspace, "\x7f"},
+                 {"Space", Qt::Key_Space, " "},    {"Left", Qt::Key_Left, ""},     {"Right", Qt::Key_Right, ""},
+                 {"Up", Qt::Key_Up, ""},           {"Down", Qt::Key_Down, ""}};
+    for (const auto& k : kKeys)
+        if (name == k.name) {
+            text = QString::fromLatin1(k.text);
+            return k.key;
+        }
+    if (name.size() == 1) {
+        text = QString::fromUtf8(name.c_str());
+        return QChar(name[0]).toUpper().unicode();
+    }
+    return 0;
+}
+
+} // namespace
+
+bool readEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
+{
+    rt::Json script;
+    if (!rt::Json::parseFile(path, script, error))
+        return false;
+    if (!script.isArray()) {
+        error = "the script is a list of events";
+        return false;
+    }
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        ScriptEvent event;
+        std::string what;
+        if (!readEntry(script.at(i), event, what)) {
+            error = entryError(i, what);
+            return false;
+        }
+        events.push_back(event);
+    }
+    return true;
+}
+
+bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowController& controller,
+                     ui::Window& window, const std::function<void()>& settle, std::string& error)
+{
+    QVCanvasModule* canvas = controller.mainCanvasModule();
+    QVGLViewer* viewer = canvas ? canvas->activeView() : nullptr;
+    QWidget* widget = windowWidget();
+    if (!viewer || !widget) {
+        error = "the window has no canvas";
+        return false;
+    }
+    (void)window;
+    QVDocument* document = viewer->getDocument();
+    QPointF last(0, 0);
+    Qt::MouseButtons held = Qt::NoButton;
+    // Film units (y up) and view points (y down) to the window's points.
+    auto windowPoint = [&](double x, double y, bool film) {
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        if (!film)
+            return QPointF(r.minX() + x, r.minY() + y);
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(x), static_cast<float>(y)));
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        return QPointF(r.minX() + v.x / scale, r.maxY() - v.y / scale);
+    };
+    auto sendMouse = [&](QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                         unsigned mods) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, qtModifiers(mods));
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const ScriptEvent& e = events[i];
+        switch (e.kind) {
+        case ScriptEvent::Kind::tool: {
+            KWUUID id;
+            if (!parseFourWords(e.text, id)) {
+                id = QVToolClassID(e.text);
+                if (id.isNull())
+                    for (QVUIComponent* c : QVUIComponents::getInstance().components())
+                        if (auto* tool = dynamic_cast<QVToolComponent*>(c))
+                            if (std::shared_ptr<QVTool> made = viewer->makeTool(tool, nullptr);
+                                made && made->getName() == e.text)
+                                id = tool->getClassID();
+            }
+            if (id.isNull() || !canvas->setCurrentToolID(id, nullptr, true)) {
+                error = entryError(i, "no tool '" + e.text + "'");
+                return false;
+            }
+            break;
+        }
+        case ScriptEvent::Kind::select: {
+            QVScene* scene = viewer->getScene();
+            QVSceneNode* found = nullptr;
+            for (auto it = scene->begin_all(); it != scene->end_all() && !found; ++it)
+                if (auto* n = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it));
+                    n && n->getName().toUTF8() == e.text)
+                    found = n;
+            if (!found) {
+                error = entryError(i, "no layer or object named '" + e.text + "'");
+                return false;
+            }
+            scene->selectObject(found, false, false);
+            if (document)
+                document->postNotification(0x20);
+            break;
+        }
+        case ScriptEvent::Kind::down:
+        case ScriptEvent::Kind::drag:
+        case ScriptEvent::Kind::up:
+        case ScriptEvent::Kind::click:
+        case ScriptEvent::Kind::doubleClick: {
+            QPointF at;
+            if (e.selection) {
+                double fx = 0, fy = 0;
+                if (!selectionCentre(*viewer, fx, fy)) {
+                    error = entryError(i, "nothing is selected");
+                    return false;
+                }
+                at = windowPoint(fx, fy, true);
+            } else if (e.relative) {
+                // Film offsets are y up; view offsets y down, as on the screen.
+                const double scale = viewer->getZoom() > 0 ? viewer->getZoom() : 1.0;
+                const double backing = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+                at = e.filmSpace ? last + QPointF(e.x * scale / backing, -e.y * scale / backing)
+                                 : last + QPointF(e.x, e.y);
+            } else {
+                at = windowPoint(e.x, e.y, e.filmSpace);
+            }
+            if (e.kind == ScriptEvent::Kind::down) {
+                held = Qt::LeftButton;
+                sendMouse(QEvent::MouseButtonPress, at, Qt::LeftButton, held, e.modifiers);
+            } else if (e.kind == ScriptEvent::Kind::drag) {
+                sendMouse(QEvent::MouseMove, at, Qt::NoButton, held, e.modifiers);
+            } else if (e.kind == ScriptEvent::Kind::up) {
+                held = Qt::NoButton;
+                sendMouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, held, e.modifiers);
+            } else {
+                sendMouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, e.modifiers);
+                sendMouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, e.modifiers);
+                if (e.kind == ScriptEvent::Kind::doubleClick) {
+                    sendMouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, e.modifiers);
+                    sendMouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, e.modifiers);
+                }
+                held = Qt::NoButton;
+            }
+            last = at;
+            break;
+        }
+        case ScriptEvent::Kind::key: {
+            QString text;
+            const int key = qtKey(e.text, text);
+            if (key == 0) {
+                error = entryError(i, "unknown key '" + e.text + "'");
+                return false;
+            }
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(target, &release);
+            break;
+        }
+        case ScriptEvent::Kind::type: {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+            for (const QChar c : QString::fromUtf8(e.text.c_str())) {
+                QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(target, &release);
+            }
+            break;
+        }
+        case ScriptEvent::Kind::undo: {
+            rt::UndoManager* undo = controller.document() ? controller.document()->undoManager() : nullptr;
+            if (!undo) {
+                error = entryError(i, "the document keeps no undo");
+                return false;
+            }
+            undo->closeEventGroup();
+            for (int n = 0; n < e.count && undo->canUndo(); ++n)
+                undo->undo();
+            break;
+        }
+        }
+        settle();
+    }
+    return true;
+}
+
+} // namespace plexaapp

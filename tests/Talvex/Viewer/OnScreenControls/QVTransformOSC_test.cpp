@@ -1,0 +1,606 @@
+// The transform control of a 200 x 100 element inside a layer, in an
+// 800 x 600 viewer of an offscreen window (picked by the kit's CPU
+// recorder): its parts are picked where the film-to-view transform puts the
+// outline's corners and edge middles, and drags of the handles scale about
+// the opposite side (Option: the anchor point; Shift: both axes) and rotate
+// about the anchor point (Shift: by 45°).
+
+#include "../../CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+
+namespace qvtransformosc_test {
+
+/// An element of the element factory (so that it gets the element's
+/// controls) whose untransformed image is a fixed rectangle.
+class FactoryBox : public QVElement {
+public:
+    FactoryBox(QVFactory* factory, const KWRect<double>& box) : QVElement(factory, KWString("Box"), 0), box(box) {}
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override { rect = box; }
+    KWRect<double> box;
+};
+
+std::vector<QVSceneNode*> childrenOf(QVSceneNode* node)
+{
+    std::vector<QVSceneNode*> list;
+    for (auto it = node->begin_descendants(); it != node->end_descendants(); ++it)
+        list.push_back(*it);
+    return list;
+}
+
+class TransformOSCTest : public elementtest::ElementFixture {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVSceneSettings& settings = scene().getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        layer = make<QVGroup>("QVGroup_Factory", "Layer");
+        scene().addRootNode(layer);
+        QVFactory* factory = QVFactories::getInstance().findFactory(elementtest::classOf("QVElement_Factory"));
+        ASSERT_NE(factory, nullptr);
+        box = new FactoryBox(factory, KWRect<double>(-100, -50, 200, 100));
+        layer->addDescendantAfter(box, nullptr);
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(document.get());
+        viewer->setViewerState(document->getViewerState(0));
+        document->getViewerState(0)->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
+        scene().selectObject(box, false, false);
+        viewer->onScreenControlsSelectionChanged();
+        // Drawn once: the view's framebuffer, which GL picking draws into, exists.
+        window.makeKeyAndOrderFront();
+        ui::offscreen::renderToImage(window);
+        ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+        control = dynamic_cast<QVTransformOSC*>(viewer->onScreenControls()[0]);
+        ASSERT_NE(control, nullptr) << "the selection shows the transform control";
+    }
+    void TearDown() override
+    {
+        viewer->removeFromSuperview();
+        rt::MainLoop::install(nullptr);
+    }
+    /// An event at view pixel (x, y) (y up).
+    ui::Event at(ui::EventType type, double x, double y, ui::ModifierFlags flags = 0)
+    {
+        const double scale = viewer->backingScale();
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{x / scale, 600 - y / scale};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    KWVector2<double> viewOf(double fx, double fy)
+    {
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(fx), static_cast<float>(fy)));
+        return KWVector2<double>(v.x, v.y);
+    }
+    std::int32_t partAt(const KWVector2<double>& p)
+    {
+        // By GL selection in the view's framebuffer, and by the CPU recorder: the same part.
+        HKSetPickMode(HKPickMode::cpu);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p.x, p.y));
+        const std::int32_t cpu = viewer->hitActivePart();
+        HKSetPickMode(HKPickMode::automatic);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p.x + 400, p.y + 400)); // away, then back
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p.x, p.y));
+        EXPECT_EQ(viewer->hitActivePart(), cpu) << "GL and CPU disagree at " << p.x << ", " << p.y;
+        return viewer->hitActivePart();
+    }
+    void drag(const KWVector2<double>& from, const KWVector2<double>& to, ui::ModifierFlags flags = 0)
+    {
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, (from.x + to.x) / 2, (from.y + to.y) / 2, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y, flags));
+    }
+    void reset()
+    {
+        box->setTranslation(0, 0, 0, kCMTimeZero);
+        box->setScale(1, 1, 1, kCMTimeZero);
+        box->setRotation(0, 0, 0, kCMTimeZero);
+    }
+    KWVector3<double> position()
+    {
+        double x = 0, y = 0, z = 0;
+        box->getTranslation(&x, &y, &z, kCMTimeZero);
+        return {x, y, z};
+    }
+    KWVector3<double> scale()
+    {
+        QVOSCObjectDelegate delegate(box->getRootChannel(), nullptr, nullptr);
+        return delegate.getScale();
+    }
+    double rotationDegrees()
+    {
+        KWVector3<double> r;
+        box->getRotation(&r, kCMTimeZero);
+        return r.z * 180.0 / std::numbers::pi;
+    }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    QVGroup* layer = nullptr;
+    FactoryBox* box = nullptr;
+    std::shared_ptr<QVGLViewer> viewer;
+    QVTransformOSC* control = nullptr;
+};
+
+TEST_F(TransformOSCTest, ThePartsArePickedAtTheOutlinesCornersAndEdgeMiddles)
+{
+    // Film points of the handles: the box spans (−100, −50) to (100, 50).
+    struct Case {
+        std::int32_t part;
+        double fx, fy;
+    };
+    for (const Case c : {Case{1, -100, 50}, Case{2, 0, 50}, Case{3, 100, 50}, Case{4, 100, 0}, Case{5, 100, -50},
+                         Case{6, 0, -50}, Case{7, -100, -50}, Case{8, -100, 0}, Case{10, 0, 0}}) {
+        const KWVector2<double> want = viewOf(c.fx, c.fy);
+        KWVector2<double> drawn;
+        ASSERT_TRUE(control->viewPointOfPart(c.part, drawn)) << c.part;
+        EXPECT_NEAR(drawn.x, want.x, 1.0) << c.part;
+        EXPECT_NEAR(drawn.y, want.y, 1.0) << c.part;
+        EXPECT_EQ(partAt(want), c.part) << c.part;
+    }
+    KWVector2<double> rotate;
+    ASSERT_TRUE(control->viewPointOfPart(9, rotate));
+    EXPECT_NEAR(rotate.x, viewOf(0, 50).x, 1.0);
+    EXPECT_GT(rotate.y, viewOf(0, 50).y + 10) << "above the top edge";
+    EXPECT_EQ(partAt(rotate), 9);
+    EXPECT_EQ(partAt(viewOf(50, 25)), 11) << "the body";
+    EXPECT_EQ(partAt(viewOf(300, 300)), 0) << "outside";
+    EXPECT_EQ(QVTransformOSC::accessibilityHandleName(4), "QVTransformOSC Right");
+}
+
+TEST_F(TransformOSCTest, ScaleHandlesKeepTheOppositeSideOrTheAnchorPointInPlace)
+{
+    struct Case {
+        const char* what;
+        double fx, fy;   // the handle's film point
+        double tx, ty;   // where it is dragged to
+        ui::ModifierFlags flags;
+        double sx, sy;   // the scale after
+        double px, py;   // the position after
+    };
+    const Case cases[] = {
+        {"right edge", 100, 0, 200, 30, 0, 1.5, 1.0, 50, 0},
+        {"right edge, Shift", 100, 0, 200, 0, ui::kShiftKeyMask, 1.5, 1.5, 50, 0},
+        {"top edge", 0, 50, 0, 100, 0, 1.0, 1.5, 0, 25},
+        {"corner, free", 100, 50, 200, 150, 0, 1.5, 2.0, 50, 50},
+        {"corner, Shift keeps the aspect", 100, 50, 200, 60, ui::kShiftKeyMask, 1.5, 1.5, 50, 25},
+        {"left edge, Option: about the anchor", -100, 0, -200, 0, ui::kOptionKeyMask, 2.0, 1.0, 0, 0},
+        {"bottom-left corner across: mirrored", -100, -50, 300, -50, 0, -1.0, 1.0, 200, 0},
+    };
+    for (const Case& c : cases) {
+        reset();
+        drag(viewOf(c.fx, c.fy), viewOf(c.tx, c.ty), c.flags);
+        EXPECT_NEAR(scale().x, c.sx, 1e-3) << c.what;
+        EXPECT_NEAR(scale().y, c.sy, 1e-3) << c.what;
+        EXPECT_NEAR(position().x, c.px, 1e-2) << c.what;
+        EXPECT_NEAR(position().y, c.py, 1e-2) << c.what;
+        EXPECT_FALSE(control->isMoving()) << c.what;
+    }
+}
+
+TEST_F(TransformOSCTest, TheRotationHandleTurnsAboutTheAnchorPointAndSnapsWithShift)
+{
+    KWVector2<double> handle;
+    ASSERT_TRUE(control->viewPointOfPart(9, handle));
+    const KWVector2<double> pivot = viewOf(0, 0);
+    auto turned = [&](double degrees) {
+        const double a = degrees * std::numbers::pi / 180.0;
+        const double dx = handle.x - pivot.x, dy = handle.y - pivot.y;
+        return KWVector2<double>(pivot.x + dx * std::cos(a) - dy * std::sin(a), pivot.y + dx * std::sin(a) + dy * std::cos(a));
+    };
+    drag(handle, turned(30));
+    EXPECT_NEAR(rotationDegrees(), 30.0, 0.2);
+    EXPECT_NEAR(position().x, 0.0, 1e-9) << "the anchor point stays";
+    reset();
+    drag(handle, turned(30), ui::kShiftKeyMask);
+    EXPECT_NEAR(rotationDegrees(), 45.0, 1e-6);
+    reset();
+    drag(handle, turned(-100), ui::kShiftKeyMask);
+    EXPECT_NEAR(rotationDegrees(), -90.0, 1e-6);
+}
+
+TEST_F(TransformOSCTest, TheAnchorHandleMovesTheElementAndTheBodyGoesToTheEditTool)
+{
+    drag(viewOf(0, 0), viewOf(40, -30));
+    EXPECT_NEAR(position().x, 40.0, 1e-3);
+    EXPECT_NEAR(position().y, -30.0, 1e-3);
+    reset();
+    // The body: the edit tool moves the selection.
+    drag(viewOf(60, 20), viewOf(110, 40));
+    EXPECT_NEAR(position().x, 50.0, 1e-3);
+    EXPECT_NEAR(position().y, 20.0, 1e-3);
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->moving(), 0) << "the release ended the move";
+    EXPECT_TRUE(box->isSelected());
+}
+
+TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
+{
+    viewer->setCurrentOSCClass(KWUUID(0xAF0C5FAEu, 0x1C7E4AC0u, 0x9D56F6D4u, 0xBE8D6AC9u));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* gizmo = dynamic_cast<QVTransform3DOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(gizmo, nullptr);
+    KWVector2<double> centre, x, y;
+    ASSERT_TRUE(gizmo->viewCentre(centre));
+    ASSERT_TRUE(gizmo->viewAxisEnd(0, x));
+    ASSERT_TRUE(gizmo->viewAxisEnd(1, y));
+    EXPECT_NEAR(centre.x, viewOf(0, 0).x, 1.0);
+    EXPECT_NEAR(centre.y, viewOf(0, 0).y, 1.0);
+    EXPECT_NEAR(x.y, centre.y, 1.0) << "X runs along the view's x";
+    EXPECT_GT(x.x, centre.x + 50);
+    // Picked where drawn: the tip of each arrow, the centre, a ring.
+    auto near = [](const KWVector2<double>& a, const KWVector2<double>& b, double t) {
+        return KWVector2<double>(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    };
+    EXPECT_EQ(partAt(near(centre, x, 0.8)), QVTransform3DOSC::kMoveX);
+    EXPECT_EQ(partAt(near(centre, y, 0.8)), QVTransform3DOSC::kMoveY);
+    EXPECT_EQ(partAt(centre), QVTransform3DOSC::kMoveFree);
+    const double radius = QVTransform3DOSC::kSphereRadius * viewer->backingScale();
+    EXPECT_EQ(partAt(KWVector2<double>(centre.x - radius * 0.7071, centre.y - radius * 0.7071)), QVTransform3DOSC::kRotateZ);
+    // The X arrow dragged 30 pixels along x and 40 across: 30 along X only.
+    drag(near(centre, x, 0.8), KWVector2<double>(near(centre, x, 0.8).x + 30, near(centre, x, 0.8).y + 40));
+    EXPECT_NEAR(position().x, 30.0, 0.05);
+    EXPECT_NEAR(position().y, 0.0, 1e-6);
+    reset();
+    // The Z ring turned a quarter about the centre.
+    const KWVector2<double> grip(centre.x + radius, centre.y);
+    drag(grip, KWVector2<double>(centre.x, centre.y + radius));
+    EXPECT_NEAR(rotationDegrees(), 90.0, 0.5);
+    EXPECT_FALSE(gizmo->isMoving());
+}
+
+// The edit tool around the control: Shift keeps a move on one axis, a drag
+// from empty canvas selects what the box touches (Command toggles against
+// the selection), Option moves a copy, and the parent-group rule.
+TEST_F(TransformOSCTest, TheEditToolConstrainsMovesSelectsByMarqueeAndDuplicatesWithOption)
+{
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    auto* second = new FactoryBox(box->getFactory(), KWRect<double>(-20, -20, 40, 40));
+    layer->addDescendantAfter(second, nullptr);
+    second->setTranslation(250, 150, 0, kCMTimeZero);
+
+    for (QVSceneNode* n : {static_cast<QVSceneNode*>(layer), static_cast<QVSceneNode*>(box),
+                           static_cast<QVSceneNode*>(second)})
+        n->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+
+    // Shift held after the press (a Shift-press would deselect): the larger
+    // component of the first step decides the axis.
+    const KWVector2<double> from = viewOf(60, 20), to = viewOf(90, 10);
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, ui::kShiftKeyMask));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y, ui::kShiftKeyMask));
+    EXPECT_NEAR(position().x, 30.0, 1e-3);
+    EXPECT_NEAR(position().y, 0.0, 1e-9);
+    reset();
+
+    // A marquee over both, from empty canvas.
+    scene().clearSelection();
+    viewer->onScreenControlsSelectionChanged();
+    drag(viewOf(-300, 250), viewOf(300, -100));
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_EQ(tool->moving(), 0);
+    // With Command over the second alone: it leaves the selection, the first stays.
+    drag(viewOf(200, 250), viewOf(300, 100), ui::kCommandKeyMask);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_FALSE(second->isSelected());
+
+    // Option: a copy of an image is made and moved (the press handed to the
+    // tool with the image, as the control's body hands it); the image stays.
+    auto* image = make<QVElement>("QVImageElement_Factory", "Image");
+    layer->addDescendantAfter(image, nullptr);
+    image->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    scene().selectObject(image, false, false);
+    const std::size_t before = childrenOf(layer).size();
+    const KWVector2<double> p0 = viewOf(0, 0), p1 = viewOf(40, 30);
+    tool->mouseDownWithNode(at(ui::EventType::leftMouseDown, p0.x, p0.y, ui::kOptionKeyMask), image);
+    tool->mouseDragged(at(ui::EventType::leftMouseDragged, p1.x, p1.y, ui::kOptionKeyMask));
+    tool->mouseUp(at(ui::EventType::leftMouseUp, p1.x, p1.y, ui::kOptionKeyMask));
+    EXPECT_TRUE(tool->cloned()) << "until the next press";
+    EXPECT_EQ(childrenOf(layer).size(), before + 1);
+    EXPECT_FALSE(image->isSelected());
+    double ix = 0, iy = 0;
+    image->getTranslation(&ix, &iy, kCMTimeZero);
+    EXPECT_EQ(ix, 0.0);
+    QVElement* copy = nullptr;
+    for (QVSceneNode* n : childrenOf(layer))
+        if (n != image && n != box && n != second)
+            copy = dynamic_cast<QVElement*>(n);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isSelected());
+    EXPECT_NE(copy->getObjectID(), image->getObjectID());
+    double cx = 0, cy = 0;
+    copy->getTranslation(&cx, &cy, kCMTimeZero);
+    EXPECT_NEAR(cx, 40.0, 1e-3);
+    EXPECT_NEAR(cy, 30.0, 1e-3);
+}
+
+TEST_F(TransformOSCTest, TheParentGroupRuleIsThePreferenceXorCommand)
+{
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    // The box inside a group inside the top-level layer.
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    layer->addDescendantAfter(group, nullptr);
+    box->removeFromParent();
+    group->addDescendantAfter(box, nullptr);
+    auto pressOn = [&](ui::ModifierFlags flags) {
+        scene().clearSelection();
+        const KWVector2<double> p = viewOf(60, 20);
+        tool->mouseDownWithNode(at(ui::EventType::leftMouseDown, p.x, p.y, flags), box);
+        tool->mouseUp(at(ui::EventType::leftMouseUp, p.x, p.y, flags));
+    };
+    struct Case {
+        bool preference;
+        ui::ModifierFlags flags;
+        QVSceneNode* selected;
+    };
+    for (const Case c : {Case{true, 0, group}, Case{true, ui::kCommandKeyMask, box}, Case{false, 0, box},
+                         Case{false, ui::kCommandKeyMask, group}}) {
+        QVPreferenceManager::Instance()->setSometimesSelectParentGroup(c.preference);
+        pressOn(c.flags);
+        EXPECT_TRUE(c.selected->isSelected()) << c.preference << " " << c.flags;
+        EXPECT_EQ(box->isSelected(), c.selected == box) << c.preference << " " << c.flags;
+    }
+    // Directly inside a top-level layer, the preference never picks the layer.
+    group->removeFromParent();
+    box->removeFromParent();
+    layer->addDescendantAfter(box, nullptr);
+    QVPreferenceManager::Instance()->setSometimesSelectParentGroup(true);
+    pressOn(0);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_FALSE(layer->isSelected());
+    delete group;
+}
+
+// The drop-shadow control: the body's drag turns the shadow's offset into a
+// distance and an angle, a blur handle's drag outwards adds to the blur; the
+// first press switches the shadow on.
+TEST_F(TransformOSCTest, TheDropShadowsBodySetsDistanceAndAngleAndItsHandlesTheBlur)
+{
+    const CMTime t = kCMTimeZero;
+    box->setDropShadowDistance(10, t);
+    box->setDropShadowAngle(0, t);
+    box->setDropShadowBlur(0, t);
+    box->setDropShadowEnable(false, t);
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* shadow = dynamic_cast<QVDropShadowOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(shadow, nullptr);
+    std::array<KWVector2<double>, 4> corners, handles;
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    EXPECT_EQ(corners[0], KWVector2<double>(-90, 50)) << "the bounds moved by the offset (10, 0)";
+    EXPECT_EQ(corners[2], KWVector2<double>(110, -50));
+
+    // The body from (0, 0) by (30, 40): the offset (40, 40).
+    drag(viewOf(0, 0), viewOf(30, 40));
+    EXPECT_TRUE(box->isDropShadowEnabled());
+    EXPECT_NEAR(box->getDropShadowDistance(t), std::hypot(40.0, 40.0), 1e-3);
+    EXPECT_NEAR(box->getDropShadowAngle(t), std::numbers::pi / 4, 1e-5);
+
+    // The top-right handle (blur 0: at the corner) dragged 20 further along its diagonal.
+    box->setDropShadowDistance(0, t);
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    const KWVector2<double> h = handles[1];
+    const double step = 20 / std::sqrt(2.0);
+    drag(viewOf(h.x, h.y), viewOf(h.x + step, h.y + step));
+    EXPECT_NEAR(box->getDropShadowBlur(t), 20.0, 0.05);
+    // Back into the shadow, past 135°: no negative blur.
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    const KWVector2<double> h2 = handles[1];
+    drag(viewOf(h2.x, h2.y), viewOf(h2.x - 60, h2.y - 60));
+    EXPECT_EQ(box->getDropShadowBlur(t), 0.0);
+}
+
+// A 3D position parameter's gizmo: picked where drawn (six parts per
+// position), its X arrow moves the point along X only; without a camera to
+// look through a press opens nothing.
+TEST_F(TransformOSCTest, APositionGizmoIsPickedWhereDrawnAndItsArrowMovesAlongItsAxis)
+{
+    // The element's own positions are shown too; the new ones come last.
+    std::vector<QVChannelPosition3D*> own;
+    QVChannelPosition3DOSC::findChannelPositions(box->getRootChannel(), own);
+    auto* target = new QVChannelPosition3D(KWString("Target"), box->getRootChannel(), 7001, 0);
+    target->setPosition(kCMTimeZero, 20, 10, 0);
+    auto* hidden = new QVChannelPosition3D(KWString("Hidden"), box->getRootChannel(), 7002, kQVChannelFlagHidden);
+    (void)hidden;
+    EXPECT_TRUE(QVChannelPosition3DOSC::validate(box->getRootChannel()));
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(box->getRootChannel(), viewer.get(), viewer.get());
+    auto made = std::make_unique<QVChannelPosition3DOSC>(viewer.get(), viewer.get(), delegate.get(), box->getRootChannel());
+    made->retainObject(std::move(delegate));
+    QVChannelPosition3DOSC* gizmo = made.get();
+    ASSERT_EQ(gizmo->positionCount(), own.size() + 1) << "the hidden one gets no gizmo";
+    const std::size_t index = own.size();
+    const std::int32_t base = static_cast<std::int32_t>(6 * index);
+    // Only the target's gizmo on the canvas, away from the element's own.
+    for (QVChannelPosition3D* p : own)
+        p->setShowsMotionPath(false);
+    viewer->removeAllOnScreenControls();
+    viewer->addOnScreenControl(std::move(made));
+    ui::offscreen::renderToImage(window);
+    KWVector2<double> centre, ends[3];
+    ASSERT_TRUE(gizmo->viewPoints(index, centre, ends));
+    EXPECT_NEAR(centre.x, viewOf(20, 10).x, 1.0);
+    EXPECT_NEAR(centre.y, viewOf(20, 10).y, 1.0);
+    auto along = [&](int k, double t) {
+        return KWVector2<double>(centre.x + (ends[k].x - centre.x) * t, centre.y + (ends[k].y - centre.y) * t);
+    };
+    EXPECT_EQ(partAt(along(0, 0.8)), base + 1);
+    EXPECT_EQ(partAt(along(1, 0.8)), base + 2);
+    EXPECT_EQ(partAt(centre), base + 5);
+    drag(along(0, 0.8), KWVector2<double>(along(0, 0.8).x + 25, along(0, 0.8).y + 30));
+    double x = 0, y = 0, z = 0;
+    target->getValue(kCMTimeZero, x, y, z);
+    EXPECT_NEAR(x, 45.0, 0.05);
+    EXPECT_NEAR(y, 10.0, 1e-6);
+    EXPECT_FALSE(gizmo->isMoving());
+}
+
+TEST_F(TransformOSCTest, TheDelegatesEyeSpaceClippingAndDocumentCornersFollowTheElement)
+{
+    box->setTranslation(30, 20, 0, kCMTimeZero);
+    QVOSCObjectDelegate d(box->getRootChannel(), viewer.get(), viewer.get());
+    KWMatrix44Tmpl<double> eye, worldToEye, local;
+    d.getLocalToEye(eye);
+    viewer->getWorldToEye(worldToEye);
+    d.getLocalToWorld(local);
+    const KWMatrix44Tmpl<double> want = worldToEye * local;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(eye(r, c), want(r, c), 1e-9) << r << c;
+    std::vector<bool> visible;
+    d.clipPoints({KWVector3<double>(-100, -50, 0), KWVector3<double>(100, 50, 0)}, visible);
+    EXPECT_EQ(visible, (std::vector<bool>{true, true}));
+    KWVector2<double> c1, c2, c3, c4;
+    ASSERT_TRUE(d.getTransformedCorners(c1, c2, c3, c4));
+    EXPECT_NEAR(c1.x, -70, 1e-6);
+    EXPECT_NEAR(c3.x, 130, 1e-6);
+    EXPECT_EQ(d.generatorRoot(), nullptr) << "not a generator";
+    QVOSCObjectDelegate gone(nullptr, viewer.get(), viewer.get());
+    EXPECT_FALSE(gone.getTransformedCorners(c1, c2, c3, c4));
+}
+
+TEST_F(TransformOSCTest, OneHandleScalesEverySelectedElementAboutItsOwnSide)
+{
+    auto* second = new FactoryBox(box->getFactory(), KWRect<double>(-20, -10, 40, 20));
+    layer->addDescendantAfter(second, nullptr);
+    second->setTranslation(250, 150, 0, kCMTimeZero);
+    scene().selectObject(second, true, false);
+    viewer->onScreenControlsSelectionChanged();
+    ASSERT_EQ(viewer->onScreenControls().size(), 2u);
+    drag(viewOf(100, 0), viewOf(300, 0)); // the first box's right edge, by its width
+    QVOSCObjectDelegate other(second->getRootChannel(), nullptr, nullptr);
+    EXPECT_NEAR(scale().x, 2.0, 1e-3);
+    EXPECT_NEAR(other.getScale().x, 2.0, 1e-3) << "the other selected element too";
+    EXPECT_NEAR(other.getScale().y, 1.0, 1e-9);
+    double x = 0, y = 0;
+    second->getTranslation(&x, &y, kCMTimeZero);
+    EXPECT_NEAR(x, 270.0, 1e-3) << "about its own left edge (230)";
+    EXPECT_NEAR(position().x, 100.0, 1e-3);
+}
+
+// The control as drawn: at zoom 1 and 2, the white
+// handles lie at the outline's corners and edge middles where the
+// film-to-view transform puts them (within a pixel), and the box's inside
+// beyond a handle stays dark.
+TEST_F(TransformOSCTest, TheHandlesAreDrawnAtTheCornersAndEdgeMiddlesAtZoomOneAndTwo)
+{
+    struct Case {
+        double zoom, backing;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}}) {
+        viewer->setZoom(c.zoom, 400.0 * c.backing - 960.0 * c.zoom, 300.0 * c.backing - 540.0 * c.zoom);
+        const ui::Image image = ui::offscreen::renderToImage(window, c.backing);
+        ASSERT_FALSE(image.isNull());
+        const int h = image.pixelHeight();
+        auto lum = [&](double vx, double vy) {
+            const int x = static_cast<int>(std::floor(vx)), y = h - 1 - static_cast<int>(std::floor(vy));
+            if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= h)
+                return -1;
+            const std::uint8_t* p = image.row(y) + 4 * x;
+            return (p[0] + p[1] + p[2]) / 3;
+        };
+        const double half = QVTransformOSC::kHandleHalfSize * c.backing;
+        struct Handle {
+            double fx, fy, inx, iny; // film point, and the way into the box
+        };
+        for (const Handle hd : {Handle{-100, 50, 1, -1}, Handle{0, 50, 0, -1}, Handle{100, 50, -1, -1}, Handle{100, 0, -1, 0},
+                                Handle{100, -50, -1, 1}, Handle{0, -50, 0, 1}, Handle{-100, -50, 1, 1}, Handle{-100, 0, 1, 0}}) {
+            const KWVector2<double> v = viewOf(hd.fx, hd.fy);
+            const std::string where = std::to_string(c.zoom) + "x zoom, " + std::to_string(c.backing) + "x backing, handle at (" +
+                                      std::to_string(hd.fx) + ", " + std::to_string(hd.fy) + ")";
+            EXPECT_GT(lum(v.x + hd.inx * (half - 2) + 0.5, v.y + hd.iny * (half - 2) + 0.5), 200) << where;
+            // Beyond the handle, inside the box off its outline: dark.
+            const double off = half + 6 * c.backing;
+            const double ix = hd.inx != 0 ? hd.inx : 1, iy = hd.iny != 0 ? hd.iny : 1;
+            EXPECT_LT(lum(v.x + ix * off + 0.5, v.y + iy * off + 0.5), 100) << where;
+        }
+        if (std::getenv("PLEXA_KEEP_PICTURES"))
+            ui::offscreen::writePNG(image, ::testing::TempDir() + "transform-control-" + std::to_string(int(c.zoom)) +
+                                               "-" + std::to_string(int(c.backing)) + ".png");
+    }
+}
+
+// A double click on a shape hands the canvas to a fresh edit tool showing
+// the shape's control; on a plain element it is a single click (no move).
+TEST_F(TransformOSCTest, ADoubleClickOnAShapeSwitchesToItsControlAndOnAnElementSelectsIt)
+{
+    auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    ASSERT_NE(shape, nullptr);
+    layer->addDescendantAfter(shape, nullptr);
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    auto twice = [&](QVSceneNode* node) {
+        const KWVector2<double> p = viewOf(0, 0);
+        ui::Event e = at(ui::EventType::leftMouseDown, p.x, p.y);
+        e.clickCount = 2;
+        std::shared_ptr<QVTool> keep = viewer->currentToolShared();
+        dynamic_cast<QVEditTool*>(keep.get())->mouseDownWithNode(e, node);
+        return keep;
+    };
+    scene().clearSelection();
+    std::shared_ptr<QVTool> first = twice(box);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_EQ(dynamic_cast<QVEditTool*>(first.get())->moving(), 0) << "a double click starts no move";
+    EXPECT_EQ(viewer->currentTool(), first.get());
+
+    twice(shape);
+    EXPECT_NE(viewer->currentTool(), first.get()) << "a new edit tool";
+    EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    EXPECT_EQ(viewer->currentOSCClass(), KWUUID(0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u));
+}
+
+} // namespace qvtransformosc_test
