@@ -21,6 +21,7 @@
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
+#include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 
