@@ -52,6 +52,8 @@ const Command kCommands[] = {
      &rigCommand, &rigUsage},
     {"edit", "change the speed, reverse, remap, duration or loop of objects and write a new project",
      &editCommand, &editUsage},
+    {"templates", "list the template browser's templates, collections and themes", &templatesCommand,
+     &templatesUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -103,6 +103,8 @@ int rigCommand(int argc, char** argv);
 void rigUsage();
 int editCommand(int argc, char** argv);
 void editUsage();
+int templatesCommand(int argc, char** argv);
+void templatesUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
