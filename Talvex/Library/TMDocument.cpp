@@ -279,6 +279,21 @@ std::shared_ptr<TMDocument> TMDocument::unarchive(std::string_view data)
     return document;
 }
 
+std::vector<std::shared_ptr<TMDocument>> TMDocument::unarchiveAll(std::string_view data)
+{
+    std::vector<std::shared_ptr<TMDocument>> documents;
+    std::size_t start = 0;
+    while (start < data.size() && documents.size() < kMaxPastedDocuments) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string_view::npos)
+            end = data.size();
+        if (auto document = unarchive(data.substr(start, end - start)))
+            documents.push_back(std::move(document));
+        start = end + 1;
+    }
+    return documents;
+}
+
 TMDocument::NotificationSilence::NotificationSilence(TMDocument& document) : _document(document)
 {
     ++_document._suppressCount;

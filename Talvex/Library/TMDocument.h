@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TMCollection;
 class TMTheme;
@@ -101,6 +102,10 @@ public:
     /// A document from an archive; null for anything that is not one (the
     /// input is bounded, and only those keys are read).
     static std::shared_ptr<TMDocument> unarchive(std::string_view data);
+    /// The documents of pasteboard data: one archive per line (lines that
+    /// are not archives are skipped; at most kMaxPastedDocuments are read).
+    static std::vector<std::shared_ptr<TMDocument>> unarchiveAll(std::string_view data);
+    static constexpr std::size_t kMaxPastedDocuments = 4096;
 
     /// Silences this document's notifications while it lives.
     class QV_EXPORT NotificationSilence {
