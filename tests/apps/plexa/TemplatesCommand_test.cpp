@@ -109,4 +109,40 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
     EXPECT_EQ(run("templates themes --kind title").exitCode, 2);
 }
 
+TEST_F(TemplatesCommandTest, NewProjectsFromTemplatesAndOfEveryKind)
+{
+    const std::string out = _folder + "/out/t.plxn";
+    const rt::Json made = json("new --json --template Basics/Intro " + quoted(out), 0);
+    EXPECT_EQ(made.find("width")->asNumber(), 1920);
+    EXPECT_EQ(made.find("durationInFrames")->asNumber(), 250);
+    // (Status 1: the fixture's templates name a picture they do not carry.)
+    const rt::Json info = json("info --json " + quoted(out), 1);
+    ASSERT_NE(info.find("documentSettings"), nullptr);
+    EXPECT_EQ(info.find("documentSettings")->find("width")->asNumber(), 1920);
+    EXPECT_EQ(info.find("documentSettings")->find("height")->asNumber(), 1080);
+    EXPECT_EQ(info.find("documentSettings")->find("frameRate")->asNumber(), 25);
+
+    // Never over OUT without --overwrite: refused, the file unchanged.
+    const auto before = fs::last_write_time(out);
+    const auto size = fs::file_size(out);
+    EXPECT_EQ(run("new --template Basics/Slide " + quoted(out)).exitCode, 4);
+    EXPECT_EQ(fs::last_write_time(out), before);
+    EXPECT_EQ(fs::file_size(out), size);
+    EXPECT_EQ(run("new --overwrite --template Basics/Slide " + quoted(out)).exitCode, 0);
+    EXPECT_EQ(json("info --json " + quoted(out), 1).find("documentSettings")->find("width")->asNumber(), 1280);
+    // A template file by its path.
+    const std::string file = _folder + "/shared/plexa/content/Templates.localized/Titles.localized/"
+                                       "Lower Thirds.localized/Lower/Lower.plxi";
+    EXPECT_EQ(run("new --template " + quoted(file) + " " + quoted(_folder + "/out/lower.plxi")).exitCode, 0);
+
+    EXPECT_EQ(run("new --template Basics/Nothing " + quoted(_folder + "/out/x.plxn")).exitCode, 2);
+    EXPECT_EQ(run("new --template Basics/Hostile " + quoted(_folder + "/out/x.plxn")).exitCode, 3);
+    EXPECT_FALSE(fs::exists(_folder + "/out/x.plxn"));
+    EXPECT_EQ(run("new --template Basics/Intro --kind title " + quoted(_folder + "/out/x.plxn")).exitCode, 2);
+
+    const rt::Json title = json("new --json --kind title " + quoted(_folder + "/out/title.plxn"), 0);
+    EXPECT_EQ(title.find("kind")->asString(), "title");
+    EXPECT_EQ(run("new --kind movie " + quoted(_folder + "/out/y.plxn")).exitCode, 2);
+}
+
 } // namespace
