@@ -1,0 +1,136 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/UI/TMMatrix.h>
+
+#include <runtime/PropertyList.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVProjectPreset;
+class TMBrowserOutlineItem;
+class TMCollection;
+class TMCollectionHeader;
+class TMDocument;
+class TMManager;
+class TMTheme;
+namespace rt {
+class UserDefaults;
+}
+
+/// The template browser's controller: the outline of collection headers
+/// and collections, the grid's templates (by collection, theme and search),
+/// the selection kept between showings, and opening a template or a blank
+/// document with the chosen settings. The window itself is laid out by the
+/// interface; this is what it shows and does. Main thread only.
+class QV_EXPORT QVTemplateBrowserController : public TMMatrixDataSource {
+public:
+    using DocumentList = std::vector<std::shared_ptr<TMDocument>>;
+
+    static constexpr const char* kSelectedCollectionKey = "TemplateBrowserSelectedCollection";
+    static constexpr const char* kSelectedCollectionTypeKey = "TemplateBrowserSelectedCollectionType";
+    static constexpr const char* kSelectedDocumentKey = "TemplateBrowserSelectedDocument";
+
+    /// What the settings pane chose for a blank document.
+    struct NewDocumentChoices {
+        /// Null: the custom item.
+        std::shared_ptr<QVProjectPreset> preset;
+        std::int64_t width = 1920;
+        std::int64_t height = 1080;
+        std::int64_t fieldOrder = 0;
+        double pixelAspectRatio = 1;
+        double frameRate = 29.97;
+        bool ntsc = true;
+        std::int64_t durationInFrames = 300;
+        std::int64_t projection = 0;
+    };
+
+    /// What opening does in window mode: open a file, or an untitled
+    /// document with the settings (the application's document controller).
+    struct Opener {
+        std::function<bool(const std::string& path)> openFile;
+        std::function<bool(const rt::PropertyList::Dictionary& settings)> openUntitled;
+    };
+
+    QVTemplateBrowserController(TMManager& manager, rt::UserDefaults& defaults);
+    ~QVTemplateBrowserController() override;
+    QVTemplateBrowserController(const QVTemplateBrowserController&) = delete;
+    QVTemplateBrowserController& operator=(const QVTemplateBrowserController&) = delete;
+
+    TMMatrix& templateMatrix() { return *_matrix; }
+    void setOpener(Opener opener) { _opener = std::move(opener); }
+    NewDocumentChoices& choices() { return _choices; }
+
+    // -- Modes ---------------------------------------------------------------
+    bool isSheet() const { return _isSheet; }
+    void willStartSheet();
+    void willEndSheet();
+
+    // -- Outline -------------------------------------------------------------
+    /// Window mode: All, Blank, Recent, Compositions, its collections, then
+    /// each further header followed by its collections. Sheet mode leaves
+    /// out All and Recent.
+    long numberOfRows() const { return long(_rows.size()); }
+    TMCollection* itemAtRow(long row) const;
+    long rowOfItem(const TMBrowserOutlineItem* item) const;
+    void selectRow(long row);
+    long selectedRow() const { return _selectedRow; }
+    TMBrowserOutlineItem* selectedItem() const;
+    TMCollection* selectedCollection() const;
+
+    // -- Templates -----------------------------------------------------------
+    void setSelectedTheme(std::shared_ptr<TMTheme> theme) { _selectedTheme = std::move(theme); }
+    void setSearchText(std::string text);
+    const DocumentList& templates() const { return _templates; }
+    const DocumentList& searchFilteredTemplates() const { return _searchFilteredTemplates; }
+    void refreshCollectionList();
+    void refreshTemplateList(bool scan);
+    /// Compositions, effects, generators, transitions and titles, in order.
+    DocumentList allDocumentsWithTheme(const TMTheme* theme, bool scan);
+    std::shared_ptr<TMDocument> selectedDocument() const { return _matrix->selectedObject(); }
+
+    // -- The selection between showings --------------------------------------
+    void storeSelection();
+    void restoreSelection();
+
+    // -- Opening -------------------------------------------------------------
+    /// The new-document settings for a document and the current choices
+    /// (the name decorated as the browser names new documents).
+    rt::PropertyList::Dictionary newDocumentDictionary(TMDocument& document) const;
+    /// Opens the selected document: false (a beep) without one, or when its
+    /// header cannot be read. In sheet mode the settings become the default
+    /// new document instead.
+    bool openTemplate();
+    /// "Open a Copy" while a compositions collection is selected, else "Open".
+    std::string openButtonTitle() const;
+
+    // -- Frame rates -----------------------------------------------------------
+    /// The rate and NTSC flag of a frame-rate item; 29.97 NTSC outside the table.
+    static void frameRateForIndex(int index, double& rate, bool& ntsc);
+    /// The item of a rate: the table's rate within 0.01, else the nearest.
+    static int frameRatePopUpIndexForFrameRate(double rate);
+
+    // -- Grid data source ----------------------------------------------------
+    std::size_t numberOfObjectsInMatrix(TMMatrix& matrix) override;
+    std::shared_ptr<TMDocument> objectValueForIndex(TMMatrix& matrix, int index) override;
+    bool showAll() const override { return false; }
+
+private:
+    TMManager& _manager;
+    rt::UserDefaults& _defaults;
+    std::shared_ptr<TMMatrix> _matrix;
+    Opener _opener;
+    NewDocumentChoices _choices;
+    // Held so that a rescan that makes new collections leaves no row dangling.
+    std::vector<std::shared_ptr<TMCollection>> _rows;
+    long _selectedRow = -1;
+    DocumentList _templates;
+    DocumentList _searchFilteredTemplates;
+    std::shared_ptr<TMTheme> _selectedTheme;
+    std::string _searchText;
+    bool _isSheet = false;
+};

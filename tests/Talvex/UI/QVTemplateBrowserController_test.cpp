@@ -1,0 +1,216 @@
+// The template browser's controller on the template fixture: outline rows,
+// the template list (collection, sort, search), the selection kept between
+// showings, the new-document settings and opening, the frame-rate lookups.
+
+#include <Talvex/Document/QVNewDocumentSettings.h>
+#include <Talvex/Library/TMCollection.h>
+#include <Talvex/Library/TMCollectionHeader.h>
+#include <Talvex/Library/TMDocument.h>
+#include <Talvex/Library/TMManager.h>
+#include <Talvex/UI/QVTemplateBrowserController.h>
+
+#include <runtime/UserDefaults.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvtemplatebrowser_test {
+
+namespace fs = std::filesystem;
+
+class TemplateBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tmbrowser-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        fs::copy(PLEXA_TEST_DATA_DIR "/templates", scratch, fs::copy_options::recursive);
+        manager = std::make_unique<TMManager>(TMManager::Roots{
+            scratch + "/system/Templates.localized", scratch + "/bundle/Resources/Templates.localized",
+            scratch + "/user/Plexa Templates.localized/"});
+        browser = std::make_unique<QVTemplateBrowserController>(*manager, defaults);
+        browser->templateMatrix().setAvailableWidth(900);
+        browser->refreshCollectionList();
+        browser->refreshTemplateList(true);
+    }
+    void TearDown() override
+    {
+        browser.reset();
+        manager.reset();
+        std::error_code error;
+        fs::remove_all(scratch, error);
+    }
+    std::vector<std::string> rowTitles() const
+    {
+        std::vector<std::string> titles;
+        for (long row = 0; row < browser->numberOfRows(); ++row)
+            titles.push_back(browser->itemAtRow(row)->title());
+        return titles;
+    }
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> titles;
+        for (const auto& d : browser->searchFilteredTemplates())
+            titles.push_back(d->title());
+        return titles;
+    }
+    long rowTitled(const std::string& title) const
+    {
+        for (long row = 0; row < browser->numberOfRows(); ++row)
+            if (browser->itemAtRow(row)->title() == title)
+                return row;
+        return -1;
+    }
+
+    std::string scratch;
+    rt::UserDefaults defaults{std::string()};
+    std::unique_ptr<TMManager> manager;
+    std::unique_ptr<QVTemplateBrowserController> browser;
+};
+
+TEST_F(TemplateBrowserTest, OutlineRowsInWindowAndSheetMode)
+{
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"All", "Blank", "Recent", "Compositions", "Basics", "Basics",
+                                                     "My Stuff", "Effects", "Generators", "Transitions", "Titles",
+                                                     "Lower Thirds"}));
+    browser->willStartSheet();
+    EXPECT_EQ(browser->numberOfRows(), 10);
+    EXPECT_EQ(browser->itemAtRow(0)->title(), "Blank");
+    EXPECT_EQ(browser->itemAtRow(1)->title(), "Compositions");
+    browser->willEndSheet();
+    EXPECT_EQ(browser->numberOfRows(), 12);
+}
+
+TEST_F(TemplateBrowserTest, TemplateListsSortSearchAndKeepBlankOrder)
+{
+    browser->selectRow(1); // Blank: its own order
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Plexa Project", "Effect", "Generator", "Transition", "Title"}));
+    browser->selectRow(-1); // nothing: every category, sorted
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Deep3", "Early", "Hostile", "Intro", "Lower", "Mine", "Outro",
+                                                 "Slide", "Thing", "Wipe"}));
+    browser->setSearchText("IN");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Intro", "Mine", "Thing"}));
+    browser->setSearchText("");
+    EXPECT_EQ(shown().size(), 10u);
+    browser->selectRow(rowTitled("My Stuff"));
+    EXPECT_EQ(shown(), std::vector<std::string>{"Thing"});
+    EXPECT_EQ(browser->openButtonTitle(), "Open a Copy");
+    browser->selectRow(rowTitled("Lower Thirds"));
+    EXPECT_EQ(browser->openButtonTitle(), "Open");
+    // A rescan keeps the selected collection.
+    browser->refreshTemplateList(true);
+    ASSERT_NE(browser->selectedCollection(), nullptr);
+    EXPECT_EQ(browser->selectedCollection()->title(), "Lower Thirds");
+    EXPECT_EQ(browser->numberOfObjectsInMatrix(browser->templateMatrix()), 2u);
+}
+
+TEST_F(TemplateBrowserTest, SelectionIsStoredAndRestored)
+{
+    browser->selectRow(rowTitled("My Stuff"));
+    browser->templateMatrix().selectIndex(0);
+    browser->storeSelection();
+    const auto path = defaults.arrayForKey(QVTemplateBrowserController::kSelectedCollectionKey);
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->size(), 2u);
+    EXPECT_EQ((*path)[0].integerValue(), 2); // third collection of Compositions
+    EXPECT_EQ((*path)[1].integerValue(), 3);
+
+    QVTemplateBrowserController again(*manager, defaults);
+    again.refreshCollectionList();
+    again.restoreSelection();
+    ASSERT_NE(again.selectedCollection(), nullptr);
+    EXPECT_EQ(again.selectedCollection()->title(), "My Stuff");
+    EXPECT_EQ(again.templateMatrix().selectedIndex(), 0);
+
+    // Stored selections that no longer fit.
+    struct StaleCase {
+        std::vector<std::int64_t> path;
+        const char* expected;
+    };
+    for (const StaleCase& c : {StaleCase{{99, 3}, "Compositions"}, StaleCase{{7}, "Titles"},
+                               StaleCase{{9}, "Blank"}, StaleCase{{0, 12}, "Blank"}}) {
+        rt::PropertyList::Array stored;
+        for (const std::int64_t v : c.path)
+            stored.emplace_back(v);
+        defaults.setObject(QVTemplateBrowserController::kSelectedCollectionKey, rt::PropertyList(stored));
+        defaults.removeObject(QVTemplateBrowserController::kSelectedCollectionTypeKey);
+        QVTemplateBrowserController restored(*manager, defaults);
+        restored.refreshCollectionList();
+        restored.restoreSelection();
+        ASSERT_NE(restored.selectedCollection(), nullptr);
+        EXPECT_EQ(restored.selectedCollection()->title(), c.expected);
+    }
+}
+
+TEST_F(TemplateBrowserTest, OpeningHandsOverTheNewDocumentSettings)
+{
+    std::vector<std::string> files;
+    std::vector<rt::PropertyList::Dictionary> untitled;
+    browser->setOpener({[&](const std::string& path) {
+                            files.push_back(path);
+                            return true;
+                        },
+                        [&](const rt::PropertyList::Dictionary& settings) {
+                            untitled.push_back(settings);
+                            return true;
+                        }});
+    EXPECT_FALSE(browser->openTemplate()); // nothing selected
+
+    browser->selectRow(1);
+    browser->templateMatrix().selectIndex(4); // Title
+    auto& choices = browser->choices();
+    choices.width = 1920;
+    choices.height = 1080;
+    choices.frameRate = 25;
+    choices.ntsc = false;
+    choices.durationInFrames = 125;
+    ASSERT_TRUE(browser->openTemplate());
+    ASSERT_EQ(untitled.size(), 1u);
+    const rt::PropertyList::Dictionary& settings = untitled[0];
+    EXPECT_EQ(settings.at(kNewDocumentName).string(), "Title @ 1920 x 1080");
+    EXPECT_EQ(settings.at(kNewDocumentPresetTag).string(), kNewDocumentCustomPresetIdentifier);
+    EXPECT_TRUE(settings.at(kNewDocumentCreateBlankDocument).boolValue());
+    EXPECT_EQ(settings.count(kNewDocumentPath), 0u);
+    EXPECT_EQ(settings.at(kNewDocumentType).integerValue(), 4);
+    EXPECT_EQ(settings.at(kNewDocumentDuration).integerValue(), 125);
+    EXPECT_EQ(settings.size(), 12u); // the thirteen keys but the path
+
+    browser->selectRow(rowTitled("My Stuff"));
+    browser->templateMatrix().selectIndex(0);
+    ASSERT_TRUE(browser->openTemplate());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).filename(), "Thing.plxn");
+
+    // A template whose header cannot be read does not open.
+    browser->selectRow(rowTitled("Compositions"));
+    browser->setSearchText("Hostile");
+    browser->templateMatrix().selectIndex(0);
+    EXPECT_FALSE(browser->openTemplate());
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST(TemplateBrowserFrameRates, LookupsTakeTheNearestTableRate)
+{
+    struct RateCase {
+        double rate;
+        int index;
+    };
+    for (const RateCase& c : {RateCase{23.976, 2}, RateCase{29.97, 5}, RateCase{10, 0}, RateCase{26, 4},
+                              RateCase{1000, 12}, RateCase{59.94, 8}, RateCase{0, 0}})
+        EXPECT_EQ(QVTemplateBrowserController::frameRatePopUpIndexForFrameRate(c.rate), c.index) << c.rate;
+    double rate = 0;
+    bool ntsc = false;
+    QVTemplateBrowserController::frameRateForIndex(99, rate, ntsc);
+    EXPECT_EQ(rate, 29.97);
+    EXPECT_TRUE(ntsc);
+    QVTemplateBrowserController::frameRateForIndex(4, rate, ntsc);
+    EXPECT_EQ(rate, 25);
+    EXPECT_FALSE(ntsc);
+}
+
+} // namespace qvtemplatebrowser_test
