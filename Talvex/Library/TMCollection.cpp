@@ -405,7 +405,12 @@ bool TMCollection::trashTemplate(const std::shared_ptr<TMDocument>& document)
 
 std::string TMCollection::copyTemplateFileIntoCollection(const std::string& file, std::string* error)
 {
-    const std::string folder = resolvedPath();
+    return copyTemplateFileIntoFolder(file, resolvedPath(), error);
+}
+
+std::string TMCollection::copyTemplateFileIntoFolder(const std::string& file, const std::string& folder,
+                                                     std::string* error)
+{
     const std::string source = QVFileManagerAdditions::resolvePath(file);
     const std::string name = rt::FileSystem::lastComponent(source);
     const std::string stem = QVFileManagerAdditions::deletingPathExtension(name);

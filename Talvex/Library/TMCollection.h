@@ -87,6 +87,9 @@ public:
     /// "Name 2", ...), where the scan lists it; nothing is ever replaced.
     /// Answers the copy's path, or empty with the reason in `error`.
     std::string copyTemplateFileIntoCollection(const std::string& file, std::string* error = nullptr);
+    /// The same into any folder.
+    static std::string copyTemplateFileIntoFolder(const std::string& file, const std::string& folder,
+                                                  std::string* error = nullptr);
     bool renameTemplate(const std::shared_ptr<TMDocument>& document, const std::string& name);
     /// Renames the collection folder in place, never over an existing item
     /// and never to a name `isValidFilename` refuses.

@@ -10,7 +10,13 @@
 #include <Talvex/Library/TMTheme.h>
 #include <Talvex/UI/QVProjectPreset.h>
 
+#include <Talvex/Library/QVFileManagerAdditions.h>
+#include <Talvex/Library/TMTemplate.h>
+#include <Talvex/UI/TMScrollView.h>
+
+#include <runtime/FileSystem.h>
 #include <runtime/Log.h>
+#include <runtime/Pasteboard.h>
 #include <runtime/UserDefaults.h>
 
 #include <algorithm>
@@ -297,6 +303,243 @@ std::string QVTemplateBrowserController::openButtonTitle() const
                                  ? "Project Browser Open a Copy Button"
                                  : "Project Browser Open Button")
         .toUTF8();
+}
+
+namespace {
+
+const char* qvtbExtensionForType(std::int32_t type)
+{
+    switch (type) {
+    case 3:
+    case 5:
+        return "plxn";
+    case 4:
+        return "plxe";
+    case 6:
+        return "plxt";
+    case 7:
+        return "plxi";
+    default:
+        return nullptr;
+    }
+}
+
+// The collection type that takes templates of a template type.
+std::int32_t qvtbCollectionTypeForTemplateType(std::int32_t type)
+{
+    switch (type) {
+    case 0:
+        return 3;
+    case 1:
+        return 4;
+    case 3:
+        return 6;
+    case 4:
+        return 7;
+    default:
+        return -1; // generators are never dropped
+    }
+}
+
+std::string qvtbFormat(const char* key, const std::string& value)
+{
+    std::string text = QVLocalizedString(key).toUTF8();
+    const std::size_t at = text.find("%@");
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+} // namespace
+
+WGDragOperation QVTemplateBrowserController::validateDrop(const rt::Pasteboard& pasteboard, long row) const
+{
+    TMCollection* target = itemAtRow(row);
+    if (target == nullptr || target->isHeader())
+        return kWGDragOperationNone;
+    const char* extension = qvtbExtensionForType(target->collectionType());
+    if (extension == nullptr)
+        return kWGDragOperationNone;
+    const std::vector<std::string> files = TMScrollView::filePaths(pasteboard);
+    if (!files.empty()) {
+        for (const std::string& file : files)
+            if (QVFileManagerAdditions::pathExtension(file) == extension)
+                return kWGDragOperationCopy;
+        return kWGDragOperationNone;
+    }
+    WGDragOperation answer = kWGDragOperationNone;
+    if (const auto data = pasteboard.dataForType(TMCollection::kPasteType))
+        if (const auto dragged = TMCollection::unarchive(*data)) {
+            const std::string from = dragged->resolvedPath();
+            const std::string to = target->resolvedPath();
+            if (!from.empty() && !rt::FileSystem::isInside(from, to) &&
+                dragged->collectionType() == target->collectionType())
+                answer = kWGDragOperationCopy;
+        }
+    if (const auto data = pasteboard.dataForType(TMDocument::kPasteType))
+        for (const auto& document : TMDocument::unarchiveAll(*data))
+            if (qvtbCollectionTypeForTemplateType(document->type()) == target->collectionType())
+                answer = document->isSystemDoc() ? kWGDragOperationCopy : kWGDragOperationMove;
+    return answer;
+}
+
+bool QVTemplateBrowserController::acceptDrop(const rt::Pasteboard& pasteboard, long row, std::string* error)
+{
+    TMCollection* target = itemAtRow(row);
+    if (target == nullptr || target->isHeader())
+        return false;
+    const std::string destination =
+        target->isSystemCollection() ? target->userPathFromSystemPath() : target->resolvedPath();
+    if (destination.empty() || !rt::FileSystem::createDirectories(destination))
+        return false;
+    const std::string targetPath = target->path();
+    const long selectedBefore = _selectedRow;
+    const char* extension = qvtbExtensionForType(target->collectionType());
+    bool ok = true;
+    const std::vector<std::string> files = TMScrollView::filePaths(pasteboard);
+    // A template's folder goes into the destination (into the same theme
+    // folder when it lives in one): copied for system templates and for the
+    // templates of a dragged collection, moved otherwise; never over
+    // anything.
+    const auto bringFolder = [&](TMDocument& document, bool copy) {
+        const std::string folder = rt::FileSystem::parentFolder(document.resolvedPath());
+        if (rt::FileSystem::isInside(destination, folder))
+            return true;
+        std::string into = destination;
+        if (document.livesInThemeFolder())
+            into = rt::FileSystem::join(destination, rt::FileSystem::lastComponent(rt::FileSystem::parentFolder(folder)));
+        if (!rt::FileSystem::createDirectories(into)) {
+            if (error != nullptr)
+                *error = into + ": the folder cannot be made";
+            return false;
+        }
+        const std::string to = rt::FileSystem::join(into, rt::FileSystem::lastComponent(folder));
+        return copy ? QVFileManagerAdditions::copyFile(folder, to, false, error)
+                    : QVFileManagerAdditions::moveWithoutReplacing(folder, to, error);
+    };
+    if (!files.empty()) {
+        for (const std::string& file : files) {
+            if (extension == nullptr || QVFileManagerAdditions::pathExtension(QVFileManagerAdditions::resolvePath(file)) != extension)
+                continue; // refused: not a template of this collection's kind
+            if (TMCollection::copyTemplateFileIntoFolder(file, destination, error).empty()) {
+                ok = false;
+                break;
+            }
+        }
+    } else {
+        if (const auto data = pasteboard.dataForType(TMDocument::kPasteType))
+            for (const auto& document : TMDocument::unarchiveAll(*data))
+                if (ok && qvtbCollectionTypeForTemplateType(document->type()) == target->collectionType())
+                    ok = bringFolder(*document, document->isSystemDoc());
+        if (const auto data = pasteboard.dataForType(TMCollection::kPasteType); ok && data)
+            if (const auto dragged = TMCollection::unarchive(*data);
+                dragged && dragged->collectionType() == target->collectionType() &&
+                !rt::FileSystem::isInside(dragged->resolvedPath(), target->resolvedPath())) {
+                auto source = TMCollection::collectionWithPath(dragged->resolvedPath(), dragged->resolvedPath(), nullptr);
+                source->setCollectionType(dragged->collectionType());
+                for (const auto& document : source->documents())
+                    if (ok)
+                        ok = bringFolder(*document, true);
+            }
+    }
+    refreshTemplateList(true);
+    if (selectedBefore < 0) {
+        for (long r = 0; r < numberOfRows(); ++r)
+            if (!itemAtRow(r)->isHeader() && itemAtRow(r)->path() == targetPath)
+                _selectedRow = r;
+        refreshTemplateList(false);
+    }
+    return ok;
+}
+
+bool QVTemplateBrowserController::canDeleteSelectedDocument() const
+{
+    const std::shared_ptr<TMDocument> document = selectedDocument();
+    const TMCollection* collection = selectedCollection();
+    if (!document || !document->deleteable())
+        return false;
+    return collection == nullptr || (collection->collectionType() != 0 && collection->collectionType() != 2);
+}
+
+std::string QVTemplateBrowserController::deleteWarningText(bool fromGrid) const
+{
+    if (fromGrid) {
+        const std::shared_ptr<TMDocument> document = selectedDocument();
+        return document ? qvtbFormat("Project Browser Delete Template Warning", document->title()) : std::string();
+    }
+    const TMCollection* collection = selectedCollection();
+    return collection ? qvtbFormat("Project Browser Delete Collection Warning", collection->title()) : std::string();
+}
+
+bool QVTemplateBrowserController::removeSelectedItem(bool fromGrid, std::string* message)
+{
+    std::string path;
+    bool removed = false;
+    if (fromGrid) {
+        const std::shared_ptr<TMDocument> document = selectedDocument();
+        if (!document || !canDeleteSelectedDocument())
+            return false;
+        path = document->path();
+        if (TMCollection* owner = document->collection())
+            removed = owner->trashTemplate(document);
+    } else {
+        TMCollection* collection = selectedCollection();
+        if (collection == nullptr || !collection->canRemoveItem())
+            return false;
+        path = collection->path();
+        const long row = _selectedRow;
+        removed = _manager.trashCollection(_rows[std::size_t(row)]);
+        if (removed) {
+            _selectedRow = -1;
+            refreshCollectionList();
+        }
+    }
+    if (removed) {
+        refreshTemplateList(true);
+        return true;
+    }
+    if (message != nullptr) {
+        const std::string name = QVFileManagerAdditions::displayName(path);
+        const bool writable = QVFileManagerAdditions::isWritableDirectory(rt::FileSystem::parentFolder(path));
+        *message = qvtbFormat(writable ? (fromGrid ? "Project Browser Unable To Delete Template"
+                                                   : "Project Browser Unable To Delete Collection")
+                                       : (fromGrid ? "Project Browser No Permission To Delete Template"
+                                                   : "Project Browser No Permission To Delete Collection"),
+                              name);
+    }
+    return false;
+}
+
+std::vector<std::string> QVTemplateBrowserController::themeMenuItems(const std::string& selectedThemeName,
+                                                                    int& selected) const
+{
+    std::vector<std::string> items{QVLocalizedString("Project Browser Any Theme Menu Item").toUTF8(), ""};
+    selected = 0;
+    bool userThemeSelected = false;
+    const std::string wanted = qvtbLowered(selectedThemeName);
+    for (const bool system : {true, false})
+        for (const auto& theme : system ? _manager.systemThemes() : _manager.userThemes()) {
+            items.push_back(theme->name());
+            if (!wanted.empty() && qvtbLowered(theme->name()) == wanted) {
+                selected = int(items.size()) - 1;
+                userThemeSelected = !system;
+            }
+        }
+    if (!_manager.userThemes().empty() || !_manager.systemThemes().empty())
+        items.emplace_back();
+    items.push_back(QVLocalizedString("New Theme Menu Item").toUTF8());
+    if (userThemeSelected)
+        items.push_back(QVLocalizedString("Delete Theme Menu Item").toUTF8());
+    return items;
+}
+
+bool QVTemplateBrowserController::isApplicationCommandEnabled(const std::string& command)
+{
+    for (const char* off : {"importFiles:", "importAsDocument:", "openTemplateBrowser:", "newDocument:",
+                            "openDocumentWithClips:"})
+        if (command == off)
+            return false;
+    return true;
 }
 
 void QVTemplateBrowserController::frameRateForIndex(int index, double& rate, bool& ntsc)

@@ -3,6 +3,8 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/UI/TMMatrix.h>
 
+#include <widgetry/WGOutlineView.h>
+
 #include <runtime/PropertyList.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@ class TMDocument;
 class TMManager;
 class TMTheme;
 namespace rt {
+class Pasteboard;
 class UserDefaults;
 }
 
@@ -107,6 +110,34 @@ public:
     bool openTemplate();
     /// "Open a Copy" while a compositions collection is selected, else "Open".
     std::string openButtonTitle() const;
+
+    // -- Editing ---------------------------------------------------------------
+    /// What a drop on the outline's row would do: copy, move or none.
+    WGDragOperation validateDrop(const rt::Pasteboard& pasteboard, long row) const;
+    /// Drops template files (each into a template folder of its own),
+    /// templates (their folders copied when they are system ones, else
+    /// moved) or a collection (its templates copied) on a collection; the
+    /// lists are refreshed. False, with the reason in `error`, at the first
+    /// failure (what was done stays).
+    bool acceptDrop(const rt::Pasteboard& pasteboard, long row, std::string* error = nullptr);
+    /// Whether the grid's Delete may delete the selected template.
+    bool canDeleteSelectedDocument() const;
+    /// Moves the selected outline item (from the outline) or the selected
+    /// template (from the grid) to the Trash and refreshes the lists; false,
+    /// with the alert's text in `message`, when it cannot.
+    bool removeSelectedItem(bool fromGrid, std::string* message = nullptr);
+    /// The text of the warning before a delete.
+    std::string deleteWarningText(bool fromGrid) const;
+
+    /// The theme pop-up's items: "Any Theme", a separator (""), the system
+    /// then the user themes, a separator when there is a theme, "New
+    /// Theme", and "Delete Theme" while a user theme is chosen. `selected`
+    /// receives the chosen item (the theme named like `selectedThemeName`
+    /// ignoring case, the last such), else 0.
+    std::vector<std::string> themeMenuItems(const std::string& selectedThemeName, int& selected) const;
+
+    /// While the browser is key, these application commands are off.
+    static bool isApplicationCommandEnabled(const std::string& command);
 
     // -- Frame rates -----------------------------------------------------------
     /// The rate and NTSC flag of a frame-rate item; 29.97 NTSC outside the table.

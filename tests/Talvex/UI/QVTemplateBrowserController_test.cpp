@@ -9,7 +9,12 @@
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/UI/QVTemplateBrowserController.h>
 
+#include <Talvex/Library/QVFileManagerAdditions.h>
+
+#include <runtime/Pasteboard.h>
 #include <runtime/UserDefaults.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +197,132 @@ TEST_F(TemplateBrowserTest, OpeningHandsOverTheNewDocumentSettings)
     browser->templateMatrix().selectIndex(0);
     EXPECT_FALSE(browser->openTemplate());
     EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(TemplateBrowserTest, DropsOnTheOutline)
+{
+    rt::Pasteboard board("tmbrowser-drops");
+    const std::string drops = scratch + "/drops";
+    fs::create_directories(drops);
+    for (const char* name : {"New.plxn", "Caps.PLXN", "Fx.plxe"})
+        std::ofstream(drops + "/" + name) << "<qvml/>";
+    const auto files = [&](std::initializer_list<const char*> names) {
+        std::string text;
+        for (const char* name : names)
+            text += drops + "/" + name + "\n";
+        board.declareTypes({rt::Pasteboard::kTypeFileNames});
+        board.setString(text, rt::Pasteboard::kTypeFileNames);
+    };
+    const long mine = rowTitled("My Stuff");
+    const long lower = rowTitled("Lower Thirds");
+    files({"Caps.PLXN"});
+    EXPECT_EQ(browser->validateDrop(board, mine), kWGDragOperationNone);
+    files({"New.plxn", "Fx.plxe"});
+    EXPECT_EQ(browser->validateDrop(board, mine), kWGDragOperationCopy);
+    EXPECT_EQ(browser->validateDrop(board, rowTitled("Compositions")), kWGDragOperationNone); // a header
+    EXPECT_EQ(browser->validateDrop(board, lower), kWGDragOperationNone);
+    ASSERT_TRUE(browser->acceptDrop(board, mine));
+    const std::string stuff = scratch + "/user/Plexa Templates.localized/Compositions.localized/My Stuff";
+    EXPECT_TRUE(fs::exists(stuff + "/New/New.plxn"));
+    EXPECT_FALSE(fs::exists(stuff + "/Fx.plxe"));
+    EXPECT_FALSE(fs::exists(stuff + "/Fx/Fx.plxe"));
+
+    // Templates: a system one is copied (into the user mirror), a user one
+    // moved; a template dropped where it lies stays.
+    browser->selectRow(rowTitled("My Stuff"));
+    std::shared_ptr<TMDocument> fresh;
+    for (const auto& d : browser->searchFilteredTemplates())
+        if (d->title() == "New")
+            fresh = d;
+    ASSERT_TRUE(fresh);
+    board.declareTypes({TMDocument::kPasteType});
+    board.setData(fresh->archive() + "\n", TMDocument::kPasteType);
+    EXPECT_EQ(browser->validateDrop(board, rowTitled("My Stuff")), kWGDragOperationMove);
+    EXPECT_TRUE(browser->acceptDrop(board, rowTitled("My Stuff"))); // already there: nothing moves
+    EXPECT_TRUE(fs::exists(stuff + "/New/New.plxn"));
+    EXPECT_EQ(browser->validateDrop(board, rowTitled("Lower Thirds")), kWGDragOperationNone); // a project on titles
+    const long systemBasics = rowTitled("Basics");
+    ASSERT_TRUE(browser->acceptDrop(board, systemBasics));
+    const std::string mirror = scratch + "/user/Plexa Templates.localized/Compositions.localized/Basics";
+    EXPECT_TRUE(fs::exists(mirror + "/New/New.plxn"));
+    EXPECT_FALSE(fs::exists(stuff + "/New"));
+
+    // A collection: never onto itself; onto another, its templates copied.
+    const TMCollection* thirds = browser->itemAtRow(rowTitled("Lower Thirds"));
+    board.declareTypes({TMCollection::kPasteType});
+    board.setData(const_cast<TMCollection*>(thirds)->archive(), TMCollection::kPasteType);
+    EXPECT_EQ(browser->validateDrop(board, rowTitled("Lower Thirds")), kWGDragOperationNone);
+    EXPECT_EQ(browser->validateDrop(board, rowTitled("My Stuff")), kWGDragOperationNone); // another kind
+    fs::create_directories(scratch + "/user/Plexa Templates.localized/Titles.localized/Mine");
+    browser->refreshTemplateList(true);
+    const long mineTitles = rowTitled("Mine");
+    ASSERT_GE(mineTitles, 0);
+    EXPECT_EQ(browser->validateDrop(board, mineTitles), kWGDragOperationCopy);
+    ASSERT_TRUE(browser->acceptDrop(board, mineTitles));
+    const std::string titles = scratch + "/user/Plexa Templates.localized/Titles.localized/Mine";
+    EXPECT_TRUE(fs::exists(titles + "/Lower/Lower.plxi"));
+    EXPECT_TRUE(fs::exists(titles + "/Wipe/Wipe.plxe"));
+    EXPECT_TRUE(fs::exists(scratch + "/system/Templates.localized/Titles.localized/Lower Thirds.localized/Lower/Lower.plxi"));
+}
+
+TEST_F(TemplateBrowserTest, DeletingGoesThroughTheTrash)
+{
+    std::string trashed;
+    static std::string* gTrashed = nullptr;
+    gTrashed = &trashed;
+    QVFileManagerAdditions::setMoveToTrash([](const std::string& path, std::string*) {
+        *gTrashed = path;
+        std::error_code error;
+        fs::remove_all(path, error);
+        return !error;
+    });
+    // All and Recent never delete; system templates never.
+    browser->selectRow(0);
+    browser->templateMatrix().selectIndex(0);
+    EXPECT_FALSE(browser->canDeleteSelectedDocument());
+    browser->selectRow(rowTitled("Compositions"));
+    browser->setSearchText("Intro");
+    browser->templateMatrix().selectIndex(0);
+    EXPECT_FALSE(browser->canDeleteSelectedDocument());
+    browser->setSearchText("Thing");
+    browser->templateMatrix().selectIndex(0);
+    EXPECT_TRUE(browser->canDeleteSelectedDocument());
+    EXPECT_EQ(browser->deleteWarningText(true), "Are you sure you want to delete the template \"Thing\"?");
+    EXPECT_TRUE(browser->removeSelectedItem(true));
+    EXPECT_EQ(fs::path(trashed).filename(), "Thing");
+    browser->setSearchText("");
+
+    browser->selectRow(rowTitled("My Stuff"));
+    EXPECT_EQ(browser->deleteWarningText(false), "Are you sure you want to delete the collection \"My Stuff\"?");
+    EXPECT_TRUE(browser->removeSelectedItem(false));
+    EXPECT_EQ(rowTitled("My Stuff"), -1);
+    // A system collection cannot be removed; without a Trash, the alert says why.
+    browser->selectRow(rowTitled("Basics"));
+    EXPECT_FALSE(browser->removeSelectedItem(false));
+    QVFileManagerAdditions::setMoveToTrash(nullptr);
+    fs::create_directories(scratch + "/user/Plexa Templates.localized/Compositions.localized/Other");
+    browser->refreshTemplateList(true);
+    browser->selectRow(rowTitled("Other"));
+    std::string message;
+    EXPECT_FALSE(browser->removeSelectedItem(false, &message));
+    EXPECT_EQ(message, "Unable to delete the collection \"Other\".");
+}
+
+TEST_F(TemplateBrowserTest, ThemeMenuAndDisabledCommands)
+{
+    int selected = -1;
+    const std::vector<std::string> items = browser->themeMenuItems("home MOVIES", selected);
+    EXPECT_EQ(items, (std::vector<std::string>{"Any Theme", "", "News", "Sports", "Home Movies", "", "New Theme...",
+                                               "Delete Theme"}));
+    EXPECT_EQ(selected, 4);
+    EXPECT_EQ(browser->themeMenuItems("sports", selected).size(), 7u); // a system theme: no delete item
+    EXPECT_EQ(selected, 3);
+    browser->themeMenuItems("", selected);
+    EXPECT_EQ(selected, 0);
+    for (const char* command : {"newDocument:", "importFiles:", "importAsDocument:", "openTemplateBrowser:",
+                                "openDocumentWithClips:"})
+        EXPECT_FALSE(QVTemplateBrowserController::isApplicationCommandEnabled(command)) << command;
+    EXPECT_TRUE(QVTemplateBrowserController::isApplicationCommandEnabled("copy:"));
 }
 
 TEST(TemplateBrowserFrameRates, LookupsTakeTheNearestTableRate)
