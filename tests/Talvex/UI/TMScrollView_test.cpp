@@ -4,6 +4,7 @@
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMCollectionHeader.h>
+#include <Talvex/Library/TMDocument.h>
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/UI/TMMatrix.h>
 #include <Talvex/UI/TMScrollView.h>
