@@ -542,6 +542,61 @@ bool QVTemplateBrowserController::isApplicationCommandEnabled(const std::string&
     return true;
 }
 
+QVTemplateBrowserController::PresetChoice QVTemplateBrowserController::choosePreset(
+    const std::string& defaultPresetTag, rt::UserDefaults& defaults, const std::vector<std::string>& visiblePresetTags,
+    const std::string& regionalDefaultTag)
+{
+    PresetChoice choice;
+    choice.tag = defaultPresetTag;
+    if (choice.tag.empty()) {
+        if (const auto stored = defaults.stringForKey(kSelectedPresetTagKey);
+            stored && defaults.objectForKey(kSelectedPresetTagKey).isString()) {
+            choice.tag = *stored;
+        } else if (defaults.defaultExistsForKey(kSelectedPresetIndexKey)) {
+            const std::int64_t index = defaults.integerForKey(kSelectedPresetIndexKey);
+            choice.tag = index >= 0 && std::size_t(index) < visiblePresetTags.size()
+                             ? visiblePresetTags[std::size_t(index)]
+                             : std::string();
+            choice.migrated = true;
+        } else {
+            choice.tag = regionalDefaultTag;
+        }
+    }
+    choice.custom = choice.tag.empty() || choice.tag == kNewDocumentCustomPresetIdentifier;
+    if (choice.migrated)
+        defaults.setString(kSelectedPresetTagKey, choice.tag);
+    return choice;
+}
+
+std::int64_t QVTemplateBrowserController::durationAfterRateChange(std::int64_t frames, double oldRate, double newRate,
+                                                                  bool framesDisplayed)
+{
+    if (framesDisplayed || !std::isfinite(oldRate) || oldRate <= 0 || !std::isfinite(newRate) || newRate <= 0)
+        return frames;
+    return std::int64_t(double(frames) / oldRate * newRate);
+}
+
+bool QVTemplateBrowserController::areDurationAndResolutionValid(std::int64_t durationInFrames, bool custom,
+                                                                std::int64_t width, std::int64_t height)
+{
+    if (durationInFrames < 1)
+        return false;
+    return !custom || (width > 0 && height > 0);
+}
+
+bool QVTemplateBrowserController::customPaneVisibleAfterUpdate(int force, bool customItemSelected, bool blankSelected,
+                                                               bool fileSelected, bool visibleBefore)
+{
+    const bool available = blankSelected && customItemSelected;
+    if (force == 2 || (available && !visibleBefore))
+        return true;
+    if (force == 1)
+        return false;
+    if (visibleBefore && !(customItemSelected && !fileSelected))
+        return false;
+    return visibleBefore;
+}
+
 void QVTemplateBrowserController::frameRateForIndex(int index, double& rate, bool& ntsc)
 {
     if (index < 0 || index >= int(std::size(kQVTBFrameRates))) {

@@ -139,6 +139,37 @@ public:
     /// While the browser is key, these application commands are off.
     static bool isApplicationCommandEnabled(const std::string& command);
 
+    // -- The settings pane's rules -------------------------------------------
+    static constexpr const char* kSelectedPresetTagKey = "TemplateBrowserSelectedPresetTag";
+    static constexpr const char* kSelectedPresetIndexKey = "TemplateBrowserSelectedPresetIndex";
+    struct PresetChoice {
+        /// The chosen tag; empty or the custom identifier: the custom item.
+        std::string tag;
+        bool custom = false;
+        /// A stored index was turned into this tag (written by choosePreset).
+        bool migrated = false;
+    };
+    /// The preset chosen when the window shows: the default preset's tag,
+    /// else the stored tag, else the visible preset at the stored legacy
+    /// index (the tag is then stored in its place), else the regional
+    /// default's tag.
+    static PresetChoice choosePreset(const std::string& defaultPresetTag, rt::UserDefaults& defaults,
+                                     const std::vector<std::string>& visiblePresetTags,
+                                     const std::string& regionalDefaultTag);
+    /// The duration field's frames after the rate changes from `oldRate` to
+    /// `newRate`: the time is kept unless frames are shown; a rate that is
+    /// not positive keeps the frame count.
+    static std::int64_t durationAfterRateChange(std::int64_t frames, double oldRate, double newRate,
+                                                bool framesDisplayed);
+    /// Whether Open may proceed with these values.
+    static bool areDurationAndResolutionValid(std::int64_t durationInFrames, bool custom, std::int64_t width,
+                                              std::int64_t height);
+    /// The custom pane after a control update: force 0 none, 1 hide, 2
+    /// show; `blankSelected` a document without a file is selected,
+    /// `fileSelected` one with a file; answers whether the pane shows.
+    static bool customPaneVisibleAfterUpdate(int force, bool customItemSelected, bool blankSelected,
+                                             bool fileSelected, bool visibleBefore);
+
     // -- Frame rates -----------------------------------------------------------
     /// The rate and NTSC flag of a frame-rate item; 29.97 NTSC outside the table.
     static void frameRateForIndex(int index, double& rate, bool& ntsc);

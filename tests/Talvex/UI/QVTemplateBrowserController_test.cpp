@@ -325,6 +325,71 @@ TEST_F(TemplateBrowserTest, ThemeMenuAndDisabledCommands)
     EXPECT_TRUE(QVTemplateBrowserController::isApplicationCommandEnabled("copy:"));
 }
 
+TEST(TemplateBrowserSettings, PresetChoiceAndMigration)
+{
+    const std::vector<std::string> visible{"tag-a", "tag-b"};
+    {
+        rt::UserDefaults defaults{std::string()};
+        defaults.setString(QVTemplateBrowserController::kSelectedPresetTagKey, "tag-b");
+        // A default preset wins over the stored tag.
+        EXPECT_EQ(QVTemplateBrowserController::choosePreset("tag-a", defaults, visible, "").tag, "tag-a");
+        const auto stored = QVTemplateBrowserController::choosePreset("", defaults, visible, "tag-a");
+        EXPECT_EQ(stored.tag, "tag-b");
+        EXPECT_FALSE(stored.migrated);
+    }
+    {
+        rt::UserDefaults defaults{std::string()};
+        defaults.setInteger(QVTemplateBrowserController::kSelectedPresetIndexKey, 1);
+        const auto migrated = QVTemplateBrowserController::choosePreset("", defaults, visible, "tag-a");
+        EXPECT_EQ(migrated.tag, "tag-b");
+        EXPECT_TRUE(migrated.migrated);
+        EXPECT_EQ(defaults.stringForKey(QVTemplateBrowserController::kSelectedPresetTagKey), "tag-b");
+    }
+    {
+        rt::UserDefaults defaults{std::string()};
+        defaults.setInteger(QVTemplateBrowserController::kSelectedPresetIndexKey, 9); // no such preset
+        const auto custom = QVTemplateBrowserController::choosePreset("", defaults, visible, "tag-a");
+        EXPECT_TRUE(custom.custom);
+        EXPECT_EQ(defaults.stringForKey(QVTemplateBrowserController::kSelectedPresetTagKey), "");
+    }
+    {
+        rt::UserDefaults defaults{std::string()};
+        EXPECT_EQ(QVTemplateBrowserController::choosePreset("", defaults, visible, "tag-a").tag, "tag-a");
+        defaults.setString(QVTemplateBrowserController::kSelectedPresetTagKey, kNewDocumentCustomPresetIdentifier);
+        EXPECT_TRUE(QVTemplateBrowserController::choosePreset("", defaults, visible, "tag-a").custom);
+    }
+}
+
+TEST(TemplateBrowserSettings, PaneRules)
+{
+    // 30 to 25 in timecode keeps the time; frames display keeps the count;
+    // a missing old rate keeps the count.
+    EXPECT_EQ(QVTemplateBrowserController::durationAfterRateChange(300, 30, 25, false), 250);
+    EXPECT_EQ(QVTemplateBrowserController::durationAfterRateChange(300, 30, 25, true), 300);
+    EXPECT_EQ(QVTemplateBrowserController::durationAfterRateChange(300, 0, 25, false), 300);
+    EXPECT_FALSE(QVTemplateBrowserController::areDurationAndResolutionValid(0, false, 1920, 1080));
+    EXPECT_FALSE(QVTemplateBrowserController::areDurationAndResolutionValid(10, true, 0, 1080));
+    EXPECT_TRUE(QVTemplateBrowserController::areDurationAndResolutionValid(10, false, 0, 0));
+    struct PaneCase {
+        int force;
+        bool custom, blank, file, before, after;
+    };
+    const PaneCase cases[] = {
+        {0, true, true, false, false, true},   // the custom item with a blank document: shows
+        {0, true, false, true, true, false},   // a template with a file: hides
+        {0, false, true, false, true, false},  // a preset: hides
+        {0, true, false, false, true, true},   // nothing selected: stays
+        {1, true, true, false, true, false},   // forced hide
+        {2, false, false, true, false, true},  // forced show
+        {0, false, false, false, false, false},
+    };
+    for (const PaneCase& c : cases)
+        EXPECT_EQ(QVTemplateBrowserController::customPaneVisibleAfterUpdate(c.force, c.custom, c.blank, c.file,
+                                                                            c.before),
+                  c.after)
+            << c.force << c.custom << c.blank << c.file << c.before;
+}
+
 TEST(TemplateBrowserFrameRates, LookupsTakeTheNearestTableRate)
 {
     struct RateCase {
