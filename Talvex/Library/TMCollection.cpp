@@ -45,6 +45,32 @@ std::vector<std::string> tmListFolder(const std::string& folder)
     return names;
 }
 
+// An entry of a folder with what the listing says of its kind.
+struct TMEntry {
+    std::string name;
+    unsigned char kind; // DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...
+};
+
+std::vector<TMEntry> tmListFolderEntries(const std::string& folder)
+{
+    std::vector<TMEntry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.push_back({entry->d_name, entry->d_type});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool tmHasTemplateExtension(const std::string& path)
+{
+    const std::string extension = QVFileManagerAdditions::pathExtension(path);
+    return extension == "plxt" || extension == "plxe" || extension == "plxi" || extension == "plxn";
+}
+
 bool tmIsSearchableDirectory(const std::string& path)
 {
     const std::string name = rt::FileSystem::lastComponent(path);
@@ -248,8 +274,20 @@ std::string TMCollection::userPathFromSystemPath()
 
 void TMCollection::scanDirectoryNoBookkeeping(const std::string& folder, bool lookingInSystemPath, int depth)
 {
-    for (const std::string& name : tmListFolder(folder)) {
-        const std::string entryPath = rt::FileSystem::join(folder, name);
+    for (const TMEntry& entry : tmListFolderEntries(folder)) {
+        const std::string entryPath = rt::FileSystem::join(folder, entry.name);
+        // A plain folder or file (the listing says so) needs no alias
+        // resolution and no further look at its kind.
+        if (entry.kind == DT_DIR) {
+            if (depth <= 2 && entry.name[0] != '.')
+                scanDirectoryNoBookkeeping(entryPath, lookingInSystemPath, depth + 1);
+            continue;
+        }
+        if (entry.kind == DT_REG) {
+            if (depth != 0 && tmHasTemplateExtension(entryPath))
+                addTemplateFromPath(entryPath, entryPath, lookingInSystemPath, depth == 2);
+            continue;
+        }
         const std::string resolved = QVFileManagerAdditions::resolvePath(entryPath);
         if (depth <= 2 && tmIsSearchableDirectory(resolved)) {
             scanDirectoryNoBookkeeping(resolved, lookingInSystemPath, depth + 1);
@@ -261,14 +299,17 @@ void TMCollection::scanDirectoryNoBookkeeping(const std::string& folder, bool lo
 
 void TMCollection::scanDirectory(const std::string& folder, KnownList& known, bool lookingInSystemPath, int depth)
 {
-    for (const std::string& name : tmListFolder(folder)) {
-        const std::string entryPath = rt::FileSystem::join(folder, name);
-        const std::string resolved = QVFileManagerAdditions::resolvePath(entryPath);
-        if (depth <= 2 && tmIsSearchableDirectory(resolved)) {
-            scanDirectory(resolved, known, lookingInSystemPath, depth + 1);
+    for (const TMEntry& entry : tmListFolderEntries(folder)) {
+        const std::string entryPath = rt::FileSystem::join(folder, entry.name);
+        const bool plain = entry.kind == DT_DIR || entry.kind == DT_REG;
+        const std::string resolved = plain ? entryPath : QVFileManagerAdditions::resolvePath(entryPath);
+        const bool directory = entry.kind == DT_DIR || (!plain && tmIsSearchableDirectory(resolved));
+        if (depth <= 2 && directory) {
+            if (entry.kind != DT_DIR || entry.name[0] != '.')
+                scanDirectory(resolved, known, lookingInSystemPath, depth + 1);
             continue;
         }
-        if (depth == 0 || !tmIsTemplateFile(resolved))
+        if (depth == 0 || directory || !(entry.kind == DT_REG ? tmHasTemplateExtension(resolved) : tmIsTemplateFile(resolved)))
             continue;
         const auto it = _documentDictionary.find(entryPath);
         if (it == _documentDictionary.end()) {
