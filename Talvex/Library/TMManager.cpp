@@ -310,7 +310,7 @@ std::shared_ptr<TMCollection> TMManager::newCollectionWithName(const std::string
     const std::string path = folder.empty() ? std::string() : qvPathForFilenameInFolder(folder, name);
     if (path.empty()) {
         rt::Log::error("ERROR: failed to create collection at path:" + rt::FileSystem::join(folder, name) +
-                       ", error in domain:NSCocoaErrorDomain with code:" + std::to_string(EINVAL));
+                       ", error in domain:POSIX with code:" + std::to_string(EINVAL));
         return nullptr;
     }
     const rt::FileSystem::Result parents = rt::FileSystem::createDirectories(folder);
@@ -319,7 +319,7 @@ std::shared_ptr<TMCollection> TMManager::newCollectionWithName(const std::string
     if (!parents || ::mkdir(path.c_str(), 0755) != 0) {
         const int code = parents ? errno : EIO;
         rt::Log::error("ERROR: failed to create collection at path:" + path +
-                       ", error in domain:NSPOSIXErrorDomain with code:" + std::to_string(code));
+                       ", error in domain:POSIX with code:" + std::to_string(code));
         return nullptr;
     }
     auto collection = TMCollection::collectionWithPath(path, path, header);
