@@ -25,6 +25,7 @@ set(PLEXA_UNITY_EXCLUDE
   # Sets XML_DTD before including expat.h: the macro must not leak into, nor
   # the header be included first by, a neighbour.
   KWXMLReadStream.cpp
+  TBXMLHelper.cpp                   # the same, for the template header reader
   # File-local helpers whose names a neighbour in the same library also uses.
   KWQuat.cpp                        # kPi, kLengthTolerance (KWMatrix44Tmpl.cpp)
   KWUUID.cpp                        # hexDigitValue (KWHash128.cpp)

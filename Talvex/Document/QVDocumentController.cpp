@@ -1,4 +1,5 @@
 #include <Talvex/Document/QVDocumentController.h>
+#include <Talvex/Document/QVNewDocumentSettings.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -257,3 +258,26 @@ QVDocumentController::BatchResult QVDocumentController::generateTemplatePreviews
     preferences->setShouldSuppressOlderVersionWarning(suppressed);
     return result;
 }
+
+void QVDocumentController::setDictionaryForPendingDocument(rt::PropertyList::Dictionary settings)
+{
+    _pendingDocumentSettings = std::move(settings);
+}
+
+QVObjCDocument* QVDocumentController::openUntitledDocumentWithPendingSettings(bool display, std::string* error)
+{
+    std::optional<rt::PropertyList::Dictionary> settings = std::move(_pendingDocumentSettings);
+    _pendingDocumentSettings.reset();
+    rt::Document* opened = openUntitledDocumentAndDisplay(false, error);
+    auto* document = dynamic_cast<QVObjCDocument*>(opened);
+    if (document == nullptr)
+        return nullptr;
+    if (settings && document->getDocument() != nullptr)
+        QVApplyNewDocumentSettings(*document->getDocument(), *settings);
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    return document;
+}
+

@@ -5,7 +5,10 @@
 
 #include <runtime/DocumentController.h>
 
+#include <runtime/PropertyList.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +77,22 @@ public:
     /// is on for the run and restored afterwards.
     BatchResult generateTemplatePreviewsInDirectory(const std::string& folder, long option);
 
+    /// The settings the next untitled document takes (the template
+    /// browser's new-document settings; see QVNewDocumentSettings.h).
+    void setDictionaryForPendingDocument(rt::PropertyList::Dictionary settings);
+    const std::optional<rt::PropertyList::Dictionary>& dictionaryForPendingDocument() const
+    {
+        return _pendingDocumentSettings;
+    }
+    /// Opens an untitled document that takes the pending settings (which
+    /// are used up), then displays it when asked. Null when none opens.
+    QVObjCDocument* openUntitledDocumentWithPendingSettings(bool display, std::string* error);
+
     /// "file://" and the path, percent-escaped.
     static std::string fileURLString(const std::string& path);
     /// The path of a file URL string, or of an absolute path; empty for anything else.
     static std::string pathFromURLString(const std::string& text);
+
+private:
+    std::optional<rt::PropertyList::Dictionary> _pendingDocumentSettings;
 };

@@ -88,4 +88,16 @@ ui::Image KWImageForResource(const std::string& name)
     return placeholder();
 }
 
+ui::Image KWImageFromFile(const std::string& path)
+{
+    try {
+        std::shared_ptr<KWBitmap> bitmap = KWImageIO::readPNG(KWURL(KWString(path)));
+        ui::Image image;
+        if (bitmap && convert(*bitmap, image))
+            return image;
+    } catch (const std::exception&) {
+    }
+    return ui::Image();
+}
+
 bool KWImageIsPlaceholder(const ui::Image& image) { return image == placeholder(); }

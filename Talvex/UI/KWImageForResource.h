@@ -12,5 +12,9 @@
 /// name. Each call reads the file again. Any thread.
 QV_EXPORT ui::Image KWImageForResource(const std::string& name);
 
+/// The PNG picture at a path; a null image when it cannot be read (nothing
+/// logged). Any thread.
+QV_EXPORT ui::Image KWImageFromFile(const std::string& path);
+
 /// Whether the image is the placeholder of a missing one.
 QV_EXPORT bool KWImageIsPlaceholder(const ui::Image& image);

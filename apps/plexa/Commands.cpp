@@ -58,6 +58,8 @@ const Command kCommands[] = {
      &editCommand, &editUsage},
     {"flow", "report what an optical-flow cache file holds, or map a template's time in a host clip",
      &flowCommand, &flowUsage},
+    {"templates", "list the template browser's templates, collections and themes", &templatesCommand,
+     &templatesUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

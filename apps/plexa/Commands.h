@@ -109,6 +109,8 @@ int flowCommand(int argc, char** argv);
 void flowUsage();
 int libraryCommand(int argc, char** argv);
 void libraryUsage();
+int templatesCommand(int argc, char** argv);
+void templatesUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

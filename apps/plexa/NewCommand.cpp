@@ -1,5 +1,6 @@
-// plexa new OUT [--preset NAME]: a new empty project with the settings of a
-// project preset (the default one unless named), written to OUT.
+// plexa new OUT [--preset NAME] [--kind K]: a new empty project with the
+// settings of a project preset (the default one unless named), written to
+// OUT; plexa new OUT --template TEMPLATE: a project made from a template.
 
 #include "Commands.h"
 #include "ErrorText.h"
@@ -14,6 +15,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVNewDocumentSettings.h>
+#include <Talvex/Library/TBXMLHelper.h>
+#include <Talvex/Library/TMCollection.h>
+#include <Talvex/Library/TMCollectionHeader.h>
+#include <Talvex/Library/TMDocument.h>
+#include <Talvex/Library/TMManager.h>
 #include <Talvex/UI/QVProjectPresetManager.h>
 
 #include <cmtime/KWTimeRange.h>
@@ -31,9 +38,39 @@
 
 namespace plexa {
 
+namespace {
+
+const char* const kBlankKinds[] = {"project", "effect", "generator", "transition", "title"};
+
+// The template a name gives: a template file's path, or "Collection/Title"
+// among the template browser's collections. Empty when none.
+std::string findTemplate(const std::string& name)
+{
+    struct stat info{};
+    if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return name;
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string collectionTitle = name.substr(0, slash);
+    const std::string title = name.substr(slash + 1);
+    TMManager& manager = TMManager::sharedManager();
+    const auto& headers = manager.collections();
+    for (std::size_t type = 3; type < headers.size(); ++type)
+        for (const auto& collection : headers[type]->directories())
+            if (collection->title() == collectionTitle)
+                for (const auto& document : collection->documents())
+                    if (document->title() == title)
+                        return document->resolvedPath();
+    return {};
+}
+
+} // namespace
+
 void newUsage()
 {
-    std::printf("Usage: plexa new [--preset NAME] [--overwrite] [--json] OUT\n"
+    std::printf("Usage: plexa new [--preset NAME] [--kind K] [--overwrite] [--json] OUT\n"
+                "       plexa new --template TEMPLATE [--overwrite] [--json] OUT\n"
                 "\n"
                 "Writes a new empty project to OUT with the frame size, pixel aspect\n"
                 "ratio, field dominance, frame rate and 360 mode of a project preset:\n"
@@ -41,10 +78,15 @@ void newUsage()
                 "else the default preset, else the regional default among the built-in\n"
                 "presets, else the engine's own defaults. An existing OUT is replaced\n"
                 "only with --overwrite. With --json, reports the settings written.\n"
+                "--kind makes a blank document of another kind: project (the default),\n"
+                "effect, generator, transition or title. --template writes a project\n"
+                "made from a template, as the template browser opens it: TEMPLATE is a\n"
+                "template file or \"Collection/Title\" (see plexa templates).\n"
                 "\n"
-                "Exit status: 0 written, 2 usage error or no preset of that name, 3 the\n"
-                "preset's settings cannot make a project, 4 the write was refused or\n"
-                "failed (nothing changed).\n");
+                "Exit status: 0 written, 2 usage error, no preset, kind or template of\n"
+                "that name, 3 the preset's settings cannot make a project or the\n"
+                "template cannot be read, 4 the write was refused or failed (nothing\n"
+                "changed).\n");
 }
 
 int newCommand(int argc, char** argv)
@@ -53,6 +95,8 @@ int newCommand(int argc, char** argv)
     bool overwrite = false;
     const char* out = nullptr;
     const char* presetName = nullptr;
+    const char* kindName = nullptr;
+    const char* templateName = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
@@ -64,6 +108,13 @@ int newCommand(int argc, char** argv)
                 return 2;
             }
             presetName = argv[++i];
+        } else if (std::strcmp(argv[i], "--kind") == 0 || std::strcmp(argv[i], "--template") == 0) {
+            const char*& into = argv[i][2] == 'k' ? kindName : templateName;
+            if (i + 1 >= argc || into) {
+                newUsage();
+                return 2;
+            }
+            into = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             newUsage();
             return 0;
@@ -79,6 +130,23 @@ int newCommand(int argc, char** argv)
         newUsage();
         return 2;
     }
+    if (templateName && (presetName || kindName)) {
+        std::fprintf(stderr, "plexa: new: --template takes its settings from the template (no --preset or --kind)\n");
+        newUsage();
+        return 2;
+    }
+    int kind = 0;
+    if (kindName) {
+        kind = -1;
+        for (int k = 0; k < 5; ++k)
+            if (std::strcmp(kindName, kBlankKinds[k]) == 0)
+                kind = k;
+        if (kind < 0) {
+            std::fprintf(stderr, "plexa: new: unknown kind '%s' (project, effect, generator, transition, title)\n",
+                         kindName);
+            return 2;
+        }
+    }
     struct stat outInfo{};
     if (::stat(out, &outInfo) == 0 && !overwrite) {
         std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
@@ -86,6 +154,47 @@ int newCommand(int argc, char** argv)
     }
 
     rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    if (templateName) {
+        const std::string file = findTemplate(templateName);
+        if (file.empty()) {
+            std::fprintf(stderr, "plexa: new: no template '%s' (a template file or Collection/Title, see plexa "
+                                 "templates)\n",
+                         templateName);
+            return 2;
+        }
+        TBXMLHelper header(file);
+        if (!header.parse()) {
+            std::fprintf(stderr, "plexa: %s: the template cannot be read\n", file.c_str());
+            return 3;
+        }
+        HeadlessSession session(HeadlessSession::Application::headless);
+        QVDocument document(false);
+        document.setLocalizesContent(false);
+        const bool opened = document.open(KWURL(KWString(file)));
+        session.endInteraction();
+        if (!opened || !document.getScene()) {
+            std::fprintf(stderr, "plexa: %s: the template cannot be read\n", file.c_str());
+            return 3;
+        }
+        try {
+            if (!OutputFolder::prepareFor(out))
+                return 4;
+            const KWURL saved{KWString(OutputFolder::absolute(out))};
+            document.save(saved, saved);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+            return 4;
+        }
+        const QVSceneSettings& settings = document.getScene()->getSettings();
+        if (json)
+            std::printf("{\n  \"file\": %s,\n  \"template\": %s,\n  \"width\": %d,\n  \"height\": %d,\n"
+                        "  \"frameRate\": %s,\n  \"durationInFrames\": %u\n}\n",
+                        jsonText(out).c_str(), jsonText(file).c_str(), int(settings.width), int(settings.height),
+                        jsonNumber(settings.getDisplayFrameRate()).c_str(), unsigned(settings.duration));
+        else
+            std::printf("Wrote %s (from the template %s)\n", out, file.c_str());
+        return 0;
+    }
     QVProjectPresetManager& presets = QVProjectPresetManager::sharedInstance();
     std::shared_ptr<QVProjectPreset> preset;
     if (presetName) {
@@ -120,6 +229,9 @@ int newCommand(int argc, char** argv)
             if (preset)
                 preset->applyToDocument(document);
             setNewProjectRange(document);
+            // The kind goes through the template browser's new-document settings.
+            QVApplyNewDocumentSettings(document, {{kNewDocumentType, rt::PropertyList(std::int64_t(kind))},
+                                                  {kNewDocumentCreateBlankDocument, rt::PropertyList(true)}});
             const QVSceneSettings& settings = scene->getSettings();
             try {
                 if (!OutputFolder::prepareFor(out))
@@ -140,7 +252,8 @@ int newCommand(int argc, char** argv)
                          ",\n  \"pixelAspectRatio\": " + jsonNumber(settings.pixelAspectRatio) +
                          ",\n  \"fieldRenderingMode\": " + std::to_string(settings.fieldRenderingMode) +
                          ",\n  \"projection360\": " + std::to_string(settings.get360ProjectMode()) +
-                         ",\n  \"durationInFrames\": " + std::to_string(settings.duration) + "\n}\n";
+                         ",\n  \"durationInFrames\": " + std::to_string(settings.duration) +
+                         ",\n  \"kind\": " + jsonText(kBlankKinds[kind]) + "\n}\n";
             } else if (exitCode == 0) {
                 report = std::string("Wrote ") + out + " (" + std::to_string(settings.width) + " x " +
                          std::to_string(settings.height) + ", preset " +

@@ -1,6 +1,9 @@
 #include <Talvex/Document/QVAutosaveVault.h>
 #include <Talvex/Document/QVDocumentController.h>
+#include <Talvex/Document/QVNewDocumentSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include "DocumentTestSupport.h"
 
@@ -148,6 +151,52 @@ TEST_F(DocumentControllerTest, OpenDocumentsAreRememberedInOrder)
     EXPECT_EQ(QVDocumentController::previouslyOpenDocumentsOrLastOpenDocument(),
               (std::vector<std::string>{QVDocumentController::fileURLString(b),
                                         QVDocumentController::fileURLString(a)}));
+}
+
+TEST_F(DocumentControllerTest, TheNextUntitledDocumentTakesThePendingSettings)
+{
+    using rt::PropertyList;
+    _controller->setDictionaryForPendingDocument({
+        {kNewDocumentCreateBlankDocument, PropertyList(true)},
+        {kNewDocumentPresetTag, PropertyList(kNewDocumentCustomPresetIdentifier)},
+        {kNewDocumentWidth, PropertyList(std::int64_t(1280))},
+        {kNewDocumentHeight, PropertyList(std::int64_t(720))},
+        {kNewDocumentFieldOrder, PropertyList(std::int64_t(1))},
+        {kNewDocumentPAR, PropertyList(1.5)},
+        {kNewDocumentFrameRate, PropertyList(29.97)},
+        {kNewDocumentIsNTSC, PropertyList(true)},
+        {kNewDocumentDuration, PropertyList(std::int64_t(240))},
+        {kNewDocumentType, PropertyList(std::int64_t(4))},
+        {kNewDocument360ProjectMode, PropertyList(std::int64_t(1))},
+    });
+    std::string error;
+    QVObjCDocument* made = _controller->openUntitledDocumentWithPendingSettings(false, &error);
+    ASSERT_TRUE(made && made->getDocument()) << error;
+    QVScene* scene = made->getDocument()->getScene();
+    ASSERT_NE(scene, nullptr);
+    const QVSceneSettings& settings = scene->getSettings();
+    EXPECT_EQ(settings.width, 1280);
+    EXPECT_EQ(settings.height, 720);
+    EXPECT_EQ(settings.fieldRenderingMode, 1);
+    EXPECT_DOUBLE_EQ(scene->getPixelAspectRatio(), 1.5);
+    EXPECT_NEAR(settings.getDisplayFrameRate(), 29.97, 1e-6);
+    EXPECT_EQ(settings.duration, 240u);
+    EXPECT_EQ(settings.get360ProjectMode(), 1);
+    EXPECT_EQ(made->getDocument()->getDocumentType(), kQVDocumentTypeTitle);
+    EXPECT_FALSE(_controller->dictionaryForPendingDocument().has_value()); // used up
+
+    // Out-of-range values leave the settings as they are; the next one is plain.
+    _controller->setDictionaryForPendingDocument({{kNewDocumentWidth, PropertyList(std::int64_t(0))},
+                                                  {kNewDocumentFrameRate, PropertyList(-25.0)},
+                                                  {kNewDocumentType, PropertyList(std::int64_t(1))}});
+    QVObjCDocument* second = _controller->openUntitledDocumentWithPendingSettings(false, &error);
+    ASSERT_TRUE(second && second->getDocument()) << error;
+    EXPECT_GT(second->getDocument()->getScene()->getSettings().width, 0);
+    EXPECT_GT(second->getDocument()->getScene()->getSettings().getDisplayFrameRate(), 0);
+    EXPECT_EQ(second->getDocument()->getDocumentType(), kQVDocumentTypeEffect);
+    QVObjCDocument* third = _controller->openUntitledDocumentWithPendingSettings(false, &error);
+    ASSERT_TRUE(third && third->getDocument());
+    EXPECT_EQ(third->getDocument()->getDocumentType(), kQVDocumentTypeComposition);
 }
 
 TEST_F(DocumentControllerTest, TheAutosaveSettingsWriteACopyOfEveryChangedDocument)

@@ -96,6 +96,8 @@ public:
     /// The effective value: the first domain in search order holding the key;
     /// null when none does.
     PropertyList objectForKey(const std::string& key) const;
+    /// Whether some domain holds a value for the key.
+    bool defaultExistsForKey(const std::string& key) const { return !objectForKey(key).isNull(); }
     /// The value held by one domain (null when it holds none).
     PropertyList objectForKey(const std::string& key, Domain domain) const;
 

@@ -1,0 +1,102 @@
+#include <Talvex/UI/TBOutlineView.h>
+
+#include <Talvex/Library/QVFileManagerAdditions.h>
+#include <Talvex/Library/TMCollection.h>
+#include <Talvex/Library/TMDocument.h>
+#include <Talvex/UI/TMScrollView.h>
+
+#include <runtime/Pasteboard.h>
+
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+TBOutlineViewDeleteWithWarning::~TBOutlineViewDeleteWithWarning() = default;
+TBOutlineViewRippleDelete::~TBOutlineViewRippleDelete() = default;
+
+TBOutlineView::TBOutlineView(const ui::Rect& frame) : WGOutlineView(frame)
+{
+    addCommand(
+        kDeleteCommand, [this](void* sender) { deleteSelection(sender); },
+        [this](ui::MenuItem*) { return validateUserInterfaceItem(kDeleteCommand); });
+    addCommand(
+        kRippleDeleteCommand, [this](void* sender) { rippleDelete(sender); },
+        [this](ui::MenuItem*) { return validateUserInterfaceItem(kRippleDeleteCommand); });
+}
+
+TBOutlineView::~TBOutlineView() = default;
+
+TBOutlineViewDeleteWithWarning* TBOutlineView::warningSource() const
+{
+    return dynamic_cast<TBOutlineViewDeleteWithWarning*>(dataSource());
+}
+
+TBOutlineViewRippleDelete* TBOutlineView::rippleSource() const
+{
+    return dynamic_cast<TBOutlineViewRippleDelete*>(dataSource());
+}
+
+bool TBOutlineView::isFirstResponder() const { return window() && window()->firstResponder() == this; }
+
+void TBOutlineView::keyDown(const ui::Event& e)
+{
+    if (e.characters.rfind(ui::utf8(ui::kDeleteCharacter), 0) == 0 ||
+        e.characters.rfind(ui::utf8(ui::kDeleteFunctionKey), 0) == 0) {
+        deleteSelection(this);
+        return;
+    }
+    WGOutlineView::keyDown(e);
+}
+
+void TBOutlineView::deleteSelection(void*)
+{
+    if (TBOutlineViewDeleteWithWarning* source = warningSource();
+        source && isFirstResponder() && numberOfSelectedRows() > 0)
+        source->outlineViewDeleteWithWarning(*this);
+}
+
+void TBOutlineView::rippleDelete(void*)
+{
+    if (TBOutlineViewRippleDelete* source = rippleSource(); source && isFirstResponder() && numberOfSelectedRows() > 0)
+        source->outlineViewDelete(*this);
+}
+
+bool TBOutlineView::validateUserInterfaceItem(const std::string& command) const
+{
+    if (command == kDeleteCommand)
+        return warningSource() && numberOfSelectedRows() > 0;
+    if (command == kRippleDeleteCommand)
+        return rippleSource() && numberOfSelectedRows() > 0;
+    return true;
+}
+
+WGDragOperation TBOutlineView::draggingEntered(const rt::Pasteboard& pasteboard)
+{
+    const std::optional<std::string> documents = pasteboard.dataForType(TMDocument::kPasteType);
+    if (documents || pasteboard.dataForType(TMCollection::kPasteType)) {
+        if (documents)
+            for (const auto& document : TMDocument::unarchiveAll(*documents))
+                if (document->isSystemDoc())
+                    return kWGDragOperationCopy;
+        return kWGDragOperationMove;
+    }
+    return pasteboard.dataForType(rt::Pasteboard::kTypeFileNames) ? kWGDragOperationCopy : kWGDragOperationNone;
+}
+
+bool TBOutlineView::prepareForDragOperation(const rt::Pasteboard& pasteboard)
+{
+    const std::vector<std::string> files = TMScrollView::filePaths(pasteboard);
+    if (!files.empty()) {
+        for (const std::string& file : files) {
+            const std::string extension = QVFileManagerAdditions::pathExtension(file);
+            if (extension == "plxn" || extension == "plxe" || extension == "plxt")
+                return true;
+        }
+        return false;
+    }
+    if (const auto documents = pasteboard.dataForType(TMDocument::kPasteType))
+        if (!TMDocument::unarchiveAll(*documents).empty())
+            return true;
+    if (const auto collection = pasteboard.dataForType(TMCollection::kPasteType))
+        return TMCollection::unarchive(*collection) != nullptr;
+    return false;
+}

@@ -1,0 +1,241 @@
+// The template grid: layout, the selection kept by item across column
+// changes, clicks, keys, delete routing, drag out and the cell's frames.
+
+#include <Talvex/Library/TMDocument.h>
+#include <Talvex/UI/TMCell.h>
+#include <Talvex/UI/TMMatrix.h>
+
+#include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include "platform/ui/FakeBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tmmatrix_test {
+
+struct Source : TMMatrixDataSource {
+    explicit Source(int count, bool onDisk = true)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string path = onDisk ? "/t/T" + std::to_string(i) + "/T" + std::to_string(i) + ".plxn" : "";
+            auto document = TMDocument::documentWithPath(path, path, nullptr);
+            document->setTitle("T" + std::to_string(i));
+            documents.push_back(document);
+        }
+    }
+    std::size_t numberOfObjectsInMatrix(TMMatrix&) override { return documents.size(); }
+    std::shared_ptr<TMDocument> objectValueForIndex(TMMatrix&, int index) override
+    {
+        return documents[std::size_t(index)];
+    }
+    bool respondsToDeleteWithWarning() const override { return true; }
+    void deleteWithWarning(TMMatrix&) override { calls.push_back("delete with warning"); }
+    bool respondsToDelete() const override { return true; }
+    void deleteAtOnce(TMMatrix&) override { calls.push_back("delete"); }
+    void matrixSelectionWillChange(const rt::Notification&) override { ++will; }
+    void matrixSelectionDidChange(const rt::Notification&) override { ++did; }
+    std::vector<std::shared_ptr<TMDocument>> documents;
+    std::vector<std::string> calls;
+    int will = 0;
+    int did = 0;
+};
+
+class TMMatrixTest : public ::testing::Test {
+protected:
+    TMMatrixTest()
+    {
+        matrix = std::make_shared<TMMatrix>(ui::Rect(0, 0, 600, 400));
+        window.contentView()->addSubview(matrix);
+        matrix->setAction([this](TMMatrix&) { ++opened; });
+    }
+    static ui::Event key(char32_t c, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = ui::utf8(c);
+        e.modifierFlags = flags;
+        return e;
+    }
+    ui::Event click(int row, int column, int count = 1) const
+    {
+        const ui::Rect cell = matrix->cellFrame(row, column);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = count;
+        e.locationInWindow = matrix->convertToWindow(ui::Point{cell.minX() + 10, cell.minY() + 10});
+        return e;
+    }
+    void layOut(Source& source, double width, double spacing)
+    {
+        matrix->setDataSource(&source);
+        matrix->setAvailableWidth(width);
+        matrix->setIntercellSpacing(ui::Size{spacing, spacing});
+        matrix->reloadData();
+    }
+    rt::ManualLoop loop;
+    uitest::FakeBackend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect{0, 0, 800, 600}};
+    std::shared_ptr<TMMatrix> matrix;
+    int opened = 0;
+};
+
+TEST_F(TMMatrixTest, LayoutSharesTheSpareWidth)
+{
+    struct LayoutCase {
+        double width;
+        double spacing;
+        int count;
+        int columns;
+        double cellWidth;
+        int rows;
+    };
+    const LayoutCase cases[] = {
+        {600, 20, 4, 2, 290, 2}, // 185 + floor((600 - 370 - 20) / 2)
+        {100, 20, 3, 1, 100, 3}, // narrower than one cell: one narrower column
+        {800, 1, 5, 4, 199, 2},  {0, 1, 0, 1, 0, 0},
+    };
+    for (const LayoutCase& c : cases) {
+        Source source(c.count);
+        layOut(source, c.width, c.spacing);
+        EXPECT_EQ(matrix->numberOfColumns(), c.columns) << c.width;
+        EXPECT_EQ(matrix->cellSize().width, c.cellWidth) << c.width;
+        EXPECT_EQ(matrix->cellSize().height, 185);
+        EXPECT_EQ(matrix->numberOfRows(), c.rows) << c.width;
+    }
+    matrix->setDefaultCellSize(ui::Size{100.9, 80.2});
+    EXPECT_EQ(matrix->defaultCellSize().width, 100);
+    EXPECT_EQ(matrix->defaultCellSize().height, 80);
+}
+
+TEST_F(TMMatrixTest, SelectionFollowsItsItemAcrossColumnChanges)
+{
+    Source source(5);
+    layOut(source, 600, 20); // 2 columns
+    matrix->selectIndex(4);
+    EXPECT_EQ(matrix->selectedRow(), 2);
+    EXPECT_EQ(matrix->selectedColumn(), 0);
+    matrix->setAvailableWidth(800); // 3 columns of 185 + spacing 20
+    matrix->resize();
+    ASSERT_EQ(matrix->numberOfColumns(), 3);
+    EXPECT_EQ(matrix->selectedRow(), 1);
+    EXPECT_EQ(matrix->selectedColumn(), 1);
+    EXPECT_EQ(matrix->selectedObject(), source.documents[4]);
+    EXPECT_TRUE(matrix->cellAt(1, 1)->isHighlighted());
+    // reloadData deselects.
+    matrix->reloadData();
+    EXPECT_EQ(matrix->selectedIndex(), -1);
+}
+
+TEST_F(TMMatrixTest, ClicksKeysAndDeletes)
+{
+    Source source(5);
+    layOut(source, 800, 20); // 3 columns, 2 rows; (1, 2) is empty
+    matrix->mouseDown(click(1, 2));
+    EXPECT_EQ(matrix->selectedIndex(), -1);
+    EXPECT_EQ(source.will, 0); // an empty cell with nothing selected: nothing
+    ASSERT_EQ(window.firstResponder(), matrix.get());
+
+    matrix->mouseDown(click(0, 1));
+    EXPECT_EQ(matrix->selectedIndex(), 1);
+    EXPECT_EQ(source.will, 1);
+    EXPECT_EQ(source.did, 1);
+    matrix->mouseDown(click(0, 1, 2));
+    EXPECT_EQ(opened, 1);
+    matrix->mouseDown(click(1, 2)); // an empty cell clears the selection
+    EXPECT_EQ(matrix->selectedIndex(), -1);
+
+    struct KeyCase {
+        char32_t key;
+        int expectedIndex;
+    };
+    // No selection: up selects the last object, down the first; no wrapping,
+    // no moving onto the empty cell.
+    const KeyCase keys[] = {{ui::kUpArrowKey, 4},   {ui::kRightArrowKey, 4}, {ui::kUpArrowKey, 1},
+                            {ui::kRightArrowKey, 2}, {ui::kRightArrowKey, 2}, {ui::kDownArrowKey, 2},
+                            {ui::kLeftArrowKey, 1},  {ui::kUpArrowKey, 1}};
+    for (const KeyCase& k : keys) {
+        matrix->keyDown(key(k.key));
+        EXPECT_EQ(matrix->selectedIndex(), k.expectedIndex) << std::hex << std::uint32_t(k.key);
+    }
+    matrix->selectIndex(-1);
+    matrix->keyDown(key(ui::kDownArrowKey));
+    EXPECT_EQ(matrix->selectedIndex(), 0);
+    matrix->keyDown(key(ui::kReturnCharacter));
+    EXPECT_EQ(opened, 2);
+
+    matrix->keyDown(key(ui::kDeleteCharacter));
+    matrix->keyDown(key(ui::kDeleteFunctionKey, ui::kCommandKeyMask));
+    EXPECT_EQ(source.calls, (std::vector<std::string>{"delete with warning", "delete"}));
+    window.makeFirstResponder(nullptr);
+    matrix->keyDown(key(ui::kDeleteCharacter));
+    EXPECT_EQ(source.calls.size(), 2u);
+
+    // A template has the reveal menu; a click outside every cell clears.
+    EXPECT_TRUE(matrix->hasContextMenu());
+    ui::Event outside;
+    outside.type = ui::EventType::leftMouseDown;
+    outside.locationInWindow = matrix->convertToWindow(ui::Point{790, 590});
+    matrix->mouseDown(outside);
+    EXPECT_EQ(matrix->selectedIndex(), -1);
+    EXPECT_FALSE(matrix->hasContextMenu());
+}
+
+TEST_F(TMMatrixTest, DragsTheSelectionOnceAPress)
+{
+    Source source(3);
+    layOut(source, 800, 20);
+    const ui::Event press = click(0, 2);
+    matrix->mouseDown(press);
+    ui::Event drag = press;
+    drag.type = ui::EventType::leftMouseDragged;
+    matrix->mouseDragged(drag);
+    EXPECT_TRUE(matrix->didDrag());
+    const auto data = rt::Pasteboard::drag().dataForType(TMDocument::kPasteType);
+    ASSERT_TRUE(data.has_value());
+    const auto back = TMDocument::unarchive(data->substr(0, data->find('\n')));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title(), "T2");
+
+    // The built-in choices have no file: nothing is dragged.
+    Source blanks(2, false);
+    layOut(blanks, 800, 20);
+    const auto before = rt::Pasteboard::drag().changeCount();
+    matrix->mouseDown(click(0, 0));
+    ui::Event drag2 = click(0, 0);
+    drag2.type = ui::EventType::leftMouseDragged;
+    matrix->mouseDragged(drag2);
+    EXPECT_FALSE(matrix->didDrag());
+    EXPECT_EQ(rt::Pasteboard::drag().changeCount(), before);
+    EXPECT_FALSE(matrix->hasContextMenu()); // no file, no menu
+}
+
+TEST(TMCell, FramesOfPictureAndTitle)
+{
+    const ui::Rect bounds(0, 0, 185, 185);
+    const double h = TMCell::textHeight();
+    EXPECT_EQ(h, 18);
+    const ui::Rect text = TMCell::textFrameForBounds(bounds);
+    EXPECT_EQ(text.minY(), 185 - h + 2);
+    EXPECT_EQ(text.height(), h - 4);
+    EXPECT_EQ(text.width(), 181);
+    const ui::Rect image = TMCell::imageFrameForBounds(bounds);
+    EXPECT_EQ(image.minX(), 4);
+    EXPECT_EQ(image.height(), 185 - h - 8);
+    // A 16:9 picture in a 177 x 159 frame: full width, bottom-aligned.
+    const ui::Rect fitted = TMCell::fittedImageRect(ui::Rect(4, 4, 177, 159), ui::Size{1920, 1080});
+    EXPECT_EQ(fitted.width(), 177);
+    EXPECT_EQ(fitted.height(), 100);
+    EXPECT_EQ(fitted.maxY(), 163);
+    EXPECT_EQ(fitted.minX(), 4);
+}
+
+} // namespace tmmatrix_test

@@ -1,0 +1,148 @@
+#include <runtime/Json.h>
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// plexa over a copy of the template fixture: its first system root as the
+/// shared content's, its user root in the home folder's videos folder.
+class TemplatesCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    TemplatesCommandTest() : ScratchFolderTest("plexa-templates") {}
+
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        const std::string fixture = PLEXA_TEST_DATA_DIR "/templates";
+        fs::create_directories(_folder + "/shared/plexa/content");
+        fs::create_directories(_folder + "/home/Videos");
+        fs::copy(fixture + "/system/Templates.localized", _folder + "/shared/plexa/content/Templates.localized",
+                 fs::copy_options::recursive);
+        fs::copy(fixture + "/user/Plexa Templates.localized", _folder + "/home/Videos/Plexa Templates.localized",
+                 fs::copy_options::recursive);
+    }
+    plexatest::PlexaRun run(const std::string& arguments, bool errors = false)
+    {
+        return plexatest::runPlexa(arguments, errors,
+                                   "HOME=" + quoted(_folder + "/home") + " XDG_DATA_HOME=" + quoted(_folder + "/data") +
+                                       " XDG_DATA_DIRS=" + quoted(_folder + "/shared") + " XDG_CONFIG_HOME=" +
+                                       quoted(_folder + "/config") + " LANGUAGE= LANG=C ");
+    }
+    rt::Json json(const std::string& arguments, int exitCode)
+    {
+        const plexatest::PlexaRun result = run(arguments);
+        EXPECT_EQ(result.exitCode, exitCode) << arguments << "\n" << result.output;
+        rt::Json out;
+        std::string error;
+        EXPECT_TRUE(rt::Json::parse(result.output, out, error)) << arguments << ": " << error << "\n" << result.output;
+        return out;
+    }
+    static std::set<std::string> titles(const rt::Json& list)
+    {
+        std::set<std::string> found;
+        const rt::Json* templates = list.find("templates");
+        for (std::size_t i = 0; templates != nullptr && i < templates->size(); ++i)
+            found.insert(templates->at(i).find("collection")->asString() + "/" +
+                         templates->at(i).find("title")->asString());
+        return found;
+    }
+};
+
+TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
+{
+    // The hostile header cannot be read: listed, and the status says so.
+    const rt::Json all = json("templates --json", 1);
+    EXPECT_EQ(titles(all), (std::set<std::string>{"Basics/Deep3", "Basics/Early", "Basics/Hostile", "Basics/Intro",
+                                                  "Basics/Mine", "Basics/Slide", "My Stuff/Thing",
+                                                  "Lower Thirds/Lower", "Lower Thirds/Wipe"}));
+    ASSERT_NE(all.find("collections"), nullptr);
+    EXPECT_EQ(all.find("collections")->size(), 3u);
+    EXPECT_EQ(all.find("headers")->size(), 8u);
+    const rt::Json* templates = all.find("templates");
+    bool sawIntro = false;
+    for (std::size_t i = 0; i < templates->size(); ++i) {
+        const rt::Json& t = templates->at(i);
+        if (t.find("title")->asString() == "Intro") {
+            sawIntro = true;
+            EXPECT_EQ(t.find("width")->asNumber(), 1920);
+            EXPECT_EQ(t.find("height")->asNumber(), 1080);
+            EXPECT_EQ(t.find("frameRate")->asNumber(), 25);
+            EXPECT_EQ(t.find("duration")->asNumber(), 250);
+            EXPECT_EQ(t.find("kind")->asString(), "project");
+            EXPECT_FALSE(t.find("deleteable")->asBool());
+            EXPECT_EQ(t.find("description")->asString(), "A plain opening");
+        }
+        if (t.find("title")->asString() == "Wipe")
+            EXPECT_EQ(t.find("kind")->asString(), "title");
+        if (t.find("title")->asString() == "Hostile")
+            EXPECT_FALSE(t.find("readable")->asBool());
+    }
+    EXPECT_TRUE(sawIntro);
+
+    EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
+              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe"}));
+    EXPECT_EQ(titles(json("templates --theme Sports --json", 0)), std::set<std::string>{"Basics/Slide"});
+    EXPECT_EQ(titles(json("templates --search IN --json", 0)), (std::set<std::string>{"Basics/Intro", "Basics/Mine", "My Stuff/Thing"}));
+
+    const rt::Json themes = json("templates themes --json", 0);
+    ASSERT_NE(themes.find("themes"), nullptr);
+    ASSERT_EQ(themes.find("themes")->size(), 3u);
+    EXPECT_EQ(themes.find("themes")->at(2).find("name")->asString(), "Home Movies");
+    EXPECT_FALSE(themes.find("themes")->at(2).find("system")->asBool());
+
+    const plexatest::PlexaRun text = run("templates --kind project");
+    EXPECT_NE(text.output.find("Basics/Intro"), std::string::npos) << text.output;
+
+    // Unknown kinds and themes, and bad usage.
+    EXPECT_EQ(run("templates --kind movie").exitCode, 2);
+    EXPECT_EQ(run("templates --theme Nothing").exitCode, 2);
+    EXPECT_EQ(run("templates frobnicate").exitCode, 2);
+    EXPECT_EQ(run("templates --kind").exitCode, 2);
+    EXPECT_EQ(run("templates themes --kind title").exitCode, 2);
+}
+
+TEST_F(TemplatesCommandTest, NewProjectsFromTemplatesAndOfEveryKind)
+{
+    const std::string out = _folder + "/out/t.plxn";
+    const rt::Json made = json("new --json --template Basics/Intro " + quoted(out), 0);
+    EXPECT_EQ(made.find("width")->asNumber(), 1920);
+    EXPECT_EQ(made.find("durationInFrames")->asNumber(), 250);
+    // (Status 1: the fixture's templates name a picture they do not carry.)
+    const rt::Json info = json("info --json " + quoted(out), 1);
+    ASSERT_NE(info.find("documentSettings"), nullptr);
+    EXPECT_EQ(info.find("documentSettings")->find("width")->asNumber(), 1920);
+    EXPECT_EQ(info.find("documentSettings")->find("height")->asNumber(), 1080);
+    EXPECT_EQ(info.find("documentSettings")->find("frameRate")->asNumber(), 25);
+
+    // Never over OUT without --overwrite: refused, the file unchanged.
+    const auto before = fs::last_write_time(out);
+    const auto size = fs::file_size(out);
+    EXPECT_EQ(run("new --template Basics/Slide " + quoted(out)).exitCode, 4);
+    EXPECT_EQ(fs::last_write_time(out), before);
+    EXPECT_EQ(fs::file_size(out), size);
+    EXPECT_EQ(run("new --overwrite --template Basics/Slide " + quoted(out)).exitCode, 0);
+    EXPECT_EQ(json("info --json " + quoted(out), 1).find("documentSettings")->find("width")->asNumber(), 1280);
+    // A template file by its path.
+    const std::string file = _folder + "/shared/plexa/content/Templates.localized/Titles.localized/"
+                                       "Lower Thirds.localized/Lower/Lower.plxi";
+    EXPECT_EQ(run("new --template " + quoted(file) + " " + quoted(_folder + "/out/lower.plxi")).exitCode, 0);
+
+    EXPECT_EQ(run("new --template Basics/Nothing " + quoted(_folder + "/out/x.plxn")).exitCode, 2);
+    EXPECT_EQ(run("new --template Basics/Hostile " + quoted(_folder + "/out/x.plxn")).exitCode, 3);
+    EXPECT_FALSE(fs::exists(_folder + "/out/x.plxn"));
+    EXPECT_EQ(run("new --template Basics/Intro --kind title " + quoted(_folder + "/out/x.plxn")).exitCode, 2);
+
+    const rt::Json title = json("new --json --kind title " + quoted(_folder + "/out/title.plxn"), 0);
+    EXPECT_EQ(title.find("kind")->asString(), "title");
+    EXPECT_EQ(run("new --kind movie " + quoted(_folder + "/out/y.plxn")).exitCode, 2);
+}
+
+} // namespace
