@@ -14,7 +14,16 @@
 
 namespace {
 
-QVFileManagerAdditions::MoveToTrash gQVMoveToTrash = nullptr;
+// The desktop's Trash, through the runtime (tests install a fake).
+bool qvRuntimeMoveToTrash(const std::string& path, std::string* reason)
+{
+    const rt::FileSystem::Result moved = rt::FileSystem::moveToTrash(path);
+    if (!moved && reason != nullptr)
+        *reason = moved.reason;
+    return moved.ok;
+}
+
+QVFileManagerAdditions::MoveToTrash gQVMoveToTrash = &qvRuntimeMoveToTrash;
 
 std::string qvErrnoText(int error) { return std::strerror(error); }
 
@@ -62,12 +71,7 @@ std::string QVFileManagerAdditions::displayName(const std::string& path)
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
-    std::string name = rt::FileSystem::lastComponent(trimmed);
-    static const std::string kLocalized = ".localized";
-    if (name.size() > kLocalized.size() && name.compare(name.size() - kLocalized.size(), kLocalized.size(),
-                                                        kLocalized) == 0)
-        name.erase(name.size() - kLocalized.size());
-    return name;
+    return rt::FileSystem::displayName(trimmed);
 }
 
 std::optional<std::uint64_t> QVFileManagerAdditions::sizeOfItemAtPath(const std::string& path, std::string* error)

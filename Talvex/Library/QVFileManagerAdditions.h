@@ -21,9 +21,9 @@ public:
     /// with a reason for a log line.
     using MoveToTrash = bool (*)(const std::string& path, std::string* reason);
 
-    /// The application installs the desktop's trash here (the runtime's
-    /// `rt::FileSystem::moveToTrash`); until then every trash fails with
-    /// "the Trash is not available". Tests install a fake.
+    /// The desktop's Trash (the runtime's `rt::FileSystem::moveToTrash`)
+    /// unless another is installed here (tests install a fake; null makes
+    /// every trash fail with "the Trash is not available").
     static void setMoveToTrash(MoveToTrash function);
     static MoveToTrash moveToTrashFunction();
 
@@ -39,8 +39,9 @@ public:
     static bool isWritableDirectory(const std::string& path);
     /// The modification date (links followed); nothing when it does not exist.
     static Date modificationDateForFileAtPath(const std::string& path);
-    /// The name shown for an item: its last component without a trailing
-    /// ".localized". The runtime's display name takes its place once landed.
+    /// The name shown for an item, as the file manager shows it (the
+    /// runtime's display name: a ".localized" folder's own strings, else its
+    /// name without ".localized").
     static std::string displayName(const std::string& path);
     /// The item's size in bytes (a folder's own entry, not its contents).
     static std::optional<std::uint64_t> sizeOfItemAtPath(const std::string& path, std::string* error = nullptr);
