@@ -6,7 +6,7 @@
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/Library/TMTemplate.h>
 #include <Talvex/Library/TMTheme.h>
-#include <Talvex/UI/QVDrovenelAdditions.h>
+#include <Talvex/Application/QVFilenameRules.h>
 
 #include <runtime/FileSystem.h>
 #include <runtime/Log.h>

@@ -4,7 +4,7 @@
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/Library/TMTheme.h>
-#include <Talvex/UI/QVDrovenelAdditions.h>
+#include <Talvex/Application/QVFilenameRules.h>
 
 #include <imageio/KWImageIO.h>
 #include <runtime/FileSystem.h>

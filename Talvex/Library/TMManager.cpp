@@ -5,7 +5,7 @@
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMCollectionHeader.h>
 #include <Talvex/Library/TMTheme.h>
-#include <Talvex/UI/QVDrovenelAdditions.h>
+#include <Talvex/Application/QVFilenameRules.h>
 
 #include <runtime/Bundle.h>
 #include <runtime/FileSystem.h>

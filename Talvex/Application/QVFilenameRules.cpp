@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVDrovenelAdditions.h>
+#include <Talvex/Application/QVFilenameRules.h>
 
 #include <cstdint>
 #include <filesystem>
