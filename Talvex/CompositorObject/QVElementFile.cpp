@@ -373,8 +373,14 @@ void QVElement::setIsMask()
 void QVElement::clearIsMask()
 {
     QVTransformNode::clearIsMask();
-    if (!_dropShadowFolder.getParent())
-        getPropertiesFolder().insertDescendantAfter(&_dropShadowFolder, &_blendingFolder);
+    // Back where the element was made with it: after the reflection
+    // folder (after blending when that is gone), so that a node that was a
+    // mask for a while writes its channels in the order it always did.
+    if (!_dropShadowFolder.getParent()) {
+        QVChannelFolder& properties = getPropertiesFolder();
+        QVChannelFolder* anchor = _reflectionFolder.getParent() == &properties ? &_reflectionFolder : &_blendingFolder;
+        properties.insertDescendantAfter(&_dropShadowFolder, anchor);
+    }
 }
 
 QVObjectManipulator* QVElement::getDescendantAtIndex(std::uint32_t index)
