@@ -373,14 +373,8 @@ void QVElement::setIsMask()
 void QVElement::clearIsMask()
 {
     QVTransformNode::clearIsMask();
-    // Back where the element was made with it: after the reflection
-    // folder (after blending when that is gone), so that a node that was a
-    // mask for a while writes its channels in the order it always did.
-    if (!_dropShadowFolder.getParent()) {
-        QVChannelFolder& properties = getPropertiesFolder();
-        QVChannelFolder* anchor = _reflectionFolder.getParent() == &properties ? &_reflectionFolder : &_blendingFolder;
-        properties.insertDescendantAfter(&_dropShadowFolder, anchor);
-    }
+    if (!_dropShadowFolder.getParent())
+        getPropertiesFolder().insertDescendantAfter(&_dropShadowFolder, &_blendingFolder);
 }
 
 QVObjectManipulator* QVElement::getDescendantAtIndex(std::uint32_t index)

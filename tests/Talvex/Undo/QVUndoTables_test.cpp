@@ -190,7 +190,14 @@ TEST_F(QVUndoTablesTest, EveryKindOfRecordUndoesRedoesAndUndoesAgain)
     }, "Undo Change", 0x0C);
 
     // The role is the mask flag, a part of the node's state; the move between
-    // the lists is the other record of the same step.
+    // the lists is the other record of the same step. A layer that was a mask
+    // once has its drop-shadow folder right after blending; it starts so
+    // here, so that the written projects compare byte for byte.
+    second->removeFromParent();
+    group->addMaskAfter(second, nullptr);
+    group->removeMask(second);
+    group->addDescendantAfter(second, first);
+    undo().removeAllActions();
     roundTrip("descendant to mask", [&] {
         doc()->beginUndoGroup(KWString("Undo Make Mask"));
         second->addToUndo(KWString("Undo Make Mask"), kQVUndoState);
