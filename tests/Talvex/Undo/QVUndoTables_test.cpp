@@ -13,6 +13,7 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Undo/QVChannelUndo.h>
 #include <Talvex/Undo/QVCurveEditorUndo.h>
+#include <Talvex/Undo/QVOSCUndo.h>
 #include <Talvex/Undo/QVSceneGamutUndo.h>
 #include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/Undo/QVSceneRangeUndo.h>
@@ -334,6 +335,36 @@ TEST_F(QVUndoTablesTest, LeavingThe360ModeByUndoTurnsTheConvertedGroupsBackTo2D)
     EXPECT_NE(loose->getDimensionType(), 0);
     undo().undo();
     EXPECT_EQ(group->getDimensionType(), 0);
+}
+
+TEST_F(QVUndoTablesTest, TheColourSpaceOverrideAndTheToolRecordsPostTheirWords)
+{
+    ASSERT_FALSE(doc()->getOverrideRLTColorSpace());
+    undo().closeEventGroup();
+    doc()->addToUndo(new QVOverrideRLTColorSpaceUndo(*doc()), KWString("Undo Override"));
+    doc()->setOverrideRLTColorSpace(true);
+    undo().closeEventGroup();
+    flush();
+    undo().undo();
+    EXPECT_FALSE(doc()->getOverrideRLTColorSpace());
+    EXPECT_EQ(pending() & 0x1010, 0x1010u);
+    undo().redo();
+    EXPECT_TRUE(doc()->getOverrideRLTColorSpace());
+
+    // Without a window controller only the word is posted, and the record
+    // keeps the tool and control it names.
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(loose->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    const KWUUID tool{1u, 2u, 3u, 4u};
+    const KWUUID control{5u, 6u, 7u, 8u};
+    auto* record = new QVOSCUndo(*root, tool, control);
+    doc()->addToUndo(record, KWString("Undo Convert To Bezier"));
+    undo().closeEventGroup();
+    flush();
+    undo().undo();
+    EXPECT_EQ(pending() & 0x20, 0x20u);
+    EXPECT_EQ(record->getToolClassID(), tool);
+    EXPECT_EQ(record->getOSCClassID(), control);
 }
 
 TEST_F(QVUndoTablesTest, AGroupOfThreeChangesUndoesInOneStep)
