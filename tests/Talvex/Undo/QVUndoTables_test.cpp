@@ -157,9 +157,11 @@ TEST_F(QVUndoTablesTest, EveryKindOfRecordUndoesRedoesAndUndoesAgain)
     roundTrip("keyframe add", [&] {
         doc()->startCaptureModifiedChannels(KWString("Undo Add Keyframe"));
         value->willBeModified(1);
-        value->setValueAndIgnoreRecordOption(secs(2), 3.0);
+        value->addKeypointAt(secs(2));
         doc()->endCaptureModifiedChannels();
+        EXPECT_TRUE(value->hasKeypointAt(secs(2)));
     }, "Undo Add Keyframe", 0x0C);
+    EXPECT_FALSE(value->hasKeypointAt(secs(2))) << "undone";
 
     roundTrip("node add", [&] {
         QVGroup* added = make<QVGroup>(kLayerClass, "Added");
