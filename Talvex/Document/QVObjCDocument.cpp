@@ -547,10 +547,7 @@ void QVObjCDocument::handleUndo(QVUndoWrapper* wrapper)
     if (!wrapper || !wrapper->getAction() || !_document)
         return;
     QVUndoAction* action = wrapper->takeAction();
-    // Renders under way read what the swap is about to change: the running
-    // ones stop too.
-    if (QVScene* scene = _document->getScene())
-        scene->abortRenders(true);
+    objcdoc::abortRenders(_document.get());
     action->Swap();
     _document->addToUndo(action, wrapper->getDescription());
 }
