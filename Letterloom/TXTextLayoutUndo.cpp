@@ -370,6 +370,12 @@ void TXKerningUndo::Swap()
 
 void TXTextLayout::addToUndo(const KWString& name, int kind)
 {
+    // Additions, deletions and moves are the scene node's records: they keep
+    // or move the layer itself, text and all.
+    if (kind != kQVUndoState) {
+        QVSceneNode::addToUndo(name, kind);
+        return;
+    }
     QVScene* scene = getScene();
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     if (!document)

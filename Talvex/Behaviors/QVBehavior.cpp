@@ -12,6 +12,7 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVSceneNodeUndo.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -331,7 +332,12 @@ bool QVBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* targ
     return false;
 }
 
-void QVBehavior::addToUndo(const KWString& name, int flags) { QVObjectManipulator::addToUndo(name, flags); }
+void QVBehavior::addToUndo(const KWString& name, int kind)
+{
+    QVSceneNodeUndo::record(getOwnerScene(), name, getName(), [&]() -> QVUndoAction* {
+        return new QVBehaviorUndo(this, kind, name);
+    });
+}
 
 bool QVBehavior::deleteThis(QVChannelBase* channel)
 {

@@ -15,6 +15,11 @@
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/Undo/QVChannelUndo.h>
+#include <Talvex/Undo/QVLastModifiedChannelsUndo.h>
+#include <Talvex/Application/QVLocalizedString.h>
+
+#include <runtime/UndoManager.h>
 
 #include <paramlink/QVChannelFlags.h>
 
@@ -540,4 +545,37 @@ void QVChannelObjectRoot::rootUndoWillReplace(QVChannelBase* channel)
 {
     if (QVSceneNode* node = QVChannelSceneNode::getSceneNodeFromChan(channel))
         node->willDeleteChannel(channel);
+}
+
+// --- Undo ---------------------------------------------------------------------------------------
+
+/// Channel folder fold flag: the folder is recorded whole when one of its
+/// children changes.
+static constexpr std::uint32_t kFoldFlagRecordWhole = 0x100000;
+
+void QVChannelObjectRoot::addToUndo(const QVChannelBase* channel, const KWString& description) const
+{
+    if (!channel)
+        return;
+    if (QVChannelFolder* parent = channel->getParent();
+        parent && parent->isCompoundChannel() && parent->testFoldFlag(kFoldFlagRecordWhole)) {
+        addToUndo(parent, description);
+        return;
+    }
+    QVObjectManipulator* object = channel->getObjectManipulator();
+    auto* scene = object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document)
+        return;
+    const std::string format = QVLocalizedString("Undo Description Text").toUTF8();
+    std::string named = format;
+    if (const std::size_t at = named.find("%@"); at != std::string::npos)
+        named.replace(at, 2, channel->getName().toUTF8());
+    const KWString channelDescription(named);
+    rt::UndoManager* undo = document->getUndoManager();
+    if (undo && undo->groupingLevel() == 0 && !document->isInTemporaryUndo())
+        document->addToUndo(new QVLastModifiedChannelsUndo(scene, document->getLastModifiedChannels()),
+                            channelDescription);
+    document->addToUndo(new QVChannelUndo(description, *object, *channel),
+                        description.empty() ? channelDescription : description);
 }

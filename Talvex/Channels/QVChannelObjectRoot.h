@@ -186,6 +186,14 @@ public:
     /// (willDeleteChannel); nothing without a node.
     void rootUndoDidReplace(QVChannelBase* channel) override;
     void rootUndoWillReplace(QVChannelBase* channel) override;
+    /// Records one undo step that brings `channel` back to its present
+    /// state: a channel of a compound folder that folds its children
+    /// (fold flag 0x100000) has the folder recorded instead; nothing for a
+    /// channel without object or scene. Outside any undo group (and outside
+    /// temporary undo) the document's last-modified list is recorded first.
+    /// An empty `description` becomes "Undo Description Text" with the
+    /// channel's name.
+    void addToUndo(const QVChannelBase* channel, const KWString& description) const override;
 
 protected:
     /// The scene of the owner, or null.

@@ -4,7 +4,6 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/Undo/QVChannelUndo.h>
 
 #include <paramlink/QVChannelRef.h>
 
@@ -36,15 +35,6 @@ QVChannelSceneNode::QVChannelSceneNode(const QVChannelSceneNode& other, QVChanne
 }
 
 QVChannelSceneNode::~QVChannelSceneNode() = default;
-
-void QVChannelSceneNode::addToUndo(const QVChannelBase* channel, const KWString& name) const
-{
-    QVScene* scene = _sceneNode && channel ? _sceneNode->getScene() : nullptr;
-    QVDocument* document = scene ? scene->getDocument() : nullptr;
-    if (!document || !QVChannelRef(channel, this).isValid())
-        return;
-    document->addToUndo(new QVChannelUndo(name, *_sceneNode, *channel), name);
-}
 
 QVChannelBase* QVChannelSceneNode::clone() const { return new QVChannelSceneNode(*this, nullptr); }
 

@@ -46,11 +46,6 @@ public:
     /// unchanged without a node.
     double channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value) override;
 
-    /// One undo step under `name` that brings `channel` (of this node's
-    /// tree) back to its present state; nothing without a node in a
-    /// document's scene.
-    void addToUndo(const QVChannelBase* channel, const KWString& name) const override;
-
     QVSceneNode* getSceneNode() const { return _sceneNode; }
     /// Stores the node and makes it the root's owner (null: neither).
     void setSceneNode(QVSceneNode* node);

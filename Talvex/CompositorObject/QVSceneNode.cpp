@@ -14,6 +14,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <kernwell/KWColorGamut.h>
@@ -185,6 +186,7 @@ void QVSceneNode::detachBehaviorsFromChannels()
 
 QVSceneNode::~QVSceneNode()
 {
+    QVSceneNodeUndo::forgetNode(this);
     // Behaviours may act on the channels of the effects deleted below.
     detachBehaviorsFromChannels();
     // Effects taken out earlier still name this node: they forget it now.
@@ -1014,10 +1016,9 @@ bool QVSceneNode::allowReplace() { return true; }
 
 void QVSceneNode::addToUndo(const KWString& name, int kind)
 {
-    QVDocument* document = _scene ? _scene->getDocument() : nullptr;
-    if (!document)
-        return;
-    document->addToUndo(new QVUndoAction(name, kind, getInstanceID()), name);
+    QVSceneNodeUndo::record(_scene, name, getName(), [&]() -> QVUndoAction* {
+        return new QVSceneNodeUndo(this, kind, name);
+    });
 }
 
 bool QVSceneNode::deleteThis(QVChannelBase* channel)
@@ -1029,7 +1030,9 @@ bool QVSceneNode::deleteThis(QVChannelBase* channel)
             willDeleteFromScene(_scene);
         leaveTree();
         setScene(nullptr);
-        delete this;
+        // A deletion recorded for undo leaves the node to its record.
+        if (!QVSceneNodeUndo::adoptDeletedNode(this))
+            delete this;
         return true;
     }
     for (QVEffect* effect : _effects) {

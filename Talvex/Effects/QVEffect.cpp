@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVVxFilter.h>
+#include <Talvex/Undo/QVSceneNodeUndo.h>
 
 #include <Vantrix/VxImageSource.h>
 
@@ -288,3 +289,10 @@ bool QVEffect::doesSupportLargeRenderScale(const CMTime&) { return false; }
 KWPtr<KWBlendOptions> QVEffect::getBlendOptions(const QVRenderParams&) { return {}; }
 
 bool QVEffect::canBeAppliedToChildren(const CMTime& t) { return isPositionIndependent(t) && isTimeIndependent(); }
+
+void QVEffect::addToUndo(const KWString& name, int kind)
+{
+    QVSceneNodeUndo::record(getOwnerScene(), name, getName(), [&]() -> QVUndoAction* {
+        return new QVEffectUndo(this, kind, name);
+    });
+}

@@ -104,6 +104,9 @@ public:
     std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink) override;
     /// For the root channel, the owner deletes the effect; otherwise false.
     bool deleteThis(QVChannelBase* channel) override;
+    /// Records the effect's change (kind: QVUndoKind) as one undo step in
+    /// its scene's document.
+    void addToUndo(const KWString& name, int kind) override;
 
     // --- Selection: root flag 0x1 ------------------------------------------------------
 

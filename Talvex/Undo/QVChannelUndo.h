@@ -9,18 +9,26 @@
 #include <memory>
 
 class QVChannelBase;
+class QVObjectManipulator;
 class QVSceneNode;
 
-/// Keeps one channel of a scene node as it was before an edit: its value,
-/// animation and flags (a folder's with its children's). The record names
-/// the node by ID and the channel by its path below the node's root
-/// channel. Undo and redo alike look both up in the current document's
-/// scene, keep a copy of the channel as it is now, give it the kept state
-/// and keep the copy for the next swap; then the node is marked dirty. When
-/// the document, its scene, the node or the channel is gone, nothing
-/// changes.
+/// Keeps one channel of an object (a scene node, a behaviour or an effect)
+/// as it was before an edit: its value, animation and flags (a folder's with
+/// its children's). The record names the object by ID and the channel by
+/// its path below the object's root channel, and finds both again at every
+/// swap, so it survives the objects being replaced in between.
+///
+/// A swap keeps a copy of the channel as it is now, gives the channel the
+/// kept state (its link to its parent folder stays as it is) and keeps the
+/// copy for the next swap; then the object is marked dirty, the scene's solo
+/// state is brought up to date and the document is told: 0x8C when the
+/// channel's lock changed, else 0x0C, then the words the kind of channel
+/// and object call for (see notificationsAfterSwap). When the document, its
+/// scene, the object or the channel is gone, nothing changes and nothing is
+/// posted.
 class QV_EXPORT QVChannelUndo : public QVUndoAction {
 public:
+    QVChannelUndo(const KWString& name, const QVObjectManipulator& object, const QVChannelBase& channel);
     QVChannelUndo(const KWString& name, const QVSceneNode& node, const QVChannelBase& channel);
     ~QVChannelUndo() override;
 
@@ -29,6 +37,11 @@ public:
     const QVChannelRef& getChannelRef() const { return _ref; }
     /// The kept state (null when the channel could not be copied).
     const QVChannelBase* getKept() const { return _kept.get(); }
+
+    /// The words posted after the first (0x0C or 0x8C) when `channel` of
+    /// `object` was swapped, in the order they are posted. Resets the fit
+    /// mode of an image element whose drop type was swapped.
+    static std::vector<std::uint32_t> notificationsAfterSwap(QVChannelBase& channel, QVObjectManipulator* object);
 
 private:
     QVChannelRef _ref;

@@ -17,7 +17,14 @@ void QVLastModifiedChannelsUndo::Swap()
     QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
     if (!document)
         return;
-    _channels.swap(document->getLastModifiedChannels());
-    if (QVNotificationManager* manager = document->getNotificationManager())
-        manager->setKeepLastModifiedChannels(true);
+    QVNotificationManager* manager = document->getNotificationManager();
+    if (!manager) {
+        // The document's own list is only read: nothing would keep a list
+        // put back into it.
+        _channels = document->getLastModifiedChannels();
+        return;
+    }
+    // The pass after the undo must not rebuild the list it puts back.
+    manager->setKeepLastModifiedChannels(true);
+    _channels.swap(manager->getLastModifiedChannels());
 }

@@ -12,7 +12,8 @@ class QVScene;
 /// Keeps the list of channels the last edit changed, so that undoing a step
 /// also brings back which channels count as "last modified" (keyframe
 /// commands act on them). Swapping exchanges the kept list with the current
-/// document's list.
+/// document's notification manager's list, and has the manager's next pass
+/// keep it; a document without a manager only gives the record its list.
 class QV_EXPORT QVLastModifiedChannelsUndo : public QVUndoAction {
 public:
     QVLastModifiedChannelsUndo(QVScene* scene, const std::vector<QVChannelRef>& channels);

@@ -375,3 +375,28 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialTakesTheLayerStackOfTheOneItCopies)
 }
 
 } // namespace txmaterialchangeundo_test
+
+namespace txmaterialchangeundo_test {
+
+TEST_F(TXMaterialChangeUndoTest, ADeletedTextLayerComesBackWithItsTextUnderItsID)
+{
+    TXTextLayout* layer = textInScene();
+    const std::uint32_t id = layer->getInstanceID();
+    const KWString text = layer->getString();
+    undo().closeEventGroup();
+    scene->deleteNodes({id}, 0, KWString("Undo Delete"), 0, false);
+    undo().closeEventGroup();
+    ASSERT_EQ(scene->getNode(id), nullptr);
+    undo().undo();
+    auto* back = dynamic_cast<TXTextLayout*>(scene->getNode(id));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back, layer) << "the layer the record kept";
+    EXPECT_EQ(back->getString(), text);
+    undo().redo();
+    EXPECT_EQ(scene->getNode(id), nullptr);
+    undo().undo();
+    EXPECT_NE(scene->getNode(id), nullptr);
+}
+
+} // namespace txmaterialchangeundo_test
+
