@@ -1,0 +1,539 @@
+// Validation of a drop, the plain drop entry and the main drop routine.
+
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDragManagerDetail.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVUndoAction.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVFactory.h>
+
+#include <runtime/Pasteboard.h>
+
+#include <algorithm>
+
+namespace {
+
+QVObjectManipulator* dropManipulatorOf(const QVPasteEntry& entry)
+{
+    return dynamic_cast<QVObjectManipulator*>(entry.getInstance());
+}
+
+bool dropIsLocked(QVObjectManipulator* object) { return object && object->isLocked(true); }
+
+bool dropIs360Group(const QVSceneNode* node)
+{
+    const auto* group = dynamic_cast<const QVGroup*>(node);
+    return group && group->getDimensionType() == QVGroup::kDimension360;
+}
+
+} // namespace
+
+// --- What a paste list holds -----------------------------------------------------------------
+
+void QVDragManager::examinePasteList(const QVPasteList* list)
+{
+    _pastingOnlyAudioTracks = _pastingOnlyLightsOrCameras = _pastingOnlyFootage = false;
+    if (!list || list->getEntries().empty())
+        return;
+    bool audio = true, lightsOrCameras = true, footage = true;
+    for (const auto& entry : list->getEntries()) {
+        QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
+        audio = audio && dynamic_cast<QVAudioTrack*>(object);
+        lightsOrCameras = lightsOrCameras && (dynamic_cast<QVCamera*>(object) || dynamic_cast<QVLight*>(object));
+        footage = footage && dynamic_cast<QVFootage*>(object);
+    }
+    _pastingOnlyAudioTracks = audio;
+    _pastingOnlyLightsOrCameras = lightsOrCameras;
+    _pastingOnlyFootage = footage;
+}
+
+void QVDragManager::examineForConversion(QVFactoryBase* object)
+{
+    if (!dynamic_cast<QVAudioTrack*>(object))
+        _pastingOnlyAudioTracks = false;
+    if (!dynamic_cast<QVLight*>(object) && !dynamic_cast<QVCamera*>(object) && !dynamic_cast<QVGroup*>(object))
+        _pastingOnlyLightsOrCameras = false;
+}
+
+void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, const QVDropTargetInfo& info,
+                                   double center[3])
+{
+    (void)info;
+    if (center)
+        center[0] = center[1] = center[2] = 0.0;
+    for (const auto& entry : list.getEntries()) {
+        QVObjectManipulator* object = entry ? dropManipulatorOf(*entry) : nullptr;
+        QVChannelObjectRootBase* root = object ? object->getRootChannel() : nullptr;
+        if (!root)
+            continue;
+        const KWString key = entry->getLibraryPath() ? *entry->getLibraryPath() : KWString();
+        if (offsets.count(key))
+            continue;
+        const KWTimeRange extent = root->getTimeExtent();
+        offsets[key] = {kCMTimeZero, extent.duration};
+    }
+}
+
+// --- Validation ------------------------------------------------------------------------------
+
+std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInfo* info)
+{
+    if (!info)
+        return 0;
+    // 1. The conversion, the menu, the flags.
+    convertPasteboard(board, false);
+    clearDropMenu();
+    _undoSet = false;
+    info->contents = 0;
+    // 2. Plain file names still being converted.
+    if (isConvertingPasteboard() && _convertingFilenames)
+        return 0;
+    // 3. Locked targets.
+    if (dropIsLocked(info->target) || dropIsLocked(info->parent))
+        return 0;
+    // 4. The paste list.
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    if (!list)
+        return 0;
+    examinePasteList(list.get());
+    info->dropRange = KWTimeRange(kCMTimeZero, kCMTimeZero);
+    info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
+    // 5. The drop range from the offsets.
+    Offsets offsets;
+    computeOffsets(offsets, *list, *info, nullptr);
+    for (const auto& [key, times] : offsets) {
+        if (CMTimeCompare(info->dropRange.start, times.first) < 0)
+            info->dropRange.start = times.first;
+        info->dropRange.duration = KW_CMTimeSaferAdd(info->dropRange.duration, times.second);
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>(list->getEntries().size());
+    QVSceneSettings* settings = info->scene ? &info->scene->getSettings() : nullptr;
+    const bool project360 = settings && settings->is360Project();
+
+    // 7. Each entry's answer, then the verdict.
+    std::uint32_t common = 0;
+    bool haveCommon = false;
+    std::uint32_t plainAdditions = 0, targetAnswers = 0, moves3D = 0;
+    std::uint32_t footageCount = 0, videoFootage = 0, audioFootage = 0;
+    for (const auto& entry : list->getEntries()) {
+        QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
+        if (!object)
+            return 0;
+        std::uint32_t answer = 0;
+        auto* node = dynamic_cast<QVSceneNode*>(object);
+        auto* shape = dynamic_cast<QVRotoshape*>(object);
+        // 7.1 The target's own check.
+        if (info->target) {
+            const bool looseShape = shape && !shape->isMask() && !info->fromLayerList &&
+                                    !dynamic_cast<QVGroup*>(info->target);
+            if (!looseShape) {
+                QVChannelBase* channel = info->channel;
+                if (!channel)
+                    channel = (info->reference ? info->reference : info->target)->getRootChannel();
+                std::uint32_t result = 0;
+                info->target->allowDrag(object, channel, info->dragOperation, &result, &info->dropLocation, n);
+                answer = result;
+                if (answer != 0)
+                    ++targetAnswers;
+            }
+        }
+        // 7.2 Classification.
+        auto* footage = dynamic_cast<QVFootage*>(object);
+        if (footage && !footage->getIsFileMissing()) {
+            ++footageCount;
+            info->contents |= kQVDropContentsFootage | kQVDropContentsVisual;
+            ++videoFootage;
+        } else if (dynamic_cast<QVAudioTrack*>(object)) {
+            info->contents |= kQVDropContentsSceneObjects | kQVDropContentsAudio;
+        } else if (auto* group = dynamic_cast<QVGroup*>(object)) {
+            info->contents |= kQVDropContentsSceneObjects | kQVDropContentsVisual;
+            if ((dropIs360Group(group) && info->target) || (project360 && !dropIs360Group(group) && !info->target))
+                answer = 0;
+        } else if (dynamic_cast<QVCamera*>(object) || dynamic_cast<QVLight*>(object)) {
+            for (QVSceneNode* up = info->target ? info->target->getSceneNode() : nullptr; up; up = up->getParent())
+                if (dropIs360Group(up))
+                    return 0;
+            info->contents |= kQVDropContentsSceneObjects;
+        } else if (node) {
+            info->contents |= kQVDropContentsSceneObjects | kQVDropContentsVisual;
+        } else if (dynamic_cast<QVEffect*>(object) || dynamic_cast<QVBehavior*>(object)) {
+            info->contents |= dynamic_cast<QVEffect*>(object) ? kQVDropContentsFilters : kQVDropContentsBehaviors;
+            if (answer == 0 && info->target)
+                return 0;
+        } else if (answer == 0 && info->target) {
+            return 0;
+        }
+        // 7.3 The scene-node checks.
+        if (node && answer == 0) {
+            if (info->sceneHas3DObjects && dynamic_cast<QVElement*>(node) && n == 1 && node->getScene() == info->scene) {
+                answer = kQVDragOpLinkOther;
+                ++moves3D;
+            } else if (!footage && info->target) {
+                return 0;
+            } else if (project360 && dynamic_cast<QVGroup*>(node) && !dropIs360Group(node)) {
+                return 0;
+            } else {
+                if (!info->target && dropIs360Group(info->parent) &&
+                    (dynamic_cast<QVGroup*>(node) || shape))
+                    return 0;
+                if (!footage && node->getScene() && !info->parent && !info->reference &&
+                    !((dynamic_cast<QVGroup*>(node) || dynamic_cast<QVAudioTrack*>(node)) && info->dropLocation == 2))
+                    return 0;
+                const bool attachmentTarget = dynamic_cast<QVEffect*>(info->target) ||
+                                              dynamic_cast<QVBehavior*>(info->target) ||
+                                              dynamic_cast<QVEffect*>(info->reference) ||
+                                              dynamic_cast<QVBehavior*>(info->reference);
+                const bool copyable = node->canCopy() && !node->isMask() && !attachmentTarget;
+                const bool anyPlace = info->reference || info->parent || info->target;
+                const bool maskPlace = (info->reference && info->reference->getSceneNode() &&
+                                        info->reference->getSceneNode()->isMask());
+                if (copyable && anyPlace && !maskPlace && info->parent != node && info->reference != node) {
+                    answer = kQVDragOpCopy;
+                    ++plainAdditions;
+                } else if (!node->getScene() && !node->isMask() && !info->target) {
+                    answer = kQVDragOpCopy;
+                    ++plainAdditions;
+                }
+            }
+        }
+        // 7.4 The verdict.
+        if (!haveCommon) {
+            if (answer != 0) {
+                common = answer;
+                haveCommon = true;
+            }
+        } else if (answer != common) {
+            return 0;
+        }
+    }
+    // 8. Every entry must agree in kind.
+    if (!(moves3D == n || plainAdditions == n || targetAnswers == n))
+        return 0;
+    // 9. Audio-only material onto a visual target and the reverse.
+    const std::uint32_t kinds = info->targetKinds;
+    if ((kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio)) && footageCount == n && audioFootage == n &&
+        videoFootage == 0 && !(kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio)))
+        return 0;
+    if ((kinds & kQVDropAudioOnly) && !(kinds & kQVDropVisualAndAudio) && (info->contents & kQVDropContentsVisual) &&
+        !(info->contents & kQVDropContentsAudio))
+        return 0;
+    // 10. One footage item onto an element that permits replacing it.
+    if (footageCount == n && n == 1 && !info->reference && dynamic_cast<QVImageElement*>(info->target) &&
+        (kinds & kQVDropMayReplace)) {
+        info->contents |= kQVDropContentsReplaces;
+        common = kQVDragOpLink;
+    }
+    return common;
+}
+
+// --- The plain drop entry ----------------------------------------------------------------------
+
+bool QVDragManager::performDrop(rt::Pasteboard& board, QVDropTargetInfo* info)
+{
+    convertPasteboard(board, false);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    if (!list || !info || !info->scene)
+        return false;
+    const KWString undoName =
+        QVLocalizedString(&board == &rt::Pasteboard::general() ? "Undo Paste" : "Undo Drop");
+    std::map<std::uint32_t, std::uint32_t> idReMap;
+    std::vector<QVObjectManipulator*> added;
+    QVScene* scene = info->scene;
+    const bool result = performDrop(list.get(), info, undoName, false, &idReMap, &added, [&] {
+        // References between the dropped objects follow their new IDs, in
+        // the order the objects were added.
+        for (QVObjectManipulator* object : added) {
+            object->updateReferenceIDs(idReMap);
+            if (auto* node = dynamic_cast<QVSceneNode*>(object))
+                node->updateLinkedIDs(idReMap);
+            object->didFinishLoadingIntoScene();
+        }
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        scene->recalcDependencies();
+    });
+    return result;
+}
+
+// --- The main drop routine ---------------------------------------------------------------------
+
+bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const KWString& undoDescription,
+                                bool pasteOnlyDependents, std::map<std::uint32_t, std::uint32_t>* idReMap,
+                                std::vector<QVObjectManipulator*>* addedObjects, const DropCompletion& completion)
+{
+    if (!list || !info || !info->scene)
+        return true;
+    QVScene* scene = info->scene;
+    std::map<std::uint32_t, std::uint32_t> localMap;
+    std::vector<QVObjectManipulator*> localAdded;
+    if (!idReMap)
+        idReMap = &localMap;
+    if (!addedObjects)
+        addedObjects = &localAdded;
+
+    // 1. Set-up.
+    const CMTime frameDuration = scene->getFrameDuration();
+    clearConvertedClips();
+    list->adjustForUnknownFrameRate(frameDuration);
+
+    // 3. The drop time.
+    CMTime dropTime = info->dropTime;
+    if (!(info->targetKinds & kQVDropKeepsDropTime)) {
+        const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+        const bool atZero = (preferences && preferences->getDropAtTime() != 0) ||
+                            (scene->getFlags() & QVScene::kFlagPlaying);
+        dropTime = atZero ? kCMTimeZero : scene->getCurrentTime();
+    }
+    const CMTime dropDuration = info->dropDuration;
+
+    // 4. All footage?
+    bool allFootage = true;
+    for (const auto& entry : list->getEntries())
+        allFootage = allFootage && entry && dynamic_cast<QVFootage*>(entry->getInstance());
+
+    // 5. Dependencies wait until the completion block; renders stop.
+    scene->setFlag(QVScene::kFlagDependenciesSuspended);
+    scene->abortRenders(true);
+    // Every way out after this point clears the flag again (also the early
+    // ones, which the completion block would otherwise have done).
+    auto endSuspension = [scene] {
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        scene->recalcDependencies();
+    };
+
+    // 6. Offsets.
+    Offsets offsets;
+    double center[3] = {0, 0, 0};
+    computeOffsets(offsets, *list, *info, center);
+
+    QVObjectManipulator* const initialTarget = info->target;
+    const std::size_t entryCount = list->getEntries().size();
+    bool clearedSelection = false;
+
+    // 7. The passes.
+    for (int pass = pasteOnlyDependents ? 2 : 1; pass <= 2; ++pass) {
+        QVPasteList::Entries& entries = pass == 1 ? list->getEntries() : list->linkedEntries();
+        if (pass == 2) {
+            if (entries.empty())
+                break;
+            info->target = nullptr;
+        }
+        for (auto& entry : entries) {
+            // 8. Entry set-up.
+            QVFactoryBase* instance = entry ? entry->getInstance() : nullptr;
+            if (!instance)
+                continue;
+            auto* manipulator = dynamic_cast<QVObjectManipulator*>(instance);
+            auto* node = dynamic_cast<QVSceneNode*>(instance);
+            const std::uint32_t instanceID = instance->getInstanceID();
+            QVScene* fromScene = manipulator ? dynamic_cast<QVScene*>(manipulator->getScene()) : nullptr;
+            const KWString key = entry->getLibraryPath() ? *entry->getLibraryPath() : KWString();
+            const auto offsetIt = offsets.find(key);
+            const CMTime entryOffset = offsetIt != offsets.end() ? offsetIt->second.first : kCMTimeZero;
+            if (auto* footage = dynamic_cast<QVFootage*>(instance);
+                footage && !footage->getClip() && !(entry->getFlags() & 0x2))
+                continue;
+            if (pass == 2)
+                info->target = dynamic_cast<QVBehavior*>(instance) ? initialTarget : nullptr;
+            // Isolation of one element dragged within its own 3D scene is the
+            // canvas's; the routine then only gives the scene back.
+            if (info->sceneHas3DObjects && entryCount == 1 && node && node->getScene() == scene &&
+                dynamic_cast<QVElement*>(node)) {
+                endSuspension();
+                return true;
+            }
+
+            // 9. Copy or use. A paste list kept by the board is never put
+            // into a scene itself: an owned object is always copied.
+            bool copied = false;
+            if ((entry->getFlags() & kQVPasteEntryOwnsObject) || (fromScene && fromScene != scene)) {
+                QVFactory* factory = instance->getFactory();
+                QVFactoryBase* made = factory ? factory->createCopy(instance, 8) : nullptr;
+                auto* madeManipulator = dynamic_cast<QVObjectManipulator*>(made);
+                if (!madeManipulator) {
+                    delete made;
+                    continue;
+                }
+                if (dynamic_cast<QVEffect*>(made) && !dynamic_cast<QVSceneNode*>(info->target)) {
+                    delete made;
+                    continue;
+                }
+                instance = made;
+                manipulator = madeManipulator;
+                node = dynamic_cast<QVSceneNode*>(made);
+                copied = true;
+                manipulator->renumberIDs(*idReMap, false);
+                addedObjects->push_back(manipulator);
+                if (node)
+                    if (auto* source = dynamic_cast<QVSceneNode*>(entry->getInstance()))
+                        node->copyLinkedIDs(*source, 0);
+            } else if (manipulator && !fromScene) {
+                addedObjects->push_back(manipulator);
+            }
+            auto discard = [&] {
+                if (!copied)
+                    return;
+                addedObjects->erase(std::remove(addedObjects->begin(), addedObjects->end(), manipulator),
+                                    addedObjects->end());
+                delete instance;
+            };
+
+            // 10.2 A linked object the scene already holds is reused.
+            if (node && !dynamic_cast<QVFootage*>(node) && (entry->getFlags() & 0x4)) {
+                QVSceneNode* found = nullptr;
+                for (QVSceneNode* root : scene->getRootNodes())
+                    if (root && root->getInstanceID() == instanceID && root->getName() == node->getName() &&
+                        root->getFactory() == node->getFactory())
+                        found = root;
+                if (found) {
+                    discard();
+                    (*idReMap)[instanceID] = found->getInstanceID();
+                    continue;
+                }
+            }
+
+            // 11. Where the entry goes.
+            QVObjectManipulator* target = info->target;
+            const bool audio = dynamic_cast<QVAudioTrack*>(node) || dynamic_cast<QVAudioLayer*>(node);
+            if (target && !audio) {
+                // 11.1 Onto the target.
+                std::uint32_t dragFlags = (info->targetKinds & kQVDropKeepsDropTime) ? 5 : 1;
+                if (entry->getFlags() & 0x8)
+                    dragFlags |= 2;
+                CMTime time = dropTime;
+                if (node) {
+                    const CMTime start = node->getRootChannel()->getTimeExtent().start;
+                    time = (info->targetKinds & kQVDropClone)
+                               ? start
+                               : KW_CMTimeSaferAdd(KW_CMTimeSaferAdd(dropTime, start), entryOffset);
+                }
+                QVChannelBase* channel = info->channel;
+                if (!channel)
+                    channel = (info->reference ? info->reference : target)->getRootChannel();
+                if (!target->performDragOperation(instance, channel, info->dragOperation, info->dropLocation,
+                                                  static_cast<std::uint32_t>(entryCount), dragFlags, time)) {
+                    discard();
+                    continue;
+                }
+                if (auto* targetScene = dynamic_cast<QVScene*>(target->getScene());
+                    entryCount == 1 && manipulator && manipulator->getSceneNode() && targetScene) {
+                    targetScene->selectObject(manipulator, false, false);
+                    scene->postNotification(0x20);
+                }
+                scene->postNotification((entry->getFlags() & 0x8) ? 0x0C : 0x10);
+                continue;
+            }
+            if (!node) {
+                discard();
+                continue;
+            }
+            if (auto* footage = dynamic_cast<QVFootage*>(node); footage && !allFootage) {
+                // 11.2 Footage becomes a layer.
+                if (!clearedSelection) {
+                    scene->clearSelection();
+                    clearedSelection = true;
+                }
+                if (info->hasNoDropPoint())
+                    info->position[0] = info->position[1] = 0.0f;
+                const std::uint32_t flags = (info->targetKinds & 0xF) | QVScene::kFootageRecordUndo;
+                auto* group = dynamic_cast<QVGroup*>(info->parent);
+                if (group && dropIs360Group(group))
+                    group = nullptr;
+                if (scene->addFootageNode(footage, group, KWVector2<float>(info->position[0], info->position[1]),
+                                          info->placeAtViewCenter, flags, dropTime, dropDuration, info->layerChoice,
+                                          dynamic_cast<QVSceneNode*>(info->reference), entryCount > 1,
+                                          info->camera)) {
+                    if (!info->parent)
+                        info->parent = scene->getActiveLayer();
+                    scene->postNotification(0x30);
+                }
+                continue;
+            }
+
+            // 11.3 Add or reorder.
+            if (node->getScene() == scene && !(entry->getFlags() & 0x4)) {
+                QVSceneNode* oldParent = node->getParent();
+                if (info->parent) {
+                    node->addToUndo(QVLocalizedString("Undo Reorder"), kQVUndoMove);
+                    node->removeFromParent();
+                    info->parent->addDescendantAfter(node, dynamic_cast<QVSceneNode*>(info->reference));
+                } else {
+                    if (auto* group = dynamic_cast<QVGroup*>(oldParent))
+                        if (auto* transform = dynamic_cast<QVTransformNode*>(node))
+                            group->transformToGlobal(transform);
+                    scene->addNode(node, KWString(), QVScene::kAddNodeRecordUndo, false,
+                                   dynamic_cast<QVSceneNode*>(info->reference));
+                }
+                if (oldParent)
+                    if (auto* root = dynamic_cast<QVChannelObjectRoot*>(oldParent->getRootChannel()))
+                        root->recomputeTimeRangeFromChildren(true, true, true, true, false);
+            } else {
+                QVGroup* activeBefore = scene->getActiveLayer();
+                std::uint32_t addFlags = QVScene::kAddNodeRecordUndo;
+                if (info->parent && info->parent == activeBefore)
+                    addFlags |= QVScene::kAddNodeIntoActiveLayer;
+                if (pass == 2)
+                    addFlags |= QVScene::kAddNodeKeepSelection2;
+                if (!(info->targetKinds & kQVDropClone)) {
+                    const CMTime start = node->getRootChannel()->getTimeExtent().start;
+                    const CMTime shift = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(dropTime, start),
+                                                           KW_CMTimeSaferAdd(start, entryOffset));
+                    const KWTimeRange range(dropTime, dropDuration);
+                    const bool fit = CMTimeCompare(dropDuration, kCMTimeZero) >= 0 &&
+                                     !(dropDuration.flags & kCMTimeFlags_NegativeInfinity);
+                    qvdragdetail::shiftAndTrimRecursive(node->getRootChannel(), shift, fit ? &range : nullptr,
+                                                        frameDuration);
+                }
+                if (info->parent && info->parent != activeBefore) {
+                    info->parent->addDescendantAfter(node, dynamic_cast<QVSceneNode*>(info->reference));
+                    node->addToUndo(undoDescription, kQVUndoAddition);
+                } else {
+                    scene->addNode(node, undoDescription, addFlags, false,
+                                   dynamic_cast<QVSceneNode*>(info->reference));
+                }
+                if (!node->getScene() && !node->getParent()) {
+                    // Nothing took the node in.
+                    discard();
+                    continue;
+                }
+                if (!info->parent && scene->getActiveLayer() != activeBefore)
+                    info->parent = scene->getActiveLayer();
+            }
+            if (pass == 1 && !dynamic_cast<QVAudioTrack*>(node)) {
+                if (entryCount == 1) {
+                    scene->selectObject(node, false, false);
+                    scene->postNotification(0x30);
+                } else {
+                    scene->postNotification(0x10);
+                }
+            }
+        }
+    }
+
+    // 14. The end.
+    if (completion)
+        completion();
+    else
+        endSuspension();
+    return true;
+}

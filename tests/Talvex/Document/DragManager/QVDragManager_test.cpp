@@ -1,0 +1,444 @@
+// The drag manager on a real window document (offscreen): the drop record
+// and the drop menu, copy, cut, paste and delete of scene objects through
+// the pasteboard, and the time helpers that shift, trim and split dropped
+// objects.
+
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDragManagerDetail.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <Talvex/CompositorObject/QVFootage.h>
+
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLTestClip.h>
+#include <runtime/Pasteboard.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qvcommandtest {
+namespace {
+
+class QVDragManagerTest : public SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        QVPasteList::freePasteBoard();
+        layer = addLayer("Layer");
+    }
+    void TearDown() override { QVPasteList::freePasteBoard(); }
+
+    QVGroup* addLayer(const char* name)
+    {
+        auto* group = make<QVGroup>(kLayerClass, name);
+        scene->addRootNode(group);
+        return group;
+    }
+    QVImageElement* addElement(QVGroup* into, const char* name)
+    {
+        auto* element = make<QVImageElement>(kImageElementClass, name);
+        into->addDescendantBefore(element, nullptr);
+        return element;
+    }
+    /// The names of the nodes under group (the root nodes for null), in order.
+    std::vector<std::string> namesIn(QVSceneNode* group)
+    {
+        std::vector<std::string> names;
+        const QVSceneNodeList& nodes = group ? group->descendantList() : scene->getRootNodes();
+        for (QVSceneNode* node : nodes)
+            if (node && !dynamic_cast<QVProjectNode*>(node))
+                names.push_back(node->getName().toUTF8());
+        return names;
+    }
+    static QVDragManager& manager() { return QVDragManager::dragManager(); }
+    static rt::Pasteboard& general() { return rt::Pasteboard::general(); }
+
+    QVGroup* layer = nullptr;
+};
+
+TEST_F(QVDragManagerTest, ADefaultRecordAndItsCopies)
+{
+    QVDropTargetInfo info;
+    EXPECT_TRUE(info.placeAtViewCenter);
+    EXPECT_EQ(info.targetKinds, 8u);
+    EXPECT_EQ(info.dropLocation, 0u);
+    EXPECT_EQ(CMTimeCompare(info.dropTime, kCMTimeZero), 0);
+    EXPECT_TRUE(info.dropDuration.flags & kCMTimeFlags_NegativeInfinity);
+    EXPECT_EQ(CMTimeCompare(info.dropRange.start, kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(info.dropRange.duration, kCMTimeZero), 0);
+    EXPECT_FALSE(info.hasNoDropPoint());
+    info.setNoDropPoint();
+    EXPECT_TRUE(info.hasNoDropPoint());
+
+    info.footage.push_back(nullptr);
+    QVDropTargetInfo copy = info;
+    copy.footage.push_back(nullptr);
+    EXPECT_EQ(info.footage.size(), 1u) << "the copy owns its own vector";
+    EXPECT_TRUE(copy.hasNoDropPoint());
+
+    const QVDropTargetInfo paste = QVDragManager::pasteDropInfo();
+    EXPECT_EQ(paste.scene, scene);
+    EXPECT_FALSE(paste.placeAtViewCenter);
+    EXPECT_TRUE(paste.hasNoDropPoint());
+    EXPECT_EQ(paste.dragOperation, 1u);
+}
+
+TEST_F(QVDragManagerTest, DropMenuArraysKeepMatchingIndicesAndParamItemsSendTheirParameter)
+{
+    QVDragManager& m = manager();
+    m.clearDropMenu();
+    std::vector<std::string> sent;
+    m.addDropMenuItem(KWString("First"), KWString(), KWString("icon"), 0,
+                      [&](const std::any&) { sent.push_back("first"); }, std::any());
+    m.addDropMenuItem(KWString("No icon"), KWString("sub"), KWString(), 1,
+                      [&](const std::any&) { sent.push_back("second"); }, std::any());
+    auto param = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = param;
+    m.addDropMenuItem(
+        KWString("Layer 7"), KWString(), KWString(), 2,
+        [&](const std::any& target, const std::any& p) {
+            sent.push_back(std::any_cast<std::string>(target) + ":" +
+                           std::to_string(*std::any_cast<std::shared_ptr<int>>(p)));
+        },
+        std::any(std::string("loader")), std::any(param));
+    param.reset();
+    ASSERT_EQ(m.dropMenuItemCount(), 3u);
+    EXPECT_EQ(m.icons().size(), 3u) << "an item without icon keeps its slot";
+    EXPECT_EQ(m.icons()[1], KWString());
+    EXPECT_EQ(m.icons()[0], KWString("icon"));
+    EXPECT_EQ(m.subTexts()[1], KWString("sub"));
+    EXPECT_EQ(m.indents(), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_FALSE(watch.expired()) << "the menu keeps the parameter alive";
+    m.chooseDropMenuItem(1);
+    m.chooseDropMenuItem(2);
+    EXPECT_EQ(sent, (std::vector<std::string>{"second", "loader:7"}));
+    m.clearDropMenu();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(m.dropMenuItemCount(), 0u);
+}
+
+TEST_F(QVDragManagerTest, PrepareWithoutAPasteListAnswersFalse)
+{
+    rt::Pasteboard board("empty");
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.target = layer;
+    EXPECT_FALSE(manager().prepareForDragOperation(board, &info));
+    EXPECT_FALSE(manager().isUndoSet());
+}
+
+TEST_F(QVDragManagerTest, CopyTakesTheSelectedObjectsButNotThoseUnderASelectedParent)
+{
+    QVImageElement* element = addElement(layer, "Picture");
+    QVGroup* other = addLayer("Other");
+
+    // Nothing selected: the board stays as it is.
+    const std::int64_t before = general().changeCount();
+    manager().copy(nullptr);
+    EXPECT_EQ(general().changeCount(), before);
+
+    scene->selectObject(layer, false, false);
+    scene->selectObject(element, true, false);
+    scene->selectObject(other, true, false);
+    manager().copy(nullptr);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getEntries().size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& entry : list->getEntries()) {
+        auto* node = dynamic_cast<QVSceneNode*>(entry->getInstance());
+        ASSERT_NE(node, nullptr);
+        names.push_back(node->getName().toUTF8());
+        EXPECT_TRUE(entry->isOwnedByPasteboard());
+        EXPECT_EQ(entry->getFlags() & 0x2u, 0x2u);
+        EXPECT_EQ(node->getScene(), nullptr) << "copies belong to no scene";
+        EXPECT_TRUE(node->getRootChannel()->isNameUnset());
+    }
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"Other", "Layer"})) << "copy changes nothing";
+    EXPECT_EQ(names, (std::vector<std::string>{"Other copy", "Layer copy"})) << "in the scene's order";
+}
+
+TEST_F(QVDragManagerTest, PastingTwiceMakesTwoIndependentCopies)
+{
+    addElement(layer, "Picture");
+    QVGroup* target = addLayer("Target");
+    scene->selectObject(layer, false, false);
+    manager().copy(nullptr);
+    ASSERT_TRUE(QVPasteList::pasteBoardHasQVPasteEntries(general()));
+
+    // Onto a selected layer that accepts the copy: it goes into that layer.
+    scene->selectObject(target, false, false);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    ASSERT_TRUE(manager().validatePaste(&info, nullptr));
+    info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    scene->selectObject(target, false, false);
+    info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    ASSERT_EQ(namesIn(target), (std::vector<std::string>{"Layer copy", "Layer copy"}));
+    QVSceneNode* first = target->descendantList().front();
+    QVSceneNode* second = target->descendantList().back();
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->getInstanceID(), second->getInstanceID());
+    EXPECT_NE(first->getInstanceID(), layer->getInstanceID());
+    ASSERT_EQ(first->descendantList().size(), 1u);
+    ASSERT_EQ(second->descendantList().size(), 1u);
+    EXPECT_NE(first->descendantList().front(), second->descendantList().front()) << "nothing shared";
+
+    // The board still holds its own copy, untouched by the pastes.
+    std::unique_ptr<QVPasteList> kept = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(kept, nullptr);
+    auto* original = dynamic_cast<QVSceneNode*>(kept->at(0)->getInstance());
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->getScene(), nullptr);
+    EXPECT_NE(original, first);
+}
+
+TEST_F(QVDragManagerTest, PasteWithNothingSelectedGoesIntoTheActiveLayer)
+{
+    scene->selectObject(layer, false, false);
+    manager().copy(nullptr);
+    scene->clearSelection();
+    scene->setActiveLayer(layer);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    EXPECT_EQ(namesIn(layer), (std::vector<std::string>{"Layer copy"}));
+}
+
+TEST_F(QVDragManagerTest, CutCopiesThenDeletesTheSelection)
+{
+    QVGroup* other = addLayer("Other");
+    scene->selectObject(other, false, false);
+    manager().cut(nullptr, 0);
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"Layer"}));
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(dynamic_cast<QVSceneNode*>(list->at(0)->getInstance())->getName(), KWString("Other copy"));
+    EXPECT_EQ(lastUndoName(), localized("Undo Cut"));
+}
+
+TEST_F(QVDragManagerTest, DeletingADraggedListSkipsLockedEntries)
+{
+    QVGroup* a = addLayer("A");
+    QVGroup* b = addLayer("B");
+    rt::Pasteboard board("dragged");
+    auto lend = [&](std::vector<QVSceneNode*> nodes) {
+        QVPasteList list;
+        for (QVSceneNode* node : nodes)
+            list.append(node->getPasteEntry(node->getRootChannel()));
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    };
+    a->lock();
+    b->lock();
+    lend({a, b});
+    QVDropTargetInfo info;
+    EXPECT_TRUE(manager().performDelete(board, &info)) << "every entry locked: nothing to delete, still YES";
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"B", "A", "Layer"}));
+    b->unlock();
+    lend({a, b});
+    EXPECT_TRUE(manager().performDelete(board, &info));
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"A", "Layer"}));
+    rt::Pasteboard none("none");
+    EXPECT_FALSE(manager().performDelete(none, &info)) << "no paste list";
+}
+
+TEST_F(QVDragManagerTest, ShiftAndTrimMovesNestedObjectsAndDropsThoseOutsideTheRange)
+{
+    struct Case {
+        const char* name;
+        int parentStart, parentLength;      // frames
+        int childStart, childLength;        // frames
+        int shift;                          // frames
+        bool withRange;
+        int rangeStart, rangeLength;        // frames
+        int expectParentStart, expectParentLength;
+        bool childKept;
+        int expectChildStart;
+    };
+    const Case cases[] = {
+        {"no range: everything moves", 30, 60, 30, 60, 30, false, 0, 0, 60, 60, true, 60},
+        {"a long object is cut to the range", 0, 300, 0, 300, 60, true, 60, 100, 60, 100, true, 60},
+        {"an object starting before the range stays as it is, children unvisited", 0, 300, 0, 30, 60, true, 90, 100, 0, 300, true, 0},
+        {"a child ending after the range goes, its parent stays", 30, 60, 60, 90, 0, true, 30, 60, 30, 60, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parent = addLayer("parent");
+        QVImageElement* child = addElement(parent, "child");
+        place(parent, frames(c.parentStart), frames(c.parentLength));
+        place(child, frames(c.childStart), frames(c.childLength));
+        const KWTimeRange range(frames(c.rangeStart), frames(c.rangeLength));
+        qvdragdetail::shiftAndTrimRecursive(parent->getRootChannel(), frames(c.shift), c.withRange ? &range : nullptr,
+                                            frames(1));
+        EXPECT_EQ(frameOf(parent->getTimeExtent().start), c.expectParentStart);
+        EXPECT_EQ(frameOf(parent->getTimeExtent().duration), c.expectParentLength);
+        const bool kept = !parent->descendantList().empty();
+        EXPECT_EQ(kept, c.childKept);
+        if (kept && c.childKept)
+            EXPECT_EQ(frameOf(child->getTimeExtent().start), c.expectChildStart);
+    }
+}
+
+TEST_F(QVDragManagerTest, SplittingAtATimeGivesPiecesThatMeetWithoutOverlap)
+{
+    struct Case {
+        const char* name;
+        int start, length; // frames
+        int t;
+        bool keepLater;
+        int expectStart, expectLength;
+    };
+    const Case cases[] = {
+        {"2 s to 10 s at 5 s, the later part", 60, 240, 150, true, 150, 150},
+        {"2 s to 10 s at 5 s, the earlier part", 60, 240, 150, false, 60, 90},
+        {"t before the start", 60, 240, 30, false, 60, 240},
+        {"t at the end", 60, 240, 300, true, 60, 240},
+        {"t at the start, the earlier part", 60, 240, 60, false, 60, 240},
+        {"t on the last frame, the later part", 60, 240, 299, true, 299, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* node = addLayer("split");
+        QVImageElement* child = addElement(node, "inner");
+        place(node, frames(c.start), frames(c.length));
+        place(child, frames(c.start), frames(c.length));
+        qvdragdetail::setExtentRecursive(node->getRootChannel(), frames(c.t), frames(1), c.keepLater, false);
+        EXPECT_EQ(frameOf(node->getTimeExtent().start), c.expectStart);
+        EXPECT_EQ(frameOf(node->getTimeExtent().duration), c.expectLength);
+        EXPECT_EQ(frameOf(child->getTimeExtent().start), c.expectStart) << "nested nodes are cut too";
+        EXPECT_EQ(frameOf(child->getTimeExtent().duration), c.expectLength);
+    }
+    // The two pieces of one split of a 2 s .. 10 s object share no frame.
+    auto* early = addLayer("early");
+    auto* late = addLayer("late");
+    place(early, secs(2), secs(8));
+    place(late, secs(2), secs(8));
+    qvdragdetail::setExtentRecursive(early->getRootChannel(), secs(5), frames(1), false, false);
+    qvdragdetail::setExtentRecursive(late->getRootChannel(), secs(5), frames(1), true, false);
+    EXPECT_EQ(CMTimeCompare(early->getTimeExtent().getEnd(), late->getTimeExtent().start), 0);
+}
+
+/// The conversion of dropped files, with the media library's open replaced
+/// by one that opens registered test clips (and can be held).
+class QVDragConversionTest : public QVDragManagerTest {
+protected:
+    void SetUp() override
+    {
+        QVDragManagerTest::SetUp();
+        for (const char* name : {"/media/one.mov", "/media/two.png"}) {
+            auto clip = std::make_shared<FLTestClip>(KWURL(KWString(name)));
+            clip->setVideo(8, 8, 1);
+            FLMediaManager::getInstance().registerClip(KWURL(KWString(name)), clip);
+        }
+        manager().setConversionOpener([this](const KWURL& url, std::shared_ptr<FLClip>& clip) {
+            std::unique_lock<std::mutex> lock(_mutex);
+            ++_opens;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return !_held; });
+            return FLMediaManager::getInstance().open(url, clip);
+        });
+    }
+    void TearDown() override
+    {
+        release();
+        rt::Pasteboard& board = files();
+        manager().setConversionWaitLimit(30000);
+        manager().waitForConversionToComplete(board, false);
+        board.clearContents();
+        manager().convertPasteboard(board, false); // joins the finished thread, starts nothing
+        manager().setConversionOpener(nullptr);
+        for (const char* name : {"/media/one.mov", "/media/two.png"})
+            FLMediaManager::getInstance().unregisterClip(KWURL(KWString(name)));
+        QVDragManagerTest::TearDown();
+    }
+    static rt::Pasteboard& files()
+    {
+        static rt::Pasteboard board("files");
+        return board;
+    }
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held = true;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held = false;
+        _changed.notify_all();
+    }
+    /// Blocks until the opener was entered n times.
+    void waitForOpens(int n)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [&] { return _opens >= n; });
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held = false;
+    int _opens = 0;
+};
+
+TEST_F(QVDragConversionTest, DroppedFilesBecomeAPasteListOfFootage)
+{
+    rt::Pasteboard& board = files();
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString("/media/one.mov\n/media/two.png", rt::Pasteboard::kTypeFileNames);
+    hold();
+    manager().convertPasteboard(board, false);
+    EXPECT_TRUE(manager().isConvertingPasteboard()) << "a wait right after the start sees it running";
+    manager().convertPasteboard(board, false); // a second start while it runs does nothing
+    release();
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_EQ(_opens, 2);
+    EXPECT_FALSE(manager().isConvertingPasteboard());
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getEntries().size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& entry : list->getEntries()) {
+        auto* footage = dynamic_cast<QVFootage*>(entry->getInstance());
+        ASSERT_NE(footage, nullptr);
+        EXPECT_NE(footage->getClip(), nullptr);
+        EXPECT_TRUE(entry->isOwnedByPasteboard());
+        names.push_back(footage->getName().toUTF8());
+        const std::vector<std::uint32_t> converted = manager().convertedClips();
+        EXPECT_NE(std::find(converted.begin(), converted.end(), footage->getInstanceID()), converted.end());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"one.mov", "two.png"}));
+    EXPECT_TRUE(manager().isPastingOnlyFootage());
+}
+
+TEST_F(QVDragConversionTest, AWaitThatGivesUpLeavesTheConversionsResultsUnused)
+{
+    rt::Pasteboard& board = files();
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString("/media/one.mov\n/media/two.png", rt::Pasteboard::kTypeFileNames);
+    hold();
+    manager().convertPasteboard(board, false);
+    waitForOpens(1);
+    manager().setConversionWaitLimit(5);
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_TRUE(manager().isConvertingPasteboard()) << "the thread still runs";
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    EXPECT_EQ(manager().validateDrop(board, &info), 0u) << "nothing to drop from the conversion";
+    release();
+    manager().setConversionWaitLimit(30000);
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_FALSE(manager().isConvertingPasteboard());
+    EXPECT_EQ(QVPasteList::CreateFromPasteboard(board), nullptr) << "a cancelled conversion hands nothing over";
+    EXPECT_EQ(_opens, 1) << "it stopped before the next file";
+}
+
+} // namespace
+} // namespace qvcommandtest
