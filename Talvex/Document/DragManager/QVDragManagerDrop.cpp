@@ -398,6 +398,19 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
                 delete instance;
             };
 
+            // 10.1 Linked footage reuses an equal item of the scene.
+            if (auto* footage = dynamic_cast<QVFootage*>(node);
+                footage && (info->targetKinds & kQVDropReusesFootage) && (entry->getFlags() & 0x4)) {
+                QVFootage* found = nullptr;
+                for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>() && !found; ++it)
+                    if (*it != footage && **it == *footage)
+                        found = *it;
+                if (found) {
+                    discard();
+                    (*idReMap)[instanceID] = found->getInstanceID();
+                    continue;
+                }
+            }
             // 10.2 A linked object the scene already holds is reused.
             if (node && !dynamic_cast<QVFootage*>(node) && (entry->getFlags() & 0x4)) {
                 QVSceneNode* found = nullptr;
@@ -410,6 +423,19 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
                     (*idReMap)[instanceID] = found->getInstanceID();
                     continue;
                 }
+            }
+
+            // 10.4 Footage among other objects is a media item of the scene.
+            if (auto* footage = dynamic_cast<QVFootage*>(node);
+                footage && !allFootage && (entry->getFlags() & 0x2)) {
+                scene->addNode(footage, QVLocalizedString("Undo Footage Import"), 0x11, false, nullptr);
+                if (!footage->getScene() && !footage->getParent()) {
+                    discard();
+                    continue;
+                }
+                footage->deselect();
+                scene->postNotification(0x10);
+                continue;
             }
 
             // 11. Where the entry goes.
