@@ -21,7 +21,10 @@ class QVFactoryBase;
 class QVFootage;
 class QVObjectManipulator;
 class QVPasteList;
+class QVDocument;
 class QVScene;
+class QVSceneNode;
+class QVTransformNode;
 namespace rt {
 class Pasteboard;
 }
@@ -109,6 +112,18 @@ public:
     /// between the dropped objects fixed afterwards.
     bool performDrop(rt::Pasteboard& board, QVDropTargetInfo* info);
 
+    /// Replaces the media of the record's target (an image element or an
+    /// audio track, and its linked partner) by footage, splitting the target
+    /// at the drop range for a timeline drop; one capture of changes.
+    void performReplace(QVFootage* footage, QVDropTargetInfo* info);
+    /// Cuts target where footage (placed at dropTime, at most dropDuration
+    /// long) covers only part of it: head and tail keep the old media. The
+    /// piece to take the new media, or null without overlap.
+    QVSceneNode* performSplit(QVFootage* footage, KWTimeRange footageExtent, const CMTime& dropTime,
+                              const CMTime& dropDuration, QVSceneNode* target, QVDocument* document);
+    /// Splits or relinks the audio tracks linked to a split element at t.
+    void splitLinkedAudio(QVSceneNode* element, QVSceneNode* copy, const CMTime& t, QVDocument* document);
+
     /// Called once after every entry was dropped.
     using DropCompletion = std::function<void()>;
     /// The main drop routine: turns list into changes of info->scene. False
@@ -121,6 +136,16 @@ public:
     /// none) and the centre of the dropped objects' translations.
     using Offsets = std::map<KWString, std::pair<CMTime, CMTime>>;
     void computeOffsets(Offsets& offsets, const QVPasteList& list, const QVDropTargetInfo& info, double center[3]);
+    /// Counts the first light or camera of list (or of a group in it); false
+    /// when there is none.
+    bool checkForCamerasAndLights(const QVPasteList& list, int* numCameras, int* numLights) const;
+    /// Places a new object (one that came from no scene) where the drop puts
+    /// it, facing the record's camera, keeping its offset from the centre of
+    /// the dropped objects; nothing is recorded as animation. ontoTarget:
+    /// the object is dropped onto the record's target (else it was added to
+    /// the scene).
+    void placeDroppedObject(QVTransformNode* node, const QVDropTargetInfo& info, const double center[3],
+                            bool ontoTarget, std::uint32_t dragFlags);
 
     // --- Edit commands -----------------------------------------------------------------------
 

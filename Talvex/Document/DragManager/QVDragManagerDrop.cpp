@@ -19,6 +19,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -26,18 +27,16 @@
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWQuat.h>
 
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
 
 namespace {
-
-QVObjectManipulator* dropManipulatorOf(const QVPasteEntry& entry)
-{
-    return dynamic_cast<QVObjectManipulator*>(entry.getInstance());
-}
 
 bool dropIsLocked(QVObjectManipulator* object) { return object && object->isLocked(true); }
 
@@ -79,20 +78,211 @@ void QVDragManager::examineForConversion(QVFactoryBase* object)
 void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, const QVDropTargetInfo& info,
                                    double center[3])
 {
-    (void)info;
-    if (center)
-        center[0] = center[1] = center[2] = 0.0;
+    QVScene* scene = info.scene;
+    const CMTime frameDuration = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+    // 1. The still duration.
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    CMTime stillDuration = preferences ? preferences->getDefaultStillDuration(frameDuration) : frameDuration;
+    if (scene && preferences && preferences->getUseProjectDurationForStills())
+        stillDuration = scene->getTimeRange().duration;
+    // 2. All footage?
+    bool allFootage = true;
+    for (const auto& entry : list.getEntries())
+        allFootage = allFootage && entry && dynamic_cast<QVFootage*>(entry->getInstance());
+    // 3. Per entry.
+    std::vector<KWString> order;
+    bool haveBox = false;
+    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     for (const auto& entry : list.getEntries()) {
-        QVObjectManipulator* object = entry ? dropManipulatorOf(*entry) : nullptr;
-        QVChannelObjectRootBase* root = object ? object->getRootChannel() : nullptr;
-        if (!root)
+        auto* node = entry ? dynamic_cast<QVSceneNode*>(entry->getInstance()) : nullptr;
+        if (!node)
             continue;
+        if (center)
+            if (auto* transform = dynamic_cast<QVTransformNode*>(node)) {
+                const bool lent = !transform->getScene() && scene;
+                if (lent)
+                    transform->setScene(scene);
+                KWVector3<double> t;
+                transform->getTranslation(&t, kCMTimeZero);
+                if (lent)
+                    transform->setScene(nullptr);
+                const double p[3] = {t.x, t.y, t.z};
+                for (int k = 0; k < 3; ++k) {
+                    low[k] = haveBox ? std::min(low[k], p[k]) : p[k];
+                    high[k] = haveBox ? std::max(high[k], p[k]) : p[k];
+                }
+                haveBox = true;
+            }
+        const bool mediaItem = dynamic_cast<QVFootage*>(node) && !allFootage && (entry->getFlags() & 0x2);
+        if (mediaItem)
+            continue;
+        KWTimeRange extent = node->getRootChannel()->getTimeExtent();
+        if (!(entry->getFlags() & 0x2) && (node->getNaturalDurationFlags() & 0x6) &&
+            (CMTimeCompare(extent.duration, kCMTimeZero) == 0 || CMTimeCompare(extent.duration, frameDuration) == 0))
+            extent.duration = stillDuration;
+        if (CMTimeCompare(extent.duration, kCMTimeZero) == 0 && scene)
+            extent.duration = scene->getTimeRange().duration;
         const KWString key = entry->getLibraryPath() ? *entry->getLibraryPath() : KWString();
-        if (offsets.count(key))
-            continue;
-        const KWTimeRange extent = root->getTimeExtent();
-        offsets[key] = {kCMTimeZero, extent.duration};
+        const CMTime minusStart = CMTimeMultiply(extent.start, -1);
+        auto it = offsets.find(key);
+        if (it == offsets.end()) {
+            offsets[key] = {minusStart, extent.duration};
+            order.push_back(key);
+        } else {
+            if (CMTimeCompare(minusStart, it->second.first) > 0)
+                it->second.first = minusStart;
+            if (CMTimeCompare(extent.duration, it->second.second) > 0)
+                it->second.second = extent.duration;
+        }
     }
+    // 4. Sequential: one after another, in order of first appearance.
+    if (info.sequential && !offsets.empty()) {
+        CMTime running = kCMTimeZero;
+        for (const KWString& key : order) {
+            auto& times = offsets[key];
+            times.first = KW_CMTimeSaferAdd(times.first, running);
+            running = KW_CMTimeSaferAdd(running, times.second);
+        }
+    }
+    // 5. The centre.
+    if (center)
+        for (int k = 0; k < 3; ++k)
+            center[k] = haveBox ? (low[k] + high[k]) * 0.5 : 0.0;
+}
+
+bool QVDragManager::checkForCamerasAndLights(const QVPasteList& list, int* numCameras, int* numLights) const
+{
+    int cameras = 0, lights = 0;
+    bool found = false;
+    for (const auto& entry : list.getEntries()) {
+        QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
+        if (dynamic_cast<QVLight*>(object)) {
+            lights = 1;
+        } else if (dynamic_cast<QVCamera*>(object)) {
+            cameras = 1;
+        } else if (auto* group = dynamic_cast<QVGroup*>(object)) {
+            bool light = false, camera = false;
+            std::vector<QVSceneNode*> pending(group->descendantList().begin(), group->descendantList().end());
+            while (!pending.empty()) {
+                QVSceneNode* node = pending.back();
+                pending.pop_back();
+                if (!node)
+                    continue;
+                light = light || dynamic_cast<QVLight*>(node);
+                camera = camera || dynamic_cast<QVCamera*>(node);
+                pending.insert(pending.end(), node->descendantList().begin(), node->descendantList().end());
+            }
+            if (light)
+                lights = 1;
+            else if (camera)
+                cameras = 1;
+            else
+                continue;
+        } else {
+            continue;
+        }
+        found = true;
+        break;
+    }
+    if (numCameras)
+        *numCameras = cameras;
+    if (numLights)
+        *numLights = lights;
+    return found;
+}
+
+// --- Placement of new objects in the view ----------------------------------------------------
+
+namespace {
+
+/// Keeps the placement from being recorded as animation; restores on every
+/// way out.
+class DropPlacementSwitches {
+public:
+    explicit DropPlacementSwitches(QVScene* scene)
+        : _settings(scene ? &scene->getSettings() : nullptr),
+          _animate(_settings && _settings->getAnimateFlag()), _suppressed(QVCoreGlobals::isRecordingSuppressed())
+    {
+        if (_settings)
+            _settings->setAnimateFlag(false);
+        QVCoreGlobals::setRecordingSuppressed(true);
+    }
+    ~DropPlacementSwitches()
+    {
+        if (_settings)
+            _settings->setAnimateFlag(_animate);
+        QVCoreGlobals::setRecordingSuppressed(_suppressed);
+    }
+    DropPlacementSwitches(const DropPlacementSwitches&) = delete;
+    DropPlacementSwitches& operator=(const DropPlacementSwitches&) = delete;
+
+private:
+    QVSceneSettings* _settings;
+    bool _animate;
+    bool _suppressed;
+};
+
+/// Common steps 3 to 7: the point, the camera's alignment, the offset from
+/// the centre turned by the camera's rotation.
+void dropPlaceAt(QVTransformNode* node, const QVDropTargetInfo& info, const double center[3], QVScene* scene,
+                 QVGroup* lockGroup, const CMTime& readTime)
+{
+    KWVector3<double> t, r;
+    node->getTranslation(&t, readTime);
+    node->getRotation(&r, readTime);
+    KWVector3<double> p(center[0], center[1], center[2]);
+    if (info.placeAtViewCenter)
+        p = KWVector3<double>(0, 0, 0);
+    else if (!info.hasNoDropPoint())
+        p = KWVector3<double>(info.position[0], info.position[1], 0);
+    KWVector3<double> a(0, 0, 0);
+    if (!(lockGroup && lockGroup->shouldLockToCamera(false)) && info.camera) {
+        KWVector3<double> aligned = p;
+        scene->getAlignToCameraTransform(info.camera, p, &aligned, &a);
+        p = aligned;
+    }
+    KWQuat<double> q;
+    q.setEulerAngles(a.x, a.y, a.z, kRotationOrderZXY);
+    const double d[3] = {t.x - center[0], t.y - center[1], t.z - center[2]};
+    const double u[3] = {q.x, q.y, q.z};
+    const double w = q.w;
+    const double dot = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
+    const double cross[3] = {u[1] * d[2] - u[2] * d[1], u[2] * d[0] - u[0] * d[2], u[0] * d[1] - u[1] * d[0]};
+    const double norm = w * w + u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+    double v[3];
+    for (int k = 0; k < 3; ++k)
+        v[k] = ((2 * w * w - 1) * d[k] + 2 * dot * u[k] + 2 * w * cross[k]) / norm;
+    const CMTime now = scene->getCurrentTime();
+    node->setTranslation(p.x + v[0], p.y + v[1], p.z + v[2], now);
+    node->setRotation(r.x + a.x, r.y + a.y, r.z + a.z, now);
+}
+
+} // namespace
+
+void QVDragManager::placeDroppedObject(QVTransformNode* node, const QVDropTargetInfo& info, const double center[3],
+                                       bool ontoTarget, std::uint32_t dragFlags)
+{
+    QVScene* scene = info.scene;
+    if (!node || !scene)
+        return;
+    const DropPlacementSwitches switches(scene);
+    node->setDefaultTranslation(0, 0, 0);
+    if (ontoTarget) {
+        if (dynamic_cast<QVCamera*>(node) || node->isMask() ||
+            (dynamic_cast<QVRotoshape*>(node) && (dragFlags & 0x10)))
+            return;
+        dropPlaceAt(node, info, center, scene, dynamic_cast<QVGroup*>(info.target), scene->getCurrentTime());
+        return;
+    }
+    auto* parentGroup = dynamic_cast<QVGroup*>(node->getParent());
+    if (info.hasNoDropPoint() || dynamic_cast<QVCamera*>(node)) {
+        if (dynamic_cast<QVCamera*>(node) && parentGroup)
+            parentGroup->transformToLocal(node);
+        return;
+    }
+    dropPlaceAt(node, info, center, scene, parentGroup, kCMTimeZero);
+    if (parentGroup && parentGroup->shouldLockToCamera(false))
+        parentGroup->transformToLocal(node);
 }
 
 // --- Validation ------------------------------------------------------------------------------
@@ -443,6 +633,10 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
             const bool audio = dynamic_cast<QVAudioTrack*>(node) || dynamic_cast<QVAudioLayer*>(node);
             if (target && !audio) {
                 // 11.1 Onto the target.
+                if (info->replace) {
+                    performReplace(dynamic_cast<QVFootage*>(instance), info);
+                    continue;
+                }
                 std::uint32_t dragFlags = (info->targetKinds & kQVDropKeepsDropTime) ? 5 : 1;
                 if (entry->getFlags() & 0x8)
                     dragFlags |= 2;
@@ -453,6 +647,8 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
                                ? start
                                : KW_CMTimeSaferAdd(KW_CMTimeSaferAdd(dropTime, start), entryOffset);
                 }
+                if (auto* transform = dynamic_cast<QVTransformNode*>(instance); transform && !fromScene)
+                    placeDroppedObject(transform, *info, center, true, dragFlags);
                 QVChannelBase* channel = info->channel;
                 if (!channel)
                     channel = (info->reference ? info->reference : target)->getRootChannel();
@@ -542,6 +738,8 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
                     discard();
                     continue;
                 }
+                if (auto* transform = dynamic_cast<QVTransformNode*>(node); transform && !fromScene)
+                    placeDroppedObject(transform, *info, center, false, 0);
                 if (!info->parent && scene->getActiveLayer() != activeBefore)
                     info->parent = scene->getActiveLayer();
             }

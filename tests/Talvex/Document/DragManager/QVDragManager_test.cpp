@@ -13,6 +13,8 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 
 #include <footloom/FLMediaManager.h>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -283,8 +286,9 @@ TEST_F(QVDragManagerTest, ShiftAndTrimMovesNestedObjectsAndDropsThoseOutsideTheR
         EXPECT_EQ(frameOf(parent->getTimeExtent().duration), c.expectParentLength);
         const bool kept = !parent->descendantList().empty();
         EXPECT_EQ(kept, c.childKept);
-        if (kept && c.childKept)
+        if (kept && c.childKept) {
             EXPECT_EQ(frameOf(child->getTimeExtent().start), c.expectChildStart);
+        }
     }
 }
 
@@ -325,6 +329,121 @@ TEST_F(QVDragManagerTest, SplittingAtATimeGivesPiecesThatMeetWithoutOverlap)
     qvdragdetail::setExtentRecursive(early->getRootChannel(), secs(5), frames(1), false, false);
     qvdragdetail::setExtentRecursive(late->getRootChannel(), secs(5), frames(1), true, false);
     EXPECT_EQ(CMTimeCompare(early->getTimeExtent().getEnd(), late->getTimeExtent().start), 0);
+}
+
+TEST_F(QVDragManagerTest, OffsetsPlaceItemsStackedOrOneAfterAnother)
+{
+    // Three objects of 1 s, 2 s and 3 s from three library items.
+    QVPasteList list;
+    const int lengths[] = {30, 60, 90};
+    const char* paths[] = {"/lib/a", "/lib/b", "/lib/c"};
+    for (int i = 0; i < 3; ++i) {
+        auto* node = make<QVGroup>(kLayerClass, paths[i]);
+        place(node, frames(0), frames(lengths[i]));
+        auto* entry = new QVPasteEntry(node, node->getSerializer(), nullptr, KWString(), KWString(paths[i]),
+                                       kQVPasteEntryOwnsObject);
+        list.append(entry);
+    }
+    for (bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential ? "sequential" : "stacked");
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.sequential = sequential;
+        QVDragManager::Offsets offsets;
+        double center[3] = {1, 1, 1};
+        manager().computeOffsets(offsets, list, info, center);
+        ASSERT_EQ(offsets.size(), 3u);
+        const int starts[2][3] = {{0, 0, 0}, {0, 30, 90}};
+        for (int i = 0; i < 3; ++i) {
+            const auto& times = offsets.at(KWString(paths[i]));
+            EXPECT_EQ(frameOf(times.first), starts[sequential][i]) << paths[i];
+            EXPECT_EQ(frameOf(times.second), lengths[i]) << paths[i];
+        }
+        EXPECT_EQ(center[0], 0.0);
+    }
+}
+
+TEST_F(QVDragManagerTest, PastedObjectsKeepTheirOffsetsAroundTheDropPoint)
+{
+    // Three layers side by side, copied together and dropped at a point.
+    std::vector<QVGroup*> sources;
+    for (int i = 0; i < 3; ++i) {
+        QVGroup* group = addLayer(("L" + std::to_string(i)).c_str());
+        group->setTranslation(10.0 * i, 5.0, 0.0, kCMTimeZero);
+        sources.push_back(group);
+    }
+    scene->clearSelection();
+    for (QVGroup* group : sources)
+        scene->selectObject(group, true, false);
+    manager().copy(nullptr);
+    scene->clearSelection();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.position[0] = 100.0f;
+    info.position[1] = 50.0f;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    std::vector<QVObjectManipulator*> added;
+    manager().performDrop(list.get(), &info, KWString("Undo Paste"), false, nullptr, &added, nullptr);
+    ASSERT_EQ(added.size(), 3u);
+    std::vector<double> xs;
+    for (QVObjectManipulator* object : added) {
+        auto* group = dynamic_cast<QVGroup*>(object);
+        ASSERT_NE(group, nullptr);
+        KWVector3<double> t;
+        group->getTranslation(&t, kCMTimeZero);
+        xs.push_back(t.x);
+        EXPECT_DOUBLE_EQ(t.y, 50.0);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{90.0, 100.0, 110.0})) << "each keeps its offset from the centre";
+    for (QVGroup* group : sources) {
+        KWVector3<double> t;
+        group->getTranslation(&t, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(t.y, 5.0) << "the originals stay";
+    }
+    EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended) << "the drop gives the scene back";
+}
+
+TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLinkedAudio)
+{
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    QVImageElement* element = addElement(layer, "Clip");
+    auto* track = make<QVAudioTrack>(audioTrackClass, "Sound");
+    scene->addNode(track, KWString(), 0, false, nullptr);
+    ASSERT_NE(track->getScene(), nullptr);
+    place(layer, secs(0), secs(10));
+    place(element, secs(0), secs(10));
+    place(track, secs(0), secs(10));
+    element->addLinkedID(track->getInstanceID());
+    track->addLinkedID(element->getInstanceID());
+    element->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+    track->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+
+    // New media of 3 s dropped at 4 s.
+    QVSceneNode* middle = manager().performSplit(nullptr, KWTimeRange(secs(0), secs(3)), secs(4), kCMTimeNegativeInfinity,
+                                                 element, window.getDocument());
+    ASSERT_NE(middle, nullptr);
+    ASSERT_NE(middle, element);
+    ASSERT_EQ(layer->descendantList().size(), 3u);
+    std::vector<std::pair<std::int64_t, std::int64_t>> pieces;
+    for (QVSceneNode* node : layer->descendantList())
+        pieces.emplace_back(frameOf(node->getTimeExtent().start), frameOf(node->getTimeExtent().getEnd()));
+    std::sort(pieces.begin(), pieces.end());
+    EXPECT_EQ(pieces, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 120}, {120, 210}, {210, 300}}))
+        << "head, middle and tail meet without overlap";
+    EXPECT_EQ(frameOf(middle->getTimeExtent().start), 120);
+
+    // The linked sound is cut at the same times, each piece once.
+    std::vector<std::pair<std::int64_t, std::int64_t>> sounds;
+    for (auto it = scene->begin_t<QVAudioTrack>(); it != scene->end_t<QVAudioTrack>(); ++it)
+        if (!dynamic_cast<QVAudioMasterTrack*>(*it))
+            sounds.emplace_back(frameOf((*it)->getTimeExtent().start), frameOf((*it)->getTimeExtent().getEnd()));
+    std::sort(sounds.begin(), sounds.end());
+    EXPECT_EQ(sounds, pieces) << "no frame of sound plays twice";
+
+    // A drop beside the object replaces nothing.
+    EXPECT_EQ(manager().performSplit(nullptr, KWTimeRange(secs(0), secs(1)), secs(20), kCMTimeNegativeInfinity, element,
+                                     window.getDocument()),
+              nullptr);
 }
 
 /// The conversion of dropped files, with the media library's open replaced
