@@ -107,6 +107,34 @@ bool QVDragManager::performDropWithInfo(QVDropTargetInfo* info)
     return _dropMenuPasteboard && performDrop(*_dropMenuPasteboard, info);
 }
 
+std::uint32_t QVDragManager::draggingEntered(rt::Pasteboard& board, QVDropTargetInfo*, std::uint32_t operation)
+{
+    convertPasteboard(board, false);
+    if (_presenter.dragEntered)
+        _presenter.dragEntered(operation);
+    return operation;
+}
+
+std::uint32_t QVDragManager::draggingUpdated(rt::Pasteboard& board, QVDropTargetInfo* info, double x, double y,
+                                             std::uint32_t operation)
+{
+    if (info && dropMenuItemCount() > 0 && _presenter.menuIsDue && _presenter.menuIsDue()) {
+        *_dropMenuDropInfo = *info;
+        _dropMenuPasteboard = &board;
+        if (_presenter.show)
+            _presenter.show(x, y, _dropMenuRedirect, dropMenuItemCount());
+        _dropMenuRedirect.reset();
+    }
+    return operation;
+}
+
+void QVDragManager::draggingExited()
+{
+    if (_presenter.dragExited)
+        _presenter.dragExited();
+    _dropMenuRedirect.reset();
+}
+
 QVDropTargetInfo QVDragManager::pasteDropInfo()
 {
     QVDropTargetInfo info;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -147,6 +148,26 @@ public:
     void placeDroppedObject(QVTransformNode* node, const QVDropTargetInfo& info, const double center[3],
                             bool ontoTarget, std::uint32_t dragFlags);
 
+    // --- Dragging callbacks the views forward --------------------------------------------------
+
+    /// The drop-menu window's side: whether the menu is due now (the pointer
+    /// rested long enough and the window is not showing), and showing it
+    /// at a point of the screen.
+    struct DropMenuPresenter {
+        std::function<void(std::uint32_t operation)> dragEntered;
+        std::function<bool()> menuIsDue;
+        std::function<void(double x, double y, const std::any& redirect, std::size_t itemCount)> show;
+        std::function<void()> dragExited;
+    };
+    void setDropMenuPresenter(DropMenuPresenter presenter) { _presenter = std::move(presenter); }
+    /// Starts the conversion; answers operation.
+    std::uint32_t draggingEntered(rt::Pasteboard& board, QVDropTargetInfo* info, std::uint32_t operation);
+    /// Answers operation; shows the drop menu when it has items and is due,
+    /// at (x, y) on the screen, for a copy of the record.
+    std::uint32_t draggingUpdated(rt::Pasteboard& board, QVDropTargetInfo* info, double x, double y,
+                                  std::uint32_t operation);
+    void draggingExited();
+
     // --- Edit commands -----------------------------------------------------------------------
 
     /// Copies the selected objects of the current document (with what they
@@ -199,11 +220,24 @@ public:
     bool isUndoSet() const { return _undoSet; }
 
 private:
+    /// What a drop-menu choice sets on the pending record before the drop.
+    enum class DropMenuChoice { plain, shapeToMask, maskToShape, mergeLayers, allLayers, sequence, stills };
+    QVDropMenuSelector dropMenuAction(DropMenuChoice choice);
+    /// The items of the layers of one layered footage file.
+    void addLayerItems(QVFootage& footage);
     /// What the conversion thread starts from, taken on the main thread.
     struct ConversionStart {
         rt::Pasteboard* board = nullptr;
         bool createClips = false;
+        bool haveScene = false;
+        CMTime frameDuration = kCMTimeZero;
+        CMTime currentTime = kCMTimeZero;
+        CMTime stillDuration = kCMTimeZero;
+        KWTimeRange sceneRange;
+        bool dropAtZero = false;
     };
+    ConversionStart conversionStart(rt::Pasteboard& board, bool createClips);
+    QVSceneNode* makeTextLayer(const ConversionStart& start, const std::string& path);
     void doConvertPasteboard(const ConversionStart& start);
     std::int32_t openForConversion(const KWURL& url, std::shared_ptr<FLClip>& clip);
     bool isConvertedClip(std::uint32_t id) const;
@@ -222,6 +256,7 @@ private:
     rt::Pasteboard* _dropMenuPasteboard = nullptr;
     QVFootage* _dropMenuFootage = nullptr;
     std::any _dropMenuRedirect;
+    DropMenuPresenter _presenter;
     std::thread _convertThread;
     std::atomic<bool> _convertingPasteboard{false};
     /// Set by a wait that gave up: the thread stops between files and hands

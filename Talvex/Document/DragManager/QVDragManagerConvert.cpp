@@ -5,7 +5,11 @@
 #include <Talvex/Document/DragManager/QVDragManager.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -18,6 +22,7 @@
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -86,6 +91,28 @@ void QVDragManager::clearConvertedClips()
     _convertedClips->clear();
 }
 
+QVDragManager::ConversionStart QVDragManager::conversionStart(rt::Pasteboard& board, bool createClips)
+{
+    ConversionStart record;
+    record.board = &board;
+    record.createClips = createClips;
+    QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return record;
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    record.haveScene = true;
+    record.frameDuration = scene->getFrameDuration();
+    record.currentTime = scene->getCurrentTime();
+    record.sceneRange = scene->getTimeRange();
+    record.dropAtZero = preferences && preferences->getDropAtTime() != 0;
+    record.stillDuration = preferences && preferences->getUseProjectDurationForStills()
+                               ? scene->getTimeRange().duration
+                               : (preferences ? preferences->getDefaultStillDuration(record.frameDuration)
+                                              : record.frameDuration);
+    return record;
+}
+
 void QVDragManager::convertPasteboard(rt::Pasteboard& board, bool createClips)
 {
     // 1. One conversion at a time.
@@ -125,9 +152,7 @@ void QVDragManager::convertPasteboard(rt::Pasteboard& board, bool createClips)
     list.reset();
     if (!start)
         return;
-    ConversionStart record;
-    record.board = &board;
-    record.createClips = createClips;
+    const ConversionStart record = conversionStart(board, createClips);
     // Set before the thread exists: a wait that follows at once sees it.
     _convertingPasteboard.store(true, std::memory_order_release);
     _convertThread = std::thread([this, record] {
@@ -136,6 +161,23 @@ void QVDragManager::convertPasteboard(rt::Pasteboard& board, bool createClips)
         // The last write of the thread.
         _convertingPasteboard.store(false, std::memory_order_release);
     });
+}
+
+QVSceneNode* QVDragManager::makeTextLayer(const ConversionStart& start, const std::string& path)
+{
+    const QVDocumentImportHooks hooks = QVDocument::getImportHooks();
+    if (!hooks.createTextInputNode)
+        return nullptr;
+    QVSceneNode* node = hooks.createTextInputNode(KWString(convertShortName(path)), path);
+    if (!node || !start.haveScene)
+        return node;
+    // The scene's values were taken on the main thread when the conversion
+    // started: the scene is never read from here.
+    KWTimeRange range(start.dropAtZero ? kCMTimeZero : start.currentTime, start.stillDuration);
+    range.setAsIntersectionWith(start.sceneRange, start.frameDuration);
+    node->setTimeExtent(range, true);
+    node->setTimeOffset(range.start, true);
+    return node;
 }
 
 void QVDragManager::doConvertPasteboard(const ConversionStart& start)
@@ -176,9 +218,27 @@ void QVDragManager::doConvertPasteboard(const ConversionStart& start)
         names.erase(names.begin());
         const KWURL url{KWString(path)};
         std::shared_ptr<FLClip> clip;
-        const std::optional<FLReader> reader = _opener ? std::optional<FLReader>() : FLMediaManager::getInstance().findReader(url, true);
-        if (!_opener && !reader)
+        std::string extension = path.substr(path.find_last_of('.') == std::string::npos ? path.size()
+                                                                                         : path.find_last_of('.') + 1);
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool textFile = extension == "txt" || extension == "rtf";
+        std::optional<FLReader> reader;
+        bool haveReader = !textFile;
+        if (!_opener) {
+            reader = FLMediaManager::getInstance().findReader(url, true);
+            haveReader = reader.has_value();
+        }
+        if (!haveReader) {
+            // No media reader: text files become editable text layers.
+            if (textFile)
+                if (QVSceneNode* text = makeTextLayer(start, path))
+                    if (QVPasteEntry* entry = text->getPasteEntry(text->getRootChannel())) {
+                        entry->setOwnedByPasteboard(true);
+                        made.append(entry);
+                    }
             continue;
+        }
         if (reader && !reader->isMovie()) {
             // A numbered sequence opens once, through its first file.
             std::vector<std::string> all{path};
@@ -243,10 +303,7 @@ void QVDragManager::waitForConversionToComplete(rt::Pasteboard& board, bool crea
             std::lock_guard<std::mutex> lock(_convertedClipsLock);
             saved.swap(*_convertedClips);
         }
-        ConversionStart record;
-        record.board = &board;
-        record.createClips = createClips;
-        doConvertPasteboard(record);
+        doConvertPasteboard(conversionStart(board, createClips));
         std::lock_guard<std::mutex> lock(_convertedClipsLock);
         *_convertedClips = saved;
     }

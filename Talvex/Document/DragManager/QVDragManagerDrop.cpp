@@ -27,6 +27,7 @@
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLClip.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWMatrix44Parameters.h>
@@ -325,7 +326,9 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
     std::uint32_t common = 0;
     bool haveCommon = false;
     std::uint32_t plainAdditions = 0, targetAnswers = 0, moves3D = 0;
-    std::uint32_t footageCount = 0, videoFootage = 0, audioFootage = 0;
+    std::uint32_t footageCount = 0, videoFootage = 0, audioFootage = 0, multiLayerFootage = 0, audioTotal = 0;
+    std::uint32_t masks = 0, masklessShapes = 0, newSequences = 0;
+    QVFootage* lastFootage = nullptr;
     for (const auto& entry : list->getEntries()) {
         QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
         if (!object)
@@ -350,10 +353,31 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
         }
         // 7.2 Classification.
         auto* footage = dynamic_cast<QVFootage*>(object);
+        if (shape) {
+            if (shape->isMask())
+                ++masks;
+            else if (!shape->hasMasks())
+                ++masklessShapes;
+        }
         if (footage && !footage->getIsFileMissing()) {
             ++footageCount;
-            info->contents |= kQVDropContentsFootage | kQVDropContentsVisual;
-            ++videoFootage;
+            lastFootage = footage;
+            if (footage->getLayers() > 0) {
+                info->contents |= kQVDropContentsFootage | kQVDropContentsVisual;
+                ++videoFootage;
+                if (footage->getLayers() != 1)
+                    ++multiLayerFootage;
+            }
+            if (const std::int32_t tracks = footage->getAudioTracks(); tracks > 0) {
+                info->contents |= kQVDropContentsFootage | kQVDropContentsAudio;
+                ++audioFootage;
+                const std::uint32_t channels = footage->getAudioChannels(0);
+                audioTotal += tracks > 1 ? static_cast<std::uint32_t>(tracks) : (channels >= 2 ? channels : 0);
+            }
+            if (footage->getLayers() <= 0 && footage->getAudioTracks() <= 0)
+                info->contents |= kQVDropContentsFootage;
+            if (footage->getScene() != info->scene && footage->getClip() && footage->getClip()->isImageSequence())
+                ++newSequences;
         } else if (dynamic_cast<QVAudioTrack*>(object)) {
             info->contents |= kQVDropContentsSceneObjects | kQVDropContentsAudio;
         } else if (auto* group = dynamic_cast<QVGroup*>(object)) {
@@ -434,7 +458,131 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
         info->contents |= kQVDropContentsReplaces;
         common = kQVDragOpLink;
     }
+    if (info->contents & kQVDropContentsReplaces)
+        return common;
+    // 11. Shape menus.
+    const QVFactory* targetFactory = info->target ? info->target->getFactory() : nullptr;
+    auto targetIs = [&](const KWUUID& kind) { return targetFactory && targetFactory->isKindOfClass(kind); };
+    static const KWUUID kReplicator{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au};
+    static const KWUUID kEmitter{0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u};
+    const bool singleShape = n == 1 && (masklessShapes == 1 || masks == 1);
+    auto* targetElement = dynamic_cast<QVElement*>(info->target);
+    bool shapeMenu = false;
+    if (info->target && (dynamic_cast<QVGroup*>(info->target) || targetIs(kReplicator) || targetIs(kEmitter)) &&
+        targetElement && targetElement->acceptsShapeMasks() && info->dropLocation == 1 && info->fromLayerList &&
+        singleShape) {
+        shapeMenu = true;
+        const char* verb = (common & kQVDragOpCopy) ? "Copy" : (common & kQVDragOpMove) ? "Move" : nullptr;
+        const char* kind = targetIs(kReplicator) ? "Replicator" : targetIs(kEmitter) ? "Emitter" : "Group";
+        if (verb) {
+            const bool mask = masks == 1;
+            const std::string first = std::string("Shape Drop Menu ") + verb + (mask ? " Mask To " : " Shape To ") + kind;
+            const std::string second = std::string("Shape Drop Menu ") + verb + (mask ? " Shape To " : " Mask To ") + kind;
+            addDropMenuItem(QVLocalizedString(first.c_str()), KWString(), KWString(), 0,
+                            dropMenuAction(DropMenuChoice::plain), std::any(this));
+            addDropMenuItem(QVLocalizedString(second.c_str()), KWString(), KWString(), 0,
+                            dropMenuAction(mask ? DropMenuChoice::maskToShape : DropMenuChoice::shapeToMask),
+                            std::any(this));
+        }
+    } else if (auto* targetShape = dynamic_cast<QVRotoshape*>(info->target);
+               targetShape && !targetShape->isMask() && targetShape->acceptsShapeMasks() && n == 1 &&
+               masklessShapes == 1 && info->dropLocation == 1 && info->fromLayerList) {
+        shapeMenu = true;
+        addDropMenuItem(QVLocalizedString("Shape Drop Menu Copy Shape To Shape"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::plain), std::any(this));
+        addDropMenuItem(QVLocalizedString("Shape Drop Menu Copy Mask To Shape"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::shapeToMask), std::any(this));
+    }
+    // 12. Footage menus.
+    if (!shapeMenu && n > 0) {
+        if (multiLayerFootage == n && (kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio))) {
+            _dropMenuFootage = lastFootage;
+            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Merged Layers"), KWString(), KWString(), 0,
+                            dropMenuAction(DropMenuChoice::mergeLayers), std::any(this));
+            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import All Layers"), KWString(), KWString(), 0,
+                            dropMenuAction(DropMenuChoice::allLayers), std::any(this));
+            if (n == 1 && lastFootage)
+                addLayerItems(*lastFootage);
+        } else if (audioTotal == n && audioTotal <= 2 && (kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio))) {
+            _dropMenuFootage = lastFootage;
+            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Stereo Mix"), KWString(), KWString(), 0,
+                            dropMenuAction(DropMenuChoice::mergeLayers), std::any(this));
+            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import All Tracks"), KWString(), KWString(), 0,
+                            dropMenuAction(DropMenuChoice::allLayers), std::any(this));
+        } else if (newSequences == n &&
+                   (kinds & (kQVDropDeletesFootage | kQVDropVisualOnly | kQVDropVisualAndAudio))) {
+            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import sequence"), KWString(), KWString(), 0,
+                            dropMenuAction(DropMenuChoice::sequence), std::any(this));
+            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Stills"), KWString(), KWString(), 0,
+                            dropMenuAction(DropMenuChoice::stills), std::any(this));
+        }
+    }
+    // 13. Plain additions go beside the target, not onto it.
+    if (plainAdditions > 0 && !(info->contents & kQVDropContentsReplaces))
+        info->target = nullptr;
+    info->itemCount = static_cast<std::int32_t>(n);
     return common;
+}
+
+QVDropMenuSelector QVDragManager::dropMenuAction(DropMenuChoice choice)
+{
+    return [this, choice](const std::any&) {
+        QVDropTargetInfo* pending = _dropMenuDropInfo.get();
+        switch (choice) {
+        case DropMenuChoice::plain: break;
+        case DropMenuChoice::shapeToMask: pending->convertShapeToMask = true; break;
+        case DropMenuChoice::maskToShape: pending->convertMaskToShape = true; break;
+        case DropMenuChoice::mergeLayers: pending->layerChoice = 0; break;
+        case DropMenuChoice::allLayers: pending->layerChoice = -1; break;
+        case DropMenuChoice::sequence: pending->importAsStills = false; break;
+        case DropMenuChoice::stills: pending->importAsStills = true; break;
+        }
+        if (_dropMenuPasteboard && prepareForDragOperation(*_dropMenuPasteboard, pending))
+            performDropWithInfo(pending);
+    };
+}
+
+void QVDragManager::addLayerItems(QVFootage& footage)
+{
+    const std::int32_t count = footage.getLayers();
+    std::vector<std::int32_t> open;
+    std::map<std::int32_t, std::int32_t> closes;
+    std::int32_t remaining = count;
+    for (std::int32_t layer = 1; layer <= count; ++layer) {
+        const std::uint32_t flags = footage.getLayerFlags(layer);
+        if (flags & 4) {
+            open.push_back(layer);
+        } else if ((flags & 8) && !open.empty()) {
+            closes[layer] = open.back();
+            open.pop_back();
+            --remaining;
+        }
+    }
+    if (remaining >= 10) {
+        addDropMenuItem(QVLocalizedString("Footage Drop Menu Pick Layer"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::plain), std::any(this));
+        return;
+    }
+    std::int32_t indent = 0;
+    for (std::int32_t layer = count; layer >= 1; --layer) {
+        const std::uint32_t flags = footage.getLayerFlags(layer);
+        if (flags & 4) {
+            --indent;
+            continue;
+        }
+        const auto mapped = closes.find(layer);
+        const std::int32_t number = (flags & 8) && mapped != closes.end() ? mapped->second : layer;
+        addDropMenuItem(
+            footage.getLayerName(layer), KWString(), KWString(), indent,
+            [this](const std::any&, const std::any& param) {
+                _dropMenuDropInfo->layerChoice = static_cast<std::int32_t>(std::any_cast<std::uint32_t>(param));
+                if (_dropMenuPasteboard && prepareForDragOperation(*_dropMenuPasteboard, _dropMenuDropInfo.get()))
+                    performDropWithInfo(_dropMenuDropInfo.get());
+            },
+            std::any(this), std::any(static_cast<std::uint32_t>(number)));
+        if (flags & 8)
+            ++indent;
+    }
 }
 
 // --- The plain drop entry ----------------------------------------------------------------------

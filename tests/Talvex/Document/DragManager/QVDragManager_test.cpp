@@ -446,6 +446,105 @@ TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLi
               nullptr);
 }
 
+TEST_F(QVDragManagerTest, ValidationAnswersPerTargetAndClassifiesTheContents)
+{
+    QVGroup* target = addLayer("Target");
+    QVImageElement* picture = addElement(target, "Picture");
+    QVGroup* locked = addLayer("Locked");
+    locked->lock();
+    rt::Pasteboard board("validate");
+    // Each case copies one object of a fresh source onto the board.
+    enum Source { layerCopy, elementCopy };
+    struct Case {
+        const char* name;
+        Source source;
+        QVObjectManipulator* target;
+        QVSceneNode* parent;
+        std::uint32_t targetKinds;
+        std::uint32_t expected;
+        std::uint32_t contents;
+        bool targetKept;
+    };
+    const Case cases[] = {
+        {"a layer onto a layer", layerCopy, target, nullptr, 8, kQVDragOpCopy, 0x0C, true},
+        {"onto a locked layer", layerCopy, locked, nullptr, 8, 0, 0, false},
+        {"an element onto an element", elementCopy, picture, nullptr, 8, 0, 0x0C, true},
+        {"a layer beside, into a parent", layerCopy, nullptr, target, 8, kQVDragOpCopy, 0x0C, false},
+        {"a picture onto an audio-only place", elementCopy, nullptr, target, 4, 0, 0x0C, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSceneNode* source = c.source == layerCopy ? static_cast<QVSceneNode*>(make<QVGroup>(kLayerClass, "S"))
+                                                    : make<QVImageElement>(kImageElementClass, "E");
+        QVPasteList list;
+        QVPasteEntry* entry = source->getPasteEntry(source->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = c.target;
+        info.parent = c.parent;
+        info.dropLocation = 1;
+        info.targetKinds = c.targetKinds;
+        EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
+        if (c.contents) {
+            EXPECT_EQ(info.contents & 0x7Fu, c.contents);
+        }
+        if (c.expected) {
+            EXPECT_EQ(info.itemCount, 1);
+            EXPECT_EQ(info.target != nullptr, c.targetKept) << "a plain addition goes beside the target";
+        }
+        EXPECT_EQ(manager().dropMenuItemCount(), 0u) << "no choices for these";
+    }
+    rt::Pasteboard empty("nothing");
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    EXPECT_EQ(manager().validateDrop(empty, &info), 0u) << "no paste list";
+}
+
+TEST_F(QVDragManagerTest, AnElementDraggedWithinItsOwn3DSceneGivesTheSceneBack)
+{
+    QVImageElement* element = addElement(layer, "Picture");
+    QVPasteList list;
+    list.append(element->getPasteEntry(element->getRootChannel()));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.sceneHas3DObjects = true;
+    bool completed = false;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, nullptr,
+                                      [&] { completed = true; }));
+    EXPECT_FALSE(completed) << "the completion block is not run for the isolation";
+    EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended) << "the flag is cleared on the early return";
+    EXPECT_EQ(element->getParent(), layer);
+}
+
+TEST_F(QVDragManagerTest, TheDropMenuIsShownForACopyOfTheRecordWhenDue)
+{
+    QVDragManager& m = manager();
+    int shown = 0;
+    bool due = false;
+    QVDragManager::DropMenuPresenter presenter;
+    presenter.menuIsDue = [&] { return due; };
+    presenter.show = [&](double, double, const std::any&, std::size_t count) { shown += static_cast<int>(count); };
+    m.setDropMenuPresenter(presenter);
+    rt::Pasteboard board("menu");
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.layerChoice = 3;
+    EXPECT_EQ(m.draggingEntered(board, &info, 1), 1u);
+    m.clearDropMenu();
+    m.addDropMenuItem(KWString("One"), KWString(), KWString(), 0, [](const std::any&) {}, std::any());
+    m.setDropMenuTarget(std::any(7));
+    EXPECT_EQ(m.draggingUpdated(board, &info, 10, 20, 2), 2u);
+    EXPECT_EQ(shown, 0) << "not due yet";
+    due = true;
+    m.draggingUpdated(board, &info, 10, 20, 2);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(m.dropMenuPasteboard(), &board);
+    EXPECT_EQ(m.dropMenuDropInfo()->layerChoice, 3) << "the pending record is a copy of the view's";
+    EXPECT_FALSE(m.dropMenuRedirect().has_value()) << "the redirect lives for one showing";
+    m.draggingExited();
+    m.clearDropMenu();
+    m.setDropMenuPresenter({});
+}
+
 /// The conversion of dropped files, with the media library's open replaced
 /// by one that opens registered test clips (and can be held).
 class QVDragConversionTest : public QVDragManagerTest {
