@@ -33,6 +33,7 @@
 #include <kernwell/KWMatrix44Parameters.h>
 #include <kernwell/KWQuat.h>
 
+#include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
@@ -667,6 +668,8 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
     QVObjectManipulator* const initialTarget = info->target;
     const std::size_t entryCount = list->getEntries().size();
     bool clearedSelection = false;
+    bool beeped = false;
+    CMTime workingDropTime = dropTime;
 
     // 7. The passes.
     for (int pass = pasteOnlyDependents ? 2 : 1; pass <= 2; ++pass) {
@@ -712,9 +715,17 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
                     delete made;
                     continue;
                 }
-                if (dynamic_cast<QVEffect*>(made) && !dynamic_cast<QVSceneNode*>(info->target)) {
-                    delete made;
-                    continue;
+                // A filter needs a scene node with room for it; the first
+                // refusal of a drop beeps.
+                if (dynamic_cast<QVEffect*>(made)) {
+                    auto* holder = dynamic_cast<QVSceneNode*>(info->target);
+                    if (!holder || holder->getEffects().size() >= 64) {
+                        if (!beeped)
+                            rt::Interaction::current().beep();
+                        beeped = true;
+                        delete made;
+                        continue;
+                    }
                 }
                 instance = made;
                 manipulator = madeManipulator;
@@ -823,19 +834,43 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
                     scene->clearSelection();
                     clearedSelection = true;
                 }
+                if (footage->getAudioTracks() > 1 || footage->getAllAudioChannels() >= 3)
+                    info->layerChoice = -1;
                 if (info->hasNoDropPoint())
                     info->position[0] = info->position[1] = 0.0f;
-                const std::uint32_t flags = (info->targetKinds & 0xF) | QVScene::kFootageRecordUndo;
-                auto* group = dynamic_cast<QVGroup*>(info->parent);
-                if (group && dropIs360Group(group))
-                    group = nullptr;
+                std::uint32_t flags = (info->targetKinds & 0xF) | QVScene::kFootageRecordUndo;
+                // The group: the target, the project's 360 layer for 360 media,
+                // else the record's parent unless that is a 360 group.
+                QVGroup* group = dynamic_cast<QVGroup*>(info->target);
+                if (!group) {
+                    const std::shared_ptr<FLClip>& clip = footage->getClip();
+                    if (clip && clip->is360()) {
+                        group = dynamic_cast<QVGroup*>(scene->getNode(scene->getFirst360LayerGroup()));
+                        if (group)
+                            scene->setActiveLayer(group);
+                        flags |= QVScene::kFootage360Layer;
+                    } else {
+                        group = dynamic_cast<QVGroup*>(info->parent);
+                        if (group && dropIs360Group(group))
+                            group = nullptr;
+                    }
+                }
                 if (scene->addFootageNode(footage, group, KWVector2<float>(info->position[0], info->position[1]),
-                                          info->placeAtViewCenter, flags, dropTime, dropDuration, info->layerChoice,
-                                          dynamic_cast<QVSceneNode*>(info->reference), entryCount > 1,
-                                          info->camera)) {
+                                          info->placeAtViewCenter, flags, workingDropTime, dropDuration,
+                                          info->layerChoice, dynamic_cast<QVSceneNode*>(info->reference),
+                                          entryCount > 1, info->camera)) {
                     if (!info->parent)
                         info->parent = scene->getActiveLayer();
                     scene->postNotification(0x30);
+                    if (info->sequential) {
+                        // One after another: a still takes the still duration.
+                        const CMTime natural = footage->getNaturalDuration();
+                        const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+                        const CMTime still =
+                            preferences ? preferences->getDefaultStillDuration(frameDuration) : frameDuration;
+                        workingDropTime = KW_CMTimeSaferAdd(
+                            workingDropTime, CMTimeCompare(natural, frameDuration) > 0 ? natural : still);
+                    }
                 }
                 continue;
             }

@@ -545,6 +545,49 @@ TEST_F(QVDragManagerTest, TheDropMenuIsShownForACopyOfTheRecordWhenDue)
     m.setDropMenuPresenter({});
 }
 
+TEST_F(QVDragManagerTest, ReferencedFootageComesAlongOnceAsALinkedEntry)
+{
+    const KWURL url{KWString("drag-manager-still")};
+    auto clip = std::make_shared<FLTestClip>(url);
+    clip->setVideo(8, 8, 1);
+    FLMediaManager::getInstance().registerClip(url, clip);
+    auto* footage = make<QVFootage>(kFootageClass, "still");
+    ASSERT_EQ(footage->openURL(url), 0);
+    ASSERT_TRUE(scene->addFootageNode(footage, layer, KWVector2<float>(0.0f, 0.0f), true, QVScene::kFootageVisual,
+                                      kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+    QVGroup* other = addLayer("Other");
+    QVImageElement* second = addElement(other, "Second");
+    second->setFootage(footage, false, 0);
+    scene->recalcDependencies();
+
+    scene->clearSelection();
+    scene->selectObject(layer, true, false);
+    scene->selectObject(other, true, false);
+    manager().copy(nullptr);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getEntries().size(), 2u);
+    ASSERT_EQ(list->linkedEntries().size(), 1u) << "the shared footage once";
+    QVPasteEntry* linked = list->linkedEntries().front().get();
+    EXPECT_NE(dynamic_cast<QVFootage*>(linked->getInstance()), nullptr);
+    EXPECT_EQ(linked->getFlags() & 0x6u, 0x6u);
+    EXPECT_TRUE(linked->isOwnedByPasteboard());
+    EXPECT_NE(linked->getLinkedToID(), 0u);
+
+    // Pasting reuses the scene's footage item rather than adding another.
+    std::size_t footageBefore = 0;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        ++footageBefore;
+    scene->clearSelection();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    std::size_t footageAfter = 0;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        ++footageAfter;
+    EXPECT_EQ(footageAfter, footageBefore);
+    FLMediaManager::getInstance().unregisterClip(url);
+}
+
 /// The conversion of dropped files, with the media library's open replaced
 /// by one that opens registered test clips (and can be held).
 class QVDragConversionTest : public QVDragManagerTest {
