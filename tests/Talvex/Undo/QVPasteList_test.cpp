@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -284,8 +287,42 @@ TEST_F(QVPasteListTest, AWriteTheBoardRefusesIsNeverReadBack)
     EXPECT_EQ(read->at(0)->getInstance(), old.at(0)->getInstance());
 }
 
+/// A temporary folder of the test's own for the time of the test, so that
+/// what other test programs write at the same time is not seen.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder()
+    {
+        const char* previous = std::getenv("XDG_RUNTIME_DIR");
+        _hadPrevious = previous != nullptr;
+        if (previous)
+            _previous = previous;
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-paste-runtime-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            _folder = pattern;
+        ::setenv("XDG_RUNTIME_DIR", _folder.c_str(), 1);
+    }
+    ~PrivateRuntimeFolder()
+    {
+        if (_hadPrevious)
+            ::setenv("XDG_RUNTIME_DIR", _previous.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::error_code error;
+        std::filesystem::remove_all(_folder, error);
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+private:
+    std::string _folder;
+    std::string _previous;
+    bool _hadPrevious = false;
+};
+
 TEST_F(QVPasteListTest, OtherReadersGetTheListAsXMLInTheFixedOrder)
 {
+    const PrivateRuntimeFolder runtime;
     QVGroup* a = addLayer("Alpha");
     QVGroup* b = addLayer("Beta");
     rt::Pasteboard board("xml");
