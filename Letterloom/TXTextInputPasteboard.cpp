@@ -10,6 +10,7 @@
 #include <typeset/TSRichTextWriter.h>
 
 #include <algorithm>
+#include <memory>
 
 const char* const TXPasteEntryType = "TXPasteEntryType";
 
@@ -17,7 +18,8 @@ KWString TXTextInput::getStringFromPasteboard() { return getStringFromPasteboard
 
 KWString TXTextInput::getStringFromPasteboard(rt::Pasteboard& board)
 {
-    if (QVPasteList* list = QVPasteList::CreateFromPasteboard(board); list && board.hasType(TXPasteEntryType)) {
+    if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+        list && board.hasType(TXPasteEntryType)) {
         // A copied layer: its own text, never the board's other flavours.
         QVPasteEntry* entry = list->at(0);
         auto* layer = entry ? dynamic_cast<TXTextInput*>(entry->getInstance()) : nullptr;

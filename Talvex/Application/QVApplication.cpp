@@ -1,4 +1,5 @@
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Application/QVEffectFactory.h>
@@ -94,6 +95,8 @@ QVApplication::~QVApplication()
         // shared context.
         run(hooks().pasteboardCleanup);
     }
+    // Objects kept on the pasteboards go while the application still exists.
+    QVPasteList::freePasteBoard();
     run(hooks().libraryCleanup);
     plugins.clear();
     ReleasePlugins();

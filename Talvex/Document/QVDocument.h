@@ -215,6 +215,7 @@ public:
     bool isInTemporaryUndo() const { return _temporaryUndo; }
     void setTemporaryUndo(bool on) { _temporaryUndo = on; }
     bool isUndoRegistered() const { return _undoRegistered; }
+    void setUndoRegistered(bool registered) { _undoRegistered = registered; }
 
     // --- Window document ----------------------------------------------------------------
 

@@ -1,10 +1,17 @@
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <runtime/Pasteboard.h>
 #include <ui/Menu.h>
 
 #include <algorithm>
@@ -107,6 +114,7 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     }
     addCommand("isolateObject:", [this](void* sender) { isolateObject(static_cast<QVSceneNode*>(sender)); });
     addCommand("isolateCurrentObject:", [this](void*) { isolateCurrentObject(); });
+    addEditCommands();
 }
 
 QVDocumentKeyResponder::~QVDocumentKeyResponder() = default;
@@ -125,4 +133,112 @@ void QVDocumentKeyResponder::isolateCurrentObject()
     QVGLViewer* viewer = module ? module->activeView() : nullptr;
     if (viewer)
         viewer->isolateCurrentObject();
+}
+
+// --- Cut, copy, paste and delete ------------------------------------------------------------------
+//
+// Each command that changes the scene is one undo step under its own name;
+// each validates by its own precondition: a selection to cut, copy or
+// delete, a paste list on the general pasteboard to paste.
+
+QVScene* QVDocumentKeyResponder::scene() const
+{
+    QVObjCDocument* window = _controller.document();
+    QVDocument* document = window ? window->getDocument() : nullptr;
+    return document ? document->getScene() : nullptr;
+}
+
+namespace {
+
+bool dkrHasSelection(QVScene* scene) { return scene && scene->begin_all_sel() != scene->end_all_sel(); }
+
+/// The window's document is the application's current document while one
+/// of its commands runs (the drag manager works on the current document).
+class DkrCurrentDocument {
+public:
+    explicit DkrCurrentDocument(QVScene* scene) : _previous(theApp ? theApp->getCurrentDoc() : nullptr)
+    {
+        if (theApp && scene && scene->getDocument())
+            theApp->setCurrentDoc(scene->getDocument());
+    }
+    ~DkrCurrentDocument()
+    {
+        if (theApp)
+            theApp->setCurrentDoc(_previous);
+    }
+    DkrCurrentDocument(const DkrCurrentDocument&) = delete;
+    DkrCurrentDocument& operator=(const DkrCurrentDocument&) = delete;
+
+private:
+    QVDocument* _previous;
+};
+
+/// Runs body in one undo group named after key, with the scene's document
+/// current.
+template <class Body>
+void dkrInUndoGroup(QVScene* scene, const char* key, Body body)
+{
+    const DkrCurrentDocument current(scene);
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document) {
+        body();
+        return;
+    }
+    document->beginUndoGroup(QVLocalizedString(key));
+    body();
+    document->endUndoGroup();
+}
+
+} // namespace
+
+void QVDocumentKeyResponder::addEditCommands()
+{
+    addCommand("cut:", [this](void*) { cut(); }, [this](ui::MenuItem*) { return dkrHasSelection(scene()); });
+    addCommand("copy:", [this](void*) { copy(); }, [this](ui::MenuItem*) { return dkrHasSelection(scene()); });
+    addCommand(
+        "paste:", [this](void*) { paste(); },
+        [this](ui::MenuItem*) {
+            return scene() && QVPasteList::pasteBoardHasQVPasteEntries(rt::Pasteboard::general());
+        });
+    addCommand("delete:", [this](void*) { deleteSelection(); },
+               [this](ui::MenuItem*) { return dkrHasSelection(scene()); });
+}
+
+void QVDocumentKeyResponder::cut()
+{
+    QVScene* s = scene();
+    if (!dkrHasSelection(s))
+        return;
+    dkrInUndoGroup(s, "Undo Cut", [] { QVDragManager::dragManager().cut(nullptr, 0); });
+}
+
+void QVDocumentKeyResponder::copy()
+{
+    QVScene* s = scene();
+    if (!dkrHasSelection(s))
+        return;
+    const DkrCurrentDocument current(s);
+    QVDragManager::dragManager().copy(nullptr);
+}
+
+void QVDocumentKeyResponder::paste()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.scene = s;
+    if (QVCanvasModule* module = canvas())
+        if (QVGLViewer* viewer = module->activeView())
+            info.camera = const_cast<VxCamera*>(viewer->getCamera());
+    dkrInUndoGroup(s, "Undo Paste", [&] { QVDragManager::dragManager().paste(&info, nullptr); });
+}
+
+void QVDocumentKeyResponder::deleteSelection()
+{
+    QVScene* s = scene();
+    if (!dkrHasSelection(s))
+        return;
+    dkrInUndoGroup(s, "Undo Delete Scene Object",
+                   [&] { s->deleteSelected(QVLocalizedString("Undo Delete Scene Object"), 0); });
 }

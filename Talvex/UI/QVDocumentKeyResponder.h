@@ -9,6 +9,7 @@
 class QVCanvasModule;
 class QVPlugin;
 class QVProjectWindowController;
+class QVScene;
 class QVSceneNode;
 
 /// The responder behind a project window in the responder chain: the
@@ -43,8 +44,17 @@ public:
     static const char* const kCanvasCommands[];
     static const int kCanvasCommandCount;
 
+    /// The edit commands on the scene's objects, through the drag manager:
+    /// "cut:", "copy:", "paste:" (the general pasteboard) and "delete:".
+    void cut();
+    void copy();
+    void paste();
+    void deleteSelection();
+
 private:
     QVCanvasModule* canvas() const;
+    QVScene* scene() const;
+    void addEditCommands();
 
     QVProjectWindowController& _controller;
     std::vector<QVPlugin*> _targets;

@@ -1,6 +1,10 @@
 // plexa edit FILE --speed OBJ=S ... -o OUT: changes the timing of objects
 // of a project (speed, reverse, time remap, duration, end condition, loop)
 // and writes a new project. Each change is one undo step.
+//
+// plexa edit FILE --delete OBJ --duplicate OBJ ... -o OUT: deletes and
+// duplicates objects the way cut, copy and paste do in the window, each one
+// undo step of a window document.
 
 #include "Commands.h"
 #include "ErrorText.h"
@@ -11,12 +15,20 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <chronalg/Chronalg.h>
 #include <kernwell/KWURL.h>
+#include <runtime/Pasteboard.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -175,6 +187,141 @@ void apply(QVChannelObjectRoot* root, Edit edit, double value)
     }
 }
 
+/// A structural edit: delete or duplicate one object.
+struct StructuralEdit {
+    bool duplicate;
+    std::string object;
+};
+
+struct EditedObject {
+    std::uint32_t id;
+    std::string name;
+};
+
+/// Duplicates object the way copy and paste do: a copy on a private
+/// pasteboard, dropped next to the object in its parent. The objects added.
+std::vector<EditedObject> duplicateObject(QVScene& scene, QVObjectManipulator* object)
+{
+    std::vector<EditedObject> added;
+    auto* node = dynamic_cast<QVSceneNode*>(object);
+    QVDragManager& manager = QVDragManager::dragManager();
+    rt::Pasteboard board("plexa edit");
+    scene.clearSelection();
+    scene.selectObject(object, false, false);
+    manager.copy(&board);
+    scene.clearSelection();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.scene = &scene;
+    info.parent = node ? node->getParent() : nullptr;
+    info.reference = object;
+    info.dropLocation = 3;
+    info.targetKinds |= kQVDropReusesFootage;
+    std::vector<std::uint32_t> before;
+    for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it)
+        if (*it)
+            before.push_back((*it)->getInstanceID());
+    if (manager.validateDrop(board, &info) != 0 && manager.prepareForDragOperation(board, &info))
+        manager.performDrop(board, &info);
+    // The nodes the drop added, each under the first added ancestor only.
+    auto isNew = [&](const QVSceneNode* n) {
+        return std::find(before.begin(), before.end(), n->getInstanceID()) == before.end();
+    };
+    for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it)
+        if (QVSceneNode* n = *it; n && isNew(n) && !(n->getParent() && isNew(n->getParent())))
+            added.push_back({n->getInstanceID(), n->getName().toUTF8()});
+    QVPasteList::SetForPasteboard(board, nullptr);
+    return added;
+}
+
+int structuralEditCommand(const char* file, const char* out, bool overwrite, bool json,
+                          const std::vector<StructuralEdit>& edits)
+{
+    if (const int refused = refuseOutput(file, out, overwrite))
+        return refused;
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVObjCDocument window;
+    std::string why;
+    const bool opened = window.readFromURL(file, kQVProjectTypeIdentifier, &why);
+    session.endInteraction();
+    QVDocument* document = window.getDocument();
+    if (!opened || !document || !document->getScene()) {
+        if (document)
+            reportReadError(file, *document);
+        else
+            std::fprintf(stderr, "plexa: %s: %s\n", file, why.c_str());
+        return 3;
+    }
+    if (theApp)
+        theApp->setCurrentDoc(document);
+    QVScene& scene = *document->getScene();
+    // Every object is found before anything changes.
+    for (const StructuralEdit& edit : edits)
+        if (!findObject(scene, edit.object)) {
+            std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, edit.object.c_str());
+            if (theApp)
+                theApp->setCurrentDoc(nullptr);
+            return 2;
+        }
+    std::vector<EditedObject> removed, added;
+    for (const StructuralEdit& edit : edits) {
+        QVObjectManipulator* object = findObject(scene, edit.object);
+        if (!object) {
+            std::fprintf(stderr, "plexa: %s: no object \"%s\" (gone with an earlier edit)\n", file,
+                         edit.object.c_str());
+            if (theApp)
+                theApp->setCurrentDoc(nullptr);
+            return 2;
+        }
+        if (edit.duplicate) {
+            document->beginUndoGroup(QVLocalizedString("Undo Duplicate"));
+            const std::vector<EditedObject> made = duplicateObject(scene, object);
+            document->endUndoGroup();
+            added.insert(added.end(), made.begin(), made.end());
+        } else {
+            const EditedObject gone{object->getInstanceID(), object->getName().toUTF8()};
+            const KWString name = QVLocalizedString("Undo Delete Scene Object");
+            document->beginUndoGroup(name);
+            scene.deleteNodes({gone.id}, 0, name, 0, false);
+            document->endUndoGroup();
+            if (!scene.getObject(gone.id))
+                removed.push_back(gone);
+        }
+    }
+    if (theApp)
+        theApp->setCurrentDoc(nullptr);
+
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document->save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    auto list = [](const std::vector<EditedObject>& objects) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            text += std::string(i ? ", " : "") + "{\"id\": " + std::to_string(objects[i].id) +
+                    ", \"name\": " + jsonText(objects[i].name) + "}";
+        return text + "]";
+    };
+    if (json) {
+        std::printf("{\n  \"input\": %s,\n  \"output\": %s,\n  \"edits\": %zu,\n  \"removed\": %s,\n"
+                    "  \"added\": %s\n}\n",
+                    jsonText(file).c_str(), jsonText(out).c_str(), edits.size(), list(removed).c_str(),
+                    list(added).c_str());
+    } else {
+        std::printf("Project: %s\n", out);
+        std::printf("Edits:   %zu\n", edits.size());
+        for (const EditedObject& object : removed)
+            std::printf("Removed: %s (%u)\n", object.name.c_str(), object.id);
+        for (const EditedObject& object : added)
+            std::printf("Added:   %s (%u)\n", object.name.c_str(), object.id);
+    }
+    return 0;
+}
+
 } // namespace
 
 void editUsage()
@@ -182,6 +329,7 @@ void editUsage()
     std::printf("Usage: plexa edit FILE [--speed OBJ=S] [--reverse OBJ] [--remap OBJ=on|off]\n"
                 "                  [--duration OBJ=FRAMES] [--end-condition OBJ=none|loop|pingpong|hold]\n"
                 "                  [--loop-duration OBJ=FRAMES]... -o OUT [--overwrite] [--json]\n"
+                "       plexa edit FILE [--delete OBJ] [--duplicate OBJ]... -o OUT [--overwrite] [--json]\n"
                 "\n"
                 "Reads the project FILE, changes the timing of the objects named (an object\n"
                 "ID or name of an image layer, audio track or clone layer), in the order\n"
@@ -191,6 +339,12 @@ void editUsage()
                 "behaviours that shared the changed edge follow. FILE is never changed; an\n"
                 "existing OUT is replaced only with --overwrite. --json reports each\n"
                 "object's timing afterwards.\n"
+                "\n"
+                "--delete and --duplicate remove and copy objects (an object ID or name of\n"
+                "any object of the scene) as cut, copy and paste do in the window, each one\n"
+                "undo step; a duplicate goes right after its original, named \"... copy\".\n"
+                "They are not combined with the timing edits. --json lists the objects\n"
+                "removed and added.\n"
                 "\n"
                 "Exit status: 0 done, 2 usage error (also an unknown object or a value that\n"
                 "is not a number), 3 FILE unreadable or refused, 4 OUT exists or the write\n"
@@ -203,8 +357,18 @@ int editCommand(int argc, char** argv)
     const char* file = nullptr;
     const char* out = nullptr;
     std::vector<Request> requests;
+    std::vector<StructuralEdit> structural;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--delete") == 0 || std::strcmp(arg, "--duplicate") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "plexa: edit: %s needs OBJ\n", arg);
+                editUsage();
+                return 2;
+            }
+            structural.push_back({std::strcmp(arg, "--duplicate") == 0, argv[++i]});
+            continue;
+        }
         const EditOption* option = nullptr;
         for (const EditOption& o : kOptions)
             if (std::strcmp(arg, o.flag) == 0)
@@ -247,6 +411,19 @@ int editCommand(int argc, char** argv)
         } else {
             file = arg;
         }
+    }
+    if (!structural.empty()) {
+        if (!requests.empty()) {
+            std::fprintf(stderr, "plexa: edit: --delete and --duplicate are not combined with timing edits\n");
+            return 2;
+        }
+        if (!file || !out) {
+            if (file)
+                std::fprintf(stderr, "plexa: edit: -o OUT is needed\n");
+            editUsage();
+            return 2;
+        }
+        return structuralEditCommand(file, out, overwrite, json, structural);
     }
     if (!file || !out || requests.empty()) {
         if (file && !out)

@@ -9,6 +9,7 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -18,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -148,6 +153,42 @@ TEST_F(TXTextInputPasteboardTest, PasteReplacesTheSelectionAsItsOwnUndoStep)
     board.clearContents();
     EXPECT_FALSE(layer->pasteFromPasteboard(board, kCMTimeZero));
     EXPECT_EQ(layer->getString(), KWString("a big cat"));
+}
+
+TEST_F(TXTextInputPasteboardTest, ADroppedTextFileBecomesAnEditableTextLayerAtTheCurrentTime)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("plexa-dropped-text-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "Note.TXT").string();
+    {
+        std::ofstream out(path);
+        out << "dropped words";
+    }
+    QVScene* scene = window.getDocument()->getScene();
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    scene->setCurrentTime(CMTimeMake(30, 30));
+    rt::Pasteboard board("dropped text");
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString(path, rt::Pasteboard::kTypeFileNames);
+    QVDragManager& manager = QVDragManager::dragManager();
+    manager.convertPasteboard(board, false);
+    // The scene changes while the conversion runs: the layer still starts
+    // where the scene was when the drop came in.
+    scene->setCurrentTime(CMTimeMake(90, 30));
+    manager.waitForConversionToComplete(board, false);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getEntries().size(), 1u);
+    auto* text = dynamic_cast<TXTextInput*>(list->at(0)->getInstance());
+    ASSERT_NE(text, nullptr) << "no media reader takes a txt file, in capitals too";
+    EXPECT_EQ(text->getString(), KWString("dropped words"));
+    EXPECT_EQ(text->getName(), KWString("Note.TXT"));
+    EXPECT_EQ(CMTimeCompare(text->getTimeExtent().start, CMTimeMake(30, 30)), 0);
+    EXPECT_GT(CMTimeGetSeconds(text->getTimeExtent().duration), 0.0);
+    board.clearContents();
+    manager.convertPasteboard(board, false);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace txtextinputpasteboard_test

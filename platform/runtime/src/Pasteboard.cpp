@@ -19,6 +19,29 @@ struct InBridge {
 
 PasteboardBridge::~PasteboardBridge() = default;
 
+PasteboardOwner::~PasteboardOwner() = default;
+
+void PasteboardOwner::pasteboardChangedOwner(Pasteboard&) {}
+
+namespace {
+
+/// Set while this thread is inside an owner's provision: reads it makes of
+/// the same board do not ask again.
+thread_local const Pasteboard* tProviding = nullptr;
+
+} // namespace
+
+void Pasteboard::replaceOwner(std::shared_ptr<PasteboardOwner> owner)
+{
+    std::shared_ptr<PasteboardOwner> old;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        old = std::exchange(_owner, std::move(owner));
+    }
+    if (old)
+        old->pasteboardChangedOwner(*this);
+}
+
 void Pasteboard::changed()
 {
     PasteboardBridge* b = _bridge.load();
@@ -76,6 +99,14 @@ const Pasteboard::Item* Pasteboard::find(const std::string& type) const
 
 std::int64_t Pasteboard::declareTypes(const std::vector<std::string>& types)
 {
+    return declareTypes(types, nullptr);
+}
+
+std::int64_t Pasteboard::declareTypes(const std::vector<std::string>& types, std::shared_ptr<PasteboardOwner> owner)
+{
+    if (_refusesDeclarations.load())
+        return 0;
+    replaceOwner(std::move(owner));
     std::int64_t count = 0;
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -105,6 +136,7 @@ std::int64_t Pasteboard::addTypes(const std::vector<std::string>& types)
 
 std::int64_t Pasteboard::clearContents()
 {
+    replaceOwner(nullptr);
     std::int64_t count = 0;
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -137,9 +169,33 @@ bool Pasteboard::setData(const std::string& bytes, const std::string& type) { re
 std::optional<std::string> Pasteboard::stringForType(const std::string& type) const
 {
     willRead();
+    std::shared_ptr<PasteboardOwner> owner;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const Item* item = find(type);
+        if (!item)
+            return std::nullopt;
+        if (item->contents || !_owner || tProviding == this)
+            return item->contents;
+        owner = _owner;
+    }
+    // The owner sets the contents from inside the call, without the lock.
+    struct Providing {
+        const Pasteboard* outer;
+        explicit Providing(const Pasteboard* board) : outer(std::exchange(tProviding, board)) {}
+        ~Providing() { tProviding = outer; }
+    } providing(this);
+    owner->provideDataForType(const_cast<Pasteboard&>(*this), type);
     std::lock_guard<std::mutex> lock(_mutex);
     const Item* item = find(type);
     return item ? item->contents : std::nullopt;
+}
+
+bool Pasteboard::isProvidedLazily(const std::string& type) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    const Item* item = find(type);
+    return item && !item->contents && _owner;
 }
 
 std::vector<std::string> Pasteboard::types() const

@@ -8,12 +8,15 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtCore/QThread>
+#include <QtCore/QVariant>
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +40,37 @@ QClipboard* clipboard()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
 
+class ClipboardBridge;
+
+/// The board's contents on the clipboard; types the board provides lazily
+/// (a paste list's XML) are asked of the board only when another program
+/// reads them, on the main thread.
+class BoardMimeData final : public QMimeData {
+public:
+    BoardMimeData(rt::Pasteboard& board, ClipboardBridge& bridge, QStringList lazy)
+        : _board(board), _bridge(bridge), _lazy(std::move(lazy))
+    {
+    }
+
+    QStringList formats() const override
+    {
+        QStringList out = QMimeData::formats();
+        for (const QString& format : _lazy)
+            if (!out.contains(format))
+                out.push_back(format);
+        return out;
+    }
+    bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    rt::Pasteboard& _board;
+    ClipboardBridge& _bridge;
+    QStringList _lazy;
+};
+
 class ClipboardBridge final : public rt::PasteboardBridge {
 public:
     ClipboardBridge()
@@ -53,6 +87,10 @@ public:
 
     void boardChanged(rt::Pasteboard& board) override
     {
+        // Contents an owner sets while the clipboard reads them lazily are
+        // already on their way out.
+        if (_providing)
+            return;
         if (onGuiThread()) {
             push(board);
             return;
@@ -115,7 +153,14 @@ public:
         QClipboard* c = clipboard();
         if (!c)
             return;
-        auto mime = std::make_unique<QMimeData>();
+        QStringList lazy;
+        for (const auto& [type, contents] : board.contents())
+            if (!contents && board.isProvidedLazily(type)) {
+                if (type == rt::Pasteboard::kTypeString)
+                    lazy.push_back("text/plain");
+                lazy.push_back(QString::fromStdString(mimeTypeForPasteboardType(type)));
+            }
+        auto mime = std::make_unique<BoardMimeData>(board, *this, lazy);
         for (const auto& [type, contents] : board.contents()) {
             if (!contents)
                 continue;
@@ -141,9 +186,19 @@ public:
         _desktopChanged = false;
     }
 
+    /// The lazily provided contents of type, asked of the board.
+    std::optional<std::string> provide(rt::Pasteboard& board, const std::string& type)
+    {
+        _providing = true;
+        std::optional<std::string> contents = board.stringForType(type);
+        _providing = false;
+        return contents;
+    }
+
 private:
     QMetaObject::Connection _connection;
     bool _pushing = false;
+    bool _providing = false;
     bool isOurs(const QMimeData* mime) const
     {
         return mime && mime->data(kMarker) == marker();
@@ -163,6 +218,22 @@ private:
 };
 
 std::unique_ptr<ClipboardBridge> gBridge;
+
+QVariant BoardMimeData::retrieveData(const QString& mimeType, QMetaType type) const
+{
+    // The bridge that made these contents may be gone (the toolkit shut
+    // down) while the clipboard still holds them: then nothing is provided.
+    if (_lazy.contains(mimeType) && onGuiThread() && gBridge.get() == &_bridge) {
+        const std::optional<std::string> contents =
+            gBridge->provide(_board, pasteboardTypeForMimeType(mimeType.toStdString()));
+        if (!contents)
+            return QVariant();
+        if (mimeType.startsWith("text/plain"))
+            return QString::fromStdString(*contents);
+        return QByteArray(contents->data(), static_cast<qsizetype>(contents->size()));
+    }
+    return QMimeData::retrieveData(mimeType, type);
+}
 
 } // namespace
 

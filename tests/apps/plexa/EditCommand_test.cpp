@@ -143,4 +143,42 @@ TEST_F(EditCommandTest, AProjectFromBeforeTheRetimeFrameClassKeepsItsFrames)
     }
 }
 
+TEST_F(EditCommandTest, DuplicateAndDeleteWorkLikeCopyPasteAndDelete)
+{
+    const std::string hello = sourceFile("samples/hello/hello.plxn");
+    const std::string twice = _folder + "/twice.plxn";
+    const plexatest::PlexaRun duplicate =
+        runPlexa("edit " + quoted(hello) + " --duplicate Title -o " + quoted(twice) + " --json");
+    ASSERT_EQ(duplicate.exitCode, 0) << duplicate.output;
+    EXPECT_NE(duplicate.output.find("\"removed\": []"), std::string::npos) << duplicate.output;
+    EXPECT_NE(duplicate.output.find("\"name\": \"Title copy\""), std::string::npos) << duplicate.output;
+    const plexatest::PlexaRun info = runPlexa("info " + quoted(twice));
+    ASSERT_EQ(info.exitCode, 0);
+    const std::size_t title = info.output.find("QVLayer \"Title\"");
+    const std::size_t copy = info.output.find("QVLayer \"Title copy\"");
+    ASSERT_NE(copy, std::string::npos) << info.output;
+    EXPECT_LT(title, copy) << "the copy follows its original";
+    EXPECT_EQ(info.output.find("QVLayer \"Group\""), std::string::npos) << "no second layer for the media";
+    EXPECT_NE(info.output.find("Problems:        none"), std::string::npos) << info.output;
+
+    // Deleting the copy gives the original's nodes back; the input stays.
+    const std::string once = _folder + "/once.plxn";
+    const plexatest::PlexaRun del =
+        runPlexa("edit " + quoted(twice) + " --delete \"Title copy\" -o " + quoted(once) + " --json");
+    ASSERT_EQ(del.exitCode, 0) << del.output;
+    EXPECT_NE(del.output.find("\"removed\": [{\"id\": "), std::string::npos) << del.output;
+    EXPECT_EQ(runPlexa("info " + quoted(once)).output.find("Title copy"), std::string::npos);
+    EXPECT_NE(runPlexa("info " + quoted(twice)).output.find("Title copy"), std::string::npos);
+
+    // Refusals: an existing OUT without --overwrite, an unknown object,
+    // mixing with timing edits.
+    EXPECT_EQ(runPlexa("edit " + quoted(hello) + " --duplicate Title -o " + quoted(twice)).exitCode, 4);
+    EXPECT_EQ(runPlexa("edit " + quoted(hello) + " --delete Nothing -o " + quoted(_folder + "/x.plxn")).exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(_folder + "/x.plxn"));
+    EXPECT_EQ(runPlexa("edit " + quoted(hello) + " --delete Title --reverse Title -o " + quoted(_folder + "/y.plxn"))
+                  .exitCode,
+              2);
+    EXPECT_EQ(runPlexa("edit " + quoted(hello) + " --delete").exitCode, 2);
+}
+
 } // namespace editcommandtest

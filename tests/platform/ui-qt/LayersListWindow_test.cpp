@@ -133,6 +133,47 @@ TEST_F(LayersListWindowTest, ClicksSelectLayersInTheSceneShiftExtendsCommandTogg
     EXPECT_TRUE(selected(shapes));
 }
 
+TEST_F(LayersListWindowTest, CopyPasteAndDeleteThroughTheResponderChainChangeTheList)
+{
+    const long title = rowNamed("Title");
+    ASSERT_GE(title, 0);
+    clickRow(title);
+    ASSERT_TRUE(selected(title));
+    const std::size_t rootsBefore = scene->getRootNodes().size();
+    const std::vector<std::string> rowsBefore = names();
+
+    // The window's commands are answered by the document's key responder
+    // whatever view has the keyboard.
+    EXPECT_TRUE(application->targetForAction("copy:") != nullptr);
+    ASSERT_TRUE(application->sendAction("copy:", nullptr, nullptr));
+    loop.runUntilIdle();
+    EXPECT_EQ(names(), rowsBefore) << "copy changes nothing";
+    EXPECT_EQ(rowNamed("Title copy"), -1);
+
+    ASSERT_TRUE(application->sendAction("paste:", nullptr, nullptr));
+    loop.runUntilIdle();
+    QVObjectManipulator* copy = nullptr;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        if (*it && (*it)->getName() == KWString("Title copy"))
+            copy = *it;
+    ASSERT_NE(copy, nullptr) << "the paste put a copy into the scene";
+    EXPECT_NE(copy->getInstanceID(), 10001u);
+    EXPECT_EQ(scene->getRootNodes().size(), rootsBefore) << "into the selected layer, not beside it";
+    const long pasted = rowNamed("Title copy");
+    ASSERT_GE(pasted, 0) << "the layers list shows the copy";
+    EXPECT_TRUE(selected(pasted)) << "a single pasted object is selected";
+
+    // Delete takes the selected copy away again.
+    ASSERT_TRUE(application->sendAction("delete:", nullptr, nullptr));
+    loop.runUntilIdle();
+    EXPECT_EQ(rowNamed("Title copy"), -1);
+    bool gone = true;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        gone = gone && !(*it && (*it)->getName() == KWString("Title copy"));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(names(), rowsBefore);
+}
+
 TEST_F(LayersListWindowTest, ASelectionMadeInTheSceneHighlightsItsRow)
 {
     const long camera = rowNamed("Camera");

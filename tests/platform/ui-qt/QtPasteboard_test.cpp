@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +162,35 @@ TEST_F(QtPasteboardTest, ABoardWrittenOnAWorkerReachesTheClipboardThroughTheMain
     ASSERT_NE(clipboard().mimeData(), nullptr);
     EXPECT_EQ(clipboard().mimeData()->text().toStdString(), "from a worker");
     EXPECT_EQ(board().stringForType(rt::Pasteboard::kTypeString), "from a worker");
+}
+
+TEST_F(QtPasteboardTest, ATypeProvidedLazilyIsMadeOnlyWhenTheClipboardIsRead)
+{
+    // What a copy of objects does: the private type holds a placeholder,
+    // the text is made by the board's owner when someone reads it.
+    struct Owner : rt::PasteboardOwner {
+        int asked = 0;
+        void provideDataForType(rt::Pasteboard& b, const std::string& type) override
+        {
+            ++asked;
+            b.setString("<qvml/>", type);
+        }
+    };
+    auto owner = std::make_shared<Owner>();
+    board().declareTypes({"QVPasteListType", rt::Pasteboard::kTypeString}, owner);
+    board().setString("Talvex pastelist", "QVPasteListType");
+    const std::int64_t count = board().changeCount();
+    const QMimeData* mime = clipboard().mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(owner->asked, 0) << "nothing is made before a reader asks";
+    EXPECT_TRUE(mime->hasText());
+    EXPECT_EQ(mime->data("application/x-qv-QVPasteListType").toStdString(), "Talvex pastelist");
+    EXPECT_EQ(mime->text().toStdString(), "<qvml/>");
+    EXPECT_EQ(owner->asked, 1);
+    settle();
+    EXPECT_EQ(board().changeCount(), count) << "providing the text is no change of the board";
+    EXPECT_EQ(board().stringForType(rt::Pasteboard::kTypeString), "<qvml/>");
+    EXPECT_EQ(owner->asked, 1) << "made once";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,19 @@ public:
     /// Before every read: the bridge refills the board when the desktop's
     /// clipboard was changed by another program since.
     virtual void boardWillBeRead(Pasteboard& board) = 0;
+};
+
+/// What provides a declared type's contents only when a reader asks for
+/// them (lazy provision): the writer declares the types with an owner and
+/// sets the contents of some; a read of a type declared without contents
+/// asks the owner, which sets them (setString, setData) from inside the call.
+class RT_EXPORT PasteboardOwner {
+public:
+    virtual ~PasteboardOwner();
+    /// Called without the board's lock held, on the reading thread.
+    virtual void provideDataForType(Pasteboard& board, const std::string& type) = 0;
+    /// The board was declared anew or cleared: this owner has gone.
+    virtual void pasteboardChangedOwner(Pasteboard& board);
 };
 
 /// A named pasteboard held in memory: the general one that copy and paste
@@ -66,6 +80,12 @@ public:
     /// Empties the pasteboard and declares the types a copy will provide
     /// (duplicates once); answers the new change count.
     std::int64_t declareTypes(const std::vector<std::string>& types);
+    /// The same with an owner that provides the contents left unset when
+    /// they are read (the board keeps it until the next declaration).
+    std::int64_t declareTypes(const std::vector<std::string>& types, std::shared_ptr<PasteboardOwner> owner);
+    /// A board that refuses declarations (as a pasteboard server may):
+    /// declareTypes then changes nothing and answers 0.
+    void setRefusesDeclarations(bool refuses) { _refusesDeclarations.store(refuses); }
     /// Declares further types without clearing; answers the change count.
     std::int64_t addTypes(const std::vector<std::string>& types);
     /// Empties the pasteboard; answers the new change count.
@@ -77,7 +97,7 @@ public:
     bool setData(const std::string& bytes, const std::string& type);
 
     /// The contents of a type, none when the type is not there or was
-    /// declared without contents.
+    /// declared without contents (after asking the owner, when there is one).
     std::optional<std::string> stringForType(const std::string& type) const;
     std::optional<std::string> dataForType(const std::string& type) const { return stringForType(type); }
 
@@ -87,8 +107,12 @@ public:
     /// The first of the given types that is declared, "" when none is.
     std::string availableTypeFromArray(const std::vector<std::string>& wanted) const;
 
+    /// True when type is declared without contents and an owner would
+    /// provide them on a read: what a bridge offers lazily.
+    bool isProvidedLazily(const std::string& type) const;
+
     /// Every declared type with its contents, in declaration order, without
-    /// asking the bridge: what a bridge mirrors.
+    /// asking the bridge or the owner: what a bridge mirrors.
     std::vector<std::pair<std::string, std::optional<std::string>>> contents() const;
     /// The bridge (not owned; null removes it). The caller keeps it alive
     /// until it is removed.
@@ -98,6 +122,7 @@ public:
 private:
     void changed();
     void willRead() const;
+    void replaceOwner(std::shared_ptr<PasteboardOwner> owner);
 
     struct Item {
         std::string type;
@@ -109,7 +134,9 @@ private:
     mutable std::mutex _mutex;
     std::vector<Item> _items;
     std::int64_t _changeCount = 0;
+    std::shared_ptr<PasteboardOwner> _owner;
     std::atomic<PasteboardBridge*> _bridge{nullptr};
+    std::atomic<bool> _refusesDeclarations{false};
 };
 
 } // namespace rt

@@ -1,0 +1,275 @@
+#pragma once
+
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWString.h>
+
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FLClip;
+class KWURL;
+class QVFactoryBase;
+class QVFootage;
+class QVObjectManipulator;
+class QVPasteList;
+class QVDocument;
+class QVScene;
+class QVSceneNode;
+class QVTransformNode;
+namespace rt {
+class Pasteboard;
+}
+
+/// The action of a drop-menu item, sent to the item's target.
+using QVDropMenuSelector = std::function<void(const std::any& target)>;
+
+/// One drop-menu choice that needs a parameter: sends its action to its
+/// target with the parameter; keeps both alive while the menu holds it.
+class QV_EXPORT QVDropMenuTarget {
+public:
+    using Action = std::function<void(const std::any& target, const std::any& param)>;
+    QVDropMenuTarget(std::any target, Action selector, std::any param);
+    void performDrop() const;
+    const std::any& getTarget() const { return _target; }
+    const std::any& getParam() const { return _param; }
+
+private:
+    std::any _param;
+    std::any _target;
+    Action _selector;
+};
+
+/// The process-wide drag-and-drop and paste service: every view that
+/// accepts a drop fills a QVDropTargetInfo and hands it with the pasteboard
+/// here. The manager validates the drop (and builds the drop menu where a
+/// drop can mean several things), converts dropped files to footage in the
+/// background, and performs the drop with one undo step. It also carries
+/// the edit commands on scene objects: copy, cut, paste and delete.
+///
+/// Everything runs on the main thread, except the conversion thread, which
+/// only reads the instance and its conversion fields.
+class QV_EXPORT QVDragManager {
+public:
+    /// The single instance, made on first call; never freed.
+    static QVDragManager& dragManager();
+
+    QVDragManager();
+    ~QVDragManager();
+    QVDragManager(const QVDragManager&) = delete;
+    QVDragManager& operator=(const QVDragManager&) = delete;
+
+    // --- Drop menu ---------------------------------------------------------------------------
+
+    rt::Pasteboard* dropMenuPasteboard() const { return _dropMenuPasteboard; }
+    QVDropTargetInfo* dropMenuDropInfo() const { return _dropMenuDropInfo.get(); }
+    void setDropMenuPasteboard(rt::Pasteboard* board) { _dropMenuPasteboard = board; }
+    QVFootage* dropMenuFootage() const { return _dropMenuFootage; }
+    void setDropMenuTarget(std::any redirect) { _dropMenuRedirect = std::move(redirect); }
+    const std::any& dropMenuRedirect() const { return _dropMenuRedirect; }
+    void clearDropMenu();
+    /// Appends an item; an item without icon gets an empty icon, so that the
+    /// six arrays keep matching indices.
+    void addDropMenuItem(const KWString& mainText, const KWString& subText, const KWString& icon,
+                         std::int32_t indentLevel, QVDropMenuSelector selector, std::any target);
+    /// The same, the stored action being the performDrop of a new
+    /// QVDropMenuTarget that holds (target, action, param).
+    void addDropMenuItem(const KWString& mainText, const KWString& subText, const KWString& icon,
+                         std::int32_t indentLevel, QVDropMenuTarget::Action selector, std::any target,
+                         std::any param);
+    std::size_t dropMenuItemCount() const { return _mainTextArray.size(); }
+    /// Sends item index's action to its target.
+    void chooseDropMenuItem(std::size_t index) const;
+    const std::vector<KWString>& mainTexts() const { return _mainTextArray; }
+    const std::vector<KWString>& subTexts() const { return _subTextArray; }
+    const std::vector<KWString>& icons() const { return _iconArray; }
+    const std::vector<std::int32_t>& indents() const { return _indentArray; }
+    const std::vector<std::any>& targets() const { return _targetArray; }
+
+    // --- Drops -------------------------------------------------------------------------------
+
+    /// Waits for the conversion, reads the board's paste list (false when
+    /// there is none) and lets the target prepare for it; _undoSet tells
+    /// whether that preparation recorded an undo action.
+    bool prepareForDragOperation(rt::Pasteboard& board, QVDropTargetInfo* info);
+    /// performDrop with the pending drop menu's board.
+    bool performDropWithInfo(QVDropTargetInfo* info);
+
+    /// Whether the drop may happen and with which operation (0: refused);
+    /// fills the record's contents, itemCount and dropRange and the drop
+    /// menu.
+    std::uint32_t validateDrop(rt::Pasteboard& board, QVDropTargetInfo* info);
+    /// The plain drop: one undo group ("Undo Paste" for the general board,
+    /// "Undo Drop" for another), the main drop routine, the references
+    /// between the dropped objects fixed afterwards.
+    bool performDrop(rt::Pasteboard& board, QVDropTargetInfo* info);
+
+    /// Replaces the media of the record's target (an image element or an
+    /// audio track, and its linked partner) by footage, splitting the target
+    /// at the drop range for a timeline drop; one capture of changes.
+    void performReplace(QVFootage* footage, QVDropTargetInfo* info);
+    /// Cuts target where footage (placed at dropTime, at most dropDuration
+    /// long) covers only part of it: head and tail keep the old media. The
+    /// piece to take the new media, or null without overlap.
+    QVSceneNode* performSplit(QVFootage* footage, KWTimeRange footageExtent, const CMTime& dropTime,
+                              const CMTime& dropDuration, QVSceneNode* target, QVDocument* document);
+    /// Splits or relinks the audio tracks linked to a split element at t.
+    void splitLinkedAudio(QVSceneNode* element, QVSceneNode* copy, const CMTime& t, QVDocument* document);
+
+    /// Called once after every entry was dropped.
+    using DropCompletion = std::function<void()>;
+    /// The main drop routine: turns list into changes of info->scene. False
+    /// only when the user cancels the 3D question.
+    bool performDrop(QVPasteList* list, QVDropTargetInfo* info, const KWString& undoDescription,
+                     bool pasteOnlyDependents, std::map<std::uint32_t, std::uint32_t>* idReMap,
+                     std::vector<QVObjectManipulator*>* addedObjects, const DropCompletion& completion);
+
+    /// The time offset of each dropped entry per library path ("" for
+    /// none) and the centre of the dropped objects' translations.
+    using Offsets = std::map<KWString, std::pair<CMTime, CMTime>>;
+    void computeOffsets(Offsets& offsets, const QVPasteList& list, const QVDropTargetInfo& info, double center[3]);
+    /// Counts the first light or camera of list (or of a group in it); false
+    /// when there is none.
+    bool checkForCamerasAndLights(const QVPasteList& list, int* numCameras, int* numLights) const;
+    /// Places a new object (one that came from no scene) where the drop puts
+    /// it, facing the record's camera, keeping its offset from the centre of
+    /// the dropped objects; nothing is recorded as animation. ontoTarget:
+    /// the object is dropped onto the record's target (else it was added to
+    /// the scene).
+    void placeDroppedObject(QVTransformNode* node, const QVDropTargetInfo& info, const double center[3],
+                            bool ontoTarget, std::uint32_t dragFlags);
+
+    // --- Dragging callbacks the views forward --------------------------------------------------
+
+    /// The drop-menu window's side: whether the menu is due now (the pointer
+    /// rested long enough and the window is not showing), and showing it
+    /// at a point of the screen.
+    struct DropMenuPresenter {
+        std::function<void(std::uint32_t operation)> dragEntered;
+        std::function<bool()> menuIsDue;
+        std::function<void(double x, double y, const std::any& redirect, std::size_t itemCount)> show;
+        std::function<void()> dragExited;
+    };
+    void setDropMenuPresenter(DropMenuPresenter presenter) { _presenter = std::move(presenter); }
+    /// Starts the conversion; answers operation.
+    std::uint32_t draggingEntered(rt::Pasteboard& board, QVDropTargetInfo* info, std::uint32_t operation);
+    /// Answers operation; shows the drop menu when it has items and is due,
+    /// at (x, y) on the screen, for a copy of the record.
+    std::uint32_t draggingUpdated(rt::Pasteboard& board, QVDropTargetInfo* info, double x, double y,
+                                  std::uint32_t operation);
+    void draggingExited();
+
+    // --- Edit commands -----------------------------------------------------------------------
+
+    /// Copies the selected objects of the current document (with what they
+    /// reference) to board (null: the general pasteboard).
+    void copy(rt::Pasteboard* board);
+    /// Adds copies of the nodes that node id references to list's linked
+    /// entries, skipping those copied already.
+    static void copyObjectsReferencedBy(std::uint32_t id, QVScene* scene, QVPasteList* list,
+                                        std::vector<std::uint32_t>* copiedIDs);
+    /// copy, then deletes the selection under "Undo Cut".
+    void cut(rt::Pasteboard* board, std::uint32_t flags);
+    /// Pastes board's paste list onto each selected object when all accept
+    /// it, else where the board's content calls for.
+    void paste(QVDropTargetInfo* info, rt::Pasteboard* board);
+    /// Whether paste would do anything.
+    bool validatePaste(QVDropTargetInfo* info, rt::Pasteboard* board);
+    /// Deletes the objects of a dragged paste list (a drag that ends with
+    /// the delete operation).
+    bool performDelete(rt::Pasteboard& board, QVDropTargetInfo* info);
+
+    /// A record for the paste commands: no drop point, not at the view's
+    /// centre, the copy operation, the current document's scene.
+    static QVDropTargetInfo pasteDropInfo();
+
+    // --- Conversion of dropped files ---------------------------------------------------------
+
+    /// Starts converting the board's file names (or paste list) to footage
+    /// on the conversion thread.
+    void convertPasteboard(rt::Pasteboard& board, bool createClips);
+    /// Waits for the running conversion (at most the wait limit); on a
+    /// time-out the conversion is cancelled and its results are not used.
+    void waitForConversionToComplete(rt::Pasteboard& board, bool createClips);
+    bool isConvertingPasteboard() const { return _convertingPasteboard.load(std::memory_order_acquire); }
+    /// Opens one file for the conversion (0: opened; 12: open it on the main
+    /// thread); the media library's open unless replaced (tests).
+    using ConversionOpener = std::function<std::int32_t(const KWURL& url, std::shared_ptr<FLClip>& clip)>;
+    void setConversionOpener(ConversionOpener opener);
+    /// How long a wait polls the running conversion, in milliseconds (30 s).
+    void setConversionWaitLimit(int milliseconds);
+    /// The identifiers of the footage the conversions opened or tried.
+    std::vector<std::uint32_t> convertedClips() const;
+
+    // --- What the last examined paste list holds ---------------------------------------------
+
+    bool isPastingOnlyAudioTracks() const { return _pastingOnlyAudioTracks; }
+    bool isPastingOnlyLightsOrCameras() const { return _pastingOnlyLightsOrCameras; }
+    bool isPastingOnlyFootage() const { return _pastingOnlyFootage; }
+    /// Sets the three flags from list.
+    void examinePasteList(const QVPasteList* list);
+    bool isUndoSet() const { return _undoSet; }
+
+private:
+    /// What a drop-menu choice sets on the pending record before the drop.
+    enum class DropMenuChoice { plain, shapeToMask, maskToShape, mergeLayers, allLayers, sequence, stills };
+    QVDropMenuSelector dropMenuAction(DropMenuChoice choice);
+    /// The items of the layers of one layered footage file.
+    void addLayerItems(QVFootage& footage);
+    /// What the conversion thread starts from, taken on the main thread.
+    struct ConversionStart {
+        rt::Pasteboard* board = nullptr;
+        bool createClips = false;
+        bool haveScene = false;
+        CMTime frameDuration = kCMTimeZero;
+        CMTime currentTime = kCMTimeZero;
+        CMTime stillDuration = kCMTimeZero;
+        KWTimeRange sceneRange;
+        bool dropAtZero = false;
+    };
+    ConversionStart conversionStart(rt::Pasteboard& board, bool createClips);
+    QVSceneNode* makeTextLayer(const ConversionStart& start, const std::string& path);
+    void doConvertPasteboard(const ConversionStart& start);
+    std::int32_t openForConversion(const KWURL& url, std::shared_ptr<FLClip>& clip);
+    bool isConvertedClip(std::uint32_t id) const;
+    void addConvertedClip(std::uint32_t id);
+    void clearConvertedClips();
+    /// Clears the what-it-holds flags that object contradicts.
+    void examineForConversion(QVFactoryBase* object);
+
+    std::vector<QVDropMenuSelector> _selectorArray;
+    std::vector<std::any> _targetArray;
+    std::vector<KWString> _mainTextArray;
+    std::vector<KWString> _subTextArray;
+    std::vector<KWString> _iconArray;
+    std::vector<std::int32_t> _indentArray;
+    std::unique_ptr<QVDropTargetInfo> _dropMenuDropInfo;
+    rt::Pasteboard* _dropMenuPasteboard = nullptr;
+    QVFootage* _dropMenuFootage = nullptr;
+    std::any _dropMenuRedirect;
+    DropMenuPresenter _presenter;
+    std::thread _convertThread;
+    std::atomic<bool> _convertingPasteboard{false};
+    /// Set by a wait that gave up: the thread stops between files and hands
+    /// nothing over.
+    std::atomic<bool> _convertCancelled{false};
+    bool _convertingFilenames = false;
+    std::atomic<bool> _convertOnMainThread{false};
+    ConversionOpener _opener;
+    int _waitLimitMilliseconds = 30000;
+    mutable std::mutex _convertedClipsLock;
+    bool _undoSet = false;
+    bool _pastingOnlyAudioTracks = false;
+    bool _pastingOnlyLightsOrCameras = false;
+    bool _pastingOnlyFootage = false;
+    std::unique_ptr<std::vector<std::uint32_t>> _convertedClips;
+};

@@ -1,0 +1,226 @@
+// Replacing an element's or an audio track's media by dropped footage,
+// splitting the target where the replacement covers only part of it, and
+// splitting the audio tracks linked to a split element.
+
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDragManagerDetail.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/Undo/QVUndoAction.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVFactory.h>
+#include <runtime/Interaction.h>
+
+#include <map>
+
+namespace {
+
+QVSceneNode* replaceLinkedPartner(QVSceneNode* node, QVScene* scene)
+{
+    if (!node || !scene || node->getLinkedIDs().empty())
+        return nullptr;
+    return scene->getNode(node->getLinkedIDs().front());
+}
+
+/// A copy of node with new identifiers, or null.
+QVSceneNode* replaceCopyOf(QVSceneNode* node)
+{
+    QVFactory* factory = node->getFactory();
+    QVFactoryBase* made = factory ? factory->createCopy(node, 0) : nullptr;
+    auto* copy = dynamic_cast<QVSceneNode*>(made);
+    if (!copy) {
+        delete made;
+        return nullptr;
+    }
+    std::map<std::uint32_t, std::uint32_t> oldToNew;
+    copy->renumberIDs(oldToNew, false);
+    return copy;
+}
+
+void replaceInsertAfter(QVSceneNode* copy, QVSceneNode* original, QVScene* scene)
+{
+    if (QVSceneNode* parent = original->getParent())
+        parent->addDescendantAfter(copy, original);
+    else if (scene)
+        scene->addNode(copy, KWString(), QVScene::kAddNodeRecordUndo, false, original);
+}
+
+bool replaceIsLinked(QVSceneNode* node)
+{
+    return node && node->getRootChannel() && (node->getRootChannel()->getFoldFlags() & kQVSceneNodeFoldLinked);
+}
+
+} // namespace
+
+void QVDragManager::splitLinkedAudio(QVSceneNode* element, QVSceneNode* copy, const CMTime& t, QVDocument* document)
+{
+    QVSceneNode* split = element ? element : copy;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!split || !scene || !replaceIsLinked(split))
+        return;
+    const CMTime fd = scene->getFrameDuration();
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    std::vector<std::uint32_t> moved;
+    const std::vector<std::uint32_t> linked = split->getLinkedIDs();
+    for (std::uint32_t id : linked) {
+        auto* track = dynamic_cast<QVAudioTrack*>(scene->getNode(id));
+        if (!track || track == split || !replaceIsLinked(track))
+            continue;
+        const KWTimeRange extent = track->getRootChannel()->getTimeExtent();
+        if (CMTimeCompare(extent.getEnd(), t) <= 0)
+            continue; // ends before the split
+        if (CMTimeCompare(extent.start, t) >= 0) {
+            // Starts at or after the split: it goes with the copy.
+            if (copy) {
+                copy->addLinkedID(track->getInstanceID());
+                track->addLinkedID(copy->getInstanceID());
+            }
+            moved.push_back(track->getInstanceID());
+            continue;
+        }
+        // Spans the split: cut in two at t, the later part linked with the
+        // element's copy.
+        QVSceneNode* later = replaceCopyOf(track);
+        if (!later)
+            continue;
+        replaceInsertAfter(later, track, scene);
+        later->addToUndo(undoName, kQVUndoAddition);
+        for (std::uint32_t other : std::vector<std::uint32_t>(later->getLinkedIDs()))
+            later->removeLinkedID(other);
+        if (copy) {
+            later->addLinkedID(copy->getInstanceID());
+            copy->addLinkedID(later->getInstanceID());
+        }
+        qvdragdetail::setExtentRecursive(track->getRootChannel(), t, fd, false, true);
+        qvdragdetail::setExtentRecursive(later->getRootChannel(), t, fd, true, false);
+    }
+    for (std::uint32_t id : moved)
+        if (QVSceneNode* track = scene->getNode(id)) {
+            track->removeLinkedID(split->getInstanceID());
+            split->removeLinkedID(id);
+        }
+}
+
+QVSceneNode* QVDragManager::performSplit(QVFootage* footage, KWTimeRange footageExtent, const CMTime& dropTime,
+                                        const CMTime& dropDuration, QVSceneNode* target, QVDocument* document)
+{
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!target || !scene)
+        return nullptr;
+    (void)footage;
+    const CMTime fd = scene->getFrameDuration();
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    // 1. The new media's range in the target's time.
+    KWTimeRange f = footageExtent;
+    f.start = dropTime;
+    if (CMTimeCompare(dropDuration, kCMTimeZero) >= 0 && !(dropDuration.flags & kCMTimeFlags_NegativeInfinity) &&
+        CMTimeCompare(f.duration, dropDuration) > 0)
+        f.duration = dropDuration;
+    const KWTimeRange n = target->getRootChannel()->getTimeExtent();
+    // 2. The whole object.
+    if (CMTimeCompare(f.start, n.start) == 0 && CMTimeCompare(f.duration, n.duration) == 0)
+        return target;
+    // 3. Overlap.
+    const bool overlaps = CMTimeCompare(f.start, n.getEnd()) < 0 && CMTimeCompare(f.getEnd(), n.start) > 0;
+    if (!overlaps)
+        return nullptr;
+    QVSceneNode* middle = target;
+    if (CMTimeCompare(f.start, n.start) > 0) {
+        // The head stays with the old media; the copy takes the rest.
+        QVSceneNode* copy = replaceCopyOf(target);
+        if (!copy)
+            return nullptr;
+        replaceInsertAfter(copy, target, scene);
+        splitLinkedAudio(target, copy, f.start, document);
+        target->addToUndo(undoName, kQVUndoState);
+        qvdragdetail::setExtentRecursive(target->getRootChannel(), f.start, fd, false, false);
+        qvdragdetail::setExtentRecursive(copy->getRootChannel(), f.start, fd, true, false);
+        copy->addToUndo(undoName, kQVUndoAddition);
+        middle = copy;
+    }
+    const KWTimeRange m = middle->getRootChannel()->getTimeExtent();
+    if (CMTimeCompare(f.getEnd(), m.getEnd()) < 0) {
+        // The tail keeps the old media too.
+        QVSceneNode* tail = replaceCopyOf(middle);
+        if (tail) {
+            replaceInsertAfter(tail, middle, scene);
+            splitLinkedAudio(middle, tail, f.getEnd(), document);
+            middle->addToUndo(undoName, kQVUndoState);
+            qvdragdetail::setExtentRecursive(middle->getRootChannel(), f.getEnd(), fd, false, false);
+            qvdragdetail::setExtentRecursive(tail->getRootChannel(), f.getEnd(), fd, true, false);
+            tail->addToUndo(undoName, kQVUndoAddition);
+        }
+    }
+    return middle;
+}
+
+void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
+{
+    if (!footage || !info || !info->scene)
+        return;
+    QVScene* scene = info->scene;
+    QVDocument* document = scene->getDocument();
+    // 1. The element and the audio track.
+    auto* element = dynamic_cast<QVImageElement*>(info->target);
+    auto* track = dynamic_cast<QVAudioTrack*>(info->target);
+    if (element)
+        track = dynamic_cast<QVAudioTrack*>(replaceLinkedPartner(element, scene));
+    else if (track)
+        element = dynamic_cast<QVImageElement*>(replaceLinkedPartner(track, scene));
+    if (!element && !track)
+        return;
+    // 2. What the new footage carries.
+    const bool hasVideo = footage->getLayers() > 0;
+    const std::int32_t audioTracks = footage->getAudioTracks();
+    if (audioTracks > 1 || footage->getAllAudioChannels() > 2)
+        info->layerChoice = -1;
+    // 3. A linked pair keeps both kinds of media.
+    if (element && track && (hasVideo != (audioTracks > 0))) {
+        rt::Alert alert;
+        alert.style = rt::Alert::Style::informational;
+        alert.message = QVLocalizedString(hasVideo ? "Replace Linked Video" : "Replace Linked Audio").toUTF8();
+        rt::Interaction::runAlertOnMainThread(alert);
+        return;
+    }
+    // 4. One capture.
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    scene->setFlag(QVScene::kFlagDependenciesSuspended);
+    scene->abortRenders(true);
+    if (document)
+        document->startCaptureModifiedChannels(undoName);
+    if (element)
+        element->addToUndo(undoName, kQVUndoState);
+    if (track)
+        track->addToUndo(undoName, kQVUndoState);
+    if (!footage->getScene())
+        scene->addNode(footage, undoName, QVScene::kAddNodeRecordUndo, false, nullptr);
+    // 5. The new media's extent.
+    KWTimeRange extent = footage->getRootChannel()->getTimeExtent();
+    // 7. A timeline drop splits the target at the drop range.
+    QVSceneNode* target = element ? static_cast<QVSceneNode*>(element) : track;
+    if (info->targetKinds & kQVDropSplitsOnReplace)
+        target = performSplit(footage, extent, info->dropTime, info->dropDuration, target, document);
+    // 8. The element takes the new media.
+    if (auto* replaced = dynamic_cast<QVImageElement*>(target)) {
+        replaced->setFootage(footage, false, 0);
+        const KWTimeRange range = replaced->getRootChannel()->getTimeExtent();
+        QVRetimingUtil::SetTimeOffsetAndExtent(replaced->getRootChannel(), range.start, range,
+                                               scene->getFrameDuration());
+    } else if (auto* audio = dynamic_cast<QVAudioTrack*>(target); audio && !element) {
+        audio->setFootage(footage, scene->getFrameDuration());
+    }
+    // 11. The end.
+    scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+    scene->recalcDependencies();
+    scene->postNotification(0x81810);
+    if (document)
+        document->endCaptureModifiedChannels();
+}

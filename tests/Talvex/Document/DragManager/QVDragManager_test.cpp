@@ -1,0 +1,705 @@
+// The drag manager on a real window document (offscreen): the drop record
+// and the drop menu, copy, cut, paste and delete of scene objects through
+// the pasteboard, and the time helpers that shift, trim and split dropped
+// objects.
+
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDragManagerDetail.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLTestClip.h>
+#include <runtime/Pasteboard.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qvcommandtest {
+namespace {
+
+class QVDragManagerTest : public SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        QVPasteList::freePasteBoard();
+        layer = addLayer("Layer");
+    }
+    void TearDown() override { QVPasteList::freePasteBoard(); }
+
+    QVGroup* addLayer(const char* name)
+    {
+        auto* group = make<QVGroup>(kLayerClass, name);
+        scene->addRootNode(group);
+        return group;
+    }
+    QVImageElement* addElement(QVGroup* into, const char* name)
+    {
+        auto* element = make<QVImageElement>(kImageElementClass, name);
+        into->addDescendantBefore(element, nullptr);
+        return element;
+    }
+    /// The names of the nodes under group (the root nodes for null), in order.
+    std::vector<std::string> namesIn(QVSceneNode* group)
+    {
+        std::vector<std::string> names;
+        const QVSceneNodeList& nodes = group ? group->descendantList() : scene->getRootNodes();
+        for (QVSceneNode* node : nodes)
+            if (node && !dynamic_cast<QVProjectNode*>(node))
+                names.push_back(node->getName().toUTF8());
+        return names;
+    }
+    static QVDragManager& manager() { return QVDragManager::dragManager(); }
+    static rt::Pasteboard& general() { return rt::Pasteboard::general(); }
+
+    QVGroup* layer = nullptr;
+};
+
+TEST_F(QVDragManagerTest, ADefaultRecordAndItsCopies)
+{
+    QVDropTargetInfo info;
+    EXPECT_TRUE(info.placeAtViewCenter);
+    EXPECT_EQ(info.targetKinds, 8u);
+    EXPECT_EQ(info.dropLocation, 0u);
+    EXPECT_EQ(CMTimeCompare(info.dropTime, kCMTimeZero), 0);
+    EXPECT_TRUE(info.dropDuration.flags & kCMTimeFlags_NegativeInfinity);
+    EXPECT_EQ(CMTimeCompare(info.dropRange.start, kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(info.dropRange.duration, kCMTimeZero), 0);
+    EXPECT_FALSE(info.hasNoDropPoint());
+    info.setNoDropPoint();
+    EXPECT_TRUE(info.hasNoDropPoint());
+
+    info.footage.push_back(nullptr);
+    QVDropTargetInfo copy = info;
+    copy.footage.push_back(nullptr);
+    EXPECT_EQ(info.footage.size(), 1u) << "the copy owns its own vector";
+    EXPECT_TRUE(copy.hasNoDropPoint());
+
+    const QVDropTargetInfo paste = QVDragManager::pasteDropInfo();
+    EXPECT_EQ(paste.scene, scene);
+    EXPECT_FALSE(paste.placeAtViewCenter);
+    EXPECT_TRUE(paste.hasNoDropPoint());
+    EXPECT_EQ(paste.dragOperation, 1u);
+}
+
+TEST_F(QVDragManagerTest, DropMenuArraysKeepMatchingIndicesAndParamItemsSendTheirParameter)
+{
+    QVDragManager& m = manager();
+    m.clearDropMenu();
+    std::vector<std::string> sent;
+    m.addDropMenuItem(KWString("First"), KWString(), KWString("icon"), 0,
+                      [&](const std::any&) { sent.push_back("first"); }, std::any());
+    m.addDropMenuItem(KWString("No icon"), KWString("sub"), KWString(), 1,
+                      [&](const std::any&) { sent.push_back("second"); }, std::any());
+    auto param = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = param;
+    m.addDropMenuItem(
+        KWString("Layer 7"), KWString(), KWString(), 2,
+        [&](const std::any& target, const std::any& p) {
+            sent.push_back(std::any_cast<std::string>(target) + ":" +
+                           std::to_string(*std::any_cast<std::shared_ptr<int>>(p)));
+        },
+        std::any(std::string("loader")), std::any(param));
+    param.reset();
+    ASSERT_EQ(m.dropMenuItemCount(), 3u);
+    EXPECT_EQ(m.icons().size(), 3u) << "an item without icon keeps its slot";
+    EXPECT_EQ(m.icons()[1], KWString());
+    EXPECT_EQ(m.icons()[0], KWString("icon"));
+    EXPECT_EQ(m.subTexts()[1], KWString("sub"));
+    EXPECT_EQ(m.indents(), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_FALSE(watch.expired()) << "the menu keeps the parameter alive";
+    m.chooseDropMenuItem(1);
+    m.chooseDropMenuItem(2);
+    EXPECT_EQ(sent, (std::vector<std::string>{"second", "loader:7"}));
+    m.clearDropMenu();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(m.dropMenuItemCount(), 0u);
+}
+
+TEST_F(QVDragManagerTest, PrepareWithoutAPasteListAnswersFalse)
+{
+    rt::Pasteboard board("empty");
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.target = layer;
+    EXPECT_FALSE(manager().prepareForDragOperation(board, &info));
+    EXPECT_FALSE(manager().isUndoSet());
+}
+
+TEST_F(QVDragManagerTest, CopyTakesTheSelectedObjectsButNotThoseUnderASelectedParent)
+{
+    QVImageElement* element = addElement(layer, "Picture");
+    QVGroup* other = addLayer("Other");
+
+    // Nothing selected: the board stays as it is.
+    const std::int64_t before = general().changeCount();
+    manager().copy(nullptr);
+    EXPECT_EQ(general().changeCount(), before);
+
+    scene->selectObject(layer, false, false);
+    scene->selectObject(element, true, false);
+    scene->selectObject(other, true, false);
+    manager().copy(nullptr);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getEntries().size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& entry : list->getEntries()) {
+        auto* node = dynamic_cast<QVSceneNode*>(entry->getInstance());
+        ASSERT_NE(node, nullptr);
+        names.push_back(node->getName().toUTF8());
+        EXPECT_TRUE(entry->isOwnedByPasteboard());
+        EXPECT_EQ(entry->getFlags() & 0x2u, 0x2u);
+        EXPECT_EQ(node->getScene(), nullptr) << "copies belong to no scene";
+        EXPECT_TRUE(node->getRootChannel()->isNameUnset());
+    }
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"Other", "Layer"})) << "copy changes nothing";
+    EXPECT_EQ(names, (std::vector<std::string>{"Other copy", "Layer copy"})) << "in the scene's order";
+}
+
+TEST_F(QVDragManagerTest, PastingTwiceMakesTwoIndependentCopies)
+{
+    addElement(layer, "Picture");
+    QVGroup* target = addLayer("Target");
+    scene->selectObject(layer, false, false);
+    manager().copy(nullptr);
+    ASSERT_TRUE(QVPasteList::pasteBoardHasQVPasteEntries(general()));
+
+    // Onto a selected layer that accepts the copy: it goes into that layer.
+    scene->selectObject(target, false, false);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    ASSERT_TRUE(manager().validatePaste(&info, nullptr));
+    info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    scene->selectObject(target, false, false);
+    info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    ASSERT_EQ(namesIn(target), (std::vector<std::string>{"Layer copy", "Layer copy"}));
+    QVSceneNode* first = target->descendantList().front();
+    QVSceneNode* second = target->descendantList().back();
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->getInstanceID(), second->getInstanceID());
+    EXPECT_NE(first->getInstanceID(), layer->getInstanceID());
+    ASSERT_EQ(first->descendantList().size(), 1u);
+    ASSERT_EQ(second->descendantList().size(), 1u);
+    EXPECT_NE(first->descendantList().front(), second->descendantList().front()) << "nothing shared";
+
+    // The board still holds its own copy, untouched by the pastes.
+    std::unique_ptr<QVPasteList> kept = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(kept, nullptr);
+    auto* original = dynamic_cast<QVSceneNode*>(kept->at(0)->getInstance());
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->getScene(), nullptr);
+    EXPECT_NE(original, first);
+}
+
+TEST_F(QVDragManagerTest, PasteWithNothingSelectedGoesIntoTheActiveLayer)
+{
+    scene->selectObject(layer, false, false);
+    manager().copy(nullptr);
+    scene->clearSelection();
+    scene->setActiveLayer(layer);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    EXPECT_EQ(namesIn(layer), (std::vector<std::string>{"Layer copy"}));
+}
+
+TEST_F(QVDragManagerTest, CutCopiesThenDeletesTheSelection)
+{
+    QVGroup* other = addLayer("Other");
+    scene->selectObject(other, false, false);
+    manager().cut(nullptr, 0);
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"Layer"}));
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(dynamic_cast<QVSceneNode*>(list->at(0)->getInstance())->getName(), KWString("Other copy"));
+    EXPECT_EQ(lastUndoName(), localized("Undo Cut"));
+}
+
+TEST_F(QVDragManagerTest, DeletingADraggedListSkipsLockedEntries)
+{
+    QVGroup* a = addLayer("A");
+    QVGroup* b = addLayer("B");
+    rt::Pasteboard board("dragged");
+    auto lend = [&](std::vector<QVSceneNode*> nodes) {
+        QVPasteList list;
+        for (QVSceneNode* node : nodes)
+            list.append(node->getPasteEntry(node->getRootChannel()));
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    };
+    a->lock();
+    b->lock();
+    lend({a, b});
+    QVDropTargetInfo info;
+    EXPECT_TRUE(manager().performDelete(board, &info)) << "every entry locked: nothing to delete, still YES";
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"B", "A", "Layer"}));
+    b->unlock();
+    lend({a, b});
+    EXPECT_TRUE(manager().performDelete(board, &info));
+    EXPECT_EQ(namesIn(nullptr), (std::vector<std::string>{"A", "Layer"}));
+    rt::Pasteboard none("none");
+    EXPECT_FALSE(manager().performDelete(none, &info)) << "no paste list";
+}
+
+TEST_F(QVDragManagerTest, ShiftAndTrimMovesNestedObjectsAndDropsThoseOutsideTheRange)
+{
+    struct Case {
+        const char* name;
+        int parentStart, parentLength;      // frames
+        int childStart, childLength;        // frames
+        int shift;                          // frames
+        bool withRange;
+        int rangeStart, rangeLength;        // frames
+        int expectParentStart, expectParentLength;
+        bool childKept;
+        int expectChildStart;
+    };
+    const Case cases[] = {
+        {"no range: everything moves", 30, 60, 30, 60, 30, false, 0, 0, 60, 60, true, 60},
+        {"a long object is cut to the range", 0, 300, 0, 300, 60, true, 60, 100, 60, 100, true, 60},
+        {"an object starting before the range stays as it is, children unvisited", 0, 300, 0, 30, 60, true, 90, 100, 0, 300, true, 0},
+        {"a child ending after the range goes, its parent stays", 30, 60, 60, 90, 0, true, 30, 60, 30, 60, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parent = addLayer("parent");
+        QVImageElement* child = addElement(parent, "child");
+        place(parent, frames(c.parentStart), frames(c.parentLength));
+        place(child, frames(c.childStart), frames(c.childLength));
+        const KWTimeRange range(frames(c.rangeStart), frames(c.rangeLength));
+        qvdragdetail::shiftAndTrimRecursive(parent->getRootChannel(), frames(c.shift), c.withRange ? &range : nullptr,
+                                            frames(1));
+        EXPECT_EQ(frameOf(parent->getTimeExtent().start), c.expectParentStart);
+        EXPECT_EQ(frameOf(parent->getTimeExtent().duration), c.expectParentLength);
+        const bool kept = !parent->descendantList().empty();
+        EXPECT_EQ(kept, c.childKept);
+        if (kept && c.childKept) {
+            EXPECT_EQ(frameOf(child->getTimeExtent().start), c.expectChildStart);
+        }
+    }
+}
+
+TEST_F(QVDragManagerTest, SplittingAtATimeGivesPiecesThatMeetWithoutOverlap)
+{
+    struct Case {
+        const char* name;
+        int start, length; // frames
+        int t;
+        bool keepLater;
+        int expectStart, expectLength;
+    };
+    const Case cases[] = {
+        {"2 s to 10 s at 5 s, the later part", 60, 240, 150, true, 150, 150},
+        {"2 s to 10 s at 5 s, the earlier part", 60, 240, 150, false, 60, 90},
+        {"t before the start", 60, 240, 30, false, 60, 240},
+        {"t at the end", 60, 240, 300, true, 60, 240},
+        {"t at the start, the earlier part", 60, 240, 60, false, 60, 240},
+        {"t on the last frame, the later part", 60, 240, 299, true, 299, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* node = addLayer("split");
+        QVImageElement* child = addElement(node, "inner");
+        place(node, frames(c.start), frames(c.length));
+        place(child, frames(c.start), frames(c.length));
+        qvdragdetail::setExtentRecursive(node->getRootChannel(), frames(c.t), frames(1), c.keepLater, false);
+        EXPECT_EQ(frameOf(node->getTimeExtent().start), c.expectStart);
+        EXPECT_EQ(frameOf(node->getTimeExtent().duration), c.expectLength);
+        EXPECT_EQ(frameOf(child->getTimeExtent().start), c.expectStart) << "nested nodes are cut too";
+        EXPECT_EQ(frameOf(child->getTimeExtent().duration), c.expectLength);
+    }
+    // The two pieces of one split of a 2 s .. 10 s object share no frame.
+    auto* early = addLayer("early");
+    auto* late = addLayer("late");
+    place(early, secs(2), secs(8));
+    place(late, secs(2), secs(8));
+    qvdragdetail::setExtentRecursive(early->getRootChannel(), secs(5), frames(1), false, false);
+    qvdragdetail::setExtentRecursive(late->getRootChannel(), secs(5), frames(1), true, false);
+    EXPECT_EQ(CMTimeCompare(early->getTimeExtent().getEnd(), late->getTimeExtent().start), 0);
+}
+
+TEST_F(QVDragManagerTest, OffsetsPlaceItemsStackedOrOneAfterAnother)
+{
+    // Three objects of 1 s, 2 s and 3 s from three library items.
+    QVPasteList list;
+    const int lengths[] = {30, 60, 90};
+    const char* paths[] = {"/lib/a", "/lib/b", "/lib/c"};
+    for (int i = 0; i < 3; ++i) {
+        auto* node = make<QVGroup>(kLayerClass, paths[i]);
+        place(node, frames(0), frames(lengths[i]));
+        auto* entry = new QVPasteEntry(node, node->getSerializer(), nullptr, KWString(), KWString(paths[i]),
+                                       kQVPasteEntryOwnsObject);
+        list.append(entry);
+    }
+    for (bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential ? "sequential" : "stacked");
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.sequential = sequential;
+        QVDragManager::Offsets offsets;
+        double center[3] = {1, 1, 1};
+        manager().computeOffsets(offsets, list, info, center);
+        ASSERT_EQ(offsets.size(), 3u);
+        const int starts[2][3] = {{0, 0, 0}, {0, 30, 90}};
+        for (int i = 0; i < 3; ++i) {
+            const auto& times = offsets.at(KWString(paths[i]));
+            EXPECT_EQ(frameOf(times.first), starts[sequential][i]) << paths[i];
+            EXPECT_EQ(frameOf(times.second), lengths[i]) << paths[i];
+        }
+        EXPECT_EQ(center[0], 0.0);
+    }
+}
+
+TEST_F(QVDragManagerTest, PastedObjectsKeepTheirOffsetsAroundTheDropPoint)
+{
+    // Three layers side by side, copied together and dropped at a point.
+    std::vector<QVGroup*> sources;
+    for (int i = 0; i < 3; ++i) {
+        QVGroup* group = addLayer(("L" + std::to_string(i)).c_str());
+        group->setTranslation(10.0 * i, 5.0, 0.0, kCMTimeZero);
+        sources.push_back(group);
+    }
+    scene->clearSelection();
+    for (QVGroup* group : sources)
+        scene->selectObject(group, true, false);
+    manager().copy(nullptr);
+    scene->clearSelection();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.position[0] = 100.0f;
+    info.position[1] = 50.0f;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    std::vector<QVObjectManipulator*> added;
+    manager().performDrop(list.get(), &info, KWString("Undo Paste"), false, nullptr, &added, nullptr);
+    ASSERT_EQ(added.size(), 3u);
+    std::vector<double> xs;
+    for (QVObjectManipulator* object : added) {
+        auto* group = dynamic_cast<QVGroup*>(object);
+        ASSERT_NE(group, nullptr);
+        KWVector3<double> t;
+        group->getTranslation(&t, kCMTimeZero);
+        xs.push_back(t.x);
+        EXPECT_DOUBLE_EQ(t.y, 50.0);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{90.0, 100.0, 110.0})) << "each keeps its offset from the centre";
+    for (QVGroup* group : sources) {
+        KWVector3<double> t;
+        group->getTranslation(&t, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(t.y, 5.0) << "the originals stay";
+    }
+    EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended) << "the drop gives the scene back";
+}
+
+TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLinkedAudio)
+{
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    QVImageElement* element = addElement(layer, "Clip");
+    auto* track = make<QVAudioTrack>(audioTrackClass, "Sound");
+    scene->addNode(track, KWString(), 0, false, nullptr);
+    ASSERT_NE(track->getScene(), nullptr);
+    place(layer, secs(0), secs(10));
+    place(element, secs(0), secs(10));
+    place(track, secs(0), secs(10));
+    element->addLinkedID(track->getInstanceID());
+    track->addLinkedID(element->getInstanceID());
+    element->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+    track->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+
+    // New media of 3 s dropped at 4 s.
+    QVSceneNode* middle = manager().performSplit(nullptr, KWTimeRange(secs(0), secs(3)), secs(4), kCMTimeNegativeInfinity,
+                                                 element, window.getDocument());
+    ASSERT_NE(middle, nullptr);
+    ASSERT_NE(middle, element);
+    ASSERT_EQ(layer->descendantList().size(), 3u);
+    std::vector<std::pair<std::int64_t, std::int64_t>> pieces;
+    for (QVSceneNode* node : layer->descendantList())
+        pieces.emplace_back(frameOf(node->getTimeExtent().start), frameOf(node->getTimeExtent().getEnd()));
+    std::sort(pieces.begin(), pieces.end());
+    EXPECT_EQ(pieces, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 120}, {120, 210}, {210, 300}}))
+        << "head, middle and tail meet without overlap";
+    EXPECT_EQ(frameOf(middle->getTimeExtent().start), 120);
+
+    // The linked sound is cut at the same times, each piece once.
+    std::vector<std::pair<std::int64_t, std::int64_t>> sounds;
+    for (auto it = scene->begin_t<QVAudioTrack>(); it != scene->end_t<QVAudioTrack>(); ++it)
+        if (!dynamic_cast<QVAudioMasterTrack*>(*it))
+            sounds.emplace_back(frameOf((*it)->getTimeExtent().start), frameOf((*it)->getTimeExtent().getEnd()));
+    std::sort(sounds.begin(), sounds.end());
+    EXPECT_EQ(sounds, pieces) << "no frame of sound plays twice";
+
+    // A drop beside the object replaces nothing.
+    EXPECT_EQ(manager().performSplit(nullptr, KWTimeRange(secs(0), secs(1)), secs(20), kCMTimeNegativeInfinity, element,
+                                     window.getDocument()),
+              nullptr);
+}
+
+TEST_F(QVDragManagerTest, ValidationAnswersPerTargetAndClassifiesTheContents)
+{
+    QVGroup* target = addLayer("Target");
+    QVImageElement* picture = addElement(target, "Picture");
+    QVGroup* locked = addLayer("Locked");
+    locked->lock();
+    rt::Pasteboard board("validate");
+    // Each case copies one object of a fresh source onto the board.
+    enum Source { layerCopy, elementCopy };
+    struct Case {
+        const char* name;
+        Source source;
+        QVObjectManipulator* target;
+        QVSceneNode* parent;
+        std::uint32_t targetKinds;
+        std::uint32_t expected;
+        std::uint32_t contents;
+        bool targetKept;
+    };
+    const Case cases[] = {
+        {"a layer onto a layer", layerCopy, target, nullptr, 8, kQVDragOpCopy, 0x0C, true},
+        {"onto a locked layer", layerCopy, locked, nullptr, 8, 0, 0, false},
+        {"an element onto an element", elementCopy, picture, nullptr, 8, 0, 0x0C, true},
+        {"a layer beside, into a parent", layerCopy, nullptr, target, 8, kQVDragOpCopy, 0x0C, false},
+        {"a picture onto an audio-only place", elementCopy, nullptr, target, 4, 0, 0x0C, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSceneNode* source = c.source == layerCopy ? static_cast<QVSceneNode*>(make<QVGroup>(kLayerClass, "S"))
+                                                    : make<QVImageElement>(kImageElementClass, "E");
+        QVPasteList list;
+        QVPasteEntry* entry = source->getPasteEntry(source->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = c.target;
+        info.parent = c.parent;
+        info.dropLocation = 1;
+        info.targetKinds = c.targetKinds;
+        EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
+        if (c.contents) {
+            EXPECT_EQ(info.contents & 0x7Fu, c.contents);
+        }
+        if (c.expected) {
+            EXPECT_EQ(info.itemCount, 1);
+            EXPECT_EQ(info.target != nullptr, c.targetKept) << "a plain addition goes beside the target";
+        }
+        EXPECT_EQ(manager().dropMenuItemCount(), 0u) << "no choices for these";
+    }
+    rt::Pasteboard empty("nothing");
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    EXPECT_EQ(manager().validateDrop(empty, &info), 0u) << "no paste list";
+}
+
+TEST_F(QVDragManagerTest, AnElementDraggedWithinItsOwn3DSceneGivesTheSceneBack)
+{
+    QVImageElement* element = addElement(layer, "Picture");
+    QVPasteList list;
+    list.append(element->getPasteEntry(element->getRootChannel()));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.sceneHas3DObjects = true;
+    bool completed = false;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, nullptr,
+                                      [&] { completed = true; }));
+    EXPECT_FALSE(completed) << "the completion block is not run for the isolation";
+    EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended) << "the flag is cleared on the early return";
+    EXPECT_EQ(element->getParent(), layer);
+}
+
+TEST_F(QVDragManagerTest, TheDropMenuIsShownForACopyOfTheRecordWhenDue)
+{
+    QVDragManager& m = manager();
+    int shown = 0;
+    bool due = false;
+    QVDragManager::DropMenuPresenter presenter;
+    presenter.menuIsDue = [&] { return due; };
+    presenter.show = [&](double, double, const std::any&, std::size_t count) { shown += static_cast<int>(count); };
+    m.setDropMenuPresenter(presenter);
+    rt::Pasteboard board("menu");
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.layerChoice = 3;
+    EXPECT_EQ(m.draggingEntered(board, &info, 1), 1u);
+    m.clearDropMenu();
+    m.addDropMenuItem(KWString("One"), KWString(), KWString(), 0, [](const std::any&) {}, std::any());
+    m.setDropMenuTarget(std::any(7));
+    EXPECT_EQ(m.draggingUpdated(board, &info, 10, 20, 2), 2u);
+    EXPECT_EQ(shown, 0) << "not due yet";
+    due = true;
+    m.draggingUpdated(board, &info, 10, 20, 2);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(m.dropMenuPasteboard(), &board);
+    EXPECT_EQ(m.dropMenuDropInfo()->layerChoice, 3) << "the pending record is a copy of the view's";
+    EXPECT_FALSE(m.dropMenuRedirect().has_value()) << "the redirect lives for one showing";
+    m.draggingExited();
+    m.clearDropMenu();
+    m.setDropMenuPresenter({});
+}
+
+TEST_F(QVDragManagerTest, ReferencedFootageComesAlongOnceAsALinkedEntry)
+{
+    const KWURL url{KWString("drag-manager-still")};
+    auto clip = std::make_shared<FLTestClip>(url);
+    clip->setVideo(8, 8, 1);
+    FLMediaManager::getInstance().registerClip(url, clip);
+    auto* footage = make<QVFootage>(kFootageClass, "still");
+    ASSERT_EQ(footage->openURL(url), 0);
+    ASSERT_TRUE(scene->addFootageNode(footage, layer, KWVector2<float>(0.0f, 0.0f), true, QVScene::kFootageVisual,
+                                      kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+    QVGroup* other = addLayer("Other");
+    QVImageElement* second = addElement(other, "Second");
+    second->setFootage(footage, false, 0);
+    scene->recalcDependencies();
+
+    scene->clearSelection();
+    scene->selectObject(layer, true, false);
+    scene->selectObject(other, true, false);
+    manager().copy(nullptr);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getEntries().size(), 2u);
+    ASSERT_EQ(list->linkedEntries().size(), 1u) << "the shared footage once";
+    QVPasteEntry* linked = list->linkedEntries().front().get();
+    EXPECT_NE(dynamic_cast<QVFootage*>(linked->getInstance()), nullptr);
+    EXPECT_EQ(linked->getFlags() & 0x6u, 0x6u);
+    EXPECT_TRUE(linked->isOwnedByPasteboard());
+    EXPECT_NE(linked->getLinkedToID(), 0u);
+
+    // Pasting reuses the scene's footage item rather than adding another.
+    std::size_t footageBefore = 0;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        ++footageBefore;
+    scene->clearSelection();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    manager().paste(&info, nullptr);
+    std::size_t footageAfter = 0;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        ++footageAfter;
+    EXPECT_EQ(footageAfter, footageBefore);
+    FLMediaManager::getInstance().unregisterClip(url);
+}
+
+/// The conversion of dropped files, with the media library's open replaced
+/// by one that opens registered test clips (and can be held).
+class QVDragConversionTest : public QVDragManagerTest {
+protected:
+    void SetUp() override
+    {
+        QVDragManagerTest::SetUp();
+        for (const char* name : {"/media/one.mov", "/media/two.png"}) {
+            auto clip = std::make_shared<FLTestClip>(KWURL(KWString(name)));
+            clip->setVideo(8, 8, 1);
+            FLMediaManager::getInstance().registerClip(KWURL(KWString(name)), clip);
+        }
+        manager().setConversionOpener([this](const KWURL& url, std::shared_ptr<FLClip>& clip) {
+            std::unique_lock<std::mutex> lock(_mutex);
+            ++_opens;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return !_held; });
+            return FLMediaManager::getInstance().open(url, clip);
+        });
+    }
+    void TearDown() override
+    {
+        release();
+        rt::Pasteboard& board = files();
+        manager().setConversionWaitLimit(30000);
+        manager().waitForConversionToComplete(board, false);
+        board.clearContents();
+        manager().convertPasteboard(board, false); // joins the finished thread, starts nothing
+        manager().setConversionOpener(nullptr);
+        for (const char* name : {"/media/one.mov", "/media/two.png"})
+            FLMediaManager::getInstance().unregisterClip(KWURL(KWString(name)));
+        QVDragManagerTest::TearDown();
+    }
+    static rt::Pasteboard& files()
+    {
+        static rt::Pasteboard board("files");
+        return board;
+    }
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held = true;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held = false;
+        _changed.notify_all();
+    }
+    /// Blocks until the opener was entered n times.
+    void waitForOpens(int n)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [&] { return _opens >= n; });
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held = false;
+    int _opens = 0;
+};
+
+TEST_F(QVDragConversionTest, DroppedFilesBecomeAPasteListOfFootage)
+{
+    rt::Pasteboard& board = files();
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString("/media/one.mov\n/media/two.png", rt::Pasteboard::kTypeFileNames);
+    hold();
+    manager().convertPasteboard(board, false);
+    EXPECT_TRUE(manager().isConvertingPasteboard()) << "a wait right after the start sees it running";
+    manager().convertPasteboard(board, false); // a second start while it runs does nothing
+    release();
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_EQ(_opens, 2);
+    EXPECT_FALSE(manager().isConvertingPasteboard());
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getEntries().size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& entry : list->getEntries()) {
+        auto* footage = dynamic_cast<QVFootage*>(entry->getInstance());
+        ASSERT_NE(footage, nullptr);
+        EXPECT_NE(footage->getClip(), nullptr);
+        EXPECT_TRUE(entry->isOwnedByPasteboard());
+        names.push_back(footage->getName().toUTF8());
+        const std::vector<std::uint32_t> converted = manager().convertedClips();
+        EXPECT_NE(std::find(converted.begin(), converted.end(), footage->getInstanceID()), converted.end());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"one.mov", "two.png"}));
+    EXPECT_TRUE(manager().isPastingOnlyFootage());
+}
+
+TEST_F(QVDragConversionTest, AWaitThatGivesUpLeavesTheConversionsResultsUnused)
+{
+    rt::Pasteboard& board = files();
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString("/media/one.mov\n/media/two.png", rt::Pasteboard::kTypeFileNames);
+    hold();
+    manager().convertPasteboard(board, false);
+    waitForOpens(1);
+    manager().setConversionWaitLimit(5);
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_TRUE(manager().isConvertingPasteboard()) << "the thread still runs";
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    EXPECT_EQ(manager().validateDrop(board, &info), 0u) << "nothing to drop from the conversion";
+    release();
+    manager().setConversionWaitLimit(30000);
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_FALSE(manager().isConvertingPasteboard());
+    EXPECT_EQ(QVPasteList::CreateFromPasteboard(board), nullptr) << "a cancelled conversion hands nothing over";
+    EXPECT_EQ(_opens, 1) << "it stopped before the next file";
+}
+
+} // namespace
+} // namespace qvcommandtest
