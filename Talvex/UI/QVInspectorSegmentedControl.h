@@ -1,11 +1,15 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVInspectorSegmentedCell.h>
 
 #include <widgetry/WGSegmentedControl.h>
 
 /// The inspector's segmented control: its segments share its width, the
-/// widths kept until the segment count or a label changes.
+/// widths kept until the segment count or a label changes. Its cell
+/// (QVInspectorSegmentedCell) fixes the metrics and draws the bar: each
+/// segment's share of the width gains the cell's few points (4 first, 1
+/// middle, 3 last), the shares shrunk so that the bar fills the width.
 class QV_EXPORT QVInspectorSegmentedControl : public WGSegmentedControl {
 public:
     using WGSegmentedControl::WGSegmentedControl;
@@ -17,10 +21,27 @@ public:
     bool hasCachedWidths() const { return _widthsValid; }
     /// Works the widths out when they are not kept (laying out, drawing).
     void updateSegmentWidths();
+    /// Selects the segment tagged `tag` alone; false when none has it.
+    bool selectSegmentWithTag(int tag);
+
+    QVInspectorSegmentedCell& cell() { return _cell; }
+    const QVInspectorSegmentedCell& cell() const { return _cell; }
+    /// The cell's minimum width of the bar, the labels measured by the
+    /// back-end's painter (0 without one).
+    double minimumWidth() const;
+
+    /// 1: right to left (position i shows segment n − 1 − i).
+    int userInterfaceLayoutDirection() const { return _layoutDirection; }
+    void setUserInterfaceLayoutDirection(int direction);
 
     void frameDidChange(const ui::Rect& old) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// Tracks the pressed position (the cell draws it) until the release.
+    void mouseDown(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
 
 private:
+    QVInspectorSegmentedCell _cell;
     bool _widthsValid = false;
+    int _layoutDirection = 0;
 };
