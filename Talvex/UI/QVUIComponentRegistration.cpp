@@ -69,8 +69,14 @@ private:
         }                                                                                               \
     }
 
+/// Marks the table rows whose class is not built yet: their create always
+/// answers null.
+struct UnbuiltRow {
+    virtual ~UnbuiltRow() = default;
+};
+
 #define QV_TABLE_COMPONENT(Base, PARAMS)                                                                \
-    class Base##_Row final : public Base, private RowState {                                           \
+    class Base##_Row final : public Base, private RowState, public UnbuiltRow {                        \
     public:                                                                                             \
         Base##_Row(const QVUIComponentRow& row, const KWUUID& owner)                                   \
             : Base(row.classID, owner), RowState(row)                                                   \
@@ -100,6 +106,15 @@ QV_TABLE_COMPONENT(QVAnimStatusCellComponent, ());
 
 #undef QV_TABLE_COMPONENT
 #undef QV_CANVAS_COMPONENT
+
+} // namespace
+
+bool QVUIComponentIsBuilt(const QVUIComponent& component)
+{
+    return dynamic_cast<const UnbuiltRow*>(&component) == nullptr;
+}
+
+namespace {
 
 // The inspector's panes and pages that are built.
 template <class Pane>

@@ -4,7 +4,9 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
@@ -103,11 +105,15 @@ TEST_F(QVProjectWindowControllerTest, TheClassicLayoutHasTheToolbarOnTopTheTabsL
     EXPECT_EQ(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->supermodule(), container);
     EXPECT_FALSE(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->isVisible())
         << "the keyframe editor starts hidden";
+    // The library and inspector tabs, the inspector in front.
+    WGViewModule* library = controller->mainLibraryInspectorContainerModule();
+    ASSERT_NE(library, nullptr);
+    ASSERT_NE(controller->mainInspectorModule(), nullptr);
+    EXPECT_TRUE(library->isAncestorOfModule(controller->mainInspectorModule()));
+    EXPECT_TRUE(controller->mainLibraryInspectorContainerModule()->isSubmoduleVisibleAtIndex(1));
     // The modules of later work are not there yet.
     for (WGViewModule* none :
-         {static_cast<WGViewModule*>(controller->secondaryToolbarModule()),
-          controller->mainLibraryInspectorContainerModule(), controller->mainInspectorModule(),
-          controller->secondaryWindowModule()})
+         {static_cast<WGViewModule*>(controller->secondaryToolbarModule()), controller->secondaryWindowModule()})
         EXPECT_EQ(none, nullptr);
 }
 
