@@ -12,6 +12,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVBorderedView.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
@@ -37,6 +38,7 @@
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 
+#include <ui/Painter.h>
 #include <ui/View.h>
 
 #include <algorithm>
@@ -211,6 +213,16 @@ void QVInspectorModule::EvaluationClient::userJobCanceled(QVNBUserJob* job)
 }
 
 void QVInspectorModule::setEvaluationQueue(EvaluationQueue* queue) { inspectorTestQueue() = queue; }
+int QVInspectorModule::enqueueEvaluationJob(QVNBChannelEvaluationJob* job) { return inspectorCurrentQueue().enqueue(job); }
+void QVInspectorModule::cancelEvaluationJobs() { inspectorCurrentQueue().cancelAll(); }
+void QVInspectorModule::sleepBeforePoll()
+{
+    if (inspectorPollSleep())
+        inspectorPollSleep()();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void QVInspectorModule::setComponentRegistry(const QVUIComponents* registry) { inspectorRegistryOverride() = registry; }
 void QVInspectorModule::setPollSleep(std::function<void()> sleep) { inspectorPollSleep() = std::move(sleep); }
 
@@ -262,7 +274,7 @@ public:
     }
     void draw(ui::Painter& painter, const ui::Rect&) override
     {
-        painter.setFillColor(ui::Color::white(0.13));
+        painter.setFillColor(ContextSpecificAdditions::qvInspectorBackgroundColor());
         painter.fillRect(bounds());
     }
 };
@@ -702,10 +714,7 @@ void QVInspectorModule::evaluateChannels(QVScene* scene, const CMTime& time, QVV
     // The data lives until the main loop frees it, which cannot happen
     // while this loop runs on the main thread.
     for (int i = 0; i < 10; ++i) {
-        if (inspectorPollSleep())
-            inspectorPollSleep()();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sleepBeforePoll();
         if (raw->complete.load(std::memory_order_acquire)) {
             updateGroupAfterEvaluation(group);
             return;

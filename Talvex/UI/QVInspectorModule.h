@@ -76,6 +76,10 @@ public:
     static void setComponentRegistry(const QVUIComponents* registry);
     /// Replaces the 1 ms sleep of the completion poll (null: a real sleep).
     static void setPollSleep(std::function<void()> sleep);
+    /// The queue and the poll's sleep as set (the HUDs evaluate through them).
+    static int enqueueEvaluationJob(QVNBChannelEvaluationJob* job);
+    static void cancelEvaluationJobs();
+    static void sleepBeforePoll();
 
     QVInspectorModule();
     ~QVInspectorModule() override;

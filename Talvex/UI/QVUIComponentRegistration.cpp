@@ -7,6 +7,8 @@
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVEffectInspectorController.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -161,6 +163,22 @@ public:
     }
 };
 
+/// The HUDs that are built: the auto-built ones of scene nodes, filters and
+/// behaviours, and the two fixed ones.
+template <class HUD>
+class BuiltHUD final : public QVHUDComponent {
+public:
+    using QVHUDComponent::QVHUDComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVFactoryBase*>& objects) override
+    {
+        std::vector<QVObjectManipulator*> list;
+        for (QVFactoryBase* object : objects)
+            if (auto* manipulator = dynamic_cast<QVObjectManipulator*>(object))
+                list.push_back(manipulator);
+        return QVHUDController::make<HUD>(list);
+    }
+};
+
 class EffectPage final : public QVEffectInspectorComponent {
 public:
     using QVEffectInspectorComponent::QVEffectInspectorComponent;
@@ -260,6 +278,16 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<AutoEffectsTab>(row.classID, owner);
     if (row.family == F::behaviorsTab && creates == "QVAutoBehaviorsInspectorController")
         return std::make_unique<AutoBehaviorsTab>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVAutoSceneNodeHUDController")
+        return std::make_unique<BuiltHUD<QVAutoSceneNodeHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVAutoEffectHUDController")
+        return std::make_unique<BuiltHUD<QVAutoEffectHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVAutoBehaviorHUDController")
+        return std::make_unique<BuiltHUD<QVAutoBehaviorHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVEmptyHUDController")
+        return std::make_unique<BuiltHUD<QVEmptyHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVEmptyMultiHUDController")
+        return std::make_unique<BuiltHUD<QVEmptyMultiHUDController>>(row.classID, owner);
     if (row.family == F::effectInspector && creates == "QVEffectInspectorController")
         return std::make_unique<EffectPage>(row.classID, owner);
     if (row.family == F::channelLabel && (creates == "QVYtChanLabelCltr" || creates == "QVYtFolderLabelCtlr"))

@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
@@ -175,7 +176,7 @@ TEST_F(QVProTabWrapperModuleTest, OneSegmentNamesTheCurrentTabWhenMultipleTabsAr
     EXPECT_EQ(labels(), (std::vector<std::string>{"Audio"}));
 }
 
-TEST_F(QVProTabWrapperModuleTest, AWrapperWithoutTabsBuildsNone)
+TEST_F(QVProTabWrapperModuleTest, TheLibraryAndInspectorWrapperHasTheInspectorAsItsSecondTab)
 {
     QVLibraryInspectorContainerModule library;
     EXPECT_EQ(library.viewMinSize(), (ui::Size{399, 600}));
@@ -184,12 +185,13 @@ TEST_F(QVProTabWrapperModuleTest, AWrapperWithoutTabsBuildsNone)
     library.view()->setFrame(holder.bounds());
     library.installView(holder);
     ASSERT_NE(library.tabSegmentControl(), nullptr) << "the header asks for it";
-    EXPECT_EQ(library.tabSegmentControl()->segmentCount(), 1);
-    EXPECT_EQ(library.tabSegmentControl()->segment(0).label, "");
-    EXPECT_NE(library.innerContainer().tabViewType(), 6);
-    library.toggleInspectorModule();
+    ASSERT_EQ(library.tabbedModuleCount(), 2u);
+    EXPECT_EQ(library.tabbedModuleAtIndex(1), static_cast<WGViewModule*>(library.inspectorModule()));
+    EXPECT_EQ(library.tabSegmentControl()->segmentCount(), 2);
+    library.showInspectorModule();
+    EXPECT_TRUE(library.isSubmoduleVisibleAtIndex(1));
     library.showLibraryModule();
-    EXPECT_TRUE(postedBy.empty());
+    EXPECT_TRUE(library.isSubmoduleVisibleAtIndex(0));
     library.removeView();
 }
 

@@ -75,7 +75,8 @@ TEST_F(QVProjectWindowControllerTest, TheClassicLayoutHasTheToolbarOnTopTheTabsL
     const std::vector<FrameCase> cases = {
         {"toolbar", controller->mainToolbarModule(), ui::Rect(0, 0, 1280, 30)},
         {"layer/audio tabs", controller->mainLayerAudioContainerModule(), ui::Rect(0, 30, 300, 520)},
-        {"canvas", controller->mainCanvasModule(), ui::Rect(300, 30, 980, 520)},
+        {"canvas", controller->mainCanvasModule(), ui::Rect(300, 30, 680, 520)},
+        {"library/inspector tabs", controller->mainLibraryInspectorContainerModule(), ui::Rect(980, 30, 300, 520)},
         {"timing", controller->mainTimingModule(), ui::Rect(0, 550, 1280, 250)},
     };
     for (const FrameCase& c : cases) {
@@ -125,6 +126,7 @@ TEST_F(QVProjectWindowControllerTest, PlayerModeLeavesTheCanvasAloneAndComesBack
     EXPECT_FALSE(controller->mainToolbarModule()->isVisible());
     EXPECT_FALSE(controller->mainTimingModule()->isVisible());
     EXPECT_FALSE(controller->mainLayerAudioContainerModule()->isVisible());
+    EXPECT_FALSE(static_cast<WGViewModule*>(controller->mainLibraryInspectorContainerModule())->isVisible());
     EXPECT_TRUE(controller->mainToolbarModule()->view()->isHidden());
     const ui::Rect alone =
         controller->mainCanvasModule()->view()->convertRectToWindow(controller->mainCanvasModule()->view()->bounds());
@@ -133,7 +135,7 @@ TEST_F(QVProjectWindowControllerTest, PlayerModeLeavesTheCanvasAloneAndComesBack
     EXPECT_FALSE(controller->isInPlayerMode());
     const ui::Rect back =
         controller->mainCanvasModule()->view()->convertRectToWindow(controller->mainCanvasModule()->view()->bounds());
-    EXPECT_EQ(back, ui::Rect(300, 30, 980, 520));
+    EXPECT_EQ(back, ui::Rect(300, 30, 680, 520));
     EXPECT_TRUE(controller->mainToolbarModule()->isVisible());
 }
 

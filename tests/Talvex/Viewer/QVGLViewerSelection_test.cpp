@@ -39,6 +39,7 @@
 #include <ui/Event.h>
 #include <ui/Window.h>
 
+#include <Talvex/Viewer/HKObjectDelegate.h>
 #include <handlewick/HKPicking.h>
 
 #include <gtest/gtest.h>
