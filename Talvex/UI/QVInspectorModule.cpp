@@ -288,6 +288,7 @@ std::shared_ptr<ui::View> QVInspectorModule::makeView()
     _pBorderedView = std::make_shared<QVBorderedView>();
     _pBorderedView->setBottomBorder(true);
     _pTabSegmentedControl = std::make_shared<QVInspectorSegmentedControl>(4);
+    _pTabSegmentedControl->setUsesCell(true);
     _pTabSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
     const char* const labels[] = {"Inspector Properties Tab", "Inspector Behaviors Tab", "Inspector Filters Tab",
                                   "Inspector Object Tab"};

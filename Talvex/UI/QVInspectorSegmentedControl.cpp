@@ -24,9 +24,14 @@ void QVInspectorSegmentedControl::updateSegmentWidths()
     if (_widthsValid || segmentCount() == 0)
         return;
     const int n = segmentCount();
-    const double share = std::max(0.0, bounds().width() - QVInspectorSegmentedCell::extraWidth(n)) / n;
-    for (int i = 0; i < n; ++i)
-        segment(i).width = QVInspectorSegmentedCell::widthForSegment(share, i, n);
+    if (!_usesCell) {
+        for (int i = 0; i < n; ++i)
+            segment(i).width = bounds().width() / n;
+    } else {
+        const double share = std::max(0.0, bounds().width() - QVInspectorSegmentedCell::extraWidth(n)) / n;
+        for (int i = 0; i < n; ++i)
+            segment(i).width = QVInspectorSegmentedCell::widthForSegment(share, i, n);
+    }
     _widthsValid = true;
     setNeedsDisplay();
 }
@@ -57,6 +62,13 @@ double QVInspectorSegmentedControl::minimumWidth() const
     return width;
 }
 
+void QVInspectorSegmentedControl::setUsesCell(bool on)
+{
+    _usesCell = on;
+    _widthsValid = false;
+    updateSegmentWidths();
+}
+
 void QVInspectorSegmentedControl::setUserInterfaceLayoutDirection(int direction)
 {
     _layoutDirection = direction;
@@ -70,14 +82,21 @@ void QVInspectorSegmentedControl::frameDidChange(const ui::Rect& old)
     updateSegmentWidths();
 }
 
-void QVInspectorSegmentedControl::draw(ui::Painter& painter, const ui::Rect&)
+void QVInspectorSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)
 {
     updateSegmentWidths();
-    _cell.drawWithFrame(painter, bounds(), *this, _layoutDirection == 1);
+    if (_usesCell)
+        _cell.drawWithFrame(painter, bounds(), *this, _layoutDirection == 1);
+    else
+        WGSegmentedControl::draw(painter, dirty);
 }
 
 void QVInspectorSegmentedControl::mouseDown(const ui::Event& e)
 {
+    if (!_usesCell) {
+        WGSegmentedControl::mouseDown(e);
+        return;
+    }
     const ui::Point p = convertFromWindow(e.locationInWindow);
     _cell.setHighlighted(true);
     _cell.setHighlightedSegmentIndex(segmentAtPoint(p));
@@ -87,6 +106,10 @@ void QVInspectorSegmentedControl::mouseDown(const ui::Event& e)
 
 void QVInspectorSegmentedControl::mouseUp(const ui::Event& e)
 {
+    if (!_usesCell) {
+        WGSegmentedControl::mouseUp(e);
+        return;
+    }
     _cell.setHighlighted(false);
     _cell.setHighlightedSegmentIndex(-1);
     setNeedsDisplay();

@@ -6,10 +6,12 @@
 #include <widgetry/WGSegmentedControl.h>
 
 /// The inspector's segmented control: its segments share its width, the
-/// widths kept until the segment count or a label changes. Its cell
-/// (QVInspectorSegmentedCell) fixes the metrics and draws the bar: each
-/// segment's share of the width gains the cell's few points (4 first, 1
-/// middle, 3 last), the shares shrunk so that the bar fills the width.
+/// widths kept until the segment count or a label changes. With its cell in
+/// use (the inspector's tab bar) the cell (QVInspectorSegmentedCell) fixes
+/// the metrics and draws the bar: each segment's share of the width gains
+/// the cell's few points (4 first, 1 middle, 3 last), the shares shrunk so
+/// that the bar fills the width. Without it (the panes' tab headers) the
+/// kit draws the equal shares.
 class QV_EXPORT QVInspectorSegmentedControl : public WGSegmentedControl {
 public:
     using WGSegmentedControl::WGSegmentedControl;
@@ -24,6 +26,9 @@ public:
     /// Selects the segment tagged `tag` alone; false when none has it.
     bool selectSegmentWithTag(int tag);
 
+    /// Whether the cell sizes and draws the bar (off until set).
+    bool usesCell() const { return _usesCell; }
+    void setUsesCell(bool on);
     QVInspectorSegmentedCell& cell() { return _cell; }
     const QVInspectorSegmentedCell& cell() const { return _cell; }
     /// The cell's minimum width of the bar, the labels measured by the
@@ -42,6 +47,7 @@ public:
 
 private:
     QVInspectorSegmentedCell _cell;
+    bool _usesCell = false;
     bool _widthsValid = false;
     int _layoutDirection = 0;
 };

@@ -61,6 +61,17 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     if (WGContainerNode* panel = _root->nodeOfItemWithIdentifier(_libraryInspector->identifier()))
         panel->setResizable(true);
     _libraryInspector->showInspectorModule();
+    // The column stays folded away until the inspector is asked for.
+    if (!_root->hideContainerItemWithIdentifier(_libraryInspector->identifier()))
+        _libraryInspector->hide(nullptr);
+}
+
+void QVProjectWindowController::showLibraryInspector()
+{
+    if (_libraryInspector->isVisible())
+        return;
+    if (!_root->showContainerItemWithIdentifier(_libraryInspector->identifier()))
+        _libraryInspector->show(nullptr);
 }
 
 QVProjectWindowController::~QVProjectWindowController()
@@ -166,8 +177,16 @@ WGViewModule* QVProjectWindowController::rootModule() const { return _root.get()
 void QVProjectWindowController::togglePlayerMode(void*)
 {
     _playerMode = !_playerMode;
+    // The library/inspector column comes back only when it was shown.
+    if (_playerMode) {
+        _libraryShownBeforePlayerMode = _libraryInspector->isVisible();
+        if (_libraryShownBeforePlayerMode)
+            _libraryInspector->hide(nullptr);
+    } else if (_libraryShownBeforePlayerMode) {
+        _libraryInspector->show(nullptr);
+    }
     for (WGViewModule* module : {static_cast<WGViewModule*>(_toolbar.get()), static_cast<WGViewModule*>(_layerAudio.get()),
-                                 static_cast<WGViewModule*>(_libraryInspector.get()), static_cast<WGViewModule*>(_timing.get())}) {
+                                 static_cast<WGViewModule*>(_timing.get())}) {
         if (_playerMode)
             module->hide(nullptr);
         else

@@ -73,6 +73,8 @@ public:
     /// shown.
     void toggleMainTimingModuleWhenTogglingModule(WGViewModule* module);
     QVInspectorModule* mainInspectorModule() const;
+    /// Shows the library/inspector column (it starts folded away).
+    void showLibraryInspector();
     /// The module tree of the second-screen window, or null.
     WGViewModule* secondaryWindowModule() const { return _secondary.get(); }
     /// Gives the window a second-screen module tree (null: none); its
@@ -101,4 +103,5 @@ private:
     ui::Window* _window = nullptr;
     bool _installed = false;
     bool _playerMode = false;
+    bool _libraryShownBeforePlayerMode = false;
 };

@@ -327,13 +327,15 @@ int main(int argc, char** argv)
         window.setTitle(std::filesystem::path(options.file).filename().string());
         QVProjectWindowController windowController(document);
         windowController.showInWindow(window);
-        if (QVInspectorModule* inspector = windowController.mainInspectorModule()) {
-            // The selection made above is shown at once, on the tab asked for.
+        if (QVInspectorModule* inspector = windowController.mainInspectorModule();
+            inspector && (!options.select.empty() || options.inspectorTab >= 0)) {
+            // The inspector opens on the selection made above, on the tab
+            // asked for.
+            windowController.showLibraryInspector();
+            windowController.mainLibraryInspectorContainerModule()->showInspectorModule();
             inspector->notify(0x20, true);
-            if (options.inspectorTab >= 0) {
-                windowController.mainLibraryInspectorContainerModule()->showInspectorModule();
+            if (options.inspectorTab >= 0)
                 inspector->showTab(options.inspectorTab, false, false);
-            }
         }
         if (options.frame >= 0)
             if (QVScene* scene = document->getDocument()->getScene())

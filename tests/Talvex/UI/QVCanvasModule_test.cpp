@@ -15,7 +15,6 @@
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
@@ -368,12 +367,8 @@ TEST_F(QVCanvasModuleTest, TheMaximiseButtonIsSelectedOnlyWhileTheSidePanesAreHi
     EXPECT_FALSE(maximise->isSelectedForSegment(0));
     WGViewModule* layers = controller->mainLayerAudioContainerModule();
     WGViewModule* timing = controller->mainTimingModule();
-    WGViewModule* library = controller->mainLibraryInspectorContainerModule();
     layers->hide(nullptr);
     timing->hide(nullptr);
-    canvas->setFullScreenControlState();
-    EXPECT_FALSE(maximise->isSelectedForSegment(0)) << "the inspector is still shown";
-    library->hide(nullptr);
     // The pane-visibility notification updates the button.
     rt::NotificationCenter::defaultCenter().post(kNtfyPaneVisibilityChanged, nullptr);
     loop.runUntilIdle();

@@ -51,13 +51,16 @@ TEST(QVInspectorSegmentedCell, WidthsOfOneTwoAndFourSegments)
     };
     for (const Case& c : cases) {
         QVInspectorSegmentedControl control(c.count, ui::Rect(0, 0, c.width, 30));
-        control.updateSegmentWidths();
+        control.setUsesCell(true);
         double sum = 0;
         for (int i = 0; i < c.count; ++i) {
             EXPECT_DOUBLE_EQ(control.widthForSegment(i), c.expected[static_cast<std::size_t>(i)]) << c.count << " " << i;
             sum += control.widthForSegment(i);
         }
         EXPECT_DOUBLE_EQ(sum, c.width) << "the bar fills its width";
+        // The panes' tab headers keep the kit's equal shares.
+        control.setUsesCell(false);
+        EXPECT_DOUBLE_EQ(control.widthForSegment(0), c.width / c.count);
     }
     EXPECT_DOUBLE_EQ(QVInspectorSegmentedCell::widthForSegment(10, 0, 1), 13);
     EXPECT_DOUBLE_EQ(QVInspectorSegmentedCell::widthForSegment(10, 0, 3), 14);
@@ -92,6 +95,7 @@ TEST(QVInspectorSegmentedCell, MinimumWidthsRoundTheLabelPlusFourUp)
 TEST(QVInspectorSegmentedCell, DrawsTheSelectedSegmentWithItsOverhangAndNoDividerBeforeIt)
 {
     QVInspectorSegmentedControl control(4, ui::Rect(0, 0, 409, 30));
+    control.setUsesCell(true);
     for (int i = 0; i < 4; ++i)
         control.setLabel("T" + std::to_string(i), i);
     control.setSelected(true, 2);
@@ -135,6 +139,7 @@ TEST(QVInspectorSegmentedCell, DrawsTheSelectedSegmentWithItsOverhangAndNoDivide
 TEST(QVInspectorSegmentedCell, RightToLeftMirrorsTheSegmentsAndCountsThePressFromTheLeft)
 {
     QVInspectorSegmentedControl control(2, ui::Rect(0, 0, 107, 30));
+    control.setUsesCell(true);
     control.setLabel("A", 0);
     control.setLabel("B", 1);
     control.setSelected(true, 0);
@@ -155,6 +160,7 @@ TEST(QVInspectorSegmentedCell, RightToLeftMirrorsTheSegmentsAndCountsThePressFro
 
     // One segment: drawn unselected and never pressed.
     QVInspectorSegmentedControl one(1, ui::Rect(0, 0, 100, 30));
+    one.setUsesCell(true);
     one.setSelected(true, 0);
     one.cell().setHighlighted(true);
     one.cell().setHighlightedSegmentIndex(0);

@@ -181,10 +181,12 @@ TEST_F(QVProTabWrapperModuleTest, TheLibraryAndInspectorWrapperHasTheInspectorAs
     QVLibraryInspectorContainerModule library;
     EXPECT_EQ(library.viewMinSize(), (ui::Size{399, 600}));
     EXPECT_FALSE(library.wantsFooterBar());
+    library.showInspectorModule();
     ui::View holder(ui::Rect(0, 0, 400, 600));
     library.view()->setFrame(holder.bounds());
     library.installView(holder);
     ASSERT_NE(library.tabSegmentControl(), nullptr) << "the header asks for it";
+    EXPECT_EQ(library.tabSegmentControl()->selectedSegment(), 1) << "the header shows the tab in front";
     ASSERT_EQ(library.tabbedModuleCount(), 2u);
     EXPECT_EQ(library.tabbedModuleAtIndex(1), static_cast<WGViewModule*>(library.inspectorModule()));
     EXPECT_EQ(library.tabSegmentControl()->segmentCount(), 2);

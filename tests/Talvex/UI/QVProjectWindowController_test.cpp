@@ -75,8 +75,7 @@ TEST_F(QVProjectWindowControllerTest, TheClassicLayoutHasTheToolbarOnTopTheTabsL
     const std::vector<FrameCase> cases = {
         {"toolbar", controller->mainToolbarModule(), ui::Rect(0, 0, 1280, 30)},
         {"layer/audio tabs", controller->mainLayerAudioContainerModule(), ui::Rect(0, 30, 300, 520)},
-        {"canvas", controller->mainCanvasModule(), ui::Rect(300, 30, 680, 520)},
-        {"library/inspector tabs", controller->mainLibraryInspectorContainerModule(), ui::Rect(980, 30, 300, 520)},
+        {"canvas", controller->mainCanvasModule(), ui::Rect(300, 30, 980, 520)},
         {"timing", controller->mainTimingModule(), ui::Rect(0, 550, 1280, 250)},
     };
     for (const FrameCase& c : cases) {
@@ -106,12 +105,14 @@ TEST_F(QVProjectWindowControllerTest, TheClassicLayoutHasTheToolbarOnTopTheTabsL
     EXPECT_EQ(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->supermodule(), container);
     EXPECT_FALSE(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->isVisible())
         << "the keyframe editor starts hidden";
-    // The library and inspector tabs, the inspector in front.
+    // The library and inspector tabs, the inspector in front, folded away
+    // until asked for.
     WGViewModule* library = controller->mainLibraryInspectorContainerModule();
     ASSERT_NE(library, nullptr);
     ASSERT_NE(controller->mainInspectorModule(), nullptr);
     EXPECT_TRUE(library->isAncestorOfModule(controller->mainInspectorModule()));
     EXPECT_TRUE(controller->mainLibraryInspectorContainerModule()->isSubmoduleVisibleAtIndex(1));
+    EXPECT_FALSE(library->isVisible());
     // The modules of later work are not there yet.
     for (WGViewModule* none :
          {static_cast<WGViewModule*>(controller->secondaryToolbarModule()), controller->secondaryWindowModule()})
@@ -126,7 +127,6 @@ TEST_F(QVProjectWindowControllerTest, PlayerModeLeavesTheCanvasAloneAndComesBack
     EXPECT_FALSE(controller->mainToolbarModule()->isVisible());
     EXPECT_FALSE(controller->mainTimingModule()->isVisible());
     EXPECT_FALSE(controller->mainLayerAudioContainerModule()->isVisible());
-    EXPECT_FALSE(static_cast<WGViewModule*>(controller->mainLibraryInspectorContainerModule())->isVisible());
     EXPECT_TRUE(controller->mainToolbarModule()->view()->isHidden());
     const ui::Rect alone =
         controller->mainCanvasModule()->view()->convertRectToWindow(controller->mainCanvasModule()->view()->bounds());
@@ -135,8 +135,32 @@ TEST_F(QVProjectWindowControllerTest, PlayerModeLeavesTheCanvasAloneAndComesBack
     EXPECT_FALSE(controller->isInPlayerMode());
     const ui::Rect back =
         controller->mainCanvasModule()->view()->convertRectToWindow(controller->mainCanvasModule()->view()->bounds());
-    EXPECT_EQ(back, ui::Rect(300, 30, 680, 520));
+    EXPECT_EQ(back, ui::Rect(300, 30, 980, 520));
     EXPECT_TRUE(controller->mainToolbarModule()->isVisible());
+}
+
+TEST_F(QVProjectWindowControllerTest, TheInspectorOpensRightOfTheCanvasAndStaysThroughPlayerMode)
+{
+    open();
+    WGViewModule* canvas = controller->mainCanvasModule();
+    WGViewModule* library = controller->mainLibraryInspectorContainerModule();
+    const auto frameOf = [](WGViewModule* m) { return m->view()->convertRectToWindow(m->view()->bounds()); };
+    controller->showLibraryInspector();
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_TRUE(controller->mainInspectorModule()->isViewInstalled());
+    EXPECT_EQ(frameOf(canvas), ui::Rect(300, 30, 680, 520));
+    EXPECT_EQ(frameOf(library), ui::Rect(980, 30, 300, 520));
+    controller->togglePlayerMode(nullptr);
+    EXPECT_FALSE(library->isVisible());
+    controller->togglePlayerMode(nullptr);
+    EXPECT_TRUE(library->isVisible()) << "shown again as it was";
+    EXPECT_EQ(frameOf(library), ui::Rect(980, 30, 300, 520));
+    controller->mainLibraryInspectorContainerModule()->togglePane();
+    EXPECT_FALSE(library->isVisible());
+    EXPECT_EQ(frameOf(canvas), ui::Rect(300, 30, 980, 520));
+    controller->togglePlayerMode(nullptr);
+    controller->togglePlayerMode(nullptr);
+    EXPECT_FALSE(library->isVisible()) << "hidden before, hidden after";
 }
 
 TEST_F(QVProjectWindowControllerTest, InstalledModulesObserveTheDocumentUntilTheWindowCloses)
