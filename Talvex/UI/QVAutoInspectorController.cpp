@@ -196,9 +196,13 @@ void QVAutoInspectorController::didBuildUI()
     own->setFrame(ui::Rect(YNBuildContext::BrickHorizontalMarginLeft(), YNBuildContext::BrickVerticalMargin(),
                            width - YNBuildContext::BrickHorizontalMarginLeft() - YNBuildContext::BrickHorizontalMarginRight(),
                            height));
+    // The rows' view leaves the scroll view before it goes into the margins'
+    // view: replacing the document view, or the controller's view, takes the
+    // old one out of whatever view holds it by then.
+    _pScrollView->setDocumentView(nullptr);
+    setView(_pScrollView);
     container->addSubview(own);
     _pScrollView->setDocumentView(container);
-    setView(_pScrollView);
 }
 
 void QVAutoInspectorController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)

@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 

@@ -2,11 +2,14 @@
 
 #include <Talvex/UI/QVProTabWrapperModule.h>
 
-/// The library and the inspector as tabs 0 and 1. Its modules come with the
-/// library and the inspector; until then it has no tabs.
+class QVInspectorModule;
+
+/// The library and the inspector as tabs 0 and 1. The library's tab is an
+/// empty module until the library comes.
 class QV_EXPORT QVLibraryInspectorContainerModule : public QVProTabWrapperModule {
 public:
     QVLibraryInspectorContainerModule();
+    QVInspectorModule* inspectorModule() const { return _inspector.get(); }
     ~QVLibraryInspectorContainerModule() override;
     const char* moduleClassName() const override { return "QVLibraryInspectorContainerModule"; }
 
@@ -17,4 +20,7 @@ public:
     void showInspectorModule() { showTabbedModuleAtIndex(1); }
     void toggleLibraryModule() { toggleTabbedModuleAtIndex(0); }
     void toggleInspectorModule() { toggleTabbedModuleAtIndex(1); }
+
+private:
+    std::shared_ptr<QVInspectorModule> _inspector;
 };

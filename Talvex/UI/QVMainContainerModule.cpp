@@ -2,6 +2,7 @@
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
@@ -30,6 +31,10 @@ WGContainerInsertContext QVMainContainerModuleDelegate::containerModuleWillAddVi
         placed.operation = cinema ? WGContainerOperationInsertTop : WGContainerOperationInsertRight;
         placed.referenceModule = cinema ? static_cast<WGViewModule*>(controller->mainToolbarModule())
                                         : static_cast<WGViewModule*>(controller->mainLayerAudioContainerModule());
+    } else if (dynamic_cast<QVLibraryInspectorContainerModule*>(&submodule)) {
+        // The library and inspector tabs right of the canvas.
+        placed.operation = WGContainerOperationInsertRight;
+        placed.referenceModule = controller->mainCanvasModule();
     } else if (dynamic_cast<QVMainTimingModule*>(&submodule)) {
         placed.referenceModule = controller->mainToolbarModule();
         // Below the toolbar's parent when the toolbar's grandparent holds

@@ -118,9 +118,16 @@ void QVProTabWrapperModule::qv_buildPaneTabs()
     control->setTrackingMode(WGSegmentedControl::kSelectOne);
     control->setSegmentCount(tabCount());
     qv_refreshTabStatus();
-    if (control->segmentCount() > 0)
+    // The segment of the tab shown (the first when none is).
+    int shown = 0;
+    if (!_hideMultipleTabs)
         for (int i = 0; i < control->segmentCount(); ++i)
-            control->setSelected(i == 0, i);
+            if (isSubmoduleVisibleAtIndex(static_cast<std::size_t>(i))) {
+                shown = i;
+                break;
+            }
+    for (int i = 0; i < control->segmentCount(); ++i)
+        control->setSelected(i == shown, i);
 }
 
 void QVProTabWrapperModule::qv_refreshTabStatus()

@@ -2,7 +2,9 @@
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
@@ -39,7 +41,7 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
       _toolbar(std::make_shared<QVToolbarModule>()),
       _layerAudio(std::make_shared<QVLayerAudioContainerModule>()), _canvas(std::make_shared<QVCanvasModule>()),
-      _timing(std::make_shared<QVMainTimingModule>()),
+      _libraryInspector(std::make_shared<QVLibraryInspectorContainerModule>()), _timing(std::make_shared<QVMainTimingModule>()),
       _keyResponder(std::make_unique<QVDocumentKeyResponder>(*this))
 {
     // The main container's delegate places each module: the tabs under the
@@ -50,11 +52,26 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     _root->addSubmodule(_toolbar, kToolbarHeight);
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);
     _root->addSubmodule(_canvas);
+    _root->addSubmodule(_libraryInspector, kLibraryInspectorWidth);
     _root->addSubmodule(_timing, kTimingHeight);
     // The project panel widens or narrows by the edge it shares with the
     // canvas.
     if (WGContainerNode* panel = _root->nodeOfItemWithIdentifier(_layerAudio->identifier()))
         panel->setResizable(true);
+    if (WGContainerNode* panel = _root->nodeOfItemWithIdentifier(_libraryInspector->identifier()))
+        panel->setResizable(true);
+    _libraryInspector->showInspectorModule();
+    // The column stays folded away until the inspector is asked for.
+    if (!_root->hideContainerItemWithIdentifier(_libraryInspector->identifier()))
+        _libraryInspector->hide(nullptr);
+}
+
+void QVProjectWindowController::showLibraryInspector()
+{
+    if (_libraryInspector->isVisible())
+        return;
+    if (!_root->showContainerItemWithIdentifier(_libraryInspector->identifier()))
+        _libraryInspector->show(nullptr);
 }
 
 QVProjectWindowController::~QVProjectWindowController()
@@ -106,6 +123,14 @@ QVLayerAudioContainerModule* QVProjectWindowController::mainLayerAudioContainerM
     return _layerAudio.get();
 }
 QVMainTimingModule* QVProjectWindowController::mainTimingModule() const { return _timing.get(); }
+QVLibraryInspectorContainerModule* QVProjectWindowController::mainLibraryInspectorContainerModule() const
+{
+    return _libraryInspector.get();
+}
+QVInspectorModule* QVProjectWindowController::mainInspectorModule() const
+{
+    return _libraryInspector->inspectorModule();
+}
 QVTimelineModule* QVProjectWindowController::mainTimelineModule() const { return _timing->timelineModule(); }
 QVCurveEditorModule* QVProjectWindowController::mainCurveEditorModule() const { return _timing->curveEditorModule(); }
 QVTimelineCurveEditorModule* QVProjectWindowController::mainTimelineCurveEditorModule() const
@@ -152,6 +177,14 @@ WGViewModule* QVProjectWindowController::rootModule() const { return _root.get()
 void QVProjectWindowController::togglePlayerMode(void*)
 {
     _playerMode = !_playerMode;
+    // The library/inspector column comes back only when it was shown.
+    if (_playerMode) {
+        _libraryShownBeforePlayerMode = _libraryInspector->isVisible();
+        if (_libraryShownBeforePlayerMode)
+            _libraryInspector->hide(nullptr);
+    } else if (_libraryShownBeforePlayerMode) {
+        _libraryInspector->show(nullptr);
+    }
     for (WGViewModule* module : {static_cast<WGViewModule*>(_toolbar.get()), static_cast<WGViewModule*>(_layerAudio.get()),
                                  static_cast<WGViewModule*>(_timing.get())}) {
         if (_playerMode)

@@ -16,7 +16,9 @@ class QVObjCDocument;
 class QVCanvasModule;
 class QVCurveEditorModule;
 class QVDocumentKeyResponder;
+class QVInspectorModule;
 class QVLayerAudioContainerModule;
+class QVLibraryInspectorContainerModule;
 class QVMainContainerModule;
 class QVMainTimingModule;
 class QVTimelineCurveEditorModule;
@@ -36,6 +38,7 @@ public:
     static constexpr double kToolbarHeight = 30;
     static constexpr double kLayerAudioWidth = 300;
     static constexpr double kTimingHeight = 250;
+    static constexpr double kLibraryInspectorWidth = 300;
 
     explicit QVProjectWindowController(QVObjCDocument* document);
     ~QVProjectWindowController() override;
@@ -59,7 +62,7 @@ public:
     QVCanvasModule* mainCanvasModule() const;
     QVMainContainerModule* mainContainerModule() const;
     QVLayerAudioContainerModule* mainLayerAudioContainerModule() const;
-    WGViewModule* mainLibraryInspectorContainerModule() const { return nullptr; }
+    QVLibraryInspectorContainerModule* mainLibraryInspectorContainerModule() const;
     QVMainTimingModule* mainTimingModule() const;
     QVTimelineModule* mainTimelineModule() const;
     QVCurveEditorModule* mainCurveEditorModule() const;
@@ -69,7 +72,9 @@ public:
     /// hides a shown one; the area folds away when nothing in it is left
     /// shown.
     void toggleMainTimingModuleWhenTogglingModule(WGViewModule* module);
-    WGViewModule* mainInspectorModule() const { return nullptr; }
+    QVInspectorModule* mainInspectorModule() const;
+    /// Shows the library/inspector column (it starts folded away).
+    void showLibraryInspector();
     /// The module tree of the second-screen window, or null.
     WGViewModule* secondaryWindowModule() const { return _secondary.get(); }
     /// Gives the window a second-screen module tree (null: none); its
@@ -91,10 +96,12 @@ private:
     std::shared_ptr<QVToolbarModule> _toolbar;
     std::shared_ptr<QVLayerAudioContainerModule> _layerAudio;
     std::shared_ptr<QVCanvasModule> _canvas;
+    std::shared_ptr<QVLibraryInspectorContainerModule> _libraryInspector;
     std::shared_ptr<QVMainTimingModule> _timing;
     std::shared_ptr<WGViewModule> _secondary;
     std::unique_ptr<QVDocumentKeyResponder> _keyResponder;
     ui::Window* _window = nullptr;
     bool _installed = false;
     bool _playerMode = false;
+    bool _libraryShownBeforePlayerMode = false;
 };

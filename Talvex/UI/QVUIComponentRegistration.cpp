@@ -7,6 +7,8 @@
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVEffectInspectorController.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -69,8 +71,14 @@ private:
         }                                                                                               \
     }
 
+/// Marks the table rows whose class is not built yet: their create always
+/// answers null.
+struct UnbuiltRow {
+    virtual ~UnbuiltRow() = default;
+};
+
 #define QV_TABLE_COMPONENT(Base, PARAMS)                                                                \
-    class Base##_Row final : public Base, private RowState {                                           \
+    class Base##_Row final : public Base, private RowState, public UnbuiltRow {                        \
     public:                                                                                             \
         Base##_Row(const QVUIComponentRow& row, const KWUUID& owner)                                   \
             : Base(row.classID, owner), RowState(row)                                                   \
@@ -100,6 +108,15 @@ QV_TABLE_COMPONENT(QVAnimStatusCellComponent, ());
 
 #undef QV_TABLE_COMPONENT
 #undef QV_CANVAS_COMPONENT
+
+} // namespace
+
+bool QVUIComponentIsBuilt(const QVUIComponent& component)
+{
+    return dynamic_cast<const UnbuiltRow*>(&component) == nullptr;
+}
+
+namespace {
 
 // The inspector's panes and pages that are built.
 template <class Pane>
@@ -143,6 +160,22 @@ public:
     std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes) override
     {
         return paneOf<QVAutoBehaviorsInspectorController>(nodes);
+    }
+};
+
+/// The HUDs that are built: the auto-built ones of scene nodes, filters and
+/// behaviours, and the two fixed ones.
+template <class HUD>
+class BuiltHUD final : public QVHUDComponent {
+public:
+    using QVHUDComponent::QVHUDComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVFactoryBase*>& objects) override
+    {
+        std::vector<QVObjectManipulator*> list;
+        for (QVFactoryBase* object : objects)
+            if (auto* manipulator = dynamic_cast<QVObjectManipulator*>(object))
+                list.push_back(manipulator);
+        return QVHUDController::make<HUD>(list);
     }
 };
 
@@ -245,6 +278,16 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<AutoEffectsTab>(row.classID, owner);
     if (row.family == F::behaviorsTab && creates == "QVAutoBehaviorsInspectorController")
         return std::make_unique<AutoBehaviorsTab>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVAutoSceneNodeHUDController")
+        return std::make_unique<BuiltHUD<QVAutoSceneNodeHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVAutoEffectHUDController")
+        return std::make_unique<BuiltHUD<QVAutoEffectHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVAutoBehaviorHUDController")
+        return std::make_unique<BuiltHUD<QVAutoBehaviorHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVEmptyHUDController")
+        return std::make_unique<BuiltHUD<QVEmptyHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVEmptyMultiHUDController")
+        return std::make_unique<BuiltHUD<QVEmptyMultiHUDController>>(row.classID, owner);
     if (row.family == F::effectInspector && creates == "QVEffectInspectorController")
         return std::make_unique<EffectPage>(row.classID, owner);
     if (row.family == F::channelLabel && (creates == "QVYtChanLabelCltr" || creates == "QVYtFolderLabelCtlr"))

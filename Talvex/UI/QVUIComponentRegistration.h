@@ -21,6 +21,10 @@ QV_EXPORT std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUICompone
 /// factories).
 QV_EXPORT std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, const KWUUID& owner);
 
+/// False for a table component whose class is not built yet (its create
+/// always answers null); the inspector's lookups pass such rows over.
+QV_EXPORT bool QVUIComponentIsBuilt(const QVUIComponent& component);
+
 /// Adds the core framework's components to registry, in row order.
 QV_EXPORT void QVRegisterCoreUIComponents(QVUIComponents& registry);
 

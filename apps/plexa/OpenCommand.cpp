@@ -19,10 +19,13 @@ namespace plexa {
 
 void openUsage()
 {
-    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--screenshot PNG [--overwrite]]\n"
+    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
+                "                  [--inspector properties|behaviors|filters|object] [--screenshot PNG [--overwrite]]\n"
                 "Opens the project FILE in its window (the one subcommand that needs a display).\n"
                 "  --size WxH        the window's content size (default 1280x800)\n"
                 "  --frame N         the frame shown first\n"
+                "  --select ID|NAME  selects the object at start (repeatable; an unknown one exits 2)\n"
+                "  --inspector TAB   puts the inspector in front on that tab\n"
                 "  --screenshot PNG  once the window has drawn, writes its picture to PNG and quits;\n"
                 "                    an existing PNG is replaced only with --overwrite\n");
 }

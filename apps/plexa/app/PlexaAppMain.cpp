@@ -13,9 +13,12 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
@@ -61,11 +64,30 @@ struct Options {
     std::string events;
     std::string save;
     bool overwrite = false;
+    /// Objects selected at start, by ID or name.
+    std::vector<std::string> select;
+    /// The inspector tab put in front (-1: none asked for).
+    int inspectorTab = -1;
 };
+
+/// The scene node named by an ID or a name, or null.
+QVSceneNode* findNode(QVScene& scene, const std::string& key)
+{
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(key.c_str(), &end, 10);
+    if (!key.empty() && end && *end == '\0')
+        if (QVSceneNode* node = scene.getNode(static_cast<std::uint32_t>(id)))
+            return node;
+    for (auto it = scene.begin(); it != scene.end(); ++it)
+        if (*it && (*it)->getName().toUTF8() == key)
+            return *it;
+    return nullptr;
+}
 
 void usage()
 {
-    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--screenshot PNG [--overwrite]]\n"
+    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
+                "                  [--inspector properties|behaviors|filters|object] [--screenshot PNG [--overwrite]]\n"
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n");
 }
 
@@ -102,6 +124,19 @@ int parse(int argc, char** argv, Options& options)
             options.frame = std::strtol(argv[++i], &end, 10);
             if (errno || !end || *end || options.frame < 0 || options.frame > 2147483647L) {
                 std::fprintf(stderr, "plexa: open: --frame takes a frame number, not '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(a, "--select") == 0 && hasValue) {
+            options.select.emplace_back(argv[++i]);
+        } else if (std::strcmp(a, "--inspector") == 0 && hasValue) {
+            const std::string tab = argv[++i];
+            const char* const tabs[] = {"properties", "behaviors", "filters", "object"};
+            for (int t = 0; t < 4; ++t)
+                if (tab == tabs[t])
+                    options.inspectorTab = t;
+            if (options.inspectorTab < 0) {
+                std::fprintf(stderr, "plexa: open: no inspector tab \"%s\" (properties, behaviors, filters or object)\n",
+                             tab.c_str());
                 return 2;
             }
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
@@ -306,6 +341,22 @@ int main(int argc, char** argv)
             return 3;
         }
         controller.setCurrentDocument(document);
+        if (!options.select.empty()) {
+            QVScene* scene = document->getDocument()->getScene();
+            bool first = true;
+            for (const std::string& key : options.select) {
+                QVSceneNode* node = scene ? findNode(*scene, key) : nullptr;
+                if (!node) {
+                    std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", options.file.c_str(), key.c_str());
+                    controller.closeAllDocuments();
+                    controller.purgeClosedDocuments();
+                    theApp = nullptr;
+                    return 2;
+                }
+                scene->selectObject(node, !first, false);
+                first = false;
+            }
+        }
 
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
@@ -317,6 +368,16 @@ int main(int argc, char** argv)
         window.setTitle(std::filesystem::path(options.file).filename().string());
         QVProjectWindowController windowController(document);
         windowController.showInWindow(window);
+        if (QVInspectorModule* inspector = windowController.mainInspectorModule();
+            inspector && (!options.select.empty() || options.inspectorTab >= 0)) {
+            // The inspector opens on the selection made above, on the tab
+            // asked for.
+            windowController.showLibraryInspector();
+            windowController.mainLibraryInspectorContainerModule()->showInspectorModule();
+            inspector->notify(0x20, true);
+            if (options.inspectorTab >= 0)
+                inspector->showTab(options.inspectorTab, false, false);
+        }
         if (options.frame >= 0)
             if (QVScene* scene = document->getDocument()->getScene())
                 windowController.mainCanvasModule()->setCurrentTime(

@@ -178,6 +178,7 @@ TEST_F(AutoInspectorHelloTest, EveryObjectsPropertiesPaneHasItsRowsAndEachRowEdi
         ASSERT_NE(pane, nullptr);
         EXPECT_TRUE(pane->isRootPane());
         EXPECT_EQ(pane->view(), static_cast<ui::View*>(pane->scrollView())) << "a root pane is its scroll view";
+        EXPECT_TRUE(pane->keyView()->isDescendantOf(pane->scrollView())) << "the rows are in the scroll view";
         std::vector<QVChannelBase*> channels;
         shownChannels(&node->getPropertiesFolder(), channels);
         if (channels.empty())

@@ -6,6 +6,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleLayoutManager.h>
@@ -130,7 +131,8 @@ TEST_F(QVMainContainerModuleTest, TheTimingGoesBelowTheToolbarsParentOnlyWhenIts
 
     // A toolbar at the root has no grandparent: not "one subnode".
     for (WGViewModule* m : {static_cast<WGViewModule*>(&timing), static_cast<WGViewModule*>(controller->mainCanvasModule()),
-                            static_cast<WGViewModule*>(controller->mainLayerAudioContainerModule())})
+                            static_cast<WGViewModule*>(controller->mainLayerAudioContainerModule()),
+                            static_cast<WGViewModule*>(controller->mainLibraryInspectorContainerModule())})
         ASSERT_TRUE(main.removeSubmodule(*m));
     ASSERT_EQ(main.nodeOfItemWithIdentifier(QVToolbarModuleID)->parentNode(), &main.rootNode());
     EXPECT_EQ(placed(timing).operation, outsideNewParent);

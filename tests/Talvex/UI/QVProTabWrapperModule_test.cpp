@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
@@ -175,21 +176,24 @@ TEST_F(QVProTabWrapperModuleTest, OneSegmentNamesTheCurrentTabWhenMultipleTabsAr
     EXPECT_EQ(labels(), (std::vector<std::string>{"Audio"}));
 }
 
-TEST_F(QVProTabWrapperModuleTest, AWrapperWithoutTabsBuildsNone)
+TEST_F(QVProTabWrapperModuleTest, TheLibraryAndInspectorWrapperHasTheInspectorAsItsSecondTab)
 {
     QVLibraryInspectorContainerModule library;
     EXPECT_EQ(library.viewMinSize(), (ui::Size{399, 600}));
     EXPECT_FALSE(library.wantsFooterBar());
+    library.showInspectorModule();
     ui::View holder(ui::Rect(0, 0, 400, 600));
     library.view()->setFrame(holder.bounds());
     library.installView(holder);
     ASSERT_NE(library.tabSegmentControl(), nullptr) << "the header asks for it";
-    EXPECT_EQ(library.tabSegmentControl()->segmentCount(), 1);
-    EXPECT_EQ(library.tabSegmentControl()->segment(0).label, "");
-    EXPECT_NE(library.innerContainer().tabViewType(), 6);
-    library.toggleInspectorModule();
+    EXPECT_EQ(library.tabSegmentControl()->selectedSegment(), 1) << "the header shows the tab in front";
+    ASSERT_EQ(library.tabbedModuleCount(), 2u);
+    EXPECT_EQ(library.tabbedModuleAtIndex(1), static_cast<WGViewModule*>(library.inspectorModule()));
+    EXPECT_EQ(library.tabSegmentControl()->segmentCount(), 2);
+    library.showInspectorModule();
+    EXPECT_TRUE(library.isSubmoduleVisibleAtIndex(1));
     library.showLibraryModule();
-    EXPECT_TRUE(postedBy.empty());
+    EXPECT_TRUE(library.isSubmoduleVisibleAtIndex(0));
     library.removeView();
 }
 

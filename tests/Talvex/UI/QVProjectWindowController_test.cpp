@@ -4,7 +4,9 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
@@ -103,11 +105,17 @@ TEST_F(QVProjectWindowControllerTest, TheClassicLayoutHasTheToolbarOnTopTheTabsL
     EXPECT_EQ(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->supermodule(), container);
     EXPECT_FALSE(static_cast<WGViewModule*>(controller->mainCurveEditorModule())->isVisible())
         << "the keyframe editor starts hidden";
+    // The library and inspector tabs, the inspector in front, folded away
+    // until asked for.
+    WGViewModule* library = controller->mainLibraryInspectorContainerModule();
+    ASSERT_NE(library, nullptr);
+    ASSERT_NE(controller->mainInspectorModule(), nullptr);
+    EXPECT_TRUE(library->isAncestorOfModule(controller->mainInspectorModule()));
+    EXPECT_TRUE(controller->mainLibraryInspectorContainerModule()->isSubmoduleVisibleAtIndex(1));
+    EXPECT_FALSE(library->isVisible());
     // The modules of later work are not there yet.
     for (WGViewModule* none :
-         {static_cast<WGViewModule*>(controller->secondaryToolbarModule()),
-          controller->mainLibraryInspectorContainerModule(), controller->mainInspectorModule(),
-          controller->secondaryWindowModule()})
+         {static_cast<WGViewModule*>(controller->secondaryToolbarModule()), controller->secondaryWindowModule()})
         EXPECT_EQ(none, nullptr);
 }
 
@@ -129,6 +137,30 @@ TEST_F(QVProjectWindowControllerTest, PlayerModeLeavesTheCanvasAloneAndComesBack
         controller->mainCanvasModule()->view()->convertRectToWindow(controller->mainCanvasModule()->view()->bounds());
     EXPECT_EQ(back, ui::Rect(300, 30, 980, 520));
     EXPECT_TRUE(controller->mainToolbarModule()->isVisible());
+}
+
+TEST_F(QVProjectWindowControllerTest, TheInspectorOpensRightOfTheCanvasAndStaysThroughPlayerMode)
+{
+    open();
+    WGViewModule* canvas = controller->mainCanvasModule();
+    WGViewModule* library = controller->mainLibraryInspectorContainerModule();
+    const auto frameOf = [](WGViewModule* m) { return m->view()->convertRectToWindow(m->view()->bounds()); };
+    controller->showLibraryInspector();
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_TRUE(controller->mainInspectorModule()->isViewInstalled());
+    EXPECT_EQ(frameOf(canvas), ui::Rect(300, 30, 680, 520));
+    EXPECT_EQ(frameOf(library), ui::Rect(980, 30, 300, 520));
+    controller->togglePlayerMode(nullptr);
+    EXPECT_FALSE(library->isVisible());
+    controller->togglePlayerMode(nullptr);
+    EXPECT_TRUE(library->isVisible()) << "shown again as it was";
+    EXPECT_EQ(frameOf(library), ui::Rect(980, 30, 300, 520));
+    controller->mainLibraryInspectorContainerModule()->togglePane();
+    EXPECT_FALSE(library->isVisible());
+    EXPECT_EQ(frameOf(canvas), ui::Rect(300, 30, 980, 520));
+    controller->togglePlayerMode(nullptr);
+    controller->togglePlayerMode(nullptr);
+    EXPECT_FALSE(library->isVisible()) << "hidden before, hidden after";
 }
 
 TEST_F(QVProjectWindowControllerTest, InstalledModulesObserveTheDocumentUntilTheWindowCloses)

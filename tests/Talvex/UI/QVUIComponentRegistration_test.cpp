@@ -69,6 +69,9 @@ TEST(QVUIComponentTable, FixedIdentifiersAndOwners)
         {58, "QVGridOverlay_UIComponent", "F7F25BDE-BDED-11D7-A9C2-00039375B5CC"},
         {70, "QVObjectHighlightOverlay_UIComponent", "BB171431-1B58-4C8D-AB91-253C59622EE6"},
         {71, "QVDebugOverlay_UIComponent", nullptr},
+        // The HUD manager finds the empty HUDs by these.
+        {77, "QVEmptyHUDController_UIComponent", "16B5862E-1E2F-11D8-959B-000A95B0025A"},
+        {78, "QVEmptyMultiHUDController_UIComponent", "D9404D59-4BD8-11D8-A048-000A95B0025A"},
         {174, "QVFullWidthFootageRefWithPickerParamController_UIComponent", nullptr},
     };
     for (const Case& c : cases) {

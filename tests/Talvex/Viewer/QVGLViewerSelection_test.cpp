@@ -43,6 +43,7 @@
 #include <ui/Event.h>
 #include <ui/Window.h>
 
+#include <Talvex/Viewer/HKObjectDelegate.h>
 #include <handlewick/HKPicking.h>
 
 #include <gtest/gtest.h>

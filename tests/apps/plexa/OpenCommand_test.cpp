@@ -281,6 +281,35 @@ TEST_F(OpenCommandTest, OpeningAProjectPrintsNothingOnStandardError)
     }
 }
 
+TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
+{
+    const std::string selected = _folder + "/selected.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --select 10009 --inspector properties --screenshot " + quoted(selected)).exitCode,
+              0);
+    const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(selected)));
+    ASSERT_TRUE(b);
+    // The inspector column opens right of the canvas (980 to 1280): under
+    // its tab bar (from y 91) the rows of the element's properties draw on
+    // the pane's grey, which fills the rest down to the timing area.
+    long rows = 0, plain = 0;
+    for (int y = 92; y < 550; ++y)
+        for (int x = 985; x < 1270; ++x) {
+            const unsigned char* q = b->getRowAddress(y) + 4 * x;
+            const bool grey = q[0] == 31 && q[1] == 31 && q[2] == 31;
+            if (!grey)
+                ++(y < 440 ? rows : plain);
+        }
+    EXPECT_GT(rows, 2000) << "the rows draw";
+    EXPECT_EQ(plain, 0) << "below the rows the pane's own grey";
+
+    const std::string never = _folder + "/never.png";
+    const plexatest::PlexaRun unknown = runPlexa("open " + hello + " --select Nobody --screenshot " + quoted(never), true);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("no object \"Nobody\""), std::string::npos) << unknown.output;
+    EXPECT_EQ(runPlexa("open " + hello + " --inspector sideways --screenshot " + quoted(never)).exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(never));
+}
+
 TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
 {
     const std::string bad = _folder + "/bad.plxn";

@@ -1,0 +1,170 @@
+// The HUD controllers: the refusal of mixed lists, the record of the edited
+// objects (an assignment of a node's contents counts as gone), titles, the
+// auto-built rows with their column minimums, evaluation completions, and the
+// empty and tool-options HUDs; the table's HUD rows make them.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+
+#include <nimbrel/core/NBRef.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewCtlrRoot.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace hudcontroller_test {
+
+struct HeldQueue final : QVInspectorModule::EvaluationQueue {
+    bool finishAtOnce = false;
+    int enqueue(QVNBChannelEvaluationJob* job) override
+    {
+        if (finishAtOnce)
+            job->getClient()->userJobFinished(job);
+        else
+            held.emplace_back(job);
+        return 0;
+    }
+    void cancelAll() override {}
+    std::vector<NBRef<QVNBChannelEvaluationJob>> held;
+};
+
+class HUDControllerTest : public layerdoc::LayerDocumentFixture {
+protected:
+    HUDControllerTest()
+    {
+        QVInspectorModule::setEvaluationQueue(&queue);
+        QVInspectorModule::setPollSleep([this] { ++polls; });
+    }
+    ~HUDControllerTest() override
+    {
+        loop.runUntilIdle();
+        QVInspectorModule::setEvaluationQueue(nullptr);
+        QVInspectorModule::setPollSleep(nullptr);
+    }
+    ui::offscreen::Backend backend;
+    HeldQueue queue;
+    int polls = 0;
+};
+
+TEST_F(HUDControllerTest, MixedListsAreRefusedAndTheRecordNoticesAReplacedNode)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    QVEffect* blur = effect(a, "Blur");
+    QVBehavior* spin = behavior(a, "Spin");
+    QVBehavior* wobble = behavior(b, "Wobble");
+
+    EXPECT_EQ(QVHUDController::make<QVAutoSceneNodeHUDController>({a, blur}), nullptr);
+    EXPECT_EQ(QVHUDController::make<QVAutoBehaviorHUDController>({spin, blur}), nullptr);
+    auto both = QVHUDController::make<QVAutoBehaviorHUDController>({spin, wobble});
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->getBehaviorList().size(), 2u);
+    EXPECT_EQ(both->title(), QVLocalizedString(KWString("HUD Multiple Selection")).toUTF8());
+    // The empty HUDs take any list.
+    EXPECT_NE(QVHUDController::make<QVEmptyMultiHUDController>({a, blur}), nullptr);
+
+    auto one = QVHUDController::make<QVAutoSceneNodeHUDController>({a});
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->document(), objc->getDocument());
+    EXPECT_EQ(one->title(), a->description().toUTF8() + ": A");
+    auto behaviorHUD = QVHUDController::make<QVAutoBehaviorHUDController>({spin});
+    EXPECT_EQ(behaviorHUD->title(), "A: Spin") << "a behaviour is named with its node";
+    EXPECT_TRUE(one->representedObjectsExist());
+    // What an undo of a replaced node does: the contents assigned.
+    std::unique_ptr<QVSceneNode> copy(dynamic_cast<QVSceneNode*>(a->getFactory()->createCopy(a, 0)));
+    *a = *copy;
+    EXPECT_FALSE(one->representedObjectsExist());
+    EXPECT_TRUE(QVEmptyHUDController().representedObjectsExist());
+}
+
+TEST_F(HUDControllerTest, TheAutoBuiltRowsKeepTheirColumnsAndFollowEvaluations)
+{
+    QVSceneNode* a = layer("A");
+    scene().selectObject(a, false, false);
+    auto hud = QVHUDController::make<QVAutoSceneNodeHUDController>({a});
+    ASSERT_NE(hud, nullptr);
+    queue.finishAtOnce = true;
+    ASSERT_NE(hud->view(), nullptr); // loads the rows
+    ASSERT_NE(hud->viewController(), nullptr);
+    EXPECT_FALSE(hud->viewController()->controllers().empty());
+    EXPECT_GE(hud->labelColumnWidth(), QVAutoHUDController::kLabelWidth);
+    EXPECT_GE(hud->paramColumnWidth(), QVAutoHUDController::kParamWidth);
+    EXPECT_DOUBLE_EQ(hud->viewController()->view()->frame().width(), hud->labelColumnWidth() + hud->paramColumnWidth());
+    EXPECT_EQ(polls, 1) << "0x28 waits for the values";
+
+    // Met within the polls: at once. Missed: when the completion comes.
+    int updates = hud->evaluationUpdateCount();
+    hud->evaluateChannels(&scene(), scene().getCurrentTime(), true);
+    EXPECT_EQ(hud->evaluationUpdateCount(), updates + 1);
+    loop.runUntilIdle();
+    queue.finishAtOnce = false;
+    updates = hud->evaluationUpdateCount();
+    polls = 0;
+    hud->notify(0x20);
+    EXPECT_EQ(polls, 10);
+    EXPECT_EQ(hud->evaluationUpdateCount(), updates);
+    for (auto& job : queue.held)
+        job->getClient()->userJobFinished(job.get());
+    queue.held.clear();
+    loop.runUntilIdle();
+    EXPECT_EQ(hud->evaluationUpdateCount(), updates + 1);
+
+    // A completion that arrives after the HUD is gone is dropped safely.
+    hud->evaluateChannels(&scene(), scene().getCurrentTime(), false);
+    hud.reset();
+    for (auto& job : queue.held)
+        job->getClient()->userJobFinished(job.get());
+    queue.held.clear();
+    loop.runUntilIdle();
+}
+
+TEST_F(HUDControllerTest, EmptyAndToolOptionsHUDsAndTheTableRows)
+{
+    QVEmptyHUDController empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.view()->frame(), ui::Rect(0, 0, 240, 20));
+    EXPECT_EQ(empty.title(), QVLocalizedString(KWString("Empty HUD Nothing Selected")).toUTF8());
+    QVEmptyMultiHUDController multi;
+    EXPECT_TRUE(multi.isEmpty());
+    EXPECT_EQ(multi.title(), QVLocalizedString(KWString("Empty HUD Multiple Selected")).toUTF8());
+    QVToolOptionsHUDCtlr options;
+    EXPECT_FALSE(options.isEmpty());
+    EXPECT_EQ(options.title(), "");
+
+    // Centred in a wider panel.
+    QVEmptyHUDController centred;
+    centred.encloseInCenteringView();
+    centred.view()->setFrame(ui::Rect(0, 0, 300, 20));
+    EXPECT_EQ(centred.contentOfView()->frame(), ui::Rect(30, 0, 240, 20));
+
+    QVUIComponents registry;
+    QVRegisterCoreUIComponents(registry);
+    const auto rows = QVCoreUIComponentRows();
+    auto* emptyRow = registry.findByClassID<QVHUDComponent>(rows[76].classID);
+    ASSERT_NE(emptyRow, nullptr);
+    std::unique_ptr<QVUIObject> made = emptyRow->create({});
+    ASSERT_NE(dynamic_cast<QVEmptyHUDController*>(made.get()), nullptr);
+    QVSceneNode* a = layer("A");
+    auto* nodeRow = registry.findByClassID<QVHUDComponent>(rows[71].classID);
+    ASSERT_NE(nodeRow, nullptr);
+    made = nodeRow->create({a});
+    EXPECT_NE(dynamic_cast<QVAutoSceneNodeHUDController*>(made.get()), nullptr);
+    EXPECT_EQ(nodeRow->create({a, effect(a, "Blur")}), nullptr);
+}
+
+} // namespace hudcontroller_test

@@ -1,0 +1,349 @@
+// The inspector module on the offscreen back-end with a fake evaluation
+// queue: notifications (missed while out of the window, rebuilds, refreshes,
+// locking), the record of shown objects (revision numbers), the choice of
+// tab, evaluation completions (refused, met, missed, late, stale), reveal.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVInspectorSegmentedControl.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+
+#include <nimbrel/core/NBRef.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace inspectormodule_test {
+
+/// Keeps, refuses or finishes at once the jobs it is given.
+struct FakeQueue final : QVInspectorModule::EvaluationQueue {
+    enum Mode { hold, refuse, finishAtOnce } mode = hold;
+    int enqueue(QVNBChannelEvaluationJob* job) override
+    {
+        ++enqueued;
+        if (mode == refuse)
+            return -1;
+        if (mode == finishAtOnce) {
+            job->getClient()->userJobFinished(job);
+            return 0;
+        }
+        held.emplace_back(job);
+        return 0;
+    }
+    void cancelAll() override
+    {
+        ++cancels;
+        for (auto& job : held)
+            job->getClient()->userJobCanceled(job.get());
+        held.clear();
+    }
+    void finishHeld()
+    {
+        for (auto& job : held)
+            job->getClient()->userJobFinished(job.get());
+        held.clear();
+    }
+    std::vector<NBRef<QVNBChannelEvaluationJob>> held;
+    int enqueued = 0;
+    int cancels = 0;
+};
+
+/// A type-specific object tab for image elements.
+class TestImageObjectTab final : public QVObjectTabComponent {
+public:
+    using QVObjectTabComponent::QVObjectTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
+    {
+        return QVAutoInspectorController::makeWithSceneNodes<QVAutoObjectTabController>(nodes, delegate);
+    }
+};
+
+class InspectorModuleTest : public layerdoc::LayerDocumentFixture {
+protected:
+    InspectorModuleTest()
+    {
+        QVRegisterCoreUIComponents(registry);
+        QVInspectorModule::setComponentRegistry(&registry);
+        QVInspectorModule::setEvaluationQueue(&queue);
+        QVInspectorModule::setPollSleep([this] { ++polls; });
+        module = std::make_shared<QVInspectorModule>();
+        module->setNSDocument(objc.get());
+        holder = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 400));
+        module->view()->setFrame(holder->bounds());
+    }
+    ~InspectorModuleTest() override
+    {
+        if (module->isViewInstalled())
+            module->removeView();
+        module.reset();
+        QVInspectorModule::setEvaluationQueue(nullptr);
+        QVInspectorModule::setComponentRegistry(nullptr);
+        QVInspectorModule::setPollSleep(nullptr);
+    }
+    void install() { module->installView(*holder); }
+    void select(QVObjectManipulator* object, bool add = false) { scene().selectObject(object, add, false); }
+    void addTypeSpecificImageTab()
+    {
+        const KWUUID owner = QVUIOwnerTypeID("QVImageElement");
+        registry.addUIComponent(std::make_unique<TestImageObjectTab>(KWUUID(0x504C5549u, 0x00FF0000u, 0u, 1u), owner));
+    }
+
+    ui::offscreen::Backend backend;
+    QVUIComponents registry;
+    FakeQueue queue;
+    int polls = 0;
+    std::shared_ptr<QVInspectorModule> module;
+    std::shared_ptr<ui::View> holder;
+};
+
+TEST_F(InspectorModuleTest, NotificationsRebuildOrRefreshAsTheTableSays)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    select(a);
+    // Out of the window nothing is handled, only remembered.
+    module->notify(0x20 | 0x8);
+    EXPECT_EQ(module->missedNotifications(), 0x28u);
+    EXPECT_EQ(module->rebuildCount(), 0u);
+    EXPECT_EQ(module->currentTabController(), nullptr);
+    // Installed: 0x30 once stands for what was missed.
+    install();
+    EXPECT_EQ(module->missedNotifications(), 0u);
+    EXPECT_EQ(module->rebuildCount(), 1u);
+    ASSERT_NE(module->currentTabController(), nullptr);
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    EXPECT_EQ(module->objectIDs().front(), a->getInstanceID());
+
+    struct Step {
+        const char* what;
+        std::uint32_t flags;
+        bool rebuilds;
+        bool evaluates;
+    };
+    const Step steps[] = {
+        {"0x8 refreshes the tab", 0x8, false, true},
+        {"0x8000 updates without evaluating", 0x8000, false, false},
+        {"0x80000 rebuilds", 0x80000, true, true},
+        {"a reselect of the same object rebuilds", 0x20, true, true},
+        {"0x2 refreshes", 0x2, false, true},
+    };
+    for (const Step& step : steps) {
+        const auto rebuilds = module->rebuildCount();
+        const int enqueued = queue.enqueued;
+        module->notify(step.flags);
+        EXPECT_EQ(module->rebuildCount() != rebuilds, step.rebuilds) << step.what;
+        EXPECT_EQ(queue.enqueued != enqueued, step.evaluates) << step.what;
+    }
+
+    // Locked: a selection change neither rebuilds nor switches.
+    module->lockInspector();
+    ASSERT_TRUE(module->isInspectorLocked());
+    select(b);
+    auto rebuilds = module->rebuildCount();
+    module->notify(0x20);
+    EXPECT_EQ(module->rebuildCount(), rebuilds);
+    EXPECT_EQ(module->lockedTitle(), "A");
+    std::vector<QVSceneNode*> shown;
+    module->getSceneNodeList(shown);
+    EXPECT_EQ(shown, (std::vector<QVSceneNode*>{a}));
+    // Unlocked: the selection is shown again.
+    module->unlockInspector();
+    EXPECT_GT(module->rebuildCount(), rebuilds);
+    EXPECT_EQ(module->objectIDs().front(), b->getInstanceID());
+
+    // A locked node deleted: 0x10 unlocks.
+    select(a);
+    module->notify(0x20);
+    module->lockInspector();
+    scene().removeRootNode(a);
+    module->notify(0x10);
+    EXPECT_FALSE(module->isInspectorLocked());
+    delete a;
+}
+
+TEST_F(InspectorModuleTest, ASwapOfANodesContentsRebuildsThoughIDAndPointerStay)
+{
+    QVSceneNode* a = layer("A");
+    select(a);
+    install();
+    const auto rebuilds = module->rebuildCount();
+    module->notify(0x10);
+    EXPECT_EQ(module->rebuildCount(), rebuilds) << "nothing changed";
+    // What an undo of a replaced node does: the contents assigned.
+    std::unique_ptr<QVSceneNode> copy(dynamic_cast<QVSceneNode*>(a->getFactory()->createCopy(a, 0)));
+    ASSERT_NE(copy, nullptr);
+    *a = *copy;
+    EXPECT_FALSE(module->validateObjectIDList());
+    module->notify(0x10);
+    EXPECT_EQ(module->rebuildCount(), rebuilds + 1);
+}
+
+TEST_F(InspectorModuleTest, TheTabFollowsTheSelection)
+{
+    QVSceneNode* a = layer("A");
+    QVEffect* filter = effect(a, "Blur");
+    QVBehavior* behavior = this->behavior(a, "Throw");
+    install();
+
+    // Only a filter selected: the filters tab.
+    filter->getRootChannel()->setFlag(kQVChannelFlagSelected);
+    select(a);
+    module->notify(0x20);
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kEffectsTab);
+    // A filter and a behaviour: the remembered properties or object tab.
+    behavior->getRootChannel()->setFlag(kQVChannelFlagSelected);
+    module->notify(0x20);
+    EXPECT_EQ(module->currentTabIndex(), module->sceneNodeTabIndex());
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    filter->getRootChannel()->setFlag(kQVChannelFlagSelected, false);
+    behavior->getRootChannel()->setFlag(kQVChannelFlagSelected, false);
+
+    // A new node with only the generic object tab opens on properties; once
+    // its type has its own object tab, on the object tab.
+    module->showTab(QVInspectorModule::kObjectTab, false, false);
+    QVSceneNode* fresh = layer("Fresh");
+    select(fresh);
+    module->notify(0x20);
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    addTypeSpecificImageTab();
+    QVSceneNode* fresher = layer("Fresher");
+    select(fresher);
+    module->notify(0x20);
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kObjectTab);
+    EXPECT_NE(module->currentTabController(), nullptr);
+    EXPECT_EQ(module->tabSegmentedControl()->segment(3).label, fresher->description().toUTF8());
+
+    // A disabled requested tab shows the object tab; the next rebuild asks
+    // for the requested one again.
+    QVSceneNode* camera = make("QVCamera_Factory", "Camera");
+    place(camera, nullptr);
+    select(camera);
+    module->notify(0x20);
+    EXPECT_FALSE(module->tabSegmentedControl()->isEnabledForSegment(2));
+    module->showTab(QVInspectorModule::kEffectsTab, false, false);
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kObjectTab);
+    EXPECT_EQ(module->lastRequestedTabIndex(), QVInspectorModule::kEffectsTab);
+    select(a);
+    module->notify(0x80000);
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kEffectsTab);
+    // A selection change goes back to the remembered properties or object tab.
+    module->notify(0x20);
+    EXPECT_EQ(module->currentTabIndex(), module->sceneNodeTabIndex());
+}
+
+TEST_F(InspectorModuleTest, EvaluationsUpdateTheGroupOnlyWhenTheyStillApply)
+{
+    QVSceneNode* a = layer("A");
+    select(a);
+    install();
+    QVViewControllerGroup* group = module->currentTabController();
+    ASSERT_NE(group, nullptr);
+    loop.runUntilIdle();
+    queue.held.clear();
+
+    // Refused: updated at once.
+    queue.mode = FakeQueue::refuse;
+    int updates = module->evaluationUpdateCount();
+    module->evaluateChannels(&scene(), scene().getCurrentTime(), group, false);
+    EXPECT_EQ(module->evaluationUpdateCount(), updates + 1);
+
+    // Finished before the first poll: the wait is met.
+    queue.mode = FakeQueue::finishAtOnce;
+    updates = module->evaluationUpdateCount();
+    polls = 0;
+    module->evaluateChannels(&scene(), scene().getCurrentTime(), group, true);
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(module->evaluationUpdateCount(), updates + 1);
+    loop.runUntilIdle(); // its completion also comes, and updates once more
+    EXPECT_EQ(module->evaluationUpdateCount(), updates + 2);
+
+    // Not finished within 10 polls: no update until the completion comes.
+    queue.mode = FakeQueue::hold;
+    updates = module->evaluationUpdateCount();
+    polls = 0;
+    module->evaluateChannels(&scene(), scene().getCurrentTime(), group, true);
+    EXPECT_EQ(polls, 10);
+    EXPECT_EQ(module->evaluationUpdateCount(), updates);
+    queue.finishHeld();
+    EXPECT_EQ(module->evaluationUpdateCount(), updates) << "the render thread only hands it over";
+    loop.runUntilIdle();
+    EXPECT_EQ(module->evaluationUpdateCount(), updates + 1);
+
+    // A completion made before a rebuild is dropped, even when the new
+    // group has the old one's address.
+    module->evaluateChannels(&scene(), scene().getCurrentTime(), module->currentTabController(), false);
+    auto late = queue.held;
+    queue.held.clear();
+    module->notify(0x80000);
+    for (auto& job : late)
+        job->getClient()->userJobFinished(job.get());
+    updates = module->evaluationUpdateCount();
+    loop.runUntilIdle();
+    EXPECT_EQ(module->evaluationUpdateCount(), updates);
+
+    // Taken out of the window: the evaluation is cancelled and the groups go.
+    module->evaluateChannels(&scene(), scene().getCurrentTime(), module->currentTabController(), false);
+    const int cancels = queue.cancels;
+    module->removeView();
+    EXPECT_EQ(queue.cancels, cancels + 1);
+    EXPECT_EQ(module->currentTabController(), nullptr);
+    loop.runUntilIdle();
+}
+
+TEST_F(InspectorModuleTest, PinningRevealAndTheZoomFrame)
+{
+    install();
+    // Nothing shown: pinning leaves it unpinned.
+    module->lockInspector();
+    EXPECT_FALSE(module->isInspectorLocked());
+    EXPECT_EQ(module->lockedTitle(), QVLocalizedString(KWString("Inspector Empty")).toUTF8());
+
+    // A behaviour of a particle emitter is only remembered.
+    QVFactory emitterFactory(QVInspectorModule::kParticleEmitterFactoryID, QVUIOwnerTypeID("QVImageElement"), 0);
+    auto* emitter = new QVElement(&emitterFactory, KWString("Emitter"), 0);
+    scene().addRootNodeAfter(emitter, nullptr);
+    QVBehavior* b = behavior(emitter, "Spin");
+    select(emitter);
+    module->notify(0x20);
+    ASSERT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    module->showChannel(b->getRootChannel());
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    EXPECT_EQ(module->rememberedHighlightChannel(), b->getRootChannel());
+    // Another node's behaviour goes to the behaviours tab.
+    QVSceneNode* a = layer("A");
+    QVBehavior* other = behavior(a, "Throw");
+    select(a);
+    module->notify(0x20);
+    module->showChannel(other->getRootChannel());
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kBehaviorsTab);
+    module->showChannel(&a->getPropertiesFolder());
+    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+
+    const ui::Rect zoom = module->windowWillUseStandardFrame(ui::Rect(40, 50, 800, 600), ui::Rect(0, 22, 1280, 778));
+    EXPECT_EQ(zoom, ui::Rect(40, 22, 300, 778));
+    EXPECT_FALSE(QVInspectorModule::isAnyInspectorRebuilding());
+    QVInspectorModule::suppressOnceShowSelectedObjects();
+    EXPECT_TRUE(module->isShowSelectedObjectsSuppressedOnce());
+    scene().removeRootNode(emitter);
+    delete emitter;
+}
+
+} // namespace inspectormodule_test
