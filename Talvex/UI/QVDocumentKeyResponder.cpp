@@ -107,6 +107,7 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     }
     addCommand("isolateObject:", [this](void* sender) { isolateObject(static_cast<QVSceneNode*>(sender)); });
     addCommand("isolateCurrentObject:", [this](void*) { isolateCurrentObject(); });
+    addArrangeCommands();
 }
 
 QVDocumentKeyResponder::~QVDocumentKeyResponder() = default;
