@@ -16,10 +16,15 @@
 #include <paneline/QVUIComponents.h>
 
 #include <runtime/Interaction.h>
+#include <ui-qt/QtInteraction.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Image.h>
 
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -205,6 +210,49 @@ TEST_F(EditMenuWindowTest, KeysSelectAllUndoRedoAndSaveWhileTheTitleMarksUnsaved
     ASSERT_NE(titleAt, std::string::npos) << output;
     ASSERT_NE(backgroundAt, std::string::npos) << output;
     EXPECT_GT(titleAt, backgroundAt) << output;
+}
+
+TEST_F(EditMenuWindowTest, CtrlWWithUnsavedChangesAsksInAToolkitDialogAndCancelKeepsTheWindow)
+{
+    settle();
+    ui::qt::QtInteraction dialogs;
+    rt::Interaction::install(&dialogs);
+    scene->selectObject(root("Title"), false, false);
+    QAction* back = editAction("Send to Back");
+    ASSERT_NE(back, nullptr);
+    back->trigger();
+    settle();
+    ASSERT_EQ(title(), "*hello.plxn");
+    int closes = 0;
+    window->willClose = [&closes] { ++closes; };
+
+    // The question runs modally: once it shows, its buttons are read and
+    // Cancel is pressed.
+    QString question;
+    QStringList buttons;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        question = box->text();
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Cancel")
+                b->click();
+    });
+    poll.start();
+    key(Qt::Key_W, Qt::ControlModifier);
+    poll.stop();
+    rt::Interaction::install(&interaction);
+    EXPECT_EQ(question.toStdString(), "Do you want to save the changes made to the document “hello”?");
+    EXPECT_EQ(buttons.join(",").toStdString(), "Save,Cancel,Don't Save");
+    EXPECT_EQ(closes, 0) << "cancelled: the window stays";
+    EXPECT_EQ(title(), "*hello.plxn");
+    window->willClose = nullptr;
 }
 
 } // namespace editmenuwindow_test
