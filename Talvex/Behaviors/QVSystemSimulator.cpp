@@ -82,7 +82,9 @@ void QVSystemSimulator::notify(unsigned int flags)
     }
     if (!(flags & 0xCu))
         return;
-    QVDocument* document = _document.load();
+    // The document that holds the scene now (a scene may change documents).
+    QVScene* current = _scene.load();
+    QVDocument* document = current ? current->getDocument() : _document.load();
     if (!document) {
         invalidateCache();
         return;

@@ -132,8 +132,24 @@ QVDocument* sceneDocument(const QVScene* scene) { return scene ? scene->getDocum
 
 void setSceneDocument(QVScene* scene, QVDocument* document)
 {
-    if (scene)
-        scene->setDocument(document);
+    if (!scene)
+        return;
+    QVDocument* previous = scene->getDocument();
+    scene->setDocument(document);
+    if (previous == document)
+        return;
+    // The scene's simulators observe the document that holds the scene: a
+    // scene handed to another document (a revert reads into a scratch one
+    // and swaps) takes them along, so that none is left registered with a
+    // document it no longer belongs to when the scene goes.
+    for (QVCPPObserver* simulator : scene->getSimulators()) {
+        if (!simulator)
+            continue;
+        if (previous)
+            previous->removeCPPObserver(simulator);
+        if (document)
+            document->addCPPObserver(simulator, 1000);
+    }
 }
 
 void getSettings(const QVScene* scene, QVDocumentSceneSettings& out)

@@ -371,13 +371,21 @@ void QVDocument::adoptContent(QVDocument& source)
         gDocumentSceneHooks.setDocument(_scene, this);
         gDocumentSceneHooks.setDocument(source._scene, &source);
     }
+    // The interface states a window shows (its viewers, canvas, panels,
+    // timeline, curve editor and inspector hold them) stay where they are:
+    // they are taken from the source only where this document has none, so
+    // that no open view is left with a state that goes with the source.
+    auto adopt = [](auto& mine, auto& theirs) {
+        if (!mine)
+            std::swap(mine, theirs);
+    };
     for (int i = 0; i < 4; ++i)
-        std::swap(_viewerStates[i], source._viewerStates[i]);
-    std::swap(_canvasState, source._canvasState);
-    std::swap(_projectPanelState, source._projectPanelState);
-    std::swap(_timelineState, source._timelineState);
-    std::swap(_curveEditorState, source._curveEditorState);
-    std::swap(_inspectorState, source._inspectorState);
+        adopt(_viewerStates[i], source._viewerStates[i]);
+    adopt(_canvasState, source._canvasState);
+    adopt(_projectPanelState, source._projectPanelState);
+    adopt(_timelineState, source._timelineState);
+    adopt(_curveEditorState, source._curveEditorState);
+    adopt(_inspectorState, source._inspectorState);
     // What a project file sets.
     _description = source._description;
     _theme = source._theme;

@@ -152,8 +152,10 @@ public:
     /// Replaces this document's content with source's, as resetScene and a
     /// reading would: the scene (moved, not copied), the interface states
     /// and the fields a project file sets. This object keeps its
-    /// notification manager, observers, window document and undo records;
-    /// source is left with this document's former scene and states.
+    /// notification manager, observers, window document and undo records,
+    /// and the interface states it has (open views hold them; only those it
+    /// lacks come from source); source is left with this document's former
+    /// scene.
     void adoptContent(QVDocument& source);
     /// For a 360 project: canvas layout 2, viewer 0 on camera 10 and viewer
     /// 1 on camera 9 (both applied, zoom mode 2); answers whether it was one.

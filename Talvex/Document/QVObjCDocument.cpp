@@ -554,7 +554,10 @@ void QVObjCDocument::handleUndo(QVUndoWrapper* wrapper)
 
 void QVObjCDocument::updateChangeCount(Change change)
 {
-    _isUntouched = false;
+    // An undo follows an edit, which cleared the flag already; an undo back
+    // to the untouched state (a conversion undone) sets it again itself.
+    if (change != Change::undone)
+        _isUntouched = false;
     _touchedSinceLastAutosave = true;
     rt::Document::updateChangeCount(change);
 }

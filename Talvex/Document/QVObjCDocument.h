@@ -139,8 +139,8 @@ public:
     /// its content into this one (posting 0x80000); on failure this document
     /// keeps its content and change count.
     bool revertToContentsOfURL(const std::string& path, const std::string& type, std::string* error) override;
-    /// Clears untouched, marks the document touched since the last autosave,
-    /// then counts the change.
+    /// Clears untouched (not for an undo), marks the document touched since
+    /// the last autosave, then counts the change.
     void updateChangeCount(Change change) override;
     void close() override;
     /// close on the next pass of the main loop.

@@ -115,6 +115,7 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     addCommand("isolateObject:", [this](void* sender) { isolateObject(static_cast<QVSceneNode*>(sender)); });
     addCommand("isolateCurrentObject:", [this](void*) { isolateCurrentObject(); });
     addEditCommands();
+    addArrangeCommands();
 }
 
 QVDocumentKeyResponder::~QVDocumentKeyResponder() = default;

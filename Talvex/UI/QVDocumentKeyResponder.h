@@ -29,6 +29,22 @@ public:
     /// Isolates the scene's current object.
     void isolateCurrentObject();
 
+    // Selection, arrangement and grouping: each hands the work to the scene,
+    // which records it in one undo step under its localised name and posts
+    // the document's notification flags. Nothing without a scene.
+
+    /// Selects every node that qvSelectAllValidator lets through (layers,
+    /// groups, masks, cameras, lights ..., never media or audio), leaving
+    /// no current object, and posts 0x20.
+    void selectAll(void* sender);
+    void bringToFront(void* sender);
+    void sendToBack(void* sender);
+    void bringForwards(void* sender);
+    void sendBackwards(void* sender);
+    /// A new group around the selection, at the active viewer's time.
+    void group(void* sender);
+    void ungroup(void* sender);
+
     /// Adds an object (a plug-in's principal object) to the targets every
     /// key responder made afterwards forwards to; each is added once.
     static void addTarget(QVPlugin* target);
@@ -55,6 +71,8 @@ private:
     QVCanvasModule* canvas() const;
     QVScene* scene() const;
     void addEditCommands();
+    /// Registers the selection, arrangement and grouping commands.
+    void addArrangeCommands();
 
     QVProjectWindowController& _controller;
     std::vector<QVPlugin*> _targets;

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct ViewItem {
+struct MenuEntry {
     const char* key;
     const char* command;
     long tag;
@@ -16,7 +16,7 @@ struct ViewItem {
 };
 
 // Overlay items carry the viewer state's overlay bit as their tag.
-const ViewItem kViewItems[] = {
+const MenuEntry kViewItems[] = {
     {"Main Menu Show Rulers", "setOverlayOption:", 4, "r", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {"Main Menu Show Guides", "setOverlayOption:", 2, ";", ui::kCommandKeyMask},
     {"Main Menu Show Dynamic Guides", "setOverlayOption:", 3, "", 0},
@@ -36,21 +36,61 @@ const ViewItem kViewItems[] = {
     {"Main Menu Snapping", "toggleSnapping:", 0, "n", ui::kCommandKeyMask | ui::kShiftKeyMask},
 };
 
+// The document's file: saved over, saved elsewhere, read again, closed.
+const MenuEntry kFileItems[] = {
+    {"Main Menu Save", "saveDocument:", 0, "s", ui::kCommandKeyMask},
+    {"Main Menu Save As", "saveDocumentAs:", 0, "s", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Revert", "revertDocumentToSaved:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Close", "performClose:", 0, "w", ui::kCommandKeyMask},
+    {"Main Menu Quit", "terminate:", 0, "q", ui::kCommandKeyMask},
+};
+
+// Undo and Redo take the name of their step when the menu opens; the
+// arrangement items act on the selection.
+const MenuEntry kEditItems[] = {
+    {"Main Menu Undo", "undo:", 0, "z", ui::kCommandKeyMask},
+    {"Main Menu Redo", "redo:", 0, "z", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Cut", "cut:", 0, "x", ui::kCommandKeyMask},
+    {"Main Menu Copy", "copy:", 0, "c", ui::kCommandKeyMask},
+    {"Main Menu Paste", "paste:", 0, "v", ui::kCommandKeyMask},
+    {"Main Menu Delete", "delete:", 0, "\xEF\x9C\xA8", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Select All", "selectAll:", 0, "a", ui::kCommandKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Bring to Front", "bringToFront:", 0, "", 0},
+    {"Main Menu Bring Forward", "bringForwards:", 0, "", 0},
+    {"Main Menu Send Backward", "sendBackwards:", 0, "", 0},
+    {"Main Menu Send to Back", "sendToBack:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Group", "group:", 0, "", 0},
+    {"Main Menu Ungroup", "ungroup:", 0, "", 0},
+};
+
+template <std::size_t N>
+void addMenu(ui::Menu& main, const char* titleKey, const MenuEntry (&entries)[N])
+{
+    auto menu = std::make_shared<ui::Menu>(QVLocalizedString(titleKey).toUTF8());
+    for (const MenuEntry& e : entries) {
+        if (!e.key) {
+            menu->addItem(ui::MenuItem::separator());
+            continue;
+        }
+        menu->addItem(QVLocalizedString(e.key).toUTF8(), e.command, e.keyEquivalent, e.modifiers).setTag(e.tag);
+    }
+    auto item = std::make_shared<ui::MenuItem>(menu->title(), "");
+    item->setSubmenu(menu);
+    main.addItem(item);
+}
+
 } // namespace
 
 std::shared_ptr<ui::Menu> QVMakeMainMenu()
 {
     auto main = std::make_shared<ui::Menu>();
-    auto view = std::make_shared<ui::Menu>(QVLocalizedString("Main Menu View").toUTF8());
-    for (const ViewItem& v : kViewItems) {
-        if (!v.key) {
-            view->addItem(ui::MenuItem::separator());
-            continue;
-        }
-        view->addItem(QVLocalizedString(v.key).toUTF8(), v.command, v.keyEquivalent, v.modifiers).setTag(v.tag);
-    }
-    auto viewItem = std::make_shared<ui::MenuItem>(view->title(), "");
-    viewItem->setSubmenu(view);
-    main->addItem(viewItem);
+    addMenu(*main, "Main Menu File", kFileItems);
+    addMenu(*main, "Main Menu Edit", kEditItems);
+    addMenu(*main, "Main Menu View", kViewItems);
     return main;
 }

@@ -9,7 +9,12 @@ class Menu;
 }
 
 /// The application's main menu, whose items' submenus the main window's
-/// menu bar shows. Its View menu switches the active viewer's overlays
+/// menu bar shows. The File menu saves, saves as, reverts and closes the
+/// project (and quits); the Edit menu undoes and redoes (titled after the
+/// step), cuts, copies, pastes and deletes, selects all, arranges and
+/// groups; its items send their commands along the responder chain, to the
+/// project window's document key responder and window document responder,
+/// and stay disabled while nothing there answers them. Its View menu switches the active viewer's overlays
 /// (rulers, guides, dynamic guides, grid, safe and film zones, the full view
 /// area and the 3-D overlays), the onscreen controls and snapping; every
 /// item sends its command along the responder chain, where a project

@@ -2,6 +2,7 @@
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
@@ -42,11 +43,13 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
       _toolbar(std::make_shared<QVToolbarModule>()),
       _layerAudio(std::make_shared<QVLayerAudioContainerModule>()), _canvas(std::make_shared<QVCanvasModule>()),
       _libraryInspector(std::make_shared<QVLibraryInspectorContainerModule>()), _timing(std::make_shared<QVMainTimingModule>()),
-      _keyResponder(std::make_unique<QVDocumentKeyResponder>(*this))
+      _keyResponder(std::make_unique<QVDocumentKeyResponder>(*this)),
+      _documentResponder(std::make_unique<QVDocumentWindowResponder>(document))
 {
     // The main container's delegate places each module: the tabs under the
     // toolbar, the canvas right of them, the timing area below the rest.
     liveControllers().push_back(this);
+    _documentResponder->setWindowController(this);
     QVModuleLayoutManager::installSharedManager();
     _root->setWindowController(this);
     _root->addSubmodule(_toolbar, kToolbarHeight);
@@ -87,6 +90,8 @@ void QVProjectWindowController::showInWindow(ui::Window& window)
     install(*window.contentView());
     _window = &window;
     window.setNextResponder(_keyResponder.get());
+    _keyResponder->setNextResponder(_documentResponder.get());
+    _documentResponder->setWindow(&window);
     window.didResize = [this](ui::Size size) {
         if (_root->hasView())
             _root->view()->setFrame(ui::Rect(0, 0, size.width, size.height));
@@ -107,6 +112,8 @@ void QVProjectWindowController::close()
         _window->didResize = nullptr;
         if (_window->nextResponder() == _keyResponder.get())
             _window->setNextResponder(nullptr);
+        _keyResponder->setNextResponder(nullptr);
+        _documentResponder->setWindow(nullptr);
     }
     _window = nullptr;
     if (!_installed)

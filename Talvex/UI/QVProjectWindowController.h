@@ -16,6 +16,7 @@ class QVObjCDocument;
 class QVCanvasModule;
 class QVCurveEditorModule;
 class QVDocumentKeyResponder;
+class QVDocumentWindowResponder;
 class QVInspectorModule;
 class QVLayerAudioContainerModule;
 class QVLibraryInspectorContainerModule;
@@ -47,9 +48,11 @@ public:
 
     /// Installs the module tree as the window's content (following its size)
     /// and puts the document key responder behind the window in the
-    /// responder chain.
+    /// responder chain, and the window document's responder behind it (the
+    /// window's title and close question follow the document).
     void showInWindow(ui::Window& window);
     QVDocumentKeyResponder* keyResponder() const { return _keyResponder.get(); }
+    QVDocumentWindowResponder* documentResponder() const { return _documentResponder.get(); }
     /// Installs the module tree in `content`, filling its bounds (a window's
     /// content view, or any view).
     void install(ui::View& content);
@@ -100,6 +103,7 @@ private:
     std::shared_ptr<QVMainTimingModule> _timing;
     std::shared_ptr<WGViewModule> _secondary;
     std::unique_ptr<QVDocumentKeyResponder> _keyResponder;
+    std::unique_ptr<QVDocumentWindowResponder> _documentResponder;
     ui::Window* _window = nullptr;
     bool _installed = false;
     bool _playerMode = false;

@@ -25,6 +25,7 @@
 
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
+#include <ui-qt/QtInteraction.h>
 #include <ui-qt/QtMainLoop.h>
 #include <ui/Application.h>
 #include <ui/View.h>
@@ -319,6 +320,15 @@ int main(int argc, char** argv)
         return 3;
     }
     ui::qt::QtMainLoop loop;
+    // A person at the window answers the program's questions (unsaved
+    // changes, missing media) in the toolkit's dialogs; a screenshot run
+    // asks nobody and takes the default answers.
+    ui::qt::QtInteraction dialogs;
+    if (options.screenshot.empty())
+        rt::Interaction::install(&dialogs);
+    struct InteractionRestore {
+        ~InteractionRestore() { rt::Interaction::install(nullptr); }
+    } interactionRestore;
 
     QVApplication application(nullptr);
     theApp = &application;
@@ -365,8 +375,9 @@ int main(int argc, char** argv)
         // The profiler's panel requests reach the debug window.
         QVDebugWindowController::installProfilerHook();
         ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
-        window.setTitle(std::filesystem::path(options.file).filename().string());
         QVProjectWindowController windowController(document);
+        // The title follows the document (its name, marked while it has
+        // unsaved changes).
         windowController.showInWindow(window);
         if (QVInspectorModule* inspector = windowController.mainInspectorModule();
             inspector && (!options.select.empty() || options.inspectorTab >= 0)) {
@@ -378,6 +389,8 @@ int main(int argc, char** argv)
             if (options.inspectorTab >= 0)
                 inspector->showTab(options.inspectorTab, false, false);
         }
+        // Quitting asks about unsaved changes as closing the window does.
+        app.addCommand("terminate:", [&window](void*) { window.performClose(); });
         if (options.frame >= 0)
             if (QVScene* scene = document->getDocument()->getScene())
                 windowController.mainCanvasModule()->setCurrentTime(

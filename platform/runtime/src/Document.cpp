@@ -108,7 +108,22 @@ void removeTemporary(const std::string& folder, const std::string& path)
 } // namespace docfile
 
 
-Document::Document() : _undoManager(std::make_unique<UndoManager>()) {}
+Document::Document() : _undoManager(std::make_unique<UndoManager>())
+{
+    // The change count follows the undo manager: every step recorded counts
+    // as an edit, every undo takes one back and every redo gives it again.
+    _undoManager->addListener([this](UndoManager::Event event) {
+        switch (event) {
+        case UndoManager::Event::didCloseGroup:
+            if (_undoManager->lastClosedGroupWasKept())
+                updateChangeCount(Change::done);
+            break;
+        case UndoManager::Event::didUndo: updateChangeCount(Change::undone); break;
+        case UndoManager::Event::didRedo: updateChangeCount(Change::redone); break;
+        default: break;
+        }
+    });
+}
 
 Document::~Document()
 {

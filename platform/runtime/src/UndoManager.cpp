@@ -72,6 +72,7 @@ void UndoManager::closeTopGroup()
         return;
     }
     _eventGroupOpen = false;
+    _lastCloseKept = !group.entries.empty() && !_undoing && !_redoing;
     if (!group.entries.empty())
         pushClosed(std::move(group));
     notify(Event::didCloseGroup);

@@ -20,6 +20,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -268,12 +269,20 @@ protected:
         if (f.width() != width() || f.height() != h)
             dispatchGuarded([&] { _window.setFrame(Rect(f.minX(), f.minY(), width(), h)); });
     }
-    void closeEvent(QCloseEvent*) override
+    void closeEvent(QCloseEvent* e) override
     {
+        // The close button asks the window's owner first.
+        bool refused = false;
         dispatchGuarded([&] {
+            if (_window.shouldClose && !_window.shouldClose()) {
+                refused = true;
+                return;
+            }
             if (_window.willClose)
                 _window.willClose();
         });
+        if (refused)
+            e->ignore();
     }
 
 private:
@@ -353,7 +362,13 @@ QString keyText(const MenuItem& item)
         text += "Alt+";
     if (m & kShiftKeyMask)
         text += "Shift+";
-    return text + QString::fromStdString(item.keyEquivalent()).toUpper();
+    // Keys without a printable character go by their names.
+    const QString key = QString::fromStdString(item.keyEquivalent());
+    if (key.size() == 1 && key.at(0).unicode() == kDeleteFunctionKey)
+        return text + "Del";
+    if (key.size() == 1 && key.at(0).unicode() == kDeleteCharacter)
+        return text + "Backspace";
+    return text + key.toUpper();
 }
 
 void fillMenu(QMenu& q, const std::shared_ptr<Menu>& menu);

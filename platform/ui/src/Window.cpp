@@ -90,6 +90,14 @@ void Window::close()
     orderOut();
 }
 
+bool Window::performClose()
+{
+    if (shouldClose && !shouldClose())
+        return false;
+    close();
+    return true;
+}
+
 bool Window::isKeyWindow() const { return _app.keyWindow() == this; }
 bool Window::isMainWindow() const { return _app.mainWindow() == this; }
 

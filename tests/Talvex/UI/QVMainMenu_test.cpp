@@ -99,9 +99,12 @@ protected:
     {
         ui::Menu* main = application.mainMenu();
         EXPECT_NE(main, nullptr);
-        EXPECT_EQ(main->items().size(), 1u);
-        EXPECT_EQ(main->items().at(0)->title(), "View");
-        return *main->items().at(0)->submenu();
+        // The bar shows File, Edit and View, in that order.
+        EXPECT_EQ(main->items().size(), 3u);
+        EXPECT_EQ(main->items().at(0)->title(), "File");
+        EXPECT_EQ(main->items().at(1)->title(), "Edit");
+        EXPECT_EQ(main->items().at(2)->title(), "View");
+        return *main->items().at(2)->submenu();
     }
     ui::MenuItem* item(const std::string& title) const
     {

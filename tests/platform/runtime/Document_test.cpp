@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,6 +146,49 @@ TEST(Document, ChangeCountKinds)
         EXPECT_EQ(document.hasUnautosavedChanges(), c.unautosaved) << c.changes.size();
         EXPECT_EQ(document.hasOnlyDiscardableChanges(), c.onlyDiscardable) << c.changes.size();
     }
+}
+
+TEST(Document, TheChangeCountFollowsTheUndoManagersSteps)
+{
+    rt::Document document;
+    rt::UndoManager& undo = *document.undoManager();
+    undo.setGroupsByEvent(false);
+    int performed = 0;
+    // Each action registers itself again, as a record that swaps does.
+    std::function<void()> swap;
+    swap = [&] {
+        ++performed;
+        undo.registerUndo(&document, swap);
+    };
+    auto step = [&] {
+        undo.beginUndoGrouping();
+        undo.registerUndo(&document, swap);
+        undo.endUndoGrouping();
+    };
+    // An empty group is no edit.
+    undo.beginUndoGrouping();
+    undo.endUndoGrouping();
+    EXPECT_EQ(document.changeCount(), 0);
+    step();
+    step();
+    EXPECT_EQ(document.changeCount(), 2);
+    undo.undo();
+    EXPECT_EQ(document.changeCount(), 1);
+    undo.undo();
+    EXPECT_FALSE(document.isDocumentEdited());
+    undo.redo();
+    EXPECT_EQ(document.changeCount(), 1);
+    // Saved, then undone: edited again, as the file no longer matches.
+    document.updateChangeCount(rt::Document::Change::cleared);
+    undo.undo();
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_EQ(performed, 4);
+    // While registration is off nothing counts.
+    undo.disableUndoRegistration();
+    document.updateChangeCount(rt::Document::Change::cleared);
+    step();
+    EXPECT_EQ(document.changeCount(), 0);
+    undo.enableUndoRegistration();
 }
 
 TEST(Document, DisplayNameAndUndoManager)
@@ -312,7 +356,7 @@ TEST_F(DocumentTest, RevertReadsTheFileOrKeepsEverything)
     document.setFileURL(path);
     document.setFileType("t");
     document.content = "edited";
-    document.updateChangeCount(rt::Document::Change::done);
+    // The recorded step is the edit the count holds.
     document.undoManager()->setGroupsByEvent(false);
     document.undoManager()->beginUndoGrouping();
     document.undoManager()->registerUndo(&document, [] {});

@@ -97,7 +97,9 @@ public:
     // --- Changes ------------------------------------------------------------------
 
     /// Edits and redos count up, undos down; cleared resets to 0;
-    /// readOtherContents makes the document count as changed.
+    /// readOtherContents makes the document count as changed. Each step the
+    /// undo manager records counts as an edit, and its undos and redos as
+    /// undos and redos.
     virtual void updateChangeCount(Change change);
     long changeCount() const { return _changeCount; }
     bool isDocumentEdited() const { return _changeCount != 0; }

@@ -95,6 +95,9 @@ public:
 
     /// Called on the events above, in registration order.
     void addListener(Listener listener);
+    /// Whether the top-level group closed last went onto the undo stack (an
+    /// empty one is dropped); read while didCloseGroup is told.
+    bool lastClosedGroupWasKept() const { return _lastCloseKept; }
 
 private:
     struct Entry {
@@ -117,6 +120,7 @@ private:
     std::vector<Group> _undoStack;
     std::vector<Group> _redoStack;
     bool _eventGroupOpen = false;
+    bool _lastCloseKept = false;
     bool _groupsByEvent = true;
     bool _undoing = false;
     bool _redoing = false;

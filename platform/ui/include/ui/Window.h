@@ -58,6 +58,10 @@ public:
     bool isVisible() const { return _visible; }
     /// Closes the window: the will-close hook runs, then it is ordered out.
     void close();
+    /// The close the user asks for (the close button, a Close command): the
+    /// should-close hook may refuse it; otherwise close. Answers whether the
+    /// window closed.
+    bool performClose();
 
     bool isKeyWindow() const;
     bool isMainWindow() const;
@@ -87,7 +91,9 @@ public:
     const Rect& needsDisplayRect() const { return _needsDisplay; }
     WindowPeer* peer() const { return _peer.get(); }
 
-    /// Hooks of the window's owner.
+    /// Hooks of the window's owner. shouldClose answers whether a close the
+    /// user asked for may go on (unsaved changes are asked about there).
+    std::function<bool()> shouldClose;
     std::function<void()> willClose;
     std::function<void(Size)> didResize;
 

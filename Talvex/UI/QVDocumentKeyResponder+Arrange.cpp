@@ -1,0 +1,109 @@
+// The document key responder's selection, arrangement and grouping
+// commands.
+
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVSelectionFilters.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <ui/Menu.h>
+
+void QVDocumentKeyResponder::addArrangeCommands()
+{
+    using Perform = void (QVDocumentKeyResponder::*)(void*);
+    using Validate = bool (*)(QVScene&);
+    struct Command {
+        const char* name;
+        Perform perform;
+        Validate validate;
+    };
+    static const Command commands[] = {
+        {"selectAll:", &QVDocumentKeyResponder::selectAll,
+         [](QVScene& scene) { return scene.begin_all() != scene.end_all(); }},
+        {"bringToFront:", &QVDocumentKeyResponder::bringToFront,
+         [](QVScene& scene) { return scene.validateReorderSelected(); }},
+        {"sendToBack:", &QVDocumentKeyResponder::sendToBack,
+         [](QVScene& scene) { return scene.validateReorderSelected(); }},
+        {"bringForwards:", &QVDocumentKeyResponder::bringForwards,
+         [](QVScene& scene) { return scene.validateReorderSelected(); }},
+        {"sendBackwards:", &QVDocumentKeyResponder::sendBackwards,
+         [](QVScene& scene) { return scene.validateReorderSelected(); }},
+        {"group:", &QVDocumentKeyResponder::group, [](QVScene& scene) { return scene.validateGroupSelected(); }},
+        {"ungroup:", &QVDocumentKeyResponder::ungroup,
+         [](QVScene& scene) { return scene.validateUngroupSelected(); }},
+    };
+    for (const Command& command : commands) {
+        const Perform perform = command.perform;
+        const Validate validate = command.validate;
+        addCommand(
+            command.name, [this, perform](void* sender) { (this->*perform)(sender); },
+            [this, validate](ui::MenuItem*) {
+                QVScene* scene = scene();
+                return scene && validate(*scene);
+            });
+    }
+}
+
+void QVDocumentKeyResponder::selectAll(void*)
+{
+    QVScene* scene = scene();
+    if (!scene)
+        return;
+    scene->clearSelection();
+    for (auto it = scene->begin(); it != scene->end(); ++it)
+        if (QVSceneNode* node = *it; node && qvSelectAllValidator::isValidType(node))
+            scene->selectObject(node, true, false);
+    if (QVDocument* document = scene->getDocument())
+        document->postNotification(0x20);
+}
+
+void QVDocumentKeyResponder::bringToFront(void*)
+{
+    if (QVScene* scene = scene())
+        scene->bringToFrontSelected();
+}
+
+void QVDocumentKeyResponder::sendToBack(void*)
+{
+    if (QVScene* scene = scene())
+        scene->sendToBackSelected();
+}
+
+void QVDocumentKeyResponder::bringForwards(void*)
+{
+    if (QVScene* scene = scene())
+        scene->bringForwardSelected();
+}
+
+void QVDocumentKeyResponder::sendBackwards(void*)
+{
+    if (QVScene* scene = scene())
+        scene->sendBackwardSelected();
+}
+
+void QVDocumentKeyResponder::group(void*)
+{
+    QVScene* scene = scene();
+    if (!scene)
+        return;
+    QVCanvasModule* module = canvas();
+    QVGLViewer* viewer = module ? module->activeView() : nullptr;
+    if (QVRenderState* state = viewer ? viewer->getRenderState() : nullptr) {
+        scene->groupSelected(*state);
+        return;
+    }
+    scene->groupSelected(QVRenderState(scene->getCurrentTime()));
+}
+
+void QVDocumentKeyResponder::ungroup(void*)
+{
+    if (QVScene* scene = scene())
+        scene->ungroupSelected();
+}

@@ -1,0 +1,239 @@
+#include <Talvex/UI/QVDocumentWindowResponder.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+
+#include <runtime/FileSystem.h>
+#include <runtime/Interaction.h>
+#include <runtime/UndoManager.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <string>
+
+namespace docwin {
+
+std::string localized(const char* key) { return QVLocalizedString(key).toUTF8(); }
+
+/// The format with its "%@" replaced by the argument.
+std::string formatted(const char* key, const std::string& argument)
+{
+    std::string text = localized(key);
+    const std::size_t at = text.find("%@");
+    if (at != std::string::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+std::string titled(const char* key, const std::string& step)
+{
+    std::string title = localized(key);
+    if (!step.empty())
+        title += " " + step;
+    return title;
+}
+
+} // namespace docwin
+
+QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
+    : _document(document), _alive(std::make_shared<QVDocumentWindowResponder*>(this))
+{
+    auto undoManager = [this]() -> rt::UndoManager* { return _document ? _document->undoManager() : nullptr; };
+    addCommand(
+        "undo:", [this](void* sender) { undo(sender); },
+        [this, undoManager](ui::MenuItem* item) {
+            if (item)
+                item->setTitle(undoMenuTitle());
+            rt::UndoManager* manager = undoManager();
+            return manager && manager->canUndo();
+        });
+    addCommand(
+        "redo:", [this](void* sender) { redo(sender); },
+        [this, undoManager](ui::MenuItem* item) {
+            if (item)
+                item->setTitle(redoMenuTitle());
+            rt::UndoManager* manager = undoManager();
+            return manager && manager->canRedo();
+        });
+    addCommand(
+        "saveDocument:", [this](void* sender) { saveDocument(sender); },
+        [this](ui::MenuItem*) { return _document != nullptr; });
+    addCommand(
+        "saveDocumentAs:", [this](void* sender) { saveDocumentAs(sender); },
+        [this](ui::MenuItem*) { return _document != nullptr; });
+    addCommand(
+        "revertDocumentToSaved:", [this](void* sender) { revertDocumentToSaved(sender); },
+        [this](ui::MenuItem*) { return _document && !_document->fileURL().empty() && _document->isDocumentEdited(); });
+    addCommand(
+        "performClose:", [this](void* sender) { performClose(sender); },
+        [this](ui::MenuItem*) { return _window != nullptr; });
+
+    // The title follows every step recorded, undone or redone; the document
+    // has counted it by then (its own listener comes first).
+    if (rt::UndoManager* manager = undoManager()) {
+        std::weak_ptr<QVDocumentWindowResponder*> alive = _alive;
+        manager->addListener([alive](rt::UndoManager::Event) {
+            if (const std::shared_ptr<QVDocumentWindowResponder*> self = alive.lock())
+                (*self)->updateWindowTitle();
+        });
+    }
+}
+
+QVDocumentWindowResponder::~QVDocumentWindowResponder() { setWindow(nullptr); }
+
+void QVDocumentWindowResponder::setWindow(ui::Window* window)
+{
+    if (window == _window)
+        return;
+    QVDocument* core = _document ? _document->getDocument() : nullptr;
+    if (_window) {
+        _window->shouldClose = nullptr;
+        if (core)
+            core->removeCPPObserver(this);
+    }
+    _window = window;
+    if (!_window)
+        return;
+    _window->shouldClose = [this] { return shouldCloseDocument(); };
+    if (core)
+        core->addCPPObserver(this, 0);
+    updateWindowTitle();
+}
+
+std::string QVDocumentWindowResponder::windowTitle() const
+{
+    if (!_document)
+        return {};
+    const std::string& path = _document->fileURL();
+    std::string title = path.empty() ? _document->displayName() : rt::FileSystem::lastComponent(path);
+    if (_document->isDocumentEdited())
+        title.insert(0, kEditedMark);
+    return title;
+}
+
+void QVDocumentWindowResponder::updateWindowTitle()
+{
+    if (_window)
+        if (std::string title = windowTitle(); title != _window->title())
+            _window->setTitle(std::move(title));
+}
+
+std::string QVDocumentWindowResponder::undoMenuTitle() const
+{
+    rt::UndoManager* manager = _document ? _document->undoManager() : nullptr;
+    return docwin::titled("Main Menu Undo", manager && manager->canUndo() ? manager->undoActionName() : std::string());
+}
+
+std::string QVDocumentWindowResponder::redoMenuTitle() const
+{
+    rt::UndoManager* manager = _document ? _document->undoManager() : nullptr;
+    return docwin::titled("Main Menu Redo", manager && manager->canRedo() ? manager->redoActionName() : std::string());
+}
+
+void QVDocumentWindowResponder::undo(void*)
+{
+    if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr)
+        manager->undo();
+    updateWindowTitle();
+}
+
+void QVDocumentWindowResponder::redo(void*)
+{
+    if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr)
+        manager->redo();
+    updateWindowTitle();
+}
+
+void QVDocumentWindowResponder::saveDocument(void*)
+{
+    if (!_document)
+        return;
+    _document->saveDocument();
+    updateWindowTitle();
+}
+
+void QVDocumentWindowResponder::saveDocumentAs(void*)
+{
+    if (!_document)
+        return;
+    _document->saveDocumentAs();
+    updateWindowTitle();
+}
+
+void QVDocumentWindowResponder::revertDocumentToSaved(void*)
+{
+    if (!_document || _document->fileURL().empty())
+        return;
+    if (_document->isDocumentEdited()) {
+        rt::Alert alert;
+        alert.style = rt::Alert::Style::warning;
+        alert.title = docwin::formatted("Document Revert Question", _document->displayName());
+        alert.message = docwin::localized("Document Revert Message");
+        alert.buttons = {docwin::localized("Document Revert Button"), docwin::localized("Document Revert Cancel")};
+        if (rt::Interaction::current().runAlert(alert) != rt::kAlertFirstButton)
+            return;
+    }
+    // The window's modules hold the scene they show: they leave the window
+    // while the scene is replaced and come back onto the new one.
+    ui::Window* window = _window;
+    QVProjectWindowController* controller = window ? _controller : nullptr;
+    if (controller)
+        controller->close();
+    _document->revertDocumentToSaved();
+    if (controller)
+        controller->showInWindow(*window);
+    updateWindowTitle();
+}
+
+void QVDocumentWindowResponder::performClose(void*)
+{
+    if (_window)
+        _window->performClose();
+}
+
+bool QVDocumentWindowResponder::shouldCloseDocument()
+{
+    if (!_document || !_document->isDocumentEdited())
+        return true;
+    rt::Alert alert;
+    alert.style = rt::Alert::Style::warning;
+    alert.title = docwin::formatted("Document Close Question", _document->displayName());
+    alert.message = docwin::localized("Document Close Message");
+    alert.buttons = {docwin::localized("Document Close Save"), docwin::localized("Document Close Cancel"),
+                     docwin::localized("Document Close Don't Save")};
+    const int answer = rt::Interaction::current().runAlert(alert);
+    if (answer == rt::kAlertThirdButton)
+        return true;
+    if (answer != rt::kAlertFirstButton)
+        return false;
+    // A save that finishes later (through a sheet) leaves the window open:
+    // the user closes it again.
+    auto saved = std::make_shared<bool>(false);
+    _document->saveDocumentWithDelegate([saved](rt::Document&, bool didSave, void*) { *saved = didSave; }, nullptr);
+    updateWindowTitle();
+    return *saved;
+}
+
+void QVDocumentWindowResponder::keyDown(const ui::Event& e)
+{
+    ui::Application* app = ui::Application::shared();
+    if (app && app->mainMenu() && !(e.modifierFlags & (ui::kCommandKeyMask | ui::kControlKeyMask))) {
+        ui::Event lookup = e;
+        lookup.modifierFlags &= ui::kDeviceIndependentModifierFlagsMask;
+        // Backspace stands for Delete.
+        if (lookup.charactersIgnoringModifiers == ui::utf8(ui::kDeleteCharacter))
+            lookup.charactersIgnoringModifiers = ui::utf8(ui::kDeleteFunctionKey);
+        if (ui::MenuItem* item = app->mainMenu()->itemForKeyEquivalent(lookup); item && !item->command().empty()) {
+            if (app->validateAction(item->command(), item->target(), item))
+                app->sendAction(item->command(), item->target(), item);
+            return;
+        }
+    }
+    ui::Responder::keyDown(e);
+}
+
+void QVDocumentWindowResponder::notify(unsigned int) { updateWindowTitle(); }

@@ -1,0 +1,102 @@
+#include <ui-qt/QtInteraction.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <vector>
+
+namespace ui::qt {
+
+namespace qtinteraction {
+
+QMessageBox::Icon iconOf(rt::Alert::Style style)
+{
+    switch (style) {
+    case rt::Alert::Style::critical: return QMessageBox::Critical;
+    case rt::Alert::Style::informational: return QMessageBox::Information;
+    case rt::Alert::Style::warning: break;
+    }
+    return QMessageBox::Warning;
+}
+
+/// Runs the alert; answers its button (kAlertFirstButton for the first) and
+/// leaves the check box's state in checked.
+int run(const rt::Alert& alert, bool* checked)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(iconOf(alert.style));
+    box.setWindowTitle(QString::fromStdString(alert.title.empty() ? alert.message : alert.title));
+    box.setText(QString::fromStdString(alert.title.empty() ? alert.message : alert.title));
+    std::string informative = alert.title.empty() ? alert.informativeText : alert.message;
+    if (!alert.title.empty() && !alert.informativeText.empty())
+        informative += (informative.empty() ? "" : "\n\n") + alert.informativeText;
+    box.setInformativeText(QString::fromStdString(informative));
+    std::vector<std::string> titles = alert.buttons;
+    if (titles.empty())
+        titles.push_back("OK");
+    std::vector<QPushButton*> buttons;
+    for (const std::string& title : titles)
+        buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::ActionRole));
+    box.setDefaultButton(buttons.front());
+    QCheckBox* check = nullptr;
+    if (checked && !alert.checkBoxTitle.empty()) {
+        check = new QCheckBox(QString::fromStdString(alert.checkBoxTitle));
+        check->setChecked(*checked);
+        box.setCheckBox(check);
+    }
+    box.exec();
+    if (check)
+        *checked = check->isChecked();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return rt::kAlertFirstButton + static_cast<int>(i);
+    // Closed without a button (Escape): the last button, where Cancel sits
+    // when there is one, else the first.
+    return rt::kAlertFirstButton + static_cast<int>(buttons.size() > 1 ? buttons.size() - 1 : 0);
+}
+
+} // namespace qtinteraction
+
+int QtInteraction::runAlert(const rt::Alert& alert) { return qtinteraction::run(alert, nullptr); }
+
+int QtInteraction::runAlertWithCheckBox(const rt::Alert& alert, bool& checked)
+{
+    return qtinteraction::run(alert, &checked);
+}
+
+rt::SavePanelResult QtInteraction::runSavePanel(const rt::SavePanel& panel)
+{
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(panel.title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!panel.directory.empty())
+        dialog.setDirectory(QString::fromStdString(panel.directory));
+    if (!panel.nameFieldValue.empty())
+        dialog.selectFile(QString::fromStdString(panel.nameFieldValue));
+    QStringList filters;
+    for (const std::string& type : panel.allowedFileTypes)
+        if (!type.empty() && type.find('.') == std::string::npos)
+            filters << QString::fromStdString("*." + type);
+    if (!filters.isEmpty())
+        dialog.setNameFilter(filters.join(' '));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return rt::SavePanelResult::cancelled();
+    rt::SavePanelResult result;
+    result.ok = true;
+    result.path = QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
+    result.tagNames = panel.tagNames;
+    result.collectMethod = panel.collectMethod;
+    result.includeUnused = panel.includeUnused;
+    return result;
+}
+
+void QtInteraction::beep() { QApplication::beep(); }
+
+} // namespace ui::qt

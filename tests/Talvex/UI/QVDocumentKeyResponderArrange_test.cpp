@@ -1,0 +1,297 @@
+// The project window's selection, arrangement and grouping commands through
+// its document key responder: Select All and its filter, the point-filtered
+// walk, bring forward and backward, to front and to back, group and ungroup,
+// each enabled by its own precondition, recorded as one undo step under its
+// name and followed by the document's notification flags.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVSelectionFilters.h>
+
+#include <paramlink/QVChannelFlags.h>
+#include <runtime/UndoManager.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvdkrarrange_test {
+
+class ArrangeCommandsTest : public layerdoc::LayerDocumentFixture {
+protected:
+    ArrangeCommandsTest()
+    {
+        controller = std::make_unique<QVProjectWindowController>(objc.get());
+        responder = controller->keyResponder();
+        objc->getDocument()->addCPPObserver(&recorder, 0);
+    }
+    ~ArrangeCommandsTest() override
+    {
+        objc->getDocument()->removeCPPObserver(&recorder);
+        controller.reset();
+    }
+    /// The scene of the tests: two layers A and B and a group G holding C,
+    /// which has a mask M; a footage item in the media container and an
+    /// audio track in the audio container.
+    void build()
+    {
+        a = layer("A");
+        b = layer("B");
+        g = group("G");
+        c = layer("C", g);
+        m = mask(c, "M");
+        footage = dynamic_cast<QVFootage*>(app.createSceneNode(qvChanRefClassID::kFootage, KWString("clip"), 0));
+        ASSERT_NE(footage, nullptr);
+        scene().addNode(footage, KWString(), 0, true, nullptr);
+        track = dynamic_cast<QVAudioTrack*>(app.createSceneNode(qvChanRefClassID::kAudioTrack, KWString("sound"), 0));
+        ASSERT_NE(track, nullptr);
+        scene().addNode(track, KWString(), 0, true, nullptr);
+        settle();
+    }
+    void settle()
+    {
+        loop.runUntilIdle();
+        recorder.words = 0;
+    }
+    bool enabled(const char* command) { return responder->validate(command, nullptr); }
+    void run(const char* command)
+    {
+        ASSERT_TRUE(responder->perform(command, nullptr)) << command;
+        loop.runUntilIdle();
+    }
+    void select(std::initializer_list<QVObjectManipulator*> objects)
+    {
+        scene().clearSelection();
+        for (QVObjectManipulator* o : objects)
+            scene().selectObject(o, true, false);
+    }
+    /// The names of the selected objects, in the walk's order.
+    std::vector<std::string> selectedNames()
+    {
+        std::vector<std::string> names;
+        for (auto it = scene().begin_all_sel(); it != scene().end_all_sel(); ++it)
+            if (*it)
+                names.push_back((*it)->getRootChannel()->getName().toUTF8());
+        return names;
+    }
+    /// The names of a list's nodes, front first.
+    static std::vector<std::string> names(const QVSceneNodeList& list)
+    {
+        std::vector<std::string> out;
+        for (QVSceneNode* node : list)
+            if (node && !dynamic_cast<QVFootageLayer*>(node) && node->getRootChannel())
+                out.push_back(node->getRootChannel()->getName().toUTF8());
+        return out;
+    }
+    rt::UndoManager& undo() { return *objc->undoManager(); }
+
+    struct Recorder : QVCPPObserver {
+        void notify(unsigned int flags) override { words |= flags; }
+        unsigned int words = 0;
+    } recorder;
+    std::unique_ptr<QVProjectWindowController> controller;
+    QVDocumentKeyResponder* responder = nullptr;
+    QVSceneNode* a = nullptr;
+    QVSceneNode* b = nullptr;
+    QVGroup* g = nullptr;
+    QVSceneNode* c = nullptr;
+    QVSceneNode* m = nullptr;
+    QVFootage* footage = nullptr;
+    QVAudioTrack* track = nullptr;
+};
+
+TEST_F(ArrangeCommandsTest, SelectAllTakesLayersGroupsAndMasksButNeverMediaOrAudio)
+{
+    // What a new document holds already (its project node) is selected too.
+    std::vector<QVObjectManipulator*> base;
+    for (auto it = scene().begin(); it != scene().end(); ++it)
+        base.push_back(*it);
+    build();
+    ASSERT_TRUE(enabled("selectAll:"));
+    // A current object before.
+    scene().selectObject(b, false, false);
+    ASSERT_EQ(scene().getCurrentObject(), b);
+    run("selectAll:");
+    EXPECT_EQ(selectedNames().size(), 5u + base.size());
+    for (QVObjectManipulator* o : base)
+        EXPECT_TRUE(o->isSelected());
+    for (QVObjectManipulator* o : {static_cast<QVObjectManipulator*>(a), static_cast<QVObjectManipulator*>(b),
+                                   static_cast<QVObjectManipulator*>(g), static_cast<QVObjectManipulator*>(c),
+                                   static_cast<QVObjectManipulator*>(m)})
+        EXPECT_TRUE(o->isSelected()) << o->getRootChannel()->getName().toUTF8();
+    EXPECT_FALSE(footage->isSelected());
+    EXPECT_FALSE(track->isSelected());
+    for (QVSceneNode* node : scene().getRootNodes()) {
+        if (dynamic_cast<QVFootageLayer*>(node) || !qvSelectAllValidator::isValidType(node)) {
+            EXPECT_FALSE(node->isSelected());
+        }
+    }
+    EXPECT_EQ(scene().getCurrentObject(), nullptr) << "adding to the selection leaves no current object";
+    EXPECT_TRUE(recorder.words & 0x20u);
+    EXPECT_EQ(undo().undoCount(), 0u) << "selecting is no edit";
+}
+
+TEST_F(ArrangeCommandsTest, SelectAllOverOnlyMediaAndAudioSelectsNothingAndStillPosts)
+{
+    footage = dynamic_cast<QVFootage*>(app.createSceneNode(qvChanRefClassID::kFootage, KWString("clip"), 0));
+    ASSERT_NE(footage, nullptr);
+    scene().addNode(footage, KWString(), 0, true, nullptr);
+    settle();
+    ASSERT_TRUE(enabled("selectAll:"));
+    run("selectAll:");
+    EXPECT_FALSE(footage->isSelected());
+    for (auto it = scene().begin_all_sel(); it != scene().end_all_sel(); ++it) {
+        auto* node = dynamic_cast<QVSceneNode*>(*it);
+        EXPECT_TRUE(node && qvSelectAllValidator::isValidType(node) && !dynamic_cast<QVFootageLayer*>(node));
+    }
+    EXPECT_TRUE(recorder.words & 0x20u);
+}
+
+TEST_F(ArrangeCommandsTest, ThePointFilteredWalkSkipsContainersHiddenObjectsAndTheMediaContents)
+{
+    build();
+    QVEffect* filter = effect(a, "Blur");
+    QVSceneNode* media = footage->getParent();
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(dynamic_cast<QVFootageLayer*>(media), nullptr);
+    select({a, filter, b, m, footage, media, track});
+    b->getRootChannel()->setFlag(kQVChannelFlagHidden, true);
+    std::vector<QVObjectManipulator*> walked;
+    for (QVPointFilterIterator it(scene()); !it.atEnd(); ++it) {
+        EXPECT_TRUE(it.typeCheck());
+        walked.push_back(*it);
+    }
+    // The track sits in the audio container, which the walk enters; a
+    // node's filters come right after it.
+    std::vector<QVObjectManipulator*> expected{a, filter, m, track};
+    std::vector<QVObjectManipulator*> sorted = walked;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    const auto at = std::find(walked.begin(), walked.end(), static_cast<QVObjectManipulator*>(a));
+    ASSERT_NE(at, walked.end());
+    ASSERT_NE(at + 1, walked.end());
+    EXPECT_EQ(*(at + 1), static_cast<QVObjectManipulator*>(filter));
+
+    // increment alone stops on every position, filtered or not, but never
+    // inside the media container.
+    int positions = 0;
+    for (QVPointFilterIterator it(scene()); !it.atEnd(); it.increment()) {
+        EXPECT_NE(*it, static_cast<QVObjectManipulator*>(footage));
+        ++positions;
+    }
+    EXPECT_GE(positions, 4);
+    scene().clearSelection();
+    EXPECT_TRUE(QVPointFilterIterator(scene()).atEnd());
+}
+
+TEST_F(ArrangeCommandsTest, ArrangementCommandsMoveTheSelectionInOneNamedStepEach)
+{
+    // Nothing selected: nothing to arrange, group or ungroup.
+    build();
+    for (const char* command :
+         {"bringToFront:", "sendToBack:", "bringForwards:", "sendBackwards:", "group:", "ungroup:"})
+        EXPECT_FALSE(enabled(command)) << command;
+
+    struct Case {
+        const char* command;
+        const char* moved;
+        const char* undoName;
+        std::vector<std::string> order;  ///< the group's layers afterwards, front first
+    };
+    const Case cases[] = {
+        {"bringToFront:", "Z", "Bring to Front", {"Z", "X", "Y"}},
+        {"sendToBack:", "X", "Send to Back", {"Y", "Z", "X"}},
+        {"bringForwards:", "Y", "Bring Forward", {"Y", "X", "Z"}},
+        {"sendBackwards:", "Y", "Send Backward", {"X", "Z", "Y"}},
+        {"bringForwards:", "X", nullptr, {"X", "Y", "Z"}},
+        {"sendBackwards:", "Z", nullptr, {"X", "Y", "Z"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.command) + " " + k.moved);
+        QVGroup* p = group("P");
+        for (const char* name : {"Z", "Y", "X"})
+            layer(name, p);
+        ASSERT_EQ(names(p->descendantList()), (std::vector<std::string>{"X", "Y", "Z"}));
+        for (QVSceneNode* node : p->descendantList())
+            if (node->getRootChannel()->getName().toUTF8() == k.moved)
+                select({node});
+        settle();
+        const std::size_t steps = undo().undoCount();
+        ASSERT_TRUE(enabled(k.command));
+        run(k.command);
+        EXPECT_EQ(names(p->descendantList()), k.order);
+        if (k.undoName) {
+            EXPECT_EQ(undo().undoCount(), steps + 1) << "one undo step";
+            EXPECT_EQ(undo().undoActionName(), k.undoName);
+            EXPECT_TRUE(recorder.words & 0x10u);
+        } else {
+            EXPECT_EQ(undo().undoCount(), steps) << "a move that moves nothing leaves no step";
+        }
+        EXPECT_EQ(selectedNames(), std::vector<std::string>{k.moved}) << "the selection stays";
+    }
+}
+
+TEST_F(ArrangeCommandsTest, GroupWrapsTheSelectionAndUngroupTakesAGroupApart)
+{
+    build();
+    select({a, c});
+    EXPECT_FALSE(enabled("group:")) << "objects of different parents";
+    select({a, b});
+    EXPECT_FALSE(enabled("ungroup:")) << "layers are no groups";
+    ASSERT_TRUE(enabled("group:"));
+    const std::size_t steps = undo().undoCount();
+    run("group:");
+    QVGroup* made = dynamic_cast<QVGroup*>(a->getParent());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(b->getParent(), made);
+    EXPECT_EQ(made->getParent(), nullptr) << "the new group takes the layers' place at the root";
+    EXPECT_EQ(made->descendantList().size(), 2u);
+    EXPECT_EQ(scene().getCurrentObject(), made) << "the new group is the selection";
+    EXPECT_TRUE(made->isSelected());
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), "Group");
+    EXPECT_TRUE(recorder.words & 0x30u);
+
+    // A group inside G holding D: ungrouped, D moves up into G. (A group at
+    // the root keeps its layers: the root holds groups only.)
+    QVGroup* h = group("H", g);
+    QVSceneNode* d = layer("D", h);
+    mask(d, "N");
+    settle();
+    select({g});
+    EXPECT_FALSE(enabled("ungroup:")) << "G holds a layer, which cannot go to the root";
+    select({h});
+    ASSERT_TRUE(enabled("ungroup:"));
+    const std::uint32_t groupID = h->getInstanceID();
+    run("ungroup:");
+    EXPECT_EQ(scene().getNode(groupID), nullptr) << "the group is gone";
+    EXPECT_EQ(d->getParent(), g) << "its layer moved up into G";
+    EXPECT_EQ(d->maskList().size(), 1u) << "with its mask";
+    EXPECT_EQ(undo().undoCount(), steps + 2);
+    EXPECT_EQ(undo().undoActionName(), "Ungroup");
+    EXPECT_TRUE(recorder.words & 0x30u);
+}
+
+TEST_F(ArrangeCommandsTest, WithoutADocumentEveryCommandIsDisabledAndDoesNothing)
+{
+    QVProjectWindowController orphan(nullptr);
+    for (const char* command :
+         {"selectAll:", "bringToFront:", "sendToBack:", "bringForwards:", "sendBackwards:", "group:", "ungroup:"}) {
+        EXPECT_FALSE(orphan.keyResponder()->validate(command, nullptr)) << command;
+        EXPECT_TRUE(orphan.keyResponder()->perform(command, nullptr)) << command;
+    }
+}
+
+} // namespace qvdkrarrange_test

@@ -1,0 +1,285 @@
+// The File and Edit menus over a project window of samples/hello (a copy
+// of its own) in an offscreen window: Undo and Redo titled after their
+// step, Save writing the file in place and clearing the title's
+// unsaved-changes mark, Revert reading it again, Close asking about unsaved
+// changes (Save, Cancel, Don't Save), the edit items disabled while nothing
+// answers them, and the Delete key reaching the Delete item.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/UndoManager.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace qvdocumentwindowresponder_test {
+
+namespace fs = std::filesystem;
+
+class DocumentWindowResponderTest : public ::testing::Test {
+protected:
+    DocumentWindowResponderTest()
+    {
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        rt::Interaction::install(&interaction);
+        std::string pattern = (fs::temp_directory_path() / "qvdocwindow-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            folder = pattern;
+        const fs::path sample = fs::path(PLEXA_TEST_DATA_DIR) / "../../samples/hello";
+        fs::copy_file(sample / "hello.plxn", fs::path(folder) / "hello.plxn");
+        fs::copy_file(sample / "hello.png", fs::path(folder) / "hello.png");
+        path = folder + "/hello.plxn";
+        objc = std::make_unique<QVObjCDocument>();
+        std::string why;
+        EXPECT_TRUE(objc->readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+        objc->setFileURL(path);
+        objc->setFileType(kQVProjectTypeIdentifier);
+        application.setMainMenu(QVMakeMainMenu());
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 800));
+        controller = std::make_unique<QVProjectWindowController>(objc.get());
+        controller->showInWindow(*window);
+        window->makeKeyAndOrderFront();
+        window->willClose = [this] { ++closes; };
+        loop.runUntilIdle();
+    }
+    ~DocumentWindowResponderTest() override
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        if (controller)
+            controller->close();
+        controller.reset();
+        window.reset();
+        objc.reset();
+        loop.runUntilIdle();
+        application.setMainMenu(nullptr);
+        rt::Interaction::install(nullptr);
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    QVScene& scene() { return *objc->getDocument()->getScene(); }
+    ui::MenuItem* item(const std::string& command) { return application.mainMenu()->itemWithCommand(command); }
+    /// Validates the item along the chain as the menu does when it opens.
+    bool validate(const std::string& command)
+    {
+        ui::MenuItem* i = item(command);
+        EXPECT_NE(i, nullptr) << command;
+        if (!i)
+            return false;
+        application.updateMenus();
+        return i->isEnabled();
+    }
+    void choose(const std::string& command)
+    {
+        ASSERT_TRUE(validate(command)) << command;
+        EXPECT_TRUE(application.sendAction(command, nullptr, item(command))) << command;
+        loop.runUntilIdle();
+    }
+    /// An undoable change: the layer "Title" sent to the back.
+    void edit()
+    {
+        QVSceneNode* title = nullptr;
+        for (QVSceneNode* node : scene().getRootNodes())
+            if (node && node->getRootChannel()->getName() == KWString("Title"))
+                title = node;
+        ASSERT_NE(title, nullptr);
+        scene().selectObject(title, false, false);
+        choose("sendToBack:");
+    }
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    const std::string& title() const { return window->title(); }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    rt::ScriptedInteraction interaction;
+    std::unique_ptr<QVObjCDocument> objc;
+    std::string folder;
+    std::string path;
+    std::unique_ptr<ui::Window> window;
+    std::unique_ptr<QVProjectWindowController> controller;
+    int closes = 0;
+};
+
+TEST_F(DocumentWindowResponderTest, TheTitleMarksUnsavedChangesAndUndoAndRedoAreTitledAfterTheirStep)
+{
+    EXPECT_EQ(title(), "hello.plxn") << "a document just read has no unsaved changes";
+    EXPECT_FALSE(validate("undo:"));
+    EXPECT_EQ(item("undo:")->title(), "Undo");
+    EXPECT_FALSE(validate("redo:"));
+    EXPECT_EQ(item("redo:")->title(), "Redo");
+    EXPECT_FALSE(validate("revertDocumentToSaved:")) << "nothing to revert";
+    EXPECT_TRUE(validate("saveDocument:"));
+    EXPECT_TRUE(validate("performClose:"));
+    // Nothing is selected and the pasteboard holds nothing of ours: the
+    // edit items stay disabled.
+    for (const char* command : {"cut:", "copy:", "paste:", "delete:"})
+        EXPECT_FALSE(validate(command)) << command;
+
+    edit();
+    EXPECT_EQ(title(), "*hello.plxn");
+    EXPECT_TRUE(objc->isDocumentEdited());
+    ASSERT_TRUE(validate("undo:"));
+    EXPECT_EQ(item("undo:")->title(), "Undo Send to Back");
+    EXPECT_FALSE(validate("redo:"));
+    EXPECT_TRUE(validate("revertDocumentToSaved:"));
+
+    choose("undo:");
+    EXPECT_EQ(title(), "hello.plxn") << "undone, the document is as saved";
+    EXPECT_FALSE(validate("undo:"));
+    ASSERT_TRUE(validate("redo:"));
+    EXPECT_EQ(item("redo:")->title(), "Redo Send to Back");
+    choose("redo:");
+    EXPECT_EQ(title(), "*hello.plxn");
+    EXPECT_TRUE(validate("undo:"));
+    EXPECT_EQ(item("undo:")->title(), "Undo Send to Back");
+}
+
+TEST_F(DocumentWindowResponderTest, SaveWritesTheFileInPlaceAndRevertReadsItAgain)
+{
+    const std::string before = read(path);
+    edit();
+    ASSERT_EQ(title(), "*hello.plxn");
+    choose("saveDocument:");
+    EXPECT_EQ(title(), "hello.plxn");
+    EXPECT_FALSE(objc->isDocumentEdited());
+    const std::string saved = read(path);
+    EXPECT_NE(saved, before) << "the file holds the new order";
+    // The write replaced the file whole: nothing of it is left beside it.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".hello.plxn", 0), std::string::npos) << entry.path();
+    }
+
+    // The saved file holds the layers in the new order: Title behind the
+    // others (the media container is written after the layers wherever it
+    // stands).
+    auto layersOf = [](QVScene& of) {
+        std::vector<std::string> names;
+        for (QVSceneNode* node : of.getRootNodes())
+            if (node && !dynamic_cast<QVFootageLayer*>(node))
+                names.push_back(node->getRootChannel()->getName().toUTF8());
+        return names;
+    };
+    const std::vector<std::string> savedOrder = layersOf(scene());
+    EXPECT_EQ(savedOrder.back(), "Title");
+    const std::size_t titleAt = saved.find("<layer name=\"Title\"");
+    const std::size_t backgroundAt = saved.find("<layer name=\"Background\"");
+    ASSERT_NE(titleAt, std::string::npos);
+    ASSERT_NE(backgroundAt, std::string::npos);
+    EXPECT_GT(titleAt, backgroundAt);
+    EXPECT_LT(before.find("<layer name=\"Title\""), before.find("<layer name=\"Background\""));
+
+    // Another edit, thrown away by Revert once the user agrees.
+    choose("bringToFront:");
+    ASSERT_EQ(title(), "*hello.plxn");
+    interaction.queueAnswer(rt::kAlertSecondButton);
+    choose("revertDocumentToSaved:");
+    EXPECT_EQ(title(), "*hello.plxn") << "cancelled: nothing reverted";
+    interaction.queueAnswer(rt::kAlertFirstButton);
+    choose("revertDocumentToSaved:");
+    EXPECT_EQ(title(), "hello.plxn");
+    ASSERT_GE(interaction.alerts().size(), 2u);
+    EXPECT_EQ(interaction.alerts().back().buttons, (std::vector<std::string>{"Revert", "Cancel"}));
+    EXPECT_EQ(layersOf(scene()), savedOrder);
+}
+
+TEST_F(DocumentWindowResponderTest, CloseAsksAboutUnsavedChangesAndFollowsTheAnswer)
+{
+    // No changes: the window closes without a question.
+    const std::size_t alerts = interaction.alerts().size();
+    EXPECT_TRUE(controller->documentResponder()->shouldCloseDocument());
+    EXPECT_EQ(interaction.alerts().size(), alerts);
+
+    edit();
+    const std::string before = read(path);
+    // Cancel: the window stays, nothing is written.
+    interaction.queueAnswer(rt::kAlertSecondButton);
+    choose("performClose:");
+    EXPECT_EQ(closes, 0);
+    ASSERT_EQ(interaction.alerts().size(), alerts + 1);
+    const rt::Alert& question = interaction.alerts().back();
+    EXPECT_EQ(question.title, "Do you want to save the changes made to the document “hello”?");
+    EXPECT_EQ(question.buttons, (std::vector<std::string>{"Save", "Cancel", "Don't Save"}));
+    // Don't Save: it closes, the file keeps its content.
+    interaction.queueAnswer(rt::kAlertThirdButton);
+    EXPECT_TRUE(window->performClose());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(read(path), before);
+    // Save: it writes the file, then lets the window close.
+    interaction.queueAnswer(rt::kAlertFirstButton);
+    EXPECT_TRUE(controller->documentResponder()->shouldCloseDocument());
+    EXPECT_NE(read(path), before);
+    EXPECT_FALSE(objc->isDocumentEdited());
+}
+
+TEST_F(DocumentWindowResponderTest, TheDeleteKeyAndBackspaceReachTheDeleteItemWhenNoViewTakesThem)
+{
+    int deletes = 0;
+    application.addCommand("delete:", [&deletes](void*) { ++deletes; });
+    auto key = [](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        return e;
+    };
+    controller->documentResponder()->keyDown(key(ui::utf8(ui::kDeleteFunctionKey)));
+    EXPECT_EQ(deletes, 1);
+    controller->documentResponder()->keyDown(key(ui::utf8(ui::kDeleteCharacter)));
+    EXPECT_EQ(deletes, 2);
+    controller->documentResponder()->keyDown(key("a"));
+    EXPECT_EQ(deletes, 2) << "a key no item has goes on along the chain";
+    EXPECT_EQ(item("delete:")->keyEquivalentModifiers(), 0u);
+    application.removeCommand("delete:");
+    // With nothing answering delete: the key does nothing.
+    controller->documentResponder()->keyDown(key(ui::utf8(ui::kDeleteFunctionKey)));
+    EXPECT_EQ(deletes, 2);
+}
+
+} // namespace qvdocumentwindowresponder_test
