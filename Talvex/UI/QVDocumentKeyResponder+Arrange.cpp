@@ -45,7 +45,7 @@ void QVDocumentKeyResponder::addArrangeCommands()
         addCommand(
             command.name, [this, perform](void* sender) { (this->*perform)(sender); },
             [this, validate](ui::MenuItem*) {
-                QVScene* scene = scene();
+                QVScene* scene = this->scene();
                 return scene && validate(*scene);
             });
     }
@@ -53,7 +53,7 @@ void QVDocumentKeyResponder::addArrangeCommands()
 
 void QVDocumentKeyResponder::selectAll(void*)
 {
-    QVScene* scene = scene();
+    QVScene* scene = this->scene();
     if (!scene)
         return;
     scene->clearSelection();
@@ -66,31 +66,31 @@ void QVDocumentKeyResponder::selectAll(void*)
 
 void QVDocumentKeyResponder::bringToFront(void*)
 {
-    if (QVScene* scene = scene())
+    if (QVScene* scene = this->scene())
         scene->bringToFrontSelected();
 }
 
 void QVDocumentKeyResponder::sendToBack(void*)
 {
-    if (QVScene* scene = scene())
+    if (QVScene* scene = this->scene())
         scene->sendToBackSelected();
 }
 
 void QVDocumentKeyResponder::bringForwards(void*)
 {
-    if (QVScene* scene = scene())
+    if (QVScene* scene = this->scene())
         scene->bringForwardSelected();
 }
 
 void QVDocumentKeyResponder::sendBackwards(void*)
 {
-    if (QVScene* scene = scene())
+    if (QVScene* scene = this->scene())
         scene->sendBackwardSelected();
 }
 
 void QVDocumentKeyResponder::group(void*)
 {
-    QVScene* scene = scene();
+    QVScene* scene = this->scene();
     if (!scene)
         return;
     QVCanvasModule* module = canvas();
@@ -104,6 +104,6 @@ void QVDocumentKeyResponder::group(void*)
 
 void QVDocumentKeyResponder::ungroup(void*)
 {
-    if (QVScene* scene = scene())
+    if (QVScene* scene = this->scene())
         scene->ungroupSelected();
 }

@@ -260,8 +260,6 @@ TEST_F(DocumentWindowResponderTest, CloseAsksAboutUnsavedChangesAndFollowsTheAns
 
 TEST_F(DocumentWindowResponderTest, TheDeleteKeyAndBackspaceReachTheDeleteItemWhenNoViewTakesThem)
 {
-    int deletes = 0;
-    application.addCommand("delete:", [&deletes](void*) { ++deletes; });
     auto key = [](const std::string& characters) {
         ui::Event e;
         e.type = ui::EventType::keyDown;
@@ -269,17 +267,43 @@ TEST_F(DocumentWindowResponderTest, TheDeleteKeyAndBackspaceReachTheDeleteItemWh
         e.charactersIgnoringModifiers = characters;
         return e;
     };
+    auto rootNamed = [this](const char* name) -> QVSceneNode* {
+        for (QVSceneNode* node : scene().getRootNodes())
+            if (node && node->getRootChannel()->getName() == KWString(name))
+                return node;
+        return nullptr;
+    };
+    const std::size_t roots = scene().getRootNodes().size();
+    ASSERT_GE(roots, 2u);
+    // The Delete key deletes the selection through the Edit menu's Delete.
+    QVSceneNode* title = rootNamed("Title");
+    ASSERT_NE(title, nullptr);
+    scene().selectObject(title, false, false);
     controller->documentResponder()->keyDown(key(ui::utf8(ui::kDeleteFunctionKey)));
-    EXPECT_EQ(deletes, 1);
-    controller->documentResponder()->keyDown(key(ui::utf8(ui::kDeleteCharacter)));
-    EXPECT_EQ(deletes, 2);
-    controller->documentResponder()->keyDown(key("a"));
-    EXPECT_EQ(deletes, 2) << "a key no item has goes on along the chain";
+    loop.runUntilIdle();
+    EXPECT_EQ(rootNamed("Title"), nullptr);
+    EXPECT_EQ(scene().getRootNodes().size(), roots - 1);
     EXPECT_EQ(item("delete:")->keyEquivalentModifiers(), 0u);
-    application.removeCommand("delete:");
-    // With nothing answering delete: the key does nothing.
+    // Backspace too; a key no item has goes on along the chain.
+    QVSceneNode* other = scene().getRootNodes().back();
+    scene().selectObject(other, false, false);
+    controller->documentResponder()->keyDown(key("a"));
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), roots - 1) << "a key no item has deletes nothing";
+    controller->documentResponder()->keyDown(key(ui::utf8(ui::kDeleteCharacter)));
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), roots - 2);
+    // With nothing selected nothing answers delete: and the key does nothing.
+    scene().clearSelection();
+    const std::size_t left = scene().getRootNodes().size();
     controller->documentResponder()->keyDown(key(ui::utf8(ui::kDeleteFunctionKey)));
-    EXPECT_EQ(deletes, 2);
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), left);
+    // Both deletions undo, one step each.
+    choose("undo:");
+    choose("undo:");
+    EXPECT_NE(rootNamed("Title"), nullptr);
+    EXPECT_EQ(scene().getRootNodes().size(), roots);
 }
 
 } // namespace qvdocumentwindowresponder_test
