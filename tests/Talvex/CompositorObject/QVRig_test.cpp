@@ -20,6 +20,7 @@
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
