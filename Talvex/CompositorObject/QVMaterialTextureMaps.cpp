@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/CompositorObject/QVMaterialBumpIF.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -400,6 +401,8 @@ void AddTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& info, QVChan
     const CMTime time = info.renderParams->getTime();
     QVRenderParams params(*info.renderParams);
     params.setTime(map.getFrame(time));
+    // A 360 group shows its equirectangular image for the whole binding.
+    const Render360GroupAsEquirectSentry equirect(node, params);
 
     SamplerAttributes a = qvSamplerInfo(vx, sampler).attributes;
     const bool invert = qvChildValue(&map, kQvMapInvertID, time, 0.0) != 0.0;

@@ -372,6 +372,13 @@ TEST_F(QVMaterialGradientTest, AGradientSelectionBindsItsTexture)
     KWPtr<VxLayeredMaterial> again = build(*m);
     EXPECT_TRUE(textureOf(*again, topLayer(*again))->getTextureToken().sameAs(strip->getTextureToken()));
 
+    // An image selection without an image places nothing.
+    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
+    KWPtr<VxLayeredMaterial> image = build(*m);
+    const VxMaterialSamplerInfo* unplaced = textureOf(*image, topLayer(*image));
+    EXPECT_TRUE(!unplaced || !unplaced->attributes.used);
+    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 1.0);
+
     // Radial: the drawn radius is part of the key.
     gradient.getTypeChannel().setValue(kCMTimeZero, 1.0);
     KWPtr<VxLayeredMaterial> radial = build(*m);
