@@ -1,11 +1,18 @@
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
 
+#include <Talvex/CompositorObject/QVMaterialBumpIF.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialFresnelIF.h>
 #include <Talvex/CompositorObject/QVMaterialGenericSubstanceIF.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
+#include <Talvex/CompositorObject/QVMaterialTextureMaps.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <Vantrix/Shading/BumpMaterialLayer.h>
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/FlatMaterialLayer.h>
 #include <Vantrix/Shading/FresnelLayer.h>
@@ -111,6 +118,45 @@ void qvAppendVector3(VxLayeredMaterial& material, const Tintwork::Uniform& unifo
     material.addUniformValue(uniform, value);
 }
 
+
+/// Binds the layer's gradient (selection 1) or image map (selection 2) to
+/// the renderer layer's texture map; nothing for a colour.
+void qvAppendFill(int selection, const QVMaterialGenericSubstanceIF& layer, QVMaterialLayerBase::LayeredMaterialInfo& info,
+                  VxMaterialLayerUniform& u)
+{
+    VxLayeredMaterial& material = qvAppendMaterial(info);
+    const CMTime time = qvAppendTime(info);
+    if (selection == 1) {
+        auto* gradient = dynamic_cast<QVChannelGradientWithTransform*>(layer.gradientChannel());
+        if (!gradient)
+            return;
+        const QVMaterialConstructionInfo* c = info.construction;
+        const KWRect<double> bounds = c ? c->bounds : info.bounds;
+        const double depth = c ? c->extrusionDepth : info.depth;
+        AddGradientToMaterial(time, &material, u.textureMap, u.textureMapMatrix, *gradient, bounds, depth, kCheckTrans,
+                              qvAppendWorkingSpace(info),
+                              info.renderParams ? info.renderParams->getBlendingGamma() : 1.0f);
+    } else if (selection == 2) {
+        QVChannelMaterialLayerMap* map = layer.imageChannel();
+        if (!map)
+            return;
+        auto* layered = dynamic_cast<QVLayeredMaterial*>(layer.objectManipulator());
+        QVChannelMaterialMapTransform* own = &map->getTransform();
+        QVChannelMaterialMapTransform* shared = layered && layered->getRootChannel()
+            ? dynamic_cast<QVChannelMaterialMapTransform*>(
+                  layered->getRootChannel()->getChildWithID(MaterialTextureTransformer::kSharedTransformID))
+            : nullptr;
+        KWMatrix44Tmpl<double> placement;
+        Tintwork::TextureTransformBasis basis = 0;
+        const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
+        if (own)
+            MaterialTextureTransformer::composeTextureTransform(time, *own, layered, false, nullptr, nullptr, nullptr,
+                                                                static_cast<int>(info.sequenceIndex), fontSize, false,
+                                                                info.textureScale, placement, basis);
+        AddTextureToMaterial(info, *map, shared, u, u.textureMap, u.textureMapMatrix, placement, basis, kCheckTrans);
+    }
+}
+
 } // namespace
 
 void AppendDiffuseLayerToLayeredMaterial(const QVMaterialGenericSubstanceIF& layer,
@@ -122,7 +168,7 @@ void AppendDiffuseLayerToLayeredMaterial(const QVMaterialGenericSubstanceIF& lay
     KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(reinterpret_cast<std::intptr_t>(&layer)));
     diffuse->setBlendMode(kQvDiffuseOver);
     material.appendLayer(diffuse);
-    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, diffuse);
+    VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, diffuse);
 
     double color[4] = {1.0, 1.0, 1.0, 1.0};
     if (layer.selection() == 0) {
@@ -132,6 +178,7 @@ void AppendDiffuseLayerToLayeredMaterial(const QVMaterialGenericSubstanceIF& lay
         color[3] = 1.0;
     }
     material.addUniformValue(u.color, color[0], color[1], color[2], color[3]);
+    qvAppendFill(layer.selection(), layer, info, u);
 
     const double lights = qvAppendComponent(layer.brightnessChannel(), 0, time, 1.0);
     const double environment = qvAppendComponent(layer.brightnessChannel(), 1, time, 1.0);
@@ -164,7 +211,7 @@ void AppendFlatLayerToLayeredMaterial(const QVMaterialGenericSubstanceIF& layer,
         break; // the renderer layer's own operator
     }
     material.appendLayer(flat);
-    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, flat);
+    VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, flat);
 
     double color[4] = {0.0, 0.0, 0.0, 1.0};
     if (layer.flatSelection() == 0) {
@@ -174,6 +221,7 @@ void AppendFlatLayerToLayeredMaterial(const QVMaterialGenericSubstanceIF& layer,
         color[3] = 1.0;
     }
     material.addUniformValue(u.color, color[0], color[1], color[2], color[3]);
+    qvAppendFill(layer.flatSelection(), layer, info, u);
     material.addUniformValue(u.diffuseAlpha, qvAppendValue(layer.alphaChannel(), time, 1.0) *
                                                  qvAppendSequenceFactor(layer.getSequenceOpacityChannelIF(), info));
     material.addUniformValue(u.diffuseIntensity, qvAppendValue(layer.flatIntensityChannel(), time, 1.0));
@@ -307,4 +355,42 @@ void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& laye
         material.addUniformValue(u.specularMetallicScalar, layer.specularMetallic(time));
     }
     material.addUniformValue(u.diffuseAlpha, 0.0);
+}
+
+void AppendBumpMapLayerToLayeredMaterial(const QVMaterialBumpIF& layer, QVMaterialLayerBase::LayeredMaterialInfo& info,
+                                         bool insertBelowBumpGroups)
+{
+    VxLayeredMaterial& material = qvAppendMaterial(info);
+    const CMTime time = qvAppendTime(info);
+
+    KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(reinterpret_cast<std::intptr_t>(&layer),
+                                                        static_cast<KWWorkingGamutValue>(material.workingColorSpace)));
+    switch (static_cast<int>(qvAppendValue(layer.bumpMapOperatorChannel(), kCMTimeZero, 0.0) + 0.5)) {
+    case 1:
+        bump->blendOperator = KWPtr<VxMaterialLayerOperator>(new BumpMaterialLayer::Replace(bump.get()));
+        break;
+    case 2:
+        bump->blendOperator = KWPtr<VxMaterialLayerOperator>(new BumpMaterialLayer::Multiply(bump.get()));
+        break;
+    default:
+        bump->blendOperator = KWPtr<VxMaterialLayerOperator>(new BumpMaterialLayer::Add(bump.get()));
+        break;
+    }
+    if (insertBelowBumpGroups)
+        QVInsertLayerBelowGroupAffectedByBump(material, bump);
+    else
+        material.appendLayer(bump);
+
+    QVChannelMaterialLayerMap* map = layer.bumpMapImageChannel();
+    if (!map)
+        return;
+    auto* layered = dynamic_cast<QVLayeredMaterial*>(layer.objectManipulator());
+    KWMatrix44Tmpl<double> placement;
+    Tintwork::TextureTransformBasis basis = 0;
+    const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
+    MaterialTextureTransformer::composeTextureTransform(time, map->getTransform(), layered, false, nullptr, nullptr,
+                                                        nullptr, static_cast<int>(info.sequenceIndex), fontSize, false,
+                                                        info.textureScale, placement, basis);
+    const double gain = qvAppendValue(layer.bumpMapDiffuseGainChannel(), time, 1.0);
+    AddBumpTextureToMaterial(info, &layer, bump->getID(), placement, basis, kCheckTransNone, gain);
 }

@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
+class QVMaterialBumpIF;
 class QVMaterialFresnelIF;
 class QVMaterialGenericSubstanceIF;
 class QVMaterialSpecularFinishIF;
@@ -31,6 +32,13 @@ QV_EXPORT void AppendFresnelLayerToLayeredMaterial(const QVMaterialFresnelIF& la
 /// point and grooviness; isotropic otherwise.
 QV_EXPORT void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& layer,
                                                     QVMaterialLayerBase::LayeredMaterialInfo& info);
+/// A relief from the layer's bump image (the renderer's bump layer, its
+/// operator from the operator channel: add, replace, multiply) with the gain
+/// as "bumpMapGain". With `insertBelowBumpGroups` the renderer layer goes
+/// below the topmost run of bump-affected layers instead of on top.
+QV_EXPORT void AppendBumpMapLayerToLayeredMaterial(const QVMaterialBumpIF& layer,
+                                                   QVMaterialLayerBase::LayeredMaterialInfo& info,
+                                                   bool insertBelowBumpGroups);
 /// The exact groove axis of a linear anisotropic highlight at angle a
 /// (radians): (cos a, sin a, 0), exactly axis-aligned within 1e-7 of the
 /// multiples of π/2.

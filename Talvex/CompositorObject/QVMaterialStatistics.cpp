@@ -1,13 +1,56 @@
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 
-QVMaterialStatistics::QVMaterialStatistics() = default;
+#include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
+
+#include <rasterine/TextureHandle.h>
+
+#include <cstdio>
+
+QVMaterialStatistics::QVMaterialStatistics() : QVMaterialStatistics(systemAvailableMegs()) {}
+
+QVMaterialStatistics::QVMaterialStatistics(int availableMegs)
+    : _availableMegs(availableMegs > 0 ? availableMegs : kConfiguredBudgetMegs),
+      _maxMegs(static_cast<int>(_availableMegs * 1.25))
+{
+}
+
 QVMaterialStatistics::QVMaterialStatistics(const QVMaterialStatistics& other) = default;
 QVMaterialStatistics& QVMaterialStatistics::operator=(const QVMaterialStatistics& other) = default;
 QVMaterialStatistics::~QVMaterialStatistics() = default;
 
+int QVMaterialStatistics::systemAvailableMegs()
+{
+    // The GL drivers we run on (Mesa) report no video memory.
+    return 0;
+}
+
+void QVMaterialStatistics::registerTexture(const Rasterine::TextureHandle& texture)
+{
+    registerTexture(texture.getName(), texture.getSizeInBytes());
+}
+
+void QVMaterialStatistics::registerTexture(std::uint32_t textureName, std::uint64_t bytes)
+{
+    KWHashWriteStream stream;
+    stream.writeValue(textureName);
+    const KWHash128 hash = stream.getHash();
+    if (!_registeredTextures.insert(hash).second)
+        return;
+    ++_numTextures;
+    _textureMegs += static_cast<int>(static_cast<double>(bytes) / 1048576.0);
+    if (_textureMegs >= _maxMegs) {
+        std::fprintf(stderr, "QVMaterialStatistics(#textures:%d, megs:%d)  maxAvail:%d\n", _numTextures, _textureMegs,
+                     _availableMegs);
+        throw KWException("exceeded texture memory available");
+    }
+}
+
 void QVMaterialStatistics::registerMap(std::uint32_t size, std::uint32_t count)
 {
     _maps[size] += count;
+    ++_numTextures;
+    _textureMegs += static_cast<std::int32_t>((size * size * count * 4u) / 1048576u);
 }
 
 std::uint32_t QVMaterialStatistics::getMapCount(std::uint32_t size) const

@@ -21,6 +21,7 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
