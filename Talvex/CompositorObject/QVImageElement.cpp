@@ -30,6 +30,7 @@
 #include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWStreamElement.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>

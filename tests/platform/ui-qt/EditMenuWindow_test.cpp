@@ -212,6 +212,64 @@ TEST_F(EditMenuWindowTest, KeysSelectAllUndoRedoAndSaveWhileTheTitleMarksUnsaved
     EXPECT_GT(titleAt, backgroundAt) << output;
 }
 
+TEST_F(EditMenuWindowTest, KeysCopyPasteDeleteUndoRedoAndSaveTheCopy)
+{
+    settle();
+    QVSceneNode* titleLayer = root("Title");
+    ASSERT_NE(titleLayer, nullptr);
+    // Any object of the scene by name (a paste lands where the scene puts
+    // it, not necessarily at the top).
+    auto named = [this](const char* name) -> QVSceneNode* {
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            if (auto* node = dynamic_cast<QVSceneNode*>(*it);
+                node && node->getRootChannel()->getName() == KWString(name))
+                return node;
+        return nullptr;
+    };
+    const std::uint32_t titleID = titleLayer->getObjectID();
+
+    // Ctrl+C, Ctrl+V: a copy named "Title copy" joins the scene, selected.
+    scene->clearSelection();
+    scene->selectObject(titleLayer, false, false);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(title(), "hello.plxn") << "a copy changes nothing";
+    key(Qt::Key_V, Qt::ControlModifier);
+    QVSceneNode* copy = named("Title copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->getObjectID(), titleID);
+    EXPECT_EQ(title(), "*hello.plxn");
+    QAction* undo = editAction("Undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), "Undo Paste\tCtrl+Z");
+
+    // Delete removes the copy; Ctrl+Z brings it back with its ID, Ctrl+Shift+Z
+    // removes it again.
+    scene->clearSelection();
+    scene->selectObject(copy, false, false);
+    const std::uint32_t copyID = copy->getObjectID();
+    key(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_EQ(named("Title copy"), nullptr);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(named("Title copy"), nullptr);
+    EXPECT_EQ(named("Title copy")->getObjectID(), copyID);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(named("Title copy"), nullptr);
+    // Undone once more, the copy stays and is saved with Ctrl+S.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(named("Title copy"), nullptr);
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(title(), "hello.plxn");
+    const std::string command = std::string("'") + PLEXA_PROGRAM + "' info '" + folder + "/hello.plxn' --json 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    EXPECT_NE(output.find("\"Title copy\""), std::string::npos) << output;
+}
+
 TEST_F(EditMenuWindowTest, CtrlWWithUnsavedChangesAsksInAToolkitDialogAndCancelKeepsTheWindow)
 {
     settle();
