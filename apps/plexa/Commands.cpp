@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include <cmtime/CMTime.h>
+#include <runtime/Json.h>
 
 #include <cmath>
 #include <cstdio>
@@ -125,25 +126,7 @@ std::string jsonTime(const CMTime& t)
 
 std::string jsonText(const std::string& text)
 {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
+    return rt::Json::quoted(text);
 }
 
 int refuseOutput(const char* in, const char* out, bool overwrite)

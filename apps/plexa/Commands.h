@@ -5,6 +5,7 @@
 #include <string>
 
 struct CMTime;
+class QVApplication;
 class QVChannelBase;
 class QVDocument;
 class QVObjectManipulator;
@@ -39,6 +40,10 @@ int typesCommand(int argc, char** argv);
 void typesUsage();
 int fontsCommand(int argc, char** argv);
 void fontsUsage();
+/// Starts the engine without its interface (the performance switch from the
+/// user defaults) as the process's application; false, the reason on
+/// standard error, when it does not start.
+bool startHeadlessEngine(QVApplication& application);
 int glInfoCommand(int argc, char** argv);
 void glInfoUsage();
 int infoCommand(int argc, char** argv);

@@ -3,7 +3,6 @@
 #include "Commands.h"
 
 #include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVPerfController.h>
 #include <Talvex/UI/QVCoreTextTypeface.h>
 #include <Talvex/UI/QVFontCollection.h>
 #include <Talvex/UI/QVFontFamily.h>
@@ -11,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 
 namespace plexa {
@@ -48,16 +46,8 @@ int fontsCommand(int argc, char** argv)
     }
 
     QVApplication application(nullptr);
-    application.noUI = true;
-    QVPerfControllerUseUserDefaultsSwitch(nullptr);
-    theApp = &application;
-    try {
-        application.initialize();
-    } catch (const std::exception& error) {
-        theApp = nullptr;
-        std::fprintf(stderr, "plexa: the engine did not start: %s\n", error.what());
+    if (!startHeadlessEngine(application))
         return 1;
-    }
 
     QVFontManager* manager = QVFontManager::getInstance();
     QVFontCollection* all = manager ? manager->getSystemFonts() : nullptr;

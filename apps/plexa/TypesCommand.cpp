@@ -62,6 +62,23 @@ void printJsonRow(const TypeRow& row, bool last)
 
 } // namespace
 
+bool startHeadlessEngine(QVApplication& application)
+{
+    application.noUI = true;
+    // The program decides where the performance-monitoring switch comes from:
+    // the "PERFORMANCE_MONITORING" user default.
+    QVPerfControllerUseUserDefaultsSwitch(nullptr);
+    theApp = &application;
+    try {
+        application.initialize();
+    } catch (const std::exception& error) {
+        theApp = nullptr;
+        std::fprintf(stderr, "plexa: the engine did not start: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
 void typesUsage()
 {
     std::printf("Usage: plexa types [--json]\n"
@@ -93,18 +110,8 @@ int typesCommand(int argc, char** argv)
     }
 
     QVApplication application(nullptr);
-    application.noUI = true;
-    // The program decides where the performance-monitoring switch comes from:
-    // the "PERFORMANCE_MONITORING" user default.
-    QVPerfControllerUseUserDefaultsSwitch(nullptr);
-    theApp = &application;
-    try {
-        application.initialize();
-    } catch (const std::exception& error) {
-        theApp = nullptr;
-        std::fprintf(stderr, "plexa: the engine did not start: %s\n", error.what());
+    if (!startHeadlessEngine(application))
         return 1;
-    }
 
     std::vector<TypeRow> rows;
     std::set<const QVFactory*> listed;

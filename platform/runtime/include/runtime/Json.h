@@ -82,6 +82,11 @@ public:
     /// Sets a member (a null value becomes an empty object first).
     void set(std::string key, Json value);
 
+    /// The text as a JSON string literal, quotes included: `"` and `\`
+    /// escaped, newline, return and tab as \n, \r, \t, other control
+    /// characters as \u00XX; every other byte as it is.
+    static std::string quoted(const std::string& text);
+
 private:
     friend class JsonParser;
 
