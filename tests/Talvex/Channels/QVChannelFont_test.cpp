@@ -178,7 +178,8 @@ TEST(QVChannelFont, ClonesToTheBaseClassAndIsBoundAsAFontChannel)
     channel.validateAndSetFontName("Plexa Made Up Sans");
     std::unique_ptr<QVChannelBase> clone(channel.clone());
     ASSERT_TRUE(clone);
-    EXPECT_EQ(typeid(*clone), typeid(QVChannelFontBase));
+    const QVChannelBase& cloned = *clone;
+    EXPECT_EQ(typeid(cloned), typeid(QVChannelFontBase));
     auto* base = static_cast<QVChannelFontBase*>(clone.get());
     EXPECT_EQ(base->getFontName(), KWString("Plexa Made Up Sans"));
     EXPECT_TRUE(base->isMissing());

@@ -80,10 +80,12 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
             EXPECT_FALSE(t.find("deleteable")->asBool());
             EXPECT_EQ(t.find("description")->asString(), "A plain opening");
         }
-        if (t.find("title")->asString() == "Wipe")
+        if (t.find("title")->asString() == "Wipe") {
             EXPECT_EQ(t.find("kind")->asString(), "title");
-        if (t.find("title")->asString() == "Hostile")
+        }
+        if (t.find("title")->asString() == "Hostile") {
             EXPECT_FALSE(t.find("readable")->asBool());
+        }
     }
     EXPECT_TRUE(sawIntro);
 
