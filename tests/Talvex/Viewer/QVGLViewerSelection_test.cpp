@@ -48,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 
 #include <algorithm>
@@ -188,10 +190,13 @@ protected:
         return KWRect<double>(std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::abs(hi.x - lo.x),
                               std::abs(hi.y - lo.y));
     }
-    bool waitForFrame()
+    /// Waits until a frame newer than the `shown` frames has been displayed
+    /// and nothing is left to display (a redisplay asked for before the call
+    /// is then on screen, however slowly the renders ran).
+    bool waitForFrame(std::uint64_t shown = 0)
     {
         for (int i = 0; i < 100; ++i) {
-            if (viewer->displayedFrameCount() > 0 && viewer->displayQueueEmpty())
+            if (viewer->displayedFrameCount() > shown && viewer->displayQueueEmpty())
                 return true;
             RSNBRenderQueue::getQueue()->WaitUntilIdle();
             ui::offscreen::advance(application, 1);
@@ -313,12 +318,24 @@ TEST_F(SelectionTest, WhileIsolatedTheOutlineLiesOnTheIsolatedPicturesEdges)
         {"the title layer isolated, its image selected", title->getParent(), title},
         {"the image isolated and selected", title, title},
     };
+    // The view once it has settled: frames are drawn until two in a row are
+    // the same (isolating an object can take more than one frame to show).
     auto frame = [&]() {
         viewer->onScreenControlsSelectionChanged();
         standInOutlines();
-        viewer->postRedisplay(true);
-        EXPECT_TRUE(waitForFrame());
-        return bitmapOf(ui::offscreen::renderToImage(window));
+        std::shared_ptr<KWBitmap> last;
+        for (int i = 0; i < 6; ++i) {
+            const std::uint64_t shown = viewer->displayedFrameCount();
+            viewer->postRedisplay(true);
+            EXPECT_TRUE(waitForFrame(shown));
+            std::shared_ptr<KWBitmap> now = bitmapOf(ui::offscreen::renderToImage(window));
+            if (last && now && last->getSize() == now->getSize() &&
+                std::memcmp(last->getData(), now->getData(), now->getSize()) == 0)
+                return now;
+            last = std::move(now);
+        }
+        ADD_FAILURE() << "the view did not settle";
+        return last;
     };
     auto px = [](const KWBitmap& b, int x, int y) { return b.getRowAddress(y) + 4 * x; };
     for (const Case& c : cases) {
