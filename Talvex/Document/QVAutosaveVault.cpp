@@ -19,7 +19,6 @@
 #include <mutex>
 #include <string_view>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,30 +59,15 @@ bool isRealFolder(const std::string& path)
 /// The names in `folder` that do not begin with "." (which also skips "." and "..").
 std::vector<std::string> visibleNames(const std::string& folder)
 {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    std::vector<std::string> names = rt::FileSystem::listFolder(folder);
+    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& name) { return name[0] == '.'; }),
+                names.end());
     return names;
 }
 
 std::vector<std::string> allNames(const std::string& folder)
 {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    return names;
+    return rt::FileSystem::listFolder(folder);
 }
 
 std::string stem(const std::string& name)

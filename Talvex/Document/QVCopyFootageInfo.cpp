@@ -9,11 +9,12 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
 
+#include <runtime/FileSystem.h>
+
 #include <cctype>
 #include <string_view>
 #include <utility>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -103,17 +104,8 @@ bool isFrameOf(const SequenceName& sequence, std::string_view fileName)
 // Names of the entries of `folder` (nothing when it cannot be read).
 std::set<std::string> folderEntries(const std::string& folder)
 {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    ::closedir(dir);
-    return names;
+    const std::vector<std::string> names = rt::FileSystem::listFolder(folder);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 bool isTaken(const std::string& candidate, const std::set<std::string>& taken)

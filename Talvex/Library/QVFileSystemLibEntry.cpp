@@ -19,7 +19,6 @@
 #include <set>
 #include <sstream>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,17 +325,12 @@ std::vector<std::string> QVFileSystemLibEntry::getSequenceFramePaths() const
     if (!path)
         return frames;
     const std::string folder = rt::FileSystem::parentFolder(*path);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return frames;
     std::vector<std::pair<std::uint64_t, std::string>> numbered;
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string name = item->d_name;
+    for (const std::string& name : rt::FileSystem::listFolder(folder)) {
         if (FLSequence::isMatch(_name, name))
             if (auto split = FLSequence::parse(name))
                 numbered.emplace_back(split->number, rt::FileSystem::join(folder, name));
     }
-    ::closedir(dir);
     std::sort(numbered.begin(), numbered.end());
     for (auto& [number, file] : numbered)
         frames.push_back(std::move(file));
@@ -416,13 +410,7 @@ void QVFileSystemLibEntry::readDirectoryContents(std::uint32_t rootOverride)
 
     std::vector<QVLibEntryFileInfo> records;
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    std::vector<std::string> listing;
-    if (dir) {
-        while (const dirent* item = ::readdir(dir))
-            listing.emplace_back(item->d_name);
-        ::closedir(dir);
-    }
+    const std::vector<std::string> listing = rt::FileSystem::listFolder(folder);
     for (const std::string& name : listing) {
         if (name.empty() || name[0] == '.' || hidden.count(name))
             continue;

@@ -28,43 +28,6 @@ namespace {
 
 int gTMCollectionSilence = 0;
 
-// The names in a folder, in listing order ("." and ".." left out); nothing
-// for a folder that cannot be listed.
-std::vector<std::string> tmListFolder(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-// An entry of a folder with what the listing says of its kind.
-struct TMEntry {
-    std::string name;
-    unsigned char kind; // DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...
-};
-
-std::vector<TMEntry> tmListFolderEntries(const std::string& folder)
-{
-    std::vector<TMEntry> entries;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.push_back({entry->d_name, entry->d_type});
-    }
-    ::closedir(dir);
-    return entries;
-}
-
 bool tmHasTemplateExtension(const std::string& path)
 {
     const std::string extension = QVFileManagerAdditions::pathExtension(path);
@@ -261,7 +224,7 @@ std::string TMCollection::userPathFromSystemPath()
         // The header's scan joins a user folder to the system collection by
         // its shown name ("Basics" and "Basics.localized" alike); the rescan
         // finds the same folder, or it would drop the templates found there.
-        for (const std::string& name : tmListFolder(userFolder)) {
+        for (const std::string& name : rt::FileSystem::listFolder(userFolder)) {
             const std::string candidate = rt::FileSystem::join(userFolder, name);
             if (name[0] != '.' && QVFileManagerAdditions::displayName(candidate) == title() &&
                 QVFileManagerAdditions::isDirectory(candidate))
@@ -274,16 +237,16 @@ std::string TMCollection::userPathFromSystemPath()
 
 void TMCollection::scanDirectoryNoBookkeeping(const std::string& folder, bool lookingInSystemPath, int depth)
 {
-    for (const TMEntry& entry : tmListFolderEntries(folder)) {
+    for (const rt::FileSystem::FolderEntry& entry : rt::FileSystem::listFolderEntries(folder)) {
         const std::string entryPath = rt::FileSystem::join(folder, entry.name);
         // A plain folder or file (the listing says so) needs no alias
         // resolution and no further look at its kind.
-        if (entry.kind == DT_DIR) {
+        if (entry.type == DT_DIR) {
             if (depth <= 2 && entry.name[0] != '.')
                 scanDirectoryNoBookkeeping(entryPath, lookingInSystemPath, depth + 1);
             continue;
         }
-        if (entry.kind == DT_REG) {
+        if (entry.type == DT_REG) {
             if (depth != 0 && tmHasTemplateExtension(entryPath))
                 addTemplateFromPath(entryPath, entryPath, lookingInSystemPath, depth == 2);
             continue;
@@ -299,17 +262,17 @@ void TMCollection::scanDirectoryNoBookkeeping(const std::string& folder, bool lo
 
 void TMCollection::scanDirectory(const std::string& folder, KnownList& known, bool lookingInSystemPath, int depth)
 {
-    for (const TMEntry& entry : tmListFolderEntries(folder)) {
+    for (const rt::FileSystem::FolderEntry& entry : rt::FileSystem::listFolderEntries(folder)) {
         const std::string entryPath = rt::FileSystem::join(folder, entry.name);
-        const bool plain = entry.kind == DT_DIR || entry.kind == DT_REG;
+        const bool plain = entry.type == DT_DIR || entry.type == DT_REG;
         const std::string resolved = plain ? entryPath : QVFileManagerAdditions::resolvePath(entryPath);
-        const bool directory = entry.kind == DT_DIR || (!plain && tmIsSearchableDirectory(resolved));
+        const bool directory = entry.type == DT_DIR || (!plain && tmIsSearchableDirectory(resolved));
         if (depth <= 2 && directory) {
-            if (entry.kind != DT_DIR || entry.name[0] != '.')
+            if (entry.type != DT_DIR || entry.name[0] != '.')
                 scanDirectory(resolved, known, lookingInSystemPath, depth + 1);
             continue;
         }
-        if (depth == 0 || directory || !(entry.kind == DT_REG ? tmHasTemplateExtension(resolved) : tmIsTemplateFile(resolved)))
+        if (depth == 0 || directory || !(entry.type == DT_REG ? tmHasTemplateExtension(resolved) : tmIsTemplateFile(resolved)))
             continue;
         const auto it = _documentDictionary.find(entryPath);
         if (it == _documentDictionary.end()) {

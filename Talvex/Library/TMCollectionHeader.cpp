@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include <dirent.h>
 
 namespace {
 
@@ -32,21 +31,6 @@ constexpr TMBlankDocument kTMBlankDocuments[] = {
      "M_TemplateBrowser_RLT-Transition"},
     {"Project Browser New Title", "Project Browser New Title Description", 4, "M_TemplateBrowser_RLT-Title"},
 };
-
-std::vector<std::string> tmListHeaderFolder(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 std::string tmLowered(std::string text)
 {
@@ -166,7 +150,7 @@ void TMCollectionHeader::scan()
 void TMCollectionHeader::scanDirectory(const std::string& folder, KnownList& /*known*/, bool lookingInSystemPath,
                                        int /*depth*/)
 {
-    for (const std::string& name : tmListHeaderFolder(folder)) {
+    for (const std::string& name : rt::FileSystem::listFolder(folder)) {
         const std::string entryPath = rt::FileSystem::join(folder, name);
         const std::string resolved = QVFileManagerAdditions::resolvePath(entryPath);
         const std::string displayName = QVFileManagerAdditions::displayName(resolved);

@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,16 +61,8 @@ std::string absolutePath(const char* path)
 /// The names in folder (none when it cannot be read).
 std::set<std::string> namesIn(const std::string& folder)
 {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
+    const std::vector<std::string> names = rt::FileSystem::listFolder(folder);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 /// What one run made on disk, so that a failing run can take it back and

@@ -397,4 +397,26 @@ std::string FileSystem::lastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::vector<FileSystem::FolderEntry> FileSystem::listFolderEntries(const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.push_back({entry->d_name, entry->d_type});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+std::vector<std::string> FileSystem::listFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (FolderEntry& entry : listFolderEntries(folder))
+        names.push_back(std::move(entry.name));
+    return names;
+}
+
 } // namespace rt

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +132,32 @@ TEST(FileSystem, createDirectoriesAndQueries)
     ASSERT_EQ(::symlink("missing", (temp / "dangling").c_str()), 0);
     EXPECT_FALSE(FileSystem::exists(temp / "dangling"));
     EXPECT_TRUE(FileSystem::isSymbolicLink(temp / "dangling"));
+}
+
+TEST(FileSystem, listFolderGivesEveryEntryButTheDotEntriesWithItsType)
+{
+    TempFolder temp;
+    temp.write(".hidden", "x");
+    temp.write("plain.txt", "x");
+    temp.mkdir("sub");
+    ASSERT_EQ(::symlink("plain.txt", (temp / "link").c_str()), 0);
+
+    std::vector<FileSystem::FolderEntry> entries = FileSystem::listFolderEntries(temp / "");
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 4u);
+    const std::vector<std::pair<std::string, unsigned char>> expected = {
+        {".hidden", DT_REG}, {"link", DT_LNK}, {"plain.txt", DT_REG}, {"sub", DT_DIR}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].first);
+        // Some file systems leave the type to a later stat.
+        EXPECT_TRUE(entries[i].type == expected[i].second || entries[i].type == DT_UNKNOWN) << entries[i].name;
+    }
+
+    std::vector<std::string> names = FileSystem::listFolder(temp / "");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "link", "plain.txt", "sub"}));
+    EXPECT_TRUE(FileSystem::listFolder(temp / "missing").empty());
+    EXPECT_TRUE(FileSystem::listFolder(temp / "plain.txt").empty()) << "a file is no folder to list";
 }
 
 TEST(FileSystem, writeFileAtomicallyReplacesAndLeavesNoTemporary)

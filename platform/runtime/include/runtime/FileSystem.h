@@ -89,6 +89,20 @@ public:
     /// already resolved; no file-system access.
     static bool isInside(const std::string& folder, const std::string& path);
 
+    /// An entry of a folder's listing: its name and the type the listing
+    /// gives (DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN where the file
+    /// system does not say).
+    struct FolderEntry {
+        std::string name;
+        unsigned char type = 0;
+    };
+    /// The entries of `folder` in listing order, "." and ".." left out;
+    /// none when it cannot be listed.
+    static std::vector<FolderEntry> listFolderEntries(const std::string& folder);
+    /// The names of `folder`'s entries in listing order, "." and ".." left
+    /// out; none when it cannot be listed.
+    static std::vector<std::string> listFolder(const std::string& folder);
+
     /// Joins two path pieces with exactly one "/" between them.
     static std::string join(const std::string& a, const std::string& b);
     /// The folder holding `path` (trailing slashes aside): "." for a bare
