@@ -10,6 +10,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 
+#include <cmath>
 #include <typeinfo>
 
 QVRampBehavior::QVRampBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
@@ -85,6 +86,34 @@ double QVRampBehavior::solveNode(unsigned, const CMTime& t, double, double value
         return value + s;
     const double u = KW_CMTimeDivideToFloat64(KW_CMTimeSaferSubtract(g, rampStart), span);
     return value + s + (e - s) * bhparam::ease(u, _curvature->getValueAsDouble(kCMTimeZero));
+}
+
+QVRampBehavior::CurvedRampPoint QVRampBehavior::curvedRampPoint(const CMTime& t) const
+{
+    CurvedRampPoint point;
+    const CMTime g = bhparam::globalTime(*this, t);
+    if (!bhparam::isActive(*this, g))
+        return point;
+    const KWTimeRange extent = getTimeExtent();
+    const CMTime rampStart =
+        KW_CMTimeSaferAdd(extent.start, bhparam::scaledFrames(*this, _startOffset->getValueAsDouble(kCMTimeZero)));
+    const CMTime rampEnd = KW_CMTimeSaferSubtract(
+        KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), getFrameDuration()),
+        bhparam::scaledFrames(*this, _endOffset->getValueAsDouble(kCMTimeZero)));
+    point.start = _startValue->getValueAsDouble(kCMTimeZero);
+    point.end = _endValue->getValueAsDouble(kCMTimeZero);
+    point.kind = CurvedRampPoint::Flat;
+    if (std::fabs(point.end - point.start) < 0.0000001)
+        return point;
+    const double span = bhparam::secondsBetween(rampEnd, rampStart);
+    if (std::fabs(span) < 0.0000001)
+        return point;
+    point.kind = CurvedRampPoint::Ramp;
+    if (rampEnd < g)
+        point.u = 1;
+    else if (!(g < rampStart))
+        point.u = bhparam::secondsBetween(g, rampStart) / span;
+    return point;
 }
 
 void QVRampBehavior::didSetChannelInfo(const QVChannelInfo* info, QVChannel* channel)

@@ -38,6 +38,20 @@ public:
     QVChannelDouble* getStartOffsetChannel() const { return _startOffset; }
     QVChannelDouble* getEndOffsetChannel() const { return _endOffset; }
 
+protected:
+    /// Where the curved ramps of the Exponential and Logarithmic behaviours
+    /// stand at t (offsets in the scene's scaled frames): Inactive outside
+    /// the behaviour, Flat where Start and End Value or the ramp's ends
+    /// coincide (the value is the incoming one plus Start Value), else the
+    /// ramp's share u in [0, 1] (0 before the ramp, 1 after it).
+    struct CurvedRampPoint {
+        enum Kind { Inactive, Flat, Ramp } kind = Inactive;
+        double start = 0;
+        double end = 0;
+        double u = 0;
+    };
+    CurvedRampPoint curvedRampPoint(const CMTime& t) const;
+
 private:
     void bindChannels();
 
