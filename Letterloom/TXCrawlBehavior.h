@@ -1,36 +1,19 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
-#include <Letterloom/TXTextBehavior.h>
+#include <Letterloom/TXTravelTextBehavior.h>
 
 #include <cmtime/CMTime.h>
 
 #include <cstdint>
 
-class QVChannel;
-class QVChannelDouble;
-class TXTextLayout;
-
 /// Moves a text layer sideways at a constant rate, as a news ticker does,
-/// without keyframes: its node
-/// (TXCrawlCurveNode) adds a time-dependent offset to the X channel of the layer's position.
-/// The layer moves Rate units per second from the behaviour's start and
-/// stops End Offset frames before the behaviour's end, holding the distance
-/// it reached; before the start (where the behaviour is still active) the
-/// distance is negative. Without a scene a frame is 1/30 second.
+/// without keyframes: its node (TXCrawlCurveNode) adds the distance
+/// travelled (TXTravelTextBehavior) to the X channel of the layer's position.
 ///
 /// TXCrawlRightBehavior adds the distance to X Offset, TXCrawlLeftBehavior subtracts it.
-///
-/// Threads: attachment on the main thread; the offsets on any thread (they
-/// read channels only).
-class TX_EXPORT TXCrawlBehavior : public TXTextBehavior {
+class TX_EXPORT TXCrawlBehavior : public TXTravelTextBehavior {
 public:
-    enum ChannelID : std::uint32_t {
-        kRateID = 200,
-        kOffsetID = 201,
-        kEndOffsetID = 202,
-    };
-
     TXCrawlBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     /// The channels copied; no layer until the copy is added to one.
     TXCrawlBehavior(const TXCrawlBehavior& source, std::uint32_t copyFlags);
@@ -39,27 +22,10 @@ public:
     /// direction). Takes over the layer pointer and assigns the channels.
     TXCrawlBehavior& operator=(const QVBehavior& other) override;
 
-    /// On a text layer: one TXCrawlCurveNode on the X channel of the layer's
-    /// position, recorded with the framework, that channel affected.
-    void didAddToNode(QVSceneNode* node) override;
-
     /// The distance travelled at the channel-local time (0 while the
     /// behaviour is not active).
     virtual double getXOffset(const CMTime& time);
 
-    TXTextLayout* getTextLayout() const { return _textLayout; }
-    QVChannelDouble* getRateChannel() const { return _rate; }
-    QVChannelDouble* getOffsetChannel() const { return _offset; }
-    QVChannelDouble* getEndOffsetChannel() const { return _endOffset; }
-    /// The layer channel the node sits on (null before attachment).
-    QVChannel* getDrivenChannel() const { return _driven; }
-
-private:
-    void bindChannels();
-
-    TXTextLayout* _textLayout = nullptr;
-    QVChannelDouble* _rate = nullptr;
-    QVChannelDouble* _offset = nullptr;
-    QVChannelDouble* _endOffset = nullptr;
-    QVChannel* _driven = nullptr;
+protected:
+    QVBehaviorCurveNode* makeTravelNode(QVChannel* channel) override;
 };
