@@ -70,6 +70,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <type_traits>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -99,10 +101,25 @@ void logError(const char* format, ...)
     rt::Log::warning(buffer);
 }
 
-bool floatParameterIsValid(std::uint32_t id, double min, double max, double sliderMin, double sliderMax,
-                           double value, std::uint32_t flags)
+// A parameter value as the messages print it: "%f" for a float
+// parameter, "%d" for an integer one.
+std::string parameterNumber(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+std::string parameterNumber(std::int32_t value) { return std::to_string(value); }
+
+// Checks a numeric parameter's limits and default before it is added,
+// logging the first fault found; the float form also refuses values that
+// are not finite.
+template <class T>
+bool rangedParameterIsValid(std::uint32_t id, T min, T max, T sliderMin, T sliderMax, T value, std::uint32_t flags)
 {
     const int pid = static_cast<int>(id);
+    auto n = [](T v) { return parameterNumber(v); };
     if (flags & ~kValidatedFlagMask) {
         logError("Extenda Error: Parameter %d has unrecognized parameter flags (%d). Parameter not added.\n", pid,
                  static_cast<int>(flags));
@@ -110,128 +127,83 @@ bool floatParameterIsValid(std::uint32_t id, double min, double max, double slid
     }
     if (flags == 0) {
         if (min > max) {
-            logError("Extenda Error: Parameter %d has invalid parameter min (%f) and max (%f). (min is greater than "
+            logError("Extenda Error: Parameter %d has invalid parameter min (%s) and max (%s). (min is greater than "
                      "max) Parameter not added.\n",
-                     pid, min, max);
+                     pid, n(min).c_str(), n(max).c_str());
             return false;
         }
         if (!(min <= value && value <= max)) {
-            logError("Extenda Error: Parameter %d has a default value (%f) that is not between the parameter min "
-                     "(%f) and max (%f). Parameter not added.\n",
-                     pid, value, min, max);
+            logError("Extenda Error: Parameter %d has a default value (%s) that is not between the parameter min "
+                     "(%s) and max (%s). Parameter not added.\n",
+                     pid, n(value).c_str(), n(min).c_str(), n(max).c_str());
             return false;
         }
         if (min > sliderMin) {
-            logError("Extenda Error: Parameter %d has a slider min (%f) less than parameter min (%f). Parameter not "
+            logError("Extenda Error: Parameter %d has a slider min (%s) less than parameter min (%s). Parameter not "
                      "added. Parameter not added.\n",
-                     pid, sliderMin, min);
+                     pid, n(sliderMin).c_str(), n(min).c_str());
             return false;
         }
         if (sliderMin > max) {
-            logError("Extenda Error: Parameter %d has a slider min (%f) greater than parameter max (%f). Parameter "
+            logError("Extenda Error: Parameter %d has a slider min (%s) greater than parameter max (%s). Parameter "
                      "not added. Parameter not added.\n",
-                     pid, sliderMin, max);
+                     pid, n(sliderMin).c_str(), n(max).c_str());
             return false;
         }
         if (sliderMax > max) {
-            logError("Extenda Error: Parameter %d has a slider max (%f) greater than parameter max (%f). Parameter "
+            logError("Extenda Error: Parameter %d has a slider max (%s) greater than parameter max (%s). Parameter "
                      "not added. Parameter not added.\n",
-                     pid, sliderMax, max);
+                     pid, n(sliderMax).c_str(), n(max).c_str());
             return false;
         }
         if (min > sliderMax) {
-            logError("Extenda Error: Parameter %d has a slider max (%f) less than parameter min (%f). Parameter not "
+            logError("Extenda Error: Parameter %d has a slider max (%s) less than parameter min (%s). Parameter not "
                      "added. Parameter not added.\n",
-                     pid, sliderMax, min);
+                     pid, n(sliderMax).c_str(), n(min).c_str());
             return false;
         }
     }
-    const struct {
-        double value;
-        const char* what;
-    } finite[] = {{min, "an invalid parameter min"}, {max, "an invalid parameter max"},
-                  {value, "an invalid default value"}, {sliderMin, "an invalid slider min"},
-                  {sliderMax, "an invalid slider max"}};
-    for (const auto& check : finite)
-        if (!std::isfinite(check.value)) {
-            logError("Extenda Error: Parameter %d has %s (%f). Parameter not added.\n", pid, check.what, check.value);
-            return false;
-        }
+    if constexpr (std::is_floating_point_v<T>) {
+        const struct {
+            double value;
+            const char* what;
+        } finite[] = {{min, "an invalid parameter min"}, {max, "an invalid parameter max"},
+                      {value, "an invalid default value"}, {sliderMin, "an invalid slider min"},
+                      {sliderMax, "an invalid slider max"}};
+        for (const auto& check : finite)
+            if (!std::isfinite(check.value)) {
+                logError("Extenda Error: Parameter %d has %s (%f). Parameter not added.\n", pid, check.what,
+                         check.value);
+                return false;
+            }
+    }
     if (sliderMin > sliderMax) {
-        logError("Extenda Error: Parameter %d has invalid slider min (%f) and max (%f). (min is greater than max) "
-                 "Parameter not added.\n",
-                 pid, sliderMin, sliderMax);
+        // The integer form has always said the last sentence twice.
+        logError("Extenda Error: Parameter %d has invalid slider min (%s) and max (%s). (min is greater than max) "
+                 "Parameter not added.%s\n",
+                 pid, n(sliderMin).c_str(), n(sliderMax).c_str(),
+                 std::is_floating_point_v<T> ? "" : " Parameter not added.");
         return false;
     }
     if (!(sliderMin <= value && value <= sliderMax)) {
-        logError("Extenda Error: Parameter %d has a default value (%f) that is not between the slider min (%f) and "
-                 "max (%f). Parameter not added.\n",
-                 pid, value, sliderMin, sliderMax);
+        logError("Extenda Error: Parameter %d has a default value (%s) that is not between the slider min (%s) and "
+                 "max (%s). Parameter not added.\n",
+                 pid, n(value).c_str(), n(sliderMin).c_str(), n(sliderMax).c_str());
         return false;
     }
     return true;
 }
 
+bool floatParameterIsValid(std::uint32_t id, double min, double max, double sliderMin, double sliderMax,
+                           double value, std::uint32_t flags)
+{
+    return rangedParameterIsValid<double>(id, min, max, sliderMin, sliderMax, value, flags);
+}
+
 bool intParameterIsValid(std::uint32_t id, std::int32_t min, std::int32_t max, std::int32_t sliderMin,
                          std::int32_t sliderMax, std::int32_t value, std::uint32_t flags)
 {
-    const int pid = static_cast<int>(id);
-    if (flags & ~kValidatedFlagMask) {
-        logError("Extenda Error: Parameter %d has unrecognized parameter flags (%d). Parameter not added.\n", pid,
-                 static_cast<int>(flags));
-        return false;
-    }
-    if (flags == 0) {
-        if (min > max) {
-            logError("Extenda Error: Parameter %d has invalid parameter min (%d) and max (%d). (min is greater than "
-                     "max) Parameter not added.\n",
-                     pid, min, max);
-            return false;
-        }
-        if (!(min <= value && value <= max)) {
-            logError("Extenda Error: Parameter %d has a default value (%d) that is not between the parameter min "
-                     "(%d) and max (%d). Parameter not added.\n",
-                     pid, value, min, max);
-            return false;
-        }
-        if (min > sliderMin) {
-            logError("Extenda Error: Parameter %d has a slider min (%d) less than parameter min (%d). Parameter not "
-                     "added. Parameter not added.\n",
-                     pid, sliderMin, min);
-            return false;
-        }
-        if (sliderMin > max) {
-            logError("Extenda Error: Parameter %d has a slider min (%d) greater than parameter max (%d). Parameter "
-                     "not added. Parameter not added.\n",
-                     pid, sliderMin, max);
-            return false;
-        }
-        if (sliderMax > max) {
-            logError("Extenda Error: Parameter %d has a slider max (%d) greater than parameter max (%d). Parameter "
-                     "not added. Parameter not added.\n",
-                     pid, sliderMax, max);
-            return false;
-        }
-        if (min > sliderMax) {
-            logError("Extenda Error: Parameter %d has a slider max (%d) less than parameter min (%d). Parameter not "
-                     "added. Parameter not added.\n",
-                     pid, sliderMax, min);
-            return false;
-        }
-    }
-    if (sliderMin > sliderMax) {
-        logError("Extenda Error: Parameter %d has invalid slider min (%d) and max (%d). (min is greater than max) "
-                 "Parameter not added. Parameter not added.\n",
-                 pid, sliderMin, sliderMax);
-        return false;
-    }
-    if (!(sliderMin <= value && value <= sliderMax)) {
-        logError("Extenda Error: Parameter %d has a default value (%d) that is not between the slider min (%d) and "
-                 "max (%d). Parameter not added.\n",
-                 pid, value, sliderMin, sliderMax);
-        return false;
-    }
-    return true;
+    return rangedParameterIsValid<std::int32_t>(id, min, max, sliderMin, sliderMax, value, flags);
 }
 
 bool isPlugInID(std::uint32_t id)
