@@ -1,6 +1,6 @@
 #include "QVAudioFadeInOutBehavior.h"
 
-#include "../BasicMotion/QVFadeInOutCurveNode.h"
+#include <Behaviors/BasicMotion/QVFadeInOutCurveNode.h>
 
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>

@@ -2,7 +2,7 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include "../BasicMotion/QVFadeInOutBehavior.h"
+#include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
 
 /// Fades an audio track (or the master track) in at the start of the
 /// behaviour's span and out at its end, through the Fade In/Fade Out

@@ -2,7 +2,7 @@
 
 #include <nimbrel/core/NBTile.h>
 
-#include "../nodes/NBPixelLoop.h"
+#include "nodes/NBPixelLoop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <nimbrel/fx/NBDither.h>
 
-#include "../nodes/NBPixelLoop.h"
+#include "nodes/NBPixelLoop.h"
 
 #include <algorithm>
 

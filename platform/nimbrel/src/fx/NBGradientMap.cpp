@@ -3,7 +3,7 @@
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/nodes/NBBlendOperators.h>
 
-#include "../nodes/NBPixelLoop.h"
+#include "nodes/NBPixelLoop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <nimbrel/fx/NBWeightedAdd.h>
 
-#include "../nodes/NBPixelLoop.h"
+#include "nodes/NBPixelLoop.h"
 
 NBWeightedAdd::NBWeightedAdd(int inputs) : NBNode(inputs, 0), _weights(static_cast<std::size_t>(inputs > 0 ? inputs : 0))
 {

@@ -3,7 +3,7 @@
 
 #include "NBGLInternal.h"
 
-#include "../nodes/NBGaussian.h"
+#include "nodes/NBGaussian.h"
 
 #include <nimbrel/core/NBGLPath.h>
 #include <nimbrel/nodes/NBBlur.h>

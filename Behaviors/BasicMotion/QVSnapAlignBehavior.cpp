@@ -1,4 +1,4 @@
-#include "QVSnapAlignBehavior.h"
+#include <Behaviors/BasicMotion/QVSnapAlignBehavior.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
@@ -202,7 +202,7 @@ double QVSnapAlignBehavior::solveHelper(unsigned c, const CMTime& g, double v)
         KWMatrix44Parameters<double> params;
         params.rotationOrder = kRotationOrderZXY;
         if (!m.getTransformation(params))
-            rt::Log::debug("Talvex/Behaviors/QVSnapAlignBehavior: rotation decomposition failed");
+            rt::Log::debug("QVSnapAlignBehavior: rotation decomposition failed");
         switch (c) {
         case 1:
             return params.rotationX;

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# scripts/check-includes refuses each kind of wrong include and passes the
+# right forms, on small files laid out as the tree would hold them.
+#
+# Usage: CheckIncludes_test.sh SOURCE_DIR
+set -uo pipefail
+check=$1/scripts/check-includes
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+status=0
+
+# path|line|expected exit
+cases=(
+  'platform/kernwell/src/A.cpp|#include <Talvex/CompositorObject/QVLayer.h>|1'
+  'Vantrix/B.cpp|#include <Letterloom/TXTextLayout.h>|1'
+  'Contourkit/C.h|#include <Talvex/Application/QVApplication.h>|1'
+  'Talvex/CompositorObject/D.cpp|#include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>|1'
+  'Talvex/CompositorObject/E.h|#include <QtCore/QString>|1'
+  'platform/footloom/include/footloom/F.h|#include <libavformat/avformat.h>|1'
+  'Letterloom/G.h|#include <hb.h>|1'
+  'Behaviors/Audio/H.cpp|#include "../BasicMotion/QVFadeInOutBehavior.h"|1'
+  'Talvex/Document/I.cpp|#include <widgetry/WGTableView.h>|1'
+  'Talvex/Document/J.cpp|#include <Talvex/UI/QVCanvasModule.h>|1'
+  # the right forms
+  'Talvex/Document/K.cpp|#include <Talvex/UI/state/QVTimeMarkerSet.h>|0'
+  'Talvex/UI/L.cpp|#include <widgetry/WGTableView.h>|0'
+  'platform/footloom/src/M.cpp|#include <libavformat/avformat.h>|0'
+  'Letterloom/detail/N.h|#include <hb.h>|0'
+  'Behaviors/Audio/O.cpp|#include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>|0'
+  'Letterloom/P.cpp|#include <Talvex/CompositorObject/QVLayer.h>|0'
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r path line expected <<<"$entry"
+  mkdir -p "$(dirname "$path")"
+  printf '#pragma once\n%s\n' "$line" >"$path"
+  python3 "$check" --files "$path" >out.txt
+  got=$?
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: $path with '$line' exits $got, expected $expected:" >&2
+    cat out.txt >&2
+    status=1
+  elif [[ $expected == 1 ]] && ! grep -q "^$path:2: " out.txt; then
+    echo "FAIL: $path: the fault does not name the file and line:" >&2
+    cat out.txt >&2
+    status=1
+  fi
+  rm -f "$path"
+done
+exit $status
