@@ -207,14 +207,15 @@ bool ExtendaRemoteHostAPIs::addFontMenu(const char* name, std::uint32_t parmId, 
 {
     ADN_FORWARD(FxParameterCreationAPI_v4, addFontMenu, name, parmId, fontName, flags);
 }
-bool ExtendaRemoteHostAPIs::addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags)
-{
-    ADN_FORWARD(FxParameterCreationAPI_v4, addPushButton, name, parmId, flags);
-}
-bool ExtendaRemoteHostAPIs::addHelpButton(const char* name, std::uint32_t parmId, const char* text,
+bool ExtendaRemoteHostAPIs::addPushButton(const char* name, std::uint32_t parmId, const char* selector,
                                           std::uint32_t flags)
 {
-    ADN_FORWARD(FxParameterCreationAPI_v4, addHelpButton, name, parmId, text, flags);
+    ADN_FORWARD(FxParameterCreationAPI_v4, addPushButton, name, parmId, selector, flags);
+}
+bool ExtendaRemoteHostAPIs::addHelpButton(const char* name, std::uint32_t parmId, const char* selector,
+                                          std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterCreationAPI_v4, addHelpButton, name, parmId, selector, flags);
 }
 bool ExtendaRemoteHostAPIs::addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
@@ -289,13 +290,11 @@ bool ExtendaRemoteHostAPIs::getParameterFlags(std::uint32_t* flags, std::uint32_
 {
     ADN_FORWARD(FxParameterRetrievalAPI, getParameterFlags, flags, parmId);
 }
-bool ExtendaRemoteHostAPIs::getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time)
+namespace {
+
+/// A text answer of the host: at most `capacity` bytes, NUL included, copied into `text`.
+bool remoteText(std::optional<ADNRemoteMessage> reply, char* text, std::uint32_t capacity)
 {
-    ADNRemoteMessage request = startMethod(FxParameterRetrievalAPI_v2::kProtocolName, "getStringValue");
-    request.put(text ? capacity : 0u);
-    request.put(parmId);
-    Arg<FxTime>::send(request, time);
-    std::optional<ADNRemoteMessage> reply = call(request);
     bool ok = false;
     std::string value;
     if (!reply || !reply->get(ok) || !reply->getString(value))
@@ -306,6 +305,26 @@ bool ExtendaRemoteHostAPIs::getStringValue(char* text, std::uint32_t capacity, s
         text[n] = '\0';
     }
     return ok;
+}
+
+} // namespace
+
+bool ExtendaRemoteHostAPIs::getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time)
+{
+    ADNRemoteMessage request = startMethod(FxParameterRetrievalAPI_v2::kProtocolName, "getStringValue");
+    request.put(text ? capacity : 0u);
+    request.put(parmId);
+    Arg<FxTime>::send(request, time);
+    return remoteText(call(request), text, capacity);
+}
+
+bool ExtendaRemoteHostAPIs::getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time)
+{
+    ADNRemoteMessage request = startMethod(FxParameterRetrievalAPI_v4::kProtocolName, "getFontName");
+    request.put(fontName ? capacity : 0u);
+    request.put(parmId);
+    Arg<FxTime>::send(request, time);
+    return remoteText(call(request), fontName, capacity);
 }
 bool ExtendaRemoteHostAPIs::getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
                                                     std::uint32_t parmId, FxTime time)

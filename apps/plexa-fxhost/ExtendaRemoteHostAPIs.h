@@ -19,7 +19,6 @@ class ExtendaRemoteHostAPIs final : public ADNAPIAccessing,
                                     public FxParameterCreationAPI_v4,
                                     public FxOptionalParameterCreationAPI,
                                     public FxParameterAPIPrivate,
-                                    public FxParameterRetrievalAPI_v3,
                                     public FxParameterRetrievalAPI_v4,
                                     public FxParameterRetrievalAPI_v5,
                                     public FxParameterRetrievalAPIPrivate,
@@ -126,8 +125,8 @@ public:
                           std::uint32_t flags) override;
     bool addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
     bool addFontMenu(const char* name, std::uint32_t parmId, const char* fontName, std::uint32_t flags) override;
-    bool addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
-    bool addHelpButton(const char* name, std::uint32_t parmId, const char* text, std::uint32_t flags) override;
+    bool addPushButton(const char* name, std::uint32_t parmId, const char* selector, std::uint32_t flags) override;
+    bool addHelpButton(const char* name, std::uint32_t parmId, const char* selector, std::uint32_t flags) override;
     bool addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
     bool addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
     bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
@@ -144,6 +143,7 @@ public:
     bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override;
     bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) override;
     bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    bool getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
     bool getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size, std::uint32_t parmId,
                                  FxTime time) override;
     bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) override;

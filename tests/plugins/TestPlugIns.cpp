@@ -15,7 +15,7 @@ namespace {
 // Parameter IDs of the test filter, one per kind.
 enum : std::uint32_t {
     kFloat = 1, kInt, kToggle, kAngle, kRGB, kRGBA, kPoint, kPopup, kImage, kCustom, kGroup, kInGroup, kString,
-    kPercent, kPath, kHistogram, kGradient,
+    kPercent, kPath, kHistogram, kGradient, kFont, kReset,
 };
 
 /// The custom parameter's own interface: a fixed size.
@@ -37,7 +37,7 @@ public:
 
     std::uint64_t capabilities() const override
     {
-        return kFxCapability_ParameterChanged | kFxCapability_CustomParameterViewHUD;
+        return kFxCapability_ParameterChanged | kFxCapability_CustomParameterViewHUD | kFxCapability_PushButtons;
     }
 
     FxCustomParameterView* newViewForCustomParm(std::uint32_t parmId, bool isHUD) override
@@ -76,7 +76,26 @@ public:
         ok &= creation->addPercentSlider("Percent", kPercent, 50.0, 0.0, 100.0, 0.0, 100.0, 1.0, 0);
         ok &= creation->addPathPicker("Path", kPath, 0);
         ok &= optional->addGradient("Gradient", kGradient, 0);
+        // A font menu and a button whose press writes through the host what
+        // the plug-in read of the font.
+        if (auto* fourth = fxAPI<FxParameterCreationAPI_v4>(apiManager())) {
+            ok &= fourth->addFontMenu("Font", kFont, "Helvetica", 0);
+            ok &= fourth->addPushButton("Reset", kReset, "resetAmount:", 0);
+        }
         return ok;
+    }
+
+    void pushButton(std::uint32_t parmId) override
+    {
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI_v4>(apiManager());
+        auto* setting = fxAPI<FxParameterSettingAPI>(apiManager());
+        auto* setting2 = fxAPI<FxParameterSettingAPI_v2>(apiManager());
+        char font[64] = {};
+        if (parmId != kReset || !retrieval || !setting || !setting2 ||
+            !retrieval->getFontName(font, sizeof font, kFont, FxTime{0.0}))
+            return;
+        setting->setFloatValue(0.25, kFloat, FxTime{0.0});
+        setting2->setStringValue(font, kString);
     }
 
     bool properties(FxPropertySink& sink) const override

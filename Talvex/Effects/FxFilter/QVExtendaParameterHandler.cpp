@@ -11,6 +11,7 @@
 #include <Talvex/Channels/QVChanElementOrFootageRef.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/Channels/QVChannelFont.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <kernwell/KWColor.h>
@@ -557,7 +558,8 @@ void QVExtendaParameterHandler::reAddHiddenParameters()
 
 bool QVExtendaParameterHandler::declare(std::uint32_t parmId, std::uint32_t flags, TransactionFactory factory,
                                         bool keyframableFromBit0, bool alwaysSave,
-                                        QVChannelBase* (*make)(void*, QVChannelFolder*), void* context)
+                                        QVChannelBase* (*make)(void*, QVChannelFolder*), void* context,
+                                        bool resetToDefault)
 {
     if (!isPlugInID(parmId))
         return false;
@@ -570,7 +572,8 @@ bool QVExtendaParameterHandler::declare(std::uint32_t parmId, std::uint32_t flag
     QVChannelBase* channel = make(context, currentFolder());
     if (alwaysSave)
         channel->setFlag(kQVChannelFlagAlwaysSave);
-    channel->reset();
+    if (resetToDefault)
+        channel->reset();
     applyPlugInFlags(*channel, flags, keyframableFromBit0);
     enter(parmId, channel);
     if (factory)
@@ -766,6 +769,11 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaP
     for (std::uint32_t id : {kMixID, kFlipID, kInputPointsID, kAbsolutePointsID})
         if (QVChannelBase* channel = folder->getChildWithID(id))
             (*next)[id] = std::make_shared<ChannelRef>(channel);
+    // The copied buttons press this handler's plug-in, not the source's.
+    for (const auto& [id, ref] : *next)
+        if (auto* button = dynamic_cast<QVChannelButton*>(ref->channel))
+            if (button->getCallbackTarget() == source)
+                button->setCallbackTarget(this);
     publish(std::move(next));
 }
 
@@ -1181,9 +1189,77 @@ bool QVExtendaParameterHandler::addLevels(const char* name, std::uint32_t parmId
 }
 
 // Kinds whose channel is not in this host yet answer false.
-bool QVExtendaParameterHandler::addFontMenu(const char*, std::uint32_t, const char*, std::uint32_t) { return false; }
-bool QVExtendaParameterHandler::addPushButton(const char*, std::uint32_t, std::uint32_t) { return false; }
-bool QVExtendaParameterHandler::addHelpButton(const char*, std::uint32_t, const char*, std::uint32_t) { return false; }
+bool QVExtendaParameterHandler::addFontMenu(const char* name, std::uint32_t parmId, const char* fontName,
+                                            std::uint32_t flags)
+{
+    struct Font {
+        const char* name;
+        std::uint32_t id;
+        const char* fontName;
+    } value{name, parmId, fontName};
+    const bool made = declare(parmId, flags, &fontTransaction, false, false,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& f = *static_cast<const Font*>(context);
+                                  auto* channel = new QVChannelFont(text(f.name), folder, f.id, 0);
+                                  channel->setFontChannelWithName(text(f.fontName));
+                                  return channel;
+                              },
+                              &value, false);
+    // A font menu is made of two enumerations: 0x1 holds both.
+    if (made && (flags & 0x1))
+        if (auto* font = dynamic_cast<QVChannelFont*>(channelWithID(parmId))) {
+            font->getFamilyChannel().setKeyframable(false);
+            font->getTypefaceChannel().setKeyframable(false);
+        }
+    return made;
+}
+
+bool QVExtendaParameterHandler::addButton(const char* name, std::uint32_t parmId, const char* selector,
+                                          std::uint32_t flags, bool help)
+{
+    if (!intParameterIsValid(parmId, 0, 1, 0, 1, 0, flags))
+        return false;
+    struct Button {
+        const char* name;
+        std::uint32_t id;
+        const char* selector;
+        bool help;
+        QVExtendaParameterHandler* target;
+    } value{name, parmId, selector, help, this};
+    return declare(parmId, flags, &pushButtonTransaction, false, false,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& b = *static_cast<const Button*>(context);
+                       QVChannelButton* button = b.help ? new QVChannelHelpButton(text(b.name), folder, b.id, 0)
+                                                        : new QVChannelButton(text(b.name), folder, b.id, 0);
+                       button->setCallbackSelectorAsString(text(b.selector), b.target);
+                       return button;
+                   },
+                   &value);
+}
+
+bool QVExtendaParameterHandler::addPushButton(const char* name, std::uint32_t parmId, const char* selector,
+                                              std::uint32_t flags)
+{
+    return addButton(name, parmId, selector, flags, false);
+}
+
+bool QVExtendaParameterHandler::addHelpButton(const char* name, std::uint32_t parmId, const char* selector,
+                                              std::uint32_t flags)
+{
+    return addButton(name, parmId, selector, flags, true);
+}
+
+std::string QVExtendaParameterHandler::pushButtonSelectorNameForParameterID(std::uint32_t parmId) const
+{
+    const auto* button = dynamic_cast<const QVChannelButton*>(channelWithID(parmId));
+    return button ? button->getCallbackSelectorAsString().toUTF8() : std::string();
+}
+
+void QVExtendaParameterHandler::performButtonAction(const KWString&, QVChannelButton& button)
+{
+    if (FxPlugIn* plugIn = _base ? _base->getPlugInObject() : nullptr)
+        plugIn->pushButton(button.getID());
+}
 
 // --- Transactions ---------------------------------------------------------------------------------------
 
@@ -1457,6 +1533,21 @@ bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capac
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     const std::string value = channel->getString().toUTF8();
+    if (buffer && capacity > 0) {
+        const std::size_t size = std::min<std::size_t>(value.size(), capacity - 1);
+        std::memcpy(buffer, value.data(), size);
+        buffer[size] = '\0';
+    }
+    return true;
+}
+
+bool QVExtendaParameterHandler::getFontName(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
+{
+    const auto* channel = dynamic_cast<const QVChannelFontBase*>(channelWithID(parmId));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const std::string value = channel->getFontName().toUTF8();
     if (buffer && capacity > 0) {
         const std::size_t size = std::min<std::size_t>(value.size(), capacity - 1);
         std::memcpy(buffer, value.data(), size);

@@ -5,6 +5,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 
 #include <extenda/FxParameterTransactions.h>
+#include <paramlink/QVChannelButton.h>
 #include <kernwell/KWPtr.h>
 #include <nimbrel/core/NBRef.h>
 
@@ -50,7 +51,7 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public FxParameterCreationAPI_v4,
                                             public FxOptionalParameterCreationAPI,
                                             public FxParameterAPIPrivate,
-                                            public FxParameterRetrievalAPI_v3,
+                                            public FxParameterRetrievalAPI_v4,
                                             public FxParameterRetrievalAPIPrivate,
                                             public FxOptionalParameterRetrievalAPI,
                                             public FxParameterSettingAPI,
@@ -59,11 +60,13 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public FxOptionalParameterSettingAPI,
                                             public FxRenderNotificationAPI,
                                             public FxUndoAPI,
-                                            public FxMixingAPI {
+                                            public FxMixingAPI,
+                                            public QVChannelButtonTarget {
 public:
     QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
                          FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
-                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
+                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
+                         FxParameterRetrievalAPI_v4, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
                          FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
                          FxUndoAPI, FxMixingAPI)
 
@@ -154,9 +157,20 @@ public:
                           double parameterMax, double sliderMin, double sliderMax, double delta,
                           std::uint32_t flags) override;
     bool addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    /// A QVChannelFont selecting `fontName`; the flags are not validated
+    /// and 0x1 makes it not keyframable. Neither always saved nor reset.
     bool addFontMenu(const char* name, std::uint32_t parmId, const char* fontName, std::uint32_t flags) override;
-    bool addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
-    bool addHelpButton(const char* name, std::uint32_t parmId, const char* text, std::uint32_t flags) override;
+    /// A QVChannelButton (a QVChannelHelpButton) whose selector names the
+    /// action and whose target is this handler: a press calls the plug-in's
+    /// pushButton with the ID. The flags are validated as those of a toggle
+    /// with default 0; 0x1 leaves the button as it is.
+    bool addPushButton(const char* name, std::uint32_t parmId, const char* selector, std::uint32_t flags) override;
+    bool addHelpButton(const char* name, std::uint32_t parmId, const char* selector, std::uint32_t flags) override;
+    /// The selector name of the button under `parmId` (help buttons
+    /// included); empty for anything else.
+    std::string pushButtonSelectorNameForParameterID(std::uint32_t parmId) const;
+    /// Sends a press of one of this handler's buttons to the plug-in.
+    void performButtonAction(const KWString& selector, QVChannelButton& button) override;
     bool addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
     bool addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
     bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
@@ -302,6 +316,8 @@ public:
     bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override;
     bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) override;
     bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    /// The font channel's current font name (the time is not used).
+    bool getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
     bool getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size, std::uint32_t parmId,
                                  FxTime time) override;
     /// The path identifier is the scene-node ID of the picked path.
@@ -486,7 +502,9 @@ private:
     /// in the current folder, always-save, reset, flags, dynamic-parameter
     /// placement, map and factory entries.
     bool declare(std::uint32_t parmId, std::uint32_t flags, TransactionFactory factory, bool keyframableFromBit0,
-                 bool alwaysSave, QVChannelBase* (*make)(void* context, QVChannelFolder* folder), void* context);
+                 bool alwaysSave, QVChannelBase* (*make)(void* context, QVChannelFolder* folder), void* context,
+                 bool resetToDefault = true);
+    bool addButton(const char* name, std::uint32_t parmId, const char* selector, std::uint32_t flags, bool help);
     void enter(std::uint32_t id, QVChannelBase* channel);
     /// Takes `ref`'s channel (already out of `next` under its own ID) out of
     /// its folder, with the entries of the channels inside it; it is deleted

@@ -54,15 +54,18 @@ bool addCustomParameter(void* object, ADNRemoteMessage& in, ADNRemoteMessage& ou
     return true;
 }
 
-bool getStringValue(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+// A text query (a string parameter, a font menu's name): the answer
+// capped at the buffer the plug-in gave.
+template <class Protocol, bool (Protocol::*Method)(char*, std::uint32_t, std::uint32_t, FxTime)>
+bool getTextValue(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
 {
     std::uint32_t capacity = 0, id = 0;
     Arg<FxTime> time;
     if (!in.get(capacity) || !in.get(id) || !time.decode(in))
         return false;
     std::string text(std::min(capacity, kMaxBuffer), '\0');
-    const bool ok = static_cast<FxParameterRetrievalAPI_v2*>(object)->getStringValue(
-        text.empty() ? nullptr : text.data(), static_cast<std::uint32_t>(text.size()), id, time.arg());
+    const bool ok = (static_cast<Protocol*>(object)->*Method)(text.empty() ? nullptr : text.data(),
+                                                              static_cast<std::uint32_t>(text.size()), id, time.arg());
     out.put(ok);
     out.putString(text.c_str());
     return true;
@@ -250,7 +253,10 @@ const std::map<std::string, HostCall>& table()
         ROW(FxParameterRetrievalAPI, getRGBAColor),
         ROW(FxParameterRetrievalAPI, getXYValue),
         ROW(FxParameterRetrievalAPI, getParameterFlags),
-        HAND(FxParameterRetrievalAPI_v2, getStringValue, getStringValue),
+        HAND(FxParameterRetrievalAPI_v2, getStringValue,
+             (getTextValue<FxParameterRetrievalAPI_v2, &FxParameterRetrievalAPI_v2::getStringValue>)),
+        HAND(FxParameterRetrievalAPI_v4, getFontName,
+             (getTextValue<FxParameterRetrievalAPI_v4, &FxParameterRetrievalAPI_v4::getFontName>)),
         HAND(FxParameterRetrievalAPI_v3, getCustomParameterValue, getCustomParameterValue),
         ROW(FxParameterRetrievalAPI_v3, getPathID),
         ROW(FxParameterRetrievalAPIPrivate, getAngle),

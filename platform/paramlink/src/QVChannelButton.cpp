@@ -25,8 +25,15 @@ QVChannelButton::QVChannelButton(QVFactory* factory, const KWString& name, std::
 {
 }
 
+QVChannelButton::QVChannelButton(QVChannelFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                 std::uint32_t id, std::uint64_t flags)
+    : QVChannelBase(factory, name, parent, id, flags | kQVChannelFlagButton)
+{
+}
+
 QVChannelButton::QVChannelButton(const QVChannelButton& other, QVChannelFolder* parent)
-    : QVChannelBase(other, parent), _callback(other._callback), _context(other._context), _title(other._title)
+    : QVChannelBase(other, parent), _callback(other._callback), _context(other._context), _title(other._title),
+      _selector(other._selector), _target(other._target)
 {
 }
 
@@ -40,8 +47,44 @@ void QVChannelButton::setCallback(Callback callback, void* context)
     _context = context;
 }
 
+void QVChannelButton::setCallbackSelectorAsString(const KWString& selector, QVChannelButtonTarget* target)
+{
+    _selector = selector;
+    _target = target;
+}
+
 void QVChannelButton::press()
 {
     if (_callback)
         _callback(_context);
+    else if (_target && !_selector.empty())
+        _target->performButtonAction(_selector, *this);
 }
+
+const KWUUID QVChannelHelpButton::kFactoryID = QVFactoryIDs::kChannelHelpButton;
+const KWUUID QVChannelHelpButton::kFactoryParentID = QVFactoryIDs::kChannelButton;
+
+QVChannelFactory* getQVChannelHelpButton_FactoryBase()
+{
+    return QVChannelFactoryFor<QVChannelHelpButton>::getInstance();
+}
+
+QVChannelHelpButton::QVChannelHelpButton(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                         std::uint64_t flags)
+    : QVChannelButton(getQVChannelHelpButton_FactoryBase(), name, parent, id, flags)
+{
+}
+
+QVChannelHelpButton::QVChannelHelpButton(QVFactory* factory, const KWString& name, std::uint32_t id)
+    : QVChannelButton(factory, name, id)
+{
+}
+
+QVChannelHelpButton::QVChannelHelpButton(const QVChannelHelpButton& other, QVChannelFolder* parent)
+    : QVChannelButton(other, parent)
+{
+}
+
+QVChannelHelpButton::~QVChannelHelpButton() = default;
+
+QVChannelBase* QVChannelHelpButton::clone() const { return new QVChannelHelpButton(*this, nullptr); }

@@ -97,7 +97,8 @@ TEST(ADNAddonryTestBundles, LoadsTheClassOnFirstRequestAndMakesAPlugInObject)
     EXPECT_EQ(object->apiManager(), &registry);
     // Without a creation API the filter declares nothing and says so.
     EXPECT_FALSE(object->addParameters());
-    EXPECT_EQ(object->capabilities(), kFxCapability_ParameterChanged | kFxCapability_CustomParameterViewHUD);
+    EXPECT_EQ(object->capabilities(),
+              kFxCapability_ParameterChanged | kFxCapability_CustomParameterViewHUD | kFxCapability_PushButtons);
     entry->destroy(object);
 }
 

@@ -133,9 +133,14 @@ protected:
 class FxParameterCreationAPI_v4 : public FxParameterCreationAPI_v3 {
 public:
     EXTENDA_PROTOCOL_ID(FxParameterCreationAPI_v4, 1)
+    /// A font menu showing `fontName` (a font's PostScript or family name).
     virtual bool addFontMenu(const char* name, std::uint32_t parmId, const char* fontName, std::uint32_t flags) = 0;
-    virtual bool addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
-    virtual bool addHelpButton(const char* name, std::uint32_t parmId, const char* text, std::uint32_t flags) = 0;
+    /// A push button; pressing it calls the plug-in's pushButton with the
+    /// parameter's ID. `selector` names the action (the host reports it
+    /// back and keeps it with the button).
+    virtual bool addPushButton(const char* name, std::uint32_t parmId, const char* selector, std::uint32_t flags) = 0;
+    /// A help button, pressed like a push button.
+    virtual bool addHelpButton(const char* name, std::uint32_t parmId, const char* selector, std::uint32_t flags) = 0;
 
 protected:
     ~FxParameterCreationAPI_v4() = default;
@@ -240,7 +245,18 @@ protected:
     ~FxParameterRetrievalAPI_v3() = default;
 };
 
-EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPI_v4)
+class FxParameterRetrievalAPI_v4 : public FxParameterRetrievalAPI_v3 {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterRetrievalAPI_v4, 1)
+    /// A font menu's font name: copies at most `capacity` bytes, NUL
+    /// included, into `fontName`. The time is not used (a font menu does not
+    /// animate).
+    virtual bool getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time) = 0;
+
+protected:
+    ~FxParameterRetrievalAPI_v4() = default;
+};
+
 EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPI_v5)
 
 /// Private reads of in-house plug-ins.

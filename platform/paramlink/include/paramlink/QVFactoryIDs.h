@@ -68,6 +68,8 @@ inline constexpr KWUUID kChannelText = ownID(12);
 inline constexpr KWUUID kChannelButton = ownID(41);
 /// QVChannelTimecode (a frame count shown as timecode).
 inline constexpr KWUUID kChannelTimecode = ownID(50);
+/// QVChannelHelpButton (a push button that opens a help text).
+inline constexpr KWUUID kChannelHelpButton = ownID(51);
 
 // Compound channels.
 inline constexpr KWUUID kChannel2D{0xD4BEC6CAu, 0x28EF11D7u, 0x9E3B0003u, 0x9389B702u};
@@ -132,6 +134,7 @@ inline constexpr Entry kTable[] = {
     {"QVChannelEnumInterpMode", kChannelEnumInterpMode, kChannelEnum},
     {"QVChannelText", kChannelText, kChannel},
     {"QVChannelButton", kChannelButton, kChannelBase},
+    {"QVChannelHelpButton", kChannelHelpButton, kChannelButton},
     {"QVChannelTimecode", kChannelTimecode, kChannelDouble},
     {"QVChannelPercentOverRange", kChannelPercentOverRange, kChannelPercent},
     {"QVChannelDiscreteColor", kChannelDiscreteColor, kChannelUint32},

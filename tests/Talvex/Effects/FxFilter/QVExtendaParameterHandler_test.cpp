@@ -4,6 +4,8 @@
 // map, and the transactions.
 
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+#include <Talvex/Channels/QVChannelFontBase.h>
+#include <paramlink/QVChannelButton.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColor.h>
@@ -157,6 +159,43 @@ TEST_F(HandlerTest, IntegerChecksTogglesAndIDs)
     EXPECT_FALSE(handler.addFloatSlider("Over", 9999, 0, 0, 1, 0, 1, 0.1, 0));
     EXPECT_FALSE(handler.addFloatSlider("Zero", 0, 0, 0, 1, 0, 1, 0.1, 0));
     EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(HandlerTest, FontMenusAndButtons)
+{
+    // IDs: 9998 is the last a plug-in may use; 0 and 9999 make nothing.
+    EXPECT_FALSE(handler.addFontMenu("Font", 9999, "Helvetica", 0));
+    EXPECT_FALSE(handler.addFontMenu("Font", 0, "Helvetica", 0));
+    EXPECT_EQ(handler.channelWithID(9999), nullptr);
+    ASSERT_TRUE(handler.addFontMenu("Font", 9998, "Helvetica", 0));
+    auto* font = dynamic_cast<QVChannelFontBase*>(handler.channelWithID(9998));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getFlags() & kQVChannelFlagAlwaysSave, 0u) << "a font menu is not always saved";
+    // 0x1 holds a font menu; a button has nothing to hold.
+    ASSERT_TRUE(handler.addFontMenu("Held", 20, "Helvetica", 0x1));
+    auto* held = dynamic_cast<QVChannelFontBase*>(handler.channelWithID(20));
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(held->getFamilyChannel().isKeyframable());
+    EXPECT_FALSE(held->getTypefaceChannel().isKeyframable());
+
+    ASSERT_TRUE(handler.addPushButton("Push", 21, "pushed:", 0x1));
+    ASSERT_TRUE(handler.addHelpButton("Help", 22, "showHelp:", 0));
+    EXPECT_NE(dynamic_cast<QVChannelHelpButton*>(handler.channelWithID(22)), nullptr);
+    EXPECT_EQ(dynamic_cast<QVChannelHelpButton*>(handler.channelWithID(21)), nullptr);
+    EXPECT_EQ(handler.pushButtonSelectorNameForParameterID(21), "pushed:");
+    EXPECT_EQ(handler.pushButtonSelectorNameForParameterID(22), "showHelp:") << "a help button is a button";
+    EXPECT_EQ(handler.pushButtonSelectorNameForParameterID(9998), "") << "a font menu is no button";
+    EXPECT_EQ(handler.transactionFactory(22), handler.transactionFactory(21));
+    // Without a plug-in a press does nothing.
+    dynamic_cast<QVChannelButton*>(handler.channelWithID(21))->press();
+
+    // A button's flags are checked as a toggle's; a font menu's are not.
+    lines.clear();
+    EXPECT_FALSE(handler.addPushButton("Bad", 23, "x:", 0x80000));
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "Extenda Error: Parameter 23 has unrecognized parameter flags (524288). Parameter not added.\n"});
+    EXPECT_FALSE(handler.addHelpButton("Over", 9999, "x:", 0));
+    EXPECT_TRUE(handler.addFontMenu("Any", 24, "Helvetica", 0x80000));
 }
 
 TEST_F(HandlerTest, PopupAngleColourAndPointDefaults)

@@ -16,6 +16,9 @@
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/Interaction.h>
 
+#include <Talvex/Channels/QVChannelFontBase.h>
+#include <paramlink/QVChannelButton.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -93,7 +96,7 @@ TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesI
         names.push_back(child->getName().toUTF8());
     EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Count", "Enabled", "Angle", "Tint", "Fill", "Centre", "Mode",
                                                "Image", "Custom", "Histogram", "Group", "Text", "Percent", "Path",
-                                               "Gradient"}));
+                                               "Gradient", "Font", "Reset"}));
     QVExtendaParameterHandler& handler = instance.getParameterHandler();
     EXPECT_EQ(text(handler), "hello");
     EXPECT_EQ(custom(handler), 7u);
@@ -112,6 +115,23 @@ TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesI
     EXPECT_EQ(instance.getPixelTransformSupport(kCMTimeZero), 2);
     EXPECT_TRUE(instance.doesSupportLargeRenderScale(kCMTimeZero));
     EXPECT_FALSE(instance.doesSupportStableAnimation(kCMTimeZero));
+}
+
+TEST_F(ServiceInstanceTest, AButtonPressReachesThePlugInInItsProcessWhichReadsTheFontMenuThroughTheHost)
+{
+    QVExtendaSharedBase& instance = make();
+    ASSERT_NE(instance.getPlugInObject(), nullptr);
+    QVExtendaParameterHandler& handler = instance.getParameterHandler();
+    const auto* font = dynamic_cast<const QVChannelFontBase*>(handler.channelWithID(18));
+    auto* button = dynamic_cast<QVChannelButton*>(handler.channelWithID(19));
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(handler.pushButtonSelectorNameForParameterID(19), "resetAmount:");
+    button->press();
+    double amount = 0;
+    ASSERT_TRUE(handler.getFloatValue(&amount, kFloat, FxTime{0.0}));
+    EXPECT_EQ(amount, 0.25);
+    EXPECT_EQ(text(handler), font->getFontName().toUTF8());
 }
 
 TEST_F(ServiceInstanceTest, EachInstanceHasASessionOfItsOwnThatEndsWithIt)

@@ -200,7 +200,8 @@ TEST_F(SharedBaseTest, TheBundleFilterDeclaresItsParametersAsChannels)
         names.push_back(child->getName().toUTF8());
     EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Count", "Enabled", "Angle", "Tint", "Fill", "Centre", "Mode",
                                                "Image", "Custom", "Histogram", "Group", "Text", "Percent", "Path",
-                                               "Gradient"}));
+                                               "Gradient"}))
+        << "a bundle outside the service process is offered no font menus or buttons";
     EXPECT_EQ(handler.channelWithID(12)->getParent(), handler.channelWithID(11));
     double amount = 0;
     EXPECT_TRUE(handler.getFloatValue(&amount, 1, kCMTimeZero));
