@@ -455,6 +455,16 @@ void QVTimelineView::keyDown(const ui::Event& e)
         }
         return;
     }
+    // I and O mark the play range's in and out points at the current frame.
+    const ui::ModifierFlags mods = e.modifierFlags & (ui::kCommandKeyMask | ui::kOptionKeyMask | ui::kControlKeyMask |
+                                                      ui::kShiftKeyMask);
+    if (mods == 0 && (e.charactersIgnoringModifiers == "i" || e.charactersIgnoringModifiers == "o")) {
+        if (ui::Application* app = ui::Application::shared()) {
+            const char* command = e.charactersIgnoringModifiers == "i" ? "setPlayRangeInPoint:" : "setPlayRangeOutPoint:";
+            if (app->sendAction(command, nullptr, this))
+                return;
+        }
+    }
     // The arrow keys nudge the selected objects by one frame (ten with shift).
     const bool left = e.charactersIgnoringModifiers == ui::utf8(ui::kLeftArrowKey);
     const bool right = e.charactersIgnoringModifiers == ui::utf8(ui::kRightArrowKey);

@@ -36,6 +36,7 @@
 #include <chronalg/Chronalg.h>
 #include <kernwell/KWURL.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
 
 #include <algorithm>
 #include <cerrno>
