@@ -81,21 +81,14 @@ QVYtTimingMoveController::~QVYtTimingMoveController() = default;
 
 QVYtTimingMoveController* QVYtTimingMoveController::shared()
 {
-    static std::unique_ptr<QVYtTimingMoveController> controller;
-    if (!controller) {
-        auto made = std::make_unique<QVYtTimingMoveController>();
-        if (!made->init(ui::Application::shared()))
-            return nullptr;
-        controller = std::move(made);
-    }
-    return controller.get();
+    static QVYtTimingMoveController controller;
+    return &controller;
 }
 
 bool QVYtTimingMoveController::openWithEvent(const ui::Event& event, const ui::Rect& parentRect, QVDocument* document,
                                              double* timeValue, bool* timeIsDelta)
 {
-    QVYtTimingMoveController* controller = shared();
-    return controller && controller->open(event, parentRect, document, timeValue, timeIsDelta);
+    return shared()->open(event, parentRect, document, timeValue, timeIsDelta);
 }
 
 ui::Point QVYtTimingMoveController::panelOrigin(const ui::Rect& parentRect, double panelWidth)
@@ -109,7 +102,8 @@ ui::Point QVYtTimingMoveController::panelOrigin(const ui::Rect& parentRect, doub
 bool QVYtTimingMoveController::open(const ui::Event& event, const ui::Rect& parentRect, QVDocument* document,
                                     double* value, bool* isDelta)
 {
-    if (!isInitialized() && !init(ui::Application::shared()))
+    // The panel lives while it is open, in the application of the moment.
+    if (!init(ui::Application::shared()))
         return false;
     _pDocument = document;
     ui::Rect frame = _pPanel->frame();
@@ -137,5 +131,6 @@ bool QVYtTimingMoveController::open(const ui::Event& event, const ui::Rect& pare
     _pValueField->setFormatter(nullptr);
     _formatter.reset();
     _pDocument = nullptr;
+    releasePanel();
     return code != 0;
 }

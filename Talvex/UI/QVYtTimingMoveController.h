@@ -24,8 +24,7 @@ struct Event;
 /// An entry the formatter cannot read, an empty one, or one outside the
 /// limits is refused: the panel stays open and nothing is moved.
 ///
-/// One shared controller for the application, made on first use. Main
-/// thread only.
+/// One shared controller for the process. Main thread only.
 class QV_EXPORT QVYtTimingMoveController : public QVTimingMoveController {
 public:
     static constexpr double kMinimum = -1000000.0;
@@ -34,8 +33,8 @@ public:
     QVYtTimingMoveController();
     ~QVYtTimingMoveController() override;
 
-    /// The shared controller, made on first use; null when there is no
-    /// application to make its panel in.
+    /// The shared controller. Its panel is made in the application of the
+    /// moment when it opens and goes when it closes.
     static QVYtTimingMoveController* shared();
 
     /// Opens the shared controller: answers whether the user confirmed, and

@@ -462,6 +462,7 @@ int timeEditCommand(const char* file, const char* out, bool overwrite, bool json
             return 2;
         }
     QVTimelineView timeline;
+    timeline.setWindowDocument(&window);
     std::vector<QVChannelObjectRoot*> touched;
     for (const TimeEditRequest& edit : edits) {
         QVObjectManipulator* object = edit.object.empty() ? nullptr : findObject(scene, edit.object);

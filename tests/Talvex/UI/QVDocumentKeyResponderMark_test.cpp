@@ -28,11 +28,17 @@ protected:
     {
         controller = std::make_unique<QVProjectWindowController>(objc.get());
         responder = controller->keyResponder();
+        // The play range's undo acts on the current document's scene.
+        app.setCurrentDoc(objc->getDocument());
         scene().setTimeRange(span(0, 300));
         scene().setPlayRange(span(30, 60)); // 30-89
         objc->undoManager()->removeAllActions();
     }
-    ~MarkCommandsTest() override { controller.reset(); }
+    ~MarkCommandsTest() override
+    {
+        app.setCurrentDoc(nullptr);
+        controller.reset();
+    }
 
     void run(const char* command)
     {

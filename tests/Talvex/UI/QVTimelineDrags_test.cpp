@@ -24,7 +24,9 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -68,6 +70,7 @@ protected:
         still = make<QVSceneNode>(kImageElementClass, "Still");
         scene->addRootNodeAfter(still, movie);
         place(still, frames(100), frames(30));
+        view.setWindowDocument(&window);
         undo().removeAllActions();
     }
 
@@ -108,6 +111,19 @@ protected:
         EXPECT_EQ(xml(), before) << "undo";
         undo().redo();
         EXPECT_EQ(xml(), after) << "redo";
+    }
+
+    /// The scene's top-level nodes whose name starts with `prefix`, by start.
+    std::vector<QVSceneNode*> named(const std::string& prefix)
+    {
+        std::vector<QVSceneNode*> nodes;
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (node && node->getRootChannel() && node->getRootChannel()->getName().toUTF8().rfind(prefix, 0) == 0)
+                nodes.push_back(node);
+        std::sort(nodes.begin(), nodes.end(), [this](QVSceneNode* a, QVSceneNode* b) {
+            return CMTimeCompare(extent(a).start, extent(b).start) < 0;
+        });
+        return nodes;
     }
 
     DragView view;
@@ -173,14 +189,15 @@ TEST_F(TimelineDragsTest, StepsOfFiveFramesPerMode)
         std::int64_t delta;
         std::int64_t offset, start, duration;
     };
-    // The still at 100-129 with its media range as its own extent.
+    // The still at 100-129 (a still's duration is free: its media limits
+    // do not apply; the move rules' table holds them).
     const Case cases[] = {
         {"whole bar right", 0x3400, 5, 105, 105, 30},
         {"whole bar left", 0x3400, -5, 95, 95, 30},
         {"start edge right", 0x1000, 5, 100, 105, 25},
-        {"start edge left stops at the media's first frame", 0x1000, -5, 100, 100, 30},
+        {"start edge left: a still's duration is free", 0x1000, -5, 100, 95, 35},
         {"end edge left", 0x2000, -5, 100, 100, 25},
-        {"end edge right stops at the media's last frame", 0x2000, 5, 100, 100, 30},
+        {"end edge right: a still's duration is free", 0x2000, 5, 100, 100, 35},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -331,19 +348,34 @@ TEST_F(TimelineDragsTest, SplitDeleteRippleAndInsertTime)
                                                  window.getDocument());
         EXPECT_EQ(results.size(), 1u);
     });
-    EXPECT_EQ(extent(still), span(100, 15)) << "the part after the range closes the gap";
+    std::vector<QVSceneNode*> stills = named("Still");
+    ASSERT_EQ(stills.size(), 1u) << "the piece inside the range is gone";
+    EXPECT_EQ(extent(stills[0]), span(100, 15)) << "the part after the range closes the gap";
 
     roundTrip("insert 15 frames at 0", [&] {
-        QVTimelineRootSet roots{root(still)};
+        QVTimelineRootSet roots{root(stills[0])};
         ASSERT_TRUE(QVTimelineView::editingInsertRange(span(0, 15), &roots, false, nullptr, window.getDocument()));
     });
-    EXPECT_EQ(extent(still), span(115, 15)) << "inserting time before an object shifts it";
+    EXPECT_EQ(extent(stills[0]), span(115, 15)) << "inserting time before an object shifts it";
+    EXPECT_EQ(named("Still").size(), 1u) << "and makes no copy";
 
     roundTrip("delete 30-44 leaving a gap", [&] {
         QVTimelineRootSet roots{root(movie)};
         QVTimelineView::editingDeleteRange(span(30, 15), &roots, false, nullptr, window.getDocument());
     });
     EXPECT_EQ(extent(movie), span(0, 30));
+}
+
+TEST_F(TimelineDragsTest, DeletingARangeInsideAnObjectLeavesTwoPieces)
+{
+    roundTrip("delete 30-59", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        QVTimelineView::editingDeleteRange(span(30, 30), &roots, false, nullptr, window.getDocument());
+    });
+    const std::vector<QVSceneNode*> pieces = named("Movie");
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(extent(pieces[0]), span(0, 30));
+    EXPECT_EQ(extent(pieces[1]), span(60, 30)) << "a gap is left";
 }
 
 } // namespace timelinedrags_test

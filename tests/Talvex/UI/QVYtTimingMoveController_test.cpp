@@ -61,12 +61,14 @@ TEST_F(TimingMoveTest, ARelativeEntryConfirmedAnswersItsFramesAndTheFlag)
 {
     std::string started;
     std::size_t caret = 0;
+    ui::Point origin;
     double value = -1;
     bool delta = false;
     const bool confirmed = open(
         "+", [&](QVTimingMoveController& c) {
             started = c.text();
             caret = c.caretLocation();
+            origin = c.panel()->frame().origin;
             c.insertText("10");
             EXPECT_TRUE(c.confirm());
         },
@@ -76,11 +78,9 @@ TEST_F(TimingMoveTest, ARelativeEntryConfirmedAnswersItsFramesAndTheFlag)
     EXPECT_EQ(caret, 1u) << "the caret after it";
     EXPECT_DOUBLE_EQ(value, 10.0);
     EXPECT_TRUE(delta);
-    QVYtTimingMoveController* shared = QVYtTimingMoveController::shared();
-    ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(shared->valueField()->formatter(), nullptr) << "the formatter is removed afterwards";
-    EXPECT_DOUBLE_EQ(shared->panel()->frame().origin.x, 300 + 100 - 60);
-    EXPECT_DOUBLE_EQ(shared->panel()->frame().origin.y, 240) << "its top edge on the parent's bottom edge";
+    EXPECT_DOUBLE_EQ(origin.x, 300 + 100 - 60) << "centred below the parent";
+    EXPECT_DOUBLE_EQ(origin.y, 240) << "its top edge on the parent's bottom edge";
+    EXPECT_EQ(QVYtTimingMoveController::shared()->panel(), nullptr) << "the panel goes when it closes";
 }
 
 TEST_F(TimingMoveTest, RefusedEntriesKeepThePanelOpenAndCancelMovesNothing)

@@ -20,6 +20,7 @@
 #include <paneline/QVUIComponents.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <ui-qt/QtBackend.h>
 

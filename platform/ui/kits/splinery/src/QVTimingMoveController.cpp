@@ -34,11 +34,7 @@ private:
 
 QVTimingMoveController::QVTimingMoveController() = default;
 
-QVTimingMoveController::~QVTimingMoveController()
-{
-    if (_pPanel)
-        _pPanel->setContentView(nullptr);
-}
+QVTimingMoveController::~QVTimingMoveController() = default;
 
 bool QVTimingMoveController::init(ui::Application* app)
 {
@@ -53,6 +49,14 @@ bool QVTimingMoveController::init(ui::Application* app)
     content->addSubview(_pValueField);
     _pPanel->setContentView(content);
     return true;
+}
+
+void QVTimingMoveController::releasePanel()
+{
+    if (_pPanel && _pPanel->isVisible())
+        _pPanel->close();
+    _pPanel.reset();
+    _pValueField.reset();
 }
 
 void QVTimingMoveController::setText(std::string text)

@@ -33,6 +33,8 @@ public:
     /// Makes the panel and its field in the application; false without one.
     bool init(ui::Application* app);
     bool isInitialized() const { return static_cast<bool>(_pPanel); }
+    /// Closes and drops the panel and its field (init makes them again).
+    void releasePanel();
 
     ui::Panel* panel() const { return _pPanel.get(); }
     WGTextField* valueField() const { return _pValueField.get(); }
