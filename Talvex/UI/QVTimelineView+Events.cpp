@@ -18,6 +18,7 @@
 #include <runtime/UserDefaults.h>
 
 #include <ui/Application.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -538,12 +539,37 @@ bool QVTimelineView::perform(const std::string& name, void* sender)
     return QVTimingMarkersBase::perform(name, sender);
 }
 
-bool QVTimelineView::performSelectorOnFirstResponder(const std::string& command, void* sender)
+bool QVTimelineView::validate(const std::string& name, ui::MenuItem* item)
+{
+    if (name == "undo:") {
+        if (_moving != 0)
+            return false;
+        ui::Responder* behind = responderBehind(name);
+        return behind && behind->validate(name, item);
+    }
+    return QVTimingMarkersBase::validate(name, item);
+}
+
+ui::Responder* QVTimelineView::responderBehind(const std::string& command) const
 {
     for (ui::Responder* r = nextResponder(); r; r = r->nextResponder())
         if (r->respondsToCommand(command))
-            return r->perform(command, sender);
-    return false;
+            return r;
+    // A chain that ends before the window: the window's own chain, then the
+    // application's.
+    if (ui::Window* w = window())
+        if (ui::Responder* r = w->targetForCommand(command); r && r != this)
+            return r;
+    if (ui::Application* app = ui::Application::shared())
+        if (ui::Responder* r = app->targetForCommand(command); r && r != this)
+            return r;
+    return nullptr;
+}
+
+bool QVTimelineView::performSelectorOnFirstResponder(const std::string& command, void* sender)
+{
+    ui::Responder* behind = responderBehind(command);
+    return behind && behind->perform(command, sender);
 }
 
 void QVTimelineView::resetCursorRects()

@@ -41,6 +41,7 @@ struct Notification;
 
 namespace ui {
 class Menu;
+class MenuItem;
 class Painter;
 }
 
@@ -271,6 +272,8 @@ public:
     bool resignFirstResponder() override;
     bool respondsToCommand(const std::string& name) const override;
     bool perform(const std::string& name, void* sender) override;
+    /// Undo is the next responders' (and off while a gesture runs).
+    bool validate(const std::string& name, ui::MenuItem* item) override;
     void resetCursorRects() override;
 
     /// One drag step.
@@ -283,6 +286,8 @@ public:
     virtual void nudgeBy(const CMTime& delta);
     /// Sends the command to the first responder after the view that answers it.
     bool performSelectorOnFirstResponder(const std::string& command, void* sender);
+    /// That responder: along the next responders, else along the window's chain.
+    ui::Responder* responderBehind(const std::string& command) const;
     /// The module's snapping setting exclusive-or the view's own toggle.
     virtual bool isSnapping() const;
     void setSnapping(bool snapping);

@@ -379,3 +379,19 @@ TEST_F(TimelineDragsTest, DeletingARangeInsideAnObjectLeavesTwoPieces)
 }
 
 } // namespace timelinedrags_test
+namespace timelinedrags_test {
+TEST_F(TimelineDragsTest, ALayerDraggedIsOneUndoStep)
+{
+    auto* layer = make<QVGroup>(qvcommandtest::kLayerClass, "Layer");
+    scene->addRootNode(layer);
+    place(layer, frames(0), frames(60));
+    undo().removeAllActions();
+    roundTrip("layer drag", [&] {
+        view.press(0x3400, {root(layer)}, extent(layer));
+        view.moveRoots(frames(30), 0x800);
+        view.moveRoots(frames(30), 0x1000);
+        view.release();
+    });
+    EXPECT_EQ(frameOf(extent(layer).start), 30);
+}
+} // namespace timelinedrags_test

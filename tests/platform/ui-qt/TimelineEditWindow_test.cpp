@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
@@ -27,11 +28,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <runtime/UndoManager.h>
 #include <vector>
 
 namespace timelineeditwindow_test {
@@ -63,6 +67,8 @@ protected:
                         title = root;
                     }
         ASSERT_NE(title, nullptr);
+        // Ctrl+Z is the main menu's Undo.
+        application->setMainMenu(QVMakeMainMenu());
     }
     void beforeClosing() override
     {
@@ -105,7 +111,10 @@ protected:
     {
         const ui::Rect r = view->rectOfRow(titleRow);
         const ui::Point w = view->convertToWindow({view->xForTime(t), r.minY() + 8});
-        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)));
+        // The menu bar stands above the window's content in the top-level widget.
+        const QMenuBar* bar = ui::qt::menuBarOf(*window);
+        const int menu = bar ? bar->height() : 0;
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + menu);
     }
     void moveTo(const QPoint& at)
     {
