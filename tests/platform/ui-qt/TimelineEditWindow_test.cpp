@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVYtTimingMoveController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
@@ -201,6 +202,28 @@ TEST_F(TimelineEditWindowTest, IAndOSetThePlayRangeWithTheTimelineFocused)
     EXPECT_EQ(frameOf(scene->getPlayRange().duration), frameOf(play.duration) - 40) << "O undone";
     undoWithKeys();
     EXPECT_EQ(scene->getPlayRange(), play) << "I undone";
+}
+
+TEST_F(TimelineEditWindowTest, TypingPlusFifteenWithTheTimelineFocusedMovesTheSelection)
+{
+    const KWTimeRange before = title->getTimeExtent();
+    // A click on the title's bar selects it and gives the timeline the focus.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointAt(frames(150)));
+    loop.runUntilIdle();
+    ASSERT_TRUE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected());
+    std::string started;
+    QVTimingMoveController::modalHook() = [&](QVTimingMoveController& popUp) {
+        started = popUp.text();
+        popUp.insertText("15");
+        popUp.confirm();
+    };
+    QTest::keyClick(widget, '+');
+    loop.runUntilIdle();
+    QVTimingMoveController::modalHook() = nullptr;
+    EXPECT_EQ(started, "+") << "the pop-up opens with the typed character";
+    EXPECT_EQ(frameOf(title->getTimeExtent().start), frameOf(before.start) + 15);
+    undoWithKeys();
+    EXPECT_EQ(title->getTimeExtent(), before) << "Ctrl+Z puts it back";
 }
 
 } // namespace timelineeditwindow_test
