@@ -116,6 +116,7 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     addCommand("isolateCurrentObject:", [this](void*) { isolateCurrentObject(); });
     addEditCommands();
     addArrangeCommands();
+    addMarkCommands();
 }
 
 QVDocumentKeyResponder::~QVDocumentKeyResponder() = default;

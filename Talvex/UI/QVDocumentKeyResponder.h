@@ -4,6 +4,9 @@
 
 #include <ui/Responder.h>
 
+#include <cmtime/KWTimeRange.h>
+
+#include <functional>
 #include <vector>
 
 class QVCanvasModule;
@@ -73,6 +76,9 @@ private:
     void addEditCommands();
     /// Registers the selection, arrangement and grouping commands.
     void addArrangeCommands();
+    void addMarkCommands();
+    /// Records the play range, sets the rule's range and posts the change.
+    void changePlayRange(const char* undoKey, const std::function<KWTimeRange(QVScene&)>& range);
 
     QVProjectWindowController& _controller;
     std::vector<QVPlugin*> _targets;

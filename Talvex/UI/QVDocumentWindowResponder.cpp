@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -134,17 +135,48 @@ std::string QVDocumentWindowResponder::redoMenuTitle() const
     return docwin::titled("Main Menu Redo", manager && manager->canRedo() ? manager->redoActionName() : std::string());
 }
 
+namespace docwin {
+
+/// The window's document is the application's current document while its
+/// undo or redo runs: the records restore channels and ranges of the
+/// current document's scene.
+class CurrentDocumentDuringUndo {
+public:
+    explicit CurrentDocumentDuringUndo(QVObjCDocument* window)
+        : _previous(theApp ? theApp->getCurrentDoc() : nullptr)
+    {
+        if (theApp && window && window->getDocument())
+            theApp->setCurrentDoc(window->getDocument());
+    }
+    ~CurrentDocumentDuringUndo()
+    {
+        if (theApp)
+            theApp->setCurrentDoc(_previous);
+    }
+    CurrentDocumentDuringUndo(const CurrentDocumentDuringUndo&) = delete;
+    CurrentDocumentDuringUndo& operator=(const CurrentDocumentDuringUndo&) = delete;
+
+private:
+    QVDocument* _previous;
+};
+
+} // namespace docwin
+
 void QVDocumentWindowResponder::undo(void*)
 {
-    if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr)
+    if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr) {
+        const docwin::CurrentDocumentDuringUndo current(_document);
         manager->undo();
+    }
     updateWindowTitle();
 }
 
 void QVDocumentWindowResponder::redo(void*)
 {
-    if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr)
+    if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr) {
+        const docwin::CurrentDocumentDuringUndo current(_document);
         manager->redo();
+    }
     updateWindowTitle();
 }
 

@@ -68,6 +68,26 @@ const MenuEntry kEditItems[] = {
     {"Main Menu Ungroup", "ungroup:", 0, "", 0},
 };
 
+// The play range and the selected objects' in and out points. I and O are
+// also taken by the timeline while it has the focus.
+const MenuEntry kMarkItems[] = {
+    {"Main Menu Mark In", "setPlayRangeInPoint:", 0, "i", 0},
+    {"Main Menu Mark Out", "setPlayRangeOutPoint:", 0, "o", 0},
+    {"Main Menu Mark Selection In", "setSelectedInPoint:", 0, "i", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Mark Selection Out", "setSelectedOutPoint:", 0, "o", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Move Selection In", "moveSelectedInPoint:", 0, "[", ui::kCommandKeyMask},
+    {"Main Menu Move Selection Out", "moveSelectedOutPoint:", 0, "]", ui::kCommandKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Clear In", "clearPlayRangeInPoint:", 0, "i", ui::kOptionKeyMask | ui::kCommandKeyMask},
+    {"Main Menu Clear Out", "clearPlayRangeOutPoint:", 0, "o", ui::kOptionKeyMask | ui::kCommandKeyMask},
+    {"Main Menu Reset Play Range", "resetPlayRangeToProjectDuration:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Go to Selection Start", "gotoHeadOfSelectedObjects:", 0, "", 0},
+    {"Main Menu Go to Selection End", "gotoTailOfSelectedObjects:", 0, "", 0},
+    {"Main Menu Go to Play Range Start", "gotoHeadOfPlayRange:", 0, "", 0},
+    {"Main Menu Go to Play Range End", "gotoTailOfPlayRange:", 0, "", 0},
+};
+
 template <std::size_t N>
 void addMenu(ui::Menu& main, const char* titleKey, const MenuEntry (&entries)[N])
 {
@@ -92,5 +112,6 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     addMenu(*main, "Main Menu File", kFileItems);
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
+    addMenu(*main, "Main Menu Mark", kMarkItems);
     return main;
 }

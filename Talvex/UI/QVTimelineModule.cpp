@@ -20,9 +20,12 @@
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
+#include <Talvex/UI/QVYtTimingMoveController.h>
 
 #include <runtime/NotificationCenter.h>
+#include <ui/Window.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSplitView.h>
 #include <widgetry/WGZoomScroller.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -770,4 +773,42 @@ void QVTimelineModule::toggleSnapping()
     if (_snappingControl)
         _snappingControl->setSelected(_isSnapped, 0);
     QVMsgTracerLogUIUsage("Toggle Snapping Button", "Timeline", formatFlag(_isSnapped).c_str());
+}
+
+// --- Typed times ------------------------------------------------------------------------------
+
+bool QVTimelineModule::typeTimeForSelection(const ui::Event& e)
+{
+    const char first = e.characters.empty() ? '\0' : e.characters[0];
+    if (!(first == '+' || first == '-' || (first >= '0' && first <= '9')))
+        return false;
+    QVDocument* document = qv_currentQVDocument();
+    if (!document || !document->getScene())
+        return true;
+    QVScene* scene = document->getScene();
+    if (scene->begin_all_sel() == scene->end_all_sel())
+        return false;
+    ui::Rect parent;
+    if (WGSplitView* split = rightSplit()) {
+        const ui::Rect frame = split->frame();
+        ui::Point corner = frame.origin;
+        if (ui::View* super = split->superview())
+            corner = super->convertToWindow(corner);
+        if (ui::Window* window = split->window()) {
+            corner.x += window->frame().origin.x;
+            corner.y += window->frame().origin.y;
+        }
+        parent = ui::Rect(corner.x, corner.y, frame.size.width, frame.size.height);
+    }
+    double frames = 0;
+    bool relative = false;
+    if (!QVYtTimingMoveController::openWithEvent(e, parent, document, &frames, &relative))
+        return true;
+    const CMTime t = CMTimeMultiplyByFloat64(scene->getFrameDuration(), frames);
+    if (relative)
+        scene->timeOffsetSelectedObjectsBy(t);
+    else
+        scene->moveTimeOfSelectedObjectsTo(t);
+    document->postNotification(0x1000);
+    return true;
 }

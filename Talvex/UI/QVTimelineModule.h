@@ -56,6 +56,12 @@ public:
 
     QVTimelineModule();
     ~QVTimelineModule() override;
+
+    /// A "+", "-" or digit typed while a timeline has the focus opens the
+    /// timing move pop-up below the timelines; a confirmed entry moves the
+    /// selected objects to that frame, or by it for a relative entry.
+    /// Answers whether the key was taken.
+    bool typeTimeForSelection(const ui::Event& e);
     const char* moduleClassName() const override { return "QVTimelineModule"; }
 
     ui::Size viewMinSize() const override { return {300, 42}; }

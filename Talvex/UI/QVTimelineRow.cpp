@@ -1205,9 +1205,12 @@ void QVTimelineRow::ensureBuilt()
         buildout();
 }
 
-bool QVTimelineRow::isRootSlipable(QVChannelObjectRoot*) const { return false; }
+bool QVTimelineRow::isRootSlipable(QVChannelObjectRoot* root) const { return QVTimelineView::isRootSlipable(root); }
 
-bool QVTimelineRow::isRootMoving(QVChannelObjectRoot*) const { return false; }
+bool QVTimelineRow::isRootMoving(QVChannelObjectRoot* root) const
+{
+    return _timeline && _timeline->isRootMoving(root);
+}
 
 bool QVTimelineRow::isKeyframeDragged(QVChannel*, const CMTime&) const { return false; }
 

@@ -6,6 +6,7 @@
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVTimelineRow.h>
@@ -17,6 +18,7 @@
 #include <runtime/UserDefaults.h>
 
 #include <ui/Application.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +29,6 @@ namespace {
 
 bool hasShift(const ui::Event& e) { return (e.modifierFlags & ui::kShiftKeyMask) != 0; }
 bool hasCommand(const ui::Event& e) { return (e.modifierFlags & ui::kCommandKeyMask) != 0; }
-
-/// Moving modes whose drags change objects, keyframes or markers.
-constexpr std::uint32_t kEditingModeBits = kQVTimelineBarDragBits | kQVTimelineMoveLoop | kQVTimelineMoveKeyframes |
-                                           kQVTimelineSqueezeKeyframes | kQVTimelineMoveMarker;
 
 bool retimesSimply(QVChannelObjectRoot* root)
 {
@@ -91,7 +89,7 @@ void QVTimelineView::mouseDown(const ui::Event& e)
                       : 0;
         _dropRange = _startRange;
         if (_moving & kQVTimelineBarDragBits) {
-            if (!applyBarRules(e, hit, selected != 0))
+            if (!applyBarRules(e, hit, selected != 0, selectRange))
                 return;
         } else if (_moving == kQVTimelineMoveKeyframes) {
             findSnaps();
@@ -101,10 +99,11 @@ void QVTimelineView::mouseDown(const ui::Event& e)
         } else if (_moving == kQVTimelineMoveLoop) {
             if (!selected)
                 replaceSelection(hit);
+            initializeDraggingRoots(hit, nullptr, false, false, false, false);
         }
-        // The drags that would change objects, keyframes or markers stop at
-        // their selection: the press is consumed.
-        if (_moving & kEditingModeBits)
+        // Keyframe, squeeze and marker drags are not editable from here yet:
+        // such a press is consumed by its selection.
+        if (_moving & (kQVTimelineMoveKeyframes | kQVTimelineSqueezeKeyframes | kQVTimelineMoveMarker))
             _moving = kQVTimelineClickOnly;
     }
 
@@ -122,6 +121,27 @@ void QVTimelineView::mouseDown(const ui::Event& e)
     if (_moving != 0) {
         _cursorRectsEnabled = false;
         setPreventCurrentTimeScrolling(true);
+        // The gesture's undo name; its capture opens at the first real move,
+        // so that a click records nothing.
+        _captureOpen = false;
+        _captureName.clear();
+        if (_moving & kQVTimelineScale)
+            _captureName = "Timeline Undo Scale";
+        else if (_moving & kQVTimelineShortcutEndCondition)
+            _captureName = "Timeline Undo Shortcut End Condition";
+        else if ((_moving & kQVTimelineBarDragBits) == kQVTimelineBarDragBits)
+            _captureName = "Timeline Undo Slip";
+        else if ((_moving & kQVTimelineBarDragBits) == kQVTimelineMoveContent)
+            _captureName = "Timeline Undo Slide";
+        else if (_moving & (kQVTimelineMoveStart | kQVTimelineMoveEnd))
+            _captureName = "Timeline Undo Trim";
+        else if (_moving & kQVTimelineMoveLoop)
+            _captureName = "Timeline Undo Moving Loop";
+        if (_moving & kQVTimelineBarDragBits) {
+            QVHUDRovingTip::endTip();
+            QVHUDRovingTip::startTip(0, this);
+            updateDragTip(e);
+        }
     }
 
     setNeedsDisplay();
@@ -129,7 +149,7 @@ void QVTimelineView::mouseDown(const ui::Event& e)
     invalidateViewRectCache();
 }
 
-bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& hit, bool selected)
+bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& hit, bool selected, const KWTimeRange& selectRange)
 {
     const bool hasStart = (_moving & kQVTimelineStartSideBits) != 0;
     const bool hasEnd = (_moving & kQVTimelineEndSideBits) != 0;
@@ -148,12 +168,24 @@ bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& 
         }
     }
     const bool both = hasStart && hasEnd;
+    bool retime = !(_moving & kQVTimelineScale);
+    const KWTimeRange* edgeRange = both ? nullptr : &selectRange;
 
     if (hasCommand(e) && !both) {
+        bool anyNode = false;
+        for (QVChannelObjectRoot* root : hit)
+            anyNode = anyNode || (root && dynamic_cast<QVSceneNode*>(root->getManipulator()));
+        if (!anyNode)
+            retime = false;
         if (!selected)
             replaceSelection(hit);
+        initializeDraggingRoots(hit, &selectRange, false, true, true, retime);
     } else if (hasShift(e)) {
-        if (!selected) {
+        if (selected) {
+            QVTimelineRootSet roots;
+            getSelectedRoots(nullptr, &roots);
+            initializeDraggingRoots(roots, edgeRange, true, true, !both, retime);
+        } else {
             bool added = false;
             for (QVChannelObjectRoot* root : hit) {
                 if (isRootSelected(root))
@@ -176,8 +208,15 @@ bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& 
         replaceSelection(roots);
         if (selected)
             _moving = kQVTimelineClickOnly;
-    } else if (!selected) {
+        else
+            initializeDraggingRoots(roots, nullptr, true, true, !both, true);
+    } else if (selected) {
+        QVTimelineRootSet roots;
+        getSelectedRoots(nullptr, &roots);
+        initializeDraggingRoots(roots, edgeRange, true, true, !both, retime);
+    } else {
         replaceSelection(hit);
+        initializeDraggingRoots(hit, edgeRange, true, true, !both, retime);
     }
 
     if (_moving & kQVTimelineBarDragBits) {
@@ -267,6 +306,7 @@ void QVTimelineView::mouseUp(const ui::Event& e)
         _draggingRoots.clear();
     } else if (_moving & kQVTimelineMoveLoop) {
         dragLoopBarrier(_currentLocation, 0x1008);
+        _draggingRoots.clear();
     } else if (_moving & kQVTimelineMoveKeyframes) {
         dragKeyframes(_currentLocation, 0x8);
     } else if (_moving & kQVTimelineSqueezeKeyframes) {
@@ -284,6 +324,8 @@ void QVTimelineView::mouseUp(const ui::Event& e)
         addToSelection(e, true);
     }
 
+    closeGestureCapture();
+    _captureName.clear();
     _finishedRow = _currentRow;
     _startingRow = _currentRow = -1;
     _moving = 0;
@@ -414,6 +456,26 @@ void QVTimelineView::keyDown(const ui::Event& e)
         }
         return;
     }
+    // I and O mark the play range's in and out points at the current frame.
+    const ui::ModifierFlags mods = e.modifierFlags & (ui::kCommandKeyMask | ui::kOptionKeyMask | ui::kControlKeyMask |
+                                                      ui::kShiftKeyMask);
+    if (mods == 0 && (e.charactersIgnoringModifiers == "i" || e.charactersIgnoringModifiers == "o")) {
+        if (ui::Application* app = ui::Application::shared()) {
+            const char* command = e.charactersIgnoringModifiers == "i" ? "setPlayRangeInPoint:" : "setPlayRangeOutPoint:";
+            if (app->sendAction(command, nullptr, this))
+                return;
+        }
+    }
+    // The arrow keys nudge the selected objects by one frame (ten with shift).
+    const bool left = e.charactersIgnoringModifiers == ui::utf8(ui::kLeftArrowKey);
+    const bool right = e.charactersIgnoringModifiers == ui::utf8(ui::kRightArrowKey);
+    if ((left || right) && _moving == 0 && !(e.modifierFlags & (ui::kCommandKeyMask | ui::kOptionKeyMask))) {
+        if (QVScene* scene = currentScene(); scene && isAnyRootSelected(nullptr)) {
+            const std::int32_t frames = (hasShift(e) ? 10 : 1) * (left ? -1 : 1);
+            nudgeBy(CMTimeMultiply(scene->getFrameDuration(), frames));
+            return;
+        }
+    }
     QVTimingMarkersBase::keyDown(e);
 }
 
@@ -477,12 +539,37 @@ bool QVTimelineView::perform(const std::string& name, void* sender)
     return QVTimingMarkersBase::perform(name, sender);
 }
 
-bool QVTimelineView::performSelectorOnFirstResponder(const std::string& command, void* sender)
+bool QVTimelineView::validate(const std::string& name, ui::MenuItem* item)
+{
+    if (name == "undo:") {
+        if (_moving != 0)
+            return false;
+        ui::Responder* behind = responderBehind(name);
+        return behind && behind->validate(name, item);
+    }
+    return QVTimingMarkersBase::validate(name, item);
+}
+
+ui::Responder* QVTimelineView::responderBehind(const std::string& command) const
 {
     for (ui::Responder* r = nextResponder(); r; r = r->nextResponder())
         if (r->respondsToCommand(command))
-            return r->perform(command, sender);
-    return false;
+            return r;
+    // A chain that ends before the window: the window's own chain, then the
+    // application's.
+    if (ui::Window* w = window())
+        if (ui::Responder* r = w->targetForCommand(command); r && r != this)
+            return r;
+    if (ui::Application* app = ui::Application::shared())
+        if (ui::Responder* r = app->targetForCommand(command); r && r != this)
+            return r;
+    return nullptr;
+}
+
+bool QVTimelineView::performSelectorOnFirstResponder(const std::string& command, void* sender)
+{
+    ui::Responder* behind = responderBehind(command);
+    return behind && behind->perform(command, sender);
 }
 
 void QVTimelineView::resetCursorRects()
@@ -541,19 +628,14 @@ void QVTimelineView::setDragMarker(QVChannelObjectRoot* root, const ui::Rect& ba
 
 // --- What the drags do (the editing of objects, keyframes and markers) ----------
 
-void QVTimelineView::updateDragTip(const ui::Event& /*e*/) {}
-
-void QVTimelineView::nudgeBy(const CMTime& /*delta*/) {}
-
-void QVTimelineView::initializeDraggingRoots(const QVTimelineRootSet& /*roots*/, const KWTimeRange* /*selectRange*/,
-                                             bool /*recurse*/, bool /*doLinked*/, bool /*useRangeForLinked*/,
-                                             bool /*retimeEffectsAndBehaviors*/)
-{
-}
-
-void QVTimelineView::dragRoots(ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::dragLoopBarrier(ui::Point /*location*/, std::uint32_t /*flags*/) {}
 void QVTimelineView::dragKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
 void QVTimelineView::dragSqueezeKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
 void QVTimelineView::dragMarker(const ui::Event* /*e*/, ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::moveRoots(const CMTime& /*delta*/, std::uint32_t /*flags*/) {}
+
+void QVTimelineView::updateDragTip(const ui::Event& /*e*/)
+{
+    if (!(_moving & (kQVTimelineBarDragBits | kQVTimelineMoveLoop)))
+        return;
+    if (QVHUDRovingTip::owner() == this)
+        QVHUDRovingTip::updateTip(dragTipText());
+}

@@ -24,6 +24,7 @@ class QVChannel;
 class QVChannelBase;
 class QVChannelFolder;
 class QVChannelObjectRoot;
+class QVDocument;
 class QVDropTargetInfo;
 class QVScene;
 class QVSceneNode;
@@ -40,6 +41,7 @@ struct Notification;
 
 namespace ui {
 class Menu;
+class MenuItem;
 class Painter;
 }
 
@@ -270,6 +272,8 @@ public:
     bool resignFirstResponder() override;
     bool respondsToCommand(const std::string& name) const override;
     bool perform(const std::string& name, void* sender) override;
+    /// Undo is the next responders' (and off while a gesture runs).
+    bool validate(const std::string& name, ui::MenuItem* item) override;
     void resetCursorRects() override;
 
     /// One drag step.
@@ -282,6 +286,8 @@ public:
     virtual void nudgeBy(const CMTime& delta);
     /// Sends the command to the first responder after the view that answers it.
     bool performSelectorOnFirstResponder(const std::string& command, void* sender);
+    /// That responder: along the next responders, else along the window's chain.
+    ui::Responder* responderBehind(const std::string& command) const;
     /// The module's snapping setting exclusive-or the view's own toggle.
     virtual bool isSnapping() const;
     void setSnapping(bool snapping);
@@ -311,6 +317,72 @@ public:
     virtual void dragSqueezeKeyframes(ui::Point location, std::uint32_t flags);
     virtual void dragMarker(const ui::Event* e, ui::Point location, std::uint32_t flags);
     virtual void moveRoots(const CMTime& delta, std::uint32_t flags);
+
+    // --- The drag set ------------------------------------------------------------------
+
+    /// Adds one folder (with, as asked, its linked objects and children).
+    void addFolderToDraggingRoots(QVChannelFolder* folder, const KWTimeRange* range, bool recurse, bool doLinked,
+                                  bool useRangeForLinked, bool retimeEffectsAndBehaviors);
+    /// Whether the root takes part in the running drag.
+    bool isRootMoving(const QVChannelObjectRoot* root) const;
+    /// Whether the root's object can slip (an image element or audio track).
+    static bool isRootSlipable(const QVChannelObjectRoot* root);
+    /// The largest allowed delta for the mode (see the move rules in the
+    /// source). Changes nothing.
+    CMTime validMove(std::uint32_t mode, const CMTime& delta, const KWTimeRange* mediaRange,
+                     const KWTimeRange* timeExtent, const CMTime& loopOffset, std::uint32_t durationFlags,
+                     const KWTimeRange* sceneRange) const;
+    /// validMove with the frame duration given.
+    static CMTime validMove(std::uint32_t mode, const CMTime& delta, const KWTimeRange& mediaRange,
+                            const KWTimeRange& timeExtent, const CMTime& loopOffset, std::uint32_t durationFlags,
+                            const KWTimeRange& sceneRange, const CMTime& frameDuration);
+    /// Clears the time-independent flags that the drag no longer needs.
+    void resetIndependentFlag();
+    /// The records of the running drag, by object identifier.
+    const std::map<unsigned, std::shared_ptr<QVTVRootDrag>>& draggingRoots() const { return _draggingRoots; }
+    /// Whether the running gesture has opened its undo capture.
+    bool captureOpen() const { return _captureOpen; }
+    double lastTimeScale() const { return _timeScale; }
+    const CMTime& lastLoopDuration() const { return _loopDuration; }
+    /// The drag tip's text for the drop range.
+    std::string dragTipText() const;
+    /// A whole bar drag at once, as a press, a drag by `delta` and a release
+    /// would make it: the drag set of the roots for the mode (bits of 0x3400,
+    /// 0x1000000), one step and the release, in one undo step under the
+    /// gesture's name. For scripts and the command line.
+    void dragRootsBy(const QVTimelineRootSet& roots, std::uint32_t mode, const CMTime& delta);
+
+    /// Yes when the folder (or, checked, its linked partners) holds a locked
+    /// object: an edit of it is refused.
+    static bool anyRootsLocked(QVChannelFolder* folder, bool checkLinked, bool ignoreBehaviorsAndEffects);
+    static bool anyRootsInSetLocked(const QVTimelineRootSet& roots, bool ignoreBehaviorsAndEffects);
+    /// Replaces linked audio tracks of `audio` by the objects they are linked with.
+    static void getLinkedVideo(QVTimelineRootSet* video, QVTimelineRootSet* audio);
+
+    // --- Range editing -----------------------------------------------------------------
+
+    /// One pair per object visited by a range edit: the part before the
+    /// time and the part from it (either may be null).
+    using SplitResults = std::vector<std::pair<QVChannelObjectRoot*, QVChannelObjectRoot*>>;
+
+    static void splitRoots(QVTimelineRootSet* roots, const CMTime& t, SplitResults* results, bool splitLinked,
+                           const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
+    static void deleteTimeRange(const KWTimeRange& range, QVTimelineRootSet* roots, SplitResults* results,
+                                bool deleteLinked, const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
+    static void shiftSecond(const SplitResults& results, const CMTime& delta, const CMTime* frameDuration);
+    static void insertNewRoots(const SplitResults& results);
+    static void recomputeTimeRanges(const SplitResults& results);
+    /// The commands: each one undo step on the document. Insert time and
+    /// split answer false (and change nothing) when locked objects refuse.
+    static bool editingInsertRange(const KWTimeRange& range, QVTimelineRootSet* roots, bool insertInLinked,
+                                   const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
+    static void editingDeleteRange(const KWTimeRange& range, QVTimelineRootSet* roots, bool deleteLinked,
+                                   const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
+    static void editingRippleDeleteRange(const KWTimeRange& range, QVTimelineRootSet* roots, bool deleteLinked,
+                                         const QVTimelineRootSet* onlyLinkedIn, SplitResults* splitList,
+                                         QVDocument* document);
+    static bool editingSplitAt(const CMTime& t, QVTimelineRootSet* roots, bool splitLinked,
+                               const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
 
     // --- Selection ---------------------------------------------------------------------
 
@@ -363,7 +435,7 @@ protected:
     void replaceSelection(const QVTimelineRootSet& roots);
     /// The selection and snapping effects of a press on a bar; false when
     /// the press is dropped.
-    bool applyBarRules(const ui::Event& e, const QVTimelineRootSet& hit, bool selected);
+    bool applyBarRules(const ui::Event& e, const QVTimelineRootSet& hit, bool selected, const KWTimeRange& selectRange);
     /// Drops the view's cursor rects and, unless a gesture holds them off,
     /// adds them again.
     void rebuildCursorRects();
@@ -434,6 +506,15 @@ protected:
     char _showTimeAxis = 0;
     char _isSnapped = 0;
     CMTime _snappedTime = kCMTimeZero;
+    /// The undo capture of the running gesture is open (from its first real move).
+    bool _captureOpen = false;
+    /// The undo name the running gesture captures under.
+    std::string _captureName;
+
+    /// Opens the gesture's capture on the scene when not yet open.
+    void openGestureCapture();
+    /// Ends the gesture's capture when open.
+    void closeGestureCapture();
 
 private:
     std::uint64_t _flagsObserver = 0;

@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVTimelineViewMulti.h>
 
+#include <Talvex/UI/QVTimelineModule.h>
+
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -260,5 +262,7 @@ void QVTimelineViewMulti::keyDown(const ui::Event& e)
             list->keyDown(e);
             return;
         }
+    if (_timelineModule && !(e.modifierFlags & (kCommandKey | kControlKey)) && _timelineModule->typeTimeForSelection(e))
+        return;
     QVTimelineView::keyDown(e);
 }

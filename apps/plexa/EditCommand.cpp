@@ -5,6 +5,10 @@
 // plexa edit FILE --delete OBJ --duplicate OBJ ... -o OUT: deletes and
 // duplicates objects the way cut, copy and paste do in the window, each one
 // undo step of a window document.
+//
+// plexa edit FILE --shift OBJ=FRAMES --trim OBJ=START-END --split OBJ@FRAME
+// --ripple-delete A-B --insert-time A+N --play-range A-B ... -o OUT: the
+// timeline's edits, through the timeline's own drag and range code.
 
 #include "Commands.h"
 #include "ErrorText.h"
@@ -21,12 +25,18 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/QVTimelineView.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVSceneRangeUndo.h>
 
 #include <chronalg/Chronalg.h>
 #include <kernwell/KWURL.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -322,6 +332,249 @@ int structuralEditCommand(const char* file, const char* out, bool overwrite, boo
     return 0;
 }
 
+enum class TimeEdit { shift, trim, split, rippleDelete, insertTime, playRange };
+
+struct TimeEditRequest {
+    TimeEdit edit;
+    std::string flag;
+    std::string object;
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+};
+
+bool readFrames(const std::string& text, std::int64_t& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long read = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || read < -100000000 || read > 100000000)
+        return false;
+    value = read;
+    return true;
+}
+
+/// Reads "A<sep>B" with two frame counts (A may be negative only where the
+/// separator cannot be taken for its sign).
+bool readPair(const std::string& text, char separator, std::int64_t& a, std::int64_t& b)
+{
+    const std::size_t at = text.find(separator, 1);
+    return at != std::string::npos && readFrames(text.substr(0, at), a) && readFrames(text.substr(at + 1), b);
+}
+
+/// Parses one time option's operand; false with the reason.
+bool parseTimeEdit(TimeEditRequest& r, const std::string& operand, std::string& why)
+{
+    switch (r.edit) {
+    case TimeEdit::shift: {
+        const std::size_t equals = operand.rfind('=');
+        if (equals == std::string::npos || equals == 0 || !readFrames(operand.substr(equals + 1), r.a)) {
+            why = "takes OBJ=FRAMES";
+            return false;
+        }
+        r.object = operand.substr(0, equals);
+        return true;
+    }
+    case TimeEdit::trim: {
+        const std::size_t equals = operand.rfind('=');
+        if (equals == std::string::npos || equals == 0 || !readPair(operand.substr(equals + 1), '-', r.a, r.b) ||
+            r.b < r.a) {
+            why = "takes OBJ=START-END, the first and last frame";
+            return false;
+        }
+        r.object = operand.substr(0, equals);
+        return true;
+    }
+    case TimeEdit::split: {
+        const std::size_t at = operand.rfind('@');
+        if (at == std::string::npos || at == 0 || !readFrames(operand.substr(at + 1), r.a)) {
+            why = "takes OBJ@FRAME";
+            return false;
+        }
+        r.object = operand.substr(0, at);
+        return true;
+    }
+    case TimeEdit::rippleDelete:
+    case TimeEdit::playRange:
+        if (!readPair(operand, '-', r.a, r.b) || r.b < r.a) {
+            why = "takes A-B, the first and last frame";
+            return false;
+        }
+        return true;
+    case TimeEdit::insertTime:
+        if (!readPair(operand, '+', r.a, r.b) || r.b <= 0) {
+            why = "takes A+N, a frame and a number of frames above 0";
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+/// The roots of the scene's top-level objects that range edits act on.
+QVTimelineRootSet topLevelRoots(QVScene& scene)
+{
+    QVTimelineRootSet roots;
+    for (QVSceneNode* node : scene.getRootNodes()) {
+        if (!node || dynamic_cast<QVProjectNode*>(node) || dynamic_cast<QVFootageLayer*>(node) ||
+            dynamic_cast<QVAudioLayer*>(node))
+            continue;
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel()))
+            roots.insert(root);
+    }
+    return roots;
+}
+
+int timeEditCommand(const char* file, const char* out, bool overwrite, bool json,
+                    const std::vector<TimeEditRequest>& edits)
+{
+    if (const int refused = refuseOutput(file, out, overwrite))
+        return refused;
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVObjCDocument window;
+    std::string why;
+    const bool opened = window.readFromURL(file, kQVProjectTypeIdentifier, &why);
+    session.endInteraction();
+    QVDocument* document = window.getDocument();
+    if (!opened || !document || !document->getScene()) {
+        if (document)
+            reportReadError(file, *document);
+        else
+            std::fprintf(stderr, "plexa: %s: %s\n", file, why.c_str());
+        return 3;
+    }
+    if (theApp)
+        theApp->setCurrentDoc(document);
+    struct CurrentDocument {
+        ~CurrentDocument()
+        {
+            if (theApp)
+                theApp->setCurrentDoc(nullptr);
+        }
+    } current;
+    QVScene& scene = *document->getScene();
+    const CMTime fd = scene.getFrameDuration();
+    auto frames = [&](std::int64_t n) { return CMTimeMultiply(fd, static_cast<std::int32_t>(n)); };
+    for (const TimeEditRequest& edit : edits)
+        if (!edit.object.empty() && !findObject(scene, edit.object)) {
+            std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, edit.object.c_str());
+            return 2;
+        }
+    QVTimelineView timeline;
+    timeline.setWindowDocument(&window);
+    std::vector<QVChannelObjectRoot*> touched;
+    for (const TimeEditRequest& edit : edits) {
+        QVObjectManipulator* object = edit.object.empty() ? nullptr : findObject(scene, edit.object);
+        auto* root = object ? dynamic_cast<QVChannelObjectRoot*>(object->getRootChannel()) : nullptr;
+        if (!edit.object.empty() && !root) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" has no timing (gone with an earlier edit?)\n", file,
+                         edit.object.c_str());
+            return 2;
+        }
+        if (root && QVTimelineView::anyRootsLocked(root, true, false)) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" is locked\n", file, edit.object.c_str());
+            return 2;
+        }
+        if (root)
+            touched.push_back(root);
+        switch (edit.edit) {
+        case TimeEdit::shift:
+            timeline.dragRootsBy({root}, kQVTimelineMoveBar, frames(edit.a));
+            break;
+        case TimeEdit::trim: {
+            const KWTimeRange e = root->getTimeExtent();
+            const std::int64_t start = std::llround(CMTimeGetSeconds(e.start) / CMTimeGetSeconds(fd));
+            const std::int64_t last = start + std::llround(CMTimeGetSeconds(e.duration) / CMTimeGetSeconds(fd)) - 1;
+            // The end first when the bar grows to the left of its end, so the
+            // two edges never cross.
+            if (edit.a > last) {
+                timeline.dragRootsBy({root}, kQVTimelineMoveEnd, frames(edit.b - last));
+                timeline.dragRootsBy({root}, kQVTimelineMoveStart, frames(edit.a - start));
+            } else {
+                timeline.dragRootsBy({root}, kQVTimelineMoveStart, frames(edit.a - start));
+                timeline.dragRootsBy({root}, kQVTimelineMoveEnd, frames(edit.b - last));
+            }
+            break;
+        }
+        case TimeEdit::split: {
+            QVTimelineRootSet roots{root};
+            if (!QVTimelineView::editingSplitAt(frames(edit.a), &roots, true, nullptr, document)) {
+                std::fprintf(stderr, "plexa: %s: \"%s\" holds locked objects; not split\n", file,
+                             edit.object.c_str());
+                return 2;
+            }
+            break;
+        }
+        case TimeEdit::rippleDelete: {
+            QVTimelineRootSet roots = topLevelRoots(scene);
+            QVTimelineView::editingRippleDeleteRange(KWTimeRange(frames(edit.a), frames(edit.b - edit.a + 1)), &roots,
+                                                     true, nullptr, nullptr, document);
+            break;
+        }
+        case TimeEdit::insertTime: {
+            QVTimelineRootSet roots = topLevelRoots(scene);
+            if (!QVTimelineView::editingInsertRange(KWTimeRange(frames(edit.a), frames(edit.b)), &roots, true,
+                                                    nullptr, document)) {
+                std::fprintf(stderr, "plexa: %s: locked objects refuse the inserted time\n", file);
+                return 2;
+            }
+            break;
+        }
+        case TimeEdit::playRange:
+            document->addToUndo(new QVSceneRangeUndo(scene, QVSceneRangeUndo::kPlayRangeOnly),
+                                QVLocalizedString("Undo Play Range"));
+            scene.setPlayRange(KWTimeRange(frames(edit.a), frames(edit.b - edit.a + 1)));
+            document->postNotification(0x1000);
+            break;
+        }
+        window.undoManager()->closeEventGroup();
+    }
+
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document->save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    const KWTimeRange play = scene.getPlayRange();
+    auto frameOf = [&](const CMTime& t) { return std::llround(CMTimeGetSeconds(t) / CMTimeGetSeconds(fd)); };
+    if (json) {
+        std::printf("{\n  \"input\": %s,\n  \"output\": %s,\n  \"edits\": %zu,\n  \"playRange\": [%lld, %lld],\n"
+                    "  \"objects\": [",
+                    jsonText(file).c_str(), jsonText(out).c_str(), edits.size(), frameOf(play.start),
+                    frameOf(play.start) + frameOf(play.duration) - 1);
+        bool first = true;
+        for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it) {
+            QVSceneNode* node = *it;
+            auto* root = node ? dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel()) : nullptr;
+            if (!root || dynamic_cast<QVProjectNode*>(node) || dynamic_cast<QVFootageLayer*>(node) ||
+                dynamic_cast<QVAudioLayer*>(node))
+                continue;
+            const KWTimeRange e = root->getTimeExtent();
+            std::printf("%s\n    {\"id\": %u, \"name\": %s, \"offset\": %lld, \"start\": %lld, \"end\": %lld}",
+                        first ? "" : ",", node->getInstanceID(), jsonText(node->getName().toUTF8()).c_str(),
+                        frameOf(root->getTimeOffset()), frameOf(e.start), frameOf(e.start) + frameOf(e.duration) - 1);
+            first = false;
+        }
+        std::printf("\n  ]\n}\n");
+    } else {
+        std::printf("Project: %s\n", out);
+        std::printf("Edits:   %zu\n", edits.size());
+        for (QVChannelObjectRoot* root : touched) {
+            const KWTimeRange e = root->getTimeExtent();
+            QVObjectManipulator* object = root->getManipulator();
+            std::printf("Object:  %s %lld-%lld\n", object ? object->getName().toUTF8().c_str() : "",
+                        frameOf(e.start), frameOf(e.start) + frameOf(e.duration) - 1);
+        }
+        std::printf("Play:    %lld-%lld\n", frameOf(play.start), frameOf(play.start) + frameOf(play.duration) - 1);
+    }
+    return 0;
+}
+
 } // namespace
 
 void editUsage()
@@ -330,6 +583,9 @@ void editUsage()
                 "                  [--duration OBJ=FRAMES] [--end-condition OBJ=none|loop|pingpong|hold]\n"
                 "                  [--loop-duration OBJ=FRAMES]... -o OUT [--overwrite] [--json]\n"
                 "       plexa edit FILE [--delete OBJ] [--duplicate OBJ]... -o OUT [--overwrite] [--json]\n"
+                "       plexa edit FILE [--shift OBJ=FRAMES] [--trim OBJ=START-END] [--split OBJ@FRAME]\n"
+                "                  [--ripple-delete A-B] [--insert-time A+N] [--play-range A-B]...\n"
+                "                  -o OUT [--overwrite] [--json]\n"
                 "\n"
                 "Reads the project FILE, changes the timing of the objects named (an object\n"
                 "ID or name of an image layer, audio track or clone layer), in the order\n"
@@ -346,6 +602,14 @@ void editUsage()
                 "They are not combined with the timing edits. --json lists the objects\n"
                 "removed and added.\n"
                 "\n"
+                "The time options edit as the timeline does, each one undo step: --shift\n"
+                "moves an object by FRAMES (negative: earlier), --trim sets its first and\n"
+                "last frame (held to its media), --split cuts it in two at FRAME (the copy\n"
+                "takes FRAME on), --ripple-delete removes frames A to B from every object\n"
+                "and closes the gap, --insert-time opens N frames at A, --play-range sets\n"
+                "the play range to frames A to B. --json lists every object's offset, first\n"
+                "and last frame and the play range afterwards.\n"
+                "\n"
                 "Exit status: 0 done, 2 usage error (also an unknown object or a value that\n"
                 "is not a number), 3 FILE unreadable or refused, 4 OUT exists or the write\n"
                 "failed.\n");
@@ -358,6 +622,7 @@ int editCommand(int argc, char** argv)
     const char* out = nullptr;
     std::vector<Request> requests;
     std::vector<StructuralEdit> structural;
+    std::vector<TimeEditRequest> timeEdits;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--delete") == 0 || std::strcmp(arg, "--duplicate") == 0) {
@@ -367,6 +632,30 @@ int editCommand(int argc, char** argv)
                 return 2;
             }
             structural.push_back({std::strcmp(arg, "--duplicate") == 0, argv[++i]});
+            continue;
+        }
+        static const std::pair<const char*, TimeEdit> kTimeOptions[] = {
+            {"--shift", TimeEdit::shift},           {"--trim", TimeEdit::trim},
+            {"--split", TimeEdit::split},           {"--ripple-delete", TimeEdit::rippleDelete},
+            {"--insert-time", TimeEdit::insertTime}, {"--play-range", TimeEdit::playRange},
+        };
+        const TimeEdit* timeEdit = nullptr;
+        for (const auto& [flag, kind] : kTimeOptions)
+            if (std::strcmp(arg, flag) == 0)
+                timeEdit = &kind;
+        if (timeEdit) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "plexa: edit: %s needs a value\n", arg);
+                editUsage();
+                return 2;
+            }
+            TimeEditRequest request{*timeEdit, arg, std::string()};
+            std::string why;
+            if (!parseTimeEdit(request, argv[++i], why)) {
+                std::fprintf(stderr, "plexa: edit: %s '%s': %s\n", arg, argv[i], why.c_str());
+                return 2;
+            }
+            timeEdits.push_back(request);
             continue;
         }
         const EditOption* option = nullptr;
@@ -411,6 +700,19 @@ int editCommand(int argc, char** argv)
         } else {
             file = arg;
         }
+    }
+    if (!timeEdits.empty()) {
+        if (!requests.empty() || !structural.empty()) {
+            std::fprintf(stderr, "plexa: edit: the time options are not combined with other edits\n");
+            return 2;
+        }
+        if (!file || !out) {
+            if (file)
+                std::fprintf(stderr, "plexa: edit: -o OUT is needed\n");
+            editUsage();
+            return 2;
+        }
+        return timeEditCommand(file, out, overwrite, json, timeEdits);
     }
     if (!structural.empty()) {
         if (!requests.empty()) {

@@ -337,13 +337,13 @@ TEST_F(TimelineRowHits, TranslucentBarsArePassedThrough)
     EXPECT_EQ(hit(row, 50), 0) << "only translucent bars there";
 }
 
-TEST_F(TimelineRowHits, SlipOnABarThatCannotSlipIsClickOnly)
+TEST_F(TimelineRowHits, SlipOnAnImageLayerMovesItsContent)
 {
     QVSceneNode* a = layer("a", span(1, 2));
     view.rows = {rootOf(a)};
     view.setSlipping(true);
     TestRow row(&view, 0);
-    EXPECT_EQ(static_cast<std::uint32_t>(hit(row, 150)), static_cast<std::uint32_t>(kQVTimelineClickOnly));
+    EXPECT_EQ(static_cast<std::uint32_t>(hit(row, 150)), static_cast<std::uint32_t>(kQVTimelineMoveContent));
 }
 
 TEST_F(TimelineRowHits, KeyframesWithinTenAndAHalfPoints)
@@ -430,7 +430,7 @@ TEST_F(TimelineRowFixture, CursorRectsAtTheEdges)
     view.setSlipping(true);
     view.discardCursorRects();
     narrowRow.resetCursorRects();
-    EXPECT_EQ(view.cursorAt({101, 20}), "") << "bars that cannot slip get no cursors in slip mode";
+    EXPECT_NE(view.cursorAt({101, 20}), "") << "an image layer can slip: it keeps its cursors in slip mode";
 }
 
 TEST_F(TimelineRowFixture, SnapsAtBarEndsAndKeyframes)

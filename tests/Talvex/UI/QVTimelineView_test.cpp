@@ -459,7 +459,12 @@ TEST_F(TimelineViewTest, APressOnABarSelectsByItsModifiersAndMovesNothing)
         view->hit = [&](ui::Point) { return HitAnswer{k.mode, {rootOf(k.pressed)}, selected(k.pressed)}; };
         view->clearRows();
         press(ui::Point{20, row * 20.0 + 10}, k.flags);
-        EXPECT_EQ(view->moving(), kQVTimelineClickOnly) << k.what;
+        // The press keeps its drag (a click then moves nothing); removing a
+        // bar from the selection and keyframe presses only select.
+        const bool clickOnly = k.mode == kQVTimelineMoveKeyframes ||
+                               (k.flags == command && k.mode == kQVTimelineMoveBar && !k.selectedAfter.empty() &&
+                                k.selectedAfter.size() < k.selectedBefore.size());
+        EXPECT_EQ(view->moving(), clickOnly ? std::uint32_t(kQVTimelineClickOnly) : std::uint32_t(k.mode)) << k.what;
         EXPECT_EQ(view->startingRow(), row) << k.what;
         release(ui::Point{20, row * 20.0 + 10});
         EXPECT_EQ(view->moving(), 0u) << k.what;
@@ -481,8 +486,8 @@ TEST_F(TimelineViewTest, OptionOnTheEndEdgeScalesOnlyWhatCanBeRetimedAndOtherwis
     scene().selectObject(a, false, false);
     view->hit = [&](ui::Point) { return HitAnswer{kQVTimelineMoveEnd, {rootOf(b)}, false}; };
     press(ui::Point{20, 30}, ui::kOptionKeyMask);
-    // An image layer retimes simply: the scale press selects and is consumed.
-    EXPECT_EQ(view->moving(), kQVTimelineClickOnly);
+    // An image layer retimes simply: the press selects and scales.
+    EXPECT_EQ(view->moving(), std::uint32_t(kQVTimelineMoveEnd | kQVTimelineScale));
     EXPECT_FALSE(view->slipping());
     EXPECT_TRUE(selected(b));
     EXPECT_FALSE(selected(a));

@@ -1,0 +1,397 @@
+// Bar drags and range edits of the timeline on a small scene at 30 fps: how
+// far each kind of drag may go (the media, the scene, one frame at least),
+// what a step of +5 or -5 frames writes into the objects, that a slip keeps
+// keyframes in place, that trimming an effect rescales its keyframes, that a
+// scale drag retimes, and splitting, deleting and inserting time, each
+// undone and redone with the project written byte for byte as before and
+// after.
+
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/QVTVRootDrag.h>
+#include <Talvex/UI/QVTimelineView.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCurve.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+#include <sstream>
+#include <string>
+
+namespace timelinedrags_test {
+
+using qvcommandtest::frameOf;
+using qvcommandtest::kImageElementClass;
+
+CMTime frames(std::int64_t n) { return CMTimeMake(n, 30); }
+KWTimeRange span(std::int64_t start, std::int64_t length) { return KWTimeRange(frames(start), frames(length)); }
+
+/// The view with its gesture state reachable: the base view maps one pixel
+/// to one frame, so a drag of x points is a delta of x frames.
+class DragView : public QVTimelineView {
+public:
+    using QVTimelineView::_moving;
+    using QVTimelineView::_startRange;
+    void press(std::uint32_t mode, const QVTimelineRootSet& roots, const KWTimeRange& barRange,
+               bool retime = true, const KWTimeRange* edgeRange = nullptr)
+    {
+        _moving = mode;
+        _startRange = barRange;
+        _captureName = "Timeline Undo Slip";
+        initializeDraggingRoots(roots, edgeRange, true, true, false, retime);
+    }
+    void release()
+    {
+        closeGestureCapture();
+        _draggingRoots.clear();
+        _moving = 0;
+    }
+};
+
+class TimelineDragsTest : public qvcommandtest::SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        movie = make<QVSceneNode>(kImageElementClass, "Movie");
+        scene->addRootNode(movie);
+        place(movie, frames(0), frames(90));
+        still = make<QVSceneNode>(kImageElementClass, "Still");
+        scene->addRootNodeAfter(still, movie);
+        place(still, frames(100), frames(30));
+        view.setWindowDocument(&window);
+        undo().removeAllActions();
+    }
+
+    QVChannelObjectRoot* root(QVSceneNode* node) { return dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel()); }
+    KWTimeRange extent(QVSceneNode* node) { return root(node)->getTimeExtent(); }
+
+    static QVChannel* valueChannel(QVSceneNode* node)
+    {
+        for (QVChannelBase* channel : node->getPropertiesFolder().getAllDescendantsFlattened())
+            if (auto* value = dynamic_cast<QVChannel*>(channel); value && !value->isLocked(true))
+                return value;
+        return nullptr;
+    }
+
+    std::string xml()
+    {
+        std::ostringstream out;
+        KWXMLWriteStream stream(out, int(QVDocument::kCurrentMajorVersion), int(QVDocument::kCurrentMinorVersion));
+        window.getDocument()->writeTo(stream);
+        stream.close();
+        return out.str();
+    }
+
+    /// Does the edit as one step, then undoes and redoes it, comparing the
+    /// written project with the one before and after.
+    void roundTrip(const char* what, const std::function<void()>& change)
+    {
+        SCOPED_TRACE(what);
+        undo().closeEventGroup();
+        const std::string before = xml();
+        const std::size_t steps = undo().undoCount();
+        change();
+        undo().closeEventGroup();
+        const std::string after = xml();
+        EXPECT_NE(before, after) << "the edit changed nothing";
+        EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+        undo().undo();
+        EXPECT_EQ(xml(), before) << "undo";
+        undo().redo();
+        EXPECT_EQ(xml(), after) << "redo";
+    }
+
+    /// The scene's top-level nodes whose name starts with `prefix`, by start.
+    std::vector<QVSceneNode*> named(const std::string& prefix)
+    {
+        std::vector<QVSceneNode*> nodes;
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (node && node->getRootChannel() && node->getRootChannel()->getName().toUTF8().rfind(prefix, 0) == 0)
+                nodes.push_back(node);
+        std::sort(nodes.begin(), nodes.end(), [this](QVSceneNode* a, QVSceneNode* b) {
+            return CMTimeCompare(extent(a).start, extent(b).start) < 0;
+        });
+        return nodes;
+    }
+
+    DragView view;
+    QVSceneNode* movie = nullptr;
+    QVSceneNode* still = nullptr;
+};
+
+TEST(QVTimelineDragRules, EachModeStopsAtItsLimits)
+{
+    // Media 0-89 (90 frames), bar 10-39, scene 0-299, no loop (the bar's own duration).
+    const KWTimeRange media = span(0, 90);
+    const KWTimeRange bar = span(10, 30);
+    const KWTimeRange sceneRange = span(0, 300);
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::int64_t delta;
+        std::uint32_t durationFlags;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"slip right within the media", 0x400, -5, 0, -5},
+        {"slip stops where the media's first frame meets the bar's start", 0x400, 20, 0, 10},
+        {"slip stops where the media's last frame meets the bar's end", 0x400, -80, 0, -50},
+        {"whole bar moves freely inside the scene", 0x3400, 100, 0, 100},
+        {"whole bar keeps its first frame on the scene's last", 0x3400, 400, 0, 289},
+        {"whole bar keeps its last frame on the scene's first", 0x3400, -100, 0, -39},
+        {"start edge within the bar", 0x1000, 5, 0, 5},
+        {"start edge stops on the bar's last frame", 0x1000, 50, 0, 29},
+        {"start edge no earlier than the media's first frame", 0x1000, -20, 0, -10},
+        {"start edge before the media when the duration is free", 0x1000, -20, 0x2, -20},
+        {"start edge before the media in a scale drag", 0x1001000, -20, 0, -20},
+        {"end edge within the media", 0x2000, 5, 0, 5},
+        {"end edge stops on the bar's start", 0x2000, -50, 0, -29},
+        {"end edge no later than the media's last frame", 0x2000, 70, 0, 50},
+        {"end edge past the media when the duration is free", 0x2000, 70, 0x4, 70},
+        {"end edge past the media in a scale drag", 0x1002000, 70, 0, 70},
+        {"another mode passes the delta", 0x4000, 33, 0, 33},
+    };
+    for (const Case& c : cases) {
+        const CMTime d = QVTimelineView::validMove(c.mode, frames(c.delta), media, bar, bar.duration, c.durationFlags,
+                                                   sceneRange, frames(1));
+        EXPECT_EQ(frameOf(d), c.expected) << c.what;
+    }
+}
+
+TEST(QVTimelineDragRules, RecordsConvertNaturalDurationsAboveOneFrame)
+{
+    const KWTimeRange bar = span(0, 30);
+    const QVTVRootDrag halfSpeed(frames(0), frames(90), bar, 0.5, bar.duration, frames(1));
+    EXPECT_EQ(frameOf(halfSpeed.naturalDuration), 180) << "played at half speed the media lasts twice as long";
+    const QVTVRootDrag oneFrame(frames(0), frames(1), bar, 0.5, bar.duration, frames(1));
+    EXPECT_EQ(frameOf(oneFrame.naturalDuration), 1) << "one frame is kept unconverted";
+    const QVTVRootDrag none(frames(0), kCMTimeInvalid, bar, 2.0, bar.duration, frames(1));
+    EXPECT_FALSE(CMTIME_IS_VALID(none.naturalDuration));
+}
+
+TEST_F(TimelineDragsTest, StepsOfFiveFramesPerMode)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::int64_t delta;
+        std::int64_t offset, start, duration;
+    };
+    // The still at 100-129 (a still's duration is free: its media limits
+    // do not apply; the move rules' table holds them).
+    const Case cases[] = {
+        {"whole bar right", 0x3400, 5, 105, 105, 30},
+        {"whole bar left", 0x3400, -5, 95, 95, 30},
+        {"start edge right", 0x1000, 5, 100, 105, 25},
+        {"start edge left: a still's duration is free", 0x1000, -5, 100, 95, 35},
+        {"end edge left", 0x2000, -5, 100, 100, 25},
+        {"end edge right: a still's duration is free", 0x2000, 5, 100, 100, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(still, frames(100), frames(30));
+        view.press(c.mode, {root(still)}, extent(still));
+        ASSERT_TRUE(view.isRootMoving(root(still)));
+        EXPECT_FALSE(view.isRootMoving(root(movie))) << "only the pressed object moves";
+        view.moveRoots(frames(c.delta), 0x800);
+        view.moveRoots(frames(c.delta), 0x1000);
+        view.release();
+        EXPECT_EQ(frameOf(root(still)->getTimeOffset()), c.offset);
+        EXPECT_EQ(frameOf(extent(still).start), c.start);
+        EXPECT_EQ(frameOf(extent(still).duration), c.duration);
+        EXPECT_EQ(frameOf(view.getDropRange().start), c.start) << "the drag tip's range";
+        undo().closeEventGroup();
+    }
+}
+
+TEST_F(TimelineDragsTest, TwoBarsDraggedLeftStopEachAtTheSceneStart)
+{
+    view.press(0x3400, {root(movie), root(still)}, extent(still));
+    view.moveRoots(frames(-110), 0x1000);
+    view.release();
+    EXPECT_EQ(frameOf(extent(movie).start), -89) << "its last frame on the scene's first";
+    EXPECT_EQ(frameOf(extent(still).start), -10) << "the other follows the pointer";
+    EXPECT_EQ(frameOf(view.getDropRange().start), -10) << "the drop range follows the larger move";
+}
+
+TEST_F(TimelineDragsTest, SlipKeepsKeyframesWhereTheyAreInTheTimeline)
+{
+    QVChannel* channel = valueChannel(movie);
+    ASSERT_NE(channel, nullptr);
+    channel->getCurve()->setKeyframe(frames(10), 0.0);
+    channel->getCurve()->setKeyframe(frames(20), 1.0);
+    // The movie shows media from frame 20 of 90 over the bar 40-69.
+    place(movie, frames(20), frames(90));
+    root(movie)->setTimeExtent(span(40, 30), true);
+    const CMTime press10 = channel->localToGlobalTime(frames(10));
+    view.press(0x400, {root(movie)}, extent(movie));
+    auto& record = *view.draggingRoots().at(root(movie)->getID());
+    record.naturalDuration = frames(90);
+    EXPECT_EQ(record.keyframes.size(), 2u) << "a slip carries the object's keyframes";
+    view.moveRoots(frames(-5), 0x1000);
+    view.release();
+    EXPECT_EQ(frameOf(root(movie)->getTimeOffset()), 15) << "the content moved";
+    EXPECT_EQ(extent(movie), span(40, 30)) << "the bar stayed";
+    const auto keys = channel->getCurve()->getKeyframes();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(channel->localToGlobalTime(keys[0].time), press10) << "keyframe time in the timeline kept";
+}
+
+TEST_F(TimelineDragsTest, TrimmingAnEffectsEndByHalfRescalesItsKeyframes)
+{
+    QVFactory* factory = _app.factories->findFactory(KWUUID{0x6EFA7B80u, 0xF69C11D6u, 0x9F120003u, 0x93670732u});
+    ASSERT_NE(factory, nullptr) << "the effect factory";
+    auto* effect = new QVEffect(factory, KWString("Effect"), 0);
+    ASSERT_TRUE(movie->addEffect(effect, nullptr));
+    auto* effectRoot = dynamic_cast<QVChannelObjectRoot*>(effect->getRootChannel());
+    ASSERT_NE(effectRoot, nullptr);
+    effectRoot->setTimeOffset(frames(0), true);
+    effectRoot->setTimeExtent(span(0, 60), true);
+    QVChannel* channel = new QVChannelDouble(0.0, KWString("amount"), effectRoot, 9001, 0);
+    channel->getCurve()->setKeyframe(frames(20), 0.0);
+    channel->getCurve()->setKeyframe(frames(40), 1.0);
+    view.press(0x2000, {effectRoot}, span(0, 60), true);
+    ASSERT_EQ(view.draggingRoots().at(effectRoot->getID())->keyframes.size(), 2u)
+        << "a trimmed effect carries its keyframes";
+    view.moveRoots(frames(-30), 0x1000);
+    view.release();
+    EXPECT_EQ(effectRoot->getTimeExtent(), span(0, 30));
+    const auto keys = channel->getCurve()->getKeyframes();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(frameOf(keys[0].time), 10) << "20 of 60 frames becomes 10 of 30";
+    EXPECT_EQ(frameOf(keys[1].time), 20);
+}
+
+TEST_F(TimelineDragsTest, AScaleDragToHalfTheLengthDoublesTheTimeScale)
+{
+    if (!QVRetimingUtil::CanRetimeSimple(root(still)))
+        GTEST_FAIL() << "an image element retimes simply";
+    const double scale = QVRetimingUtil::GetTimeScale(root(still));
+    view.press(0x1002000, {root(still)}, extent(still), false);
+    view.moveRoots(frames(-15), 0x1000);
+    view.release();
+    EXPECT_EQ(frameOf(extent(still).duration), 15);
+    EXPECT_DOUBLE_EQ(QVRetimingUtil::GetTimeScale(root(still)), scale * 2.0);
+    EXPECT_DOUBLE_EQ(view.lastTimeScale(), scale * 2.0);
+}
+
+TEST_F(TimelineDragsTest, AnObjectOfNoExtentMovesLikeAWholeBarAndIsNeverScaled)
+{
+    place(still, frames(100), frames(0));
+    const double scale = QVRetimingUtil::GetTimeScale(root(still));
+    view.press(0x1002000, {root(still)}, extent(still), false);
+    view.moveRoots(frames(5), 0x1000);
+    view.release();
+    EXPECT_EQ(frameOf(extent(still).start), 105);
+    EXPECT_DOUBLE_EQ(QVRetimingUtil::GetTimeScale(root(still)), scale) << "no division by a zero duration";
+}
+
+TEST_F(TimelineDragsTest, LockedObjectsStayBehind)
+{
+    root(still)->setFlag(0x4);
+    view.press(0x3400, {root(movie), root(still)}, extent(movie));
+    EXPECT_TRUE(view.isRootMoving(root(movie)));
+    EXPECT_FALSE(view.isRootMoving(root(still)));
+    EXPECT_TRUE(QVTimelineView::anyRootsLocked(root(still), true, false));
+    EXPECT_TRUE(QVTimelineView::anyRootsInSetLocked({root(movie), root(still)}, false));
+    view.release();
+}
+
+TEST_F(TimelineDragsTest, AClickOpensNoUndoStepAndADragOneStep)
+{
+    view.press(0x3400, {root(still)}, extent(still));
+    view.moveRoots(frames(0), 0x1000);
+    EXPECT_FALSE(view.captureOpen());
+    view.release();
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), 0u) << "a click records nothing";
+    roundTrip("drag", [&] {
+        view.press(0x3400, {root(still)}, extent(still));
+        view.moveRoots(frames(3), 0x800);
+        view.moveRoots(frames(30), 0x1000);
+        view.release();
+    });
+    EXPECT_EQ(frameOf(extent(still).start), 130);
+}
+
+TEST_F(TimelineDragsTest, SplitDeleteRippleAndInsertTime)
+{
+    roundTrip("split at 45", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(45), &roots, false, nullptr, window.getDocument()));
+    });
+    EXPECT_EQ(extent(movie), span(0, 45)) << "the object keeps 0-44";
+    QVSceneNode* copy = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (node != movie && node != still && node->getRootChannel() &&
+            node->getRootChannel()->getName().toUTF8().find("Movie") == 0)
+            copy = node;
+    ASSERT_NE(copy, nullptr) << "a second part in the scene";
+    EXPECT_EQ(extent(copy), span(45, 45)) << "the copy takes 45-89";
+
+    roundTrip("ripple delete 100-114", [&] {
+        QVTimelineRootSet roots{root(still)};
+        QVTimelineView::SplitResults results;
+        QVTimelineView::editingRippleDeleteRange(span(100, 15), &roots, false, nullptr, &results,
+                                                 window.getDocument());
+        EXPECT_EQ(results.size(), 1u);
+    });
+    std::vector<QVSceneNode*> stills = named("Still");
+    ASSERT_EQ(stills.size(), 1u) << "the piece inside the range is gone";
+    EXPECT_EQ(extent(stills[0]), span(100, 15)) << "the part after the range closes the gap";
+
+    roundTrip("insert 15 frames at 0", [&] {
+        QVTimelineRootSet roots{root(stills[0])};
+        ASSERT_TRUE(QVTimelineView::editingInsertRange(span(0, 15), &roots, false, nullptr, window.getDocument()));
+    });
+    EXPECT_EQ(extent(stills[0]), span(115, 15)) << "inserting time before an object shifts it";
+    EXPECT_EQ(named("Still").size(), 1u) << "and makes no copy";
+
+    roundTrip("delete 30-44 leaving a gap", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        QVTimelineView::editingDeleteRange(span(30, 15), &roots, false, nullptr, window.getDocument());
+    });
+    EXPECT_EQ(extent(movie), span(0, 30));
+}
+
+TEST_F(TimelineDragsTest, DeletingARangeInsideAnObjectLeavesTwoPieces)
+{
+    roundTrip("delete 30-59", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        QVTimelineView::editingDeleteRange(span(30, 30), &roots, false, nullptr, window.getDocument());
+    });
+    const std::vector<QVSceneNode*> pieces = named("Movie");
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(extent(pieces[0]), span(0, 30));
+    EXPECT_EQ(extent(pieces[1]), span(60, 30)) << "a gap is left";
+}
+
+} // namespace timelinedrags_test
+namespace timelinedrags_test {
+TEST_F(TimelineDragsTest, ALayerDraggedIsOneUndoStep)
+{
+    auto* layer = make<QVGroup>(qvcommandtest::kLayerClass, "Layer");
+    scene->addRootNode(layer);
+    place(layer, frames(0), frames(60));
+    undo().removeAllActions();
+    roundTrip("layer drag", [&] {
+        view.press(0x3400, {root(layer)}, extent(layer));
+        view.moveRoots(frames(30), 0x800);
+        view.moveRoots(frames(30), 0x1000);
+        view.release();
+    });
+    EXPECT_EQ(frameOf(extent(layer).start), 30);
+}
+} // namespace timelinedrags_test

@@ -1,0 +1,229 @@
+// Editing in the timeline of samples/hello's project window in the real Qt
+// back-end: dragging the title's bar moves it in time, dragging its end edge
+// trims it, and I and O set the play range, each undone with Ctrl+Z; the
+// canvas shows the frame again after each edit.
+
+#include "HelloWindowFixture.h"
+#include "support/TimelinePreferences.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVYtTimingMoveController.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <paneline/QVUIComponents.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <ui-qt/QtBackend.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <runtime/UndoManager.h>
+#include <vector>
+
+namespace timelineeditwindow_test {
+
+class TimelineEditWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        plexa::test::resetTimelinePreferences();
+    }
+    void afterShown() override
+    {
+        canvas = controller->mainCanvasModule();
+        timeline = controller->mainTimelineModule();
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(timeline, nullptr);
+        coordinator = timeline->timingCoordinator();
+        canvas->activeView()->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+        ASSERT_TRUE(waitForFrame(kCMTimeZero)) << "the first frame never reached the canvas";
+        view = timeline->timelineView(0);
+        QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+        for (long r = 0; r < list.numberOfRows(); ++r)
+            if (QVChannelObjectRoot* root = list.rootAtRow(r))
+                if (auto* node = dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                    if (node->getName() == KWString("Title")) {
+                        titleRow = static_cast<int>(r);
+                        title = root;
+                    }
+        ASSERT_NE(title, nullptr);
+        // Ctrl+Z is the main menu's Undo.
+        application->setMainMenu(QVMakeMainMenu());
+    }
+    void beforeClosing() override
+    {
+        if (canvas && canvas->activeView())
+            canvas->activeView()->setFrameDisplayedHook({});
+    }
+
+    CMTime frames(std::int64_t n) const { return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n)); }
+    std::int64_t frameOf(const CMTime& t) const
+    {
+        return std::llround(CMTimeGetSeconds(t) / CMTimeGetSeconds(scene->getFrameDuration()));
+    }
+    /// Waits for the canvas to show frame t once more than it had.
+    bool waitForNewFrame(const CMTime& t, std::size_t before, int rounds = 100)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            std::size_t count = 0;
+            for (const CMTime& s : shown)
+                if (CMTimeCompare(s, t) == 0)
+                    ++count;
+            if (count > before)
+                return true;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        return false;
+    }
+    bool waitForFrame(const CMTime& t) { return waitForNewFrame(t, 0); }
+    std::size_t shownCount(const CMTime& t) const
+    {
+        std::size_t count = 0;
+        for (const CMTime& s : shown)
+            if (CMTimeCompare(s, t) == 0)
+                ++count;
+        return count;
+    }
+    /// The window point of a time on the title's row.
+    QPoint pointAt(const CMTime& t) const
+    {
+        const ui::Rect r = view->rectOfRow(titleRow);
+        const ui::Point w = view->convertToWindow({view->xForTime(t), r.minY() + 8});
+        // The menu bar stands above the window's content in the top-level widget.
+        const QMenuBar* bar = ui::qt::menuBarOf(*window);
+        const int menu = bar ? bar->height() : 0;
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + menu);
+    }
+    void moveTo(const QPoint& at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        loop.runUntilIdle();
+    }
+    /// Presses at `from`, drags to `to` in two moves and releases there.
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        loop.runUntilIdle();
+        moveTo(QPoint((from.x() + to.x()) / 2, from.y()));
+        moveTo(to);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        loop.runUntilIdle();
+    }
+    void undoWithKeys()
+    {
+        QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+        loop.runUntilIdle();
+    }
+    /// Pixels of one frame on the timeline.
+    double framePixels() const { return view->xForTime(frames(1)); }
+
+    QVCanvasModule* canvas = nullptr;
+    QVTimelineModule* timeline = nullptr;
+    QVTimingCoordinator* coordinator = nullptr;
+    QVTimelineViewMulti* view = nullptr;
+    QVChannelObjectRoot* title = nullptr;
+    int titleRow = -1;
+    std::vector<CMTime> shown;
+};
+
+TEST_F(TimelineEditWindowTest, DraggingTheTitlesBarMovesItAndCtrlZPutsItBack)
+{
+    const KWTimeRange before = title->getTimeExtent();
+    ASSERT_GT(framePixels(), 0.5) << "the whole project on display";
+    const CMTime grab = frames(150);
+    const QPoint from = pointAt(grab);
+    const QPoint to(from.x() + static_cast<int>(std::lround(30 * framePixels())), from.y());
+    const std::size_t zeroShown = shownCount(kCMTimeZero);
+    drag(from, to);
+    const std::int64_t moved = frameOf(title->getTimeExtent().start) - frameOf(before.start);
+    EXPECT_NEAR(static_cast<double>(moved), 30.0, 1.0) << "the bar follows the pointer, rounded to frames";
+    EXPECT_EQ(frameOf(title->getTimeExtent().duration), frameOf(before.duration)) << "a move keeps the length";
+    EXPECT_TRUE(waitForNewFrame(kCMTimeZero, zeroShown)) << "the canvas shows frame 0 again after the move";
+
+    undoWithKeys();
+    EXPECT_EQ(title->getTimeExtent(), before) << "Ctrl+Z restores the bar";
+}
+
+TEST_F(TimelineEditWindowTest, DraggingTheEndEdgeTrimsAndCtrlZPutsItBack)
+{
+    const KWTimeRange before = title->getTimeExtent();
+    const CMTime end = KW_CMTimeSaferAdd(before.start, before.duration);
+    const QPoint edge = pointAt(end);
+    const QPoint from(edge.x() - 1, edge.y());
+    const QPoint to(from.x() - static_cast<int>(std::lround(60 * framePixels())), from.y());
+    drag(from, to);
+    EXPECT_EQ(title->getTimeExtent().start, before.start) << "the start stays";
+    EXPECT_NEAR(static_cast<double>(frameOf(before.duration) - frameOf(title->getTimeExtent().duration)), 60.0, 1.0);
+    undoWithKeys();
+    EXPECT_EQ(title->getTimeExtent(), before);
+}
+
+TEST_F(TimelineEditWindowTest, IAndOSetThePlayRangeWithTheTimelineFocused)
+{
+    const KWTimeRange play = scene->getPlayRange();
+    // A click on the title's bar gives the timeline the focus.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointAt(frames(150)));
+    loop.runUntilIdle();
+    scene->setCurrentTime(frames(40));
+    QTest::keyClick(widget, Qt::Key_I);
+    loop.runUntilIdle();
+    EXPECT_EQ(frameOf(scene->getPlayRange().start), 40);
+    scene->setCurrentTime(frames(99));
+    QTest::keyClick(widget, Qt::Key_O);
+    loop.runUntilIdle();
+    EXPECT_EQ(frameOf(scene->getPlayRange().start), 40);
+    EXPECT_EQ(frameOf(scene->getPlayRange().duration), 60);
+    undoWithKeys();
+    EXPECT_EQ(frameOf(scene->getPlayRange().duration), frameOf(play.duration) - 40) << "O undone";
+    undoWithKeys();
+    EXPECT_EQ(scene->getPlayRange(), play) << "I undone";
+}
+
+TEST_F(TimelineEditWindowTest, TypingPlusFifteenWithTheTimelineFocusedMovesTheSelection)
+{
+    const KWTimeRange before = title->getTimeExtent();
+    // A click on the title's bar selects it and gives the timeline the focus.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointAt(frames(150)));
+    loop.runUntilIdle();
+    ASSERT_TRUE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected());
+    std::string started;
+    QVTimingMoveController::modalHook() = [&](QVTimingMoveController& popUp) {
+        started = popUp.text();
+        popUp.insertText("15");
+        popUp.confirm();
+    };
+    QTest::keyClick(widget, '+');
+    loop.runUntilIdle();
+    QVTimingMoveController::modalHook() = nullptr;
+    EXPECT_EQ(started, "+") << "the pop-up opens with the typed character";
+    EXPECT_EQ(frameOf(title->getTimeExtent().start), frameOf(before.start) + 15);
+    undoWithKeys();
+    EXPECT_EQ(title->getTimeExtent(), before) << "Ctrl+Z puts it back";
+}
+
+} // namespace timelineeditwindow_test
