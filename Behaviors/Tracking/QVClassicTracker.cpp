@@ -651,8 +651,7 @@ bool QVClassicTracker::beginTrackingSession(const CMTime& t)
     for (std::size_t i = 0; i < _tracks.size(); ++i)
         if (takesPart(_tracks[i]))
             _tracks[i]->initialize(t, forward);
-    if (_glue)
-        _glue->init(this, getSourceChannel(), t, forward);
+    startPlayback(t, forward);
     return true;
 }
 

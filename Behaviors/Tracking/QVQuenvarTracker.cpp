@@ -324,7 +324,7 @@ bool QVQuenvarTracker::beginTrackingSession(const CMTime&)
         else
             b.clear();
     setStopped(false);
-    getGlue()->init(this, getSourceChannel(), t, true);
+    startPlayback(t, true);
     return true;
 }
 

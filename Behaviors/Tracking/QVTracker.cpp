@@ -118,6 +118,13 @@ void QVTracker::cleanup()
         _glue->cleanup(this, _source);
 }
 
+void QVTracker::startPlayback(const CMTime& time, bool forward)
+{
+    _playbackStart = time;
+    if (_glue)
+        _glue->init(this, _source, time, forward);
+}
+
 void QVTracker::setGlue(std::unique_ptr<QVTrackerAppSpecific> glue) { _glue = std::move(glue); }
 
 int QVTracker::getKind() const { return _type->getValueAsInt(kCMTimeZero); }

@@ -82,13 +82,18 @@ public:
     /// The frame duration of the source's scene (zero without one).
     CMTime getFrameDuration() const;
     const KWTimeRange& getAnalysisRange() const { return _analysisRange; }
+    /// Where the last session asked the glue to start playing.
+    const CMTime& getPlaybackStart() const { return _playbackStart; }
 
 protected:
     void setStopped(bool stopped) { _stopped.store(stopped); }
+    /// The glue's init, which starts the playback that drives the session.
+    void startPlayback(const CMTime& time, bool forward);
 
     std::unique_ptr<QVTrackerAppSpecific> _glue;
     std::atomic<bool> _stopped{true};
     KWTimeRange _analysisRange{kCMTimeZero, kCMTimeZero};
+    CMTime _playbackStart = kCMTimeZero;
 
 private:
     void makeChannels();

@@ -18,13 +18,9 @@ bool QVTrackerHeadlessDriver::run(const CMTime& start, bool forward)
     const CMTime fd = _tracker.getFrameDuration();
     const KWTimeRange range = _tracker.getTrackerTimeRange();
     const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), fd);
-    // The session's first frame: where the viewer would start playing (a
-    // start outside the range moves into it, as the trackers' validation
-    // moves it).
-    CMTime t = start;
-    const KWTimeRange& session = _tracker.getAnalysisRange();
-    if (CMTimeCompare(session.duration, kCMTimeZero) > 0 && forward && CMTimeCompare(t, session.start) < 0)
-        t = session.start;
+    // The session's first frame: where the tracker asked playback to start
+    // (kept within the range).
+    CMTime t = _tracker.getPlaybackStart();
     if (CMTimeCompare(t, range.start) < 0 || CMTimeCompare(t, last) > 0)
         t = forward ? range.start : last;
     if (!(CMTimeGetSeconds(fd) > 0)) {
