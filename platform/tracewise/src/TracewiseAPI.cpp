@@ -90,15 +90,8 @@ public:
     }
     void setFrameImage(const void* argbPixels, bool flipped, float) override
     {
-        _frame.create(_height, _width, CV_32F);
-        const auto* bytes = static_cast<const unsigned char*>(argbPixels);
-        for (int row = 0; row < _height; ++row) {
-            const int stored = flipped ? _height - 1 - row : row;
-            const unsigned char* p = bytes + std::size_t(stored) * std::size_t(_width) * 4;
-            float* out = _frame.ptr<float>(row);
-            for (int c = 0; c < _width; ++c, p += 4)
-                out[c] = float((0.299 * p[1] + 0.587 * p[2] + 0.114 * p[3]) / 255.0);
-        }
+        _pixels = static_cast<const unsigned char*>(argbPixels);
+        _flipped = flipped;
     }
 
     void setPatternRect(int i, float, double top, double left, double width, double height) override
@@ -204,7 +197,7 @@ public:
     bool trackFrame(int i, bool forward, float f) override
     {
         Entry* e = entry(i);
-        if (!e || _frame.empty())
+        if (!e || !_pixels || _width <= 0 || _height <= 0)
             return false;
         const long key = frameKey(f);
         if (e->behavior == 5) {
@@ -249,6 +242,21 @@ private:
         auto it = e->results.find(frameKey(f));
         return it == e->results.end() ? nullptr : &it->second;
     }
+    /// The grey levels (0 to 1) of a rectangle of the frame, rows from the
+    /// top: only what a match looks at is converted.
+    cv::Mat region(const cv::Rect& r) const
+    {
+        cv::Mat out(r.height, r.width, CV_32F);
+        for (int y = 0; y < r.height; ++y) {
+            const int row = r.y + y;
+            const int stored = _flipped ? _height - 1 - row : row;
+            const unsigned char* p = _pixels + (std::size_t(stored) * std::size_t(_width) + std::size_t(r.x)) * 4;
+            float* o = out.ptr<float>(y);
+            for (int c = 0; c < r.width; ++c, p += 4)
+                o[c] = float(0.299 / 255.0) * p[1] + float(0.587 / 255.0) * p[2] + float(0.114 / 255.0) * p[3];
+        }
+        return out;
+    }
     double centreColumn() const { return std::floor(_width / 2.0); }
     double centreRow() const { return _height - std::floor(_height / 2.0); }
 
@@ -263,7 +271,7 @@ private:
         const int t = int(std::floor(top));
         if (w < 2 || h < 2 || l < 0 || t < 0 || l + w > _width || t + h > _height)
             return false;
-        e.reference = _frame(cv::Rect(l, t, w, h)).clone();
+        e.reference = region(cv::Rect(l, t, w, h));
         e.cutLeft = l;
         e.cutTop = t;
         e.originX = e.pattern.left + e.pattern.width / 2.0;
@@ -302,7 +310,7 @@ private:
         sb = std::min(sb, _height);
         if (sr - sl < w + 2 || sb - st < h + 2)
             return false;
-        const cv::Mat window = _frame(cv::Rect(sl, st, sr - sl, sb - st));
+        const cv::Mat window = region(cv::Rect(sl, st, sr - sl, sb - st));
         cv::Mat scores;
         cv::matchTemplate(window, e.reference, scores, cv::TM_CCOEFF_NORMED);
         double peak = 0;
@@ -350,7 +358,7 @@ private:
         const int b = std::min(_height, top + e.reference.rows + margin);
         if (rr - l < e.reference.cols || b - t < e.reference.rows)
             return;
-        const cv::Mat area = _frame(cv::Rect(l, t, rr - l, b - t));
+        const cv::Mat area = region(cv::Rect(l, t, rr - l, b - t));
         cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, float(left - l + dx), 0, 1, float(top - t + dy));
         try {
             cv::findTransformECC(e.reference, area, warp, cv::MOTION_AFFINE,
@@ -381,7 +389,8 @@ private:
     }
 
     std::vector<Entry> _entries;
-    cv::Mat _frame;
+    const unsigned char* _pixels = nullptr;
+    bool _flipped = false;
     int _width = 0, _height = 0;
     float _first = 0, _last = 0;
 };

@@ -46,7 +46,9 @@ public:
 
     virtual void setFrameRange(float first, float last) = 0;
     virtual void setFrameSize(int width, int height) = 0;
-    /// Copies the frame (width × height of setFrameSize).
+    /// The frame (width × height of setFrameSize). The pixels stay the
+    /// caller's and are read by the trackFrame calls that follow, until the
+    /// next setFrameImage: only the pattern and search areas are read.
     virtual void setFrameImage(const void* argbPixels, bool flipped, float seconds) = 0;
 
     virtual void setPatternRect(int i, float f, double top, double left, double width, double height) = 0;
