@@ -580,5 +580,21 @@ TEST_F(ClassicTrackerImages, TheApplicationGlueWithoutASourceAnswersNothing)
     EXPECT_DOUBLE_EQ(outside.height, 0);
 }
 
+TEST_F(ClassicTrackerImages, MovingAnObjectOntoATrackedPointOfTheSource)
+{
+    // The footage layer placed at (100, 50): its point (10, 5) lies at
+    // (110, 55) in the scene, where the owner's layer goes.
+    _footage->setTranslation(100, 50, kCMTimeZero);
+    auto tracker = make(64, 64, nullptr);
+    QVTrackerPlexaSpecific glue;
+    glue.moveObject(ownerFolder(), tracker->getSourceChannel(), kCMTimeZero, 10, 5);
+    settle();
+    EXPECT_NEAR(layer()->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), 110, 1e-9);
+    EXPECT_NEAR(layer()->getPositionChannel().getY().getValueAsDouble(kCMTimeZero), 55, 1e-9);
+    // Without a window document there is no corner pinning.
+    glue.moveObject4Corner(ownerFolder(), tracker->getSourceChannel(), kCMTimeZero, 2, 1, 1);
+    EXPECT_NEAR(layer()->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), 110, 1e-9);
+}
+
 } // namespace
 } // namespace bhtrackingtest
