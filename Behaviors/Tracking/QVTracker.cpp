@@ -35,6 +35,7 @@ QVTracker::QVTracker(QVChannelFolder* parent, int noGlue, std::uint32_t rootID)
     _analysisFrame->setInterpolation(0);
     _type->setDefaultValue(0);
     _source->setAllowsCyclicDependencies(true);
+    _source->setAlwaysUpdateDefaultValue(true);
     if (noGlue == 0)
         _glue = std::make_unique<QVTrackerPlexaSpecific>();
 }
