@@ -2,6 +2,8 @@
 
 #include <Talvex/Application/QVBundleFactorySlots.h>
 
+#include <Behaviors/Tracking/QVChannelTrackFolder_Factory.h>
+
 QVAttractedToBehavior_Factory* QVAttractedToBehavior_Factory::_instance = nullptr;
 QVAttractorBehavior_Factory* QVAttractorBehavior_Factory::_instance = nullptr;
 QVDriftAttractorBehavior_Factory* QVDriftAttractorBehavior_Factory::_instance = nullptr;
@@ -210,6 +212,8 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVGenericBehaviorV1_Factory>(QVGenericBehaviorV1_Factory::_instance, row);
     case 39:
         return bhFromSlot<QVGenericBehaviorV2_Factory>(QVGenericBehaviorV2_Factory::_instance, row);
+    case 74:
+        return QVChannelTrackFolder_Factory::getInstance();
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

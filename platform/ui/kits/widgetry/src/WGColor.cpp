@@ -9,6 +9,7 @@ ui::Color WGColor::controlTextColor() { return ui::Color::white(0.88); }
 ui::Color WGColor::controlTextShadowColor() { return ui::Color::white(0, 0.6); }
 ui::Color WGColor::controlBackgroundColor() { return ui::Color::white(0.2); }
 ui::Color WGColor::paneBackgroundColor() { return ui::Color::white(0.15); }
+ui::Color WGColor::windowBackgroundColor() { return ui::Color::white(0.22); }
 ui::Color WGColor::secondarySelectedControlColor() { return ui::Color::white(0.35); }
 ui::Color WGColor::alternateSelectedControlColor() { return ui::Color::rgb(0.2, 0.4, 0.75); }
 ui::Color WGColor::inspectorLightAlternatingRowColor() { return ui::Color::white(0.19); }

@@ -30,9 +30,45 @@ void WGProgressIndicator::animationStep()
     setNeedsDisplay();
 }
 
+void WGProgressIndicator::setIndeterminate(bool indeterminate)
+{
+    _indeterminate = indeterminate;
+    setNeedsDisplay();
+}
+
+void WGProgressIndicator::setMinValue(double value)
+{
+    _min = value;
+    setNeedsDisplay();
+}
+
+void WGProgressIndicator::setMaxValue(double value)
+{
+    _max = value;
+    setNeedsDisplay();
+}
+
+void WGProgressIndicator::setDoubleValue(double value)
+{
+    _value = value;
+    setNeedsDisplay();
+}
+
 void WGProgressIndicator::draw(ui::Painter& painter, const ui::Rect& dirty)
 {
     ui::View::draw(painter, dirty);
+    if (!_indeterminate) {
+        const ui::Rect b = bounds();
+        const double span = _max - _min;
+        const double f = span > 0 && std::isfinite(_value) ? std::clamp((_value - _min) / span, 0.0, 1.0) : 0.0;
+        painter.setFillColor(ui::Color::white(0.25, 1.0));
+        painter.fillRect(b);
+        painter.setFillColor(ui::Color::rgb(0.25, 0.5, 0.95));
+        painter.fillRect(ui::Rect(b.minX(), b.minY(), b.width() * f, b.height()));
+        painter.setStrokeColor(ui::Color::white(0.6, 1.0));
+        painter.strokeRect(b);
+        return;
+    }
     if (!_animating)
         return;
     const ui::Rect b = bounds();

@@ -14,6 +14,8 @@ public:
     static ui::Color controlTextShadowColor();
     static ui::Color controlBackgroundColor();
     static ui::Color paneBackgroundColor();
+    /// The background of sheets and panels.
+    static ui::Color windowBackgroundColor();
     static ui::Color secondarySelectedControlColor();
     static ui::Color alternateSelectedControlColor();
     static ui::Color inspectorLightAlternatingRowColor();

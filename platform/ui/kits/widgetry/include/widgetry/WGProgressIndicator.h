@@ -19,9 +19,24 @@ public:
     void animationStep();
     int phase() const { return _phase; }
 
+    /// A determinate indicator draws a bar filled from its minimum to its
+    /// value instead of the spinner.
+    bool isIndeterminate() const { return _indeterminate; }
+    void setIndeterminate(bool indeterminate);
+    double minValue() const { return _min; }
+    double maxValue() const { return _max; }
+    double doubleValue() const { return _value; }
+    void setMinValue(double value);
+    void setMaxValue(double value);
+    void setDoubleValue(double value);
+
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:
     bool _animating = false;
     int _phase = 0;
+    bool _indeterminate = true;
+    double _min = 0.0;
+    double _max = 100.0;
+    double _value = 0.0;
 };
