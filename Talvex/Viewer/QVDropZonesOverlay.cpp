@@ -20,12 +20,6 @@
 
 namespace {
 
-KWVector2<double> zoneMapped(const KWMatrix44Tmpl<double>& m, double x, double y)
-{
-    const KWVector3<double> p = m.transform(KWVector3<double>(x, y, 0.0));
-    return KWVector2<double>(QVOverlayMarks::roundToPixel(p.x), QVOverlayMarks::roundToPixel(p.y));
-}
-
 } // namespace
 
 QVDropZonesOverlay::QVDropZonesOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
@@ -110,7 +104,7 @@ void QVDropZonesOverlay::draw()
     if (_objectsArray->empty())
         return;
     KWMatrix44Tmpl<double> worldToView;
-    v->getWorldToView(worldToView);
+    QVOverlayMarks::worldToFilmOf(*v, worldToView);
     QVScene* scene = v->getScene();
     for (std::uint32_t id : *_objectsArray) {
         auto* layer = dynamic_cast<QVImageElement*>(scene->getObject(id));
@@ -122,13 +116,13 @@ void QVDropZonesOverlay::draw()
         layer->getTransformMatrix(&m, state);
         const KWMatrix44Tmpl<double> toView = worldToView * m;
         if (_isDragging && id == _hitNodeID) {
-            KWVector2<double> c[4] = {zoneMapped(toView, b.x, b.y + b.height), zoneMapped(toView, b.x + b.width, b.y + b.height),
-                                      zoneMapped(toView, b.x + b.width, b.y), zoneMapped(toView, b.x, b.y)};
+            KWVector2<double> c[4] = {QVOverlayMarks::viewPixel(*v, toView, b.x, b.y + b.height), QVOverlayMarks::viewPixel(*v, toView, b.x + b.width, b.y + b.height),
+                                      QVOverlayMarks::viewPixel(*v, toView, b.x + b.width, b.y), QVOverlayMarks::viewPixel(*v, toView, b.x, b.y)};
             QVOverlayMarks::drawHighlightOutline(c);
             ++_outlinesDrawn;
         } else if (!layer->isDropZoneReplaced()) {
             QVOverlayMarks::drawName(*_stringTexture, layer->getName().toUTF8(),
-                                     zoneMapped(toView, b.x + b.width / 2, b.y + b.height / 2), v->backingScaleFactor());
+                                     QVOverlayMarks::viewPixel(*v, toView, b.x + b.width / 2, b.y + b.height / 2), v->backingScaleFactor());
             ++_namesDrawn;
         }
     }
@@ -159,9 +153,9 @@ std::int32_t QVDropZonesOverlay::hitCheckPoint(const KWVector2<float>& filmPoint
                 KWRect<double> b;
                 layer->getUIBounds(&b, *v->renderState());
                 KWMatrix44Tmpl<double> toView, m;
-                v->getWorldToView(toView);
+                QVOverlayMarks::worldToFilmOf(*v, toView);
                 layer->getTransformMatrix(&m, *v->renderState());
-                const KWVector2<double> c = zoneMapped(toView * m, b.x + b.width / 2, b.y + b.height / 2);
+                const KWVector2<double> c = QVOverlayMarks::viewPixel(*v, toView * m, b.x + b.width / 2, b.y + b.height / 2);
                 const std::string name = layer->getName().toUTF8();
                 const ui::Size size = QVHUDRovingTip::tipSize(name);
                 const double scale = v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;

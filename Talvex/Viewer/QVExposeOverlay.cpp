@@ -65,11 +65,12 @@ bool exposeListable(QVSceneNode* node)
 
 bool exposeActiveNow(QVObjectManipulator* manip, const CMTime& t) { return manip->isActiveAtTime(t, true, true, true); }
 
-/// Bounds that can be divided by: finite, with a width and a height.
+/// Bounds that can be divided by: finite, with a width and a height (a node
+/// without a picture reports −1 × −1).
 bool exposeUsableBounds(const KWRect<double>& r)
 {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
-           r.width != 0.0 && r.height != 0.0;
+           r.width > 0.0 && r.height > 0.0;
 }
 
 QVExposeRect exposeGrown(const QVExposeRect& r, float d) { return {r.left - d, r.right + d, r.top + d, r.bottom - d}; }
@@ -148,7 +149,7 @@ void QVExposeOverlay::enable(int mode, void* pasteboard, void* dropInfo)
     _anythingExposed = false;
     // A collapsed view has no shape to lay the tiles out in.
     QVGLViewer* v = viewer();
-    if (!v || !(v->getWidth() >= 1.0f) || !(v->getHeight() >= 1.0f))
+    if (!v || !(v->getPixelBounds().width >= 1.0) || !(v->getPixelBounds().height >= 1.0))
         return;
     const bool listed = _isDrilling ? buildExposeListForDrilling(word, board, info)
                                     : buildExposeList(word, board, info);
@@ -414,7 +415,8 @@ void QVExposeOverlay::calculateNewRects()
     std::vector<QVExposeObject*> entries;
     for (auto& e : *_exposeObjects)
         entries.push_back(e.get());
-    calculateNewRects(entries, v->getWidth(), v->getHeight());
+    const KWRect<double> pixels = v->getPixelBounds();
+    calculateNewRects(entries, static_cast<float>(pixels.width), static_cast<float>(pixels.height));
 }
 
 void QVExposeOverlay::calculateNewRects(std::vector<QVExposeObject*>& entries, float W, float H)

@@ -23,12 +23,6 @@
 
 namespace {
 
-KWVector2<double> highlightMapped(const KWMatrix44Tmpl<double>& m, double x, double y, double z = 0.0)
-{
-    const KWVector3<double> p = m.transform(KWVector3<double>(x, y, z));
-    return KWVector2<double>(QVOverlayMarks::roundToPixel(p.x), QVOverlayMarks::roundToPixel(p.y));
-}
-
 bool highlightOverlaysShown(QVGLViewer* v)
 {
     const QVViewerState* state = v ? v->getViewerState() : nullptr;
@@ -85,7 +79,7 @@ std::vector<QVObjectHighlightOverlay::Mark> QVObjectHighlightOverlay::computeMar
     if (!highlightOverlaysShown(v) || !_isEnabled || _objectsArray.empty() || !scene || !state)
         return marks;
     KWMatrix44Tmpl<double> worldToView;
-    v->getWorldToView(worldToView);
+    QVOverlayMarks::worldToFilmOf(*v, worldToView);
     for (std::uint32_t id : _objectsArray) {
         QVObjectManipulator* object = scene->getObject(id);
         Mark mark;
@@ -95,11 +89,11 @@ std::vector<QVObjectHighlightOverlay::Mark> QVObjectHighlightOverlay::computeMar
             KWMatrix44Tmpl<double> m;
             element->getTransformMatrix(&m, *state);
             const KWMatrix44Tmpl<double> toView = worldToView * m;
-            mark.corners[0] = highlightMapped(toView, b.x, b.y + b.height);
-            mark.corners[1] = highlightMapped(toView, b.x + b.width, b.y + b.height);
-            mark.corners[2] = highlightMapped(toView, b.x + b.width, b.y);
-            mark.corners[3] = highlightMapped(toView, b.x, b.y);
-            mark.namePoint = highlightMapped(toView, b.x + b.width / 2, b.y + b.height / 2);
+            mark.corners[0] = QVOverlayMarks::viewPixel(*v, toView, b.x, b.y + b.height);
+            mark.corners[1] = QVOverlayMarks::viewPixel(*v, toView, b.x + b.width, b.y + b.height);
+            mark.corners[2] = QVOverlayMarks::viewPixel(*v, toView, b.x + b.width, b.y);
+            mark.corners[3] = QVOverlayMarks::viewPixel(*v, toView, b.x, b.y);
+            mark.namePoint = QVOverlayMarks::viewPixel(*v, toView, b.x + b.width / 2, b.y + b.height / 2);
         } else if (dynamic_cast<QVCamera*>(object) || dynamic_cast<QVLight*>(object)) {
             auto* node = dynamic_cast<QVTransformNode*>(object);
             KWMatrix44Tmpl<double> m;
@@ -115,7 +109,7 @@ std::vector<QVObjectHighlightOverlay::Mark> QVObjectHighlightOverlay::computeMar
             const bool empty = volume.minX > volume.maxX || volume.minY > volume.maxY;
             const double cx = empty ? 0.0 : (volume.minX + volume.maxX) / 2;
             const double cy = empty ? 0.0 : (volume.minY + volume.maxY) / 2;
-            const KWVector2<double> o = highlightMapped(toView, cx, cy);
+            const KWVector2<double> o = QVOverlayMarks::viewPixel(*v, toView, cx, cy);
             mark.corners[0] = KWVector2<double>(o.x - 50, o.y + 50);
             mark.corners[1] = KWVector2<double>(o.x + 50, o.y + 50);
             mark.corners[2] = KWVector2<double>(o.x + 50, o.y - 50);
@@ -161,9 +155,9 @@ std::int32_t QVObjectHighlightOverlay::hitCheck(const ui::Event& e)
                 KWRect<double> b;
                 layer->getUIBounds(&b, *v->renderState());
                 KWMatrix44Tmpl<double> toView, m;
-                v->getWorldToView(toView);
+                QVOverlayMarks::worldToFilmOf(*v, toView);
                 layer->getTransformMatrix(&m, *v->renderState());
-                const KWVector2<double> c = highlightMapped(toView * m, b.x + b.width / 2, b.y + b.height / 2);
+                const KWVector2<double> c = QVOverlayMarks::viewPixel(*v, toView * m, b.x + b.width / 2, b.y + b.height / 2);
                 const std::string name = layer->getName().toUTF8();
                 const ui::Size size = QVHUDRovingTip::tipSize(name);
                 const double scale = v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;

@@ -1,5 +1,9 @@
 #include <Talvex/Viewer/QVOverlayMarks.h>
 
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Vantrix/VxCamera.h>
+
 #include <handlewick/HKTextTexture.h>
 
 #include <rasterine/GL.h>
@@ -11,6 +15,20 @@
 #include <cmath>
 
 namespace QVOverlayMarks {
+
+void worldToFilmOf(QVGLViewer& viewer, KWMatrix44Tmpl<double>& out)
+{
+    const KWPtr<VxCamera> camera = viewer.QVGLViewerBase::getCamera();
+    out = camera ? camera->worldToFilmMatrix() : KWMatrix44Tmpl<double>();
+}
+
+KWVector2<double> viewPixel(QVGLViewer& viewer, const KWMatrix44Tmpl<double>& toFilm, double x, double y, double z)
+{
+    const KWVector3<double> film = toFilm.transform(KWVector3<double>(x, y, z));
+    const KWVector2<float> view =
+        viewer.filmToViewCoords(KWVector2<float>(static_cast<float>(film.x), static_cast<float>(film.y)));
+    return KWVector2<double>(roundToPixel(view.x), roundToPixel(view.y));
+}
 
 double roundToPixel(double v) { return std::floor(v + 0.5 + 1e-7); }
 
