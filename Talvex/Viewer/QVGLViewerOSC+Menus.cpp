@@ -498,3 +498,27 @@ void QVGLViewerOSC::undoQuickSwitchToTool()
     invalidateCursorRects();
     postRedisplay();
 }
+
+// ---------------------------------------------------------------------------
+// The pointer while a camera tool drags
+
+void QVGLViewerOSC::hideAndDetachCursor()
+{
+    if (_cursorIsHiddenAndDetached)
+        return;
+    _cursorIsHiddenAndDetached = true;
+    // The pointer stays where the press was; the mouse keeps reporting deltas.
+    if (auto* viewer = dynamic_cast<QVGLViewer*>(this))
+        _cursorDetachPoint = viewer->lastMouseLocationInWindow();
+    if (ui::Application* app = ui::Application::shared())
+        app->pushCursor("none");
+}
+
+void QVGLViewerOSC::showAndReattachCursor()
+{
+    if (!_cursorIsHiddenAndDetached)
+        return;
+    _cursorIsHiddenAndDetached = false;
+    if (ui::Application* app = ui::Application::shared())
+        app->popCursor();
+}

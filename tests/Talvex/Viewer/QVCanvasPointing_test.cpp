@@ -139,6 +139,19 @@ TEST_F(PointingTest, HoldingSpaceSwitchesToPanAndBackAndCommandToZoom)
     }
 }
 
+TEST_F(PointingTest, HidingThePointerIsOneStepEachWay)
+{
+    const std::string before = application.currentCursor();
+    viewer->hideAndDetachCursor();
+    viewer->hideAndDetachCursor(); // once only
+    EXPECT_TRUE(viewer->cursorIsHiddenAndDetached());
+    EXPECT_EQ(application.currentCursor(), "none");
+    viewer->showAndReattachCursor();
+    viewer->showAndReattachCursor();
+    EXPECT_FALSE(viewer->cursorIsHiddenAndDetached());
+    EXPECT_EQ(application.currentCursor(), before);
+}
+
 TEST_F(PointingTest, TheEditCommandsValidateByTheCanvasRules)
 {
     struct Row {
