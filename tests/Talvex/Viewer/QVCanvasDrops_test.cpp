@@ -19,6 +19,8 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVObjectHighlightOverlay.h>
 
+#include <kernwell/KWBitmap.h>
+
 #include <Vantrix/VxSimpleCamera.h>
 
 #include <footloom/FLMediaManager.h>
@@ -574,6 +576,25 @@ TEST_F(CanvasDropTest, OrbitCorrectsForRollAndUpsideDownAndTurnsAboutTheSelectio
     EXPECT_NEAR(t.y, 20, 1e-9);
     EXPECT_NEAR(t.z, 30, 1e-9);
     scene->getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(0));
+}
+
+} // namespace qvcanvasdropstest
+
+namespace qvcanvasdropstest {
+
+TEST_F(CanvasDropTest, TheRenderedImageIsTheProjectFrameAndPutsTheViewBack)
+{
+    layerWithImage("A", 200, 100, 0, 0);
+    for (const bool fullView : {false, true}) {
+        state()->setRenderFullView(fullView);
+        const std::shared_ptr<KWBitmap> image = viewer->createRenderedImage();
+        ASSERT_NE(image, nullptr) << "no GL render on this machine (see plexa gl-info)";
+        EXPECT_EQ(image->getWidth(), 1280) << fullView;
+        EXPECT_EQ(image->getHeight(), 720) << fullView;
+        EXPECT_EQ(image->getChannelOrder(), KWPixelFormat::kRGBA8) << fullView;
+        EXPECT_EQ(state()->getRenderFullView(), fullView) << "render-full-view restored";
+        EXPECT_FALSE(scene->getRenderedImageRequested()) << "the 3D grid comes back";
+    }
 }
 
 } // namespace qvcanvasdropstest
