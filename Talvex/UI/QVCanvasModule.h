@@ -28,6 +28,9 @@ class QVToolbarSegmentedControl;
 struct QVToolbarSegmentObject;
 class QVViewerState;
 class WGSegmentedControl;
+namespace ui {
+struct Event;
+}
 
 namespace rt {
 class RunLoopTimer;
@@ -95,6 +98,7 @@ public:
     /// A reference that keeps the current tool alive across a switch.
     std::shared_ptr<QVTool> getCurrentToolShared() const { return _currentTool; }
     QVTool* getLastTool() const { return _lastTool.get(); }
+    std::shared_ptr<QVTool> getLastToolShared() const { return _lastTool; }
     void setLastTool(std::shared_ptr<QVTool> tool) { _lastTool = std::move(tool); }
     /// Makes tool current: with notify the old tool ends first and 0x40 is
     /// posted after; the new tool begins, the tool timer follows its refresh
@@ -231,6 +235,49 @@ public:
     /// quality sets.
     static bool hasCustomRenderQuality(const QVViewerState& state);
 
+    // ---- the info bar under the canvas ----
+    /// The strip's parts, laid out from x = 0 at y = 1.
+    enum class InfoBarPart { rgbFloat, rgbPercent, hsv, position, fps, objectStatus };
+    struct InfoBarPlacement {
+        InfoBarPart part;
+        double x = 0.0;
+        double y = 1.0;
+        double width = 0.0;
+    };
+    /// What the strip shows: the value fields by part, the swatch and whether
+    /// the numbers take the out-of-gamut warning colour.
+    struct InfoBarContent {
+        std::string red, green, blue, alpha;
+        std::string x, y;
+        std::string fps;
+        std::string status;
+        float swatch[4] = {0, 0, 0, 0};
+        bool outOfGamut = false;
+        int redraws = 0;
+        int samples = 0;
+    };
+    static double infoBarPartWidth(InfoBarPart part);
+    /// The event's film point (x times the pixel aspect ratio) to
+    /// updateInfoBarWithFilm.
+    void updateInfoBarWithEvent(const ui::Event& e, QVGLViewer* viewer);
+    void updateInfoBarWithFilm(const double point[2], QVGLViewer* viewer);
+    /// The periodic frame-rate update while playing (rounded).
+    void updateInfoBarFrameRate();
+    void displayObjectStatusView();
+    /// The status text (none keeps the old one) in place of the other parts.
+    void updateInfoBarObjectStatus(const std::string* status);
+    void hideInfoBarObjectStatus();
+    const std::vector<InfoBarPlacement>& infoBarParts() const { return _infoBarParts; }
+    const InfoBarContent& infoBarContent() const { return _infoBar; }
+    /// Wall-clock seconds the frame-rate throttle reads.
+    void setInfoBarClock(std::function<double()> clock) { _infoBarClock = std::move(clock); }
+    /// The HSV readout's rule: hue in degrees, saturation and value in
+    /// percent, each truncated.
+    static void infoBarHSV(float red, float green, float blue, int& hue, int& saturation, int& value);
+    /// A pointer coordinate as the position part shows it: truncated, far
+    /// values clamped to the int range first.
+    static int infoBarCoordinate(double v);
+
     void setViewGamut(ui::MenuItem* item);
     int getViewGamut() const;
     int getSanitizedViewGamut() const;
@@ -339,6 +386,13 @@ private:
     std::uint32_t _OSCState = 0;
     std::shared_ptr<QVTool> _currentTool;
     std::shared_ptr<QVTool> _lastTool;
+    std::vector<InfoBarPlacement> _infoBarParts;
+    InfoBarContent _infoBar;
+    std::function<double()> _infoBarClock;
+    int _infoLastMouseX = INT32_MIN;
+    int _infoLastMouseY = INT32_MIN;
+    float _infoLastColor[4] = {-1e30f, -1e30f, -1e30f, -1e30f};
+    int _infoLastRate = -1;
     KWUUID _currentOSCClass;
     std::shared_ptr<rt::RunLoopTimer> _toolTimer;
     std::shared_ptr<QVToolbarSegmentedControl> _viewToolControl;

@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -390,33 +391,95 @@ bool QVGLViewer::validateMenuItem(const std::string& action, ui::MenuItem* item)
     for (const char* canvasAction : canvasActions)
         if (action == canvasAction)
             return canvasModule() ? canvasModule()->validateMenuItem(action, item) : true;
-    // The edit items are the event layer's to answer once it routes them;
-    // until then they, and everything else, are enabled.
+    // The edit items are the event layer's to answer; everything else is enabled.
+    static const char* const editActions[] = {"cut:",      "copy:",   "paste:", "pasteAsPlainText:",
+                                              "duplicate:", "delete:", "undo:",  "redo:"};
+    for (const char* editAction : editActions)
+        if (action == editAction)
+            return validateEditMenuItem(action, item);
     return true;
 }
 
-void QVGLViewerBase::orbit(const KWVector3<double>& rotation, const QVRenderState&)
+void QVGLViewerBase::orbitRollCorrection(double rz, double& c, double& s)
 {
+    constexpr double kPi = 3.14159265358979323846;
+    auto near = [rz](double v) { return std::fabs(rz - v) < 1e-7; };
+    if (rz == 0.0) {
+        c = 1.0, s = 0.0;
+    } else if (near(-kPi / 2) || near(3 * kPi / 2)) {
+        c = 0.0, s = 1.0;
+    } else if (near(kPi / 2) || near(-3 * kPi / 2)) {
+        c = 0.0, s = -1.0;
+    } else if (near(-kPi) || near(kPi)) {
+        c = -1.0, s = 0.0;
+    } else {
+        c = std::cos(-rz);
+        s = std::sin(-rz);
+    }
+}
+
+void QVGLViewerBase::orbit(const KWVector3<double>& d)
+{
+    QVRenderState* state = getRenderState();
+    orbit(d, state ? *state : QVRenderState());
+}
+
+void QVGLViewerBase::orbit(const KWVector3<double>& d, const QVRenderState& state)
+{
+    QVScene* scene = sceneOf(getDocument());
     const KWPtr<VxCamera> camera = getCamera();
-    if (!camera)
+    if (!scene || !camera)
         return;
-    KWQuat<double> q;
-    camera->getRotation(&q);
-    KWVector3<double> t;
-    camera->getTranslation(&t);
-    auto rotate = [](const KWQuat<double>& r, const KWVector3<double>& v) {
-        const double n = r.norm2();
-        const KWQuat<double> p = r * KWQuat<double>(0.0, v.x, v.y, v.z) * r.conjugate();
-        return n == 0.0 ? v : KWVector3<double>(p.x / n, p.y / n, p.z / n);
+    const bool is360 = QVSceneSettings(scene->getSettings()).is360Project();
+    const KWVector3<double> r = camera->getEulerRotation();
+    double c = 1.0, s = 0.0;
+    orbitRollCorrection(r.z, c, s);
+    const double dx = c * d.x + s * d.y;
+    double dy = c * d.y - s * d.x;
+    if (std::cos(r.x) < 0.0)
+        dy = -dy;
+    const KWVector3<double> turned(r.x + dx, r.y + dy, r.z + d.z);
+
+    auto* sceneCamera = dynamic_cast<QVSceneCamera*>(camera.get());
+    auto throughParent = [&](const KWVector3<double>& p) {
+        if (!sceneCamera)
+            return p;
+        return camera->getParentTransform().transform(p);
     };
-    // The point looked at: on the viewing axis (the camera's −z), as far as
-    // the world's origin is.
-    const double d = t.length();
-    const KWVector3<double> pivot = t + rotate(q, KWVector3<double>(0.0, 0.0, -d));
-    KWQuat<double> turn;
-    turn.setEulerAngles(rotation.x, rotation.y, rotation.z, kRotationOrderZXY);
-    const KWQuat<double> turned = q * turn;
-    camera->setRotation(turned);
-    camera->setTranslation(pivot + rotate(turned, KWVector3<double>(0.0, 0.0, d)));
+    KWVector3<double> pivot;
+    if (is360) {
+        pivot = throughParent(camera->getPosition());
+    } else {
+        KWVector3<double> sum(0.0, 0.0, 0.0);
+        int count = 0;
+        auto add = [&](QVTransformNode* node) {
+            KWVector3<double> origin(0.0, 0.0, 0.0);
+            node->transform(origin, state);
+            sum = sum + origin;
+            ++count;
+        };
+        bool anySelected = false;
+        for (auto it = scene->begin(); it != scene->end(); ++it) {
+            QVSceneNode* node = *it;
+            auto* transformNode = dynamic_cast<QVTransformNode*>(node);
+            if (!transformNode || !node->isSelected())
+                continue;
+            anySelected = true;
+            if (sceneCamera && sceneCamera->getCameraNode() &&
+                static_cast<QVSceneNode*>(sceneCamera->getCameraNode()) == node)
+                continue;
+            add(transformNode);
+        }
+        if (!anySelected)
+            if (auto* isolated = dynamic_cast<QVElement*>(getIsolatedNode()))
+                add(isolated);
+        if (count >= 2)
+            pivot = KWVector3<double>(sum.x / count, sum.y / count, sum.z / count);
+        else if (count == 1)
+            pivot = sum;
+        else
+            pivot = throughParent(camera->getFocalPoint());
+    }
+    camera->setEulerRotation(turned, pivot);
     postRedisplay(true);
 }

@@ -94,6 +94,9 @@ QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
 
 QVGLViewer::~QVGLViewer()
 {
+    stopObservingHMDNotifications();
+    if (_hmdMirrorTimer)
+        _hmdMirrorTimer->invalidate();
     stopDisplayTimer();
     if (_pPoofTimer)
         _pPoofTimer->invalidate();
@@ -123,6 +126,7 @@ void QVGLViewer::viewDidMoveToWindow()
     if (!window())
         return;
     setCachedWindowPtr(window());
+    observeHMDNotifications();
     updateRenderManager();
     if (QVScene* scene = getScene())
         setCurrentTime(scene->getCurrentTime());
@@ -344,11 +348,6 @@ bool QVGLViewer::isActiveView() const
     return !active || active == this;
 }
 
-void QVGLViewer::mouseMoved(const ui::Event& e)
-{
-    _lastMouseLocationInWindow = e.locationInWindow;
-    QVGLViewerOSC::mouseMoved(e);
-}
 
 // ---- the frame ----
 
@@ -541,8 +540,14 @@ KWRect<double> QVGLViewer::getViewGateAtTime(const CMTime& time) const
 
 KWColorSpaceHandle QVGLViewer::windowColorSpace() const { return KWColorSpaceCache::sRGB(); }
 
-KWQuat<double> QVGLViewer::getHMDDefaultRotation() const { return KWQuat<double>(0, 0, 0, 0); }
-KWQuat<double> QVGLViewer::getCurrentHMDRotation() const { return KWQuat<double>(0, 0, 0, 0); }
+KWQuat<double> QVGLViewer::getHMDDefaultRotation() const
+{
+    return _hmdViewer ? _hmdViewer->getDefaultRotation() : KWQuat<double>(0, 0, 0, 0);
+}
+KWQuat<double> QVGLViewer::getCurrentHMDRotation() const
+{
+    return _hmdViewer ? _hmdViewer->getCurrentRotation() : KWQuat<double>(0, 0, 0, 0);
+}
 
 const VxCamera* QVGLViewer::getCamera() const
 {

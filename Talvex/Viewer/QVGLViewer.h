@@ -24,8 +24,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KWBitmap;
+class KWColor;
+class QVDropTargetInfo;
 struct NBGLTexture;
 class KWImage;
 class QVAudioMixer;
@@ -133,6 +136,62 @@ public:
     /// Whether vertical sync is forced off for the process
     /// (PLEXA_DISABLE_VSYNC set to a non-zero integer).
     static bool vsyncDisabledByEnvironment();
+
+    // ---- the pointer, drops and the rendered image ----
+    /// Records while playing around the event layer's drag handling.
+    void mouseDragged(const ui::Event& e) override;
+    /// The event layer's record, aimed at the expose tile, the drop zone or
+    /// the scene object under the pointer.
+    void createDropInfo(QVDropTargetInfo& info, const QVCanvasDragSender& sender) override;
+    /// The current frame at project resolution as RGBA 8-bit rows (first row
+    /// on top), without the 3D grid; empty without a scene or render manager
+    /// or when the render fails.
+    std::shared_ptr<KWBitmap> createRenderedImage();
+    /// The clock the info bar's throttle reads (seconds; the main loop's by default).
+    void setInfoBarClock(Clock clock) { _infoBarClock = std::move(clock); }
+    /// Hooks of recording while playing (the recording itself is the
+    /// channel recorder's): called around a drag that records.
+    std::function<void(const CMTime& time, bool forward)> setupChannelsForRecording;
+    std::function<void(const CMTime& time, bool forward)> finishRecordingChannels;
+
+    // ---- image sampling ----
+    /// The colour shown at a film point: from the displayed bitmap, else by
+    /// drawing the displayed texture into a tiny framebuffer; with the
+    /// project's background under it when includeBGColor and the project is
+    /// transparent. color is left as it is without a picture, for a format
+    /// outside the table, an empty bitmap or a point that is not finite.
+    void getImageSample(KWColor& color, double filmX, double filmY, bool includeBGColor);
+    /// Reads pixel (x, y) of bitmap into color (in the bitmap's colour
+    /// space); false (color untouched) for a format outside the table or a
+    /// pixel outside the rows.
+    static bool getBitmapPixel(const KWBitmap& bitmap, int x, int y, KWColor& color);
+    /// Replaces the displayed picture (tests; the display queue sets it).
+    void setDisplayedPicture(std::shared_ptr<KWBitmap> bitmap, std::shared_ptr<RSTexture> texture,
+                             const KWMatrix44Tmpl<double>& pixelTransform, const KWRect<int>& roi);
+
+    // ---- headset output ----
+    bool enableRenderingToHMD();
+    void disableRenderingToHMD();
+    void disableRenderingToHMDIgnoringPreference();
+    /// The toggle notification: only the active view acts.
+    void toggleRenderingToHMD(bool on);
+    void resetHMDRotation();
+    void enableMirrorHMD();
+    void disableMirrorHMD();
+    /// The menu command: mirroring on in a 360 project.
+    void mirrorHMD();
+    void enableMirrorHMDTimer();
+    void disableMirrorHMDTimer();
+    void refreshDisplayForMirrorHMD();
+    bool hmdIsMirroring() const;
+    bool hmdIsActive() const;
+    void setActiveViewInHMD();
+    bool shareEquirectRenderWithHMD() const;
+    bool hmdMirrorTimerRuns() const;
+    /// Observes "QVHMDRender::HMDRenderingToggle" (object: a bool, on or
+    /// off) and "QVGLViewer::ProjectionModeToNormal" on the default centre.
+    void observeHMDNotifications();
+    void stopObservingHMDNotifications();
 
     // ---- render requests and parameters ----
     void postRenderInstruction();
@@ -489,7 +548,9 @@ private:
     std::int64_t _playbackLoopCount = 0;
     bool _stopLooping = false;
     double _renderRateFPS = 0.0;
-    double _lastInfoBarUpdate = 0.0;
+    double _lastInfoBarUpdate = -1.0;
+    Clock _infoBarClock;
+    std::vector<std::uint64_t> _hmdObservers;
     QVHMDRender* _hmdViewer = nullptr;
     std::shared_ptr<rt::RunLoopTimer> _hmdMirrorTimer;
     ui::Window* _cachedWindowPtr = nullptr;

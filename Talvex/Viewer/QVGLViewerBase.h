@@ -112,10 +112,16 @@ public:
     /// One undo step per camera edit: a snapshot of a simple camera, or a
     /// channel capture of a scene camera.
     void beginCameraAction(const KWString& undoName);
-    /// Turns the camera by rotation (radians about its own x, y and z) around
-    /// the point it looks at: on its viewing axis, at the distance of the
-    /// world's origin.
-    void orbit(const KWVector3<double>& rotation, const QVRenderState& state);
+    /// Turns the camera by increments d of its Euler angles (radians about
+    /// its x, y and z), corrected for its roll and for an upside-down camera,
+    /// about a pivot: the camera's own position in a 360 project, else the
+    /// mean world position of the selected transform nodes (the camera
+    /// itself left out), else the isolated node, else the focal point.
+    /// Nothing happens without a scene or a camera.
+    void orbit(const KWVector3<double>& d, const QVRenderState& state);
+    void orbit(const KWVector3<double>& d);
+    /// The roll correction's cosine and sine of −rz, exact at the quarter turns.
+    static void orbitRollCorrection(double rz, double& c, double& s);
     void endCameraAction();
 
     /// T(panX, panY) · S(zoom, zoom, 1) · T(W / 2, H / 2) · S(p, 1, 1), each

@@ -229,7 +229,7 @@ QVTool* QVGLViewerOSC::lastTool() const
 {
     if (QVCanvasModule* module = canvasModule())
         return module->getLastTool();
-    return nullptr;
+    return _ownLastTool.get();
 }
 
 void QVGLViewerOSC::setCurrentTool(std::shared_ptr<QVTool> tool, bool notify)
@@ -440,15 +440,92 @@ QVOverlay* QVGLViewerOSC::createDropZonesOverlay()
 
 void QVGLViewerOSC::enableDropZones(void* pasteboard, void* dropInfo)
 {
-    // Mode 0 (Shift held during a drag) comes with dragging onto the canvas.
+    // Shift shows the drop zones of every time.
+    const bool shift = (_currentModifierFlags & ui::kShiftKeyMask) != 0;
     if (QVOverlay* zones = createDropZonesOverlay())
-        zones->enable(2, pasteboard, dropInfo);
+        zones->enable(shift ? 0 : 2, pasteboard, dropInfo);
 }
 
 void QVGLViewerOSC::disableDropZones()
 {
     if (QVOverlay* zones = getDropZonesOverlay())
         zones->disable();
+}
+
+QVOverlay* QVGLViewerOSC::createExposeOverlay(const KWUUID& classID)
+{
+    if (getExposeOverlay() || classID.isNull() || !QVCanvasClassMakerFor("QVExposeOverlay"))
+        return nullptr;
+    std::unique_ptr<QVOverlay> overlay = makeOverlay(overlayComponent(classID));
+    if (!overlay)
+        return nullptr;
+    QVOverlay* made = overlay.get();
+    addOverlayWithPriority(std::move(overlay), classID);
+    disableDropZones();
+    postRedisplay();
+    return made;
+}
+
+namespace {
+
+/// The expose commands' toggle: closes an open expose (the drop zones come
+/// back), else opens it with word in the edit tool.
+void toggleExpose(QVGLViewerOSC& viewer, int word)
+{
+    if (QVOverlay* expose = viewer.getExposeOverlay()) {
+        expose->disable();
+        viewer.enableDropZones(nullptr, nullptr);
+        return;
+    }
+    if (QVOverlay* made = viewer.createExposeOverlay(QVGLViewerOSC::overlayComponentIDOf("QVExposeOverlay"))) {
+        viewer.setCurrentToolID(kEditToolID());
+        made->enable(word, nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+void QVGLViewerOSC::enableExposeAllLayers() { toggleExpose(*this, 0x004); }
+void QVGLViewerOSC::enableExposeLayers() { toggleExpose(*this, 0x006); }
+void QVGLViewerOSC::enableExposeAllObjects() { toggleExpose(*this, 0x100); }
+void QVGLViewerOSC::enableExposeObjects() { toggleExpose(*this, 0x102); }
+
+void QVGLViewerOSC::enableExposeForDrop(rt::Pasteboard* board, QVDropTargetInfo* info)
+{
+    const bool shift = (_currentModifierFlags & ui::kShiftKeyMask) != 0;
+    if (QVOverlay* made = createExposeOverlay(overlayComponentID("QVExposeOverlay")))
+        made->enable(shift ? 0x100 : 0x102, board, info);
+}
+
+QVOverlay* QVGLViewerOSC::getObjectHighlightOverlay() const
+{
+    return overlayWithComponentID(overlayComponentID("QVObjectHighlightOverlay"));
+}
+
+QVOverlay* QVGLViewerOSC::createObjectHighlightOverlay()
+{
+    if (QVOverlay* existing = getObjectHighlightOverlay())
+        return existing;
+    const KWUUID id = overlayComponentID("QVObjectHighlightOverlay");
+    std::unique_ptr<QVOverlay> overlay = makeOverlay(builtOverlayComponent("QVObjectHighlightOverlay"));
+    if (!overlay)
+        return nullptr;
+    QVOverlay* made = overlay.get();
+    addOverlayWithPriority(std::move(overlay), id);
+    postRedisplay();
+    return made;
+}
+
+void QVGLViewerOSC::enableObjectHighlight()
+{
+    if (QVOverlay* highlight = createObjectHighlightOverlay())
+        highlight->enable(0, nullptr, nullptr);
+}
+
+void QVGLViewerOSC::disableObjectHighlight()
+{
+    if (QVOverlay* highlight = getObjectHighlightOverlay())
+        highlight->disable();
 }
 
 std::unique_ptr<QVOverlay> QVGLViewerOSC::makeOverlay(QVUIComponent* component)
@@ -636,6 +713,7 @@ void QVGLViewerOSC::viewDidMoveToWindow()
     setOverlayOption(8, true); // the camera options overlay is always on
     createOverlays();
     enableDropZones(nullptr, nullptr);
+    registerCanvasDragTypes();
     if (debugOverlaysShown())
         showDebugOverlay(true);
     if (!currentTool() || !canvasModule() || canvasModule()->activeView() == this)
@@ -836,9 +914,6 @@ bool QVGLViewerOSC::acceptPassiveOSCEvent(const ui::Event& e)
     return any;
 }
 
-std::shared_ptr<ui::Menu> QVGLViewerOSC::menuForEvent(const ui::Event&) { return nullptr; }
-
-bool QVGLViewerOSC::quickSwitchToolEvent(const ui::Event&) { return false; }
 
 // ---------------------------------------------------------------------------
 // Mouse
@@ -1005,10 +1080,10 @@ void QVGLViewerOSC::rightMouseDown(const ui::Event& e)
         tool->rightMouseDown(e);
         return;
     }
-    // The context menu (none until the canvas edit commands exist); the
-    // gesture ends with it.
+    // The context menu; the gesture ends with it.
     if (std::shared_ptr<ui::Menu> menu = menuForEvent(e))
-        (void)menu;
+        if (_menuPresenter)
+            _menuPresenter(menu, e);
     _isMouseDown = false;
     _isRightMouseDown = false;
 }

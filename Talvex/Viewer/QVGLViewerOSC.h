@@ -23,9 +23,30 @@ class QVTool;
 class QVToolComponent;
 class QVUIComponent;
 class QVViewerSnaps;
+class QVDropTargetInfo;
+namespace rt {
+class Pasteboard;
+}
 namespace ui {
 class Menu;
+class MenuItem;
 }
+
+/// What the canvas reads of a drag over it: the system drag session hands
+/// one of these to each of the viewer's drop messages.
+struct QVCanvasDragSender {
+    /// The pointer, in the window's coordinates (points, y down from the top).
+    ui::Point locationInWindow;
+    /// The source's operation mask, in the platform's drag bits.
+    std::uint32_t sourceOperationMask = 0;
+    /// The drag pasteboard (null: the process's drag pasteboard).
+    rt::Pasteboard* pasteboard = nullptr;
+    /// The modifier keys held now (the application's current event).
+    std::uint32_t modifierFlags = 0;
+    /// The window shows a sheet: every drop message is refused.
+    bool windowShowsSheet = false;
+    rt::Pasteboard& board() const;
+};
 
 /// The event layer of the canvas viewer: it owns the onscreen controls of
 /// the selection and the overlays, and routes every mouse, scroll and key
@@ -72,10 +93,90 @@ public:
     bool handlesDoubleClicks();
     /// Offers the event to every control; whether any used it.
     bool acceptPassiveOSCEvent(const ui::Event& e);
-    /// Context menus come with the canvas edit commands: none yet.
+    /// The context menu for a right click: the controls' or the tool's own,
+    /// or with the edit tool the object or non-object menu (the selection
+    /// follows the click), control items first; none when no tool or the
+    /// left button is down.
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
-    /// The space-bar quick switch comes with the canvas edit commands: NO.
+    /// The space-bar quick switch: whether the event engaged it (and was used).
     bool quickSwitchToolEvent(const ui::Event& e);
+    /// Makes the tool of classID current for the time the space bar is held.
+    void quickSwitchToToolID(const KWUUID& classID);
+    void undoQuickSwitchToTool();
+    bool customKeyEquivalent(const ui::Event& e) { return quickSwitchToolEvent(e); }
+    /// The view framework never shows a context menu by itself.
+    bool _allowsContextMenus() const { return false; }
+
+    // ---- context menus and edit commands ----
+    void fillInBlendMenu();
+    void fillInBehaviorsFiltersAndMasksMenus();
+    /// One item per common onscreen-control component at the top, then a
+    /// separator (nothing when there are none).
+    void addOnScreenControlMenuItems(ui::Menu& menu);
+    void controlMenuAction(ui::MenuItem& item);
+    void selectObjectByNumber(ui::MenuItem& item);
+    void selectMaskByNumber(ui::MenuItem& item);
+    /// The canvas rules of the edit commands, by action name ("copy:").
+    bool validateEditMenuItem(const std::string& action, ui::MenuItem* item);
+    /// The first responder after the viewer that takes action; true when one did.
+    bool performSelectorOnFirstResponder(const std::string& action, void* sender);
+    bool performSelectorOnControlsOrFirstResponder(const std::string& action, void* sender);
+    void undo(void* sender);
+    void redo(void* sender);
+    void cut(void* sender);
+    void copy(void* sender);
+    void paste(void* sender);
+    void pasteAsPlainText(void* sender);
+    void duplicate(void* sender);
+    void deleteSelection(void* sender);
+    void selectAll(void* sender);
+    void selectNone(void* sender);
+    /// Nudges and transform toggles go to the controls and the tool.
+    void nudge(const std::string& action);
+    void toggleTool(const std::string& action);
+    /// The six context menus (the interface file's fixed items are the
+    /// caller's); filled on demand.
+    ui::Menu& objectContextMenu();
+    ui::Menu& nonObjectContextMenu();
+    ui::Menu& filtersContextMenu();
+    ui::Menu& behaviorsContextMenu();
+    ui::Menu& masksContextMenu();
+    ui::Menu& objectBlendContextMenu();
+    /// Shows a menu at the pointer (the window's back-end presents it); tests
+    /// replace it to see the menu.
+    using MenuPresenter = std::function<void(const std::shared_ptr<ui::Menu>& menu, const ui::Event& e)>;
+    void setMenuPresenter(MenuPresenter presenter) { _menuPresenter = std::move(presenter); }
+
+    // ---- the pointer while a camera tool drags ----
+    /// Hides the pointer and keeps it where it is while the mouse moves.
+    void hideAndDetachCursor();
+    void showAndReattachCursor();
+    bool cursorIsHiddenAndDetached() const { return _cursorIsHiddenAndDetached; }
+
+    // ---- drag and drop onto the canvas ----
+    std::uint32_t draggingEntered(const QVCanvasDragSender& sender);
+    std::uint32_t draggingUpdated(const QVCanvasDragSender& sender);
+    void draggingExited(const QVCanvasDragSender& sender);
+    bool prepareForDragOperation(const QVCanvasDragSender& sender);
+    bool performDragOperation(const QVCanvasDragSender& sender);
+    void concludeDragOperation(const QVCanvasDragSender& sender);
+    /// Fills a drop record for the drag's position.
+    virtual void createDropInfo(QVDropTargetInfo& info, const QVCanvasDragSender& sender);
+    /// Measures the drop rectangle from the board's paste list.
+    void updateDropRectSize(rt::Pasteboard& board);
+    double dropRectCenterX() const { return _dropRectCenterX; }
+    double dropRectCenterY() const { return _dropRectCenterY; }
+    double dropRectWidth() const { return _dropRectWidth; }
+    double dropRectHeight() const { return _dropRectHeight; }
+    bool isDropIntoScene() const { return _dropIntoScene; }
+    bool dropCanReplace() const { return _dropCanReplace; }
+    QVElement* dropTargetNode() const { return _pDropTargetNode; }
+    /// The pasteboard types the canvas takes: file names and paste lists.
+    static std::vector<std::string> canvasDropTypes();
+    /// Registers the viewer with the system drag session for canvasDropTypes
+    /// (when it joins a window).
+    void registerCanvasDragTypes();
+    const std::vector<std::string>& registeredDragTypes() const { return _registeredDragTypes; }
 
     bool isMouseDown() const { return _isMouseDown; }
     bool isRightMouseDown() const { return _isRightMouseDown; }
@@ -135,6 +236,19 @@ public:
     bool isDropIntoExpose() const { return _dropIntoExpose; }
     /// The first overlay of kind QVExposeOverlay, or none.
     QVOverlay* getExposeOverlay() const;
+    bool exposeIsEnabled() const { return getExposeOverlay() != nullptr; }
+    /// A new expose overlay from the component with classID, inserted (the
+    /// drop zones are then hidden); none when expose is on already or no
+    /// component has the identifier.
+    QVOverlay* createExposeOverlay(const KWUUID& classID);
+    /// The expose commands (toggles): all layers, layers at the current
+    /// time, all objects, objects at the current time.
+    void enableExposeAllLayers();
+    void enableExposeLayers();
+    void enableExposeAllObjects();
+    void enableExposeObjects();
+    /// Opens expose for a drag (nothing when it is on already).
+    void enableExposeForDrop(rt::Pasteboard* board, QVDropTargetInfo* info);
     /// The expose overlay is hidden and the drop zones shown.
     void disableExpose();
     QVOverlay* getDropZonesOverlay() const;
@@ -142,10 +256,19 @@ public:
     /// The drop-zones overlay there is, or a new one from its component (none
     /// when the component is not registered).
     QVOverlay* createDropZonesOverlay();
-    /// Shows the drop zones (mode 2), for the drag's pasteboard and drop
-    /// record when a drag shows them.
+    /// Shows the drop zones (mode 2, 0 with Shift held), for the drag's
+    /// pasteboard and drop record when a drag shows them.
     void enableDropZones(void* pasteboard, void* dropInfo);
     void disableDropZones();
+    /// Tells the drop-zones overlay whether a drag is over the canvas.
+    void dragOntoDropZones(bool dragging);
+    QVOverlay* getObjectHighlightOverlay() const;
+    QVOverlay* createObjectHighlightOverlay();
+    void enableObjectHighlight();
+    void disableObjectHighlight();
+    /// The modifier keys the expose and drop-zone words read (the current
+    /// drag's or event's).
+    void setCurrentModifierFlags(std::uint32_t flags) { _currentModifierFlags = flags; }
     /// The viewer's snapping engine; its switch is the viewer state's.
     QVViewerSnaps* snaps() const { return _pSnaps.get(); }
     /// Switches snapping over (the menu action).
@@ -276,12 +399,17 @@ protected:
     bool _dropCanReplace = false;
     QVElement* _pDropTargetNode = nullptr;
     bool _cursorIsHiddenAndDetached = false;
+    ui::Point _cursorDetachPoint;
+    std::uint32_t _currentModifierFlags = 0;
+    std::vector<std::string> _registeredDragTypes;
+    MenuPresenter _menuPresenter;
     int _trackingArea = 0;
     /// The rulers' thickness (16 × the backing scale once rulers exist).
 
 
     // Outside a canvas module.
     std::shared_ptr<QVTool> _ownTool;
+    std::shared_ptr<QVTool> _ownLastTool;
     KWUUID _ownOSCClass;
     std::uint32_t _ownOSCState = 0;
 };

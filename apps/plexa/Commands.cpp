@@ -61,6 +61,8 @@ const Command kCommands[] = {
      &flowCommand, &flowUsage},
     {"templates", "list the template browser's templates, collections and themes", &templatesCommand,
      &templatesUsage},
+    {"sample", "report the colour of a point of a frame as the canvas shows it, with the info bar's readouts",
+     &sampleCommand, &sampleUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -106,6 +106,8 @@ int textCommand(int argc, char** argv);
 void textUsage();
 int shareCommand(int argc, char** argv);
 void shareUsage();
+int sampleCommand(int argc, char** argv);
+void sampleUsage();
 int rigCommand(int argc, char** argv);
 void rigUsage();
 int editCommand(int argc, char** argv);

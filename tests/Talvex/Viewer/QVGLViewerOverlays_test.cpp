@@ -171,6 +171,9 @@ protected:
         // No overlay option on: the list holds only the stand-ins each test adds.
         state()->setOverlayOptions(0);
         window.contentView()->addSubview(viewer);
+        // Joining the window opened the drop-zones overlay; closed again so
+        // that the list holds only the stand-ins.
+        viewer->disableDropZones();
         viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
     }
     void TearDown() override
@@ -742,6 +745,9 @@ TEST_F(ViewerEventTest, JoiningAWindowMakesTheRegisteredOverlaysOfTheStatesOptio
     // Guides, smart guides, rulers and safe zones, as samples/hello keeps its first viewer.
     state()->setOverlayOptions((1u << 2) | (1u << 3) | (1u << 4) | (1u << 5));
     window.contentView()->addSubview(viewer);
+    // The drop zones are always open in a viewer of a window.
+    ASSERT_NE(viewer->getDropZonesOverlay(), nullptr);
+    viewer->disableDropZones();
     const std::vector<QVOverlay*> list = viewer->overlays();
     ASSERT_EQ(list.size(), 4u);
     for (std::size_t i = 1; i < list.size(); ++i)

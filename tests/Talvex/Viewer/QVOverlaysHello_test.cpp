@@ -210,7 +210,9 @@ protected:
         // makes those overlays when it joins the window.
         viewer->getViewerState()->setOverlayOptions((1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6));
         window.contentView()->addSubview(viewer);
-        EXPECT_EQ(viewer->overlays().size(), 5u);
+        // The five and the drop zones (samples/hello has none to show).
+        EXPECT_EQ(viewer->overlays().size(), 6u);
+        EXPECT_NE(viewer->getDropZonesOverlay(), nullptr);
         QVRulersOverlay* rulers = QVRulersOverlay::of(viewer.get());
         EXPECT_NE(rulers, nullptr);
         if (!rulers)

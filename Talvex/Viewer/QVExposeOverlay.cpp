@@ -1,0 +1,792 @@
+#include <Talvex/Viewer/QVExposeOverlay.h>
+
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGridOverlay.h>
+
+#include <Vantrix/VxCamera.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryBase.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <runtime/MainLoop.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr double kExposePi = 3.14159265358979323846;
+/// The text layer's factory (the text framework's).
+const KWUUID kTextLayerFactoryID{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+
+QVExposeOverlay::Clock& exposeClockSlot()
+{
+    static QVExposeOverlay::Clock clock;
+    return clock;
+}
+
+bool exposeIsTextLayer(QVObjectManipulator* manip)
+{
+    QVFactoryBase* base = dynamic_cast<QVFactoryBase*>(manip);
+    QVFactory* factory = base ? base->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(kTextLayerFactoryID);
+}
+
+/// Image nodes other than footage layers, cameras and lights.
+bool exposeListable(QVSceneNode* node)
+{
+    return node && dynamic_cast<QVImageNode*>(node) && !dynamic_cast<QVFootageLayer*>(node) &&
+           !dynamic_cast<QVCamera*>(node) && !dynamic_cast<QVLight*>(node);
+}
+
+bool exposeActiveNow(QVObjectManipulator* manip, const CMTime& t) { return manip->isActiveAtTime(t, true, true, true); }
+
+/// Bounds that can be divided by: finite, with a width and a height (a node
+/// without a picture reports −1 × −1).
+bool exposeUsableBounds(const KWRect<double>& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
+           r.width > 0.0 && r.height > 0.0;
+}
+
+QVExposeRect exposeGrown(const QVExposeRect& r, float d) { return {r.left - d, r.right + d, r.top + d, r.bottom - d}; }
+
+} // namespace
+
+QVExposeOverlay::QVExposeOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                 QVChannelBase* channel)
+    : QVOverlay(host, view, object, channel)
+{
+    _drawInFilmSpace = false;
+}
+
+QVExposeOverlay::~QVExposeOverlay()
+{
+    stopTimer();
+    clearExposeList();
+}
+
+void QVExposeOverlay::setClock(Clock clock) { exposeClockSlot() = std::move(clock); }
+
+double QVExposeOverlay::now()
+{
+    if (exposeClockSlot())
+        return exposeClockSlot()();
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        return loop->now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QVGLViewer* QVExposeOverlay::viewer() const { return QVOverlaySupport::viewerOf(_viewDelegate); }
+
+double QVExposeOverlay::ease(double t) { return 0.5 * std::sin(kExposePi * t - kExposePi / 2) + 0.5; }
+
+void QVExposeOverlay::incrementNumDone()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_numDone;
+}
+
+std::int32_t QVExposeOverlay::numDone() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _numDone;
+}
+
+void QVExposeOverlay::clearExposeList()
+{
+    _exposeObjects.reset();
+    _currSelectedObject = nullptr;
+}
+
+void QVExposeOverlay::clearSelection()
+{
+    if (_currSelectedObject)
+        _currSelectedObject->highlighted = false;
+    _currSelectedObject = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void QVExposeOverlay::enable(int mode, void* pasteboard, void* dropInfo)
+{
+    if (_isDisabling)
+        return;
+    const auto word = static_cast<std::uint32_t>(mode);
+    auto* board = static_cast<rt::Pasteboard*>(pasteboard);
+    auto* info = static_cast<QVDropTargetInfo*>(dropInfo);
+    _isDrilling = (word & kQVExposeLayers) != 0;
+    _isDragging = board && info;
+    if (_isEnabled && !(word & kQVExposeLayers))
+        return;
+    _flags = word;
+    clearExposeList();
+    _anythingExposed = false;
+    // A collapsed view has no shape to lay the tiles out in.
+    QVGLViewer* v = viewer();
+    if (!v || !(v->getPixelBounds().width >= 1.0) || !(v->getPixelBounds().height >= 1.0))
+        return;
+    const bool listed = _isDrilling ? buildExposeListForDrilling(word, board, info)
+                                    : buildExposeList(word, board, info);
+    if (!listed || !_exposeObjects || _exposeObjects->empty())
+        return;
+    _anythingExposed = true;
+    if (QVScene* scene = v->getScene())
+        if (QVRenderManager* manager = scene->getRenderManager()) {
+            manager->abort(true);
+            manager->setExposeFlag(true);
+        }
+    calculateNewRects();
+    updateRenderGraph(0.0);
+    _isEnabled = true;
+    _isDisabling = false;
+    if (!_timer) {
+        _startTime = now();
+        startTimer();
+    }
+}
+
+void QVExposeOverlay::disable()
+{
+    if (!_isEnabled && _isDisabling)
+        return;
+    _isDisabling = true;
+    _isDrilling = false;
+    _rootGroup = nullptr;
+    if (!_timer) {
+        _startTime = now();
+        startTimer();
+    }
+    endTip();
+}
+
+void QVExposeOverlay::startTimer()
+{
+    _timer = rt::RunLoopTimer::create(1.0 / 60, true, [this](rt::RunLoopTimer&) { heartbeat(); });
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->addTimer(_timer, rt::kDefaultMode | rt::kModalPanelMode | rt::kEventTrackingMode);
+}
+
+void QVExposeOverlay::stopTimer()
+{
+    if (_timer)
+        _timer->invalidate();
+    _timer.reset();
+}
+
+double QVExposeOverlay::animationProgress() const
+{
+    const double progress = std::min((now() - _startTime) / _exposeTime, 1.0);
+    return _isDisabling ? 1.0 - progress : progress;
+}
+
+void QVExposeOverlay::heartbeat()
+{
+    const double progress = (now() - _startTime) / _exposeTime;
+    QVGLViewer* v = viewer();
+    if (progress >= 1.0) {
+        stopTimer();
+        if (_isDisabling) {
+            _isEnabled = false;
+            _isDisabling = false;
+            if (v) {
+                // The viewer frees this overlay: nothing of it is touched after.
+                v->removeOverlay(this);
+                v->postRedisplay();
+                return;
+            }
+        }
+    }
+    if (v) {
+        v->postRedisplay();
+        if (ui::Window* w = v->window())
+            w->displayIfNeeded();
+    }
+}
+
+void QVExposeOverlay::endTip()
+{
+    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this)
+        QVHUDRovingTip::endTip(this);
+    _tipShown = false;
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+
+QVSceneNode* QVExposeOverlay::liveNode(const QVExposeObject& entry) const
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    if (!scene)
+        return nullptr;
+    auto* node = dynamic_cast<QVSceneNode*>(scene->getObject(entry.objectID));
+    return node && dynamic_cast<QVImageNode*>(node) ? node : nullptr;
+}
+
+bool QVExposeOverlay::buildExposeList(std::uint32_t flags, rt::Pasteboard* board, QVDropTargetInfo* info)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    _exposeObjects = std::make_unique<std::vector<std::unique_ptr<QVExposeObject>>>();
+    if (!scene)
+        return false;
+    const QVRenderState* state = v->renderState();
+    const CMTime t = state ? state->getTime() : scene->getCurrentTime();
+    const bool dragging = board && info;
+    int count = 0;
+    std::vector<QVSceneNode*> nodes;
+    for (auto it = scene->begin(); it != scene->end(); ++it)
+        nodes.push_back(*it);
+    for (QVSceneNode* node : nodes) {
+        if (!exposeListable(node))
+            continue;
+        QVObjectManipulator* manip = node;
+        auto* element = dynamic_cast<QVElement*>(node);
+        auto* track = dynamic_cast<QVAudioTrack*>(node);
+        if (!element && !track)
+            continue;
+        if ((flags & kQVExposeActiveNow) && !exposeActiveNow(manip, t))
+            continue;
+        const bool group = dynamic_cast<QVGroup*>(node) != nullptr;
+        if ((flags & kQVExposeNoGroups) && group)
+            continue;
+        if ((flags & kQVExposeLayers) && !group)
+            continue;
+        if ((flags & kQVExposeImageLayers) && !dynamic_cast<QVImageElement*>(node))
+            continue;
+        if ((flags & kQVExposeTextLayers) && !exposeIsTextLayer(manip))
+            continue;
+        if ((flags & kQVExposeAudio) && !track)
+            continue;
+        if (dragging) {
+            info->target = manip;
+            info->parent = node->canHaveDescendants() ? node : nullptr;
+            if (QVDragManager::dragManager().validateDrop(*board, info) == 0)
+                continue;
+        } else if (track && !(flags & kQVExposeAudio)) {
+            continue;
+        }
+        const std::size_t before = _exposeObjects->size();
+        createExposeObject(node, count);
+        if (_exposeObjects->size() > before)
+            ++count;
+    }
+    return true;
+}
+
+bool QVExposeOverlay::buildExposeListForDrilling(std::uint32_t flags, rt::Pasteboard*, QVDropTargetInfo*)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    _exposeObjects = std::make_unique<std::vector<std::unique_ptr<QVExposeObject>>>();
+    if (!scene)
+        return false;
+    const QVRenderState* state = v->renderState();
+    const CMTime t = state ? state->getTime() : scene->getCurrentTime();
+    std::vector<QVSceneNode*> level;
+    if (_rootGroup) {
+        for (auto it = _rootGroup->begin_descendants(); it != _rootGroup->end_descendants(); ++it)
+            level.push_back(*it);
+    } else {
+        for (auto it = scene->begin_descendants(); it != scene->end_descendants(); ++it)
+            level.push_back(*it);
+    }
+    // Audio layers, audio tracks and the master track are not image nodes.
+    auto counted = [](QVSceneNode* n) { return exposeListable(n); };
+    bool hasGroup = false;
+    for (QVSceneNode* n : level)
+        if (counted(n) && dynamic_cast<QVGroup*>(n))
+            hasGroup = true;
+    int index = 0;
+    for (QVSceneNode* n : level) {
+        if (!counted(n))
+            continue;
+        auto* track = dynamic_cast<QVAudioTrack*>(n);
+        if (!dynamic_cast<QVElement*>(n) && !track)
+            continue;
+        const bool group = dynamic_cast<QVGroup*>(n) != nullptr;
+        if ((flags & kQVExposeActiveNow) && !exposeActiveNow(n, t))
+            continue;
+        if ((flags & kQVExposeNoGroups) && group)
+            continue;
+        if (hasGroup && (flags & kQVExposeLayers) && !group)
+            continue;
+        if (track && !(flags & kQVExposeAudio))
+            continue;
+        const std::size_t before = _exposeObjects->size();
+        createExposeObject(n, index);
+        if (_exposeObjects->size() > before)
+            ++index;
+    }
+    return true;
+}
+
+void QVExposeOverlay::measureStartRect(QVExposeObject& entry, QVSceneNode* node)
+{
+    QVGLViewer* v = viewer();
+    QVRenderState* state = v ? v->renderState() : nullptr;
+    if (!v || !state)
+        return;
+    auto* image = dynamic_cast<QVImageNode*>(node);
+    KWRect<double> b;
+    if (image)
+        image->getBounds(&b, *state);
+    const float x = static_cast<float>(b.x), y = static_cast<float>(b.y);
+    const float width = static_cast<float>(b.width), height = static_cast<float>(b.height);
+    KWVector2<float> origin(0.0f, 0.0f);
+    double sx = 1.0, sy = 1.0;
+    if (auto* element = dynamic_cast<QVElement*>(node)) {
+        KWMatrix44Tmpl<double> m;
+        element->getTransformMatrix(&m, *state);
+        const KWPtr<VxCamera> camera = v->QVGLViewerBase::getCamera();
+        const KWMatrix44Tmpl<double> toFilm = camera ? camera->worldToFilmMatrix() * m : m;
+        const KWVector3<double> p = toFilm.transform(KWVector3<double>(0.0, 0.0, 0.0));
+        origin = KWVector2<float>(static_cast<float>(p.x), static_cast<float>(p.y));
+        double sz = 1.0;
+        element->getScale(&sx, &sy, &sz, *state, false);
+    }
+    const KWVector2<float> o = v->filmToViewCoords(origin);
+    const QVViewerState* viewerState = v->getViewerState();
+    const double f = viewerState && viewerState->getCompensateAspectRatio() ? 1.0 : 1.0 / v->getPixelAspectRatio();
+    QVExposeRect r;
+    r.left = o.x + static_cast<float>(x * sx * f);
+    r.right = r.left + static_cast<float>(width * sx * f);
+    r.bottom = o.y + static_cast<float>(y * sy);
+    r.top = r.bottom + static_cast<float>(height * sy);
+    entry.startRect = r;
+    entry.workRect = r;
+}
+
+void QVExposeOverlay::createExposeObject(QVSceneNode* node, int index)
+{
+    QVGLViewer* v = viewer();
+    if (!node || !_exposeObjects || !v || !v->renderState())
+        return;
+    KWRect<double> b;
+    if (auto* image = dynamic_cast<QVImageNode*>(node))
+        image->getBounds(&b, *v->renderState());
+    // Empty or degenerate bounds would divide by zero in the tile's anchor
+    // and scale: such objects are not listed.
+    if (!exposeUsableBounds(b))
+        return;
+    auto entry = std::make_unique<QVExposeObject>();
+    entry->objectID = node->getObjectID();
+    entry->index = index;
+    entry->boundsRect = {static_cast<float>(b.x), static_cast<float>(b.x + b.width),
+                         static_cast<float>(b.y + b.height), static_cast<float>(b.y)};
+    measureStartRect(*entry, node);
+    _exposeObjects->push_back(std::move(entry));
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void QVExposeOverlay::calculateNewRects()
+{
+    QVGLViewer* v = viewer();
+    if (!_exposeObjects || !v)
+        return;
+    std::vector<QVExposeObject*> entries;
+    for (auto& e : *_exposeObjects)
+        entries.push_back(e.get());
+    const KWRect<double> pixels = v->getPixelBounds();
+    calculateNewRects(entries, static_cast<float>(pixels.width), static_cast<float>(pixels.height));
+}
+
+void QVExposeOverlay::calculateNewRects(std::vector<QVExposeObject*>& entries, float W, float H)
+{
+    const int n = static_cast<int>(entries.size());
+    if (n == 0 || !(W >= 1.0f) || !(H >= 1.0f))
+        return;
+    constexpr float kMargin = 4.0f;
+    for (QVExposeObject* e : entries)
+        e->workRect = exposeGrown(e->workRect, kMargin);
+    const long long wanted = 5LL * n * n + 20;
+    const int N = static_cast<int>(std::clamp<long long>(wanted, 425, 800));
+    const int E = N / 3;
+    // Per pass: displacement and centre of every entry, one allocation.
+    std::vector<float> scratch(4 * static_cast<std::size_t>(n));
+    const float aspect = W / H;
+    for (int r = 0; r < N + 20; ++r) {
+        float k, p, u;
+        if (r < E) {
+            k = 0.98f, p = 0.15f, u = 0.5f;
+        } else {
+            const float s = 1.0f - static_cast<float>(r - E) / static_cast<float>(N - E);
+            if (s >= 0.0f)
+                k = 1.0f - 0.02f * s, p = 1.0f - 0.85f * s, u = 0.5f * s;
+            else
+                k = 1.0f, p = 1.0f, u = 0.0f;
+        }
+        for (int i = 0; i < n; ++i) {
+            const QVExposeRect& w = entries[i]->workRect;
+            scratch[4 * i + 0] = 0.0f;
+            scratch[4 * i + 1] = 0.0f;
+            scratch[4 * i + 2] = (w.left + w.right) * 0.5f;
+            scratch[4 * i + 3] = (w.top + w.bottom) * 0.5f;
+        }
+        // The frame: the union of the rectangles and the view, fitted to the
+        // view's shape when it is larger.
+        QVExposeRect box{-kMargin, W + kMargin, H + kMargin, -kMargin};
+        for (QVExposeObject* e : entries) {
+            box.left = std::min(box.left, e->workRect.left);
+            box.right = std::max(box.right, e->workRect.right);
+            box.top = std::max(box.top, e->workRect.top);
+            box.bottom = std::min(box.bottom, e->workRect.bottom);
+        }
+        box = exposeGrown(box, -kMargin);
+        const float bw = box.width(), bh = box.height();
+        float fitW = W, fitH = H;
+        if ((bw / bh) / aspect > 1.0f) {
+            if (k * bh > H)
+                fitW = aspect * k * bh, fitH = k * bh;
+        } else if (k * bw > W) {
+            fitW = k * bw, fitH = k * bw / aspect;
+        }
+        if (bh > H) {
+            box.bottom = (H - fitH) / 2;
+            box.top = box.bottom + fitH;
+        }
+        if (bw > W) {
+            box.left = (W - fitW) / 2;
+            box.right = box.left + fitW;
+        }
+        const QVExposeRect frame = exposeGrown(box, kMargin);
+        for (int i = 0; i < n; ++i) {
+            const QVExposeRect& w = entries[i]->workRect;
+            float& dx = scratch[4 * i + 0];
+            float& dy = scratch[4 * i + 1];
+            if (w.left < frame.left)
+                dx = (frame.left - w.left) * u;
+            if (w.right > frame.right)
+                dx = (frame.right - w.right) * u;
+            if (w.top > frame.top)
+                dy = (frame.top - w.top) * u;
+            if (w.bottom < frame.bottom)
+                dy = (frame.bottom - w.bottom) * u;
+        }
+        for (int i = 0; i < n; ++i) {
+            const QVExposeRect& a = entries[i]->workRect;
+            for (int j = i + 1; j < n; ++j) {
+                const QVExposeRect& b = entries[j]->workRect;
+                if (!(a.right > b.left && b.right > a.left && a.top > b.bottom && b.top > a.bottom))
+                    continue;
+                const float Dx = scratch[4 * j + 2] - scratch[4 * i + 2];
+                const float Dy = scratch[4 * j + 3] - scratch[4 * i + 3];
+                const float oy = Dy > 0.0f ? a.top - b.bottom : Dy < 0.0f ? a.bottom - b.top : 0.0f;
+                float px, py;
+                if (Dx == 0.0f) {
+                    if (Dy == 0.0f)
+                        px = a.right - b.left, py = 0.0f;
+                    else
+                        px = 0.0f, py = oy;
+                } else {
+                    const float ox = Dx > 0.0f ? a.right - b.left : a.left - b.right;
+                    const float q = Dy * ox / Dx;
+                    if (std::fabs(oy) > std::fabs(q))
+                        px = ox, py = q;
+                    else if (Dy == 0.0f)
+                        px = ox, py = 0.0f;
+                    else
+                        px = Dx * oy / Dy, py = oy;
+                }
+                px *= p / 2, py *= p / 2;
+                scratch[4 * i + 0] -= px;
+                scratch[4 * i + 1] -= py;
+                scratch[4 * j + 0] += px;
+                scratch[4 * j + 1] += py;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            QVExposeRect& w = entries[i]->workRect;
+            w.left += scratch[4 * i + 0];
+            w.right += scratch[4 * i + 0];
+            w.top += scratch[4 * i + 1];
+            w.bottom += scratch[4 * i + 1];
+        }
+    }
+    QVExposeRect all{0, 0, 0, 0};
+    bool first = true;
+    for (QVExposeObject* e : entries) {
+        e->tileRect = exposeGrown(e->workRect, -kMargin);
+        const QVExposeRect& t = e->tileRect;
+        if (first)
+            all = t, first = false;
+        else
+            all = {std::min(all.left, t.left), std::max(all.right, t.right), std::max(all.top, t.top),
+                   std::min(all.bottom, t.bottom)};
+    }
+    const float tw = all.width(), th = all.height();
+    float g = 1.0f;
+    if (tw > W)
+        g = W / tw;
+    if (th > H)
+        g = std::min(g, H / th);
+    const float cx = W / 2, cy = H / 2;
+    auto scaled = [&](float v, float c) { return c + (v - c) * g; };
+    all = {scaled(all.left, cx), scaled(all.right, cx), scaled(all.top, cy), scaled(all.bottom, cy)};
+    float shiftX = 0.0f, shiftY = 0.0f;
+    if (all.right > W)
+        shiftX = W - all.right;
+    else if (all.left < 0.0f)
+        shiftX = -all.left;
+    if (all.bottom < 0.0f)
+        shiftY = -all.bottom;
+    else if (all.top > H)
+        shiftY = H - all.top;
+    for (QVExposeObject* e : entries) {
+        QVExposeRect& t = e->tileRect;
+        t = {scaled(t.left, cx) + shiftX, scaled(t.right, cx) + shiftX, scaled(t.top, cy) + shiftY,
+             scaled(t.bottom, cy) + shiftY};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Animation and drawing
+
+void QVExposeOverlay::updateRenderGraph(double t)
+{
+    if (!_exposeObjects)
+        return;
+    const double e = ease(t);
+    for (auto& entry : *_exposeObjects) {
+        // The tile's placement relative to the object's own: translation and
+        // scale of the view rectangle, interpolated with the ease.
+        const QVExposeRect& s = entry->startRect;
+        const QVExposeRect& d = entry->tileRect;
+        const double sw = s.width() != 0.0f ? s.width() : 1.0, sh = s.height() != 0.0f ? s.height() : 1.0;
+        KWMatrix44Tmpl<double> own;
+        own.rightTranslate(s.left, s.bottom, 0.0);
+        KWMatrix44Tmpl<double> tile;
+        tile.rightTranslate(d.left, d.bottom, 0.0);
+        tile.rightScale(d.width() / sw, d.height() / sh, 1.0);
+        entry->ownTransform = own;
+        entry->tileTransform = tile;
+        entry->workRect = {static_cast<float>(s.left + (d.left - s.left) * e),
+                           static_cast<float>(s.right + (d.right - s.right) * e),
+                           static_cast<float>(s.top + (d.top - s.top) * e),
+                           static_cast<float>(s.bottom + (d.bottom - s.bottom) * e)};
+    }
+}
+
+void QVExposeOverlay::draw()
+{
+    _outlinesDrawn = false;
+    if (!_isEnabled || !_exposeObjects || _exposeObjects->empty())
+        return;
+    const double progress = std::min((now() - _startTime) / _exposeTime, 1.0);
+    updateRenderGraph(_isDisabling ? 1.0 - progress : progress);
+    Rasterine::GL gl;
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+    auto quad = [&](const QVExposeRect& r, unsigned mode) {
+        gl.begin(mode);
+        gl.vertex2f(r.left, r.bottom);
+        gl.vertex2f(r.right, r.bottom);
+        gl.vertex2f(r.right, r.top);
+        gl.vertex2f(r.left, r.top);
+        gl.end();
+    };
+    // The objects on their way: a veil where each one is now.
+    if (progress < 1.0) {
+        gl.color4f(1.0f, 1.0f, 1.0f, 0.25f);
+        for (auto& entry : *_exposeObjects)
+            if (liveNode(*entry))
+                quad(entry->workRect, Rasterine::GLenums::kQuads);
+    }
+    if (progress >= 1.0 && !_isDisabling) {
+        for (auto it = _exposeObjects->rbegin(); it != _exposeObjects->rend(); ++it) {
+            QVExposeObject& entry = **it;
+            QVSceneNode* node = liveNode(entry);
+            if (!node)
+                continue;
+            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+            quad(entry.tileRect, Rasterine::GLenums::kLineLoop);
+            if (!entry.highlighted)
+                continue;
+            gl.color4f(182.0f / 255, 214.0f / 255, 1.0f, 0.5f);
+            quad(entry.tileRect, Rasterine::GLenums::kQuads);
+            auto* image = dynamic_cast<QVImageElement*>(node);
+            if (image && image->isDropZone() && _isDragging) {
+                gl.color4f(0.898f, 0.898f, 0.404f, 1.0f);
+                quad(exposeGrown(entry.tileRect, 2.0f), Rasterine::GLenums::kLineLoop);
+            }
+        }
+        _outlinesDrawn = true;
+    }
+    gl.disable(Rasterine::GLenums::kBlend);
+}
+
+// ---------------------------------------------------------------------------
+// Pointing and picking
+
+std::int32_t QVExposeOverlay::hitCheckPoint(const KWVector2<float>& p)
+{
+    if (!_exposeObjects)
+        return 0;
+    clearSelection();
+    for (auto& entry : *_exposeObjects) {
+        if (!liveNode(*entry))
+            continue;
+        if (entry->tileRect.contains(p.x, p.y)) {
+            highlightObject(entry.get());
+            return entry->index + 1;
+        }
+    }
+    endTip();
+    return 0;
+}
+
+std::int32_t QVExposeOverlay::hitCheck(const ui::Event& e)
+{
+    const KWVector2<float> p = _delegate ? _delegate->viewCoords2DForEvent(&e) : KWVector2<float>(0.0f, 0.0f);
+    return hitCheckPoint(p);
+}
+
+QVObjectManipulator* QVExposeOverlay::hitCheckNode(const KWVector2<float>& p)
+{
+    const std::int32_t part = hitCheckPoint(p);
+    if (part == 0 || !_currSelectedObject)
+        return nullptr;
+    return liveNode(*_currSelectedObject);
+}
+
+void QVExposeOverlay::highlightObject(QVExposeObject* entry)
+{
+    if (!entry)
+        return;
+    entry->highlighted = true;
+    _currSelectedObject = entry;
+    QVGLViewer* v = viewer();
+    if (!_isDisabling && v) {
+        if (QVSceneNode* node = liveNode(*entry)) {
+            if (!QVHUDRovingTip::isTipUp())
+                QVHUDRovingTip::startTip(QVHUDRovingTip::kFollowsPointer, this);
+            const std::string name = node->getName().toUTF8();
+            const ui::Size size = QVHUDRovingTip::tipSize(name);
+            // Tile centre (view pixels, y up) less half the tip, in points of
+            // the screen (y down).
+            const double scale = v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;
+            const double cx = (entry->tileRect.left + entry->tileRect.right) * 0.5 / scale;
+            const double cy = (entry->tileRect.top + entry->tileRect.bottom) * 0.5 / scale;
+            const ui::Rect b = v->bounds();
+            ui::Point inWindow = v->convertToWindow(ui::Point{b.minX() + cx, b.minY() + b.height() - cy});
+            if (const ui::Window* w = v->window())
+                inWindow = ui::Point{inWindow.x + w->frame().minX(), inWindow.y + w->frame().minY()};
+            QVHUDRovingTip::updateTip(
+                name, ui::Rect(inWindow.x - size.width / 2, inWindow.y - size.height / 2, size.width, size.height));
+            _tipShown = true;
+        }
+    }
+    if (v)
+        v->postRedisplay();
+}
+
+void QVExposeOverlay::highlightObjectWithID(std::uint32_t id)
+{
+    if (_currSelectedObject && _currSelectedObject->objectID == id)
+        return;
+    clearSelection();
+    if (_exposeObjects)
+        for (auto& entry : *_exposeObjects)
+            if (entry->objectID == id) {
+                highlightObject(entry.get());
+                return;
+            }
+    endTip();
+}
+
+void QVExposeOverlay::mouseDown(const ui::Event& e)
+{
+    const std::int32_t part = hitCheck(e);
+    const bool layersMode = (_flags & kQVExposeLayers) != 0;
+    if (part == 0) {
+        if (!layersMode)
+            disable();
+        return;
+    }
+    if (!_exposeObjects || part - 1 >= static_cast<std::int32_t>(_exposeObjects->size()))
+        return;
+    QVExposeObject* entry = nullptr;
+    for (auto& candidate : *_exposeObjects)
+        if (candidate->index == part - 1)
+            entry = candidate.get();
+    QVSceneNode* node = entry ? liveNode(*entry) : nullptr;
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    if (!node || !scene)
+        return;
+    if (e.clickCount == 2) {
+        _rootGroup = dynamic_cast<QVGroup*>(node);
+        if (_rootGroup) {
+            _isDrilling = false;
+            enable(static_cast<int>(_flags), nullptr, nullptr);
+            if (!layersMode)
+                disable();
+        } else if (!layersMode) {
+            disable();
+        }
+        return;
+    }
+    _isDrilling = false;
+    scene->selectObject(node, false, false);
+    if (QVChannelBase* root = node->getRootChannel())
+        root->setFlag(0x10000000);
+    if (!(_flags & kQVExposeActiveNow)) {
+        const KWTimeRange extent = node->getTimeExtent();
+        const CMTime middle = CMTimeAdd(extent.start, CMTimeMultiplyByFloat64(extent.duration, 0.5));
+        v->setCurrentTime(middle);
+        // The closing flight returns to the places at the new time.
+        QVRenderState* state = v->renderState();
+        if (state)
+            state->setTime(middle);
+        for (auto& other : *_exposeObjects) {
+            QVSceneNode* n = liveNode(*other);
+            auto* image = dynamic_cast<QVImageNode*>(n);
+            if (!image || !state)
+                continue;
+            KWRect<double> b;
+            image->getBounds(&b, *state);
+            KWVector3<double> corner(b.x, b.y + b.height, 0.0);
+            if (auto* element = dynamic_cast<QVElement*>(n)) {
+                KWMatrix44Tmpl<double> m;
+                element->getTransformMatrix(&m, *state);
+                corner = m.transformAffine(corner);
+            }
+            const KWVector2<float> p =
+                v->filmToViewCoords(KWVector2<float>(static_cast<float>(corner.x), static_cast<float>(corner.y)));
+            other->startRect = {p.x, p.x + static_cast<float>(b.width), p.y, p.y - static_cast<float>(b.height)};
+            other->workRect = other->startRect;
+        }
+    }
+    v->QVGLViewerOSC::postNotification(2, false);
+    disable();
+}
+
+QV_REGISTER_CANVAS_CLASS(QVExposeOverlay);

@@ -1,0 +1,426 @@
+// Pointing on the canvas, offscreen: the space-bar quick switch of tools,
+// the edit commands' menu validation, sampling the displayed picture in
+// every pixel format of the table, the info bar's readouts, headset output
+// without a headset, and the drawing watcher on a manual clock.
+
+#include <Talvex/Application/QVDrawingWatcher.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVHMDRender.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVMagnifyTool.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include "Talvex/Document/DocumentTestSupport.h"
+
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVUIComponents.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvcanvaspointingtest {
+
+class PointingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVSceneSettings& settings = document.getScene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(1920, 1080));
+        state()->setCurrentCamera(KWPtr<VxCamera>(camera));
+        state()->setCameraType(1);
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(state());
+        window.contentView()->addSubview(viewer);
+    }
+    void TearDown() override
+    {
+        application.setSpaceDown(false);
+        viewer->removeFromSuperview();
+        rt::MainLoop::install(nullptr);
+    }
+    QVViewerState* state() { return document.getViewerState(0); }
+    static ui::Event space(ui::EventType type, bool repeat = false, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.characters = e.charactersIgnoringModifiers = " ";
+        e.isARepeat = repeat;
+        e.modifierFlags = flags;
+        return e;
+    }
+    KWUUID current() const { return viewer->currentTool() ? viewer->currentTool()->getClassID() : KWUUID(); }
+
+    doctest::ScratchPreferences preferences;
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    QVDocument document{false};
+    KWPtr<VxSimpleCamera> camera;
+    std::shared_ptr<QVGLViewer> viewer;
+};
+
+TEST_F(PointingTest, HoldingSpaceSwitchesToPanAndBackAndCommandToZoom)
+{
+    const KWUUID edit = QVToolClassID("QVEditTool"), pan = QVToolClassID("QVPanTool"),
+                 zoom = QVToolClassID("QVMagnifyTool");
+    ASSERT_EQ(current(), edit);
+    // The first press is the key's own.
+    EXPECT_FALSE(viewer->quickSwitchToolEvent(space(ui::EventType::keyDown)));
+    EXPECT_EQ(current(), edit);
+    // The auto-repeat switches once; later repeats are not the switch's.
+    EXPECT_TRUE(viewer->quickSwitchToolEvent(space(ui::EventType::keyDown, true)));
+    EXPECT_EQ(current(), pan);
+    EXPECT_NE(viewer->lastTool(), nullptr);
+    EXPECT_FALSE(viewer->quickSwitchToolEvent(space(ui::EventType::keyDown, true)));
+    // Release: back.
+    EXPECT_TRUE(viewer->quickSwitchToolEvent(space(ui::EventType::keyUp)));
+    EXPECT_EQ(current(), edit);
+    EXPECT_EQ(viewer->lastTool(), nullptr);
+    EXPECT_FALSE(viewer->quickSwitchToolEvent(space(ui::EventType::keyUp))) << "no switch in effect";
+
+    // Command: the zoom tool at once, zooming out with Option.
+    for (const bool option : {false, true}) {
+        const ui::ModifierFlags flags = ui::kCommandKeyMask | (option ? ui::kOptionKeyMask : 0u);
+        EXPECT_TRUE(viewer->quickSwitchToolEvent(space(ui::EventType::keyDown, false, flags)));
+        EXPECT_EQ(current(), zoom);
+        auto* magnify = dynamic_cast<QVMagnifyTool*>(viewer->currentTool());
+        ASSERT_NE(magnify, nullptr);
+        EXPECT_TRUE(magnify->spacebarMode());
+        EXPECT_EQ(magnify->zoomsOut(), option);
+        EXPECT_TRUE(viewer->quickSwitchToolEvent(space(ui::EventType::keyUp)));
+        EXPECT_EQ(current(), edit);
+    }
+
+    // A mouse press while space is held switches too; without it nothing.
+    ui::Event press;
+    press.type = ui::EventType::leftMouseDown;
+    EXPECT_FALSE(viewer->quickSwitchToolEvent(press));
+    application.setSpaceDown(true);
+    EXPECT_TRUE(viewer->quickSwitchToolEvent(press));
+    EXPECT_EQ(current(), pan);
+    EXPECT_TRUE(viewer->quickSwitchToolEvent(space(ui::EventType::keyUp)));
+
+    // Never with the text tool.
+    if (viewer->setCurrentToolID(KWUUID(0x5991092Cu, 0x932311D7u, 0x80D30003u, 0x938BC594u))) {
+        EXPECT_FALSE(viewer->quickSwitchToolEvent(space(ui::EventType::keyDown, true)));
+        EXPECT_FALSE(viewer->quickSwitchToolEvent(press));
+    }
+}
+
+TEST_F(PointingTest, HidingThePointerIsOneStepEachWay)
+{
+    const std::string before = application.currentCursor();
+    viewer->hideAndDetachCursor();
+    viewer->hideAndDetachCursor(); // once only
+    EXPECT_TRUE(viewer->cursorIsHiddenAndDetached());
+    EXPECT_EQ(application.currentCursor(), "none");
+    viewer->showAndReattachCursor();
+    viewer->showAndReattachCursor();
+    EXPECT_FALSE(viewer->cursorIsHiddenAndDetached());
+    EXPECT_EQ(application.currentCursor(), before);
+}
+
+TEST_F(PointingTest, TheEditCommandsValidateByTheCanvasRules)
+{
+    struct Row {
+        const char* action;
+        bool enabled;
+    };
+    // No control, a tool that enables nothing, no responder after the viewer.
+    const Row rows[] = {
+        {"selectAll:", true}, {"undo:", false}, {"redo:", false}, {"copy:", false},
+        {"delete:", false},   {"frameAll:", true}, {"someOtherCommand:", true},
+        // The canvas viewer answers everything but the eight edit items
+        // itself; the event layer's rule for this one is NO.
+        {"dummyToDisableMenuItem:", true},
+    };
+    for (const Row& r : rows) {
+        ui::MenuItem item("item", r.action);
+        EXPECT_EQ(viewer->validateMenuItem(r.action, &item), r.enabled) << r.action;
+    }
+    EXPECT_FALSE(viewer->validateEditMenuItem("dummyToDisableMenuItem:", nullptr));
+    EXPECT_TRUE(viewer->validateEditMenuItem("selectAll:", nullptr));
+    // A responder after the viewer that takes undo decides it.
+    ui::Responder sink;
+    sink.addCommand("undo:", [](void*) {}, [](ui::MenuItem*) { return true; });
+    viewer->setNextResponder(&sink);
+    ui::MenuItem undo("Undo", "undo:");
+    EXPECT_TRUE(viewer->validateMenuItem("undo:", &undo));
+    viewer->setNextResponder(nullptr);
+}
+
+namespace {
+
+/// A 2 × 1 bitmap of format code whose pixel 1 holds the given bytes.
+std::shared_ptr<KWBitmap> onePixel(int code, const void* pixel, std::size_t size)
+{
+    auto bitmap = KWCreateBitmap(2, 1, static_cast<KWPixelFormat::ChannelOrder>(code),
+                                 KWColorSpaceCache::getColorSpaceByID(0));
+    if (bitmap && bitmap->getBytesPerRow() >= 2 * size)
+        std::memcpy(bitmap->getRowAddress(0) + size, pixel, size);
+    return bitmap;
+}
+
+std::uint16_t half(float v)
+{
+    // Exact halves of the values used here (0.25, 0.5, 0.75, 1).
+    int e = 0;
+    const float m = std::frexp(v, &e);
+    return static_cast<std::uint16_t>(((e - 1 + 15) << 10) | static_cast<int>((m * 2 - 1) * 1024));
+}
+
+} // namespace
+
+TEST_F(PointingTest, SamplingReadsEveryFormatOfTheTable)
+{
+    const std::uint8_t bytes[4] = {64, 128, 191, 255};
+    const std::uint16_t words[4] = {16384, 32768, 49151, 65535};
+    const std::uint16_t halves[4] = {half(0.25f), half(0.5f), half(0.75f), half(1.0f)};
+    const float floats[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    struct Row {
+        int code;
+        const void* pixel;
+        std::size_t size;
+        float r, g, b, a;
+    };
+    const float b0 = 64 / 255.0f, b1 = 128 / 255.0f, b2 = 191 / 255.0f;
+    const Row rows[] = {
+        {3, bytes, 4, b1, b2, 1.0f, b0},  // A R G B
+        {4, bytes, 4, 1.0f, b2, b1, b0},  // A B G R
+        {5, bytes, 4, b0, b1, b2, 1.0f},  // R G B A
+        {6, bytes, 4, b2, b1, b0, 1.0f},  // B G R A
+        {10, words, 8, 16384 / 65535.0f, 32768 / 65535.0f, 49151 / 65535.0f, 1.0f},
+        {13, halves, 8, 0.25f, 0.5f, 0.75f, 1.0f},
+        {16, floats, 16, 0.25f, 0.5f, 0.75f, 1.0f},
+        {17, floats, 16, 0.75f, 0.5f, 0.25f, 1.0f}, // B G R A
+        {18, floats, 16, 0.5f, 0.75f, 1.0f, 0.25f}, // A R G B
+    };
+    for (const Row& r : rows) {
+        auto bitmap = onePixel(r.code, r.pixel, r.size);
+        ASSERT_NE(bitmap, nullptr) << r.code;
+        KWColor c;
+        if (!QVGLViewer::getBitmapPixel(*bitmap, 1, 0, c)) {
+            // The base library's pixel of this code is smaller than the
+            // table's: nothing is read beyond the row.
+            EXPECT_LT(bitmap->getBytesPerRow(), 2 * r.size) << r.code;
+            continue;
+        }
+        EXPECT_NEAR(c.getRed(), r.r, 1e-6) << r.code;
+        EXPECT_NEAR(c.getGreen(), r.g, 1e-6) << r.code;
+        EXPECT_NEAR(c.getBlue(), r.b, 1e-6) << r.code;
+        EXPECT_NEAR(c.getAlpha(), r.a, 1e-6) << r.code;
+    }
+    // A format outside the table leaves the colour alone.
+    const std::uint8_t grey[2] = {1, 2};
+    auto other = onePixel(2, grey, 2);
+    ASSERT_NE(other, nullptr);
+    KWColor untouched(0.1f, 0.2f, 0.3f, 0.4f, KWColorSpaceCache::getColorSpaceByID(0));
+    EXPECT_FALSE(QVGLViewer::getBitmapPixel(*other, 1, 0, untouched));
+    EXPECT_FLOAT_EQ(untouched.getRed(), 0.1f);
+}
+
+TEST_F(PointingTest, SamplingClampsToThePictureAndCompositesTheBackgroundOfATransparentProject)
+{
+    const KWColorSpaceHandle sRGB = KWColorSpaceCache::getColorSpaceByID(0);
+    // Pixel 0 opaque red, pixel 1 fully transparent.
+    auto bitmap = KWCreateBitmap(2, 1, KWPixelFormat::kRGBA8, sRGB);
+    ASSERT_NE(bitmap, nullptr);
+    const std::uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 0, 0};
+    std::memcpy(bitmap->getRowAddress(0), pixels, 8);
+    KWMatrix44Tmpl<double> identity;
+    viewer->setDisplayedPicture(bitmap, nullptr, identity, KWRect<int>(0, 0, 2, 1));
+    QVSceneSettings& settings = document.getScene()->getSettings();
+    settings.backgroundColor = KWColor(0.0f, 0.0f, 1.0f, 0.5f, sRGB);
+    struct Row {
+        const char* what;
+        double x, y;
+        bool withBG;
+        int mode;
+        float r, g, b, a;
+    };
+    const Row rows[] = {
+        {"left of the picture: column 0", -5, 0, false, 0, 1, 0, 0, 1},
+        {"right of it: the last column", 9, 0, false, 0, 0, 0, 0, 0},
+        {"transparent pixel over the background", 1, 0, true, 0, 0, 0, 0.5f, 0.5f},
+        {"opaque pixel: the background hidden", 0, 0, true, 0, 1, 0, 0, 1},
+        {"a solid background: no effect", 1, 0, true, 1, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        settings.backgroundMode = r.mode;
+        KWColor c(9, 9, 9, 9, sRGB);
+        viewer->getImageSample(c, r.x, r.y, r.withBG);
+        EXPECT_NEAR(c.getRed(), r.r, 1e-6) << r.what;
+        EXPECT_NEAR(c.getGreen(), r.g, 1e-6) << r.what;
+        EXPECT_NEAR(c.getBlue(), r.b, 1e-6) << r.what;
+        EXPECT_NEAR(c.getAlpha(), r.a, 1e-6) << r.what;
+    }
+    // A point that is not finite, or an empty picture, leaves the colour alone.
+    KWColor c(0.1f, 0.2f, 0.3f, 0.4f, sRGB);
+    viewer->getImageSample(c, std::nan(""), 0, false);
+    EXPECT_FLOAT_EQ(c.getRed(), 0.1f);
+    viewer->setDisplayedPicture(KWCreateBitmap(0, 0, KWPixelFormat::kRGBA8, sRGB), nullptr, identity,
+                                KWRect<int>(0, 0, 0, 0));
+    viewer->getImageSample(c, 0, 0, false);
+    EXPECT_FLOAT_EQ(c.getRed(), 0.1f);
+}
+
+TEST(InfoBarTest, HSVPercentAndPositionReadouts)
+{
+    struct Row {
+        const char* what;
+        float r, g, b;
+        int h, s, v;
+    };
+    const Row rows[] = {
+        {"pure red", 1, 0, 0, 0, 100, 100},
+        {"grey", 0.5f, 0.5f, 0.5f, 0, 0, 50},
+        {"pure blue", 0, 0, 1, 240, 100, 100},
+        {"pure green", 0, 1, 0, 120, 100, 100},
+        {"magenta-ish: hue wraps", 1, 0, 0.5f, 330, 100, 100},
+        {"black", 0, 0, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        int h = -1, s = -1, v = -1;
+        QVCanvasModule::infoBarHSV(r.r, r.g, r.b, h, s, v);
+        EXPECT_EQ(h, r.h) << r.what;
+        EXPECT_EQ(s, r.s) << r.what;
+        EXPECT_EQ(v, r.v) << r.what;
+    }
+    EXPECT_EQ(QVCanvasModule::infoBarCoordinate(12.9), 12);
+    EXPECT_EQ(QVCanvasModule::infoBarCoordinate(-12.9), -12);
+    EXPECT_EQ(QVCanvasModule::infoBarCoordinate(1e12), 2147483647) << "clamped before truncating";
+    EXPECT_EQ(QVCanvasModule::infoBarCoordinate(-1e12), -2147483647 - 1);
+}
+
+TEST_F(PointingTest, WithoutAHeadsetTheToggleTurnsThePreferenceOffAndMirroringKeepsOneTimer)
+{
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    prefs->setOutputToHMD(false);
+    bool on = true;
+    rt::NotificationCenter::defaultCenter().post("QVHMDRender::HMDRenderingToggle", &on);
+    EXPECT_FALSE(prefs->getOutputToHMD()) << "no headset here: output stays off";
+    EXPECT_FALSE(viewer->hmdIsActive());
+    EXPECT_FALSE(viewer->shareEquirectRenderWithHMD());
+
+    // Mirroring: only in a 360 project, and one timer however often enabled.
+    viewer->mirrorHMD();
+    EXPECT_FALSE(viewer->hmdIsMirroring()) << "not a 360 project";
+    document.getScene()->getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    viewer->mirrorHMD();
+    EXPECT_TRUE(viewer->hmdIsMirroring());
+    EXPECT_TRUE(viewer->hmdMirrorTimerRuns());
+    viewer->enableMirrorHMD();
+    viewer->enableMirrorHMDTimer();
+    EXPECT_TRUE(viewer->hmdMirrorTimerRuns());
+    viewer->disableMirrorHMDTimer(); // the window resigned main
+    EXPECT_FALSE(viewer->hmdMirrorTimerRuns());
+    viewer->enableMirrorHMDTimer(); // and became main again
+    EXPECT_TRUE(viewer->hmdMirrorTimerRuns());
+    viewer->refreshDisplayForMirrorHMD(); // no headset: nothing to redraw
+    viewer->disableMirrorHMD();
+    EXPECT_FALSE(viewer->hmdIsMirroring());
+    EXPECT_FALSE(viewer->hmdMirrorTimerRuns());
+}
+
+TEST(DrawingWatcherTest, OnlyRealDrawingCountsAndTheWatchEndsQuietOrByEmergency)
+{
+    double now = 100.0;
+    QVDrawingWatcher watcher;
+    watcher.setClock([&] { return now; });
+    watcher.setMainScreenSize(1920, 1080);
+    int first = 0, done = 0;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto t1 = center.addObserver(QVDrawingWatcherFirstDrawing, &watcher, [&](const rt::Notification&) { ++first; });
+    const auto t2 = center.addObserver(QVDrawingWatcherNoMoreDrawing, &watcher, [&](const rt::Notification&) { ++done; });
+
+    // Rectangles that do not count do not delay the end.
+    struct Row {
+        const char* what;
+        QVRefreshRect rect;
+        bool counts;
+    };
+    const Row rows[] = {
+        {"the menu-bar row", {10, 0, 100, 20}, false},
+        {"the bottom 100 rows", {10, 1000, 100, 20}, false},
+        {"3 wide", {10, 500, 3, 20}, false},
+        {"right of the main screen", {1920, 500, 100, 20}, false},
+        {"a real repaint", {10, 500, 100, 20}, true},
+        {"at the 100-row line", {10, 980, 100, 20}, true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(QVDrawingWatcher::qualifies(r.rect, 1920, 1080), r.counts) << r.what;
+
+    ASSERT_TRUE(watcher.beginWatch());
+    EXPECT_FALSE(watcher.beginWatch()) << "a second start while watching is ignored";
+    now += 2;
+    watcher.screenRefreshed({rows[0].rect, rows[1].rect});
+    EXPECT_EQ(first, 0);
+    now += 3.5;
+    EXPECT_TRUE(watcher.checkTimers()) << "5 s after the start without real drawing";
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_NEAR(watcher.timeSpentDrawing(), 0, 1e-9);
+
+    // Real drawing: first drawing once, the end 5 s after the last one.
+    ASSERT_TRUE(watcher.beginWatch());
+    now += 1;
+    watcher.screenRefreshed({rows[4].rect});
+    now += 1;
+    watcher.screenRefreshed({rows[4].rect, rows[5].rect});
+    EXPECT_EQ(first, 1);
+    now += 4.9;
+    EXPECT_FALSE(watcher.checkTimers());
+    now += 0.2;
+    EXPECT_TRUE(watcher.checkTimers());
+    EXPECT_EQ(done, 2);
+    EXPECT_NEAR(watcher.timeSpentDrawing(), 2, 1e-9);
+    EXPECT_FALSE(watcher.emergencyEnded());
+
+    // A screen that never rests: the emergency end after 600 s.
+    ASSERT_TRUE(watcher.beginWatch());
+    for (int i = 0; i < 200; ++i) {
+        now += 3;
+        watcher.screenRefreshed({rows[4].rect});
+        if (watcher.checkTimers())
+            break;
+    }
+    EXPECT_TRUE(watcher.emergencyEnded());
+    EXPECT_EQ(watcher.lastMessage(), QVDrawingWatcher::kEmergencyMessage);
+    EXPECT_EQ(done, 3);
+    center.removeObserver(t1);
+    center.removeObserver(t2);
+}
+
+} // namespace qvcanvaspointingtest
