@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 
+#include <Talvex/UI/detail/QVTimelineObjectKinds.h>
+
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -30,11 +32,6 @@ namespace {
 
 /// floor(v + 0.5 + 1e-7), the rounding of every length in points.
 double roundPoints(double v) { return std::floor(v + 0.5 + 1e-7); }
-
-bool isEffectOrBehavior(const QVObjectManipulator* object)
-{
-    return dynamic_cast<const QVEffect*>(object) || dynamic_cast<const QVBehavior*>(object);
-}
 
 QVTimelineNodeWrapper* asRow(WGOutlineItem* item) { return dynamic_cast<QVTimelineNodeWrapper*>(item); }
 
@@ -389,7 +386,7 @@ double QVTimelineLayerCoordinator::heightForItem(VHOutlineView&, WGOutlineItem* 
     if (row->displayAsGroup())
         height += kGroupHeaderHeight;
     if (_showKeyframes)
-        height += isEffectOrBehavior(row->objectManipulator()) ? kEffectKeyframeHeight : kKeyframeHeight;
+        height += qvIsEffectOrBehavior(row->objectManipulator()) ? kEffectKeyframeHeight : kKeyframeHeight;
     return height;
 }
 
@@ -405,7 +402,7 @@ double QVTimelineLayerCoordinator::zoomHeightFor(WGOutlineItem* item, double hei
     const bool group = row && row->displayAsGroup();
     double zoomHeight = height - (group ? kGroupHeaderHeight : 0);
     if (_showKeyframes)
-        zoomHeight -= row && isEffectOrBehavior(row->objectManipulator()) ? kEffectKeyframeHeight : kKeyframeHeight;
+        zoomHeight -= row && qvIsEffectOrBehavior(row->objectManipulator()) ? kEffectKeyframeHeight : kKeyframeHeight;
     return zoomHeight;
 }
 
@@ -430,7 +427,7 @@ double QVTimelineLayerCoordinator::checkChangeToHeightOfItem(VHOutlineView&, WGO
     double least = group ? kBaseRowHeight + kGroupHeaderHeight : kBaseRowHeight;
     double most = group ? kBaseRowHeight * kMaxZoom + kGroupHeaderHeight : kBaseRowHeight * kMaxZoom;
     if (_showKeyframes) {
-        const double k = row && isEffectOrBehavior(row->objectManipulator()) ? kEffectKeyframeHeight : kKeyframeHeight;
+        const double k = row && qvIsEffectOrBehavior(row->objectManipulator()) ? kEffectKeyframeHeight : kKeyframeHeight;
         least += k;
         most += k;
     }

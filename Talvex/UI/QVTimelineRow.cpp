@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVTimelineRow.h>
 
+#include <Talvex/UI/detail/QVTimelineObjectKinds.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -105,11 +107,6 @@ ui::Color rowLightMarkerColor(int index)
     }
     c.alpha = 0.25;
     return c;
-}
-
-bool rowIsEffectOrBehavior(QVObjectManipulator* object)
-{
-    return dynamic_cast<QVEffect*>(object) != nullptr || dynamic_cast<QVBehavior*>(object) != nullptr;
 }
 
 /// A loop is shown for an object with simple retiming, no time remap and an
@@ -255,7 +252,7 @@ bool QVTimelineRow::showKeyframesGutter() const
     if (!root || !_timeline->showKeyframes())
         return false;
     QVObjectManipulator* object = root->getManipulator();
-    return !object || !rowIsEffectOrBehavior(object);
+    return !object || !qvIsEffectOrBehavior(object);
 }
 
 bool QVTimelineRow::shouldDrawActive() const
@@ -270,7 +267,7 @@ int QVTimelineRow::colorIndexOf(QVChannelObjectRoot* root) const
     QVObjectManipulator* object = root ? root->getManipulator() : nullptr;
     if (dynamic_cast<QVAudioTrack*>(object) || dynamic_cast<QVAudioMasterTrack*>(object))
         index = kQVTimelineBarColorGreen;
-    else if (rowIsEffectOrBehavior(object))
+    else if (qvIsEffectOrBehavior(object))
         index = kQVTimelineBarColorPurple;
     else if (dynamic_cast<QVGroup*>(object))
         index = kQVTimelineBarColorBlue;
@@ -510,7 +507,7 @@ void QVTimelineRow::addRootNoRecursion(QVChannelObjectRoot* root, std::vector<QV
     bar.kind = kQVTimelineBarKindChild;
     bar.selected = _timeline->isRootSelected(root);
     bar.slipable = isRootSlipable(root);
-    bar.effectOrBehavior = rowIsEffectOrBehavior(object);
+    bar.effectOrBehavior = qvIsEffectOrBehavior(object);
     if (root->isLocked(true))
         bar.lockedRanges.push_back(bar.timeRange);
 

@@ -3,6 +3,7 @@
 // drag step writes the new timing: moving, trimming, slipping, scaling and
 // moving the loop point. Also the nudge and the gesture's undo capture.
 
+#include <Talvex/UI/detail/QVTimelineObjectKinds.h>
 #include <Talvex/UI/QVTimelineView.h>
 
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -93,11 +94,6 @@ bool neverDragged(QVObjectManipulator* object)
     static const KWUUID rig = builtInClass("QVRig_Factory");
     static const KWUUID widget = builtInClass("QVRigWidget_Factory");
     return isKindOf(object, project) || isKindOf(object, rig) || isKindOf(object, widget);
-}
-
-bool isEffectOrBehavior(QVObjectManipulator* object)
-{
-    return dynamic_cast<QVEffect*>(object) != nullptr || dynamic_cast<QVBehavior*>(object) != nullptr;
 }
 
 QVSceneNode* sceneNodeOf(const QVChannelObjectRoot* root)
@@ -219,7 +215,7 @@ void QVTimelineView::addFolderToDraggingRoots(QVChannelFolder* folder, const KWT
                 if (QVRetimingUtil::GetEndCondition(root) != 0)
                     loop = QVRetimingUtil::GetLoopOffset(root);
             }
-            const bool effect = isEffectOrBehavior(object);
+            const bool effect = qvIsEffectOrBehavior(object);
             const unsigned id = root->getID();
             if (!((_moving & kQVTimelineScale) && effect)) {
                 const CMTime natural = object ? object->getNaturalDuration() : kCMTimeInvalid;
@@ -277,7 +273,7 @@ bool QVTimelineView::anyRootsLocked(QVChannelFolder* folder, bool checkLinked, b
         return false;
     if (auto* root = dynamic_cast<QVChannelObjectRoot*>(folder)) {
         QVObjectManipulator* object = root->getManipulator();
-        if (ignoreBehaviorsAndEffects && isEffectOrBehavior(object))
+        if (ignoreBehaviorsAndEffects && qvIsEffectOrBehavior(object))
             return false;
         if (root->isLocked(true))
             return true;
@@ -401,11 +397,6 @@ QVChannelObjectRoot* rootForID(QVScene* scene, unsigned id)
 {
     QVObjectManipulator* object = scene ? scene->getObject(id) : nullptr;
     return object ? dynamic_cast<QVChannelObjectRoot*>(object->getRootChannel()) : nullptr;
-}
-
-bool sameRange(const KWTimeRange& a, const KWTimeRange& b)
-{
-    return CMTimeCompare(a.start, b.start) == 0 && CMTimeCompare(a.duration, b.duration) == 0;
 }
 
 /// A range with start s and last frame l.
@@ -572,7 +563,7 @@ void QVTimelineView::moveRoots(const CMTime& delta, std::uint32_t flags)
             flags |= keyframeBit(flags);
         }
 
-        if (!changed && CMTimeCompare(root->getTimeOffset(), m2.start) == 0 && sameRange(root->getTimeExtent(), e2))
+        if (!changed && CMTimeCompare(root->getTimeOffset(), m2.start) == 0 && root->getTimeExtent() == e2)
             continue;
         changed = true;
 

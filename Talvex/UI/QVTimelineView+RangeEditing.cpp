@@ -36,11 +36,6 @@ QVChannelObjectRoot* rootOf(QVObjectManipulator* object)
     return object ? dynamic_cast<QVChannelObjectRoot*>(object->getRootChannel()) : nullptr;
 }
 
-bool isEffectOrBehavior(QVObjectManipulator* object)
-{
-    return dynamic_cast<QVEffect*>(object) != nullptr || dynamic_cast<QVBehavior*>(object) != nullptr;
-}
-
 CMTime frameDurationOf(QVDocument* document)
 {
     QVScene* scene = document ? document->getScene() : nullptr;
@@ -52,7 +47,7 @@ void eliminateLockedAndChildrenAndEffectsAndBehaviors(QVTimelineRootSet* roots)
 {
     const QVTimelineRootSet all = *roots;
     for (QVChannelObjectRoot* root : all) {
-        bool drop = !root || root->isLocked(true) || isEffectOrBehavior(objectOf(root));
+        bool drop = !root || root->isLocked(true) || qvIsEffectOrBehavior(objectOf(root));
         for (QVChannelFolder* up = root ? root->getParent() : nullptr; up && !drop; up = up->getParent())
             if (auto* upRoot = dynamic_cast<QVChannelObjectRoot*>(up); upRoot && all.count(upRoot))
                 drop = true;
@@ -119,7 +114,7 @@ QVChannelObjectRoot* copyForSplit(QVChannelObjectRoot* root)
     QVObjectManipulator* object = objectOf(root);
     auto* base = dynamic_cast<QVFactoryBase*>(object);
     QVFactory* factory = base ? base->getFactory() : nullptr;
-    if (!factory || !(dynamic_cast<QVSceneNode*>(object) || isEffectOrBehavior(object)))
+    if (!factory || !(dynamic_cast<QVSceneNode*>(object) || qvIsEffectOrBehavior(object)))
         return nullptr;
     QVFactoryBase* made = factory->createCopy(base, 0);
     auto* copy = dynamic_cast<QVObjectManipulator*>(made);

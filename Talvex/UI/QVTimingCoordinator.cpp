@@ -44,11 +44,6 @@ std::int64_t ceilFrames(double v)
     return static_cast<std::int64_t>(std::ceil(v - kCoordinatorEpsilon));
 }
 
-bool sameRange(const KWTimeRange& a, const KWTimeRange& b)
-{
-    return CMTimeCompare(a.start, b.start) == 0 && CMTimeCompare(a.duration, b.duration) == 0;
-}
-
 ui::View* asView(QVTimingView* view) { return dynamic_cast<ui::View*>(view); }
 
 } // namespace
@@ -307,7 +302,7 @@ void QVTimingCoordinator::setDisplayRange(const KWTimeRange& range)
     KWTimeRange r = range;
     validateDisplayDuration(r, false);
     validateDisplayOffset(r);
-    if (sameRange(r, _displayRange))
+    if (r == _displayRange)
         return;
     _displayRange = r;
     updateHorizontalZoomScroller();
@@ -322,7 +317,7 @@ void QVTimingCoordinator::horizontalOffset(const CMTime& offset)
     KWTimeRange r = _displayRange;
     r.start = KW_CMTimeSaferAdd(r.start, offset);
     validateDisplayOffset(r);
-    if (sameRange(r, _displayRange))
+    if (r == _displayRange)
         return;
     _displayRange = r;
     updateState();
@@ -337,7 +332,7 @@ void QVTimingCoordinator::horizontalScale(const CMTime& start, const CMTime& dur
     KWTimeRange r(start, duration);
     validateDisplayDuration(r, true);
     validateDisplayOffset(r);
-    if (sameRange(r, _displayRange))
+    if (r == _displayRange)
         return;
     _displayRange = r;
     updateHorizontalZoomScroller();
@@ -348,7 +343,7 @@ void QVTimingCoordinator::horizontalScale(const CMTime& start, const CMTime& dur
 void QVTimingCoordinator::resetDisplayRangeToggle()
 {
     const QVScene* scene = _document ? _document->getScene() : nullptr;
-    if (scene && sameRange(_displayRange, scene->getPlayRange()))
+    if (scene && (_displayRange == scene->getPlayRange()))
         resetDisplayRangeToProjectDuration();
     else
         resetDisplayRangeToPlayRange();
@@ -561,7 +556,7 @@ void QVTimingCoordinator::setZoom(double zoom)
     KWTimeRange r(fromSeconds(start + (D - old) * ((start - now) / old)), fromSeconds(D));
     computePixelsAndFrames(r);
     validateDisplayOffset(r);
-    if (sameRange(r, _displayRange))
+    if (r == _displayRange)
         return;
     _displayRange = r;
     updateState();
@@ -617,7 +612,7 @@ void QVTimingCoordinator::setZoom(double zoom, double offsetPercentage)
     const double D = spp * b;
     const double start = -g + (coordSeconds(total->duration) - D) * offsetPercentage;
     const KWTimeRange r(fromSeconds(start), fromSeconds(D));
-    if (sameRange(r, _displayRange))
+    if (r == _displayRange)
         return;
     _displayRange = r;
     updateState();
@@ -726,7 +721,7 @@ void QVTimingCoordinator::updateHorizontalZoomScroller()
     if (over) {
         const KWTimeRange widened(fromSeconds(totalStart + value * (totalDuration - displayDuration)),
                                   fromSeconds(totalDuration * knob));
-        if (!sameRange(widened, _displayRange)) {
+        if (!(widened == _displayRange)) {
             _displayRange = widened;
             updateHorizontalZoomSlider();
             updateState();
@@ -767,7 +762,7 @@ void QVTimingCoordinator::horizontalAutoscrollUpdate()
     KWTimeRange r = _displayRange;
     r.start = KW_CMTimeSaferAdd(r.start, _horizontalAutoscrollAmount);
     validateDisplayOffset(r);
-    if (sameRange(r, _displayRange))
+    if (r == _displayRange)
         return;
     _displayRange = r;
     updateHorizontalZoomScroller();
@@ -838,7 +833,7 @@ void QVTimingCoordinator::showFollowedStart(const std::optional<CMTime>& start, 
         validateDisplayOffsetNoEnd(r);
     else
         validateDisplayOffset(r);
-    if (sameRange(r, _displayRange))
+    if (r == _displayRange)
         return;
     _displayRange = r;
     updateHorizontalZoomScroller();
