@@ -62,6 +62,9 @@ const Command kCommands[] = {
     {"templates", "list the template browser's templates, collections and themes", &templatesCommand,
      &templatesUsage},
     {nullptr, nullptr, nullptr, nullptr},
+    {"markers", "list a project's markers; add and delete project markers", &markersCommand, &markersUsage},
+    {"curves", "draw the curve editor's view of an object's channels into a PNG file", &curvesCommand,
+     &curvesUsage},
 };
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <splinery/QVCurveEditorCtrlBase.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+/// The application's curve editor: the automatic sets, the keyboard routing
+/// (a digit typed with no keypoint selected goes to the current-frame
+/// field), curve-set shortcuts (digits with Control choose the nth set,
+/// Shift adds its channels to the shown ones), the saved view volume and
+/// the snapshot channels.
+///
+/// The view volume is stored as (x, top − height, width, height); a stored
+/// volume whose width or height is not positive is ignored and the view
+/// frames every curve instead.
+class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase {
+public:
+    using QVCurveEditorCtrlBase::QVCurveEditorCtrlBase;
+    ~QVYtCurveEditorCtrl() override;
+
+    /// (x, y, width, height) as the project keeps it.
+    using StoredVolume = std::array<double, 4>;
+    static StoredVolume storedFromVolume(const QVCurveViewVolume& volume);
+    static QVCurveViewVolume volumeFromStored(const StoredVolume& stored);
+    void currentViewVolumeChangedTo(const QVCurveViewVolume& volume) override;
+    std::optional<StoredVolume> savedViewVolume() const { return _saved; }
+    /// Restores a stored volume into the view (an unusable one frames all).
+    void restoreViewVolume(const StoredVolume& stored);
+
+    /// The current-frame field digits go to (set by the module).
+    void setFrameFieldTarget(std::function<void(const std::string&)> target) { _frameField = std::move(target); }
+    /// A key of the curve view: true when the editor took it.
+    bool handleKey(const std::string& characters, std::uint32_t modifiers);
+    /// The clear button (remove every channel of the set) works only on custom sets.
+    bool canClearSelectedSet() const;
+
+private:
+    std::optional<StoredVolume> _saved;
+    std::function<void(const std::string&)> _frameField;
+};
