@@ -166,6 +166,19 @@ void QVCurveEditorModule::notify(std::uint32_t flags)
 void QVCurveEditorModule::show(WGViewModule* sender)
 {
     QVProViewModule::show(sender);
+    didBecomeVisible();
+}
+
+void QVCurveEditorModule::unhide(WGViewModule* sender)
+{
+    QVProViewModule::unhide(sender);
+    didBecomeVisible();
+}
+
+void QVCurveEditorModule::didBecomeVisible()
+{
+    if (!isVisible())
+        return;
     gShownEditor = this;
     QVSetCurveEditorLookup([]() -> QVCurveEditor* { return gShownEditor ? gShownEditor->controller() : nullptr; });
     attachDocument();

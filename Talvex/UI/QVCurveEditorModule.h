@@ -49,6 +49,7 @@ public:
     void notify(std::uint32_t flags) override;
     void show(WGViewModule* sender) override;
     void hide(WGViewModule* sender) override;
+    void unhide(WGViewModule* sender) override;
     /// Shows a curve channel, or the curve channels below a folder, in the
     /// current set (and selects that set); posts 0x8 in every case.
     void showChannelInCurveEditor(QVChannelBase* channel);
@@ -68,6 +69,8 @@ protected:
 
 private:
     void attachDocument();
+    /// Shown again: the editor is the window's, and what was held back is told.
+    void didBecomeVisible();
 
     QVTimelineModule* _timelineModule = nullptr;
     double _dividerPosition = 0;

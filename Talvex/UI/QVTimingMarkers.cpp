@@ -15,6 +15,8 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
+#include <algorithm>
+
 namespace {
 
 QVTimingMarkers::InfoOpener gInfoOpener = nullptr;
@@ -120,6 +122,7 @@ void QVTimingMarkers::mouseDown(const ui::Event& e)
     if (!root)
         return;
     _startingLocation = locationIn(*this, e);
+    _downClickCount = e.clickCount;
     _moving = checkForMarkerSelected(e, root, kCMTimeZero, _startingLocation, bounds());
     const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
     if (_moving == 0 && !shift) {
@@ -149,7 +152,11 @@ void QVTimingMarkers::mouseUp(const ui::Event& e)
     if (!root)
         return;
     if (_moving) {
-        markerDrag(&e, root, sceneRange(), kCMTimeZero, _startingLocation, locationIn(*this, e), bounds(), _moving,
+        // The release of a double click (the toolkit may count the clicks on
+        // the press alone).
+        ui::Event up = e;
+        up.clickCount = std::max(e.clickCount, _downClickCount);
+        markerDrag(&up, root, sceneRange(), kCMTimeZero, _startingLocation, locationIn(*this, e), bounds(), _moving,
                    0x400);
         _moving = 0;
         if (markerDraggedOut())

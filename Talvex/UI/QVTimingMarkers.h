@@ -85,4 +85,5 @@ private:
     bool _drawBackgroundFromSuperclass = false;
     bool _drawMarkers = true;
     bool _addMarker = false;
+    int _downClickCount = 0;
 };

@@ -61,10 +61,10 @@ const Command kCommands[] = {
      &flowCommand, &flowUsage},
     {"templates", "list the template browser's templates, collections and themes", &templatesCommand,
      &templatesUsage},
-    {nullptr, nullptr, nullptr, nullptr},
     {"markers", "list a project's markers; add and delete project markers", &markersCommand, &markersUsage},
     {"curves", "draw the curve editor's view of an object's channels into a PNG file", &curvesCommand,
      &curvesUsage},
+    {nullptr, nullptr, nullptr, nullptr},
 };
 
 } // namespace

@@ -73,7 +73,8 @@ void QVCurveEditorCtrlBase::updateUI()
         _selected->update(*_delegate);
     if (_view) {
         _view->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
-        if (_autoZoom)
+        // The curves are framed again, but not under a drag in progress.
+        if (_autoZoom && !_view->gestureInProgress())
             _view->frameAll();
     }
 }

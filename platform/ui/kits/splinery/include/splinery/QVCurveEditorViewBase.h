@@ -135,6 +135,8 @@ public:
     bool processedCurvesShown() const { return _showProcessed; }
     void setProcessedCurvesShown(bool on) { _showProcessed = on; }
     std::optional<ui::Rect> rubberBand() const { return _rubberBand; }
+    /// A press is being dragged (keys or a rubber band).
+    bool gestureInProgress() const { return _dragging || _rubberBand.has_value(); }
 
 protected:
     virtual void drawBackground(ui::Painter& painter);
