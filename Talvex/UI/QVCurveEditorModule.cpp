@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVCurveEditorModule.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -87,7 +88,7 @@ private:
 } // namespace
 
 QVCurveEditorModule::QVCurveEditorModule()
-    : QVProViewModule("QVCurveEditor", "Keyframe Editor"), _delegate(std::make_unique<QVYtCurveEditorAppDelegate>()),
+    : QVProViewModule("QVCurveEditor", QVLocalizedString("Curve Editor Title").toUTF8()), _delegate(std::make_unique<QVYtCurveEditorAppDelegate>()),
       _controller(std::make_unique<QVYtCurveEditorCtrl>(_delegate.get()))
 {
     hide(nullptr);

@@ -29,7 +29,8 @@ public:
     QVCurveEditorModule();
     ~QVCurveEditorModule() override;
     const char* moduleClassName() const override { return "QVCurveEditorModule"; }
-    ui::Size viewMinSize() const override { return {240, 120}; }
+    ui::Size viewMinSize() const override { return {300, 42}; }
+    ui::Size viewMaxSize() const override { return {2147483647.0, 2147483647.0}; }
 
     QVTimelineModule* timelineModule() const { return _timelineModule; }
     void setTimelineModule(QVTimelineModule* module) { _timelineModule = module; }
