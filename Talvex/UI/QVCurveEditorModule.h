@@ -2,29 +2,84 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
-class QVTimelineModule;
+#include <memory>
 
-/// The keyframe editor beside the timeline. Until the editor itself exists
-/// it is an empty pane that keeps the shared layer-column width and knows
-/// the timeline it sits with; it starts hidden.
+class QVChannel;
+class QVChannelBase;
+class QVCurveEditorChannelList;
+class QVCurveSet;
+class QVTimelineModule;
+class QVTimingMarkers;
+class QVYtCurveEditorAppDelegate;
+class QVYtCurveEditorCtrl;
+class QVYtCurveEditorView;
+
+/// The keyframe editor beside the timeline: the project marker strip over
+/// the curve view, the editor's controller and its link to the window's
+/// document. It keeps the layer-column width of the timeline it sits with,
+/// starts hidden, holds the document's notifications back while hidden and
+/// replays them when shown again. Channels sent to it from elsewhere join
+/// the current set (showChannelInCurveEditor) or a custom set
+/// (appendChannelToCurveSet).
 class QV_EXPORT QVCurveEditorModule : public QVProViewModule {
 public:
+    /// Height of the marker strip over the curves.
+    static constexpr double kMarkerStripHeight = 16;
+
     QVCurveEditorModule();
     ~QVCurveEditorModule() override;
     const char* moduleClassName() const override { return "QVCurveEditorModule"; }
+    ui::Size viewMinSize() const override { return {300, 42}; }
+    ui::Size viewMaxSize() const override { return {2147483647.0, 2147483647.0}; }
 
     QVTimelineModule* timelineModule() const { return _timelineModule; }
     void setTimelineModule(QVTimelineModule* module) { _timelineModule = module; }
     double dividerPosition() const { return _dividerPosition; }
-    void setDividerPosition(double position) { _dividerPosition = position; }
+    /// Lays the channel list out as wide as the timeline's layer list.
+    void setDividerPosition(double position);
     bool externalModuleIsSettingDividerPosition() const { return _externalModuleIsSettingDividerPosition; }
     void setExternalModuleIsSettingDividerPosition(bool on) { _externalModuleIsSettingDividerPosition = on; }
+    /// The key equivalent of "Show Curve Editor" (Command-8).
+    static constexpr const char* kKeyEquivalent = "8";
+
+    QVYtCurveEditorCtrl* controller() const { return _controller.get(); }
+    QVYtCurveEditorView* curveView() const { return _curveView.get(); }
+    QVTimingMarkers* markerStrip() const { return _markers.get(); }
+    QVYtCurveEditorAppDelegate* appDelegate() const { return _delegate.get(); }
+
+    void notify(std::uint32_t flags) override;
+    void show(WGViewModule* sender) override;
+    void hide(WGViewModule* sender) override;
+    void unhide(WGViewModule* sender) override;
+    /// Shows a curve channel, or the curve channels below a folder, in the
+    /// current set (and selects that set); posts 0x8 in every case.
+    void showChannelInCurveEditor(QVChannelBase* channel);
+    /// The curves span the timeline's displayed time again.
+    void followTimeline();
+    QVCurveEditorChannelList* channelList() const { return _channelList.get(); }
+    /// Appends the channel to the set (a custom one: automatic sets refuse).
+    bool appendChannelToCurveSet(QVChannel* channel, QVCurveSet* set);
+    /// Appends every channel below a folder to the set.
+    bool appendFolderToCurveSet(const std::vector<QVChannel*>& channels, QVCurveSet* set);
+    /// Chooses a set by its kind's name: "all", "animated", "modified" or
+    /// "current"; false for another name.
+    bool selectCurveSetNamed(const std::string& name);
 
 protected:
     std::shared_ptr<ui::View> makeView() override;
 
 private:
+    void attachDocument();
+    /// Shown again: the editor is the window's, and what was held back is told.
+    void didBecomeVisible();
+
     QVTimelineModule* _timelineModule = nullptr;
     double _dividerPosition = 0;
     bool _externalModuleIsSettingDividerPosition = false;
+    std::unique_ptr<QVYtCurveEditorAppDelegate> _delegate;
+    std::unique_ptr<QVYtCurveEditorCtrl> _controller;
+    std::shared_ptr<QVYtCurveEditorView> _curveView;
+    std::shared_ptr<QVTimingMarkers> _markers;
+    std::shared_ptr<QVCurveEditorChannelList> _channelList;
+    ui::View* _pane = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
 #include <runtime/FileSystem.h>
@@ -72,6 +74,18 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     addCommand(
         "performClose:", [this](void* sender) { performClose(sender); },
         [this](ui::MenuItem*) { return _window != nullptr; });
+    // The curve editor beside or under the timeline, shown and hidden.
+    addCommand(
+        "toggleCurveEditor:", [this](void*) { toggleCurveEditor(); },
+        [this](ui::MenuItem* item) {
+            QVCurveEditorModule* curves = _controller ? _controller->mainCurveEditorModule() : nullptr;
+            if (item)
+                item->setTitle(QVLocalizedString(curves && curves->isVisible() && curveEditorAreaShown()
+                                                     ? "Hide Curve Editor"
+                                                     : "Show Curve Editor")
+                                   .toUTF8());
+            return curves != nullptr;
+        });
 
     // The title follows every step recorded, undone or redone; the document
     // has counted it by then (its own listener comes first).
@@ -85,6 +99,28 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
 }
 
 QVDocumentWindowResponder::~QVDocumentWindowResponder() { setWindow(nullptr); }
+
+bool QVDocumentWindowResponder::curveEditorAreaShown() const
+{
+    WGViewModule* timing = _controller ? _controller->mainTimingModule() : nullptr;
+    return !timing || timing->isVisible();
+}
+
+void QVDocumentWindowResponder::toggleCurveEditor()
+{
+    QVCurveEditorModule* curves = _controller ? _controller->mainCurveEditorModule() : nullptr;
+    if (!curves)
+        return;
+    WGViewModule* timing = _controller->mainTimingModule();
+    if (curves->isVisible() && curveEditorAreaShown()) {
+        _controller->toggleMainTimingModuleWhenTogglingModule(curves);
+        return;
+    }
+    if (timing && !timing->isVisible())
+        timing->unhide(nullptr);
+    if (!curves->isVisible())
+        _controller->toggleMainTimingModuleWhenTogglingModule(curves);
+}
 
 void QVDocumentWindowResponder::setWindow(ui::Window* window)
 {

@@ -62,6 +62,10 @@ public:
     void revertDocumentToSaved(void* sender);
     /// Closes the window when shouldCloseDocument lets it.
     void performClose(void* sender);
+    /// Shows the curve editor (and the timing area it lives in) or hides it.
+    void toggleCurveEditor();
+    /// Whether the timing area that holds the curve editor is shown.
+    bool curveEditorAreaShown() const;
 
     /// Whether the document may go: without unsaved changes at once; else
     /// the user is asked (Save, Cancel, Don't Save): Save saves and lets it

@@ -34,6 +34,8 @@ const MenuEntry kViewItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Show Overlays", "setOSCOption:", 4, "/", ui::kCommandKeyMask},
     {"Main Menu Snapping", "toggleSnapping:", 0, "n", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Show Curve Editor", "toggleCurveEditor:", 0, "8", ui::kCommandKeyMask},
 };
 
 // The document's file: saved over, saved elsewhere, read again, closed.

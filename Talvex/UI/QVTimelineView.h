@@ -155,7 +155,7 @@ public:
     virtual QVChannelObjectRoot* rootFilter(QVChannelBase* channel) const;
     /// The folder a child channel is searched further as, or null.
     virtual QVChannelFolder* folderFilter(QVChannelBase* channel) const;
-    virtual CMTime getSecondsPerPixel() const;
+    CMTime getSecondsPerPixel() const override;
     double getPixelsPerSecond() const override;
     /// The scene's time range, or null without a scene.
     virtual const KWTimeRange* getSceneRange() const;

@@ -67,7 +67,7 @@ public:
     KWTimeRange getDisplayRange() const override;
     double getPixelsPerSecond() const override;
     void setCurrentTime(const CMTime& time) override;
-    std::uint32_t getFrameChangedDone() const;
+    std::uint32_t getFrameChangedDone() const override;
     void horizontalOffset(const CMTime& offset) override;
     void horizontalAutoscroll(double distance) override;
     void setPreventCurrentTimeScrolling(bool prevent) override;

@@ -25,3 +25,11 @@ std::optional<ui::Color> QVTimingMarkerColors::light(int index)
         c->alpha = 0.25;
     return c;
 }
+
+std::optional<ui::Color> QVTimingMarkerColors::medium(int index)
+{
+    std::optional<ui::Color> c = color(index);
+    if (c)
+        c->alpha = 0.5;
+    return c;
+}

@@ -17,4 +17,7 @@ public:
     static std::optional<ui::Color> color(int index);
     /// The same colour at alpha 0.25 (the lines markers draw across rows).
     static std::optional<ui::Color> light(int index);
+    /// The colour itself (as color) and at alpha 0.5 (a marker's duration bar).
+    static std::optional<ui::Color> solid(int index) { return color(index); }
+    static std::optional<ui::Color> medium(int index);
 };

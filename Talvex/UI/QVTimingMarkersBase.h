@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <Talvex/UI/QVTimeMarkerSet.h>
 
 class QVChannelObjectRoot;
 class QVDocument;
@@ -157,7 +160,61 @@ public:
                                          const CMTime& offset, ui::Point startingLocation);
     virtual ui::Size markerImageSize(const QVTimeMarker& marker) const;
 
+    // --- Marker artwork and mapping ----------------------------------------------------
+
+    /// Seconds per point (the scene's frame duration in the base).
+    virtual CMTime getSecondsPerPixel() const;
+    /// The notification flags posted after the current time was moved (2).
+    virtual std::uint32_t getFrameChangedDone() const { return 2; }
+    /// The x of a time: floor(seconds × pixels per second + 0.5 + 1e-7).
+    double pixelForTime(const CMTime& time) const;
+    /// The artwork of a colour, state (0 normal … 4 disabled) and kind; a null
+    /// image for a kind without artwork.
+    const ui::Image& getMarkerImage(int color, long state, int type) const;
+    ui::Size markerColorImageSize(int color, int type) const;
+    double markerImageMiddle(const QVTimeMarker& marker) const { return markerImageSize(marker).width * 0.5; }
+    /// The picture of the held marker as it is dragged out (null without one).
+    ui::Image getDragImage(const CMTime& offset) const;
+    const QVTimeMarker* markerDragging() const { return _markerDragging.get(); }
+    void clearMarkerDragging() { _markerDragging.reset(); }
+    const KWTimeRange& markerStartingRange() const { return _markerStartingRange; }
+    /// The marker whose extent holds p.x, searched from the latest start, or end.
+    QVTimeMarkerSet::const_reverse_iterator findMarker(const QVTimeMarkerSet& markers, const CMTime& offset,
+                                                       ui::Point p) const;
+    /// The nearest start at or beyond start + delta, clamped to the scene,
+    /// that no other marker holds; start when none is free.
+    CMTime findEmptySpot(const QVTimeMarkerSet& markers, const CMTime& start, const CMTime& delta) const;
+
+    /// The tool-tip rectangles the last updateMarkerToolTips made, with their texts.
+    struct MarkerToolTip {
+        ui::Rect rect;
+        std::string text;
+    };
+    const std::vector<MarkerToolTip>& markerToolTips() const { return _markerToolTips; }
+    /// The marker menu (tags 2 info, 3 delete, 4 next, 5 previous, 6 delete all)
+    /// and the gutter menu (1 add, 4, 5, 6).
+    ui::Menu* markerObjectMenu() const { return _markerObjectMenu.get(); }
+    ui::Menu* markerGutterMenu() const { return _markerGutterMenu.get(); }
+    /// Whether the last drag took the held marker out of the strip.
+    bool markerDraggedOut() const { return _markerDraggedOut; }
+    /// The play line's handles take presses before markers (empty in the base).
+    virtual std::vector<ui::Rect> playlineRects() const { return {}; }
+
+    /// Opens the marker info panel for a marker of the root (a subclass hook:
+    /// nothing in the base).
+    virtual void openMarkerInfo(QVChannelObjectRoot* root, const QVTimeMarker& marker, KWTimeRange* range);
+    /// The disappearing-item animation of a deleted marker, at a view point
+    /// (records the point in the base).
+    virtual void poofAt(ui::Point p) { _lastPoof = p; }
+    std::optional<ui::Point> lastPoof() const { return _lastPoof; }
+
 protected:
+    /// Posts the flags to the current document.
+    void postToDocument(std::uint32_t flags) const;
+    /// Records the root's markers for undo under the localised name.
+    void recordMarkersUndo(QVChannelObjectRoot* root, const char* name) const;
+    void markerRovingTip(const KWTimeRange& range, int moving, std::uint32_t flags);
+
     QVObjCDocument* _windowDocument = nullptr;
     QVTimingCoordinator* _timingCoordinator = nullptr;
     /// The view's snap targets.
@@ -169,4 +226,12 @@ protected:
     /// A copy of the marker being dragged, or null; the subclass clears it at
     /// the release.
     std::unique_ptr<QVTimeMarker> _markerDragging;
+    KWTimeRange _markerStartingRange;
+    std::shared_ptr<ui::Menu> _markerObjectMenu;
+    std::shared_ptr<ui::Menu> _markerGutterMenu;
+    std::vector<MarkerToolTip> _markerToolTips;
+    bool _markerDraggedOut = false;
+    std::optional<ui::Point> _lastPoof;
+    /// The time the roving tip shows (none while it is down).
+    std::optional<std::string> _markerTipText;
 };

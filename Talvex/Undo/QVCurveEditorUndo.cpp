@@ -6,11 +6,6 @@
 
 #include <paramlink/QVChannelBase.h>
 
-QVCurveSet::~QVCurveSet() = default;
-QVCurveSelectionList::~QVCurveSelectionList() = default;
-QVCurveEditor::~QVCurveEditor() = default;
-QVCurveEditorView::~QVCurveEditorView() = default;
-
 namespace {
 
 QVCurveEditor* (*gCurveEditorLookup)() = nullptr;

@@ -3,6 +3,10 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
+#include <splinery/QVCurveEditorInterfaces.h>
+#include <splinery/QVCurveSelectionList.h>
+#include <splinery/QVCurveSet.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,54 +16,8 @@ class QVChannelBase;
 class QVChannelUndo;
 class QVObjectManipulator;
 
-/// What the curve editor's undo records use of the curve editor: a curve
-/// set (a saved group of curves shown together) with its identifier, the
-/// selection of keypoint handles, and the editor and its view. The editor
-/// itself implements these; the records only hold and call them.
-class QV_EXPORT QVCurveSet {
-public:
-    explicit QVCurveSet(std::uint32_t curveSetId = 0) : _curveSetId(curveSetId) {}
-    virtual ~QVCurveSet();
-    /// A copy with the same content (the editor gives it its own identifier).
-    virtual std::shared_ptr<QVCurveSet> copy() const = 0;
-    std::uint32_t curveSetId() const { return _curveSetId; }
-    /// For the undo records: a copy must come back under the identifier of
-    /// the set it was made from.
-    void setCurveSetId(std::uint32_t id) { _curveSetId = id; }
-
-private:
-    std::uint32_t _curveSetId;
-};
-
-class QV_EXPORT QVCurveSelectionList {
-public:
-    virtual ~QVCurveSelectionList();
-    virtual std::shared_ptr<QVCurveSelectionList> copy() const = 0;
-};
-
-class QV_EXPORT QVCurveEditor {
-public:
-    virtual ~QVCurveEditor();
-    virtual std::shared_ptr<QVCurveSet> getCurveSetById(std::uint32_t id) = 0;
-    virtual void addCurveSet(const std::shared_ptr<QVCurveSet>& set) = 0;
-    virtual void removeCurveSet(const std::shared_ptr<QVCurveSet>& set) = 0;
-    virtual void setSelectedCurveSet(const std::shared_ptr<QVCurveSet>& set) = 0;
-    virtual void updateUI() = 0;
-};
-
-/// Left, bottom, right, top of the edit box around the selected keypoints.
-using QVCurveEditBox = std::array<double, 4>;
-
-class QV_EXPORT QVCurveEditorView {
-public:
-    virtual ~QVCurveEditorView();
-    virtual std::shared_ptr<QVCurveSelectionList> getSelection() const = 0;
-    /// Selects the handles of the list that still exist.
-    virtual void validateSelectedHandles(const std::shared_ptr<QVCurveSelectionList>& selection) = 0;
-    virtual QVCurveEditBox getEditBox() const = 0;
-    virtual void setEditBox(const QVCurveEditBox& box) = 0;
-};
-
+// The curve editor's records hold and call the curve-editor kit's curve
+// sets, selections, editor and view.
 /// The curve editor of the current document's window (null without one).
 /// Set by the window's curve-editor module while its editor exists.
 QV_EXPORT QVCurveEditor* QVCurrentCurveEditor();

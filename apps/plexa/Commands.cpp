@@ -63,6 +63,9 @@ const Command kCommands[] = {
      &templatesUsage},
     {"sample", "report the colour of a point of a frame as the canvas shows it, with the info bar's readouts",
      &sampleCommand, &sampleUsage},
+    {"markers", "list a project's markers; add and delete project markers", &markersCommand, &markersUsage},
+    {"curves", "draw the curve editor's view of an object's channels into a PNG file", &curvesCommand,
+     &curvesUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -3,6 +3,7 @@
 // The subcommands of plexa: one source file each, dispatched by name.
 
 #include <string>
+#include <vector>
 
 struct CMTime;
 class QVApplication;
@@ -118,6 +119,13 @@ int libraryCommand(int argc, char** argv);
 void libraryUsage();
 int templatesCommand(int argc, char** argv);
 void templatesUsage();
+int markersCommand(int argc, char** argv);
+void markersUsage();
+int curvesCommand(int argc, char** argv);
+void curvesUsage();
+/// Runs the window program (plexa-app, beside this one) with the arguments
+/// and answers its exit status.
+int runWindowProgram(const char* command, const std::vector<std::string>& arguments);
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

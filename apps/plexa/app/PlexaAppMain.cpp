@@ -6,6 +6,7 @@
 // application object with the user's own preferences, the document through
 // the document controller, then the window.
 
+#include "CurvesDrawing.h"
 #include "EventScript.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -16,6 +17,8 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
@@ -69,6 +72,9 @@ struct Options {
     std::vector<std::string> select;
     /// The inspector tab put in front (-1: none asked for).
     int inspectorTab = -1;
+    /// The curve editor shown at start, on this set ("" for its first).
+    bool curveEditor = false;
+    std::string curveSet;
 };
 
 /// The scene node named by an ID or a name, or null.
@@ -89,7 +95,8 @@ void usage()
 {
     std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
                 "                  [--inspector properties|behaviors|filters|object] [--screenshot PNG [--overwrite]]\n"
-                "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n");
+                "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
+                "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n");
 }
 
 bool parseSize(const char* text, int& width, int& height)
@@ -148,6 +155,17 @@ int parse(int argc, char** argv, Options& options)
             options.save = argv[++i];
         } else if (std::strcmp(a, "--overwrite") == 0) {
             options.overwrite = true;
+        } else if (std::strcmp(a, "--curve-editor") == 0) {
+            options.curveEditor = true;
+        } else if (std::strcmp(a, "--curve-set") == 0 && hasValue) {
+            options.curveSet = argv[++i];
+            if (options.curveSet != "all" && options.curveSet != "animated" && options.curveSet != "modified" &&
+                options.curveSet != "current") {
+                std::fprintf(stderr, "plexa: open: --curve-set takes all, animated, modified or current, not '%s'\n",
+                             argv[i]);
+                return 2;
+            }
+            options.curveEditor = true;
         } else if (a[0] == '-' || !options.file.empty()) {
             std::fprintf(stderr, "plexa: open: unexpected argument '%s'\n", a);
             usage();
@@ -280,6 +298,9 @@ void reportReadError(const std::string& file, std::string why)
 int main(int argc, char** argv)
 {
     rt::Process::setArguments(argc, argv);
+    // plexa curves draws offscreen here, where the painter lives.
+    if (argc > 1 && std::strcmp(argv[1], "--draw-curves") == 0)
+        return plexaapp::drawCurves(argc - 2, argv + 2);
     Options options;
     if (const int code = parse(argc, argv, options); code >= 0)
         return code;
@@ -389,6 +410,14 @@ int main(int argc, char** argv)
             if (options.inspectorTab >= 0)
                 inspector->showTab(options.inspectorTab, false, false);
         }
+        if (options.curveEditor)
+            if (QVCurveEditorModule* curves = windowController.mainCurveEditorModule()) {
+                // As the View menu's Show Curve Editor does.
+                if (!curves->isVisible())
+                    windowController.documentResponder()->toggleCurveEditor();
+                if (!options.curveSet.empty())
+                    curves->selectCurveSetNamed(options.curveSet);
+            }
         // Quitting asks about unsaved changes as closing the window does.
         app.addCommand("terminate:", [&window](void*) { window.performClose(); });
         if (options.frame >= 0)

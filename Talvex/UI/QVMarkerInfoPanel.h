@@ -1,0 +1,130 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVTimeMarker.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWString.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QVChannelObjectRoot;
+class QVDocument;
+class QVTimeMarkerSet;
+
+/// The modal panel that edits the markers of one owner (an object, or the
+/// project on the scene's root) one at a time: name, start, duration,
+/// comment, colour and kind, with Previous and Next, Delete, OK and Cancel.
+/// Every edit goes to a working copy of the set; OK and Delete replace the
+/// owner's set with it in one undo step, Cancel (or closing) discards it.
+///
+/// The panel's fields are plain values here; the window shows them in its
+/// dialog and calls the actions. A time typed where another marker of the
+/// working copy starts is refused: the field goes back to the marker's own
+/// start, the commit stops and the panel beeps (refusedTime).
+class QV_EXPORT QVMarkerInfoPanel {
+public:
+    /// Colour index to colour segment, and back.
+    static constexpr std::array<int, 9> kToUIOrder{0, 3, 5, 6, 1, 2, 8, 4, 7};
+    static constexpr std::array<int, 9> kToMarkerOrder{0, 4, 5, 1, 7, 2, 3, 8, 6};
+    static bool isMarkerTypeInTheSameClassAs(int a, int b);
+
+    /// What the dialog shows.
+    struct Fields {
+        std::string label;
+        double time = 0;     // scene frames
+        double duration = 0; // frames
+        std::string comment;
+        int colorSegment = -1;
+        int kind = 0;
+    };
+    /// Which controls can be used.
+    struct Enables {
+        bool deleteButton = false;
+        bool label = false;
+        bool duration = false;
+        bool previous = false;
+        bool next = false;
+        double timeMin = 0, timeMax = 0;
+        double durationMin = 0, durationMax = 0;
+        /// Kinds offered (a transition document offers only 0 and 8).
+        std::array<bool, 10> kinds{};
+    };
+
+    /// The shared panel (made on first use).
+    static QVMarkerInfoPanel& shared();
+    /// Runs the modal dialog for the root (the project-marker panel for the
+    /// scene's own root), returning when it closes.
+    static void openWithRoot(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range,
+                             QVDocument* document);
+    /// The window's dialog: shows the panel and runs until an action ends
+    /// it. Without one the panel ends at once (a headless run changes nothing).
+    using Runner = std::function<void(QVMarkerInfoPanel&)>;
+    static void setRunner(Runner runner);
+
+    QVMarkerInfoPanel();
+    virtual ~QVMarkerInfoPanel();
+
+    // --- Opening and the shown marker ------------------------------------------------------
+    void setDocument(QVDocument* document) { _document = document; }
+    /// Starts editing (without running a dialog): the working copy is made.
+    void begin(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range);
+    bool isOpen() const { return _working != nullptr; }
+    /// "QVMarkerGlobalInfoPanel" for project markers, else "QVMarkerInfoPanel".
+    const char* nibName() const { return _global ? "QVMarkerGlobalInfoPanel" : "QVMarkerInfoPanel"; }
+    Fields& fields() { return _fields; }
+    const Enables& enables() const { return _enables; }
+    const QVTimeMarkerSet* workingCopy() const { return _working.get(); }
+    const QVTimeMarker& currentMarker() const { return _current; }
+
+    // --- Actions -------------------------------------------------------------------------------------
+    /// The time field was set: refused (and put back) when another marker starts there.
+    bool timeNotify();
+    void typeNotify();
+    void goBackForward(int segment);
+    void previousNotify();
+    void nextNotify();
+    /// OK: commits; false (the panel stays open) when the typed time was refused.
+    bool okNotify();
+    void deleteNotify();
+    void cancelNotify();
+    /// Whether the last commit refused the typed start (the panel beeped).
+    bool refusedTime() const { return _refusedTime; }
+
+    void copyCurrentMarkerToPanel();
+    /// False when the typed start is another marker's: nothing changes.
+    bool copyPanelToCurrentMarker();
+    void checkButtonEnables();
+
+protected:
+    /// The beep of a refused entry (a subclass hook).
+    virtual void beep() {}
+
+private:
+    CMTime frameDuration() const;
+    CMTime typedStart() const;
+    void end();
+
+    QVDocument* _document = nullptr;
+    QVChannelObjectRoot* _root = nullptr;
+    QVTimeMarkerSet* _input = nullptr;
+    std::unique_ptr<QVTimeMarkerSet> _working;
+    QVTimeMarker _current;
+    KWTimeRange _range;
+    bool _global = false;
+    bool _refusedTime = false;
+    Fields _fields;
+    Enables _enables;
+};
+
+/// The same panel for the project's markers (its own layout: no object
+/// name). Kept apart so that the window can lay it out on its own.
+class QV_EXPORT QVMarkerGlobalInfoPanel : public QVMarkerInfoPanel {
+public:
+    using QVMarkerInfoPanel::QVMarkerInfoPanel;
+    ~QVMarkerGlobalInfoPanel() override;
+};

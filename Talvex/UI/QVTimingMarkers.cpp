@@ -1,0 +1,271 @@
+#include <Talvex/UI/QVTimingMarkers.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVMarkerInfoPanel.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/Undo/QVMarkersUndo.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+#include <ui/Event.h>
+#include <ui/Menu.h>
+
+#include <algorithm>
+
+namespace {
+
+QVTimingMarkers::InfoOpener gInfoOpener = nullptr;
+
+} // namespace
+
+QVTimingMarkers::QVTimingMarkers(const ui::Rect& frame) : QVTimingMarkersBase(frame) {}
+
+QVTimingMarkers::~QVTimingMarkers() = default;
+
+void QVTimingMarkers::setInfoOpener(InfoOpener opener) { gInfoOpener = opener; }
+
+void QVTimingMarkers::openMarkerInfo(QVChannelObjectRoot* root, const QVTimeMarker& marker, KWTimeRange* range)
+{
+    if (gInfoOpener)
+        gInfoOpener(root, marker, range, currentQVDocument());
+    else
+        QVMarkerInfoPanel::openWithRoot(root, marker, range, currentQVDocument());
+    setNeedsDisplay();
+}
+
+ui::Point QVTimingMarkers::locationIn(const ui::View& view, const ui::Event& e)
+{
+    return view.convertFromWindow(e.locationInWindow);
+}
+
+// --- Time ------------------------------------------------------------------------------------
+
+KWTimeRange QVTimingMarkers::getDisplayRange() const
+{
+    return _timingCoordinator ? _timingCoordinator->getDisplayRange() : KWTimeRange();
+}
+
+double QVTimingMarkers::getPixelsPerSecond() const
+{
+    return _timingCoordinator ? _timingCoordinator->getPixelsPerSecond() : 1.0;
+}
+
+CMTime QVTimingMarkers::getSecondsPerPixel() const
+{
+    return _timingCoordinator ? _timingCoordinator->getSecondsPerPixel() : kCMTimeZero;
+}
+
+CMTime QVTimingMarkers::getCurrentTime() const
+{
+    return _timingCoordinator ? _timingCoordinator->getCurrentTime() : kCMTimeZero;
+}
+
+void QVTimingMarkers::setCurrentTime(const CMTime& time)
+{
+    if (_timingCoordinator)
+        _timingCoordinator->setCurrentTime(time);
+}
+
+QVChannelObjectRoot* QVTimingMarkers::sceneRoot() const
+{
+    QVDocument* document = currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    return scene ? scene->getRootChannel() : nullptr;
+}
+
+KWTimeRange* QVTimingMarkers::sceneRange() const
+{
+    QVDocument* document = currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    return scene ? const_cast<KWTimeRange*>(&scene->getTimeRange()) : nullptr;
+}
+
+void QVTimingMarkers::notify(std::uint32_t flags)
+{
+    if ((flags & (0x200u | 0x400u)) && _drawMarkers)
+        setNeedsDisplay();
+}
+
+// --- Drawing ---------------------------------------------------------------------------------
+
+void QVTimingMarkers::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
+{
+    QVChannelObjectRoot* root = sceneRoot();
+    if (!root || !_drawMarkers)
+        return;
+    drawMarkers(painter, root->getTimeMarkers(), kCMTimeZero, bounds(), sceneRange());
+}
+
+// --- Pointer ---------------------------------------------------------------------------------
+
+void QVTimingMarkers::passOn(const ui::Event& e, void (ui::Responder::*handler)(const ui::Event&))
+{
+    if (ui::Responder* next = nextResponder())
+        (next->*handler)(e);
+}
+
+void QVTimingMarkers::dismissHover()
+{
+    _hoveredMarker = nullptr;
+    _hoverText.clear();
+}
+
+void QVTimingMarkers::mouseDown(const ui::Event& e)
+{
+    _addMarker = false;
+    QVChannelObjectRoot* root = sceneRoot();
+    if (!root)
+        return;
+    _startingLocation = locationIn(*this, e);
+    _downClickCount = e.clickCount;
+    _moving = checkForMarkerSelected(e, root, kCMTimeZero, _startingLocation, bounds());
+    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    if (_moving == 0 && !shift) {
+        passOn(e, &ui::Responder::mouseDown);
+        setNeedsDisplay();
+    }
+    if (shift)
+        _addMarker = true;
+    dismissHover();
+}
+
+void QVTimingMarkers::mouseDragged(const ui::Event& e)
+{
+    QVChannelObjectRoot* root = sceneRoot();
+    if (_moving && root) {
+        markerDrag(&e, root, sceneRange(), kCMTimeZero, _startingLocation, locationIn(*this, e), bounds(), _moving,
+                   0x200);
+        setNeedsDisplay();
+    } else if (!_addMarker) {
+        passOn(e, &ui::Responder::mouseDragged);
+    }
+}
+
+void QVTimingMarkers::mouseUp(const ui::Event& e)
+{
+    QVChannelObjectRoot* root = sceneRoot();
+    if (!root)
+        return;
+    if (_moving) {
+        // The release of a double click (the toolkit may count the clicks on
+        // the press alone).
+        ui::Event up = e;
+        up.clickCount = std::max(e.clickCount, _downClickCount);
+        markerDrag(&up, root, sceneRange(), kCMTimeZero, _startingLocation, locationIn(*this, e), bounds(), _moving,
+                   0x400);
+        _moving = 0;
+        if (markerDraggedOut())
+            draggedImageEndedAt(locationIn(*this, e));
+    } else if (_addMarker) {
+        QVDocument* document = currentQVDocument();
+        QVTimeMarkerSet* markers = root->getTimeMarkers();
+        if (!markers) {
+            root->setTimeMarkers(new QVTimeMarkerSet());
+            markers = root->getTimeMarkers();
+        }
+        const CMTime frame = sceneFrameDuration();
+        const CMTime t = KW_CMTimeFloorToSampleDuration(
+            KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(getSecondsPerPixel(), _startingLocation.x),
+                              KW_CMTimeHalve(frame)),
+            frame);
+        if (document)
+            document->addToUndo(new QVMarkersUndo(*root), QVLocalizedString("Undo Marker Add"));
+        if (markers)
+            markers->insert(QVTimeMarker(t));
+        if (document)
+            document->postNotification(0x400);
+        setNeedsDisplay();
+    } else {
+        passOn(e, &ui::Responder::mouseUp);
+    }
+    _addMarker = false;
+    clearMarkerDragging();
+    updateToolTips();
+    if (_dragCursorsOn)
+        resetCursorRects();
+}
+
+void QVTimingMarkers::draggedImageEndedAt(ui::Point p)
+{
+    QVChannelObjectRoot* root = sceneRoot();
+    if (!root || !markerDragging())
+        return;
+    const ui::Image image = getDragImage(kCMTimeZero);
+    // The point is where the image's left edge came to rest.
+    const ui::Point origin{p.x - markerImageMiddle(*markerDragging()), p.y};
+    markerDropped(image, origin, 48, root->getTimeMarkers(), kCMTimeZero, bounds());
+    setNeedsDisplay();
+}
+
+void QVTimingMarkers::mouseMoved(const ui::Event& e)
+{
+    QVChannelObjectRoot* root = sceneRoot();
+    const QVTimeMarker* marker =
+        root ? checkForMarker(e, root, kCMTimeZero, locationIn(*this, e), bounds()) : nullptr;
+    if (!marker || marker->getLabel().empty()) {
+        dismissHover();
+        return;
+    }
+    if (marker == _hoveredMarker)
+        return;
+    _hoveredMarker = marker;
+    _hoverText = marker->getLabel().toUTF8();
+}
+
+void QVTimingMarkers::mouseExited(const ui::Event& /*e*/) { dismissHover(); }
+
+void QVTimingMarkers::flagsChanged(const ui::Event& e)
+{
+    const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    if (command != _dragCursorsOn) {
+        _dragCursorsOn = command;
+        resetCursorRects();
+    }
+}
+
+void QVTimingMarkers::resetCursorRects()
+{
+    discardCursorRects();
+    QVChannelObjectRoot* root = sceneRoot();
+    if (root && _dragCursorsOn)
+        resetMarkerCursorRects(root->getTimeMarkers(), kCMTimeZero, bounds());
+}
+
+void QVTimingMarkers::updateToolTips()
+{
+    QVChannelObjectRoot* root = sceneRoot();
+    updateMarkerToolTips(root ? root->getTimeMarkers() : nullptr, kCMTimeZero, bounds());
+}
+
+// --- Menus -----------------------------------------------------------------------------------
+
+ui::Menu* QVTimingMarkers::menuForEvent(const ui::Event& e)
+{
+    QVChannelObjectRoot* root = sceneRoot();
+    if (!root)
+        return nullptr;
+    _startingLocation = locationIn(*this, e);
+    return QVTimingMarkersBase::menuForEvent(e, root->getTimeMarkers(), kCMTimeZero, _startingLocation, bounds(),
+                                             true);
+}
+
+void QVTimingMarkers::menuAddInfoDelete(ui::MenuItem* sender)
+{
+    if (QVChannelObjectRoot* root = sceneRoot()) {
+        if (!root->getTimeMarkers())
+            root->setTimeMarkers(new QVTimeMarkerSet());
+        markerMenuAddInfoDelete(sender, root, sceneRange(), kCMTimeZero, _startingLocation);
+        setNeedsDisplay();
+    }
+}
+
+void QVTimingMarkers::menuNextPrevious(ui::MenuItem* sender)
+{
+    if (QVChannelObjectRoot* root = sceneRoot())
+        markerMenuNextPrevious(sender, root->getTimeMarkers(), kCMTimeZero);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <Talvex/UI/QVTimingMarkersBase.h>
+
+/// The strip of project markers beside a time ruler (one in the timeline,
+/// one in the curve editor): the markers of the scene's own root channel in
+/// scene time, drawn, hovered (the label the hover shows), added with a
+/// Shift-click at the nearest frame boundary, moved, stretched, dragged out
+/// to delete, opened in the marker info panel with a double click, and its
+/// context menus. Presses on empty strip space that are not Shift-clicks go
+/// to the view behind it (its next responder).
+class QV_EXPORT QVTimingMarkers : public QVTimingMarkersBase {
+public:
+    explicit QVTimingMarkers(const ui::Rect& frame = ui::Rect());
+    ~QVTimingMarkers() override;
+
+    // --- Time, from the coordinator --------------------------------------------------------
+    KWTimeRange getDisplayRange() const override;
+    double getPixelsPerSecond() const override;
+    CMTime getSecondsPerPixel() const override;
+    CMTime getCurrentTime() const override;
+    void setCurrentTime(const CMTime& time) override;
+    std::uint32_t getFrameChangedDone() const override { return _frameChangedDone; }
+    void setFrameChangedDelta(std::uint32_t delta, std::uint32_t done)
+    {
+        _frameChangedDelta = delta;
+        _frameChangedDone = done;
+    }
+
+    bool drawBackgroundFromSuperclass() const { return _drawBackgroundFromSuperclass; }
+    void setDrawBackgroundFromSuperclass(bool on) { _drawBackgroundFromSuperclass = on; }
+    bool drawsMarkers() const { return _drawMarkers; }
+    void setDrawMarkers(bool on) { _drawMarkers = on; }
+    void setSnapping(bool on) { _snapping = on; }
+    void setMarkerDisplayNames(bool on) { _markerDisplayNames = on; }
+
+    /// Document notifications: markers changed (0x200, 0x400) redraw the strip.
+    void notify(std::uint32_t flags);
+
+    bool acceptsFirstResponder() const override { return true; }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    void mouseMoved(const ui::Event& e) override;
+    void mouseExited(const ui::Event& e) override;
+    void flagsChanged(const ui::Event& e) override;
+    void resetCursorRects() override;
+    void updateToolTips();
+    /// The marker or gutter menu for a right click at the event's point.
+    ui::Menu* menuForEvent(const ui::Event& e);
+    /// The menu actions: add/info/delete/delete all, and next/previous.
+    void menuAddInfoDelete(ui::MenuItem* sender);
+    void menuNextPrevious(ui::MenuItem* sender);
+    /// The end of a drag-out at a point of the strip (outside: deleted).
+    void draggedImageEndedAt(ui::Point p);
+
+    /// The marker whose label the hover shows, or null; and that label.
+    const QVTimeMarker* hoveredMarker() const { return _hoveredMarker; }
+    const std::string& hoverText() const { return _hoverText; }
+    int moving() const { return _moving; }
+    bool dragCursorsOn() const { return _dragCursorsOn; }
+
+    /// Another opener of the marker info panel (none: the shared panel).
+    using InfoOpener = void (*)(QVChannelObjectRoot* root, const QVTimeMarker& marker, KWTimeRange* range,
+                                QVDocument* document);
+    static void setInfoOpener(InfoOpener opener);
+    void openMarkerInfo(QVChannelObjectRoot* root, const QVTimeMarker& marker, KWTimeRange* range) override;
+
+    static ui::Point locationIn(const ui::View& view, const ui::Event& e);
+
+private:
+    QVChannelObjectRoot* sceneRoot() const;
+    KWTimeRange* sceneRange() const;
+    void passOn(const ui::Event& e, void (ui::Responder::*handler)(const ui::Event&));
+    void dismissHover();
+
+    std::uint32_t _frameChangedDelta = 1;
+    std::uint32_t _frameChangedDone = 2;
+    ui::Point _startingLocation;
+    int _moving = 0;
+    const QVTimeMarker* _hoveredMarker = nullptr;
+    std::string _hoverText;
+    bool _dragCursorsOn = false;
+    bool _drawBackgroundFromSuperclass = false;
+    bool _drawMarkers = true;
+    bool _addMarker = false;
+    int _downClickCount = 0;
+};

@@ -1,0 +1,192 @@
+#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Undo/QVCurveEditorUndo.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+QVYtCurveEditorAppDelegate::~QVYtCurveEditorAppDelegate() = default;
+
+namespace {
+
+QVScene* curveEditorSceneOf(QVDocument* document) { return document ? document->getScene() : nullptr; }
+
+CMTime curveEditorOffsetOf(const QVChannel& channel)
+{
+    const QVChannelObjectRootBase* root = channel.getChannelRoot();
+    return root ? root->getTimeOffset() : kCMTimeZero;
+}
+
+void collectCurveChannels(QVChannelBase* channel, std::vector<QVChannel*>& out)
+{
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel)) {
+        for (QVChannelBase* child : folder->getChildren())
+            collectCurveChannels(child, out);
+        return;
+    }
+    if (auto* leaf = dynamic_cast<QVChannel*>(channel); leaf && leaf->isKeyframable() && leaf->getCurve())
+        out.push_back(leaf);
+}
+
+std::vector<QVChannelBase*> curveChannelsAsBase(const std::vector<QVChannel*>& channels)
+{
+    return std::vector<QVChannelBase*>(channels.begin(), channels.end());
+}
+
+} // namespace
+
+CMTime QVYtCurveEditorAppDelegate::getCurrentTime() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene ? scene->getCurrentTime() : kCMTimeZero;
+}
+
+void QVYtCurveEditorAppDelegate::setCurrentTime(const CMTime& time)
+{
+    if (QVScene* scene = curveEditorSceneOf(_document)) {
+        scene->setCurrentTime(time);
+        _document->postNotification(2);
+    }
+}
+
+CMTime QVYtCurveEditorAppDelegate::getFrameDuration() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+}
+
+KWTimeRange QVYtCurveEditorAppDelegate::getSceneRange() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene ? scene->getTimeRange() : KWTimeRange();
+}
+
+KWTimeRange QVYtCurveEditorAppDelegate::getPlayRange() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene ? scene->getPlayRange() : KWTimeRange();
+}
+
+CMTime QVYtCurveEditorAppDelegate::sceneToChannelTime(const QVChannel& channel, const CMTime& time) const
+{
+    return KW_CMTimeSaferSubtract(time, curveEditorOffsetOf(channel));
+}
+
+CMTime QVYtCurveEditorAppDelegate::channelToSceneTime(const QVChannel& channel, const CMTime& time) const
+{
+    return KW_CMTimeSaferAdd(time, curveEditorOffsetOf(channel));
+}
+
+std::vector<QVChannel*> QVYtCurveEditorAppDelegate::animatableChannelsOf(QVObjectManipulator& object)
+{
+    std::vector<QVChannel*> out;
+    collectCurveChannels(object.getRootChannel(), out);
+    return out;
+}
+
+std::vector<QVChannel*> QVYtCurveEditorAppDelegate::animatableChannelsBelow(QVChannelBase* channel)
+{
+    std::vector<QVChannel*> out;
+    collectCurveChannels(channel, out);
+    return out;
+}
+
+KWString QVYtCurveEditorAppDelegate::displayNameOfChannel(const QVChannel& channel) const
+{
+    // The channel's parent folder names it when it is a component ("Position: X").
+    KWString name = channel.getName();
+    if (const QVChannelFolder* parent = channel.getParent(); parent && !parent->getName().empty())
+        name = KWString(parent->getName().toUTF8() + " " + name.toUTF8());
+    if (QVObjectManipulator* object = channel.getObjectManipulator())
+        name = KWString(object->getName().toUTF8() + ": " + name.toUTF8());
+    return name;
+}
+
+std::vector<QVChannel*> QVYtCurveEditorAppDelegate::channelsOfSelectedObjects() const
+{
+    std::vector<QVChannel*> out;
+    if (!_objectsOverride.empty()) {
+        for (QVObjectManipulator* object : _objectsOverride)
+            if (object)
+                for (QVChannel* c : animatableChannelsOf(*object))
+                    out.push_back(c);
+        return out;
+    }
+    QVScene* scene = curveEditorSceneOf(_document);
+    if (!scene)
+        return out;
+    std::vector<QVSceneNode*> pending(scene->getRootNodes().rbegin(), scene->getRootNodes().rend());
+    while (!pending.empty()) {
+        QVSceneNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (node->isSelected())
+            for (QVChannel* c : animatableChannelsOf(*node))
+                out.push_back(c);
+        std::vector<QVSceneNode*> children;
+        for (QVSceneNode* child : *node)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return out;
+}
+
+bool QVYtCurveEditorAppDelegate::isModifiedByBehaviors(const QVChannel& channel) const
+{
+    return channel.getNumberOfCurveProcessingNodes() > 0;
+}
+
+void QVYtCurveEditorAppDelegate::willModifyChannel(QVChannel& channel)
+{
+    if (_document)
+        _document->willModifyChannel(&channel, 0);
+}
+
+void QVYtCurveEditorAppDelegate::didModifyChannel(QVChannel& /*channel*/)
+{
+    if (_document)
+        _document->postNotification(0x1);
+}
+
+void QVYtCurveEditorAppDelegate::addKeypointUndo(QVCurveEditorView* view, const std::vector<QVChannel*>& channels,
+                                                 const QVCurveSelectionList* selection, const KWString& name)
+{
+    if (_document) {
+        const KWString text = QVLocalizedString(name);
+        _document->addToUndo(new QVKeypointModificationUndo(view, curveChannelsAsBase(channels), selection, text), text);
+    }
+}
+
+void QVYtCurveEditorAppDelegate::addEditBoxUndo(QVCurveEditorView* view, const std::vector<QVChannel*>& channels,
+                                                const QVCurveSelectionList* selection, const KWString& name)
+{
+    if (_document) {
+        const KWString text = QVLocalizedString(name);
+        _document->addToUndo(new QVEditBoxUndo(view, curveChannelsAsBase(channels), selection, text), text);
+    }
+}
+
+void QVYtCurveEditorAppDelegate::addCurveSetUndo(const QVCurveSet& set, int kind, const KWString& name)
+{
+    if (_document) {
+        const KWString text = QVLocalizedString(name);
+        _document->addToUndo(new QVCurveSetUndo(set, static_cast<QVCurveSetUndo::Kind>(kind), text), text);
+    }
+}
+
+void QVYtCurveEditorAppDelegate::postNotification(std::uint32_t flags)
+{
+    if (_document)
+        _document->postNotification(flags);
+}
+
+void QVYtCurveEditorAppDelegate::editEnded() { postNotification(0x1); }

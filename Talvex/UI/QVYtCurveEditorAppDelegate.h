@@ -1,0 +1,63 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <splinery/QVCurveEditorAppDelegate.h>
+
+#include <vector>
+
+class QVDocument;
+class QVChannelBase;
+class QVObjectManipulator;
+
+/// The curve editor's link to one document: its scene's time, frame
+/// duration and ranges, the channels of the selected objects (every
+/// keyframable channel below their roots, in outline order), the object's
+/// time offset between scene and channel time, undo records of keypoint,
+/// edit-box and curve-set edits, channel change announcements and
+/// notifications.
+class QV_EXPORT QVYtCurveEditorAppDelegate : public QVCurveEditorAppDelegate {
+public:
+    explicit QVYtCurveEditorAppDelegate(QVDocument* document = nullptr) : _document(document) {}
+    ~QVYtCurveEditorAppDelegate() override;
+
+    QVDocument* document() const { return _document; }
+    void setDocument(QVDocument* document) { _document = document; }
+    /// Objects whose channels are shown instead of the selection (none: the
+    /// selection); the headless drawing uses it.
+    void setObjectsOverride(std::vector<QVObjectManipulator*> objects) { _objectsOverride = std::move(objects); }
+    void setCurrentChannels(std::vector<QVChannel*> channels) { _current = std::move(channels); }
+
+    bool hasDocument() const override { return _document != nullptr; }
+    CMTime getCurrentTime() const override;
+    void setCurrentTime(const CMTime& time) override;
+    CMTime getFrameDuration() const override;
+    KWTimeRange getSceneRange() const override;
+    KWTimeRange getPlayRange() const override;
+    CMTime sceneToChannelTime(const QVChannel& channel, const CMTime& time) const override;
+    CMTime channelToSceneTime(const QVChannel& channel, const CMTime& time) const override;
+    std::vector<QVChannel*> channelsOfSelectedObjects() const override;
+    std::vector<QVChannel*> currentChannels() const override { return _current; }
+    bool isModifiedByBehaviors(const QVChannel& channel) const override;
+    void willModifyChannel(QVChannel& channel) override;
+    void didModifyChannel(QVChannel& channel) override;
+    void addKeypointUndo(QVCurveEditorView* view, const std::vector<QVChannel*>& channels,
+                         const QVCurveSelectionList* selection, const KWString& name) override;
+    void addEditBoxUndo(QVCurveEditorView* view, const std::vector<QVChannel*>& channels,
+                        const QVCurveSelectionList* selection, const KWString& name) override;
+    void addCurveSetUndo(const QVCurveSet& set, int kind, const KWString& name) override;
+    void postNotification(std::uint32_t flags) override;
+    void editEnded() override;
+
+    /// The keyframable channels below an object's root, in outline order.
+    static std::vector<QVChannel*> animatableChannelsOf(QVObjectManipulator& object);
+    /// The keyframable channels at or below a channel (a folder's, in order).
+    static std::vector<QVChannel*> animatableChannelsBelow(QVChannelBase* channel);
+    /// "Object: Channel" (the object's name and the channel's).
+    KWString displayNameOfChannel(const QVChannel& channel) const override;
+
+private:
+    QVDocument* _document;
+    std::vector<QVObjectManipulator*> _objectsOverride;
+    std::vector<QVChannel*> _current;
+};

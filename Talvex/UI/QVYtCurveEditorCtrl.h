@@ -1,0 +1,71 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <splinery/QVCurveEditorCtrlBase.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVChannelObjectRoot;
+
+namespace rt {
+class Pasteboard;
+}
+
+/// The application's curve editor: the automatic sets, the keyboard routing
+/// (a digit typed with no keypoint selected goes to the current-frame
+/// field), curve-set shortcuts (digits with Control choose the nth set,
+/// Shift adds its channels to the shown ones), the saved view volume and
+/// the snapshot channels.
+///
+/// The view volume is stored as (x, top − height, width, height); a stored
+/// volume whose width or height is not positive is ignored and the view
+/// frames every curve instead.
+class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase {
+public:
+    using QVCurveEditorCtrlBase::QVCurveEditorCtrlBase;
+    ~QVYtCurveEditorCtrl() override;
+
+    /// (x, y, width, height) as the project keeps it.
+    using StoredVolume = std::array<double, 4>;
+    static StoredVolume storedFromVolume(const QVCurveViewVolume& volume);
+    static QVCurveViewVolume volumeFromStored(const StoredVolume& stored);
+    void currentViewVolumeChangedTo(const QVCurveViewVolume& volume) override;
+    std::optional<StoredVolume> savedViewVolume() const { return _saved; }
+    /// Restores a stored volume into the view (an unusable one frames all).
+    void restoreViewVolume(const StoredVolume& stored);
+
+    /// The current-frame field digits go to (set by the module).
+    void setFrameFieldTarget(std::function<void(const std::string&)> target) { _frameField = std::move(target); }
+    /// A key of the curve view: true when the editor took it.
+    bool handleKey(const std::string& characters, std::uint32_t modifiers);
+    /// The clear button (remove every channel of the set) works only on custom sets.
+    bool canClearSelectedSet() const;
+
+    // --- The clipboard --------------------------------------------------------------------------
+    /// The channels whose keys are selected, or the shown channels when none
+    /// is, in the view's order.
+    std::vector<QVChannel*> selectedChannels() const;
+    /// Writes one entry per selected channel to the board: the whole channel
+    /// (flags 0x1) without picked keys, else only the picked, enabled keys
+    /// (flags 0x9), each clone named with its full display name and found
+    /// again through its path below its object's root.
+    void copy(rt::Pasteboard& board);
+    /// copy and the deletion of the picked keys as one undo step.
+    void cut(rt::Pasteboard& board);
+    /// Applies the board's entries: to the same parameters of the objects
+    /// given (the selected objects), else to the selected channels in order.
+    /// Nothing without a selected object in the scene.
+    void paste(rt::Pasteboard& board, const std::vector<QVChannelObjectRoot*>& selectedRoots);
+    /// Resets the selected channels in one undo step; a retime-frame channel
+    /// resets its object's retiming instead.
+    void animMenuResetChannel(QVChannel* channel) override;
+    void resetSelectedChannels();
+
+private:
+    std::optional<StoredVolume> _saved;
+    std::function<void(const std::string&)> _frameField;
+};

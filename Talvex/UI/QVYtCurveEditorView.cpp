@@ -1,0 +1,73 @@
+#include <Talvex/UI/QVYtCurveEditorView.h>
+
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
+#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <runtime/UserDefaults.h>
+
+#include <ui/Event.h>
+#include <ui/Painter.h>
+
+#include <cmath>
+
+QVYtCurveEditorView::QVYtCurveEditorView(const ui::Rect& frame) : QVCurveEditorViewBase(frame) {}
+
+QVYtCurveEditorView::~QVYtCurveEditorView() = default;
+
+double QVYtCurveEditorView::scrollWheelMultiplier()
+{
+    const double m = rt::UserDefaults::standard().doubleForKey("NSScrollWheelMultiplier");
+    return (m == 0 || !std::isfinite(m)) ? 1.0 : m;
+}
+
+void QVYtCurveEditorView::scrollWheel(const ui::Event& e)
+{
+    ui::Event scaled = e;
+    const double m = scrollWheelMultiplier();
+    scaled.deltaX = e.deltaX * m;
+    scaled.deltaY = e.deltaY * m;
+    // A vertical-only scroll pans vertically; otherwise both ways.
+    if (scaled.deltaX == 0 && scaled.deltaY == 0)
+        return;
+    QVCurveEditorViewBase::scrollWheel(scaled);
+}
+
+void QVYtCurveEditorView::keyDown(const ui::Event& e)
+{
+    if (auto* ctrl = dynamic_cast<QVYtCurveEditorCtrl*>(controller()))
+        if (ctrl->handleKey(e.charactersIgnoringModifiers, e.modifierFlags))
+            return;
+    QVCurveEditorViewBase::keyDown(e);
+}
+
+void QVYtCurveEditorView::drawMarkers(ui::Painter& painter)
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVDocument* document = delegate ? delegate->document() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    const QVTimeMarkerSet* markers = scene ? scene->getRootChannel()->getTimeMarkers() : nullptr;
+    if (!markers)
+        return;
+    const ui::Rect b = bounds();
+    painter.setLineWidth(1);
+    for (const QVTimeMarker& marker : *markers) {
+        const double x = std::floor(worldToView(CMTimeGetSeconds(marker.range.start), 0).x) + 0.5;
+        if (x < b.minX() || x > b.maxX())
+            continue;
+        if (std::optional<ui::Color> c = QVTimingMarkerColors::color(((marker.color % 9) + 9) % 9)) {
+            painter.setStrokeColor(ui::Color::rgb(c->red, c->green, c->blue, 0.6));
+            painter.strokeLine({x, b.minY()}, {x, b.maxY()});
+        }
+    }
+}
+
+void QVYtCurveEditorView::openTimingMoveWithEvent(const ui::Event* /*event*/, const ui::Rect& /*parentRect*/,
+                                                  double /*timeValue*/, bool /*timeIsDelta*/)
+{
+    // The timing move pop-up opens here once it exists.
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <splinery/QVCurveEditorViewBase.h>
+
+/// The application's curve view: the wheel (a vertical-only scroll pans
+/// vertically; deltas scaled by the "NSScrollWheelMultiplier" default, 1.0
+/// when it is 0 or unset), the project markers drawn as lines across the
+/// curves, and the timing-move hook (the pop-up is connected later).
+class QV_EXPORT QVYtCurveEditorView : public QVCurveEditorViewBase {
+public:
+    explicit QVYtCurveEditorView(const ui::Rect& frame = ui::Rect());
+    ~QVYtCurveEditorView() override;
+
+    void scrollWheel(const ui::Event& e) override;
+    void keyDown(const ui::Event& e) override;
+    void drawMarkers(ui::Painter& painter) override;
+    void openTimingMoveWithEvent(const ui::Event* event, const ui::Rect& parentRect, double timeValue,
+                                 bool timeIsDelta) override;
+    /// The wheel's multiplier.
+    static double scrollWheelMultiplier();
+};

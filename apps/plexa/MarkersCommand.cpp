@@ -1,0 +1,215 @@
+// plexa markers FILE [--add FRAME[:NAME]]... [--delete FRAME]... [-o OUT [--overwrite]] [--json]:
+// the project's markers and each object's, listed; markers added and deleted
+// through the marker set's own operations, one undo step each, and the
+// project written to OUT.
+
+#include "Commands.h"
+#include "HeadlessSession.h"
+#include "OutputFolder.h"
+#include "ErrorText.h"
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/Undo/QVMarkersUndo.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWURL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+struct MarkerEdit {
+    bool add = true;
+    long long frame = 0;
+    std::string name;
+};
+
+bool readFrame(const std::string& text, long long& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < 0 || v > 100000000)
+        return false;
+    out = v;
+    return true;
+}
+
+long long frameOf(const CMTime& t, const CMTime& frame)
+{
+    return static_cast<long long>(std::llround(KW_CMTimeDivideToFloat64(t, frame)));
+}
+
+void printSet(const char* owner, std::uint32_t id, const QVTimeMarkerSet& set, const CMTime& frame, bool json,
+              bool& first)
+{
+    for (const QVTimeMarker& m : set) {
+        const long long start = frameOf(m.range.start, frame);
+        const long long duration = frameOf(m.range.duration, frame);
+        if (json) {
+            std::printf("%s\n    {\"owner\": %s, \"object\": %u, \"frame\": %lld, \"duration\": %lld, \"name\": %s, "
+                        "\"comment\": %s, \"color\": %d, \"kind\": %d}",
+                        first ? "" : ",", jsonText(owner).c_str(), id, start, duration,
+                        jsonText(m.label.toUTF8()).c_str(), jsonText(m.comment.toUTF8()).c_str(), m.color, m.type);
+        } else {
+            std::printf("%-10s %6lld  %4lld  %s\n", owner, start, duration, m.getLabel().toUTF8().c_str());
+        }
+        first = false;
+    }
+}
+
+} // namespace
+
+void markersUsage()
+{
+    std::printf("Usage: plexa markers FILE [--json]\n"
+                "       plexa markers FILE [--add FRAME[:NAME]]... [--delete FRAME]... -o OUT [--overwrite] [--json]\n"
+                "\n"
+                "Lists the project's markers (the scene's own) and each object's markers: owner,\n"
+                "start frame, duration in frames and name. --add puts a project marker at a\n"
+                "frame (nothing when one starts there), --delete removes the project marker\n"
+                "starting at a frame; each is one undo step, and the project is written to OUT.\n"
+                "Exit codes: 0 done, 1 usage, 2 bad frame or no marker to delete, 3 unreadable\n"
+                "FILE, 4 OUT cannot be written (exists without --overwrite).\n");
+}
+
+int markersCommand(int argc, char** argv)
+{
+    const char* file = nullptr;
+    const char* out = nullptr;
+    bool overwrite = false;
+    bool json = false;
+    std::vector<MarkerEdit> edits;
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            markersUsage();
+            return 0;
+        } else if (std::strcmp(a, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(a, "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(a, "-o") == 0 && hasValue) {
+            out = argv[++i];
+        } else if ((std::strcmp(a, "--add") == 0 || std::strcmp(a, "--delete") == 0) && hasValue) {
+            MarkerEdit edit;
+            edit.add = std::strcmp(a, "--add") == 0;
+            std::string value = argv[++i];
+            if (edit.add)
+                if (const std::size_t colon = value.find(':'); colon != std::string::npos) {
+                    edit.name = value.substr(colon + 1);
+                    value.resize(colon);
+                }
+            if (!readFrame(value, edit.frame)) {
+                std::fprintf(stderr, "plexa: markers: %s takes a frame number, not '%s'\n", a, value.c_str());
+                return 2;
+            }
+            edits.push_back(edit);
+        } else if (a[0] == '-' || file) {
+            std::fprintf(stderr, "plexa: markers: unexpected '%s'\n", a);
+            markersUsage();
+            return 1;
+        } else {
+            file = a;
+        }
+    }
+    if (!file) {
+        markersUsage();
+        return 1;
+    }
+    if (!edits.empty() && !out) {
+        std::fprintf(stderr, "plexa: markers: --add and --delete write the project: give -o OUT\n");
+        return 1;
+    }
+    if (out)
+        if (const int refused = refuseOutput(file, out, overwrite))
+            return refused;
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(file)));
+    session.endInteraction();
+    if (!opened || !document.getScene()) {
+        reportReadError(file, document);
+        return 3;
+    }
+    QVScene& scene = *document.getScene();
+    const CMTime frame = scene.getFrameDuration();
+    QVChannelObjectRoot* root = scene.getRootChannel();
+    if (!root->getTimeMarkers())
+        root->setTimeMarkers(new QVTimeMarkerSet());
+    QVTimeMarkerSet& markers = *root->getTimeMarkers();
+    for (const MarkerEdit& edit : edits) {
+        const CMTime t = CMTimeMultiply(frame, static_cast<std::int32_t>(edit.frame));
+        auto it = markers.find(QVTimeMarker(t));
+        if (!edit.add && it == markers.end()) {
+            std::fprintf(stderr, "plexa: %s: no project marker starts at frame %lld\n", file, edit.frame);
+            return 2;
+        }
+        document.beginUndoGroup(QVLocalizedString(edit.add ? "Undo Marker Add" : "Undo Marker Delete"));
+        document.addToUndo(new QVMarkersUndo(*root),
+                           QVLocalizedString(edit.add ? "Undo Marker Add" : "Undo Marker Delete"));
+        if (edit.add) {
+            QVTimeMarker marker(t);
+            marker.label = KWString(edit.name);
+            markers.insert(marker);
+        } else {
+            markers.erase(it);
+        }
+        document.endUndoGroup();
+        document.postNotification(0x400);
+    }
+    if (out) {
+        if (!OutputFolder::prepareFor(out))
+            return 4;
+        try {
+            const KWURL saved{KWString(OutputFolder::absolute(out))};
+            document.save(saved, saved);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+            return 4;
+        }
+    }
+    bool first = true;
+    if (json)
+        std::printf("{\n  \"file\": %s,\n  \"frameRate\": %s,\n  \"markers\": [", jsonText(out ? out : file).c_str(),
+                    jsonExactNumber(1.0 / CMTimeGetSeconds(frame)).c_str());
+    printSet("project", 0, markers, frame, json, first);
+    std::vector<QVSceneNode*> pending(scene.getRootNodes().rbegin(), scene.getRootNodes().rend());
+    while (!pending.empty()) {
+        QVSceneNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (auto* objectRoot = dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel()))
+            if (const QVTimeMarkerSet* set = objectRoot->getTimeMarkers())
+                printSet(node->getName().toUTF8().c_str(), node->getObjectID(), *set, frame, json, first);
+        std::vector<QVSceneNode*> children;
+        for (QVSceneNode* child : *node)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    if (json)
+        std::printf("%s]\n}\n", first ? "" : "\n  ");
+    return 0;
+}
+
+} // namespace plexa

@@ -1,0 +1,3 @@
+#include <paneline/QVProScrubber.h>
+
+QVProScrubber::~QVProScrubber() = default;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <splinery/QVCurveEditorInterfaces.h>
+#include <splinery/QVCurveEditorViewBase.h>
+#include <splinery/SplineryExport.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWString.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QVChannel;
+class QVCurveEditorAppDelegate;
+class QVCurveSet;
+
+/// The curve editor's controller: its application delegate, its curve view,
+/// the list of curve sets (the automatic ones first, made by
+/// createAutomaticCurveSets, then the user's) with the selected one, and
+/// the editor's switches. Each updateUI brings the selected set up to date
+/// and shows its channels in the view.
+class SP_EXPORT QVCurveEditorCtrlBase : public QVCurveEditor {
+public:
+    /// Identifiers of the automatic sets.
+    enum : std::uint32_t { kAllSetId = 1, kAnimatedSetId = 2, kModifiedSetId = 3, kCurrentSetId = 4 };
+
+    explicit QVCurveEditorCtrlBase(QVCurveEditorAppDelegate* delegate);
+    ~QVCurveEditorCtrlBase() override;
+
+    /// Makes the automatic sets (when there are none yet) and selects the first.
+    void setUp();
+
+    QVCurveEditorAppDelegate* appDelegate() const { return _delegate; }
+    void setView(QVCurveEditorViewBase* view);
+    QVCurveEditorViewBase* view() const { return _view; }
+
+    // --- Curve sets (QVCurveEditor) --------------------------------------------------------------
+    std::shared_ptr<QVCurveSet> getCurveSetById(std::uint32_t id) override;
+    void addCurveSet(const std::shared_ptr<QVCurveSet>& set) override;
+    void removeCurveSet(const std::shared_ptr<QVCurveSet>& set) override;
+    void setSelectedCurveSet(const std::shared_ptr<QVCurveSet>& set) override;
+    void updateUI() override;
+    const std::vector<std::shared_ptr<QVCurveSet>>& curveSets() const { return _sets; }
+    const std::shared_ptr<QVCurveSet>& selectedCurveSet() const { return _selected; }
+    /// A new custom set with the next free identifier (added and selected,
+    /// with its undo record).
+    std::shared_ptr<QVCurveSet> newCurveSet(const KWString& name);
+    std::uint32_t nextCurveSetId() const;
+
+    // --- Hooks -------------------------------------------------------------------------------
+    /// Makes the automatic sets: all, animated, modified and current.
+    virtual void createAutomaticCurveSets();
+    /// Brings automatic sets whose channels behaviours change up to date.
+    virtual void updateIfModifiedByBehaviors() { updateUI(); }
+    virtual KWTimeRange getTotalRange() const;
+    virtual void displayRangeChangedTo(const KWTimeRange& /*range*/) {}
+    virtual void currentViewVolumeChangedTo(const QVCurveViewVolume& /*volume*/) {}
+    /// Resets a channel to its default (the channel menu's Reset).
+    virtual void animMenuResetChannel(QVChannel* channel);
+
+    // --- Switches ----------------------------------------------------------------------------
+    bool autoZoom() const { return _autoZoom; }
+    void setAutoZoom(bool on) { _autoZoom = on; }
+    bool snapping() const { return _snapping; }
+    void setSnapping(bool on) { _snapping = on; }
+    bool displayAudioWaveform() const { return _displayAudioWaveform; }
+    virtual void setDisplayAudioWaveform(bool on) { _displayAudioWaveform = on; }
+    const std::vector<QVChannel*>& snapshotChannels() const { return _snapshotChannels; }
+    virtual void setSnapshotChannels(std::vector<QVChannel*> channels) { _snapshotChannels = std::move(channels); }
+
+protected:
+    QVCurveEditorAppDelegate* _delegate;
+    QVCurveEditorViewBase* _view = nullptr;
+    std::vector<std::shared_ptr<QVCurveSet>> _sets;
+    std::shared_ptr<QVCurveSet> _selected;
+    bool _autoZoom = true;
+    bool _snapping = false;
+    bool _displayAudioWaveform = false;
+    std::vector<QVChannel*> _snapshotChannels;
+};

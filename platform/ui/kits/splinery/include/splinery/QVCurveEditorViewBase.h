@@ -1,0 +1,168 @@
+#pragma once
+
+#include <splinery/QVCurveEditorInterfaces.h>
+#include <splinery/QVCurveSelectionList.h>
+#include <splinery/SplineryExport.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+
+#include <ui/Color.h>
+#include <ui/Geometry.h>
+#include <ui/View.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVChannel;
+class QVCurveEditorAppDelegate;
+class QVCurveEditorCtrlBase;
+
+namespace ui {
+class Painter;
+struct Event;
+}
+
+/// The visible part of the curve world: x, the left edge in seconds of scene
+/// time; top, the highest value shown; width in seconds and height in value
+/// units. A volume with a width or height that is not positive is none.
+struct SP_EXPORT QVCurveViewVolume {
+    double x = 0;
+    double top = 1;
+    double width = 1;
+    double height = 1;
+    bool isValid() const;
+    bool operator==(const QVCurveViewVolume&) const = default;
+};
+
+/// The curve view: the curves of its channels over time, sampled from the
+/// channel library (the curve alone, and the processed curve where curve
+/// processing such as a behaviour changes it), their keypoints and, for the
+/// selected Bézier keys, their tangent handles; the current time, markers
+/// (drawMarkers, a subclass hook), a rubber band and the edit box round the
+/// selection. Presses select keypoints (Shift adds or removes) and drag
+/// them, one undo request per gesture; empty space starts a rubber band.
+///
+/// World to view: x_view = (seconds − volume.x) × width / volume.width,
+/// y_view = (volume.top − value) × height / volume.height (flipped view).
+class SP_EXPORT QVCurveEditorViewBase : public ui::View, public QVCurveEditorView {
+public:
+    explicit QVCurveEditorViewBase(const ui::Rect& frame = ui::Rect());
+    ~QVCurveEditorViewBase() override;
+
+    void setController(QVCurveEditorCtrlBase* controller) { _controller = controller; }
+    QVCurveEditorCtrlBase* controller() const { return _controller; }
+    QVCurveEditorAppDelegate* appDelegate() const;
+
+    // --- Channels ----------------------------------------------------------------------------
+    void setChannels(std::vector<QVChannel*> channels);
+    const std::vector<QVChannel*>& channels() const { return _channels; }
+    /// The colour a channel's curve is drawn in (by its place in the list).
+    virtual ui::Color colorForChannel(std::size_t index) const;
+
+    // --- Mapping -----------------------------------------------------------------------------
+    const QVCurveViewVolume& viewVolume() const { return _volume; }
+    /// Takes a valid volume; an invalid one frames all curves instead.
+    void setViewVolume(const QVCurveViewVolume& volume);
+    ui::Point worldToView(double seconds, double value) const;
+    /// The world point (seconds, value) of a view point.
+    std::pair<double, double> viewToWorld(ui::Point p) const;
+    /// Moves the volume's left edge and top to world (x, y).
+    virtual void setOrigin(double x, double y);
+    /// Frames every curve (keys and samples) of the display range with a margin.
+    virtual void frameAll();
+    /// The time range the view shows horizontally.
+    KWTimeRange displayRange() const;
+    void setDisplayRange(const KWTimeRange& range);
+
+    // --- Sampling ----------------------------------------------------------------------------
+    struct Samples {
+        std::vector<double> seconds; // scene time
+        std::vector<double> original;
+        std::vector<double> processed; // empty when nothing processes the curve
+    };
+    /// count samples of the channel across the display range.
+    Samples getSamples(const QVChannel& channel, std::size_t count) const;
+
+    // --- Time --------------------------------------------------------------------------------
+    virtual CMTime getCurrentTime() const;
+    virtual void setCurrentTime(const CMTime& time);
+    /// The cursor (current time line) drawn at a snapped time (none: unsnapped).
+    virtual void snapCursorTo(std::optional<CMTime> time) { _snappedCursor = time; }
+
+    // --- Selection and the edit box (QVCurveEditorView) ---------------------------------------
+    std::shared_ptr<QVCurveSelectionList> getSelection() const override;
+    void validateSelectedHandles(const std::shared_ptr<QVCurveSelectionList>& selection) override;
+    QVCurveEditBox getEditBox() const override;
+    void setEditBox(const QVCurveEditBox& box) override;
+    QVCurveSelectionList& selection() { return _selection; }
+    void selectAll();
+    void selectNone();
+    /// The keypoint nearest to p within the pick radius, if any.
+    std::optional<QVCurveSelectionList::Entry> keypointAt(ui::Point p) const;
+    /// Moves the selected keys by dt seconds and dv value units from where
+    /// they stood at the start of the gesture.
+    void moveSelection(double dt, double dv);
+
+    // --- Hooks of the application's view ----------------------------------------------------
+    /// Draws the markers over the curves (nothing in the base).
+    virtual void drawMarkers(ui::Painter& /*painter*/) {}
+    /// Opens the timing move pop-up for a typed time (nothing in the base).
+    virtual void openTimingMoveWithEvent(const ui::Event* /*event*/, const ui::Rect& /*parentRect*/,
+                                         double /*timeValue*/, bool /*timeIsDelta*/)
+    {
+    }
+    /// Whether keys keep to whole frames while they are dragged.
+    virtual bool shouldConstrainToFrames() const { return true; }
+
+    // --- Drawing and events ----------------------------------------------------------------------
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    void scrollWheel(const ui::Event& e) override;
+    bool acceptsFirstResponder() const override { return true; }
+
+    /// Pick radius of keypoints, in points.
+    static constexpr double kPickRadius = 5.0;
+    /// Half the size of a keypoint mark.
+    static constexpr double kKeyRadius = 4.0;
+    /// Samples drawn per point of width.
+    static constexpr double kSamplesPerPoint = 0.5;
+
+    bool processedCurvesShown() const { return _showProcessed; }
+    void setProcessedCurvesShown(bool on) { _showProcessed = on; }
+    std::optional<ui::Rect> rubberBand() const { return _rubberBand; }
+    /// A press is being dragged (keys or a rubber band).
+    bool gestureInProgress() const { return _dragging || _rubberBand.has_value(); }
+
+protected:
+    virtual void drawBackground(ui::Painter& painter);
+    virtual void drawCurve(ui::Painter& painter, const QVChannel& channel, std::size_t index);
+    virtual void drawKeypoints(ui::Painter& painter, QVChannel& channel, std::size_t index);
+    void beginKeypointGesture(bool editBox);
+
+    QVCurveEditorCtrlBase* _controller = nullptr;
+    std::vector<QVChannel*> _channels;
+    QVCurveViewVolume _volume;
+    QVCurveSelectionList _selection;
+    QVCurveEditBox _editBox{};
+    std::optional<CMTime> _snappedCursor;
+    bool _showProcessed = true;
+
+private:
+    struct HeldKey {
+        QVChannel* channel;
+        std::uint64_t handle;
+        CMTime time; // local time at the start of the gesture
+        double value;
+    };
+    ui::Point _downAt;
+    bool _dragging = false;
+    bool _gestureRecorded = false;
+    std::vector<HeldKey> _held;
+    std::optional<ui::Rect> _rubberBand;
+    bool _rubberBandAdds = false;
+};

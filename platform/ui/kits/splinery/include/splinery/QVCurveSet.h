@@ -1,0 +1,99 @@
+#pragma once
+
+#include <splinery/SplineryExport.h>
+
+#include <kernwell/KWString.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QVChannel;
+class QVCurveEditorAppDelegate;
+
+/// A group of curves shown together in the curve editor, with its
+/// identifier and name. Custom sets (QVCurveSetMutable) hold the channels
+/// the user put in them; automatic sets find theirs afresh from the
+/// application at every update. Copies keep the channels; the editor gives
+/// a copy an identifier of its own.
+class SP_EXPORT QVCurveSet {
+public:
+    explicit QVCurveSet(std::uint32_t curveSetId = 0, KWString name = KWString());
+    virtual ~QVCurveSet();
+    QVCurveSet(const QVCurveSet&) = default;
+    QVCurveSet& operator=(const QVCurveSet&) = default;
+
+    /// A copy with the same content.
+    virtual std::shared_ptr<QVCurveSet> copy() const;
+    std::uint32_t curveSetId() const { return _curveSetId; }
+    /// For the undo records: a copy comes back under the identifier of the
+    /// set it was made from.
+    void setCurveSetId(std::uint32_t id) { _curveSetId = id; }
+    const KWString& name() const { return _name; }
+    void setName(const KWString& name) { _name = name; }
+
+    /// Whether the set finds its channels itself (no user edits of its list).
+    virtual bool isAutomatic() const { return false; }
+    /// Finds the channels again (automatic sets); nothing for others.
+    virtual void update(QVCurveEditorAppDelegate& /*delegate*/) {}
+
+    const std::vector<QVChannel*>& channels() const { return _channels; }
+    void setChannels(std::vector<QVChannel*> channels) { _channels = std::move(channels); }
+    bool contains(const QVChannel* channel) const;
+    /// Appends a channel not yet in the set; false when it was there.
+    bool addChannel(QVChannel* channel);
+    bool removeChannel(const QVChannel* channel);
+
+protected:
+    std::vector<QVChannel*> _channels;
+
+private:
+    std::uint32_t _curveSetId;
+    KWString _name;
+};
+
+/// Every animatable channel of the selected objects.
+class SP_EXPORT QVCurveSetAll : public QVCurveSet {
+public:
+    using QVCurveSet::QVCurveSet;
+    std::shared_ptr<QVCurveSet> copy() const override { return std::make_shared<QVCurveSetAll>(*this); }
+    bool isAutomatic() const override { return true; }
+    void update(QVCurveEditorAppDelegate& delegate) override;
+};
+
+/// The channels with keyframes (or curve processing) of the selected objects.
+class SP_EXPORT QVCurveSetAnimated : public QVCurveSet {
+public:
+    using QVCurveSet::QVCurveSet;
+    std::shared_ptr<QVCurveSet> copy() const override { return std::make_shared<QVCurveSetAnimated>(*this); }
+    bool isAutomatic() const override { return true; }
+    void update(QVCurveEditorAppDelegate& delegate) override;
+    /// Whether a channel belongs to the set (subclasses widen it).
+    virtual bool accepts(const QVChannel& channel) const;
+};
+
+/// The channels of the selected objects that differ from their defaults.
+class SP_EXPORT QVCurveSetModified : public QVCurveSet {
+public:
+    using QVCurveSet::QVCurveSet;
+    std::shared_ptr<QVCurveSet> copy() const override { return std::make_shared<QVCurveSetModified>(*this); }
+    bool isAutomatic() const override { return true; }
+    void update(QVCurveEditorAppDelegate& delegate) override;
+    virtual bool accepts(const QVChannel& channel) const;
+};
+
+/// The channels the application names current (those the user picked last).
+class SP_EXPORT QVCurveSetCurrent : public QVCurveSet {
+public:
+    using QVCurveSet::QVCurveSet;
+    std::shared_ptr<QVCurveSet> copy() const override { return std::make_shared<QVCurveSetCurrent>(*this); }
+    bool isAutomatic() const override { return true; }
+    void update(QVCurveEditorAppDelegate& delegate) override;
+};
+
+/// A set of the user's own: its channels are the ones put into it.
+class SP_EXPORT QVCurveSetMutable : public QVCurveSet {
+public:
+    using QVCurveSet::QVCurveSet;
+    std::shared_ptr<QVCurveSet> copy() const override { return std::make_shared<QVCurveSetMutable>(*this); }
+};

@@ -1,0 +1,69 @@
+#include <splinery/QVCurveEditorChannelList.h>
+
+#include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorViewBase.h>
+
+#include <paramlink/QVChannel.h>
+
+#include <ui/Event.h>
+#include <ui/Painter.h>
+#include <ui/Path.h>
+#include <ui/TextStyle.h>
+
+#include <cmath>
+
+QVCurveEditorChannelList::QVCurveEditorChannelList(const ui::Rect& frame) : ui::View(frame) {}
+
+QVCurveEditorChannelList::~QVCurveEditorChannelList() = default;
+
+std::string QVCurveEditorChannelList::nameOfChannel(const QVChannel& channel) const
+{
+    if (_view)
+        if (QVCurveEditorAppDelegate* delegate = _view->appDelegate())
+            return delegate->displayNameOfChannel(channel).toUTF8();
+    return channel.getName().toUTF8();
+}
+
+std::optional<std::size_t> QVCurveEditorChannelList::rowAt(ui::Point p) const
+{
+    if (!_view || p.y < 0)
+        return std::nullopt;
+    const auto row = static_cast<std::size_t>(std::floor(p.y / kRowHeight));
+    if (row >= _view->channels().size())
+        return std::nullopt;
+    return row;
+}
+
+void QVCurveEditorChannelList::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
+{
+    const ui::Rect b = bounds();
+    painter.setFillColor(ui::Color::rgb(0.2, 0.2, 0.2));
+    painter.fillRect(b);
+    if (!_view)
+        return;
+    ui::TextAttributes text;
+    text.font.size = 11;
+    text.color = ui::Color::rgb(0.85, 0.85, 0.85);
+    text.lineBreak = ui::LineBreak::truncateTail;
+    const std::vector<QVChannel*>& channels = _view->channels();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const double y = b.minY() + kRowHeight * static_cast<double>(i);
+        painter.setFillColor(_view->colorForChannel(i));
+        painter.fillRect(ui::Rect(b.minX() + 6, y + 5, 8, 8));
+        painter.drawText(nameOfChannel(*channels[i]), ui::Rect(b.minX() + 20, y + 2, b.width() - 24, kRowHeight - 2),
+                         text);
+    }
+}
+
+void QVCurveEditorChannelList::mouseDown(const ui::Event& e)
+{
+    const std::optional<std::size_t> row = rowAt(convertFromWindow(e.locationInWindow));
+    if (!_view || !row)
+        return;
+    if (!(e.modifierFlags & ui::kShiftKeyMask))
+        _view->selection().clear();
+    QVChannel* channel = _view->channels()[*row];
+    for (std::uint64_t handle : channel->getKeyframes())
+        _view->selection().add(channel, handle);
+    _view->setNeedsDisplay();
+}

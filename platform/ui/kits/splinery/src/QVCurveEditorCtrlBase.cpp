@@ -1,0 +1,116 @@
+#include <splinery/QVCurveEditorCtrlBase.h>
+
+#include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveSet.h>
+
+#include <paramlink/QVChannel.h>
+
+#include <algorithm>
+
+QVCurveEditorCtrlBase::QVCurveEditorCtrlBase(QVCurveEditorAppDelegate* delegate) : _delegate(delegate) {}
+
+QVCurveEditorCtrlBase::~QVCurveEditorCtrlBase()
+{
+    if (_view)
+        _view->setController(nullptr);
+}
+
+void QVCurveEditorCtrlBase::setUp()
+{
+    if (_sets.empty())
+        createAutomaticCurveSets();
+    if (!_selected && !_sets.empty())
+        _selected = _sets.front();
+    updateUI();
+}
+
+void QVCurveEditorCtrlBase::setView(QVCurveEditorViewBase* view)
+{
+    _view = view;
+    if (_view)
+        _view->setController(this);
+}
+
+void QVCurveEditorCtrlBase::createAutomaticCurveSets()
+{
+    _sets.push_back(std::make_shared<QVCurveSetAll>(kAllSetId, "All"));
+    _sets.push_back(std::make_shared<QVCurveSetAnimated>(kAnimatedSetId, "Animated"));
+    _sets.push_back(std::make_shared<QVCurveSetModified>(kModifiedSetId, "Modified"));
+    _sets.push_back(std::make_shared<QVCurveSetCurrent>(kCurrentSetId, "Current"));
+}
+
+std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::getCurveSetById(std::uint32_t id)
+{
+    for (const std::shared_ptr<QVCurveSet>& set : _sets)
+        if (set->curveSetId() == id)
+            return set;
+    return nullptr;
+}
+
+void QVCurveEditorCtrlBase::addCurveSet(const std::shared_ptr<QVCurveSet>& set)
+{
+    if (set && std::find(_sets.begin(), _sets.end(), set) == _sets.end())
+        _sets.push_back(set);
+}
+
+void QVCurveEditorCtrlBase::removeCurveSet(const std::shared_ptr<QVCurveSet>& set)
+{
+    std::erase(_sets, set);
+    if (_selected == set)
+        _selected = _sets.empty() ? nullptr : _sets.front();
+}
+
+void QVCurveEditorCtrlBase::setSelectedCurveSet(const std::shared_ptr<QVCurveSet>& set)
+{
+    if (set && std::find(_sets.begin(), _sets.end(), set) != _sets.end())
+        _selected = set;
+    updateUI();
+}
+
+void QVCurveEditorCtrlBase::updateUI()
+{
+    if (_selected && _delegate)
+        _selected->update(*_delegate);
+    if (_view) {
+        _view->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
+        // The curves are framed again, but not under a drag in progress.
+        if (_autoZoom && !_view->gestureInProgress())
+            _view->frameAll();
+    }
+}
+
+std::uint32_t QVCurveEditorCtrlBase::nextCurveSetId() const
+{
+    std::uint32_t id = kCurrentSetId;
+    for (const std::shared_ptr<QVCurveSet>& set : _sets)
+        id = std::max(id, set->curveSetId());
+    return id + 1;
+}
+
+std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::newCurveSet(const KWString& name)
+{
+    auto set = std::make_shared<QVCurveSetMutable>(nextCurveSetId(), name);
+    addCurveSet(set);
+    if (_delegate)
+        _delegate->addCurveSetUndo(*set, 1, "Undo Curve Set");
+    setSelectedCurveSet(set);
+    return set;
+}
+
+KWTimeRange QVCurveEditorCtrlBase::getTotalRange() const
+{
+    return _delegate ? _delegate->getSceneRange() : KWTimeRange();
+}
+
+void QVCurveEditorCtrlBase::animMenuResetChannel(QVChannel* channel)
+{
+    if (!channel)
+        return;
+    if (_delegate)
+        _delegate->willModifyChannel(*channel);
+    channel->reset();
+    if (_delegate)
+        _delegate->didModifyChannel(*channel);
+    if (_view)
+        _view->setNeedsDisplay();
+}

@@ -1,0 +1,534 @@
+#include <splinery/QVCurveEditorViewBase.h>
+
+#include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorCtrlBase.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveNode.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+#include <ui/Event.h>
+#include <ui/Painter.h>
+#include <ui/Path.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr ui::Color kBackground = ui::Color::rgb(0.16, 0.16, 0.16);
+constexpr ui::Color kGrid = ui::Color::rgb(0.24, 0.24, 0.24);
+constexpr ui::Color kZeroLine = ui::Color::rgb(0.36, 0.36, 0.36);
+constexpr ui::Color kCursor = ui::Color::rgb(0.95, 0.55, 0.15);
+constexpr ui::Color kSelectedKey = ui::Color::rgb(1.0, 0.9, 0.2);
+constexpr ui::Color kRubberBand = ui::Color::rgb(0.7, 0.7, 0.7, 0.25);
+
+// A step of about `wanted` world units from the 1, 2, 5 series.
+double niceStep(double wanted)
+{
+    if (!(wanted > 0) || !std::isfinite(wanted))
+        return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(wanted)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= wanted)
+            return m * p;
+    return 10 * p;
+}
+
+} // namespace
+
+bool QVCurveViewVolume::isValid() const
+{
+    return std::isfinite(x) && std::isfinite(top) && std::isfinite(width) && std::isfinite(height) && width > 0 &&
+           height > 0;
+}
+
+QVCurveEditorViewBase::QVCurveEditorViewBase(const ui::Rect& frame) : ui::View(frame) {}
+
+QVCurveEditorViewBase::~QVCurveEditorViewBase() = default;
+
+QVCurveEditorAppDelegate* QVCurveEditorViewBase::appDelegate() const
+{
+    return _controller ? _controller->appDelegate() : nullptr;
+}
+
+void QVCurveEditorViewBase::setChannels(std::vector<QVChannel*> channels)
+{
+    _channels = std::move(channels);
+    std::erase_if(_channels, [](QVChannel* c) { return c == nullptr; });
+    // Keys of channels no longer shown leave the selection.
+    QVCurveSelectionList kept;
+    for (const QVCurveSelectionList::Entry& e : _selection.entries())
+        if (std::find(_channels.begin(), _channels.end(), e.channel) != _channels.end())
+            kept.add(e.channel, e.handle);
+    _selection = kept;
+    setNeedsDisplay();
+}
+
+ui::Color QVCurveEditorViewBase::colorForChannel(std::size_t index) const
+{
+    static constexpr ui::Color kColors[] = {
+        ui::Color::rgb(0.90, 0.30, 0.28), ui::Color::rgb(0.35, 0.80, 0.35), ui::Color::rgb(0.35, 0.55, 0.95),
+        ui::Color::rgb(0.85, 0.75, 0.25), ui::Color::rgb(0.75, 0.45, 0.90), ui::Color::rgb(0.30, 0.80, 0.80),
+    };
+    return kColors[index % (sizeof(kColors) / sizeof(kColors[0]))];
+}
+
+// --- Mapping -------------------------------------------------------------------------------------
+
+void QVCurveEditorViewBase::setViewVolume(const QVCurveViewVolume& volume)
+{
+    if (!volume.isValid()) {
+        frameAll();
+        return;
+    }
+    _volume = volume;
+    if (_controller)
+        _controller->currentViewVolumeChangedTo(_volume);
+    setNeedsDisplay();
+}
+
+ui::Point QVCurveEditorViewBase::worldToView(double seconds, double value) const
+{
+    const ui::Rect b = bounds();
+    return ui::Point{b.minX() + (seconds - _volume.x) * b.width() / _volume.width,
+                     b.minY() + (_volume.top - value) * b.height() / _volume.height};
+}
+
+std::pair<double, double> QVCurveEditorViewBase::viewToWorld(ui::Point p) const
+{
+    const ui::Rect b = bounds();
+    const double w = b.width() > 0 ? b.width() : 1;
+    const double h = b.height() > 0 ? b.height() : 1;
+    return {_volume.x + (p.x - b.minX()) * _volume.width / w, _volume.top - (p.y - b.minY()) * _volume.height / h};
+}
+
+void QVCurveEditorViewBase::setOrigin(double x, double y)
+{
+    QVCurveViewVolume v = _volume;
+    v.x = x;
+    v.top = y;
+    setViewVolume(v);
+}
+
+KWTimeRange QVCurveEditorViewBase::displayRange() const
+{
+    return KWTimeRange(CMTimeMakeWithSeconds(_volume.x, 600000), CMTimeMakeWithSeconds(_volume.width, 600000));
+}
+
+void QVCurveEditorViewBase::setDisplayRange(const KWTimeRange& range)
+{
+    QVCurveViewVolume v = _volume;
+    v.x = CMTimeGetSeconds(range.start);
+    v.width = CMTimeGetSeconds(range.duration);
+    if (v.isValid()) {
+        _volume = v;
+        if (_controller)
+            _controller->displayRangeChangedTo(range);
+        setNeedsDisplay();
+    }
+}
+
+void QVCurveEditorViewBase::frameAll()
+{
+    double x = _volume.isValid() ? _volume.x : 0;
+    double width = _volume.isValid() ? _volume.width : 10;
+    if (_controller) {
+        const KWTimeRange total = _controller->getTotalRange();
+        if (CMTimeGetSeconds(total.duration) > 0) {
+            x = CMTimeGetSeconds(total.start);
+            width = CMTimeGetSeconds(total.duration);
+        }
+    }
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    QVCurveViewVolume probe{x, 1, width, 1};
+    std::swap(probe, _volume);
+    for (QVChannel* channel : _channels) {
+        const Samples s = getSamples(*channel, 200);
+        for (const std::vector<double>* values : {&s.original, &s.processed})
+            for (double v : *values)
+                if (std::isfinite(v)) {
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+    }
+    std::swap(probe, _volume);
+    if (!(lo <= hi)) {
+        lo = 0;
+        hi = 1;
+    }
+    if (hi - lo < 1e-9) {
+        lo -= 1;
+        hi += 1;
+    }
+    const double margin = (hi - lo) * 0.1;
+    _volume = QVCurveViewVolume{x, hi + margin, width, (hi - lo) + 2 * margin};
+    if (_controller)
+        _controller->currentViewVolumeChangedTo(_volume);
+    setNeedsDisplay();
+}
+
+// --- Sampling ------------------------------------------------------------------------------------
+
+QVCurveEditorViewBase::Samples QVCurveEditorViewBase::getSamples(const QVChannel& channel, std::size_t count) const
+{
+    Samples s;
+    count = std::max<std::size_t>(count, 2);
+    s.seconds.resize(count);
+    s.original.resize(count);
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const std::vector<QVCurveNode*> nodes = channel.enumerateCurveProcessingNodes();
+    if (!nodes.empty())
+        s.processed.resize(count);
+    const double step = _volume.width / static_cast<double>(count - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double seconds = _volume.x + step * static_cast<double>(i);
+        s.seconds[i] = seconds;
+        CMTime t = CMTimeMakeWithSeconds(seconds, 600000);
+        if (delegate)
+            t = delegate->sceneToChannelTime(channel, t);
+        s.original[i] = channel.getCurveValueForNode(t, nullptr);
+        if (!nodes.empty())
+            s.processed[i] = channel.getCurveValueForNode(t, nodes.back());
+    }
+    return s;
+}
+
+// --- Time ------------------------------------------------------------------------------------------
+
+CMTime QVCurveEditorViewBase::getCurrentTime() const
+{
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    return delegate ? delegate->getCurrentTime() : kCMTimeZero;
+}
+
+void QVCurveEditorViewBase::setCurrentTime(const CMTime& time)
+{
+    if (QVCurveEditorAppDelegate* delegate = appDelegate())
+        delegate->setCurrentTime(time);
+    setNeedsDisplay();
+}
+
+// --- Selection -------------------------------------------------------------------------------------
+
+std::shared_ptr<QVCurveSelectionList> QVCurveEditorViewBase::getSelection() const { return _selection.copy(); }
+
+void QVCurveEditorViewBase::validateSelectedHandles(const std::shared_ptr<QVCurveSelectionList>& selection)
+{
+    _selection.clear();
+    if (selection)
+        for (const QVCurveSelectionList::Entry& e : selection->entries()) {
+            QVCurve* curve = e.channel ? e.channel->getCurve() : nullptr;
+            QVKeyframe key;
+            if (curve && curve->getKeyframe(e.handle, key))
+                _selection.add(e.channel, e.handle);
+        }
+    setNeedsDisplay();
+}
+
+QVCurveEditBox QVCurveEditorViewBase::getEditBox() const { return _editBox; }
+
+void QVCurveEditorViewBase::setEditBox(const QVCurveEditBox& box)
+{
+    _editBox = box;
+    setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::selectAll()
+{
+    _selection.clear();
+    for (QVChannel* channel : _channels)
+        for (std::uint64_t handle : channel->getKeyframes())
+            _selection.add(channel, handle);
+    setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::selectNone()
+{
+    _selection.clear();
+    setNeedsDisplay();
+}
+
+std::optional<QVCurveSelectionList::Entry> QVCurveEditorViewBase::keypointAt(ui::Point p) const
+{
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    std::optional<QVCurveSelectionList::Entry> best;
+    double bestDistance = kPickRadius * kPickRadius;
+    // Later curves draw over earlier ones: they win ties.
+    for (QVChannel* channel : _channels)
+        for (std::uint64_t handle : channel->getKeyframes()) {
+            CMTime t;
+            double value = 0;
+            if (!channel->getKeyframe(handle, t, value))
+                continue;
+            if (delegate)
+                t = delegate->channelToSceneTime(*channel, t);
+            const ui::Point k = worldToView(CMTimeGetSeconds(t), value);
+            const double d = (k.x - p.x) * (k.x - p.x) + (k.y - p.y) * (k.y - p.y);
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = QVCurveSelectionList::Entry{channel, handle};
+            }
+        }
+    return best;
+}
+
+void QVCurveEditorViewBase::beginKeypointGesture(bool editBox)
+{
+    _held.clear();
+    for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
+        CMTime t;
+        double value = 0;
+        if (e.channel->getKeyframe(e.handle, t, value))
+            _held.push_back({e.channel, e.handle, t, value});
+    }
+    if (QVCurveEditorAppDelegate* delegate = appDelegate()) {
+        const std::vector<QVChannel*> channels = _selection.channels();
+        if (editBox)
+            delegate->addEditBoxUndo(this, channels, &_selection, "Undo Edit Box");
+        else
+            delegate->addKeypointUndo(this, channels, &_selection, "Undo Keyframe Move");
+    }
+    _gestureRecorded = true;
+}
+
+void QVCurveEditorViewBase::moveSelection(double dt, double dv)
+{
+    if (!_gestureRecorded)
+        beginKeypointGesture(false);
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const CMTime frame = delegate ? delegate->getFrameDuration() : CMTimeMake(1, 30);
+    CMTime shift = CMTimeMakeWithSeconds(dt, 600000);
+    if (shouldConstrainToFrames() && CMTimeCompare(frame, kCMTimeZero) > 0)
+        shift = KW_CMTimeFloorToSampleDuration(KW_CMTimeSaferAdd(shift, KW_CMTimeHalve(frame)), frame);
+    for (const HeldKey& held : _held) {
+        QVCurve* curve = held.channel->getCurve();
+        QVKeyframe key;
+        if (!curve || !curve->getKeyframe(held.handle, key) || key.locked)
+            continue;
+        if (delegate)
+            delegate->willModifyChannel(*held.channel);
+        key.time = KW_CMTimeSaferAdd(held.time, shift);
+        key.value = held.value + dv;
+        curve->setKeyframe(key);
+        if (delegate)
+            delegate->didModifyChannel(*held.channel);
+    }
+    setNeedsDisplay();
+}
+
+// --- Drawing -------------------------------------------------------------------------------------------
+
+void QVCurveEditorViewBase::drawBackground(ui::Painter& painter)
+{
+    const ui::Rect b = bounds();
+    painter.setFillColor(kBackground);
+    painter.fillRect(b);
+    if (!_volume.isValid() || b.width() <= 0 || b.height() <= 0)
+        return;
+    painter.setLineWidth(1);
+    // Value lines about 40 points apart, second lines about 80 apart.
+    const double valueStep = niceStep(_volume.height * 40 / b.height());
+    for (double v = std::floor((_volume.top - _volume.height) / valueStep) * valueStep; v <= _volume.top;
+         v += valueStep) {
+        const double y = std::floor(worldToView(0, v).y) + 0.5;
+        painter.setStrokeColor(std::abs(v) < valueStep * 1e-6 ? kZeroLine : kGrid);
+        painter.strokeLine({b.minX(), y}, {b.maxX(), y});
+    }
+    const double timeStep = niceStep(_volume.width * 80 / b.width());
+    for (double s = std::floor(_volume.x / timeStep) * timeStep; s <= _volume.x + _volume.width; s += timeStep) {
+        const double x = std::floor(worldToView(s, 0).x) + 0.5;
+        painter.setStrokeColor(kGrid);
+        painter.strokeLine({x, b.minY()}, {x, b.maxY()});
+    }
+}
+
+void QVCurveEditorViewBase::drawCurve(ui::Painter& painter, const QVChannel& channel, std::size_t index)
+{
+    const ui::Rect b = bounds();
+    const auto count = static_cast<std::size_t>(std::max(2.0, std::ceil(b.width() * kSamplesPerPoint) + 1));
+    const Samples s = getSamples(channel, count);
+    auto polyline = [&](const std::vector<double>& values) {
+        ui::Path path;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const ui::Point p = worldToView(s.seconds[i], values[i]);
+            if (i == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
+        }
+        return path;
+    };
+    const ui::Color colour = colorForChannel(index);
+    painter.setLineWidth(1.5);
+    if (_showProcessed && !s.processed.empty()) {
+        // The processed curve solid, the curve alone under it in a dimmer dash.
+        painter.save();
+        painter.setStrokeColor(ui::Color::rgb(colour.red, colour.green, colour.blue, 0.55));
+        painter.setLineDash({4, 3});
+        painter.stroke(polyline(s.original));
+        painter.restore();
+        painter.setStrokeColor(colour);
+        painter.stroke(polyline(s.processed));
+    } else {
+        painter.setStrokeColor(colour);
+        painter.stroke(polyline(s.original));
+    }
+}
+
+void QVCurveEditorViewBase::drawKeypoints(ui::Painter& painter, QVChannel& channel, std::size_t index)
+{
+    QVCurve* curve = channel.getCurve();
+    if (!curve)
+        return;
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const ui::Color colour = colorForChannel(index);
+    for (const QVKeyframe& key : curve->getKeyframes()) {
+        const CMTime t = delegate ? delegate->channelToSceneTime(channel, key.time) : key.time;
+        const double seconds = CMTimeGetSeconds(t);
+        const ui::Point k = worldToView(seconds, key.value);
+        const bool selected = _selection.contains(&channel, key.handle);
+        if (selected && key.interpolation == kQVInterpolationBezier) {
+            painter.setStrokeColor(ui::Color::rgb(0.8, 0.8, 0.8));
+            painter.setLineWidth(1);
+            for (auto [dt, dv] : {std::pair{key.inTangentTime, key.inTangentValue},
+                                  std::pair{key.outTangentTime, key.outTangentValue}}) {
+                if (dt == 0 && dv == 0)
+                    continue;
+                const ui::Point h = worldToView(seconds + dt, key.value + dv);
+                painter.strokeLine(k, h);
+                painter.setFillColor(ui::Color::rgb(0.8, 0.8, 0.8));
+                painter.fill(ui::Path::oval(ui::Rect(h.x - 2.5, h.y - 2.5, 5, 5)));
+            }
+        }
+        const double r = kKeyRadius;
+        ui::Path mark;
+        if (key.interpolation == kQVInterpolationConstant)
+            mark = ui::Path::rect(ui::Rect(k.x - r + 0.5, k.y - r + 0.5, 2 * r - 1, 2 * r - 1));
+        else
+            mark.moveTo({k.x, k.y - r}).lineTo({k.x + r, k.y}).lineTo({k.x, k.y + r}).lineTo({k.x - r, k.y}).close();
+        painter.setFillColor(selected ? kSelectedKey : colour);
+        painter.fill(mark);
+        painter.setStrokeColor(ui::Color::rgb(0.05, 0.05, 0.05));
+        painter.setLineWidth(1);
+        painter.stroke(mark);
+    }
+}
+
+void QVCurveEditorViewBase::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
+{
+    if (!_volume.isValid())
+        frameAll();
+    painter.save();
+    painter.setAntialiased(true);
+    drawBackground(painter);
+    painter.clip(ui::Path::rect(bounds()));
+    for (std::size_t i = 0; i < _channels.size(); ++i)
+        drawCurve(painter, *_channels[i], i);
+    for (std::size_t i = 0; i < _channels.size(); ++i)
+        drawKeypoints(painter, *_channels[i], i);
+    drawMarkers(painter);
+    const ui::Rect b = bounds();
+    const CMTime cursor = _snappedCursor ? *_snappedCursor : getCurrentTime();
+    const double x = std::floor(worldToView(CMTimeGetSeconds(cursor), 0).x) + 0.5;
+    if (x >= b.minX() && x <= b.maxX()) {
+        painter.setStrokeColor(kCursor);
+        painter.setLineWidth(1);
+        painter.strokeLine({x, b.minY()}, {x, b.maxY()});
+    }
+    if (_rubberBand) {
+        painter.setFillColor(kRubberBand);
+        painter.fillRect(*_rubberBand);
+    }
+    painter.restore();
+}
+
+// --- Events ------------------------------------------------------------------------------------------
+
+void QVCurveEditorViewBase::mouseDown(const ui::Event& e)
+{
+    _downAt = convertFromWindow(e.locationInWindow);
+    _dragging = false;
+    _gestureRecorded = false;
+    _rubberBand.reset();
+    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    if (std::optional<QVCurveSelectionList::Entry> hit = keypointAt(_downAt)) {
+        if (shift)
+            _selection.toggle(hit->channel, hit->handle);
+        else if (!_selection.contains(hit->channel, hit->handle)) {
+            _selection.clear();
+            _selection.add(hit->channel, hit->handle);
+        }
+        _dragging = _selection.contains(hit->channel, hit->handle);
+    } else {
+        if (!shift)
+            _selection.clear();
+        _rubberBandAdds = shift;
+        _rubberBand = ui::Rect(_downAt.x, _downAt.y, 0, 0);
+    }
+    setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::mouseDragged(const ui::Event& e)
+{
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    const ui::Rect b = bounds();
+    // A press that has not moved changes nothing (and records no undo step).
+    if (_dragging && !_gestureRecorded && p.x == _downAt.x && p.y == _downAt.y)
+        return;
+    if (_dragging && b.width() > 0 && b.height() > 0) {
+        const double dt = (p.x - _downAt.x) * _volume.width / b.width();
+        const double dv = -(p.y - _downAt.y) * _volume.height / b.height();
+        moveSelection(dt, dv);
+    } else if (_rubberBand) {
+        _rubberBand = ui::Rect(std::min(p.x, _downAt.x), std::min(p.y, _downAt.y), std::abs(p.x - _downAt.x),
+                               std::abs(p.y - _downAt.y));
+        setNeedsDisplay();
+    }
+}
+
+void QVCurveEditorViewBase::mouseUp(const ui::Event& e)
+{
+    if (_dragging) {
+        mouseDragged(e);
+        if (_gestureRecorded)
+            if (QVCurveEditorAppDelegate* delegate = appDelegate())
+                delegate->editEnded();
+    } else if (_rubberBand) {
+        QVCurveEditorAppDelegate* delegate = appDelegate();
+        const ui::Rect band = *_rubberBand;
+        for (QVChannel* channel : _channels)
+            for (std::uint64_t handle : channel->getKeyframes()) {
+                CMTime t;
+                double value = 0;
+                if (!channel->getKeyframe(handle, t, value))
+                    continue;
+                if (delegate)
+                    t = delegate->channelToSceneTime(*channel, t);
+                const ui::Point k = worldToView(CMTimeGetSeconds(t), value);
+                if (k.x >= band.minX() && k.x <= band.maxX() && k.y >= band.minY() && k.y <= band.maxY())
+                    _selection.add(channel, handle);
+            }
+        _rubberBand.reset();
+    }
+    _dragging = false;
+    _gestureRecorded = false;
+    _held.clear();
+    setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::scrollWheel(const ui::Event& e)
+{
+    const ui::Rect b = bounds();
+    if (b.width() <= 0 || b.height() <= 0)
+        return;
+    QVCurveViewVolume v = _volume;
+    v.x -= e.deltaX * _volume.width / b.width();
+    v.top += e.deltaY * _volume.height / b.height();
+    setViewVolume(v);
+}

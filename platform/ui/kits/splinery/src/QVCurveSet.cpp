@@ -1,0 +1,111 @@
+#include <splinery/QVCurveSet.h>
+
+#include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorInterfaces.h>
+#include <splinery/QVCurveSelectionList.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBase.h>
+
+#include <algorithm>
+
+QVCurveEditor::~QVCurveEditor() = default;
+QVCurveEditorView::~QVCurveEditorView() = default;
+QVCurveEditorAppDelegate::~QVCurveEditorAppDelegate() = default;
+QVCurveSelectionList::~QVCurveSelectionList() = default;
+
+KWString QVCurveEditorAppDelegate::displayNameOfChannel(const QVChannel& channel) const { return channel.getName(); }
+
+QVCurveSet::QVCurveSet(std::uint32_t curveSetId, KWString name) : _curveSetId(curveSetId), _name(std::move(name)) {}
+
+QVCurveSet::~QVCurveSet() = default;
+
+std::shared_ptr<QVCurveSet> QVCurveSet::copy() const { return std::make_shared<QVCurveSet>(*this); }
+
+bool QVCurveSet::contains(const QVChannel* channel) const
+{
+    return std::find(_channels.begin(), _channels.end(), channel) != _channels.end();
+}
+
+bool QVCurveSet::addChannel(QVChannel* channel)
+{
+    if (!channel || contains(channel))
+        return false;
+    _channels.push_back(channel);
+    return true;
+}
+
+bool QVCurveSet::removeChannel(const QVChannel* channel)
+{
+    auto it = std::find(_channels.begin(), _channels.end(), channel);
+    if (it == _channels.end())
+        return false;
+    _channels.erase(it);
+    return true;
+}
+
+void QVCurveSetAll::update(QVCurveEditorAppDelegate& delegate) { _channels = delegate.channelsOfSelectedObjects(); }
+
+bool QVCurveSetAnimated::accepts(const QVChannel& channel) const
+{
+    return channel.isAnimated() || channel.getNumberOfCurveProcessingNodes() > 0;
+}
+
+void QVCurveSetAnimated::update(QVCurveEditorAppDelegate& delegate)
+{
+    _channels.clear();
+    for (QVChannel* channel : delegate.channelsOfSelectedObjects())
+        if (channel && accepts(*channel))
+            _channels.push_back(channel);
+}
+
+bool QVCurveSetModified::accepts(const QVChannel& channel) const
+{
+    return channel.isModified(false) || channel.isAnimated() || channel.getNumberOfCurveProcessingNodes() > 0;
+}
+
+void QVCurveSetModified::update(QVCurveEditorAppDelegate& delegate)
+{
+    _channels.clear();
+    for (QVChannel* channel : delegate.channelsOfSelectedObjects())
+        if (channel && accepts(*channel))
+            _channels.push_back(channel);
+}
+
+void QVCurveSetCurrent::update(QVCurveEditorAppDelegate& delegate) { _channels = delegate.currentChannels(); }
+
+// --- The selection ---------------------------------------------------------------------------
+
+bool QVCurveSelectionList::contains(const QVChannel* channel, std::uint64_t handle) const
+{
+    return std::any_of(_entries.begin(), _entries.end(),
+                       [&](const Entry& e) { return e.channel == channel && e.handle == handle; });
+}
+
+void QVCurveSelectionList::add(QVChannel* channel, std::uint64_t handle)
+{
+    if (!contains(channel, handle))
+        _entries.push_back({channel, handle});
+}
+
+void QVCurveSelectionList::remove(const QVChannel* channel, std::uint64_t handle)
+{
+    std::erase_if(_entries, [&](const Entry& e) { return e.channel == channel && e.handle == handle; });
+}
+
+void QVCurveSelectionList::toggle(QVChannel* channel, std::uint64_t handle)
+{
+    if (contains(channel, handle))
+        remove(channel, handle);
+    else
+        add(channel, handle);
+}
+
+std::vector<QVChannel*> QVCurveSelectionList::channels() const
+{
+    std::vector<QVChannel*> out;
+    for (const Entry& e : _entries)
+        if (std::find(out.begin(), out.end(), e.channel) == out.end())
+            out.push_back(e.channel);
+    return out;
+}

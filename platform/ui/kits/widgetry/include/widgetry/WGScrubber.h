@@ -1,0 +1,74 @@
+#pragma once
+
+#include <widgetry/WidgetryExport.h>
+
+#include <ui/View.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class WGFormatter;
+
+/// A number field that is scrubbed by dragging across it and takes a typed
+/// value: its value (none shows the mixed state, an empty field), its
+/// range, and the kind of the last change (action type 2: a value committed
+/// at once, typed; 1: a step of a scrub). A scrub runs begin, one action per
+/// step, end; a typed value runs all three at once.
+class WG_EXPORT WGScrubber : public ui::View {
+public:
+    using Callback = std::function<void(WGScrubber& sender)>;
+    /// Points of drag for one unit of value.
+    static constexpr double kPointsPerUnit = 4;
+
+    explicit WGScrubber(const ui::Rect& frame = ui::Rect());
+    ~WGScrubber() override;
+
+    const std::optional<double>& objectValue() const { return _value; }
+    /// A value clamped to the range; none empties the field.
+    void setObjectValue(std::optional<double> value);
+    double doubleValue() const { return _value.value_or(0); }
+    double minValue() const { return _min; }
+    double maxValue() const { return _max; }
+    void setMinValue(double v) { _min = v; }
+    void setMaxValue(double v) { _max = v; }
+    int actionType() const { return _actionType; }
+    bool isEnabled() const { return _enabled; }
+    void setEnabled(bool on);
+
+    void setFormatter(std::shared_ptr<WGFormatter> formatter) { _formatter = std::move(formatter); }
+    const std::shared_ptr<WGFormatter>& formatter() const { return _formatter; }
+    std::string stringValue() const;
+
+    void setAction(Callback action) { _action = std::move(action); }
+    void setBeginAction(Callback begin) { _begin = std::move(begin); }
+    void setEndAction(Callback end) { _end = std::move(end); }
+
+    /// A typed value: begin, the value, the action and end, with action type 2.
+    void enterValue(double value);
+    /// One scrub step by a number of units (between beginScrub and endScrub).
+    void beginScrub();
+    void scrubBy(double units);
+    void endScrub();
+
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+
+private:
+    std::optional<double> _value;
+    double _min = -1e300;
+    double _max = 1e300;
+    int _actionType = 0;
+    bool _enabled = true;
+    std::shared_ptr<WGFormatter> _formatter;
+    Callback _action;
+    Callback _begin;
+    Callback _end;
+    double _downX = 0;
+    double _scrubbed = 0;
+    double _scrubStart = 0;
+    bool _scrubbing = false;
+};

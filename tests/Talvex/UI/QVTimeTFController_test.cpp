@@ -1,0 +1,133 @@
+// The inspector's time fields: whole frames from typed and scrubbed values
+// (12.4 → 12, 12.5 → 13), one value for equal objects and an empty field
+// for different ones, the relative edit of a mixed selection (10 and 40
+// moved by 5 become 15 and 45), an absolute edit of equal ones, a relative
+// Out edit of nothing keeping the out points, and the Duration maximum of a
+// footage item whose In lies past its media.
+
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/UI/QVTimeTFController.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paneline/QVProScrubber.h>
+#include <paneline/YNBuildContext.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qvtimetfcontroller_test {
+
+using qvnodetest::NodeTestScene;
+using qvnodetest::TestNode;
+
+CMTime frames(double n) { return CMTimeMultiplyByFloat64(CMTimeMake(1, 30), n); }
+double inFrames(const CMTime& t) { return KW_CMTimeDivideToFloat64(t, CMTimeMake(1, 30)); }
+
+class TimeFieldTest : public ::testing::Test {
+protected:
+    TimeFieldTest() { scene.setTimeRange(KWTimeRange(kCMTimeZero, frames(300))); }
+    TestNode* add(const char* name, double start, double duration)
+    {
+        auto* node = new TestNode(name);
+        scene.addRootNode(node);
+        node->getRootChannel()->setTimeExtent(KWTimeRange(frames(start), frames(duration)), true);
+        return node;
+    }
+    static QVChannelObjectRoot* root(QVSceneNode* node) { return node->getRootChannel(); }
+    static double startOf(QVSceneNode* node) { return inFrames(root(node)->getTimeExtent().start); }
+    static double lastOf(QVSceneNode* node)
+    {
+        const KWTimeRange e = root(node)->getTimeExtent();
+        return inFrames(e.start) + inFrames(e.duration) - 1;
+    }
+
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    YNBuildContext context{false, KWString("test")};
+};
+
+TEST_F(TimeFieldTest, ValuesRoundToWholeFrames)
+{
+    struct Case {
+        double typed;
+        double frame;
+    } cases[] = {{12.4, 12}, {12.5, 13}, {12.4999999999, 13}, {-0.6, -1}, {0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVTimeTFController::roundToFrame(c.typed), c.frame) << c.typed;
+
+    TestNode* a = add("a", 10, 50);
+    QVTimeTFControllerStart in(root(a), &context);
+    in.update();
+    ASSERT_TRUE(in.scrubber()->objectValue());
+    EXPECT_EQ(*in.scrubber()->objectValue(), 10);
+    in.scrubber()->enterValue(12.4);
+    EXPECT_EQ(startOf(a), 12);
+    in.scrubber()->enterValue(12.5);
+    EXPECT_EQ(startOf(a), 13);
+}
+
+TEST_F(TimeFieldTest, AMixedSelectionIsEditedRelativelyAndAnEqualOneAbsolutely)
+{
+    TestNode* a = add("a", 10, 50);
+    TestNode* b = add("b", 40, 50);
+    QVTimeTFControllerStart in(root(a), &context);
+    in.addAssociatedChannel(root(b));
+    in.update();
+    EXPECT_FALSE(in.areAllValuesEqual());
+    EXPECT_FALSE(in.scrubber()->objectValue()) << "the mixed state";
+
+    in.scrubber()->beginScrub();
+    EXPECT_TRUE(in.isRelativeEdit());
+    in.scrubber()->scrubBy(5);
+    EXPECT_EQ(startOf(a), 15);
+    EXPECT_EQ(startOf(b), 45);
+    in.scrubber()->endScrub();
+    EXPECT_FALSE(in.isRelativeEdit());
+
+    // Equal values: one value, and an absolute scrub.
+    root(b)->setTimeExtent(KWTimeRange(frames(15), frames(50)), true);
+    in.update();
+    ASSERT_TRUE(in.scrubber()->objectValue());
+    EXPECT_EQ(*in.scrubber()->objectValue(), 15);
+    in.scrubber()->enterValue(20);
+    EXPECT_EQ(startOf(a), 20);
+    EXPECT_EQ(startOf(b), 20);
+}
+
+TEST_F(TimeFieldTest, ARelativeOutEditOfNothingKeepsTheOutPoints)
+{
+    TestNode* a = add("a", 10, 50);
+    TestNode* b = add("b", 40, 30);
+    QVTimeTFControllerEnd out(root(a), &context);
+    out.addAssociatedChannel(root(b));
+    out.update();
+    out.scrubber()->beginScrub();
+    out.scrubber()->scrubBy(0);
+    out.scrubber()->endScrub();
+    EXPECT_EQ(lastOf(a), 59);
+    EXPECT_EQ(lastOf(b), 69);
+    // And a Duration edit keeps the In.
+    QVTimeTFControllerDuration duration(root(a), &context);
+    duration.scrubber()->enterValue(20);
+    EXPECT_EQ(startOf(a), 10);
+    EXPECT_EQ(inFrames(root(a)->getTimeExtent().duration), 20);
+}
+
+TEST_F(TimeFieldTest, AFootageDurationKeepsRoomForOneFramePastTheMedia)
+{
+    auto* footage = new QVFootage(nullptr, "movie", 7101);
+    scene.addRootNodeBefore(footage, nullptr);
+    QVChannelObjectRoot* r = footage->getRootChannel();
+    const double media = std::as_const(*footage).getMaximumDuration();
+    r->setTimeExtent(KWTimeRange(frames(media + 10), frames(5)), true);
+    QVTimeTFControllerDuration duration(r, &context);
+    EXPECT_EQ(duration.getMinValueFromChannel(r), 1);
+    EXPECT_EQ(duration.getMaxValueFromChannel(r), 1) << "never below the minimum";
+    QVTimeTFControllerStart in(r, &context);
+    EXPECT_EQ(in.getMinValueFromChannel(r), 0);
+}
+
+} // namespace qvtimetfcontroller_test

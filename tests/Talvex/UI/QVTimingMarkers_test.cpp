@@ -1,0 +1,485 @@
+// The marker strip and its base: hit codes (with Command, and one pixel
+// right of an image), snaps at 8 and 9 points, drags from the mouse-down
+// range and total travel (over-dragging leaves one frame, a taken start is
+// stepped over), drag-out and the drop back onto a taken start, Shift-click
+// adding (an occupied start adds nothing but leaves its undo step), the
+// add-near-a-marker rule of the menu, next/previous and the tool tips.
+
+#include "QVTimingTestSupport.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVMarkerInfoPanel.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVTimingMarkers.h>
+
+#include <runtime/Log.h>
+#include <runtime/UndoManager.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace qvtimingmarkers_test {
+
+CMTime frames(std::int64_t n) { return CMTimeMake(n, 30); }
+
+std::int64_t frameOf(const CMTime& t) { return CMTimeConvertScale(t, 30, kCMTimeRoundingMethod_Default).value; }
+
+/// A strip at ten points a frame over a 300-frame scene, from frame 0.
+class Strip : public QVTimingMarkers {
+public:
+    explicit Strip(QVDocument* document) : QVTimingMarkers(ui::Rect(0, 0, 3000, 20)), _document(document) {}
+    QVDocument* currentQVDocument() const override { return _document; }
+    KWTimeRange getDisplayRange() const override { return KWTimeRange(kCMTimeZero, frames(300)); }
+    double getPixelsPerSecond() const override { return pps; }
+    CMTime getSecondsPerPixel() const override { return CMTimeMake(1, pps); }
+    CMTime getCurrentTime() const override { return current; }
+    void setCurrentTime(const CMTime& t) override { current = t; }
+    void openMarkerInfo(QVChannelObjectRoot*, const QVTimeMarker& marker, KWTimeRange*) override
+    {
+        opened.push_back(frameOf(marker.range.start));
+    }
+    void addSnap(std::int64_t frame) { snaps().push_back(QVTimeSnap(std::nullopt, QVTimeSnap::kPoint, frames(frame))); }
+    void markerFindSnaps() override
+    {
+        QVTimingMarkersBase::markerFindSnaps();
+        for (std::int64_t f : extraSnaps)
+            addSnap(f);
+    }
+
+    CMTime current = kCMTimeZero;
+    std::int32_t pps = 300;
+    std::vector<std::int64_t> opened;
+    std::vector<std::int64_t> extraSnaps;
+
+private:
+    QVDocument* _document;
+};
+
+class QVTimingMarkersTest : public qvtimingtest::TimingPreferencesTest {
+protected:
+    QVTimingMarkersTest()
+    {
+        previousApp = theApp;
+        theApp = &app;
+        QVScene* scene = doc.getDocument()->getScene();
+        scene->getSettings().setFrameRate(30.0, false);
+        scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(300)));
+        strip = std::make_unique<Strip>(doc.getDocument());
+        // The marker records find their root in the current document.
+        app.setCurrentDoc(doc.getDocument());
+    }
+    ~QVTimingMarkersTest() override
+    {
+        app.setCurrentDoc(nullptr);
+        theApp = previousApp;
+    }
+
+    QVTimeMarkerSet& markers() { return *doc.getDocument()->getScene()->getRootChannel()->getTimeMarkers(); }
+    QVChannelObjectRoot* root() { return doc.getDocument()->getScene()->getRootChannel(); }
+    std::vector<std::int64_t> starts()
+    {
+        std::vector<std::int64_t> out;
+        for (const QVTimeMarker& m : markers())
+            out.push_back(frameOf(m.range.start));
+        return out;
+    }
+    void addMarker(std::int64_t at, std::int64_t duration = 0)
+    {
+        markers().insert(QVTimeMarker(KWTimeRange(frames(at), frames(duration)), "m", "", 1, kQVMarkerStandard));
+    }
+    static ui::Event mouse(ui::EventType type, double x, double y = 5, ui::ModifierFlags flags = 0, int clicks = 1)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = {x, y};
+        e.modifierFlags = flags;
+        e.clickCount = clicks;
+        return e;
+    }
+    void drag(double from, double to, double y = 5, ui::ModifierFlags flags = 0)
+    {
+        strip->mouseDown(mouse(ui::EventType::leftMouseDown, from, 5, flags));
+        strip->mouseDragged(mouse(ui::EventType::leftMouseDragged, to, y, flags));
+        strip->mouseUp(mouse(ui::EventType::leftMouseUp, to, y, flags));
+        endEvent();
+    }
+    /// The main loop's pass ends: the gesture's undo step closes.
+    void endEvent() { doc.undoManager()->closeEventGroup(); }
+    std::size_t undoCount()
+    {
+        endEvent();
+        return doc.undoManager()->undoCount();
+    }
+    std::string undoName()
+    {
+        endEvent();
+        return doc.undoManager()->undoActionName();
+    }
+
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    QVObjCDocument doc;
+    std::unique_ptr<Strip> strip;
+};
+
+TEST_F(QVTimingMarkersTest, HitCodesOnImagesWithAndWithoutCommand)
+{
+    // The marker image is 11 points wide: a point marker at frame 10 (x 100)
+    // covers 94.5 .. 105.5; a ranged one at frame 50 for 20 frames ends at 700.
+    addMarker(10);
+    addMarker(50, 20);
+    const ui::Rect r = strip->bounds();
+    const double w = strip->markerImageSize(*markers().begin()).width;
+    ASSERT_EQ(w, 11);
+    const double x0 = 100 - w * 0.5;
+    struct Case {
+        double x;
+        ui::ModifierFlags flags;
+        int code;
+    } cases[] = {
+        {100, 0, 3},
+        {x0, 0, 3},
+        {x0 + w + 1, 0, 0},
+        {100, ui::kCommandKeyMask, 2},          // a point marker's whole image is its end zone
+        {x0 + w, ui::kCommandKeyMask, 0},       // one pixel right of the image
+        {500, ui::kCommandKeyMask, 1},          // the image of a ranged marker: its start
+        {500, 0, 3},
+        {700, ui::kCommandKeyMask, 2},          // the last image width of a ranged marker: its end
+        {701, ui::kCommandKeyMask, 0},          // one pixel right of its end
+        {600, ui::kCommandKeyMask, 0},          // inside its span, in neither zone
+        {600, 0, 0},                            // a plain press takes a marker by its image alone
+    };
+    for (const Case& c : cases) {
+        strip->clearMarkerDragging();
+        EXPECT_EQ(strip->checkForMarkerSelected(mouse(ui::EventType::leftMouseDown, c.x, 5, c.flags), root(),
+                                                kCMTimeZero, {c.x, 5}, r),
+                  c.code)
+            << "x " << c.x << " flags " << c.flags;
+    }
+    // Below the image's height nothing is taken.
+    EXPECT_EQ(strip->checkForMarkerSelected(mouse(ui::EventType::leftMouseDown, 100), root(), kCMTimeZero, {100, 15},
+                                            r),
+              0);
+}
+
+TEST_F(QVTimingMarkersTest, SnapsWithinEightPointsAndTheEarlierWins)
+{
+    strip->addSnap(20); // x 200
+    strip->addSnap(20);
+    struct Case {
+        double x;
+        bool taken;
+    } cases[] = {{192, true}, {208, true}, {191, false}, {209, false}};
+    for (const Case& c : cases) {
+        CMTime nearest = kCMTimePositiveInfinity;
+        CMTime delta = kCMTimeZero;
+        EXPECT_EQ(strip->checkSnap(CMTimeMake(static_cast<std::int64_t>(c.x), 300), kCMTimeZero, 0, &nearest, &delta),
+                  c.taken)
+            << c.x;
+    }
+}
+
+TEST_F(QVTimingMarkersTest, DragsFromTheMouseDownRangeWithTheirLimits)
+{
+    strip->setSnapping(true);
+    struct Case {
+        const char* what;
+        std::int64_t start, duration;
+        std::int64_t other; // another marker's start, or -1
+        double from, to;
+        ui::ModifierFlags flags;
+        std::int64_t newStart, newDuration;
+    } cases[] = {
+        {"move by 5 frames", 10, 0, -1, 100, 150, 0, 15, 0},
+        {"move onto a taken start steps one more frame", 10, 0, 15, 100, 150, 0, 16, 0},
+        {"move against a taken last frame goes back", 10, 0, 299, 100, 3100, 0, 10, 0},
+        {"stretch the end past the scene stops at the last frame", 10, 0, -1, 100, 9000, ui::kCommandKeyMask, 10, 290},
+        {"drag the end left of the start leaves one frame", 10, 10, -1, 195, 0, ui::kCommandKeyMask, 10, 1},
+        {"drag the start past the end leaves the last frame", 10, 10, -1, 100, 900, ui::kCommandKeyMask, 19, 1},
+    };
+    for (const Case& c : cases) {
+        markers().clear();
+        addMarker(c.start, c.duration);
+        if (c.other >= 0)
+            addMarker(c.other);
+        drag(c.from, c.to, 5, c.flags);
+        auto it = markers().find(QVTimeMarker(frames(c.newStart)));
+        ASSERT_NE(it, markers().end()) << c.what;
+        EXPECT_EQ(frameOf(it->range.duration), c.newDuration) << c.what;
+        EXPECT_EQ(markers().size(), c.other >= 0 ? 2u : 1u) << c.what;
+    }
+}
+
+TEST_F(QVTimingMarkersTest, AMoveSnapsEightPointsAwayButNotNine)
+{
+    // One point a frame, so that the dragged start can stop 8 or 9 points
+    // from the snap at frame 100.
+    strip->pps = 30;
+    strip->setSnapping(true);
+    for (auto [to, expected] : {std::pair{92.0, 100}, std::pair{108.0, 100}, std::pair{91.0, 91}}) {
+        markers().clear();
+        addMarker(10);
+        strip->extraSnaps = {100};
+        drag(10, to);
+        EXPECT_EQ(starts(), std::vector<std::int64_t>{expected}) << to;
+    }
+}
+
+TEST_F(QVTimingMarkersTest, AClickAloneLeavesAnUndoStepAndDoubleClickOpensTheInfo)
+{
+    addMarker(10);
+    const std::size_t before = undoCount();
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 100));
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 100, 5, 0, 2));
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(undoName(), "Move Marker");
+    EXPECT_EQ(strip->opened, std::vector<std::int64_t>{10});
+    EXPECT_EQ(starts(), std::vector<std::int64_t>{10});
+}
+
+TEST_F(QVTimingMarkersTest, DragOutDeletesAndDropBackOntoATakenStartKeepsTheMarker)
+{
+    addMarker(10);
+    addMarker(40);
+    // The markers sit at the top of this flipped strip: 2 points above it
+    // still moves; 4 points above, or below it, drags out.
+    drag(100, 120, -2);
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{12, 40}));
+    drag(120, 300, 40);
+    EXPECT_EQ(starts(), std::vector<std::int64_t>{40});
+    EXPECT_TRUE(strip->lastPoof().has_value());
+    doc.undoManager()->undo();
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{12, 40}));
+    // 4 points above already drags out; let go far away it is deleted.
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 120));
+    strip->mouseDragged(mouse(ui::EventType::leftMouseDragged, 130, -4));
+    EXPECT_TRUE(strip->markerDraggedOut());
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 130, -40));
+    endEvent();
+    EXPECT_EQ(starts(), std::vector<std::int64_t>{40});
+    doc.undoManager()->undo();
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{12, 40}));
+
+    // Let go inside the strip where frame 40 starts: the next free frame.
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 120));
+    strip->mouseDragged(mouse(ui::EventType::leftMouseDragged, 400, 40));
+    ASSERT_TRUE(strip->markerDraggedOut());
+    strip->draggedImageEndedAt({400, 5});
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{40, 41}));
+}
+
+TEST_F(QVTimingMarkersTest, ShiftClickAddsAtTheNearestFrameBoundary)
+{
+    const std::size_t before = undoCount();
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 124, 5, ui::kShiftKeyMask));
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 124, 5, ui::kShiftKeyMask));
+    endEvent();
+    EXPECT_EQ(starts(), std::vector<std::int64_t>{12});
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(undoName(), "Add Marker");
+
+    // 0x400 was posted; an occupied start adds nothing, the undo step stays.
+    EXPECT_TRUE(doc.getDocument()->isNotificationPending(0x400));
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 252, 15, ui::kShiftKeyMask));
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 252, 15, ui::kShiftKeyMask));
+    endEvent();
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 250, 15, ui::kShiftKeyMask));
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 250, 15, ui::kShiftKeyMask));
+    endEvent();
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{12, 25}));
+    EXPECT_EQ(undoCount(), before + 3);
+    doc.undoManager()->undo();
+    doc.undoManager()->undo();
+    EXPECT_EQ(starts(), std::vector<std::int64_t>{12});
+}
+
+TEST_F(QVTimingMarkersTest, MenusAddNearAMarkerNothingAndStepThroughMarkers)
+{
+    addMarker(10);
+    addMarker(20, 30);
+    ui::MenuItem add("Add", "menuAddInfoDelete:");
+    add.setTag(1);
+    const std::size_t before = undoCount();
+    // Within 5 points of frame 10's start: nothing, no undo step.
+    strip->markerMenuAddInfoDelete(&add, root(), nullptr, kCMTimeZero, {104, 5});
+    EXPECT_EQ(undoCount(), before);
+    // Inside the long marker's span, whose start lies left of the window: added.
+    strip->markerMenuAddInfoDelete(&add, root(), nullptr, kCMTimeZero, {300, 5});
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{10, 20, 30}));
+
+    ui::MenuItem next("Next", "menuNextPrevious:");
+    next.setTag(4);
+    ui::MenuItem previous("Previous", "menuNextPrevious:");
+    previous.setTag(5);
+    strip->current = frames(20);
+    strip->markerMenuNextPrevious(&next, &markers(), kCMTimeZero);
+    EXPECT_EQ(frameOf(strip->current), 30);
+    strip->markerMenuNextPrevious(&previous, &markers(), kCMTimeZero);
+    EXPECT_EQ(frameOf(strip->current), 20);
+    strip->current = frames(200);
+    strip->markerMenuNextPrevious(&next, &markers(), kCMTimeZero);
+    EXPECT_EQ(frameOf(strip->current), 200);
+
+    // The menu: the marker menu on a marker, the gutter menu beside them.
+    ui::Menu* onMarker = strip->menuForEvent(mouse(ui::EventType::rightMouseDown, 100));
+    ASSERT_EQ(onMarker, strip->markerObjectMenu());
+    EXPECT_TRUE(onMarker->itemWithTag(3)->isEnabled());
+    EXPECT_FALSE(onMarker->itemWithTag(4)->isEnabled());
+    EXPECT_EQ(strip->menuForEvent(mouse(ui::EventType::rightMouseDown, 1500)), strip->markerGutterMenu());
+    EXPECT_EQ(strip->menuForEvent(mouse(ui::EventType::rightMouseDown, 1500, 18)), nullptr);
+}
+
+TEST_F(QVTimingMarkersTest, ToolTipsOnlyForCommentsAndOneImageWideForShortMarkers)
+{
+    markers().insert(QVTimeMarker(KWTimeRange(frames(10), kCMTimeZero), "a", "note", 1, kQVMarkerStandard));
+    markers().insert(QVTimeMarker(KWTimeRange(frames(40), kCMTimeZero), "b", "", 1, kQVMarkerStandard));
+    strip->updateToolTips();
+    ASSERT_EQ(strip->markerToolTips().size(), 1u);
+    EXPECT_EQ(strip->markerToolTips()[0].text, "note");
+    EXPECT_EQ(strip->markerToolTips()[0].rect.width(), 11);
+}
+
+// --- The marker info panel ------------------------------------------------------------------------
+
+class InfoPanelTest : public QVTimingMarkersTest {
+protected:
+    void open(std::int64_t at)
+    {
+        panel.setDocument(doc.getDocument());
+        panel.begin(root(), QVTimeMarker(frames(at)), &doc.getDocument()->getScene()->getTimeRange());
+    }
+    void addKind(std::int64_t at, int kind, const char* name = "m", const char* comment = "")
+    {
+        markers().insert(QVTimeMarker(KWTimeRange(frames(at), kCMTimeZero), name, comment, 1,
+                                      static_cast<QVTimeMarkerType>(kind)));
+    }
+    const QVTimeMarker& at(std::int64_t frame) { return *markers().find(QVTimeMarker(frames(frame))); }
+
+    QVMarkerInfoPanel panel;
+};
+
+TEST_F(InfoPanelTest, OpensTheProjectPanelOnProjectMarkersAndEditsAWorkingCopy)
+{
+    addKind(10, 0, "intro", "first");
+    addKind(20, 0, "b");
+    open(10);
+    EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
+    EXPECT_EQ(panel.fields().label, "intro");
+    EXPECT_EQ(panel.fields().time, 10);
+    EXPECT_TRUE(panel.enables().next);
+    EXPECT_FALSE(panel.enables().previous);
+    EXPECT_EQ(panel.enables().timeMax, 299);
+
+    // OK without a change: no undo step, nothing posted.
+    const std::size_t before = undoCount();
+    EXPECT_TRUE(panel.okNotify());
+    EXPECT_EQ(undoCount(), before);
+
+    // Edit A, Next, edit B, Cancel: both edits are gone.
+    open(10);
+    panel.fields().label = "A";
+    panel.nextNotify();
+    EXPECT_EQ(panel.fields().label, "b");
+    panel.fields().label = "B";
+    panel.cancelNotify();
+    EXPECT_EQ(at(10).label.toUTF8(), "intro");
+    EXPECT_EQ(at(20).label.toUTF8(), "b");
+
+    // The same with OK: both in one undo step; an empty comment keeps the old one.
+    open(10);
+    panel.fields().label = "A";
+    panel.fields().comment.clear();
+    panel.nextNotify();
+    panel.fields().label = "B";
+    panel.fields().colorSegment = -1;
+    ASSERT_TRUE(panel.okNotify());
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(undoName(), "Edit Marker");
+    EXPECT_EQ(at(10).label.toUTF8(), "A");
+    EXPECT_EQ(at(10).comment.toUTF8(), "first");
+    EXPECT_EQ(at(20).label.toUTF8(), "B");
+    EXPECT_EQ(at(20).color, 0);
+    doc.undoManager()->undo();
+    EXPECT_EQ(at(10).label.toUTF8(), "intro");
+    EXPECT_EQ(at(20).label.toUTF8(), "b");
+}
+
+TEST_F(InfoPanelTest, ATypedStartOfAnotherMarkerIsRefusedAndNothingIsLost)
+{
+    addKind(10, 0, "mine", "keep me");
+    addKind(20, 0, "other");
+    open(10);
+    panel.fields().time = 20;
+    EXPECT_FALSE(panel.timeNotify());
+    EXPECT_EQ(panel.fields().time, 10) << "the field goes back";
+    panel.fields().time = 20;
+    EXPECT_FALSE(panel.okNotify()) << "the commit stops; the panel stays open";
+    EXPECT_TRUE(panel.refusedTime());
+    panel.cancelNotify();
+    ASSERT_EQ(starts(), (std::vector<std::int64_t>{10, 20}));
+    EXPECT_EQ(at(10).comment.toUTF8(), "keep me");
+}
+
+TEST_F(InfoPanelTest, KindsOfOneClassDemoteEachOther)
+{
+    struct Case {
+        const char* what;
+        std::int64_t loopEnd;  // a loop end (kind 7) here
+        std::int64_t taken;    // another marker here, or -1
+        std::int64_t demotedAt;
+    } cases[] = {
+        {"a build-out demotes the loop end one frame earlier", 50, -1, 49},
+        {"the frame before it is taken: it keeps its start, demoted", 50, 49, 50},
+    };
+    for (const Case& c : cases) {
+        markers().clear();
+        addKind(10, 0);
+        addKind(c.loopEnd, 7);
+        if (c.taken >= 0)
+            addKind(c.taken, 0);
+        open(10);
+        panel.fields().kind = 5;
+        panel.typeNotify();
+        ASSERT_TRUE(panel.okNotify()) << c.what;
+        EXPECT_EQ(at(10).type, 5) << c.what;
+        auto demoted = markers().find(QVTimeMarker(frames(c.demotedAt)));
+        ASSERT_NE(demoted, markers().end()) << c.what;
+        EXPECT_EQ(demoted->type, 0) << c.what;
+        EXPECT_EQ(markers().size(), c.taken >= 0 ? 3u : 2u) << c.what;
+    }
+    // Poster frames: the old one becomes a standard marker.
+    markers().clear();
+    addKind(10, 0);
+    addKind(30, 8);
+    open(10);
+    panel.fields().kind = 8;
+    panel.typeNotify();
+    EXPECT_FALSE(panel.enables().label);
+    ASSERT_TRUE(panel.okNotify());
+    EXPECT_EQ(at(10).type, 8);
+    EXPECT_EQ(at(30).type, 0);
+}
+
+TEST_F(InfoPanelTest, DeleteIsOneUndoStepAndLoopEndsHaveTheirRange)
+{
+    addKind(10, 7);
+    addKind(20, 0);
+    open(10);
+    EXPECT_EQ(panel.enables().timeMin, 1);
+    EXPECT_EQ(panel.enables().timeMax, 300);
+    EXPECT_FALSE(panel.enables().duration);
+    const std::size_t before = undoCount();
+    panel.deleteNotify();
+    EXPECT_EQ(starts(), std::vector<std::int64_t>{20});
+    EXPECT_EQ(undoCount(), before + 1);
+    doc.undoManager()->undo();
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{10, 20}));
+}
+
+} // namespace qvtimingmarkers_test

@@ -1,0 +1,184 @@
+// The application's curve editor on samples/hello: the view volume stored
+// as (x, top − height, width, height) and restored, an unusable stored
+// volume framing the curves instead, digits routed to the current-frame
+// field with nothing selected, Control-digits choosing a set, the clear
+// button only on custom sets, and the clipboard: keyframe entries (0x9)
+// with just the picked keys, whole-channel entries (0x1) with all of them.
+
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <splinery/QVCurveSet.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/Log.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
+#include <ui/Event.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <memory>
+#include <string>
+
+namespace qvytcurveeditorctrl_test {
+
+class CurveEditorCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        document = std::make_unique<QVObjCDocument>();
+        std::string why;
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        delegate = std::make_unique<QVYtCurveEditorAppDelegate>(document->getDocument());
+        controller = std::make_unique<QVYtCurveEditorCtrl>(delegate.get());
+        view = std::make_unique<QVYtCurveEditorView>(ui::Rect(0, 0, 600, 200));
+        controller->setView(view.get());
+        controller->setUp();
+        for (QVSceneNode* node : scene().getRootNodes())
+            if (node && node->getName() == KWString("Title"))
+                title = node;
+        ASSERT_NE(title, nullptr);
+        x = channelAt({"Properties", "Transform", "Position", "X"});
+        ASSERT_NE(x, nullptr);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        view.reset();
+        delegate.reset();
+        document.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::Log::setSink(sink);
+        rt::MainLoop::install(nullptr);
+    }
+    QVScene& scene() { return *document->getDocument()->getScene(); }
+    QVChannel* channelAt(std::initializer_list<const char*> path)
+    {
+        QVChannelBase* at = title->getRootChannel();
+        for (const char* part : path) {
+            auto* folder = dynamic_cast<QVChannelFolder*>(at);
+            at = nullptr;
+            if (folder)
+                for (QVChannelBase* child : folder->getChildren())
+                    if (child && child->getName() == KWString(part))
+                        at = child;
+        }
+        return dynamic_cast<QVChannel*>(at);
+    }
+    void show(std::vector<QVChannel*> channels)
+    {
+        auto set = std::make_shared<QVCurveSetMutable>(controller->nextCurveSetId(), "mine");
+        set->setChannels(std::move(channels));
+        controller->addCurveSet(set);
+        controller->setSelectedCurveSet(set);
+    }
+
+    rt::ManualLoop loop;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    rt::Log::Sink sink;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<QVYtCurveEditorAppDelegate> delegate;
+    std::unique_ptr<QVYtCurveEditorCtrl> controller;
+    std::unique_ptr<QVYtCurveEditorView> view;
+    QVSceneNode* title = nullptr;
+    QVChannel* x = nullptr;
+};
+
+TEST_F(CurveEditorCtrlTest, TheViewVolumeIsStoredWithItsBottomAndAnUnusableOneFramesTheCurves)
+{
+    show({x});
+    view->setViewVolume(QVCurveViewVolume{2, 10, 4, 6});
+    ASSERT_TRUE(controller->savedViewVolume());
+    EXPECT_EQ(*controller->savedViewVolume(), (QVYtCurveEditorCtrl::StoredVolume{2, 4, 4, 6}));
+    view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
+    controller->restoreViewVolume({2, 4, 4, 6});
+    EXPECT_EQ(view->viewVolume(), (QVCurveViewVolume{2, 10, 4, 6}));
+    for (QVYtCurveEditorCtrl::StoredVolume bad : {QVYtCurveEditorCtrl::StoredVolume{2, 4, 0, 6},
+                                                  QVYtCurveEditorCtrl::StoredVolume{2, 4, 4, -6}}) {
+        controller->restoreViewVolume(bad);
+        EXPECT_TRUE(view->viewVolume().isValid());
+        EXPECT_GT(view->viewVolume().height, 0);
+        const ui::Point p = view->worldToView(1, 1);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
+}
+
+TEST_F(CurveEditorCtrlTest, KeysGoToTheFrameFieldOrChooseSets)
+{
+    show({x});
+    std::string typed;
+    controller->setFrameFieldTarget([&](const std::string& s) { typed += s; });
+    EXPECT_TRUE(controller->handleKey("4", 0));
+    EXPECT_EQ(typed, "4") << "nothing selected: the current-frame field";
+    view->selection().add(x, x->getKeyframes().front());
+    EXPECT_FALSE(controller->handleKey("5", 0)) << "with keys selected the view keeps it";
+    EXPECT_EQ(typed, "4");
+    EXPECT_TRUE(controller->canClearSelectedSet());
+    EXPECT_TRUE(controller->handleKey("1", ui::kControlKeyMask));
+    EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), QVCurveEditorCtrlBase::kAllSetId);
+    EXPECT_FALSE(controller->canClearSelectedSet()) << "automatic sets cannot be cleared";
+}
+
+TEST_F(CurveEditorCtrlTest, CopiesKeyframeEntriesAndWholeChannels)
+{
+    show({x});
+    ASSERT_GE(x->getNumberOfKeyframes(), 2u);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+
+    // One picked key: a keyframe entry with just that key, unlocked and enabled.
+    view->selection().add(x, x->getKeyframes().back());
+    controller->copy(board);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->at(0)->getFlags(), 0x9u);
+    auto* clone = dynamic_cast<QVChannel*>(list->at(0)->getObject());
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(clone->getNumberOfKeyframes(), 1u);
+    const QVKeyframe key = clone->getCurve()->getKeyframes().front();
+    EXPECT_TRUE(key.enabled);
+    EXPECT_FALSE(key.locked);
+    EXPECT_EQ(clone->getName(), x->getFullDisplayName());
+    EXPECT_EQ(list->at(0)->getChannelRef().getChannel(title->getRootChannel()), x);
+
+    // Nothing picked: the whole channel.
+    view->selection().clear();
+    controller->copy(board);
+    list = QVPasteList::CreateFromPasteboard(board);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->at(0)->getFlags(), 0x1u);
+    clone = dynamic_cast<QVChannel*>(list->at(0)->getObject());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->getNumberOfKeyframes(), x->getNumberOfKeyframes());
+}
+
+} // namespace qvytcurveeditorctrl_test

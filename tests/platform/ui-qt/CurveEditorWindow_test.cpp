@@ -1,0 +1,292 @@
+// The curve editor in the real Qt window of samples/hello, under an X server
+// of the test's own: shown from the View menu under the timeline, the
+// title's Position X keyframe dragged up with the toolkit's mouse events
+// moves its value (as `plexa values` reads it) and Ctrl+Z puts it back; a
+// marker Shift-clicked into the editor's marker strip, dragged along it,
+// double-clicked into the marker info panel, renamed there with OK, and the
+// renaming undone; and the window with the curve editor shown against its
+// golden.
+
+#include "HelloWindowFixture.h"
+
+#include "support/GoldenImage.h"
+
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVMarkerInfoPanel.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVTimingMarkers.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
+#include <paneline/QVUIComponents.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/UndoManager.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <cmath>
+#include <string>
+
+namespace curveeditorwindow_test {
+
+class CurveEditorWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    }
+    void afterShown() override
+    {
+        application->setMainMenu(QVMakeMainMenu());
+        // The undo records find their objects in the current document, as
+        // the application's document controller makes the window's.
+        app.setCurrentDoc(document->getDocument());
+    }
+    void TearDown() override
+    {
+        app.setCurrentDoc(nullptr);
+        QVMarkerInfoPanel::setRunner(nullptr);
+        HelloWindowFixture::TearDown();
+    }
+    void settle()
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        loop.runUntilIdle();
+    }
+    QAction* viewAction(const QString& startsWith)
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        if (!bar)
+            return nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text() == "View" && a->menu()) {
+                emit a->menu()->aboutToShow();
+                for (QAction* item : a->menu()->actions())
+                    if (item->text().startsWith(startsWith))
+                        return item;
+            }
+        return nullptr;
+    }
+    QVSceneNode* root(const char* name)
+    {
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (node && node->getName() == KWString(name))
+                return node;
+        return nullptr;
+    }
+    QVChannel* channelAt(QVChannelBase* from, std::initializer_list<const char*> path)
+    {
+        QVChannelBase* at = from;
+        for (const char* part : path) {
+            auto* folder = dynamic_cast<QVChannelFolder*>(at);
+            at = nullptr;
+            if (folder)
+                for (QVChannelBase* child : folder->getChildren())
+                    if (child && child->getName() == KWString(part))
+                        at = child;
+        }
+        return dynamic_cast<QVChannel*>(at);
+    }
+    /// A point of a view in the top-level widget's coordinates (under the
+    /// menu bar).
+    QPoint inWindow(const ui::View& view, ui::Point p) const
+    {
+        const ui::Point w = view.convertToWindow(p);
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        const int below = bar && bar->isVisible() ? bar->height() : 0;
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + below);
+    }
+    void press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, at);
+    }
+    void moveTo(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    void release(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, at);
+        settle();
+    }
+    /// Edit ▸ Undo.
+    void undo()
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        ASSERT_NE(bar, nullptr);
+        for (QAction* a : bar->actions())
+            if (a->text() == "Edit" && a->menu()) {
+                emit a->menu()->aboutToShow();
+                for (QAction* item : a->menu()->actions())
+                    if (item->text().startsWith("Undo")) {
+                        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+                        item->trigger();
+                    }
+            }
+        settle();
+    }
+    QVCurveEditorModule* showCurveEditor()
+    {
+        QVCurveEditorModule* curves = controller->mainCurveEditorModule();
+        EXPECT_NE(curves, nullptr);
+        QAction* show = viewAction("Show Curve Editor");
+        EXPECT_NE(show, nullptr);
+        if (!curves || !show)
+            return nullptr;
+        show->trigger();
+        settle();
+        ui::qt::waitUntilDrawn(*window);
+        settle();
+        return curves;
+    }
+};
+
+TEST_F(CurveEditorWindowTest, AKeyframeDraggedInTheCurveEditorMovesTheTitlesXAndUndoPutsItBack)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    EXPECT_TRUE(curves->isVisible());
+    EXPECT_NE(viewAction("Hide Curve Editor"), nullptr) << "the item names what it will do";
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    ASSERT_NE(x, nullptr);
+    ASSERT_GE(x->getNumberOfKeyframes(), 2u);
+    curves->showChannelInCurveEditor(x);
+    settle();
+    QVYtCurveEditorView* view = curves->curveView();
+    ASSERT_EQ(view->channels(), std::vector<QVChannel*>{x});
+    ASSERT_GT(view->bounds().height(), 40);
+
+    // The last key, dragged 30 points up.
+    const std::uint64_t handle = x->getKeyframes().back();
+    CMTime t;
+    double before = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, t, before));
+    const CMTime sceneTime = title->getRootChannel()->localToGlobalTime(t);
+    const ui::Point k = view->worldToView(CMTimeGetSeconds(sceneTime), before);
+    ASSERT_TRUE(view->bounds().contains(k)) << k.x << ", " << k.y;
+    const QPoint from = inWindow(*view, k);
+    const double unitsPerPoint = view->viewVolume().height / view->bounds().height();
+    press(from);
+    ASSERT_EQ(view->selection().size(), 1u) << "the key is taken";
+    moveTo(from + QPoint(0, -15));
+    moveTo(from + QPoint(0, -30));
+    release(from + QPoint(0, -30));
+    double after = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, t, after));
+    const double expected = before + 30 * unitsPerPoint;
+    EXPECT_NEAR(after, expected, 1e-6);
+    EXPECT_NEAR(x->getValueAsDouble(t), after, 1e-6) << "the value at the key's time";
+
+    undo();
+    ASSERT_TRUE(x->getKeyframe(handle, t, after));
+    EXPECT_NEAR(after, before, 1e-9);
+}
+
+TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVTimingMarkers* strip = curves->markerStrip();
+    QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    ASSERT_TRUE(markers->empty());
+    ASSERT_NE(strip->windowDocument(), nullptr);
+    const CMTime frame = scene->getFrameDuration();
+    auto xOfFrame = [&](int n) { return strip->pixelForTime(CMTimeMultiply(frame, n)); };
+    auto frameOf = [&](const CMTime& time) { return std::lround(KW_CMTimeDivideToFloat64(time, frame)); };
+
+    // Shift-click at frame 30.
+    const QPoint at = inWindow(*strip, ui::Point{xOfFrame(30), 5});
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    settle();
+    ASSERT_EQ(markers->size(), 1u);
+    EXPECT_EQ(frameOf(markers->begin()->range.start), 30);
+
+    // Dragged to frame 60.
+    const QPoint to = inWindow(*strip, ui::Point{xOfFrame(60), 5});
+    press(at);
+    moveTo(at + (to - at) / 2);
+    moveTo(to);
+    release(to);
+    ASSERT_EQ(markers->size(), 1u);
+    EXPECT_EQ(frameOf(markers->begin()->range.start), 60);
+
+    // A double click opens the info panel; the name typed there, OK.
+    int shown = 0;
+    QVMarkerInfoPanel::setRunner([&](QVMarkerInfoPanel& panel) {
+        ++shown;
+        EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
+        EXPECT_EQ(panel.fields().time, 60);
+        panel.fields().label = "Intro";
+        EXPECT_TRUE(panel.okNotify());
+    });
+    // The toolkit's double click: a click, then a second press that is the
+    // double click, and its release.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, to);
+    {
+        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(to), QPointF(widget->mapToGlobal(to)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &second);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &up);
+    }
+    settle();
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(markers->size(), 1u);
+    EXPECT_EQ(markers->begin()->label.toUTF8(), "Intro");
+    EXPECT_EQ(frameOf(markers->begin()->range.start), 60) << "a double click moves nothing";
+
+    // Undone from the Edit menu: the name goes, the marker stays where it was
+    // dragged (the marker strip's own tests undo the add and the move).
+    undo();
+    ASSERT_EQ(markers->size(), 1u);
+    EXPECT_EQ(markers->begin()->label.toUTF8(), "");
+    EXPECT_EQ(frameOf(markers->begin()->range.start), 60);
+}
+
+TEST_F(CurveEditorWindowTest, TheWindowWithTheCurveEditorShownMatchesItsGolden)
+{
+    settle();
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    scene->selectObject(title, false, false);
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    curves->showChannelInCurveEditor(x);
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    auto bitmap = std::make_shared<KWBitmap>(grabbed.pixelWidth(), grabbed.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < grabbed.pixelHeight(); ++y)
+        std::copy_n(grabbed.row(y), 4 * grabbed.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/curves-window.png"),
+                                   "the window with the curve editor");
+}
+
+} // namespace curveeditorwindow_test

@@ -1,0 +1,274 @@
+// The curve-editor kit: the world-to-view mapping and the framing of an
+// unusable volume, the curve sets, keyframe marks drawn where their keys
+// lie (within a pixel), the processed curve drawn beside the original, key
+// drags with one undo request per gesture and frame-snapped times, rubber
+// band selection, the wheel, and the drawing of a hand-made curve (Bézier,
+// hold, ease in and out keys) against its golden.
+
+#include "support/GoldenImage.h"
+
+#include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorCtrlBase.h>
+#include <splinery/QVCurveEditorViewBase.h>
+#include <splinery/QVCurveSet.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveNode.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace qvcurveeditorview_test {
+
+const std::string kGolden = std::string(PLEXA_TEST_DATA_DIR "/ui/curves-fixture.png");
+
+CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
+/// Adds a sine of amplitude 20 and period 1 s: a stand-in for a behaviour.
+class Wobble : public QVCurveNode {
+public:
+    double solveNode(const CMTime& t, double /*evalArg*/, double incoming) override
+    {
+        return incoming + 20 * std::sin(2 * M_PI * CMTimeGetSeconds(t));
+    }
+};
+
+/// Counts what the view asks of the application.
+class Delegate : public QVCurveEditorAppDelegate {
+public:
+    std::vector<QVChannel*> channelsOfSelectedObjects() const override { return selected; }
+    std::vector<QVChannel*> currentChannels() const override { return current; }
+    KWTimeRange getSceneRange() const override { return KWTimeRange(kCMTimeZero, seconds(4)); }
+    CMTime getCurrentTime() const override { return seconds(3.5); }
+    void addKeypointUndo(QVCurveEditorView*, const std::vector<QVChannel*>& channels, const QVCurveSelectionList*,
+                         const KWString&) override
+    {
+        ++undoRequests;
+        undoChannels = channels.size();
+    }
+    void willModifyChannel(QVChannel&) override { ++changes; }
+
+    std::vector<QVChannel*> selected;
+    std::vector<QVChannel*> current;
+    int undoRequests = 0;
+    std::size_t undoChannels = 0;
+    int changes = 0;
+};
+
+std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+{
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    return bitmap;
+}
+
+class CurveEditorTest : public ::testing::Test {
+protected:
+    CurveEditorTest()
+    {
+        rt::MainLoop::install(&loop);
+        // Bézier at 0 s (value 0, tangents flat), hold at 1 s (100), ease out
+        // at 2 s (40), ease in at 3 s (80) and a linear key at 4 s (0).
+        QVCurve& curve = *fixture.getCurve();
+        const std::uint64_t a = curve.setKeyframe(seconds(0), 0);
+        curve.setKeyframeInterpolation(a, kQVInterpolationBezier);
+        curve.setKeyframeTangents(a, -0.3, 0, 0.3, 0);
+        const std::uint64_t b = curve.setKeyframe(seconds(1), 100);
+        curve.setKeyframeInterpolation(b, kQVInterpolationConstant);
+        curve.setKeyframeInterpolation(curve.setKeyframe(seconds(2), 40), kQVInterpolationEaseOut);
+        curve.setKeyframeInterpolation(curve.setKeyframe(seconds(3), 80), kQVInterpolationEaseIn);
+        curve.setKeyframeInterpolation(curve.setKeyframe(seconds(4), 0), kQVInterpolationLinear);
+        second.getCurve()->setKeyframe(seconds(0), 20);
+        second.getCurve()->setKeyframe(seconds(4), 60);
+
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 400, 200));
+        view = std::make_shared<QVCurveEditorViewBase>(ui::Rect(0, 0, 400, 200));
+        window->contentView()->addSubview(view);
+        controller.setView(view.get());
+        controller.setAutoZoom(false);
+        delegate.selected = {&fixture, &second};
+        controller.setUp();
+        view->setViewVolume(QVCurveViewVolume{-0.25, 125, 4.5, 150});
+    }
+    ~CurveEditorTest() override
+    {
+        controller.setView(nullptr);
+        rt::MainLoop::install(nullptr);
+    }
+    ui::Event mouse(ui::EventType type, ui::Point p, ui::ModifierFlags flags = 0)
+    {
+        return ui::offscreen::mouseEvent(type, p, flags);
+    }
+    static bool isBackground(const std::uint8_t* p) { return std::abs(p[0] - 41) <= 3 && std::abs(p[1] - 41) <= 3; }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVChannelDouble fixture{0.0, KWString("Fixture"), nullptr, 9001, 0};
+    QVChannelDouble second{0.0, KWString("Second"), nullptr, 9002, 0};
+    Delegate delegate;
+    QVCurveEditorCtrlBase controller{&delegate};
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVCurveEditorViewBase> view;
+};
+
+TEST_F(CurveEditorTest, MapsWorldToViewAndFramesAnUnusableVolume)
+{
+    const ui::Point p = view->worldToView(1, 100);
+    EXPECT_DOUBLE_EQ(p.x, (1 + 0.25) * 400 / 4.5);
+    EXPECT_DOUBLE_EQ(p.y, (125 - 100) * 200 / 150.0);
+    const auto [s, v] = view->viewToWorld(p);
+    EXPECT_NEAR(s, 1, 1e-12);
+    EXPECT_NEAR(v, 100, 1e-12);
+    for (QVCurveViewVolume bad : {QVCurveViewVolume{0, 10, 0, 6}, QVCurveViewVolume{0, 10, 4, -6}}) {
+        view->setViewVolume(bad);
+        EXPECT_TRUE(view->viewVolume().isValid());
+        EXPECT_GT(view->viewVolume().top, 100) << "framed on the curves";
+        EXPECT_DOUBLE_EQ(view->viewVolume().width, 4) << "the scene's range";
+    }
+}
+
+TEST_F(CurveEditorTest, AutomaticSetsFindTheirChannels)
+{
+    std::shared_ptr<QVCurveSet> all = controller.getCurveSetById(QVCurveEditorCtrlBase::kAllSetId);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(view->channels().size(), 2u);
+    QVChannelDouble still{5.0, KWString("Still"), nullptr, 9003, 0};
+    delegate.selected.push_back(&still);
+    controller.setSelectedCurveSet(controller.getCurveSetById(QVCurveEditorCtrlBase::kAnimatedSetId));
+    EXPECT_EQ(view->channels(), (std::vector<QVChannel*>{&fixture, &second}));
+    controller.setSelectedCurveSet(all);
+    EXPECT_EQ(view->channels().size(), 3u);
+    delegate.current = {&second};
+    controller.setSelectedCurveSet(controller.getCurveSetById(QVCurveEditorCtrlBase::kCurrentSetId));
+    EXPECT_EQ(view->channels(), std::vector<QVChannel*>{&second});
+    // A custom set of the user's: its own channels, copied with them.
+    std::shared_ptr<QVCurveSet> mine = controller.newCurveSet("Mine");
+    EXPECT_FALSE(mine->isAutomatic());
+    EXPECT_GT(mine->curveSetId(), QVCurveEditorCtrlBase::kCurrentSetId);
+    mine->addChannel(&fixture);
+    EXPECT_EQ(mine->copy()->channels(), std::vector<QVChannel*>{&fixture});
+}
+
+TEST_F(CurveEditorTest, KeyframeMarksLieWithinAPixelOfTheirKeys)
+{
+    // Selected marks are yellow, a colour no curve has.
+    view->selectAll();
+    const ui::Image picture = ui::offscreen::renderToImage(*window);
+    for (const QVKeyframe& key : fixture.getCurve()->getKeyframes()) {
+        const ui::Point k = view->worldToView(CMTimeGetSeconds(key.time), key.value);
+        // The mark is centred on the key: its pixels reach the same distance
+        // left and right of it, give or take a pixel.
+        const int y = static_cast<int>(std::floor(k.y));
+        int left = static_cast<int>(std::floor(k.x));
+        int right = left;
+        auto marked = [&](int x) {
+            const std::uint8_t* p = picture.row(y) + 4 * x;
+            return p[0] > 200 && p[1] > 180 && p[2] < 120;
+        };
+        ASSERT_TRUE(marked(left)) << "key at " << CMTimeGetSeconds(key.time);
+        while (left > 0 && marked(left - 1))
+            --left;
+        while (right < picture.pixelWidth() - 1 && marked(right + 1))
+            ++right;
+        EXPECT_LE(std::abs((left + right + 1) / 2.0 - k.x), 1.0) << "key at " << CMTimeGetSeconds(key.time);
+    }
+}
+
+TEST_F(CurveEditorTest, TheProcessedCurveIsDrawnBesideTheOriginal)
+{
+    auto* wobble = new Wobble();
+    second.appendCurveProcessingNode(wobble);
+    const QVCurveEditorViewBase::Samples s = view->getSamples(second, 9);
+    ASSERT_EQ(s.processed.size(), 9u);
+    // At 0.25 s past a whole second the wobble adds 20.
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_NEAR(s.processed[i] - s.original[i], 20 * std::sin(2 * M_PI * s.seconds[i]), 1e-6);
+    const ui::Image picture = ui::offscreen::renderToImage(*window);
+    // At 1.25 s: the processed curve (solid green) 20 above the original.
+    const ui::Point original = view->worldToView(1.25, second.getCurveValueForNode(seconds(1.25), nullptr));
+    const ui::Point processed = view->worldToView(1.25, second.getCurveValueForNode(seconds(1.25), wobble));
+    auto greenNear = [&](ui::Point p) {
+        // The original is dashed: a few points either way.
+        for (int dx = -4; dx <= 4; ++dx)
+            for (int dy = -2; dy <= 2; ++dy) {
+                const std::uint8_t* px = picture.row(static_cast<int>(p.y) + dy) + 4 * (static_cast<int>(p.x) + dx);
+                if (px[1] > 110 && px[0] < 110)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(greenNear(processed));
+    EXPECT_TRUE(greenNear(original));
+    second.removeCurveProcessingNode(wobble);
+    delete wobble;
+}
+
+TEST_F(CurveEditorTest, ADragMovesTheKeyOnWholeFramesWithOneUndoRequest)
+{
+    const ui::Point k = view->worldToView(1, 100);
+    view->mouseDown(mouse(ui::EventType::leftMouseDown, k));
+    ASSERT_EQ(view->selection().size(), 1u);
+    for (double dx : {10.0, 20.0, 31.0})
+        view->mouseDragged(mouse(ui::EventType::leftMouseDragged, {k.x + dx, k.y - 20}));
+    view->mouseUp(mouse(ui::EventType::leftMouseUp, {k.x + 31, k.y - 20}));
+    EXPECT_EQ(delegate.undoRequests, 1);
+    EXPECT_EQ(delegate.undoChannels, 1u);
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(fixture.getKeyframe(view->selection().entries()[0].handle, t, value));
+    // 31 points are 0.34875 s: frame 10 at 30 frames a second; 20 points up are 15.
+    EXPECT_EQ(CMTimeCompare(t, KW_CMTimeSaferAdd(seconds(1), CMTimeMake(10, 30))), 0) << CMTimeGetSeconds(t);
+    EXPECT_NEAR(value, 115, 1e-9);
+}
+
+TEST_F(CurveEditorTest, ARubberBandSelectsTheKeysInsideAndShiftAdds)
+{
+    const ui::Point a = view->worldToView(0.9, 110);
+    const ui::Point b = view->worldToView(2.1, 30);
+    view->mouseDown(mouse(ui::EventType::leftMouseDown, a));
+    view->mouseDragged(mouse(ui::EventType::leftMouseDragged, b));
+    view->mouseUp(mouse(ui::EventType::leftMouseUp, b));
+    EXPECT_EQ(view->selection().size(), 2u);
+    const ui::Point c = view->worldToView(4, 0);
+    view->mouseDown(mouse(ui::EventType::leftMouseDown, c, ui::kShiftKeyMask));
+    view->mouseUp(mouse(ui::EventType::leftMouseUp, c, ui::kShiftKeyMask));
+    EXPECT_EQ(view->selection().size(), 3u);
+    EXPECT_EQ(delegate.undoRequests, 0) << "selecting changes nothing";
+}
+
+TEST_F(CurveEditorTest, AVerticalOnlyWheelPansVertically)
+{
+    const QVCurveViewVolume before = view->viewVolume();
+    ui::Event wheel;
+    wheel.type = ui::EventType::scrollWheel;
+    wheel.deltaY = 20;
+    view->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(view->viewVolume().x, before.x);
+    EXPECT_DOUBLE_EQ(view->viewVolume().top, before.top + 20 * 150 / 200.0);
+}
+
+TEST_F(CurveEditorTest, TheFixtureDrawsAsItsGolden)
+{
+    view->selection().add(&fixture, fixture.getCurve()->getKeyframes()[0].handle);
+    const ui::Image picture = ui::offscreen::renderToImage(*window);
+    plexa::test::expectGoldenImage(bitmapOf(picture), kGolden, "the hand-made curve");
+}
+
+} // namespace qvcurveeditorview_test
