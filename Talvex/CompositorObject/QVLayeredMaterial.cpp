@@ -197,17 +197,35 @@ void QVLayeredMaterial::moveMaterialLayer(std::uint32_t from, std::uint32_t to, 
 QVLayeredMaterialSequenceFolder* QVLayeredMaterial::makeSequenceChannelFolder(QVChannelFolder* parent,
                                                                               std::uint32_t id) const
 {
-    auto* folder = new QVLayeredMaterialSequenceFolder(QVLayeredMaterialSequenceFolder_Factory::getInstance(),
-                                                       getRootChannel()->getName(), id);
-    if (parent)
-        parent->push_back(folder);
+    auto* folder = new QVLayeredMaterialSequenceFolder(getRootChannel()->getName(), parent, id, 0);
     for (QVChannelBase* layer : _layers->getChildren()) {
-        auto* layerFolder = new QVMaterialLayerSequenceFolder(QVMaterialLayerSequenceFolder_Factory::getInstance(),
-                                                              layer->getName(), layer->getID(), 0);
+        QVMaterialLayerSequenceFolder* layerFolder = nullptr;
+        if (auto* shading = dynamic_cast<const QVMaterialLayerBase*>(layer)) {
+            layerFolder = shading->makeMaterialLayerSequenceChannelFolder();
+        } else {
+            layerFolder = new QVMaterialLayerSequenceFolder(layer->getName(), nullptr, layer->getID(), 0);
+            layerFolder->addPlaceholderChannel();
+        }
         folder->push_back(layerFolder);
         layerFolder->setFlag(kLayerSequenceFolderFlags);
     }
     return folder;
+}
+
+QVMaterialLayerSequenceFolder* QVLayeredMaterial::getSequenceChannelsForMaterialLayer(const QVChannelBase* layer) const
+{
+    auto* style = dynamic_cast<QVStyle*>(getOwner());
+    if (!style || !layer)
+        return nullptr;
+    const std::uint32_t layerIndex = indexOfLayer(layer);
+    if (layerIndex == 0xFFFFFFFFu)
+        return nullptr;
+    const std::vector<QVMaterialBase*>& materials = style->getMaterials();
+    for (std::size_t m = 0; m < materials.size(); ++m)
+        if (materials[m] == this)
+            return dynamic_cast<QVMaterialLayerSequenceFolder*>(style->getSequenceChannelsForMaterialLayer(
+                static_cast<int>(layerIndex), static_cast<int>(m)));
+    return nullptr;
 }
 
 bool QVLayeredMaterial::shouldRenumberChannel(QVChannelBase*) { return false; }

@@ -23,6 +23,7 @@ struct QVMaterialConstructionInfo;
 class QVChannelFolder;
 class QVLayeredMaterialSequenceFolder;
 class QVMaterialLayersFolder;
+class QVMaterialLayerSequenceFolder;
 
 /// A material made of a stack of material layers: the children of its
 /// "Material Layers Folder" (ID 100), index 0 the top of the stack. Beside the
@@ -72,6 +73,10 @@ public:
     /// null) with channel ID id: one folder per layer, in stack order, named
     /// and numbered like the layer. The caller owns it.
     QVLayeredMaterialSequenceFolder* makeSequenceChannelFolder(QVChannelFolder* parent, std::uint32_t id) const;
+    /// The layer's folder in the sequence channel set of the text that uses
+    /// the material: the owning style's folder for the layer's index and the
+    /// material's index; null without a style, a text, or such a folder.
+    QVMaterialLayerSequenceFolder* getSequenceChannelsForMaterialLayer(const QVChannelBase* layer) const;
 
     /// The renderer material of one object at the render time: a layered
     /// material of the renderer to which the enabled layers append theirs,
