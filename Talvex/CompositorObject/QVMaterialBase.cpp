@@ -131,10 +131,15 @@ QVMaterialBase& QVMaterialBase::operator=(const QVMaterialBase& other)
 {
     if (this == &other)
         return *this;
+    assignMaterial(other);
+    return *this;
+}
+
+void QVMaterialBase::assignMaterial(const QVMaterialBase& other)
+{
     setFactory(other.getFactory());
     _rootChannel.assign(&other._rootChannel);
     _rootChannel.setMaterial(this);
-    return *this;
 }
 
 std::int32_t QVMaterialBase::materialClass() const { return 0; }
@@ -291,8 +296,6 @@ bool QVMaterialBase::allowDrag(QVFactoryBase* source, QVChannelBase*, std::uint3
     const std::uint32_t answer = dynamic_cast<QVMaterialBase*>(source) ? (operation & 0x1u) : 0u;
     if (result)
         *result = answer;
-    if (allowedOps)
-        *allowedOps = answer;
     return answer != 0;
 }
 

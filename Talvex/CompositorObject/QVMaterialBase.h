@@ -79,8 +79,11 @@ public:
     QVChannelEnum& wrapAroundChannel() const { return *_wrapAround; }
     QVChannelBool& isEditedChannel() const { return *_isEdited; }
 
-    /// The factory and identifier, and the other material's channel tree.
+    /// The factory and identifier, and the other material's content
+    /// (assignMaterial).
     QVMaterialBase& operator=(const QVMaterialBase& other);
+    /// Takes the other material's content: here its channel tree.
+    virtual void assignMaterial(const QVMaterialBase& other);
     /// 0 for every material kind here.
     virtual std::int32_t materialClass() const;
 

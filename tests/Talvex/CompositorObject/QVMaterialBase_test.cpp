@@ -18,7 +18,15 @@
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <typeinfo>
 
 #include <memory>
 
@@ -146,6 +154,54 @@ TEST_F(QVMaterialBaseTest, ThePreviewExtentIsFixed)
     m->deselect();
     EXPECT_FALSE(m->isSelected());
     EXPECT_EQ(m->materialClass(), 0);
+}
+
+TEST_F(QVMaterialBaseTest, ALayerDraggedOntoALayerMovesWithAWarning)
+{
+    auto m = material();
+    auto* a = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("a"), 11);
+    auto* b = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("b"), 12);
+    m->appendLayer(a);
+    m->appendLayer(b);
+    std::uint32_t result = 0, position = 2;
+    EXPECT_TRUE(m->allowDrag(b, a, 3, &result, &position, 0));
+    EXPECT_EQ(result, 2u) << "a move";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(m->performDragOperation(b, a, 0, 2, 1, 0, kCMTimeZero));
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m->getLayer(0), b);
+    EXPECT_NE(warning.find("WARNING: QVLayeredMaterial::performDragOperation: performing layer drag operation on a "
+                           "single material m. Manipulation of Material Layers"),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
+}
+
+TEST_F(QVMaterialBaseTest, ADroppedLayeredMaterialBringsItsStack)
+{
+    auto target = material();
+    auto dropped = material();
+    dropped->appendLayer(new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 21));
+    target->facetAssignmentChannel().setValue(kCMTimeZero, 8.0);
+    EXPECT_TRUE(target->performDragOperation(dropped.get(), target->getRootChannel(), 0, 0, 1, 0, kCMTimeZero));
+    ASSERT_EQ(target->getNumberOfLayers(), 1u);
+    EXPECT_NE(target->getLayer(0), dropped->getLayer(0)) << "a copy";
+    EXPECT_EQ(target->getLayer(0)->getID(), 21u);
+    EXPECT_EQ(target->facetAssignmentChannel().getValueAsDouble(kCMTimeZero), 8.0);
+}
+
+TEST_F(QVMaterialBaseTest, TheStaticHashTakesOnlyHashStreamsAndFollowsTheChannels)
+{
+    auto m = material();
+    KWHashWriteStream first;
+    m->calcStaticHash(first);
+    m->wrapAroundChannel().setValue(kCMTimeZero, 1.0);
+    KWHashWriteStream second;
+    m->calcStaticHash(second);
+    EXPECT_NE(first.getHash(), second.getHash());
+    std::ostringstream xml;
+    KWXMLWriteStream text(xml, 5, 10);
+    EXPECT_THROW(m->calcStaticHash(text), std::bad_cast);
 }
 
 } // namespace qvmaterialbase_test
