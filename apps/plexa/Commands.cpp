@@ -61,6 +61,8 @@ const Command kCommands[] = {
      &flowCommand, &flowUsage},
     {"templates", "list the template browser's templates, collections and themes", &templatesCommand,
      &templatesUsage},
+    {"material", "list the materials of a project's 3D text styles with their layers", &materialCommand,
+     &materialUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
