@@ -204,8 +204,14 @@ std::vector<TXSequenceBehavior*> sequenceBehaviorsOf(QVSceneNode& node)
 /// A layer's folder in a sequence set, named and numbered like the layer.
 QVChannelFolder* makeLayerSequenceFolder(const QVChannelFolder& layer)
 {
-    auto* folder = new QVMaterialLayerSequenceFolder(QVMaterialLayerSequenceFolder_Factory::getInstance(),
-                                                     layer.getName(), layer.getID(), 0);
+    QVMaterialLayerSequenceFolder* folder = nullptr;
+    if (auto* shading = dynamic_cast<const QVMaterialLayerBase*>(&layer)) {
+        folder = shading->makeMaterialLayerSequenceChannelFolder();
+    } else {
+        folder = new QVMaterialLayerSequenceFolder(QVMaterialLayerSequenceFolder_Factory::getInstance(),
+                                                   layer.getName(), layer.getID(), 0);
+        folder->addPlaceholderChannel();
+    }
     folder->setFlag(QVLayeredMaterial::kLayerSequenceFolderFlags);
     return folder;
 }

@@ -645,6 +645,14 @@ QV3DExtrusionProperties* TXTextStyle::getQV3DExtrusionProperties() { return _ext
 
 std::uint32_t TXTextStyle::getIndexOfMaterial(QVMaterialBase* material) { return indexOfMaterial(material); }
 
+QVChannelBase* TXTextStyle::getSequenceChannelsForMaterialLayer(int layerIndex, int materialIndex) const
+{
+    if (!_textLayer || layerIndex < 0 || materialIndex < 0)
+        return nullptr;
+    return _textLayer->getSequenceChannelsForMaterialLayer(static_cast<std::uint32_t>(materialIndex),
+                                                           static_cast<std::uint32_t>(layerIndex));
+}
+
 QVSceneNode* TXTextStyle::getPreviewSceneNode()
 {
     TXTextInput* layer = TXTextInput::create(KWString(), QVChannelBase::nextID());

@@ -217,6 +217,9 @@ public:
     void setCopyFlags(std::uint32_t flags) override;
     std::uint32_t getCopyFlags() const { return _copyFlags; }
     QV3DExtrusionProperties* getQV3DExtrusionProperties() override;
+    /// From the text layer's sequence channel set: the child at layerIndex of
+    /// the material folder at materialIndex; null without a text layer.
+    QVChannelBase* getSequenceChannelsForMaterialLayer(int layerIndex, int materialIndex) const override;
     std::uint32_t getIndexOfMaterial(QVMaterialBase* material) override;
     /// A new text layer (owned by the caller) showing "Text Style Preview
     /// Text" for previews of the style; null without the application's text

@@ -16,7 +16,10 @@
 
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 
 #include <Vantrix/CubeTextureImpl.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
@@ -28,6 +31,13 @@
 #include <Vantrix/VxTextureStore.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <paramlink/QVChannelSeed.h>
+
+#include <iostream>
+#include <typeinfo>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWQuat.h>
 #include <runtime/Bundle.h>
@@ -55,6 +65,7 @@ namespace {
 constexpr std::uint32_t kQvNoLayer = 0xFFFFFFFFu;
 constexpr std::uint32_t kQvPlaceBefore = 2;
 constexpr std::uint32_t kQvPlaceAfter = 3;
+constexpr std::uint32_t kQvJitterSeedElement = 300;
 constexpr std::int32_t kQvRandomizeTags[] = {0, 1, 2, 3};
 
 template <class T, class Make>
@@ -197,20 +208,129 @@ void QVLayeredMaterial::moveMaterialLayer(std::uint32_t from, std::uint32_t to, 
 QVLayeredMaterialSequenceFolder* QVLayeredMaterial::makeSequenceChannelFolder(QVChannelFolder* parent,
                                                                               std::uint32_t id) const
 {
-    auto* folder = new QVLayeredMaterialSequenceFolder(QVLayeredMaterialSequenceFolder_Factory::getInstance(),
-                                                       getRootChannel()->getName(), id);
-    if (parent)
-        parent->push_back(folder);
+    auto* folder = new QVLayeredMaterialSequenceFolder(getRootChannel()->getName(), parent, id, 0);
     for (QVChannelBase* layer : _layers->getChildren()) {
-        auto* layerFolder = new QVMaterialLayerSequenceFolder(QVMaterialLayerSequenceFolder_Factory::getInstance(),
-                                                              layer->getName(), layer->getID(), 0);
+        QVMaterialLayerSequenceFolder* layerFolder = nullptr;
+        if (auto* shading = dynamic_cast<const QVMaterialLayerBase*>(layer)) {
+            layerFolder = shading->makeMaterialLayerSequenceChannelFolder();
+        } else {
+            layerFolder = new QVMaterialLayerSequenceFolder(layer->getName(), nullptr, layer->getID(), 0);
+            layerFolder->addPlaceholderChannel();
+        }
         folder->push_back(layerFolder);
         layerFolder->setFlag(kLayerSequenceFolderFlags);
     }
     return folder;
 }
 
+QVMaterialLayerSequenceFolder* QVLayeredMaterial::getSequenceChannelsForMaterialLayer(const QVChannelBase* layer) const
+{
+    auto* style = dynamic_cast<QVStyle*>(getOwner());
+    if (!style || !layer)
+        return nullptr;
+    const std::uint32_t layerIndex = indexOfLayer(layer);
+    if (layerIndex == 0xFFFFFFFFu)
+        return nullptr;
+    const std::vector<QVMaterialBase*>& materials = style->getMaterials();
+    for (std::size_t m = 0; m < materials.size(); ++m)
+        if (materials[m] == this)
+            return dynamic_cast<QVMaterialLayerSequenceFolder*>(style->getSequenceChannelsForMaterialLayer(
+                static_cast<int>(layerIndex), static_cast<int>(m)));
+    return nullptr;
+}
+
 bool QVLayeredMaterial::shouldRenumberChannel(QVChannelBase*) { return false; }
+
+void QVLayeredMaterial::assignMaterial(const QVMaterialBase& other)
+{
+    const auto& layered = dynamic_cast<const QVLayeredMaterial&>(other);
+    if (&layered == this)
+        return;
+    copyMaterial(layered);
+    QVMaterialBase::assignMaterial(layered);
+}
+
+void QVLayeredMaterial::calcStaticHash(KWSerializerWriteStream& stream)
+{
+    if (!stream.asHashWriteStream() && !dynamic_cast<KWHashWriteStream*>(&stream))
+        throw std::bad_cast();
+    writeBody(stream, false, false, true);
+    stream.writeValue(QVMaterialLayerBase::calcTextureScale());
+}
+
+void QVLayeredMaterial::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    QVMaterialBase::writeBody(stream, a, b, c);
+    auto* style = dynamic_cast<QVStyle*>(getOwner());
+    if (!a || !style)
+        return;
+    stream.pushScope(QVLayeredMaterialScope);
+    stream.startElement(kQvJitterSeedElement);
+    stream.writeValue(static_cast<std::int32_t>(style->getSeedChannel().getValueAsDouble(kCMTimeZero)));
+    stream.endElement();
+    stream.popScope();
+}
+
+bool QVLayeredMaterial::parseBegin(KWSerializerReadStream& stream)
+{
+    _hasLoadedSeed = false;
+    stream.pushScope(QVLayeredMaterialScope);
+    return QVMaterialBase::parseBegin(stream);
+}
+
+bool QVLayeredMaterial::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() == QVLayeredMaterialScope && element.getTag() == kQvJitterSeedElement) {
+        std::int32_t seed = 0;
+        if (stream.getAsInt32(element, seed)) {
+            _loadedSeed = seed;
+            _hasLoadedSeed = true;
+        }
+        return true;
+    }
+    return QVMaterialBase::parseElement(stream, element);
+}
+
+bool QVLayeredMaterial::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                                  std::uint32_t* result, std::uint32_t* allowedOps, std::uint32_t flags)
+{
+    auto* dragged = dynamic_cast<QVChannelBase*>(source);
+    const bool layers = dragged && target && dragged != target && indexOfLayer(target) != 0xFFFFFFFFu &&
+                        indexOfLayer(dragged) != 0xFFFFFFFFu;
+    if (layers && !(allowedOps && *allowedOps == 1)) {
+        if (result)
+            *result = 2;
+        return true;
+    }
+    return QVMaterialBase::allowDrag(source, target, operation, result, allowedOps, flags);
+}
+
+bool QVLayeredMaterial::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t flags,
+                                             std::uint32_t position, std::uint32_t operation,
+                                             std::uint32_t dragFlags, const CMTime& t)
+{
+    auto* dragged = dynamic_cast<QVChannelBase*>(source);
+    const std::uint32_t from = dragged ? indexOfLayer(dragged) : 0xFFFFFFFFu;
+    const std::uint32_t to = target ? indexOfLayer(target) : 0xFFFFFFFFu;
+    if (from == 0xFFFFFFFFu || to == 0xFFFFFFFFu)
+        return QVMaterialBase::performDragOperation(source, target, flags, position, operation, dragFlags, t);
+    std::cerr << "WARNING: QVLayeredMaterial::performDragOperation: performing layer drag operation on a single "
+                 "material "
+              << getRootChannel()->getName().toUTF8()
+              << ". Manipulation of Material Layers should be done by TXTextLayout so it's performed across all "
+                 "style runs. Please check that the UI action that triggered this console spew meant to modify "
+                 "this Material's Layers."
+              << std::endl;
+    auto* scene = dynamic_cast<QVScene*>(getScene());
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (document)
+        document->startCaptureModifiedChannels(QVLocalizedString("Undo Material Change"));
+    if (from != to && (position == kQvPlaceBefore || position == kQvPlaceAfter))
+        moveMaterialLayer(from, to, position);
+    if (document)
+        document->endCaptureModifiedChannels();
+    return true;
+}
 
 namespace {
 

@@ -23,6 +23,7 @@ struct QVMaterialConstructionInfo;
 class QVChannelFolder;
 class QVLayeredMaterialSequenceFolder;
 class QVMaterialLayersFolder;
+class QVMaterialLayerSequenceFolder;
 
 /// A material made of a stack of material layers: the children of its
 /// "Material Layers Folder" (ID 100), index 0 the top of the stack. Beside the
@@ -72,6 +73,10 @@ public:
     /// null) with channel ID id: one folder per layer, in stack order, named
     /// and numbered like the layer. The caller owns it.
     QVLayeredMaterialSequenceFolder* makeSequenceChannelFolder(QVChannelFolder* parent, std::uint32_t id) const;
+    /// The layer's folder in the sequence channel set of the text that uses
+    /// the material: the owning style's folder for the layer's index and the
+    /// material's index; null without a style, a text, or such a folder.
+    QVMaterialLayerSequenceFolder* getSequenceChannelsForMaterialLayer(const QVChannelBase* layer) const;
 
     /// The renderer material of one object at the render time: a layered
     /// material of the renderer to which the enabled layers append theirs,
@@ -123,6 +128,34 @@ public:
     /// other's take their place; layers that match keep their objects and
     /// take the other's values.
     void copyMaterial(const QVMaterialBase& other) override;
+    /// The other's layer stack (copies of its layers where the stacks
+    /// differ), values and placement, then the base's content. The other
+    /// must be a layered material (std::bad_cast otherwise).
+    void assignMaterial(const QVMaterialBase& other) override;
+
+    /// Into a hash stream (std::bad_cast for any other): the body, then the
+    /// texture-resolution factor as a float.
+    void calcStaticHash(KWSerializerWriteStream& stream);
+    /// The base body, then, with `a` and a style as owner, the style's
+    /// random seed as "styleJitterRandomSeed".
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Whether a "styleJitterRandomSeed" was read, and its value.
+    bool hasLoadedSeed() const { return _hasLoadedSeed; }
+    std::int32_t loadedSeed() const { return _loadedSeed; }
+
+    /// A layer dragged onto another layer of the material (position other
+    /// than 1): move; otherwise the base's answer.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation, std::uint32_t* result,
+                   std::uint32_t* allowedOps, std::uint32_t flags) override;
+    /// A layer dropped onto a layer of the material moves before (position
+    /// 2) or after (3) it in one "Undo Material Change" step, with a warning
+    /// on the standard error stream (text layers move layers across all
+    /// their styles instead); otherwise the base's drop.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t flags,
+                              std::uint32_t position, std::uint32_t operation, std::uint32_t dragFlags,
+                              const CMTime& t) override;
 
 private:
     void bindChannels();
@@ -132,6 +165,8 @@ private:
     QVChannelFolder* _globalPlacement = nullptr;
     QVChannelEnum* _randomizeSelection = nullptr;
 
+    bool _hasLoadedSeed = false;
+    std::int32_t _loadedSeed = 0;
     mutable KWSpinLock _textureTokensLock;
     mutable std::map<KWHash128, VxTextureStoreToken> _textureTokens;
 };

@@ -6,20 +6,34 @@
 
 #include <cstdint>
 
-/// The sequence folder of a layered material: it holds the layer-sequence folders of the material's
-/// layers (the channels a text sequence animates glyph by glyph). Built empty with flags 0; a new
-/// folder saves its state as its default.
-///
-/// This class carries the identity, construction and copying that factories and project files
-/// rely on; the kind's own sub-channels and operations are added by the material model.
+/// The sequence folder of a layered material: one layer-sequence folder per
+/// layer of the material, in the material's order (the channels a text
+/// sequence animates glyph by glyph). It belongs to a sequence channel set,
+/// not to the material; its channel ID is the material's sequence ID.
 class QV_EXPORT QVLayeredMaterialSequenceFolder : public QVChannelFolder {
 public:
+    /// With the factory, name, parent folder (may be null), ID and flags;
+    /// clears flag 0x10000 and saves the state as the default.
+    QVLayeredMaterialSequenceFolder(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                    std::uint32_t id, std::uint64_t flags);
     /// No parent folder, flags 0.
     QVLayeredMaterialSequenceFolder(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// With this class's factory (made on first use).
+    QVLayeredMaterialSequenceFolder(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                    std::uint64_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVLayeredMaterialSequenceFolder(const QVLayeredMaterialSequenceFolder& other, QVChannelFolder* parent);
     ~QVLayeredMaterialSequenceFolder() override;
 
-    /// A copy of the same class without parent folder.
+    /// A copy of the same class at folder level, without parent folder.
     QVChannelBase* clone() const override;
+    /// Opens the "parameter" element under this class's scope, as the
+    /// layer-sequence folders do.
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+
+    /// Destroys every child and empties the list; the folder stays. The
+    /// behaviours of the scene node that owns the folder are told of each
+    /// channel that goes, and each child is taken out before it is destroyed,
+    /// so that nothing keeps a reference to it.
+    void deleteLayerSequenceFolders();
 };

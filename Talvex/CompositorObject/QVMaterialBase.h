@@ -2,12 +2,23 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Application/QVObjectManipulator.h>
-#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVChannelMaterialRoot.h>
 
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWMutex.h>
+#include <kernwell/KWPtr.h>
+#include <kernwell/KWRect.h>
 
 #include <cstdint>
+#include <vector>
 
+class QVChannelImageWithOptions;
+class QVMaterialStatistics;
+class QVRenderGraphState;
+class QVRenderParams;
+class VxGraphBuilder;
+class VxMaterial;
+struct QVMaterialConstructionInfo;
 class QVChannelBool;
 class QVChannelDouble;
 class QVChannelEnum;
@@ -18,6 +29,17 @@ class QVSceneNode;
 /// Posted on the default notification centre when materials are added to or
 /// removed from a style.
 QV_EXPORT extern const char* const QVMaterialAddRemoveNotification;
+
+/// The first facet of a facet assignment, testing 1 front, 2 front edge, 4
+/// side, 8 back edge and 16 back in that order; 0 when none is set.
+QV_EXPORT std::uint32_t FirstIndividualFacetInFacetAssignment(std::uint32_t assignment);
+
+/// An image channel of a material layer and the channel that switches it on.
+struct QV_EXPORT QVFillSelectionPair {
+    QVChannelImageWithOptions* image = nullptr;
+    QVChannelBase* selection = nullptr;
+};
+QV_EXPORT QVFillSelectionPair MakeQVFillSelectionPair(QVChannelImageWithOptions* image, QVChannelBase* selection);
 
 /// The base of the materials that shade 3D objects: an editable object made
 /// by a material factory, with its identity on its root channel folder.
@@ -39,6 +61,7 @@ public:
     void finishInitializing() override;
 
     QVChannelObjectRoot* getRootChannel() const override;
+    QVChannelMaterialRoot& getMaterialRoot() const { return const_cast<QVChannelMaterialRoot&>(_rootChannel); }
 
     /// The object that uses the material (a style or a scene node); not
     /// owned.
@@ -56,6 +79,14 @@ public:
     QVChannelEnum& wrapAroundChannel() const { return *_wrapAround; }
     QVChannelBool& isEditedChannel() const { return *_isEdited; }
 
+    /// The factory and identifier, and the other material's content
+    /// (assignMaterial).
+    QVMaterialBase& operator=(const QVMaterialBase& other);
+    /// Takes the other material's content: here its channel tree.
+    virtual void assignMaterial(const QVMaterialBase& other);
+    /// 0 for every material kind here.
+    virtual std::int32_t materialClass() const;
+
     /// Held by a layered material for the whole of each renderer-material
     /// build, so that one material's builds follow one another.
     KWMutex& getBuildLock() const { return _buildLock; }
@@ -69,6 +100,63 @@ public:
     /// the material is about to be deleted, so that they drop their
     /// references into it. Whoever deletes a material calls this first.
     void removeThisFromBehaviors();
+    /// The owner's scene node, or null.
+    QVSceneNode* getSceneNode() override;
+    /// The owner's scene, or null.
+    QVManipulatorScene* getScene() const override;
+    /// The owner names the material (its setNameOfMaterial); nothing without one.
+    void setNewName(const KWString& name, bool withUndo = false) override;
+    /// The owner decides on deleting the material's root; false otherwise.
+    bool deleteThis(QVChannelBase* channel) override;
+    /// The owner is told (materialChannelValueWillBeSet); the value stays.
+    virtual double channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value);
+    /// "Is Edited" at time zero.
+    void setIsEdited(bool edited, bool userEdit);
+    bool isEdited() const;
+    /// Clears "Is Edited".
+    virtual void setPresetFromMaterial(const QVMaterialBase& other);
+    bool isSelected() const override { return _selected; }
+    void select() override { _selected = true; }
+    void deselect() override { _selected = false; }
+    /// The root's references updated; "Is Edited" stays as it was.
+    void updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew) override;
+    /// The owner's operations of the same name with the material's index.
+    virtual void willResetMaterial();
+    virtual void doResetMaterial();
+    virtual void didResetMaterial();
+    /// The localised "Material Default Name".
+    const KWString& getDefaultName() const { return _defaultName; }
+    /// While a metal gradient is read, channel changes record no undo.
+    virtual void setLoadingMetalGradient(bool loading);
+    virtual bool isLoadingMetalGradient() const;
+    /// The image channels of the layers with the channels that switch them
+    /// on; nothing here.
+    virtual void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
+    /// The scene's working colour space, or the library's default without one.
+    KWColorSpaceHandle getWorkingColorSpace() const;
+    /// The preview object's extent: (−40, −40, 80, 80).
+    virtual KWRect<double> getBounds(const QVRenderGraphState* state = nullptr) const;
+    /// The renderer material of one object at the render time; none here.
+    virtual KWPtr<VxMaterial> makeVxMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
+                                             const QVMaterialConstructionInfo& info,
+                                             QVMaterialStatistics& statistics) const;
+    /// The material's preview: a superquadric under light set 1 without
+    /// shadows, shaded with the material, or with the yellow stand-in
+    /// material when building the material throws.
+    virtual void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state);
+
+    /// A material dragged onto the material: copy; anything else: refused.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation, std::uint32_t* result,
+                   std::uint32_t* allowedOps, std::uint32_t flags) override;
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
+                                 std::uint32_t flags) override;
+    /// A material dropped (operation 1) onto the material: the target takes
+    /// its content in one "Undo Material Change" step, keeping its facets and
+    /// its root's fold flags. False, nothing changed, otherwise.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t flags,
+                              std::uint32_t position, std::uint32_t operation, std::uint32_t dragFlags,
+                              const CMTime& t) override;
+
     /// Set once the user gave the material a name; copies keep it.
     bool isUserNamed() const { return _userNamed; }
     void setUserNamed(bool named) { _userNamed = named; }
@@ -89,8 +177,10 @@ public:
 
 private:
     mutable KWMutex _buildLock;
-    QVChannelObjectRoot _rootChannel;
+    QVChannelMaterialRoot _rootChannel;
     void bindChannels();
+    void bindRoot();
+    static void resetCallback(QVChannelBase* channel, void* context);
 
     QVObjectManipulator* _owner = nullptr;
     bool _userNamed = false;
@@ -99,5 +189,8 @@ private:
     QVChannelUint32* _sequenceID = nullptr;
     QVChannelEnum* _wrapAround = nullptr;
     QVChannelBool* _isEdited = nullptr;
+    KWString _defaultName;
+    bool _selected = false;
+    bool _loadingMetalGradient = false;
 };
 

@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialBumpMapLayer.h>
 
+#include <Talvex/CompositorObject/QVMaterialBumpMapLayerSequenceFolder.h>
+
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelImageWithTransform.h>
@@ -92,7 +94,7 @@ QVChannelMaterialLayerMap* QVMaterialBumpMapLayer::bumpMapImageChannel() const {
 QVChannelBase* QVMaterialBumpMapLayer::bumpMapDiffuseGainChannel() const { return _gain; }
 QVChannelBase* QVMaterialBumpMapLayer::bumpMapOperatorChannel() const { return _operator; }
 QVChannelBase* QVMaterialBumpMapLayer::bumpMapTypePopupChannel() const { return &_image->getBumpType(); }
-QVChannelFolder* QVMaterialBumpMapLayer::sequenceChannels() const { return nullptr; }
+QVChannelFolder* QVMaterialBumpMapLayer::sequenceChannels() const { return getSequenceChannels(); }
 QVObjectManipulator* QVMaterialBumpMapLayer::objectManipulator() const { return getObjectManipulator(); }
 
 QVChannelBase* QVMaterialBumpMapLayer::sharedTransformChannel() const
@@ -101,4 +103,9 @@ QVChannelBase* QVMaterialBumpMapLayer::sharedTransformChannel() const
     return material && material->getRootChannel()
                ? material->getRootChannel()->getChildWithID(MaterialTextureTransformer::kSharedTransformID)
                : nullptr;
+}
+
+QVMaterialLayerSequenceFolder* QVMaterialBumpMapLayer::makeMaterialLayerSequenceChannelFolder() const
+{
+    return new QVMaterialBumpMapLayerSequenceFolder(getName(), nullptr, getID(), 0);
 }

@@ -38,6 +38,8 @@ public:
     QVChannelBase* clone() const override;
     /// The renderer's bump layer of the channels at the render time.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// A new bump-map sequence folder named and numbered like the layer.
+    QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// Appends the image node IDs of the older image, then of the map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const;
     /// Binds the map's offset against the material's shared placement.

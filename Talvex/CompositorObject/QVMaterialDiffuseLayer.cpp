@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 
+#include <Talvex/CompositorObject/QVMaterialDiffuseLayerSequenceFolder.h>
+
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
@@ -154,7 +156,24 @@ QVChannelBase* QVMaterialDiffuseLayer::edgeAmountChannel() const { return nullpt
 QVChannelBase* QVMaterialDiffuseLayer::edgeInvertChannel() const { return nullptr; }
 QVChannelBase* QVMaterialDiffuseLayer::flatOperatorChannel() const { return nullptr; }
 QVChannelBase* QVMaterialDiffuseLayer::flatIntensityChannel() const { return nullptr; }
-QVChannelFolder* QVMaterialDiffuseLayer::sequenceChannels() const { return nullptr; }
+QVChannelFolder* QVMaterialDiffuseLayer::sequenceChannels() const { return getSequenceChannels(); }
 int QVMaterialDiffuseLayer::flatSelection() const { return 0; }
 void QVMaterialDiffuseLayer::flatColor(const CMTime&, KWColor*) const {}
 QVObjectManipulator* QVMaterialDiffuseLayer::objectManipulator() const { return getObjectManipulator(); }
+
+QVMaterialLayerSequenceFolder* QVMaterialDiffuseLayer::makeMaterialLayerSequenceChannelFolder() const
+{
+    return new QVMaterialDiffuseLayerSequenceFolder(getName(), nullptr, getID(), 0);
+}
+
+QVChannelBase* QVMaterialDiffuseLayer::getSequenceColorChannelIF() const
+{
+    auto* folder = dynamic_cast<QVMaterialDiffuseLayerSequenceFolder*>(getSequenceChannels());
+    return folder ? &folder->colorChannel() : nullptr;
+}
+
+QVChannelBase* QVMaterialDiffuseLayer::getSequenceOpacityChannelIF() const
+{
+    auto* folder = dynamic_cast<QVMaterialDiffuseLayerSequenceFolder*>(getSequenceChannels());
+    return folder ? &folder->alphaChannel() : nullptr;
+}

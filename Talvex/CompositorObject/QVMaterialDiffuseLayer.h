@@ -53,6 +53,11 @@ public:
     void checkDeprecatedChannels();
     /// The diffuse renderer layer of the channels at the render time.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// A new diffuse sequence folder named and numbered like the layer.
+    QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
+    /// The sequence folder's colour and alpha, or null without a folder.
+    QVChannelBase* getSequenceColorChannelIF() const override;
+    QVChannelBase* getSequenceOpacityChannelIF() const override;
     /// Whether the gradient is enabled and selected.
     bool anyGradientChannels() const;
 

@@ -1,5 +1,8 @@
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
+
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
@@ -112,9 +115,14 @@ void QVMaterialEmissiveLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo&
     material.appendLayer(emissive);
     const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, emissive);
 
+    // The glyph's colour and opacity factor, when drawn glyph by glyph.
+    auto* sequence = info.sequenceIndex != -1.0
+        ? dynamic_cast<QVMaterialEmissiveLayerSequenceFolder*>(getSequenceChannels())
+        : nullptr;
     double color[3] = {0.0, 0.0, 0.0};
     if (_selection->getValueAsInt(kCMTimeZero) == 0) {
-        const KWColor glow = _color->getColor(time);
+        const KWColor glow =
+            QVMaterialSequenceGlyphColor(_color->getColor(time), sequence ? &sequence->colorChannel() : nullptr, info);
         float r = glow.getRed(), g = glow.getGreen(), b = glow.getBlue(), a = 1.0f;
         if (info.renderParams && info.renderParams->getWorkingColorSpace() && glow.getColorSpace())
             glow.getRGBA(info.renderParams->getWorkingColorSpace(), r, g, b, a);
@@ -125,8 +133,14 @@ void QVMaterialEmissiveLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo&
     Tintwork::Value emission;
     emission.set(Tintwork::TypeFloat, Tintwork::ShapeVec3, color);
     material.addUniformValue(u.emissionColor, emission);
-    material.addUniformValue(u.emissionAlpha, _alpha->getValueAsDouble(time));
+    material.addUniformValue(u.emissionAlpha, _alpha->getValueAsDouble(time) *
+                                                  QVMaterialSequenceFactor(sequence ? &sequence->alphaChannel() : nullptr, info));
     material.addUniformValue(u.emissionIntensity, _intensity->getValueAsDouble(time));
 }
 
 bool QVMaterialEmissiveLayer::anyGradientChannels() const { return _selection->getValueAsInt(kCMTimeZero) == 1; }
+
+QVMaterialLayerSequenceFolder* QVMaterialEmissiveLayer::makeMaterialLayerSequenceChannelFolder() const
+{
+    return new QVMaterialEmissiveLayerSequenceFolder(getName(), nullptr, getID(), 0);
+}

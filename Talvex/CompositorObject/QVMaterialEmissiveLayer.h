@@ -46,6 +46,8 @@ public:
     /// An emissive renderer layer: "emissionColor" (black unless the colour
     /// is selected), "emissionAlpha" and "emissionIntensity".
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// A new emissive sequence folder named and numbered like the layer.
+    QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// Whether the gradient is selected (at time zero).
     bool anyGradientChannels() const;
 

@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
 
+#include <Talvex/CompositorObject/QVMaterialFresnelLayerSequenceFolder.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
 
@@ -85,8 +87,13 @@ QVChannelBase* QVMaterialFresnelLayer::fresnelSpecularShininessChannel() const {
 QVChannelBase* QVMaterialFresnelLayer::fresnelFaceForegroundChannel() const { return _face; }
 QVChannelBase* QVMaterialFresnelLayer::fresnelEdgeForegroundChannel() const { return _edge; }
 QVChannelBase* QVMaterialFresnelLayer::fresnelExponentChannel() const { return _exponent; }
-QVChannelFolder* QVMaterialFresnelLayer::sequenceChannels() const { return nullptr; }
+QVChannelFolder* QVMaterialFresnelLayer::sequenceChannels() const { return getSequenceChannels(); }
 QVObjectManipulator* QVMaterialFresnelLayer::objectManipulator() const
 {
     return getObjectManipulator();
+}
+
+QVMaterialLayerSequenceFolder* QVMaterialFresnelLayer::makeMaterialLayerSequenceChannelFolder() const
+{
+    return new QVMaterialFresnelLayerSequenceFolder(getName(), nullptr, getID(), 0);
 }

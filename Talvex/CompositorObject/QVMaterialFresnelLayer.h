@@ -40,6 +40,8 @@ public:
     QVChannelBase* clone() const override;
     /// The Fresnel renderer layer of the channels at the render time.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// A new fresnel sequence folder named and numbered like the layer.
+    QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
 
     QVChannelBase* colorChannel() const override;
     QVChannelBase* fresnelDiffuseIntensityChannel() const override;

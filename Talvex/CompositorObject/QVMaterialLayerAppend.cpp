@@ -9,6 +9,10 @@
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBumpMapLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -26,9 +30,14 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCurveData.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelScale.h>
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -80,15 +89,65 @@ double qvAppendSequenceFactor(const QVChannelBase* channel, const QVMaterialLaye
     return c->getValueAsDouble(qvAppendTime(info), qvAppendGlyph(info));
 }
 
+/// The value a component's curve-processing chain gives for the glyph when
+/// its own value is `base`: the sequence behaviour's change applied to the
+/// layer's value, without writing the layer's value into the channel.
+double qvAppendChainValue(const QVChannel& channel, double base, const CMTime& time, double glyph)
+{
+    QVCurveData constant;
+    constant.minimum = std::numeric_limits<double>::lowest();
+    constant.maximum = std::numeric_limits<double>::max();
+    constant.defaultValue = base;
+    constant.rebuildCache();
+    return channel.getCurveChain().evaluate(constant, time, glyph);
+}
+
 /// The layer colour, or for a glyph the colour its enabled sequence colour
-/// channel gives it. Only evaluates: render threads write no channel.
+/// channel makes of the layer colour. Only evaluates: render threads write no
+/// channel.
 KWColor qvAppendGlyphColor(const KWColor& layerColor, const QVChannelBase* sequenceColor,
                    const QVMaterialLayerBase::LayeredMaterialInfo& info)
 {
     auto* c = dynamic_cast<const QVChannelColorNoAlpha*>(sequenceColor);
     if (!c || !qvAppendPerGlyph(info) || !c->isEnabled())
         return layerColor;
-    return c->getColor(qvAppendTime(info), qvAppendGlyph(info));
+    const CMTime time = qvAppendTime(info);
+    const double glyph = qvAppendGlyph(info);
+    const KWColorSpaceHandle space = c->getColorSpace();
+    float r = layerColor.getRed(), g = layerColor.getGreen(), b = layerColor.getBlue(), a = layerColor.getAlpha();
+    if (space && layerColor.getColorSpace())
+        layerColor.getRGBA(space, r, g, b, a);
+    return KWColor(static_cast<float>(qvAppendChainValue(c->getRed(), r, time, glyph)),
+                   static_cast<float>(qvAppendChainValue(c->getGreen(), g, time, glyph)),
+                   static_cast<float>(qvAppendChainValue(c->getBlue(), b, time, glyph)), a,
+                   space ? space : layerColor.getColorSpace());
+}
+
+/// The layer's sequence folder from its role interface, when the record is
+/// drawn per glyph.
+const QVMaterialLayerSequenceFolder* qvAppendSequenceFolder(const QVChannelFolder* folder,
+                                                            const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    if (!qvAppendPerGlyph(info))
+        return nullptr;
+    return dynamic_cast<const QVMaterialLayerSequenceFolder*>(folder);
+}
+
+/// The placement of a map with the per-glyph texture channels of the folder
+/// (none without one).
+void qvAppendPlacement(const CMTime& time, QVChannelMaterialMapTransform& transform, QVLayeredMaterial* layered,
+                       const QVMaterialLayerSequenceFolder* folder,
+                       const QVMaterialLayerBase::LayeredMaterialInfo& info, KWMatrix44Tmpl<double>& placement,
+                       Tintwork::TextureTransformBasis& basis)
+{
+    QVChannelPosition* position = folder ? dynamic_cast<QVChannelPosition*>(folder->translationChannel()) : nullptr;
+    QVChannelScale* scale = folder ? dynamic_cast<QVChannelScale*>(folder->scaleChannel()) : nullptr;
+    QVChannelRotation3D* rotation = folder ? dynamic_cast<QVChannelRotation3D*>(folder->rotationChannel()) : nullptr;
+    const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
+    MaterialTextureTransformer::composeTextureTransform(time, transform, layered, qvAppendPerGlyph(info), position,
+                                                        scale, rotation, static_cast<int>(info.sequenceIndex),
+                                                        fontSize, info.forPreview, info.textureScale, placement,
+                                                        basis);
 }
 
 /// The colour's components in the render's working colour space.
@@ -148,11 +207,9 @@ void qvAppendFill(int selection, const QVMaterialGenericSubstanceIF& layer, QVMa
             : nullptr;
         KWMatrix44Tmpl<double> placement;
         Tintwork::TextureTransformBasis basis = 0;
-        const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
         if (own)
-            MaterialTextureTransformer::composeTextureTransform(time, *own, layered, false, nullptr, nullptr, nullptr,
-                                                                static_cast<int>(info.sequenceIndex), fontSize, false,
-                                                                info.textureScale, placement, basis);
+            qvAppendPlacement(time, *own, layered, qvAppendSequenceFolder(layer.sequenceChannels(), info), info,
+                              placement, basis);
         AddTextureToMaterial(info, *map, shared, u, u.textureMap, u.textureMapMatrix, placement, basis, kCheckTrans);
     }
 }
@@ -334,10 +391,18 @@ void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& laye
         specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
     }
 
-    const double lights = qvAppendComponent(layer.brightnessChannel(), 0, time, 1.0);
-    const double environment = qvAppendComponent(layer.brightnessChannel(), 1, time, 1.0);
-    const double shininess = qvAppendComponent(layer.shininessChannel(), 0, time, 0.5);
-    const double envShininess = qvAppendComponent(layer.shininessChannel(), 1, time, 0.5);
+    // Per-glyph factors come only from a finish layer's sequence folder.
+    const auto* finish =
+        dynamic_cast<const QVMaterialFinishLayerSequenceFolder*>(qvAppendSequenceFolder(layer.sequenceChannels(), info));
+    const auto factor = [&](const QVChannelBase* channel) { return finish ? qvAppendSequenceFactor(channel, info) : 1.0; };
+    const double lights = qvAppendComponent(layer.brightnessChannel(), 0, time, 1.0) *
+                          factor(finish ? &finish->brightnessChannel().getX() : nullptr);
+    const double environment = qvAppendComponent(layer.brightnessChannel(), 1, time, 1.0) *
+                               factor(finish ? &finish->brightnessChannel().getY() : nullptr);
+    const double shininess = qvAppendComponent(layer.shininessChannel(), 0, time, 0.5) *
+                             factor(finish ? &finish->shininessChannel().getX() : nullptr);
+    const double envShininess = qvAppendComponent(layer.shininessChannel(), 1, time, 0.5) *
+                                factor(finish ? &finish->shininessChannel().getY() : nullptr);
     material.addUniformValue(u.specularIntensity, lights);
     material.addUniformValue(u.envIntensity, environment);
     material.addUniformValue(u.envShininess, envShininess);
@@ -348,11 +413,14 @@ void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& laye
         KWColor c(1.0f, 1.0f, 1.0f, 1.0f, qvAppendWorkingSpace(info));
         if (auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(layer.specularMetallicColorChannel()))
             c = channel->getColor(time);
+        if (finish)
+            c = qvAppendGlyphColor(c, &finish->metallicColorChannel(), info);
         double color[4];
         qvAppendWorkingColor(c, info, color);
         material.addUniformValue(u.color, color[0], color[1], color[2], 1.0);
     } else if (colorModel == VxMaterialLayer::LerpWhiteToDiffuse) {
-        material.addUniformValue(u.specularMetallicScalar, layer.specularMetallic(time));
+        material.addUniformValue(u.specularMetallicScalar,
+                                 layer.specularMetallic(time) * factor(finish ? &finish->metallicChannel() : nullptr));
     }
     material.addUniformValue(u.diffuseAlpha, 0.0);
 }
@@ -385,12 +453,28 @@ void AppendBumpMapLayerToLayeredMaterial(const QVMaterialBumpIF& layer, QVMateri
     if (!map)
         return;
     auto* layered = dynamic_cast<QVLayeredMaterial*>(layer.objectManipulator());
+    const QVMaterialLayerSequenceFolder* folder = qvAppendSequenceFolder(layer.sequenceChannels(), info);
     KWMatrix44Tmpl<double> placement;
     Tintwork::TextureTransformBasis basis = 0;
-    const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
-    MaterialTextureTransformer::composeTextureTransform(time, map->getTransform(), layered, false, nullptr, nullptr,
-                                                        nullptr, static_cast<int>(info.sequenceIndex), fontSize, false,
-                                                        info.textureScale, placement, basis);
-    const double gain = qvAppendValue(layer.bumpMapDiffuseGainChannel(), time, 1.0);
+    qvAppendPlacement(time, map->getTransform(), layered, folder, info, placement, basis);
+    // The glyph's gain: the first channel of a bump-map or distress folder.
+    const QVChannelBase* sequenceGain = nullptr;
+    if (auto* bumpFolder = dynamic_cast<const QVMaterialBumpMapLayerSequenceFolder*>(folder))
+        sequenceGain = &bumpFolder->diffuseGainChannel();
+    else if (auto* distressFolder = dynamic_cast<const QVMaterialDistressLayerSequenceFolder*>(folder))
+        sequenceGain = &distressFolder->gainChannel();
+    const double gain = qvAppendValue(layer.bumpMapDiffuseGainChannel(), time, 1.0) *
+                        qvAppendSequenceFactor(sequenceGain, info);
     AddBumpTextureToMaterial(info, &layer, bump->getID(), placement, basis, kCheckTransNone, gain);
+}
+
+double QVMaterialSequenceFactor(const QVChannelBase* channel, const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    return qvAppendSequenceFactor(channel, info);
+}
+
+KWColor QVMaterialSequenceGlyphColor(const KWColor& layerColor, const QVChannelBase* sequenceColor,
+                                     const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    return qvAppendGlyphColor(layerColor, sequenceColor, info);
 }

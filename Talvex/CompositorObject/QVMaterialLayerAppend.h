@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
+class KWColor;
 class QVMaterialBumpIF;
 class QVMaterialFresnelIF;
 class QVMaterialGenericSubstanceIF;
@@ -43,3 +44,13 @@ QV_EXPORT void AppendBumpMapLayerToLayeredMaterial(const QVMaterialBumpIF& layer
 /// (radians): (cos a, sin a, 0), exactly axis-aligned within 1e-7 of the
 /// multiples of π/2.
 QV_EXPORT KWVector3<double> QVLinearAnisotropicAxis(double angle);
+
+/// The per-glyph factor of a sequence channel: its value for the record's
+/// glyph when the record is per glyph and the channel is on, else 1.
+QV_EXPORT double QVMaterialSequenceFactor(const QVChannelBase* channel,
+                                          const QVMaterialLayerBase::LayeredMaterialInfo& info);
+/// The layer colour as the glyph's enabled sequence colour channel changes
+/// it (the channel's curve-processing nodes applied to the layer colour), or
+/// the layer colour. Writes no channel.
+QV_EXPORT KWColor QVMaterialSequenceGlyphColor(const KWColor& layerColor, const QVChannelBase* sequenceColor,
+                                               const QVMaterialLayerBase::LayeredMaterialInfo& info);

@@ -2,7 +2,9 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <vector>
@@ -24,6 +26,19 @@ void QVMaterialLayerBase::appendLayersToLayeredMaterial(LayeredMaterialInfo&) co
 bool QVMaterialLayerBase::blocksMaterialsBelow() const
 {
     return false;
+}
+
+QVMaterialLayerSequenceFolder* QVMaterialLayerBase::makeMaterialLayerSequenceChannelFolder() const
+{
+    auto* folder = new QVMaterialLayerSequenceFolder(getName(), nullptr, getID(), 0);
+    folder->addPlaceholderChannel();
+    return folder;
+}
+
+QVMaterialLayerSequenceFolder* QVMaterialLayerBase::getSequenceChannels() const
+{
+    auto* material = dynamic_cast<QVLayeredMaterial*>(getObjectManipulator());
+    return material ? material->getSequenceChannelsForMaterialLayer(this) : nullptr;
 }
 
 float QVMaterialLayerBase::calcTextureScale()

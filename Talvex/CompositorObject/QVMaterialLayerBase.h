@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class QVMaterialLayerSequenceFolder;
 class QVMaterialStatistics;
 class QVRenderGraphState;
 class QVRenderParams;
@@ -62,6 +63,14 @@ public:
     virtual void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const;
     /// Whether the layers below this one are left out; false here.
     virtual bool blocksMaterialsBelow() const;
+
+    /// A new sequence folder of the layer's kind, named and numbered like the
+    /// layer, without parent, flags 0; the caller owns it. Here the base kind
+    /// with its disabled placeholder channel.
+    virtual QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const;
+    /// The layer's folder in the sequence channel set of the text that uses
+    /// its material (through the layered material and its style), or null.
+    QVMaterialLayerSequenceFolder* getSequenceChannels() const;
 
     /// Tells every behaviour of the scene node that uses the layer's
     /// material (through the material's owner), in list order, that the

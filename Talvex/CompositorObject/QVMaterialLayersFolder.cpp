@@ -42,3 +42,29 @@ bool QVMaterialLayersFolder::parseElement(KWSerializerReadStream& stream, KWStre
         }
     return QVChannelFolder::parseElement(stream, element);
 }
+
+void QVMaterialLayersFolder::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool)
+{
+    QVChannelFolder::writeBody(stream, a, b, b);
+}
+
+bool QVMaterialLayersFolder::copy(const QVChannelBase* source, bool copyID)
+{
+    auto* other = dynamic_cast<const QVMaterialLayersFolder*>(source);
+    if (!other || other == this)
+        return false;
+    const bool copied = QVChannelBase::copy(source, copyID);
+    deleteAllDescendants();
+    for (const QVChannelBase* layer : other->getChildren())
+        push_back(layer->clone());
+    return copied;
+}
+
+std::int32_t QVMaterialLayersFolder::indexOfDescendant(const QVChannelBase* child) const
+{
+    const auto& children = getChildren();
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i] == child)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}

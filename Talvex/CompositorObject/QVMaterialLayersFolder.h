@@ -26,4 +26,11 @@ public:
     /// is made by the channel factory the file numbers it with and appended;
     /// one without a known channel factory is skipped.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// The folder's body with the second flag in place of the third.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// The folder's own state, then its children replaced by clones of the
+    /// source's, in order.
+    bool copy(const QVChannelBase* source, bool copyID) override;
+    /// The index of a direct child, or -1.
+    std::int32_t indexOfDescendant(const QVChannelBase* child) const;
 };

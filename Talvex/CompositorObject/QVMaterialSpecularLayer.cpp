@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 
+#include <Talvex/CompositorObject/QVMaterialSpecularLayerSequenceFolder.h>
+
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelImageWithTransform.h>
@@ -250,7 +252,7 @@ QVChannelMaterialLayerMap* QVMaterialSpecularLayer::specularShininessImageChanne
 QVChannelMaterialLayerMap* QVMaterialSpecularLayer::specularMetallicImageChannel() const { return _metallicImage; }
 QVChannelBase* QVMaterialSpecularLayer::specularMetallicColorChannel() const { return _metallicColor; }
 QVChannelBase* QVMaterialSpecularLayer::sharedTransformChannel() const { return nullptr; }
-QVChannelFolder* QVMaterialSpecularLayer::sequenceChannels() const { return nullptr; }
+QVChannelFolder* QVMaterialSpecularLayer::sequenceChannels() const { return getSequenceChannels(); }
 QVObjectManipulator* QVMaterialSpecularLayer::objectManipulator() const { return getObjectManipulator(); }
 QVChannelBase* QVMaterialSpecularLayer::specularIntensityImageDeprecatedChannel() const
 {
@@ -299,3 +301,8 @@ double QVMaterialSpecularLayer::specularShininess(const CMTime& time) const
     return _shininessDeprecated->getValueAsDouble(time);
 }
 double QVMaterialSpecularLayer::specularMetallic(const CMTime& time) const { return _metallic->getValueAsDouble(time); }
+
+QVMaterialLayerSequenceFolder* QVMaterialSpecularLayer::makeMaterialLayerSequenceChannelFolder() const
+{
+    return new QVMaterialSpecularLayerSequenceFolder(getName(), nullptr, getID(), 0);
+}

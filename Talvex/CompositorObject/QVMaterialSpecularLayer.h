@@ -82,6 +82,8 @@ public:
     void checkDeprecatedChannels();
     /// The specular renderer layer of the channels at the render time.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// A new specular sequence folder named and numbered like the layer.
+    QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
 
     bool isAnisotropyEnabled() const override;
     QVChannelBase* specularMetallicChannel() const override;

@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayerSequenceFolder.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -206,4 +208,9 @@ bool QVMaterialSubstanceLayer::blocksMaterialsBelow() const
 {
     const std::int32_t type = getSubstanceType();
     return type != kMetal && type != kFlat && type != kGeneric;
+}
+
+QVMaterialLayerSequenceFolder* QVMaterialSubstanceLayer::makeMaterialLayerSequenceChannelFolder() const
+{
+    return new QVMaterialSubstanceLayerSequenceFolder(getName(), nullptr, getID(), 0);
 }

@@ -84,6 +84,8 @@ public:
     /// Generic and flat: a diffuse layer of the colour, brightness and
     /// alpha; the other kinds (but 7, none) also a highlight.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// A new substance sequence folder named and numbered like the layer.
+    QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// False for metal, flat and generic, true for every other type.
     bool blocksMaterialsBelow() const override;
 };

@@ -100,7 +100,7 @@ void QVStyle::setCopyFlags(std::uint32_t) {}
 
 void QVStyle::setFont(const KWString&, bool) {}
 
-void* QVStyle::getSequenceChannelsForMaterialLayer(int, int) { return nullptr; }
+QVChannelBase* QVStyle::getSequenceChannelsForMaterialLayer(int, int) const { return nullptr; }
 
 QV3DExtrusionProperties* QVStyle::getQV3DExtrusionProperties() { return nullptr; }
 

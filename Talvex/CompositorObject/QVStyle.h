@@ -70,8 +70,10 @@ public:
     virtual void setCopyFlags(std::uint32_t flags);
     /// Nothing here.
     virtual void setFont(const KWString& name, bool updateChannels);
-    /// None here.
-    virtual void* getSequenceChannelsForMaterialLayer(int materialIndex, int layerIndex);
+    /// The sequence folder of the layer at layerIndex of the material at
+    /// materialIndex in the sequence channel set of the text that uses the
+    /// style; none here.
+    virtual QVChannelBase* getSequenceChannelsForMaterialLayer(int layerIndex, int materialIndex) const;
     /// None here.
     virtual QV3DExtrusionProperties* getQV3DExtrusionProperties();
     /// The scene's working colour space, or the default one without a scene.

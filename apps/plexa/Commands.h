@@ -96,6 +96,8 @@ void glyphUsage();
 int extrudeCommand(int argc, char** argv);
 void extrudeUsage();
 int openCommand(int argc, char** argv);
+int materialCommand(int argc, char** argv);
+void materialUsage();
 void openUsage();
 int relinkCommand(int argc, char** argv);
 void relinkUsage();

@@ -18,6 +18,7 @@
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
@@ -198,6 +199,31 @@ TEST_F(QVLayeredMaterialTest, LayersReadFromAFileAreKeptAsRead)
     ASSERT_TRUE(dynamic_cast<QVMaterialSubstanceLayer*>(read->getLayer(0))) << "made by the kind the file names";
     EXPECT_EQ(read->getLayer(1)->getID(), 11u);
     EXPECT_EQ(write(*read), first);
+}
+
+TEST_F(QVLayeredMaterialTest, AMaterialReadFromAFileIsSetUpTheSameWayAndKeepsItsName)
+{
+    auto m = make("chrome");
+    m->setUserNamed(true);
+    m->facetAssignmentChannel().resetFlag(kQVChannelFlagHidden);
+    m->facetAssignmentChannel().setFlag(0x400000);
+    m->getRootChannel()->setFlag(0x1);
+    const std::string first = write(*m);
+    EXPECT_NE(first.find("<isNamed>1</isNamed>"), std::string::npos);
+
+    auto read = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("chrome"), m->getInstanceID())));
+    KWXMLReadStream stream(first.data(), first.size());
+    Reader reader(*read);
+    stream.pushHandler(&reader);
+    ASSERT_TRUE(stream.parse());
+    EXPECT_TRUE(read->isUserNamed());
+    EXPECT_FALSE(read->getRootChannel()->testFlag(0x1)) << "never selected";
+    EXPECT_TRUE(read->facetAssignmentChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_FALSE(read->facetAssignmentChannel().testFlag(0x400000));
+    EXPECT_EQ(read->presetChannel().getFlags() & ~kQVChannelFlagNotSaved, kQVChannelFlagHidden);
+    EXPECT_TRUE(read->sequenceIDChannel().testFlag(kQVChannelFlagNotHashed));
+    EXPECT_FALSE(read->isEdited()) << "reading marks nothing edited";
 }
 
 } // namespace qvlayeredmaterial_test

@@ -1,0 +1,207 @@
+// The material base: its facets, the edited state its root keeps, a reset
+// that keeps the facets, the channel state of a material read from a file,
+// drops of a material onto a material and the preview's extent.
+
+#include "../Document/ProjectFileFixture.h"
+
+#include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelUint16.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+
+#include <memory>
+
+namespace qvmaterialbase_test {
+
+/// An owner that counts the reset steps it is asked for and resets the
+/// material's channels in the middle one.
+class ResettingOwner : public QVObjectManipulator {
+public:
+    ResettingOwner() : QVObjectManipulator(nullptr) {}
+    void willResetMaterial(std::uint32_t) override { ++steps; }
+    void doResetMaterial(std::uint32_t) override
+    {
+        ++steps;
+        for (QVChannelBase* c : material->getRootChannel()->getChildren())
+            c->resetToDefault();
+    }
+    void didResetMaterial(std::uint32_t) override { ++steps; }
+    std::uint32_t getIndexOfMaterial(QVMaterialBase*) override { return 0; }
+    QVMaterialBase* material = nullptr;
+    int steps = 0;
+};
+
+class QVMaterialBaseTest : public doctest::ProjectFileFixture {
+protected:
+    QVMaterialBaseTest() : ProjectFileFixture("qvmaterialbase") {}
+    static std::unique_ptr<QVLayeredMaterial> material()
+    {
+        return std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+            QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0)));
+    }
+};
+
+TEST_F(QVMaterialBaseTest, TheFirstFacetOfAnAssignment)
+{
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 0}, {31, 1}, {12, 4}, {16, 16}, {32, 0}, {10, 2}};
+    for (const auto& [assignment, first] : cases)
+        EXPECT_EQ(FirstIndividualFacetInFacetAssignment(assignment), first) << assignment;
+    int image = 0;
+    QVChannelBool on(false, KWString("on"), nullptr, 1, 0);
+    const QVFillSelectionPair pair = MakeQVFillSelectionPair(reinterpret_cast<QVChannelImageWithOptions*>(&image), &on);
+    EXPECT_EQ(pair.selection, &on);
+}
+
+TEST_F(QVMaterialBaseTest, EveryChannelButThreeMarksTheMaterialEdited)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+        bool edits;
+    } cases[] = {{"sequence ID", QVMaterialBase::kSequenceID, false},
+                 {"is edited", QVMaterialBase::kIsEditedID, false},
+                 {"facets", QVMaterialBase::kFacetAssignmentID, false},
+                 {"wrap around", QVMaterialBase::kWrapAroundID, true}};
+    for (const Case& c : cases) {
+        auto m = material();
+        ASSERT_FALSE(m->isEdited()) << "a new material";
+        auto* channel = dynamic_cast<QVChannel*>(m->getRootChannel()->getChildWithID(c.id));
+        ASSERT_NE(channel, nullptr) << c.name;
+        channel->setValue(kCMTimeZero, c.id == QVMaterialBase::kIsEditedID ? 0.0 : 2.0);
+        EXPECT_EQ(m->isEdited(), c.edits) << c.name;
+    }
+    // A layer's channel below the root marks it too; a preset clears it.
+    auto m = material();
+    auto* layer = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("D"), 11);
+    m->appendLayer(layer);
+    m->setIsEdited(false, false);
+    dynamic_cast<QVChannel&>(*layer->alphaChannel()).setValue(kCMTimeZero, 0.5);
+    EXPECT_TRUE(m->isEdited());
+    m->setPresetFromMaterial(*m);
+    EXPECT_FALSE(m->isEdited());
+    // Updating references leaves the edited state as it was.
+    m->updateReferenceIDs({{1u, 2u}});
+    EXPECT_FALSE(m->isEdited());
+}
+
+TEST_F(QVMaterialBaseTest, AResetKeepsTheFacets)
+{
+    auto m = material();
+    ResettingOwner owner;
+    owner.material = m.get();
+    m->setOwner(&owner);
+    m->facetAssignmentChannel().setValue(kCMTimeZero, 6.0);
+    m->wrapAroundChannel().setValue(kCMTimeZero, 1.0);
+    m->getRootChannel()->reset();
+    EXPECT_EQ(owner.steps, 3);
+    EXPECT_EQ(m->facetAssignmentChannel().getValueAsDouble(kCMTimeZero), 6.0);
+    EXPECT_EQ(m->wrapAroundChannel().getValueAsDouble(kCMTimeZero), 0.0) << "the owner reset the rest";
+    EXPECT_FALSE(m->getDefaultName().empty());
+    m->setOwner(nullptr);
+}
+
+TEST_F(QVMaterialBaseTest, DroppingAMaterialKeepsTheTargetsFacetsAndFolds)
+{
+    auto target = material();
+    auto dropped = material();
+    target->facetAssignmentChannel().setValue(kCMTimeZero, 4.0);
+    target->getRootChannel()->setFoldFlags(0x400000 | 0x5);
+    dropped->wrapAroundChannel().setValue(kCMTimeZero, 2.0);
+    dropped->facetAssignmentChannel().setValue(kCMTimeZero, 1.0);
+
+    std::uint32_t result = 9, allowed = 9;
+    EXPECT_FALSE(target->allowDrag(target->getRootChannel(), target->getRootChannel(), 3, &result, &allowed, 0));
+    EXPECT_EQ(result, 0u) << "only materials";
+    EXPECT_TRUE(target->allowDrag(dropped.get(), target->getRootChannel(), 3, &result, &allowed, 0));
+    EXPECT_EQ(result, 1u) << "the copy bit";
+
+    EXPECT_FALSE(target->performDragOperation(dropped.get(), target->getRootChannel(), 0, 0, 2, 0, kCMTimeZero));
+    EXPECT_EQ(target->wrapAroundChannel().getValueAsDouble(kCMTimeZero), 0.0) << "operation 2 changes nothing";
+    EXPECT_TRUE(target->performDragOperation(dropped.get(), target->getRootChannel(), 0, 0, 1, 0, kCMTimeZero));
+    EXPECT_EQ(target->wrapAroundChannel().getValueAsDouble(kCMTimeZero), 2.0);
+    EXPECT_EQ(target->facetAssignmentChannel().getValueAsDouble(kCMTimeZero), 4.0);
+    EXPECT_EQ(target->getRootChannel()->getFoldFlags(), 0x400005u);
+    EXPECT_EQ(target->getMaterialRoot().getMaterial(), target.get());
+}
+
+TEST_F(QVMaterialBaseTest, ThePreviewExtentIsFixed)
+{
+    auto m = material();
+    const KWRect<double> bounds = m->getBounds();
+    EXPECT_EQ(bounds, KWRect<double>(-40.0, -40.0, 80.0, 80.0));
+    EXPECT_FALSE(m->isSelected());
+    m->select();
+    EXPECT_TRUE(m->isSelected());
+    m->deselect();
+    EXPECT_FALSE(m->isSelected());
+    EXPECT_EQ(m->materialClass(), 0);
+}
+
+TEST_F(QVMaterialBaseTest, ALayerDraggedOntoALayerMovesWithAWarning)
+{
+    auto m = material();
+    auto* a = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("a"), 11);
+    auto* b = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("b"), 12);
+    m->appendLayer(a);
+    m->appendLayer(b);
+    std::uint32_t result = 0, position = 2;
+    EXPECT_TRUE(m->allowDrag(b, a, 3, &result, &position, 0));
+    EXPECT_EQ(result, 2u) << "a move";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(m->performDragOperation(b, a, 0, 2, 1, 0, kCMTimeZero));
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m->getLayer(0), b);
+    EXPECT_NE(warning.find("WARNING: QVLayeredMaterial::performDragOperation: performing layer drag operation on a "
+                           "single material m. Manipulation of Material Layers"),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
+}
+
+TEST_F(QVMaterialBaseTest, ADroppedLayeredMaterialBringsItsStack)
+{
+    auto target = material();
+    auto dropped = material();
+    dropped->appendLayer(new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 21));
+    target->facetAssignmentChannel().setValue(kCMTimeZero, 8.0);
+    EXPECT_TRUE(target->performDragOperation(dropped.get(), target->getRootChannel(), 0, 0, 1, 0, kCMTimeZero));
+    ASSERT_EQ(target->getNumberOfLayers(), 1u);
+    EXPECT_NE(target->getLayer(0), dropped->getLayer(0)) << "a copy";
+    EXPECT_EQ(target->getLayer(0)->getID(), 21u);
+    EXPECT_EQ(target->facetAssignmentChannel().getValueAsDouble(kCMTimeZero), 8.0);
+}
+
+TEST_F(QVMaterialBaseTest, TheStaticHashTakesOnlyHashStreamsAndFollowsTheChannels)
+{
+    auto m = material();
+    KWHashWriteStream first;
+    m->calcStaticHash(first);
+    m->wrapAroundChannel().setValue(kCMTimeZero, 1.0);
+    KWHashWriteStream second;
+    m->calcStaticHash(second);
+    EXPECT_NE(first.getHash(), second.getHash());
+    std::ostringstream xml;
+    KWXMLWriteStream text(xml, 5, 10);
+    EXPECT_THROW(m->calcStaticHash(text), std::bad_cast);
+}
+
+} // namespace qvmaterialbase_test
