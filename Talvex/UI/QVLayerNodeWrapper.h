@@ -56,6 +56,12 @@ public:
 
     // --- Name and pictures
     KWString nodeName() const;
+    /// Renames the object in one undo step; a name that is empty or only
+    /// spaces is refused (false) and the old name kept.
+    bool setNodeName(const KWString& name);
+    /// Whether the name may be given to an object (not empty, not only
+    /// white space).
+    static bool isAcceptableName(const KWString& name);
     bool matchesSearch(const KWString& search) const;
     /// The factory's black-and-white icon (for a clone of an image node,
     /// the source's); a null image without a factory.
@@ -111,6 +117,21 @@ public:
     int blendMode() const;
     bool isInActiveView() const;
     bool isInAnyView() const;
+
+    // --- Edits. Each finds the object again and does nothing once it is
+    // gone; the undoable ones are one undo step under their name.
+    void enable(bool on);
+    void lock(bool on);
+    void link(bool on);
+    void solo(bool on);
+    void enable3D(bool on);
+    void enableFrozen(bool on);
+    void enableMasks(bool on);
+    void enableBehaviors(bool on);
+    void enableEffects(bool on);
+    void setOpacity(double opacity);
+    /// A menu position when the channel has tags (its tag is stored).
+    void setBlendMode(int mode);
 
     // --- Menus of the row's masks, behaviours and effects (null when none)
     std::shared_ptr<ui::Menu> getMasksMenu() const;
