@@ -542,7 +542,7 @@ void QVLayerListModule::redrawAll()
 
 // --- Blend menu
 
-bool QVLayerListModule::buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item)
+bool QVLayerListModule::buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper* item)
 {
     menu.removeAllItems();
     QVObjectManipulator* object = item ? item->objectManipulator() : nullptr;
@@ -719,14 +719,22 @@ void QVLayerListModule::enableAction(QVLayerNodeWrapper* item, unsigned modifier
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!item || !scene || !(modifierFlags & ui::kOptionKeyMask))
         return;
+    if (soloAlone(*scene, *item, modifierFlags))
+        document->postNotification(0xC);
+}
+
+bool QVLayerListModule::soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags)
+{
+    if (!item.objectManipulator())
+        return false;
     const KWString undoName = QVLocalizedString("Undo Solo State Change");
-    scene->startCaptureModifiedChannels(undoName);
+    scene.startCaptureModifiedChannels(undoName);
     // Every root whose solo may change is kept as it stands: the item's and
     // those solo now.
     std::vector<QVChannelObjectRootBase*> roots;
-    if (QVChannelObjectRootBase* root = item->channelRoot())
+    if (QVChannelObjectRootBase* root = item.channelRoot())
         roots.push_back(root);
-    for (auto it = scene->begin(); it != scene->end(); ++it)
+    for (auto it = scene.begin(); it != scene.end(); ++it)
         if (*it && (*it)->getRootChannel() && ((*it)->getSolo() || (*it)->getRootChannel()->isSolo()))
             roots.push_back((*it)->getRootChannel());
     std::sort(roots.begin(), roots.end());
@@ -734,18 +742,18 @@ void QVLayerListModule::enableAction(QVLayerNodeWrapper* item, unsigned modifier
     for (QVChannelObjectRootBase* root : roots)
         root->addToUndo(root, undoName);
     if (modifierFlags & ui::kShiftKeyMask) {
-        scene->clearSolos();
-    } else if (item->getSoloState()) {
-        item->solo(false);
-    } else if (QVSceneNode* node = item->sceneNode()) {
+        scene.clearSolos();
+    } else if (item.getSoloState()) {
+        item.solo(false);
+    } else if (QVSceneNode* node = item.sceneNode()) {
         // This one alone: the others' solos are cleared.
-        scene->solo(node, false);
+        scene.solo(node, false);
     } else {
-        item->solo(true);
+        item.solo(true);
     }
-    scene->updateSoloFlag();
-    scene->endCaptureModifiedChannels();
-    document->postNotification(0xC);
+    scene.updateSoloFlag();
+    scene.endCaptureModifiedChannels();
+    return true;
 }
 
 // --- Outline delegate

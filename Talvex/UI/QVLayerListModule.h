@@ -121,11 +121,14 @@ public:
     /// separator for "-", tags as the items' tags; a group that must be
     /// precomposed has its pass-through item, tag 34, disabled); false, with
     /// the menu emptied, for kinds without a blend mode.
-    bool buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item);
+    bool buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item) { return buildBlendmodeMenuFor(menu, item); }
+    static bool buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper* item);
     /// An Option-click on a "Show" check box: the row's object alone is solo
     /// (or is no longer, when it was); with Shift every solo is cleared. One
     /// undo step; posts 0xC.
     void enableAction(QVLayerNodeWrapper* item, unsigned modifierFlags);
+    /// The same on a scene: one undo step; false without an object.
+    static bool soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags);
     /// The lock cell's button a report without an event stands for (the
     /// command line and tests; −1: none).
     // --- Dragging rows out and dropping onto the list

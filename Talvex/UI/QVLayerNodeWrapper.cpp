@@ -44,11 +44,17 @@ QVLayerNodeWrapper::QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVLayerLis
 {
 }
 
+QVLayerNodeWrapper::QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVDocument* document)
+    : _id(root ? root->getID() : 0), _document(document),
+      _isCollapsed(root && root->testFoldFlag(kQVFoldFlagCollapsed))
+{
+}
+
 QVLayerNodeWrapper::~QVLayerNodeWrapper() = default;
 
 // --- The object
 
-QVDocument* QVLayerNodeWrapper::document() const { return _list ? _list->currentQVDocument() : nullptr; }
+QVDocument* QVLayerNodeWrapper::document() const { return _list ? _list->currentQVDocument() : _document; }
 
 QVScene* QVLayerNodeWrapper::scene() const
 {

@@ -41,6 +41,9 @@ public:
     static const KWUUID kNoOpacityClassID;
 
     QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVLayerListModule* list);
+    /// A row of no list, over a document's scene: the same answers and
+    /// edits where no window shows the list (the command line).
+    QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVDocument* document);
     ~QVLayerNodeWrapper() override;
 
     std::uint32_t nodeID() const { return _id; }
@@ -144,6 +147,7 @@ private:
 
     std::uint32_t _id = 0;
     QVLayerListModule* _list = nullptr;
+    QVDocument* _document = nullptr;
     std::unique_ptr<QVListNodeRenderer> _nodeRenderer;
     bool _isCollapsed = false;
     mutable std::vector<std::uint32_t> _children;
