@@ -116,6 +116,7 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     addCommand("isolateCurrentObject:", [this](void*) { isolateCurrentObject(); });
     addEditCommands();
     addArrangeCommands();
+    addStateCommands();
 }
 
 QVDocumentKeyResponder::~QVDocumentKeyResponder() = default;
