@@ -16,6 +16,7 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLayerChildIterator.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -175,9 +176,20 @@ QVLayerListModule::DropPosition QVLayerListModule::dropPosition(QVScene* scene, 
             out.afterNode = dynamic_cast<QVSceneNode*>(node->getDescendantAtIndex(static_cast<std::uint32_t>(index - 1)));
         return out;
     }
+    // The top-level row at a position, as the list shows them (the scene's
+    // root nodes without the media and audio containers and hidden ones).
+    auto topRow = [scene](long position) -> QVSceneNode* {
+        QVLayerChildIterator it(scene, true, true, true, KWString());
+        for (long k = 0; k < position && !it.atEnd(); ++k)
+            ++it;
+        if (!it.atEnd())
+            if (auto* node = dynamic_cast<QVSceneNode*>(*it))
+                return node;
+        return scene->getRootNode(static_cast<std::uint32_t>(position));
+    };
     if (index == -1) {
         out.kind = 3;
-        out.afterNode = scene->getRootNode(0);
+        out.afterNode = topRow(0);
         return out;
     }
     if (index == 0) {
@@ -188,7 +200,7 @@ QVLayerListModule::DropPosition QVLayerListModule::dropPosition(QVScene* scene, 
         return out;
     }
     out.kind = 3;
-    out.afterNode = scene->getRootNode(static_cast<std::uint32_t>(index - 1));
+    out.afterNode = topRow(index - 1);
     if (!out.afterNode)
         for (QVSceneNode* root : scene->getRootNodes())
             if (auto* audio = dynamic_cast<QVAudioLayer*>(root)) {

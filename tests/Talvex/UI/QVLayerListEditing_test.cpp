@@ -1,7 +1,9 @@
 // Edits made in the layers list: each column's click or value reaches the
 // row's setter as one undo step, undone and redone with the saved project
-// equal byte for byte to before and after; Option-click solo; renames and
-// the names refused.
+// equal byte for byte to before and after; Option-click solo; renames in
+// place and the names refused; the drop-position table and the drop record;
+// rows dragged to another place, Option-dragged (copied only when dropped),
+// cancelled, and dragged to the trash.
 
 #include "LayerDocumentFixture.h"
 
@@ -21,6 +23,11 @@
 #include <ui/Event.h>
 #include <ui/Window.h>
 
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -237,6 +244,218 @@ TEST_F(LayerListEditingTest, AFrozenLayerIsNotLockedOrUnlockedFromTheList)
         EXPECT_TRUE(a->isLocked(true));
         EXPECT_EQ(undo().undoCount(), steps) << "nothing recorded";
     }
+}
+
+TEST_F(LayerListEditingTest, TheDropPositionTableGivesTheRecordsPlaceAndKind)
+{
+    QVSceneNode* project = scene().getRootNodes().front();
+    ASSERT_NE(project, nullptr);
+    struct Case {
+        const char* what;
+        QVObjectManipulator* item;
+        long index;
+        bool validating;
+        bool allowed;
+        std::uint32_t kind;
+        QVSceneNode* after;
+    };
+    const Case cases[] = {
+        {"onto a group", g, -1, true, true, 1, nullptr},
+        {"at the top of a group", g, 0, true, true, 1, nullptr},
+        {"below a group's first child", g, 1, true, true, 3, c},
+        {"onto the project row", project, -1, true, false, 1, nullptr},
+        {"at the end of the top level", nullptr, -1, true, true, 3, project},
+        {"above the first root row while dragging", nullptr, 0, true, false, 0, nullptr},
+        {"above the first root row when dropped anyway", nullptr, 0, false, true, 0, nullptr},
+        {"between root rows", nullptr, 2, true, true, 3, g},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QVLayerListModule::DropPosition p = QVLayerListModule::dropPosition(&scene(), k.item, k.index, k.validating);
+        EXPECT_EQ(p.allowed, k.allowed);
+        EXPECT_EQ(p.kind, k.kind);
+        EXPECT_EQ(p.afterNode, k.after);
+    }
+    // The record: a move from the list between rows, over the opacity column.
+    QVDropTargetInfo info;
+    QVLayerListModule::fillDropInfo(info, &scene(), a, nullptr, 1, "Opacity", ui::kDragOperationMove, false, false);
+    EXPECT_EQ(info.target, a);
+    EXPECT_EQ(info.channel, &dynamic_cast<QVElement*>(a)->getOpacityChannel());
+    EXPECT_TRUE(info.hasNoDropPoint());
+    EXPECT_EQ(info.targetKinds, 0x58u);
+    EXPECT_TRUE(info.fromLayerList);
+    EXPECT_EQ(info.dropLocation, 1u);
+    QVLayerListModule::fillDropInfo(info, &scene(), g, c, 3, "Name", ui::kDragOperationCopy, true, false);
+    EXPECT_EQ(info.parent, g) << "a group receives";
+    EXPECT_EQ(info.reference, c);
+    EXPECT_EQ(info.targetKinds, 0x858u) << "a copying drag";
+    EXPECT_EQ(info.channel, nullptr);
+}
+
+TEST_F(LayerListEditingTest, DraggingARowAboveAnotherMovesItAndUndoPutsItBack)
+{
+    // Rows: Project, then the root nodes in order.
+    auto rootNames = [&] {
+        std::vector<std::string> out;
+        for (QVSceneNode* n : scene().getRootNodes())
+            out.push_back(n->getName().toUTF8());
+        return out;
+    };
+    QVLayerListOutlineView& o = outline();
+    // A second group H comes first; G is dragged above it.
+    QVGroup* h = group("H");
+    module->updateLayerList();
+    const std::vector<std::string> start = rootNames();
+    ASSERT_LT(std::find(start.begin(), start.end(), "H"), std::find(start.begin(), start.end(), "G"));
+    const std::vector<std::string> before = start;
+    const long from = o.rowForItem(rowOf(g));
+    const long to = o.rowForItem(rowOf(h));
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    o.selectRowIndexes({from}, false);
+    // Press on the group's name, drag past the threshold: the drag starts.
+    const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), from);
+    ui::Event down;
+    down.type = ui::EventType::leftMouseDown;
+    down.clickCount = 1;
+    down.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+    o.mouseDown(down);
+    ui::Event drag = down;
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow.y += 10;
+    o.mouseDragged(drag);
+    ui::DragSession* session = o.dragSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->isActive());
+    // Over the upper quarter of A's row: before A.
+    const ui::Rect target = o.rectOfRow(to);
+    const ui::Point over = o.convertToWindow({target.minX() + 60, target.minY() + 2});
+    const ui::DragOperation op = session->moveTo(*window, over, 0);
+    EXPECT_NE(op, ui::kDragOperationNone);
+    EXPECT_EQ(o.dropHighlight().row, to);
+    EXPECT_EQ(session->drop(), op);
+    undo().closeEventGroup();
+    const std::vector<std::string> after = rootNames();
+    EXPECT_NE(after, before);
+    const auto at = [](const std::vector<std::string>& v, const char* n) {
+        return std::find(v.begin(), v.end(), n) - v.begin();
+    };
+    EXPECT_EQ(at(after, "G") + 1, at(after, "H")) << "G now right before H";
+    undo().undo();
+    EXPECT_EQ(rootNames(), before);
+}
+
+TEST_F(LayerListEditingTest, AnOptionDragCopiesOnlyWhenDroppedAndACancelledOneLeavesEverything)
+{
+    QVLayerListOutlineView& o = outline();
+    const long row = o.rowForItem(rowOf(g));
+    o.selectRowIndexes({row}, false);
+    ASSERT_TRUE(g->isSelected());
+    const std::size_t nodes = scene().getRootNodes().size();
+    auto startDrag = [&](unsigned modifiers) {
+        const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), o.rowForItem(rowOf(g)));
+        ui::Event down;
+        down.type = ui::EventType::leftMouseDown;
+        down.clickCount = 1;
+        down.modifierFlags = modifiers;
+        down.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+        o.mouseDown(down);
+        ui::Event drag = down;
+        drag.type = ui::EventType::leftMouseDragged;
+        drag.locationInWindow.y += 8;
+        o.mouseDragged(drag);
+        return o.dragSession();
+    };
+    // Cancelled: no copy anywhere, the selection as it was.
+    ui::DragSession* session = startDrag(ui::kOptionKeyMask);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(module->dropClone());
+    session->cancel();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), nodes);
+    EXPECT_TRUE(g->isSelected()) << "the original keeps its selection";
+    EXPECT_FALSE(QVPasteList::pasteBoardHasQVPasteEntries(rt::Pasteboard::drag())) << "the copies are freed";
+
+    // Dropped at the end of the list: a copy named with the suffix.
+    session = startDrag(ui::kOptionKeyMask);
+    ASSERT_NE(session, nullptr);
+    const ui::Point below = o.convertToWindow({60, o.totalRowsHeight() + 20});
+    ASSERT_NE(session->moveTo(*window, below, ui::kOptionKeyMask), ui::kDragOperationNone);
+    session->drop();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), nodes + 1);
+    bool copy = false;
+    for (QVSceneNode* n : scene().getRootNodes())
+        copy = copy || (n != g && n->getName().toUTF8().rfind("G", 0) == 0 && n->getName().toUTF8() != "G");
+    std::string names;
+    for (QVSceneNode* n : scene().getRootNodes())
+        names += n->getName().toUTF8() + "|";
+    EXPECT_TRUE(copy) << "a copy of G: " << names;
+}
+
+TEST_F(LayerListEditingTest, ADragThatEndsOnTheTrashDeletesTheRowsObjects)
+{
+    QVLayerListOutlineView& o = outline();
+    o.selectRowIndexes({o.rowForItem(rowOf(b))}, false);
+    const std::uint32_t id = b->getObjectID();
+    std::vector<QVObjectManipulator*> objects{b};
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    ASSERT_TRUE(QVLayerListModule::writeObjects(scene(), objects, board, false));
+    module->dragEnded(board, ui::kDragOperationDelete);
+    undo().closeEventGroup();
+    EXPECT_EQ(scene().getObject(id), nullptr);
+    undo().undo();
+    EXPECT_NE(scene().getObject(id), nullptr);
+}
+
+TEST_F(LayerListEditingTest, ANameIsEditedInPlaceWithReturnAndEscape)
+{
+    QVLayerListOutlineView& o = outline();
+    auto key = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        o.keyDown(e);
+    };
+    auto type = [&](const std::string& text) {
+        for (char ch : text)
+            key(std::string(1, ch));
+    };
+    const long row = o.rowForItem(rowOf(a));
+    // Double-click on the name begins; Backspace, typing and Return commit.
+    const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), row);
+    ui::Event dbl;
+    dbl.type = ui::EventType::leftMouseDown;
+    dbl.clickCount = 2;
+    dbl.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+    o.mouseDown(dbl);
+    ASSERT_TRUE(o.isEditingName());
+    EXPECT_EQ(o.editedName(), "A");
+    key(std::string(1, static_cast<char>(0x7F)));
+    type("Logo");
+    key("\r");
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_EQ(a->getName().toUTF8(), "Logo");
+    undo().closeEventGroup();
+    undo().undo();
+    EXPECT_EQ(a->getName().toUTF8(), "A");
+
+    // Return on the selected row begins; Escape cancels.
+    o.selectRowIndexes({o.rowForItem(rowOf(a))}, false);
+    key("\r");
+    ASSERT_TRUE(o.isEditingName());
+    type("xyz");
+    key("\x1b");
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_EQ(a->getName().toUTF8(), "A");
+
+    // An emptied name is refused and the old one kept.
+    key("\r");
+    key(std::string(1, static_cast<char>(0x7F)));
+    type("   ");
+    key("\r");
+    EXPECT_EQ(a->getName().toUTF8(), "A");
 }
 
 } // namespace layerlistediting_test
