@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -134,17 +135,34 @@ std::string QVDocumentWindowResponder::redoMenuTitle() const
     return docwin::titled("Main Menu Redo", manager && manager->canRedo() ? manager->redoActionName() : std::string());
 }
 
+namespace {
+
+/// The window's document is the application's current one while its undo
+/// or redo runs: the undone objects are found through it.
+template <class Body>
+void withCurrentDocument(QVObjCDocument* document, Body body)
+{
+    QVDocument* previous = theApp ? theApp->getCurrentDoc() : nullptr;
+    if (theApp && document && document->getDocument())
+        theApp->setCurrentDoc(document->getDocument());
+    body();
+    if (theApp)
+        theApp->setCurrentDoc(previous);
+}
+
+} // namespace
+
 void QVDocumentWindowResponder::undo(void*)
 {
     if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr)
-        manager->undo();
+        withCurrentDocument(_document, [manager] { manager->undo(); });
     updateWindowTitle();
 }
 
 void QVDocumentWindowResponder::redo(void*)
 {
     if (rt::UndoManager* manager = _document ? _document->undoManager() : nullptr)
-        manager->redo();
+        withCurrentDocument(_document, [manager] { manager->redo(); });
     updateWindowTitle();
 }
 

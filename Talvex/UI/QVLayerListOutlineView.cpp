@@ -174,6 +174,8 @@ void QVLayerListOutlineView::keyDown(const ui::Event& e)
             commitEditing();
         } else if (c == ui::kEscapeCharacter) {
             abortEditing();
+        } else if (c == ui::kDeleteCharacter && _replaceOnType) {
+            _editedName.clear();
         } else if (c == ui::kDeleteCharacter) {
             // One character (a whole UTF-8 sequence) off the end.
             while (!_editedName.empty() && (static_cast<unsigned char>(_editedName.back()) & 0xC0) == 0x80)
@@ -182,8 +184,11 @@ void QVLayerListOutlineView::keyDown(const ui::Event& e)
                 _editedName.pop_back();
         } else if (!(e.modifierFlags & (ui::kCommandKeyMask | ui::kControlKeyMask)) && c >= 0x20 && c != 0x7F &&
                    !(c >= 0xF700 && c <= 0xF8FF)) {
+            if (_replaceOnType)
+                _editedName.clear();
             _editedName += e.characters;
         }
+        _replaceOnType = false;
         setNeedsDisplay();
         return;
     }
@@ -319,6 +324,7 @@ bool QVLayerListOutlineView::beginEditingName(long row)
         !static_cast<QVLayerNodeWrapper*>(item)->objectManipulator())
         return false;
     _editedName = _layerSource->nameForEditing(item);
+    _replaceOnType = true;
     setEditingRow(row);
     setEditingColumn(column);
     setEditingName(true);

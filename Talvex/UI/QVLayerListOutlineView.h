@@ -158,6 +158,9 @@ private:
     bool _isEditingParameter = false;
     bool _isInMouseDown = false;
     std::string _editedName;
+    /// The whole name is selected when the edit begins: the first key
+    /// replaces it.
+    bool _replaceOnType = false;
     ui::Point _mouseDownPoint;
     long _mouseDownRow = -1;
     bool _mayDrag = false;

@@ -106,8 +106,11 @@ bool QVLayerNodeWrapper::setNodeName(const KWString& name)
     if (o->getName() == name)
         return true;
     QVScene* s = scene();
-    s->startCaptureModifiedChannels(QVLocalizedString("Undo Rename"));
-    o->setName(name, true);
+    const KWString undoName = QVLocalizedString("Undo Rename");
+    s->startCaptureModifiedChannels(undoName);
+    if (QVChannelObjectRootBase* root = o->getRootChannel())
+        root->addToUndo(root, undoName);
+    o->setName(name, false);
     s->endCaptureModifiedChannels();
     return true;
 }
