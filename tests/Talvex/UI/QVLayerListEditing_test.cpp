@@ -8,6 +8,8 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -456,6 +458,46 @@ TEST_F(LayerListEditingTest, ANameIsEditedInPlaceWithReturnAndEscape)
     type("   ");
     key("\r");
     EXPECT_EQ(a->getName().toUTF8(), "A");
+}
+
+TEST_F(LayerListEditingTest, FiltersAndBehavioursDroppedOntoANodeGoWhereTheRowSays)
+{
+    QVEffect* e1 = effect(c, "One");
+    QVEffect* e2 = effect(c, "Two");
+    QVEffect* e3 = effect(c, "Three");
+    auto order = [&](QVSceneNode* n) {
+        std::vector<std::string> out;
+        for (QVEffect* e : n->getEffects())
+            out.push_back(e->getName().toUTF8());
+        return out;
+    };
+    auto fx = order(c);
+    ASSERT_EQ(fx.size(), 3u);
+    // Location 3 onto a filter's row: right after it; 1 or 2: right before.
+    const std::string first = fx[0], second = fx[1], third = fx[2];
+    QVEffect* byName[3] = {nullptr, nullptr, nullptr};
+    for (QVEffect* e : {e1, e2, e3})
+        for (int i = 0; i < 3; ++i)
+            if (e->getName().toUTF8() == fx[i])
+                byName[i] = e;
+    EXPECT_TRUE(c->performDragOperation(byName[2], byName[0]->getRootChannel(), 2, 3, 1, 0, kCMTimeZero));
+    EXPECT_EQ(order(c), (std::vector<std::string>{first, third, second})) << "after the first";
+    EXPECT_TRUE(c->performDragOperation(byName[1], byName[0]->getRootChannel(), 2, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(order(c), (std::vector<std::string>{second, first, third})) << "before the first";
+    EXPECT_TRUE(c->performDragOperation(byName[0], byName[1]->getRootChannel(), 2, 2, 1, 0, kCMTimeZero));
+    EXPECT_EQ(order(c).front(), first) << "location 2 is before too";
+
+    // A behaviour moved from one layer to another: removed there, selected.
+    QVBehavior* b1 = behavior(a, "Spin");
+    ASSERT_EQ(b1->getOwner(), a);
+    EXPECT_TRUE(c->performDragOperation(b1, c->getRootChannel(), 2, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b1->getOwner(), c);
+    EXPECT_TRUE(std::find(a->getBehaviors().begin(), a->getBehaviors().end(), b1) == a->getBehaviors().end());
+    EXPECT_TRUE(b1->isSelected());
+
+    // A node reference only for one node of the same scene, onto the root.
+    EXPECT_FALSE(c->performDragOperation(a, e1->getRootChannel(), 2, 1, 1, 0, kCMTimeZero)) << "not the root";
+    EXPECT_FALSE(c->performDragOperation(a, c->getRootChannel(), 2, 1, 2, 0, kCMTimeZero)) << "two nodes";
 }
 
 } // namespace layerlistediting_test
