@@ -17,6 +17,7 @@
 #include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWRenderModel.h>
@@ -27,6 +28,7 @@
 #include <paneline/QVUIComponents.h>
 
 #include <algorithm>
+#include <list>
 #include <typeinfo>
 
 namespace {
@@ -1006,9 +1008,166 @@ bool QVSceneNode::prepareForDragOperation(QVPasteList* list, QVChannelBase* targ
     return QVObjectManipulator::prepareForDragOperation(list, target, a, b);
 }
 
+namespace {
+
+/// The attachment (filter or behaviour) of list whose root channel is
+/// target; the insertion point after which a drop at location goes: after
+/// the match with location 3, after the one before it otherwise; none (the
+/// start) without a match.
+template <class T>
+T* insertionPoint(const std::list<T*>& list, const QVChannelBase* target, std::uint32_t location, const T* moving)
+{
+    T* previous = nullptr;
+    for (T* item : list) {
+        if (item == moving)
+            continue;
+        if (item && item->getRootChannel() == target)
+            return location == 3 ? item : previous;
+        previous = item;
+    }
+    return nullptr;
+}
+
+/// Moves a new attachment's timing to start at the drop time when that lies
+/// within its extent.
+void startAtDropTime(QVChannelObjectRootBase* root, const CMTime& t)
+{
+    if (!root)
+        return;
+    const KWTimeRange extent = root->getTimeExtent();
+    const CMTime end = KW_CMTimeSaferAdd(extent.start, extent.duration);
+    if (CMTimeCompare(extent.start, t) <= 0 && CMTimeCompare(t, end) < 0) {
+        const CMTime shift = KW_CMTimeSaferSubtract(t, extent.start);
+        root->setTimeExtent(KWTimeRange(t, KW_CMTimeSaferSubtract(extent.duration, shift)), false);
+    }
+}
+
+} // namespace
+
 bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1,
                                        std::uint32_t op2, std::uint32_t op3, std::uint32_t flags, const CMTime& t)
 {
+    const std::uint32_t location = op2;
+    const std::uint32_t count = op3;
+    QVDocument* document = _scene ? _scene->getDocument() : nullptr;
+    // 1. Nothing dropped.
+    if (!source)
+        return QVObjectManipulator::performDragOperation(source, target, op1, op2, op3, flags, t);
+
+    // 2. A node onto the node: a node reference of this node points at it.
+    if (auto* node = dynamic_cast<QVSceneNode*>(source); node && location == 1) {
+        if (target != &_rootChannel || count != 1 || !_scene || node->getScene() != _scene)
+            return false;
+        QVChanSceneNodeRef* reference = findNodeReferenceFor(node);
+        if (!reference)
+            return false;
+        _rootChannel.addToUndo(reference, QVLocalizedString("Undo Drop"));
+        reference->setObjectID(node->getObjectID());
+        if (document)
+            document->postNotification(0x8);
+        return true;
+    }
+
+    // 3. A filter: added, or moved here or within the list.
+    if (auto* effect = dynamic_cast<QVEffect*>(source); effect && location >= 1 && location <= 3) {
+        QVSceneNode* owner = effect->getOwner();
+        QVEffect* ownerBefore = nullptr;
+        if (owner) {
+            // Where it was, to put it back should it not fit here.
+            QVEffect* previous = nullptr;
+            for (QVEffect* e : owner->getEffects()) {
+                if (e == effect) {
+                    ownerBefore = previous;
+                    break;
+                }
+                previous = e;
+            }
+            effect->addToUndo(QVLocalizedString("Undo Reorder Filter"), kQVUndoMove);
+            owner->removeEffect(effect);
+        }
+        const bool moved = !owner || owner != this;
+        QVEffect* after = insertionPoint(_effects, target, location, effect);
+        if (!owner) {
+            const KWString name = QVLocalizedString("Undo Add Filter");
+            if (_scene)
+                _scene->startCaptureModifiedChannels(name);
+            if (!addEffect(effect, after)) {
+                if (_scene)
+                    _scene->endCaptureModifiedChannels();
+                delete effect;
+                return false;
+            }
+            if (flags & 0x4)
+                startAtDropTime(effect->getRootChannel(), t);
+            if (_scene) {
+                _scene->endCaptureModifiedChannels();
+                if (moved)
+                    _scene->selectObject(effect, count > 1, false);
+            }
+            effect->addToUndo(name, kQVUndoAddition);
+        } else if (!insertEffectAfter(effect, after)) {
+            // The user's filter goes back where it was; it is not deleted.
+            owner->insertEffectAfter(effect, ownerBefore);
+            return false;
+        } else if (moved && _scene) {
+            _scene->startCaptureModifiedChannels(QVLocalizedString("Undo Reorder Filter"));
+            _scene->selectObject(effect, count > 1, false);
+            _scene->endCaptureModifiedChannels();
+        }
+        if (_scene) {
+            _scene->postNotification(0x10);
+            if (moved)
+                _scene->postNotification(0x20);
+        }
+        return true;
+    }
+
+    // 4. A behaviour: added, or moved here or within the list.
+    if (auto* behavior = dynamic_cast<QVBehavior*>(source); behavior && location >= 1 && location <= 3) {
+        QVSceneNode* owner = behavior->getOwner();
+        if (owner) {
+            behavior->addToUndo(QVLocalizedString("Undo Reorder Behavior"), kQVUndoMove);
+            owner->removeBehavior(behavior);
+        }
+        const bool moved = !owner || owner != this;
+        QVBehavior* after = insertionPoint(_behaviors, target, location, behavior);
+        const KWString groupName = QVLocalizedString(owner ? "Undo Reorder Behavior" : "Undo Add Behavior");
+        if (document)
+            document->beginUndoGroup(groupName);
+        if (owner) {
+            insertBehaviorAfter(behavior, after);
+            if (moved && _scene) {
+                _scene->startCaptureModifiedChannels(groupName);
+                _scene->selectObject(behavior, count > 1, false);
+                _scene->endCaptureModifiedChannels();
+            }
+        } else {
+            addBehavior(behavior, after);
+            if (flags & 0x4)
+                startAtDropTime(behavior->getRootChannel(), t);
+            if (moved && _scene)
+                _scene->selectObject(behavior, count > 1, false);
+            behavior->addToUndo(groupName, kQVUndoAddition);
+        }
+        if (document)
+            document->endUndoGroup();
+        if (_scene) {
+            _scene->postNotification(0x10);
+            if (moved)
+                _scene->postNotification(0x20);
+        }
+        return true;
+    }
+
+    // 5. A style.
+    if (auto* style = dynamic_cast<QVStyle*>(source); style && (op1 == 1 || (location >= 1 && location <= 3))) {
+        addToUndo(QVLocalizedString("Undo Drop"), kQVUndoState);
+        addStyle(style);
+        if (document)
+            document->postNotification(0x8);
+        return true;
+    }
+
     return QVObjectManipulator::performDragOperation(source, target, op1, op2, op3, flags, t);
 }
 

@@ -32,6 +32,11 @@ class RunLoopTimer;
 /// scene what the user selects. The items observe their rows, which this
 /// module refreshes on the document's notifications ("seed" for every
 /// value, "time" for level and balance).
+class QVDropTargetInfo;
+namespace rt {
+class Pasteboard;
+}
+
 class QV_EXPORT QVAudioListModule : public QVProViewModule {
 public:
     using Row = std::shared_ptr<QVAudioNodeWrapper>;
@@ -85,6 +90,29 @@ public:
     QVAudioListModule();
     ~QVAudioListModule() override;
     const char* moduleClassName() const override { return "QVAudioListModule"; }
+
+    // --- Commands on the selected tracks -----------------------------------------------------
+
+    /// Mutes every selected track and master unless all are muted already,
+    /// then unmutes them; one undo step; posts 0x8.
+    void muteObjects();
+    /// Solos exactly the selected tracks, or turns every solo off when
+    /// exactly those are solo already; one undo step; posts 0x8.
+    void soloObjects();
+    /// Deletes the scene's selection (one undo step).
+    void deleteSelection();
+    /// The menu state of the mute and solo commands over the selection: 1
+    /// all, 0 none, −1 some; nothing selected answers no state (false).
+    bool muteState(int& state) const;
+    bool soloState(int& state) const;
+
+    // --- Drops onto the track view: before index (operation 1) or on it (0).
+    /// Fills the record as the track view's drop at index does.
+    void createDropInfo(QVDropTargetInfo& info, std::uint32_t dragOperation, long index, bool on);
+    /// The operation a drop there would perform (the interface's bits; 0:
+    /// refused), and the drop.
+    std::uint32_t validateDrop(rt::Pasteboard& board, std::uint32_t dragOperation, long index, bool on);
+    bool acceptDrop(rt::Pasteboard& board, std::uint32_t dragOperation, long index, bool on);
 
     // --- Rows ------------------------------------------------------------------------------
 
@@ -172,6 +200,7 @@ private:
     std::vector<Row> _masterTracksArray;
     Row _placeholderAudioNode;
     bool _suppressSelectionChangedObservation = false;
+    bool _dropReplace = false;
     bool _observing = false;
     std::shared_ptr<rt::RunLoopTimer> _meteringTimer;
     std::unique_ptr<QVAudioPeakMeter> _peakMeterLeft;

@@ -4,6 +4,13 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDecibel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
@@ -62,6 +69,136 @@ bool QVAudioNodeWrapper::enabled() const
     if (t.master)
         return t.master->isEnabled(true, true);
     return false;
+}
+
+namespace {
+
+/// One undo step for an edit of the row's track: the channel (the track's
+/// root for its states) kept as it stands, the change, the notification.
+template <class Change>
+void audioEdit(QVScene* scene, QVSceneNode* node, const QVChannelBase* channel, const char* undoKey,
+               std::uint32_t notification, Change change)
+{
+    if (!scene || !node)
+        return;
+    const KWString name = QVLocalizedString(undoKey);
+    scene->startCaptureModifiedChannels(name);
+    if (QVChannelObjectRootBase* root = node->getRootChannel())
+        root->addToUndo(channel ? channel : root, name);
+    change();
+    scene->endCaptureModifiedChannels();
+    if (QVDocument* document = scene->getDocument())
+        document->postNotification(notification);
+}
+
+} // namespace
+
+void QVAudioNodeWrapper::setEnabled(bool on)
+{
+    const Tracks t = tracksOf(*this);
+    QVSceneNode* n = t.track ? static_cast<QVSceneNode*>(t.track) : t.master;
+    audioEdit(_scene, n, nullptr, "Undo Enable State Change", 0x8000, [&] {
+        if (on)
+            n->enable(false);
+        else
+            n->disable(false);
+    });
+    didChangeValueForKey("enabled");
+}
+
+bool QVAudioNodeWrapper::setName(const std::string& name)
+{
+    QVSceneNode* n = _classID == kPlaceholder ? nullptr : node();
+    if (!n || !QVLayerNodeWrapper::isAcceptableName(KWString(name)))
+        return false;
+    audioEdit(_scene, n, nullptr, "Undo Rename", 0x8, [&] { n->setName(KWString(name), false); });
+    didChangeValueForKey("name");
+    return true;
+}
+
+void QVAudioNodeWrapper::setGain(double gain)
+{
+    const Tracks t = tracksOf(*this);
+    const CMTime now = time();
+    if (t.track)
+        audioEdit(_scene, t.track, &t.track->getLevelChannel(), "Undo Gain Change", 0xC,
+                  [&] { t.track->setVolume(gain, now); });
+    else if (t.master)
+        audioEdit(_scene, t.master, &t.master->getLevelChannel(), "Undo Gain Change", 0xC,
+                  [&] { t.master->setVolume(gain, now); });
+    didChangeValueForKey("gain");
+}
+
+void QVAudioNodeWrapper::setBalance(double balance)
+{
+    const Tracks t = tracksOf(*this);
+    const CMTime now = time();
+    if (t.track)
+        audioEdit(_scene, t.track, &t.track->getPanChannel(), "Undo Balance Change", 0xC,
+                  [&] { t.track->setPan(balance, now); });
+    else if (t.master)
+        audioEdit(_scene, t.master, &t.master->getPanChannel(), "Undo Balance Change", 0xC,
+                  [&] { t.master->setPan(balance, now); });
+    didChangeValueForKey("balance");
+}
+
+void QVAudioNodeWrapper::setMute(bool on)
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        audioEdit(_scene, t.track, &t.track->getMuteChannel(), "Undo Mute State Change", 0xC,
+                  [&] { t.track->setMute(on); });
+    else if (t.master)
+        audioEdit(_scene, t.master, &t.master->getMuteChannel(), "Undo Mute State Change", 0xC,
+                  [&] { t.master->setMute(on); });
+    didChangeValueForKey("mute");
+}
+
+void QVAudioNodeWrapper::setSolo(bool on)
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        audioEdit(_scene, t.track, &t.track->getSoloChannel(), "Undo Solo State Change", 0xC,
+                  [&] { t.track->setSolo(on); });
+    didChangeValueForKey("solo");
+}
+
+void QVAudioNodeWrapper::setLinked(bool unlinked)
+{
+    const Tracks t = tracksOf(*this);
+    QVSceneNode* n = t.track ? static_cast<QVSceneNode*>(t.track) : t.master;
+    audioEdit(_scene, n, nullptr, "Undo Link State Change", 0x40000, [&] {
+        if (unlinked)
+            n->unlink();
+        else
+            n->link();
+    });
+    didChangeValueForKey("linked");
+}
+
+void QVAudioNodeWrapper::setLocked(bool on)
+{
+    const Tracks t = tracksOf(*this);
+    QVSceneNode* n = t.track ? static_cast<QVSceneNode*>(t.track) : t.master;
+    audioEdit(_scene, n, nullptr, "Undo Lock State Change", 0x80, [&] {
+        if (on)
+            n->lock();
+        else
+            n->unlock();
+    });
+    didChangeValueForKey("locked");
+}
+
+void QVAudioNodeWrapper::setOutputBus(std::int64_t bus)
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        audioEdit(_scene, t.track, nullptr, "Undo Output Bus Change", 0xC,
+                  [&] { t.track->setOutputBus(static_cast<std::int32_t>(bus)); });
+    else if (t.master)
+        audioEdit(_scene, t.master, &t.master->getOutputLayoutChannel(), "Undo Output Bus Change", 0xC,
+                  [&] { t.master->setOutputLayout(static_cast<std::int32_t>(bus)); });
+    didChangeValueForKey("outputBus");
 }
 
 std::string QVAudioNodeWrapper::name() const

@@ -83,6 +83,22 @@ public:
     std::size_t countOfOutputBuses() const { return outputBuses().size(); }
     const OutputBus* objectInOutputBusesAtIndex(std::size_t index) const;
 
+    // --- Setters: each changes the model as one undo step, posts the
+    // document's notification and tells the observers; nothing (no undo,
+    // no notification) for the placeholder or a node that is gone.
+    void setEnabled(bool on);
+    /// An empty or all-space name is refused (false).
+    bool setName(const std::string& name);
+    void setGain(double gain);
+    void setBalance(double balance);
+    void setMute(bool on);
+    /// Audio tracks only.
+    void setSolo(bool on);
+    /// YES unlinks the track (the property reads "not linked").
+    void setLinked(bool unlinked);
+    void setLocked(bool on);
+    void setOutputBus(std::int64_t bus);
+
     /// The keys whose values depend on `key`'s ("seed": every property but
     /// "seed"; "time": "gain" and "balance"), or the properties `key`
     /// depends on when asked the other way (dependenciesOfKey).

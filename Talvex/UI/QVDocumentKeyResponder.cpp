@@ -117,6 +117,7 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     addEditCommands();
     addArrangeCommands();
     addMarkCommands();
+    addStateCommands();
 }
 
 QVDocumentKeyResponder::~QVDocumentKeyResponder() = default;

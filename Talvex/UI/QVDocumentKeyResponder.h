@@ -6,8 +6,14 @@
 
 #include <cmtime/KWTimeRange.h>
 
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
+
+namespace ui {
+class Menu;
+}
 
 class QVCanvasModule;
 class QVPlugin;
@@ -70,7 +76,43 @@ public:
     void paste();
     void deleteSelection();
 
+    // Object state commands on the selection. The toggles follow one rule:
+    // when every affected object has the state it is taken from all, else
+    // given to all; each is one undo step and posts its notification.
+    void enableObjects(void* sender);
+    void muteObjects(void* sender);
+    /// Solos exactly the selected nodes, or unsolos all when they are the
+    /// solo ones already.
+    void soloObjects(void* sender);
+    /// 0 every element, 1 every audio track, 2 every node.
+    void unsolo(int which);
+    /// A frozen node stays locked.
+    void lockObjects(void* sender);
+    bool canFreeze() const;
+    /// Freezes the selected nodes; frozen ones in use switch to live
+    /// rendering (node flag 0x10) and back.
+    void freezeSelected(void* sender);
+    /// Unfreezes the selected nodes or every element after the question.
+    void unfreeze(bool all);
+    bool alertUnfreeze(bool all) const;
+    void change3DGroupState(void* sender);
+    void addImageMask(void* sender);
+    /// The menu state of a toggle over the selection: 1 all, 0 none, −1 some.
+    int objectState(const std::string& command) const;
+    static int toggleState(std::size_t count, std::size_t withState);
+
+    // The blend-mode menu over the selection: the layer (or, for masks
+    // alone, the mask) modes, the modes in use checked (mixed when several);
+    // empty for an empty or mixed selection.
+    void blendMenuNeedsUpdate(ui::Menu& menu);
+    void blendMenuNeedsEnabledUpdate(ui::Menu& menu);
+    void buildBlendMenu(ui::Menu& menu, bool forLayer, const std::string& command);
+    /// Sets the mode on every selected object (one undo step); false when
+    /// nothing changed.
+    bool blendMode(int mode);
+
 private:
+    void addStateCommands();
     QVCanvasModule* canvas() const;
     QVScene* scene() const;
     void addEditCommands();

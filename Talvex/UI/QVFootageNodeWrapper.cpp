@@ -214,6 +214,23 @@ std::string QVFootageNodeWrapper::path() const
     return f ? f->getAsFileSystemString().toUTF8() : std::string();
 }
 
+bool QVFootageNodeWrapper::setNodeName(const std::string& name)
+{
+    QVFootage* f = footage();
+    QVScene* s = scene();
+    const bool printable = std::any_of(name.begin(), name.end(),
+                                       [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
+    if (!f || !s || !printable)
+        return false;
+    const KWString undoName = QVLocalizedString("Undo Rename");
+    s->startCaptureModifiedChannels(undoName);
+    if (QVChannelObjectRootBase* root = f->getRootChannel())
+        root->addToUndo(root, undoName);
+    f->setName(KWString(name), false);
+    s->endCaptureModifiedChannels();
+    return true;
+}
+
 std::string QVFootageNodeWrapper::nodeName() const
 {
     QVFootage* f = footage();

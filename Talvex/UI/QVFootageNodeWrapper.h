@@ -70,6 +70,9 @@ public:
     /// The file's name; a file inside a file package shows the package's
     /// name; without a path the file name, or the object's name.
     std::string nodeName() const;
+    /// Renames the footage in one undo step; an empty or all-space name is
+    /// refused (false) and the old one kept.
+    bool setNodeName(const std::string& name);
     /// The thumbnail: with a picture the list renderer's image (none until
     /// thumbnails are rendered), else the list's speaker image for sound
     /// only, or its missing-media image.

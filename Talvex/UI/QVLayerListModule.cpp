@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVLayerListModule.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
@@ -28,6 +29,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 #include <widgetry/WGColor.h>
@@ -540,7 +542,7 @@ void QVLayerListModule::redrawAll()
 
 // --- Blend menu
 
-bool QVLayerListModule::buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item)
+bool QVLayerListModule::buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper* item)
 {
     menu.removeAllItems();
     QVObjectManipulator* object = item ? item->objectManipulator() : nullptr;
@@ -623,10 +625,135 @@ WGObjectValue QVLayerListModule::objectValueForTableColumn(WGOutlineView&, WGTab
     return {};
 }
 
-void QVLayerListModule::setObjectValue(WGOutlineView&, const WGObjectValue&, WGTableColumn*, WGOutlineItem*)
+namespace {
+
+/// The rows an edit of a check box applies to: every selected row when the
+/// edited one is selected, else the edited one.
+std::vector<QVLayerNodeWrapper*> editedRows(WGOutlineView& outline, QVLayerNodeWrapper* edited)
 {
-    // The list's edits (enable, 3D, masks, opacity, blend, link, lock) come
-    // with the list's editing; a click's report is taken and left alone.
+    std::vector<QVLayerNodeWrapper*> rows;
+    const long row = outline.rowForItem(edited);
+    if (row >= 0 && outline.selectedRowIndexes().count(row)) {
+        for (long r : outline.selectedRowIndexes())
+            if (auto* w = static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(r)))
+                rows.push_back(w);
+    } else {
+        rows.push_back(edited);
+    }
+    return rows;
+}
+
+} // namespace
+
+void QVLayerListModule::setObjectValue(WGOutlineView& outline, const WGObjectValue& value, WGTableColumn* column,
+                                       WGOutlineItem* item)
+{
+    auto* w = static_cast<QVLayerNodeWrapper*>(item);
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!w || !column || !scene)
+        return;
+    scene->abortRenders(true);
+    const std::string& id = column->identifier();
+    const double number = wgDoubleValue(value);
+    const ui::Event* event = outline.currentEvent();
+    if (id == "Show") {
+        if (event && (event->modifierFlags & ui::kOptionKeyMask)) {
+            enableAction(w, event->modifierFlags);
+            return;
+        }
+        const std::vector<QVLayerNodeWrapper*> rows = editedRows(outline, w);
+        // Several rows change in one undo step.
+        scene->startCaptureModifiedChannels(QVLocalizedString("Undo Enable State Change"));
+        for (QVLayerNodeWrapper* r : rows)
+            r->enable(number != 0);
+        scene->endCaptureModifiedChannels();
+        document->postNotification(kQVNotifyEnableChange);
+    } else if (id == "LayerOrdered") {
+        const std::vector<QVLayerNodeWrapper*> rows = editedRows(outline, w);
+        scene->startCaptureModifiedChannels(QVLocalizedString("Undo 3D Group State Change"));
+        for (QVLayerNodeWrapper* r : rows)
+            r->enable3D(number == 0);
+        scene->endCaptureModifiedChannels();
+        document->postNotification(0xC);
+    } else if (id == "Name") {
+        const unsigned bits = static_cast<unsigned>(number);
+        w->enableMasks(!(bits & 0x1));
+        w->enableBehaviors(!(bits & 0x2));
+        w->enableEffects(!(bits & 0x4));
+        document->postNotification(0x800C);
+    } else if (id == "Opacity") {
+        w->setOpacity(number);
+        document->postNotification(0xC);
+    } else if (id == "Blend") {
+        w->setBlendMode(static_cast<int>(number));
+        document->postNotification(0xC);
+    } else if (id == "Lock") {
+        const unsigned bits = static_cast<unsigned>(number);
+        auto* cell = dynamic_cast<QVLayerLockStatusCell*>(column->dataCell());
+        const long row = outline.rowForItem(w);
+        int button = lockButtonOverride();
+        if (button < 0 && cell && event && row >= 0)
+            button = cell->pointInButton(outline.frameOfCellAtColumn(outline.columnWithIdentifier(id), row), outline,
+                                         *event);
+        switch (button) {
+        case QVLayerLockStatusCell::kLinkButton:
+            w->link(!(bits & 0x1));
+            break;
+        case QVLayerLockStatusCell::k3DButton:
+            if (!w->isRootGroupIn360Project())
+                w->enable3D(!(bits & 0x2));
+            break;
+        case QVLayerLockStatusCell::kLockButton:
+            w->lock((bits & 0x4) != 0);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void QVLayerListModule::enableAction(QVLayerNodeWrapper* item, unsigned modifierFlags)
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!item || !scene || !(modifierFlags & ui::kOptionKeyMask))
+        return;
+    if (soloAlone(*scene, *item, modifierFlags))
+        document->postNotification(0xC);
+}
+
+bool QVLayerListModule::soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags)
+{
+    if (!item.objectManipulator())
+        return false;
+    const KWString undoName = QVLocalizedString("Undo Solo State Change");
+    scene.startCaptureModifiedChannels(undoName);
+    // Every root whose solo may change is kept as it stands: the item's and
+    // those solo now.
+    std::vector<QVChannelObjectRootBase*> roots;
+    if (QVChannelObjectRootBase* root = item.channelRoot())
+        roots.push_back(root);
+    for (auto it = scene.begin(); it != scene.end(); ++it)
+        if (*it && (*it)->getRootChannel() && ((*it)->getSolo() || (*it)->getRootChannel()->isSolo()))
+            roots.push_back((*it)->getRootChannel());
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    for (QVChannelObjectRootBase* root : roots)
+        root->addToUndo(root, undoName);
+    if (modifierFlags & ui::kShiftKeyMask) {
+        scene.clearSolos();
+    } else if (item.getSoloState()) {
+        item.solo(false);
+    } else if (QVSceneNode* node = item.sceneNode()) {
+        // This one alone: the others' solos are cleared.
+        scene.solo(node, false);
+    } else {
+        item.solo(true);
+    }
+    scene.updateSoloFlag();
+    scene.endCaptureModifiedChannels();
+    return true;
 }
 
 // --- Outline delegate

@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QVCanvasModule;
+class QVDropTargetInfo;
+class QVScene;
+class QVSceneNode;
 class QVChannelObjectRootBase;
 class QVLayerNameStatusCell;
 class QVLayerNodeWrapper;
@@ -22,6 +26,9 @@ class QVProjectPanelState;
 class WGSearchField;
 class WGSegmentedControl;
 class WGSlider;
+namespace rt {
+class Pasteboard;
+}
 
 /// The layers list of the project panel: the scene as a tree of rows (its
 /// objects with their masks, effects, behaviours and child layers), kept in
@@ -114,7 +121,60 @@ public:
     /// separator for "-", tags as the items' tags; a group that must be
     /// precomposed has its pass-through item, tag 34, disabled); false, with
     /// the menu emptied, for kinds without a blend mode.
-    bool buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item);
+    bool buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item) { return buildBlendmodeMenuFor(menu, item); }
+    static bool buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper* item);
+    /// An Option-click on a "Show" check box: the row's object alone is solo
+    /// (or is no longer, when it was); with Shift every solo is cleared. One
+    /// undo step; posts 0xC.
+    void enableAction(QVLayerNodeWrapper* item, unsigned modifierFlags);
+    /// The same on a scene: one undo step; false without an object.
+    static bool soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags);
+    /// The lock cell's button a report without an event stands for (the
+    /// command line and tests; −1: none).
+    // --- Dragging rows out and dropping onto the list
+    /// Writes the rows' objects to board as a paste list: copies (with the
+    /// copy suffix, unlocked, fresh identifiers) when the Option key is in
+    /// modifierFlags, else the objects themselves (not those under a locked
+    /// parent, nor the project node); with what they link to and the rig
+    /// behaviours that affect them, and the nodes they reference. The
+    /// selection is left alone: the drop selects what it places. False when
+    /// nothing was written.
+    bool writeItems(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board, unsigned modifierFlags) override;
+    static bool writeObjects(QVScene& scene, const std::vector<QVObjectManipulator*>& objects, rt::Pasteboard& board,
+                             bool clone);
+    /// Where a drop at the outline's proposed item and child index (−1:
+    /// onto the item) lands: kind 1 onto, 3 between rows after afterNode, 0
+    /// nowhere; not allowed while validating onto the project row or above
+    /// the first root row.
+    struct DropPosition {
+        bool allowed = true;
+        QVSceneNode* afterNode = nullptr;
+        std::uint32_t kind = 0;
+    };
+    static DropPosition dropPosition(QVScene* scene, QVObjectManipulator* item, long index, bool validating);
+    /// Fills a drop record for the list (dragOperation in the interface's
+    /// operation bits).
+    static void fillDropInfo(QVDropTargetInfo& info, QVScene* scene, QVObjectManipulator* target,
+                             QVSceneNode* afterNode, std::uint32_t kind, const std::string& columnID,
+                             std::uint32_t dragOperation, bool clone, bool replace);
+    void createDropInfo(QVDropTargetInfo& info, std::uint32_t dragOperation, QVObjectManipulator* target,
+                        QVSceneNode* afterNode, std::uint32_t kind, WGTableColumn* column);
+    /// The operation a drop there would perform (0: refused).
+    ui::DragOperation validateDrop(rt::Pasteboard& board, ui::DragOperation dragOperation, WGOutlineItem* item,
+                                   long index, WGTableColumn* column) override;
+    /// Performs the drop; false when refused.
+    bool acceptDrop(rt::Pasteboard& board, ui::DragOperation dragOperation, WGOutlineItem* item, long index,
+                    WGTableColumn* column) override;
+    /// A drag of rows that ended on the trash deletes its objects.
+    void dragEnded(rt::Pasteboard& board, ui::DragOperation operation) override;
+    std::string nameForEditing(WGOutlineItem* item) override;
+    /// Renames the row's object (one undo step); an empty name is refused.
+    bool setNameValue(WGOutlineItem* item, const std::string& name) override;
+    bool dropClone() const { return _dropClone; }
+    bool dropReplace() const { return _dropReplace; }
+
+    int lockButtonOverride() const { return _lockButtonOverride; }
+    void setLockButtonOverride(int button) { _lockButtonOverride = button; }
     /// Whether the module is in a rebuild (the previous rows are held for reuse).
     bool isRebuilding() const { return _temporaryWrapperMap != nullptr; }
 
@@ -200,4 +260,7 @@ protected:
     bool _opacityOn = true;
     bool _blendOn = true;
     int _rebuildCount = 0;
+    int _lockButtonOverride = -1;
+    bool _dropClone = false;
+    bool _dropReplace = false;
 };

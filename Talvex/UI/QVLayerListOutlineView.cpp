@@ -7,10 +7,19 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
+#include <ui/Painter.h>
+#include <ui/TextStyle.h>
 #include <ui/Window.h>
+
+#include <algorithm>
+#include <cmath>
 
 QVLayerListOutlineDataSource::~QVLayerListOutlineDataSource() = default;
 
@@ -28,12 +37,33 @@ std::shared_ptr<ui::Menu> QVLayerListOutlineDataSource::contextMenuForItem(QVLay
     return nullptr;
 }
 
+std::string QVLayerListOutlineDataSource::nameForEditing(WGOutlineItem*) { return {}; }
+bool QVLayerListOutlineDataSource::setNameValue(WGOutlineItem*, const std::string&) { return false; }
+bool QVLayerListOutlineDataSource::writeItems(const std::vector<WGOutlineItem*>&, rt::Pasteboard&, unsigned)
+{
+    return false;
+}
+ui::DragOperation QVLayerListOutlineDataSource::validateDrop(rt::Pasteboard&, ui::DragOperation, WGOutlineItem*, long,
+                                                             WGTableColumn*)
+{
+    return ui::kDragOperationNone;
+}
+bool QVLayerListOutlineDataSource::acceptDrop(rt::Pasteboard&, ui::DragOperation, WGOutlineItem*, long, WGTableColumn*)
+{
+    return false;
+}
+void QVLayerListOutlineDataSource::dragEnded(rt::Pasteboard&, ui::DragOperation) {}
+
 QVLayerListOutlineView::QVLayerListOutlineView(const ui::Rect& frame) : VHOutlineView(frame)
 {
     setHeaderView(std::make_shared<QVLayerListOutlineHeaderView>(ui::Rect(0, 0, frame.width(), 17)));
 }
 
-QVLayerListOutlineView::~QVLayerListOutlineView() = default;
+QVLayerListOutlineView::~QVLayerListOutlineView()
+{
+    if (_dragSession)
+        _dragSession->ended = nullptr;
+}
 
 void QVLayerListOutlineView::setDataSource(WGOutlineViewDataSource* source)
 {
@@ -139,6 +169,33 @@ void QVLayerListOutlineView::keyDown(const ui::Event& e)
 {
     CurrentEventScope scope(*this, e);
     const char32_t c = firstCharacter(e.charactersIgnoringModifiers);
+    if (_isEditingName) {
+        if (c == ui::kReturnCharacter || c == 3 /* Enter */) {
+            commitEditing();
+        } else if (c == ui::kEscapeCharacter) {
+            abortEditing();
+        } else if (c == ui::kDeleteCharacter && _replaceOnType) {
+            _editedName.clear();
+        } else if (c == ui::kDeleteCharacter) {
+            // One character (a whole UTF-8 sequence) off the end.
+            while (!_editedName.empty() && (static_cast<unsigned char>(_editedName.back()) & 0xC0) == 0x80)
+                _editedName.pop_back();
+            if (!_editedName.empty())
+                _editedName.pop_back();
+        } else if (!(e.modifierFlags & (ui::kCommandKeyMask | ui::kControlKeyMask)) && c >= 0x20 && c != 0x7F &&
+                   !(c >= 0xF700 && c <= 0xF8FF)) {
+            if (_replaceOnType)
+                _editedName.clear();
+            _editedName += e.characters;
+        }
+        _replaceOnType = false;
+        setNeedsDisplay();
+        return;
+    }
+    if (c == ui::kReturnCharacter && numberOfSelectedRows() == 1 && !(e.modifierFlags & ui::kCommandKeyMask)) {
+        if (beginEditingName(selectedRow()))
+            return;
+    }
     const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
     if (command && isArrow(c)) {
         if (nextResponder())
@@ -163,11 +220,29 @@ void QVLayerListOutlineView::keyUp(const ui::Event& e)
 
 void QVLayerListOutlineView::mouseDown(const ui::Event& e)
 {
+    if (_isEditingName) {
+        // A click elsewhere ends the edit; a click into the edited row's name
+        // keeps it.
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        if (rowAtPoint(p) != _theEditingRow || columnAtPoint(p) != _theEditingColumn)
+            commitEditing();
+        else
+            return;
+    }
+    _mayDrag = false;
     if (e.clickCount == 2 && _layerSource) {
         const ui::Point p = convertFromWindow(e.locationInWindow);
         const long row = rowAtPoint(p);
         const long column = columnAtPoint(p);
         auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
+        if (item && column >= 0 && tableColumns()[column]->identifier() == "Name") {
+            WGCell* cell = tableColumns()[column]->dataCellForRow(row);
+            // Not on the name cell's buttons: those keep their own clicks.
+            const bool onButton =
+                cell && (cell->hitTestForEvent(e, frameOfCellAtColumn(column, row), *this) & kWGCellHitTrackableArea);
+            if (!onButton && beginEditingName(row))
+                return;
+        }
         if (item && column >= 0 && tableColumns()[column]->identifier() == "Preview" && item->isSelected()) {
             QVSceneNode* node = item->sceneNode();
             if (node && node->canIsolateInViewer()) {
@@ -179,6 +254,243 @@ void QVLayerListOutlineView::mouseDown(const ui::Event& e)
     _isInMouseDown = true;
     VHOutlineView::mouseDown(e);
     _isInMouseDown = false;
+    // A drag that starts on a selected row's name or preview drags the
+    // selected rows.
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    const long row = rowAtPoint(p);
+    const long column = columnAtPoint(p);
+    _mouseDownPoint = p;
+    _mouseDownRow = row;
+    _mayDrag = row >= 0 && isRowSelected(row) && column >= 0 &&
+               (tableColumns()[column]->identifier() == "Name" || tableColumns()[column]->identifier() == "Preview");
+}
+
+void QVLayerListOutlineView::mouseDragged(const ui::Event& e)
+{
+    VHOutlineView::mouseDragged(e);
+    if (!_mayDrag || _dragSession)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    if (std::abs(p.x - _mouseDownPoint.x) < 4 && std::abs(p.y - _mouseDownPoint.y) < 4)
+        return;
+    _mayDrag = false;
+    startDrag(e);
+}
+
+void QVLayerListOutlineView::mouseUp(const ui::Event& e)
+{
+    _mayDrag = false;
+    VHOutlineView::mouseUp(e);
+}
+
+void QVLayerListOutlineView::startDrag(const ui::Event& e)
+{
+    if (!_layerSource)
+        return;
+    std::vector<WGOutlineItem*> items;
+    for (long r : selectedRowIndexes())
+        if (WGOutlineItem* item = itemAtRow(r))
+            items.push_back(item);
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_layerSource->writeItems(items, board, e.modifierFlags))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
+                                                     draggingSourceOperationMaskForLocal(false));
+    _dragSession->ended = [this](ui::DragOperation operation) {
+        if (_layerSource)
+            _layerSource->dragEnded(rt::Pasteboard::drag(), operation);
+        // The board's copies go with the drag (a cancelled copying drag
+        // leaves nothing behind).
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        ui::Application* app = ui::Application::shared();
+        // The session is let go once its callbacks have returned.
+        if (app) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        } else {
+            _dragSession.reset();
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+}
+
+// --- Name editing
+
+bool QVLayerListOutlineView::beginEditingName(long row)
+{
+    const long column = columnWithIdentifier("Name");
+    WGOutlineItem* item = itemAtRow(row);
+    if (!_layerSource || !item || column < 0 || !dynamic_cast<QVLayerNodeWrapper*>(item) ||
+        !static_cast<QVLayerNodeWrapper*>(item)->objectManipulator())
+        return false;
+    _editedName = _layerSource->nameForEditing(item);
+    _replaceOnType = true;
+    setEditingRow(row);
+    setEditingColumn(column);
+    setEditingName(true);
+    if (ui::Window* w = window())
+        w->makeFirstResponder(this);
+    setNeedsDisplay();
+    return true;
+}
+
+bool QVLayerListOutlineView::commitEditing()
+{
+    if (!_isEditingName)
+        return false;
+    WGOutlineItem* item = itemAtRow(_theEditingRow);
+    const std::string name = _editedName;
+    setEditingName(false);
+    _editedName.clear();
+    setNeedsDisplay();
+    return _layerSource && item && _layerSource->setNameValue(item, name);
+}
+
+void QVLayerListOutlineView::abortEditing()
+{
+    if (!_isEditingName && !_isEditingParameter)
+        return;
+    setEditingName(false);
+    setEditingParameter(false);
+    _editedName.clear();
+    setNeedsDisplay();
+}
+
+void QVLayerListOutlineView::reloadData()
+{
+    // Rows may move under an edit: it ends first.
+    if (_isEditingName)
+        commitEditing();
+    VHOutlineView::reloadData();
+}
+
+void QVLayerListOutlineView::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    VHOutlineView::draw(painter, dirty);
+    if (_isEditingName && _theEditingRow >= 0 && _theEditingRow < numberOfRows()) {
+        // The field over the name: the text typed so far.
+        const ui::Rect cell = frameOfCellAtColumn(_theEditingColumn, _theEditingRow);
+        const double h = std::min(cell.height(), 18.0);
+        const ui::Rect field(cell.minX() + 22, cell.minY() + (cell.height() - h) / 2, std::max(0.0, cell.width() - 100), h);
+        painter.setFillColor(ui::Color(1, 1, 1, 1));
+        painter.fillRect(field);
+        painter.setStrokeColor(ui::Color(0.3, 0.5, 0.9, 1));
+        painter.setLineWidth(2);
+        painter.strokeRect(field);
+        ui::TextAttributes style;
+        style.font.size = 11;
+        style.color = ui::Color(0, 0, 0, 1);
+        painter.drawText(_editedName, ui::Rect(field.minX() + 3, field.minY() + 2, field.width() - 6, h - 2), style);
+    }
+    if (_dropHighlight.row >= 0 || (_dropHighlight.index >= 0 && !_dropHighlight.item)) {
+        painter.setStrokeColor(ui::Color(0.4, 0.6, 1, 1));
+        painter.setFillColor(ui::Color(0.4, 0.6, 1, 1));
+        painter.setLineWidth(2);
+        if (_dropHighlight.onto) {
+            painter.strokeRect(rectOfRow(_dropHighlight.row));
+        } else {
+            const ui::Rect r = _dropHighlight.row >= 0 ? rectOfRow(_dropHighlight.row) : ui::Rect();
+            const double y = _dropHighlight.row >= 0 ? r.minY() : totalRowsHeight();
+            painter.fillRect(ui::Rect(bounds().minX(), y - 1, bounds().width(), 2));
+        }
+    }
+}
+
+// --- Drops
+
+std::vector<std::string> QVLayerListOutlineView::registeredDraggedTypes() const
+{
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+}
+
+QVLayerListOutlineView::ProposedDrop QVLayerListOutlineView::proposedDropAt(ui::Point p) const
+{
+    ProposedDrop out;
+    const long row = rowAtPoint(p);
+    // The index of a row among its parent's shown children.
+    auto childIndex = [this](long r) {
+        WGOutlineItem* parent = parentForItem(itemAtRow(r));
+        long index = 0;
+        const long level = levelForRow(r);
+        for (long k = r - 1; k >= 0; --k) {
+            if (levelForRow(k) < level)
+                break;
+            if (levelForRow(k) == level && parentForItem(itemAtRow(k)) == parent)
+                ++index;
+        }
+        return index;
+    };
+    if (row < 0) {
+        // Below every row: after the last top-level row.
+        long top = 0;
+        for (long r = 0; r < numberOfRows(); ++r)
+            if (levelForRow(r) == 0)
+                ++top;
+        out.index = top;
+        out.row = -1;
+        return out;
+    }
+    const ui::Rect r = rectOfRow(row);
+    const double f = (p.y - r.minY()) / std::max(1.0, r.height());
+    auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
+    QVSceneNode* node = item ? item->sceneNode() : nullptr;
+    const bool canHold = node && node->canHaveDescendants();
+    if (canHold && f >= 0.25 && f <= 0.75) {
+        out.item = itemAtRow(row);
+        out.index = -1;
+        out.row = row;
+        out.onto = true;
+        return out;
+    }
+    out.item = parentForItem(itemAtRow(row));
+    if (f < 0.5) {
+        out.index = childIndex(row);
+        out.row = row;
+    } else {
+        out.index = childIndex(row) + 1;
+        out.row = row + 1 < numberOfRows() ? row + 1 : -1;
+    }
+    return out;
+}
+
+ui::DragOperation QVLayerListOutlineView::updateDrop(const ui::DraggingInfo& info)
+{
+    if (!_layerSource || !info.pasteboard) {
+        _dropHighlight = ProposedDrop();
+        return ui::kDragOperationNone;
+    }
+    const ui::Point p = convertFromWindow(info.locationInWindow);
+    const ProposedDrop proposed = proposedDropAt(p);
+    const long column = columnAtPoint(p);
+    const ui::DragOperation operation =
+        _layerSource->validateDrop(*info.pasteboard, info.sourceOperationMask, proposed.item, proposed.index,
+                                   column >= 0 ? tableColumns()[column].get() : nullptr);
+    _dropHighlight = operation != ui::kDragOperationNone ? proposed : ProposedDrop();
+    setNeedsDisplay();
+    return operation;
+}
+
+ui::DragOperation QVLayerListOutlineView::draggingEntered(const ui::DraggingInfo& info) { return updateDrop(info); }
+
+ui::DragOperation QVLayerListOutlineView::draggingUpdated(const ui::DraggingInfo& info) { return updateDrop(info); }
+
+void QVLayerListOutlineView::draggingExited(const ui::DraggingInfo&)
+{
+    _dropHighlight = ProposedDrop();
+    setNeedsDisplay();
+}
+
+bool QVLayerListOutlineView::performDragOperation(const ui::DraggingInfo& info)
+{
+    _dropHighlight = ProposedDrop();
+    setNeedsDisplay();
+    if (!_layerSource || !info.pasteboard)
+        return false;
+    const ui::Point p = convertFromWindow(info.locationInWindow);
+    const ProposedDrop proposed = proposedDropAt(p);
+    const long column = columnAtPoint(p);
+    return _layerSource->acceptDrop(*info.pasteboard, info.sourceOperationMask, proposed.item, proposed.index,
+                                    column >= 0 ? tableColumns()[column].get() : nullptr);
 }
 
 void QVLayerListOutlineView::selectRowIndexes(const std::set<long>& rows, bool extend)

@@ -4,8 +4,15 @@
 #include <Talvex/UI/VHOutlineView.h>
 
 #include <ui/Color.h>
+#include <ui/DragSession.h>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+namespace rt {
+class Pasteboard;
+}
 
 class QVDocument;
 class QVLayerListOutlineView;
@@ -30,6 +37,25 @@ public:
     virtual QVDocument* currentQVDocument() = 0;
     /// Isolates the item's object in the active viewer.
     virtual void showItemInViewer(WGOutlineItem* item) = 0;
+
+    // --- Name editing and drags (nothing by default)
+    /// The name an edit of the item's name starts from.
+    virtual std::string nameForEditing(WGOutlineItem* item);
+    /// An edited name is committed; false when it was refused (the old name
+    /// stays).
+    virtual bool setNameValue(WGOutlineItem* item, const std::string& name);
+    /// Writes the rows to the drag pasteboard as a drag from the list
+    /// begins; false: nothing to drag.
+    virtual bool writeItems(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board, unsigned modifierFlags);
+    /// The operation a drop at the proposed item and child index (−1: onto
+    /// it) in the column would perform, and performing it.
+    virtual ui::DragOperation validateDrop(rt::Pasteboard& board, ui::DragOperation mask, WGOutlineItem* item,
+                                           long index, WGTableColumn* column);
+    virtual bool acceptDrop(rt::Pasteboard& board, ui::DragOperation mask, WGOutlineItem* item, long index,
+                            WGTableColumn* column);
+    /// A drag from the list ended with the operation (delete: dropped on
+    /// the trash).
+    virtual void dragEnded(rt::Pasteboard& board, ui::DragOperation operation);
 };
 
 /// The outline view of the layers list: clicks on a row's buttons that
@@ -37,7 +63,7 @@ public:
 /// application's commands, row tints, a right-click that first selects the
 /// object in the scene, and a double-click on a preview that isolates the
 /// object in the viewer.
-class QV_EXPORT QVLayerListOutlineView : public VHOutlineView {
+class QV_EXPORT QVLayerListOutlineView : public VHOutlineView, public ui::DragDestination {
 public:
     explicit QVLayerListOutlineView(const ui::Rect& frame = ui::Rect());
     ~QVLayerListOutlineView() override;
@@ -64,6 +90,41 @@ public:
     void setEditingColumn(long column) { _theEditingColumn = column; }
     void setEditingRow(long row) { _theEditingRow = row; }
 
+    // --- Editing a name in place: a double-click on a row's name or Return
+    // with one row selected begins; typed keys change the text; Return
+    // commits (an empty name is refused and the old one kept); Escape, a
+    // click elsewhere or a reload cancel.
+    bool beginEditingName(long row);
+    const std::string& editedName() const { return _editedName; }
+    /// Commits the edit; false when the name was refused or none was edited.
+    bool commitEditing();
+    void abortEditing();
+
+    // --- Drags
+    /// The drag types the list takes: file names and paste lists.
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    void draggingExited(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+    /// Where a drop at p (view coordinates) goes: the proposed item (null
+    /// for the top level) and child index (−1 onto the item). Over a row's
+    /// upper quarter before it, lower quarter after it, between onto a
+    /// group or the nearer edge; below the rows at the end of the top level.
+    struct ProposedDrop {
+        WGOutlineItem* item = nullptr;
+        long index = -1;
+        long row = -1;
+        bool onto = false;
+    };
+    ProposedDrop proposedDropAt(ui::Point p) const;
+    /// The drop highlight shown now (row −1: none).
+    const ProposedDrop& dropHighlight() const { return _dropHighlight; }
+    /// The drag under way from the list, or null.
+    ui::DragSession* dragSession() const { return _dragSession.get(); }
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+
     // --- Drawing
     static ui::Color getRowColor(int kind);
     /// The background of a row of the kind (getRowColor here); lists
@@ -78,8 +139,12 @@ public:
     void selectRowIndexes(const std::set<long>& rows, bool extend) override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     bool isInMouseDown() const { return _isInMouseDown; }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void reloadData() override;
 
 private:
+    ui::DragOperation updateDrop(const ui::DraggingInfo& info);
+    void startDrag(const ui::Event& e);
     /// Runs the key's command from the application's command table; true
     /// when it ran.
     bool performKeyCommand(const ui::Event& e);
@@ -92,6 +157,15 @@ private:
     bool _isEditingName = false;
     bool _isEditingParameter = false;
     bool _isInMouseDown = false;
+    std::string _editedName;
+    /// The whole name is selected when the edit begins: the first key
+    /// replaces it.
+    bool _replaceOnType = false;
+    ui::Point _mouseDownPoint;
+    long _mouseDownRow = -1;
+    bool _mayDrag = false;
+    ProposedDrop _dropHighlight;
+    std::unique_ptr<ui::DragSession> _dragSession;
 };
 
 /// The layers list's header: a click first ends any editing of its table.

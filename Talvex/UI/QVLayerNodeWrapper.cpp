@@ -26,7 +26,10 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+
 #include <cmtime/CMTimeHelpers.h>
+#include <cctype>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -41,11 +44,17 @@ QVLayerNodeWrapper::QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVLayerLis
 {
 }
 
+QVLayerNodeWrapper::QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVDocument* document)
+    : _id(root ? root->getID() : 0), _document(document),
+      _isCollapsed(root && root->testFoldFlag(kQVFoldFlagCollapsed))
+{
+}
+
 QVLayerNodeWrapper::~QVLayerNodeWrapper() = default;
 
 // --- The object
 
-QVDocument* QVLayerNodeWrapper::document() const { return _list ? _list->currentQVDocument() : nullptr; }
+QVDocument* QVLayerNodeWrapper::document() const { return _list ? _list->currentQVDocument() : _document; }
 
 QVScene* QVLayerNodeWrapper::scene() const
 {
@@ -79,6 +88,31 @@ KWString QVLayerNodeWrapper::nodeName() const
 {
     QVObjectManipulator* o = objectManipulator();
     return o ? o->getName() : KWString();
+}
+
+bool QVLayerNodeWrapper::isAcceptableName(const KWString& name)
+{
+    for (char c : name.toUTF8())
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+bool QVLayerNodeWrapper::setNodeName(const KWString& name)
+{
+    QVObjectManipulator* o = objectManipulator();
+    if (!o || !isAcceptableName(name))
+        return false;
+    if (o->getName() == name)
+        return true;
+    QVScene* s = scene();
+    const KWString undoName = QVLocalizedString("Undo Rename");
+    s->startCaptureModifiedChannels(undoName);
+    if (QVChannelObjectRootBase* root = o->getRootChannel())
+        root->addToUndo(root, undoName);
+    o->setName(name, false);
+    s->endCaptureModifiedChannels();
+    return true;
 }
 
 bool QVLayerNodeWrapper::matchesSearch(const KWString& search) const
@@ -439,6 +473,131 @@ bool QVLayerNodeWrapper::isInAnyView() const
         if (auto* viewer = dynamic_cast<QVGLViewer*>(sub.get()); viewer && viewer->getIsolatedIncludeAnimating() == node)
             return true;
     return false;
+}
+
+// --- Edits
+
+namespace {
+
+/// Runs change inside one capture of the scene's modified channels under
+/// the localised undo name; the object's root channel (its states and
+/// flags, which change without passing through the channels' values) is
+/// recorded first as it stands.
+template <class Change>
+void captured(QVScene* scene, const char* undoKey, QVObjectManipulator* object, Change change)
+{
+    const KWString name = QVLocalizedString(undoKey);
+    scene->startCaptureModifiedChannels(name);
+    if (QVChannelObjectRootBase* root = object ? object->getRootChannel() : nullptr)
+        root->addToUndo(root, name);
+    change();
+    scene->endCaptureModifiedChannels();
+}
+
+} // namespace
+
+void QVLayerNodeWrapper::enable(bool on)
+{
+    QVObjectManipulator* o = objectManipulator();
+    if (!o)
+        return;
+    captured(scene(), "Undo Enable State Change", o, [&] {
+        if (on)
+            o->enable(false);
+        else
+            o->disable(false);
+    });
+}
+
+void QVLayerNodeWrapper::lock(bool on)
+{
+    QVObjectManipulator* o = objectManipulator();
+    if (!o || isFrozen())
+        return;
+    captured(scene(), "Undo Lock State Change", o, [&] {
+        if (on)
+            o->lock();
+        else
+            o->unlock();
+    });
+}
+
+void QVLayerNodeWrapper::link(bool on)
+{
+    QVSceneNode* n = sceneNode();
+    if (!n)
+        return;
+    captured(scene(), "Undo Link State Change", n, [&] {
+        if (on)
+            n->link();
+        else
+            n->unlink();
+    });
+}
+
+void QVLayerNodeWrapper::solo(bool on)
+{
+    QVChannelObjectRootBase* root = channelRoot();
+    if (!root)
+        return;
+    QVScene* s = scene();
+    captured(s, "Undo Solo State Change", objectManipulator(), [&] {
+        root->solo(on);
+        s->updateSoloFlag();
+    });
+}
+
+void QVLayerNodeWrapper::enable3D(bool on)
+{
+    QVGroup* g = getGroup();
+    if (!g)
+        return;
+    captured(scene(), "Undo 3D Group State Change", g, [&] { g->setDimensionType(on ? 1 : 0, true); });
+}
+
+namespace {
+
+void setNodeFlagBit(QVSceneNode* n, std::uint32_t bit, bool set)
+{
+    if (!n)
+        return;
+    n->setFlags(set ? (n->getFlags() | bit) : (n->getFlags() & ~bit));
+    n->dirty();
+}
+
+} // namespace
+
+void QVLayerNodeWrapper::enableFrozen(bool on) { setNodeFlagBit(sceneNode(), 0x10, !on); }
+void QVLayerNodeWrapper::enableMasks(bool on) { setNodeFlagBit(sceneNode(), kQVSceneNodeMasksOff, !on); }
+void QVLayerNodeWrapper::enableBehaviors(bool on) { setNodeFlagBit(sceneNode(), kQVSceneNodeBehaviorsOff, !on); }
+void QVLayerNodeWrapper::enableEffects(bool on) { setNodeFlagBit(sceneNode(), kQVSceneNodeEffectsOff, !on); }
+
+void QVLayerNodeWrapper::setOpacity(double opacity)
+{
+    auto* e = dynamic_cast<QVElement*>(objectManipulator());
+    QVScene* s = scene();
+    if (!e || !s || !hasOpacity())
+        return;
+    captured(s, "Undo Opacity Change", nullptr, [&] { e->getOpacityChannel().setValue(s->getCurrentTime(), opacity, true); });
+}
+
+void QVLayerNodeWrapper::setBlendMode(int mode)
+{
+    QVObjectManipulator* o = objectManipulator();
+    QVScene* s = scene();
+    if (!o || !s)
+        return;
+    QVChannelEnum* channel = nullptr;
+    if (auto* mask = dynamic_cast<QVImageMask*>(o))
+        channel = &mask->getBlendModeChannel();
+    else if (isShapeMask(o))
+        channel = nullptr; // shape masks carry no blend-mode channel of their own yet
+    else if (auto* e = dynamic_cast<QVElement*>(o))
+        channel = &e->getBlendModeChannel();
+    if (!channel)
+        return;
+    const int value = channel->hasTags() && mode >= 0 ? channel->getTag(static_cast<std::uint32_t>(mode)) : mode;
+    captured(s, "Undo Blend Mode Change", nullptr, [&] { channel->setValue(s->getCurrentTime(), value, true); });
 }
 
 // --- Menus

@@ -41,6 +41,9 @@ public:
     static const KWUUID kNoOpacityClassID;
 
     QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVLayerListModule* list);
+    /// A row of no list, over a document's scene: the same answers and
+    /// edits where no window shows the list (the command line).
+    QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVDocument* document);
     ~QVLayerNodeWrapper() override;
 
     std::uint32_t nodeID() const { return _id; }
@@ -56,6 +59,12 @@ public:
 
     // --- Name and pictures
     KWString nodeName() const;
+    /// Renames the object in one undo step; a name that is empty or only
+    /// spaces is refused (false) and the old name kept.
+    bool setNodeName(const KWString& name);
+    /// Whether the name may be given to an object (not empty, not only
+    /// white space).
+    static bool isAcceptableName(const KWString& name);
     bool matchesSearch(const KWString& search) const;
     /// The factory's black-and-white icon (for a clone of an image node,
     /// the source's); a null image without a factory.
@@ -112,6 +121,21 @@ public:
     bool isInActiveView() const;
     bool isInAnyView() const;
 
+    // --- Edits. Each finds the object again and does nothing once it is
+    // gone; the undoable ones are one undo step under their name.
+    void enable(bool on);
+    void lock(bool on);
+    void link(bool on);
+    void solo(bool on);
+    void enable3D(bool on);
+    void enableFrozen(bool on);
+    void enableMasks(bool on);
+    void enableBehaviors(bool on);
+    void enableEffects(bool on);
+    void setOpacity(double opacity);
+    /// A menu position when the channel has tags (its tag is stored).
+    void setBlendMode(int mode);
+
     // --- Menus of the row's masks, behaviours and effects (null when none)
     std::shared_ptr<ui::Menu> getMasksMenu() const;
     std::shared_ptr<ui::Menu> getBehaviorsMenu() const;
@@ -123,6 +147,7 @@ private:
 
     std::uint32_t _id = 0;
     QVLayerListModule* _list = nullptr;
+    QVDocument* _document = nullptr;
     std::unique_ptr<QVListNodeRenderer> _nodeRenderer;
     bool _isCollapsed = false;
     mutable std::vector<std::uint32_t> _children;

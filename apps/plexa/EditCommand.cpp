@@ -32,13 +32,20 @@
 #include <Talvex/UI/QVTimelineView.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Undo/QVSceneRangeUndo.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
 
 #include <chronalg/Chronalg.h>
 #include <kernwell/KWURL.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
+#include <ui/DragSession.h>
+#include <ui/Menu.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -197,11 +204,112 @@ void apply(QVChannelObjectRoot* root, Edit edit, double value)
     }
 }
 
-/// A structural edit: delete or duplicate one object.
+/// A structural edit: delete or duplicate one object, or one of the layers
+/// list's edits (rename, a state, solo, blend mode, a move among the rows).
 struct StructuralEdit {
-    bool duplicate;
+    enum Kind { remove, duplicate, rename, set, solo, blend, move };
+    Kind kind;
     std::string object;
+    /// The new name, the state's value or the blend mode.
+    std::string value;
+    /// The state set: enable, lock, solo, 3d, link, opacity.
+    std::string key;
+    /// A move: "before", "after" or "into" the relative object.
+    std::string where;
+    std::string relative;
 };
+
+/// What one list edit did, for the report.
+struct ListChange {
+    std::string edit;
+    std::uint32_t id = 0;
+    std::string name;
+    std::string value;
+};
+
+/// The blend-mode position that MODE names in the object's blend menu (a
+/// title, any case, or a position); −1 when none.
+int blendPosition(QVDocument& document, QVObjectManipulator* object, const std::string& mode)
+{
+    ui::Menu menu;
+    QVLayerNodeWrapper probe(object->getRootChannel(), &document);
+    if (!QVLayerListModule::buildBlendmodeMenuFor(menu, &probe))
+        return -1;
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const auto& items = menu.items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i]->isSeparator() && lower(items[i]->title()) == lower(mode))
+            return static_cast<int>(i);
+    char* end = nullptr;
+    const long number = std::strtol(mode.c_str(), &end, 10);
+    if (!mode.empty() && end && *end == '\0' && number >= 0 && number < static_cast<long>(items.size()) &&
+        !items[static_cast<std::size_t>(number)]->isSeparator())
+        return static_cast<int>(number);
+    return -1;
+}
+
+/// The layers list's drop of object before, after or into relative: the
+/// object written as a moving drag, the row position turned into a drop
+/// record, validated and dropped by the drag manager. The reason on failure.
+bool moveObject(QVScene& scene, QVObjectManipulator* object, const std::string& where, QVObjectManipulator* relative,
+                std::string& why)
+{
+    auto* node = dynamic_cast<QVSceneNode*>(relative);
+    if (!node) {
+        why = "the rows move only among layers and groups";
+        return false;
+    }
+    // The outline's proposal: the relative row's parent and child index, or
+    // the relative row itself for "into".
+    QVObjectManipulator* item = nullptr;
+    long index = -1;
+    if (where == "into") {
+        item = relative;
+        index = -1;
+    } else {
+        QVSceneNode* parent = node->getParent();
+        std::vector<QVSceneNode*> siblings;
+        if (parent)
+            siblings.assign(parent->begin_descendants(), parent->end_descendants());
+        else
+            siblings.assign(scene.getRootNodes().begin(), scene.getRootNodes().end());
+        long position = -1;
+        for (std::size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i] == node)
+                position = static_cast<long>(i);
+        if (position < 0) {
+            why = "the relative object is not a row of the list";
+            return false;
+        }
+        item = parent;
+        index = where == "before" ? position : position + 1;
+    }
+    const QVLayerListModule::DropPosition drop = QVLayerListModule::dropPosition(&scene, item, index, true);
+    if (!drop.allowed) {
+        why = "nothing may be dropped there";
+        return false;
+    }
+    rt::Pasteboard board("plexa edit move");
+    scene.clearSelection();
+    if (!QVLayerListModule::writeObjects(scene, {object}, board, false)) {
+        why = "the object cannot be moved (a locked parent, or the project row)";
+        return false;
+    }
+    QVDropTargetInfo info;
+    QVLayerListModule::fillDropInfo(info, &scene, item, drop.afterNode, drop.kind, std::string(),
+                                    ui::kDragOperationMove | ui::kDragOperationGeneric, false, false);
+    QVDragManager& manager = QVDragManager::dragManager();
+    bool done = manager.validateDrop(board, &info) != 0 && manager.prepareForDragOperation(board, &info) &&
+                manager.performDrop(board, &info);
+    QVPasteList::SetForPasteboard(board, nullptr);
+    if (!done)
+        why = "the drop was refused";
+    return done;
+}
 
 struct EditedObject {
     std::uint32_t id;
@@ -243,6 +351,124 @@ std::vector<EditedObject> duplicateObject(QVScene& scene, QVObjectManipulator* o
     return added;
 }
 
+const char* kindName(StructuralEdit::Kind kind)
+{
+    switch (kind) {
+    case StructuralEdit::remove: return "--delete";
+    case StructuralEdit::duplicate: return "--duplicate";
+    case StructuralEdit::rename: return "--rename";
+    case StructuralEdit::set: return "--set";
+    case StructuralEdit::solo: return "--solo";
+    case StructuralEdit::blend: return "--blend";
+    case StructuralEdit::move: return "--move";
+    }
+    return "edit";
+}
+
+/// One of the layers list's edits, through the row setters the list's
+/// columns use (each one undo step); false with the reason when refused.
+bool listEdit(QVScene& scene, QVDocument& document, QVObjectManipulator* object, const StructuralEdit& edit,
+              std::vector<ListChange>& changes, std::string& why)
+{
+    QVLayerNodeWrapper row(object->getRootChannel(), &document);
+    ListChange change{std::string(kindName(edit.kind)).substr(2), object->getInstanceID(), std::string(), edit.value};
+    auto flag = [&](bool& on) {
+        if (edit.value == "1" || edit.value == "on" || edit.value == "yes") {
+            on = true;
+            return true;
+        }
+        if (edit.value == "0" || edit.value == "off" || edit.value == "no") {
+            on = false;
+            return true;
+        }
+        why = "takes 0 or 1";
+        return false;
+    };
+    switch (edit.kind) {
+    case StructuralEdit::rename:
+        if (!row.setNodeName(KWString(edit.value))) {
+            why = "a name must not be empty or only spaces";
+            return false;
+        }
+        break;
+    case StructuralEdit::set: {
+        change.edit = edit.key;
+        if (edit.key == "opacity") {
+            char* end = nullptr;
+            const double v = std::strtod(edit.value.c_str(), &end);
+            if (edit.value.empty() || !end || *end || !std::isfinite(v) || v < 0 || v > 1) {
+                why = "opacity takes a number from 0 to 1";
+                return false;
+            }
+            if (!row.hasOpacity() || !dynamic_cast<QVElement*>(object)) {
+                why = "the object has no opacity";
+                return false;
+            }
+            row.setOpacity(v);
+            break;
+        }
+        bool on = false;
+        if (!flag(on))
+            return false;
+        if (edit.key == "enable") {
+            row.enable(on);
+        } else if (edit.key == "lock") {
+            if (row.isFrozen()) {
+                why = "a frozen object stays locked";
+                return false;
+            }
+            row.lock(on);
+        } else if (edit.key == "solo") {
+            row.solo(on);
+        } else if (edit.key == "3d") {
+            if (!row.has3DFlag()) {
+                why = "only groups are 2D or 3D";
+                return false;
+            }
+            row.enable3D(on);
+        } else if (edit.key == "link") {
+            if (!row.isLinkable()) {
+                why = "the object has nothing to link";
+                return false;
+            }
+            row.link(on);
+        } else {
+            why = "sets enable, lock, solo, 3d, link or opacity";
+            return false;
+        }
+        break;
+    }
+    case StructuralEdit::solo:
+        change.value = "alone";
+        if (!QVLayerListModule::soloAlone(scene, row, 0x80000))
+            return false;
+        break;
+    case StructuralEdit::blend: {
+        const int position = blendPosition(document, object, edit.value);
+        if (position < 0) {
+            why = "no blend mode \"" + edit.value + "\" for this object";
+            return false;
+        }
+        row.setBlendMode(position);
+        break;
+    }
+    case StructuralEdit::move: {
+        change.value = edit.where + " " + edit.relative;
+        document.beginUndoGroup(QVLocalizedString("Undo Move Layers"));
+        const bool moved = moveObject(scene, object, edit.where, findObject(scene, edit.relative), why);
+        document.endUndoGroup();
+        if (!moved)
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    change.name = object->getName().toUTF8();
+    changes.push_back(change);
+    return true;
+}
+
 int structuralEditCommand(const char* file, const char* out, bool overwrite, bool json,
                           const std::vector<StructuralEdit>& edits)
 {
@@ -266,13 +492,15 @@ int structuralEditCommand(const char* file, const char* out, bool overwrite, boo
     QVScene& scene = *document->getScene();
     // Every object is found before anything changes.
     for (const StructuralEdit& edit : edits)
-        if (!findObject(scene, edit.object)) {
-            std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, edit.object.c_str());
-            if (theApp)
-                theApp->setCurrentDoc(nullptr);
-            return 2;
-        }
+        for (const std::string* key : {&edit.object, &edit.relative})
+            if (!key->empty() && !findObject(scene, *key)) {
+                std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, key->c_str());
+                if (theApp)
+                    theApp->setCurrentDoc(nullptr);
+                return 2;
+            }
     std::vector<EditedObject> removed, added;
+    std::vector<ListChange> changes;
     for (const StructuralEdit& edit : edits) {
         QVObjectManipulator* object = findObject(scene, edit.object);
         if (!object) {
@@ -282,7 +510,16 @@ int structuralEditCommand(const char* file, const char* out, bool overwrite, boo
                 theApp->setCurrentDoc(nullptr);
             return 2;
         }
-        if (edit.duplicate) {
+        if (edit.kind != StructuralEdit::remove && edit.kind != StructuralEdit::duplicate) {
+            std::string why;
+            if (!listEdit(scene, *document, object, edit, changes, why)) {
+                std::fprintf(stderr, "plexa: %s: %s \"%s\": %s\n", file, kindName(edit.kind), edit.object.c_str(),
+                             why.c_str());
+                if (theApp)
+                    theApp->setCurrentDoc(nullptr);
+                return 2;
+            }
+        } else if (edit.kind == StructuralEdit::duplicate) {
             document->beginUndoGroup(QVLocalizedString("Undo Duplicate"));
             const std::vector<EditedObject> made = duplicateObject(scene, object);
             document->endUndoGroup();
@@ -316,12 +553,21 @@ int structuralEditCommand(const char* file, const char* out, bool overwrite, boo
                     ", \"name\": " + jsonText(objects[i].name) + "}";
         return text + "]";
     };
+    std::string changed = "[";
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        changed += std::string(i ? ",\n    " : "\n    ") + "{\"edit\": " + jsonText(changes[i].edit) +
+                   ", \"id\": " + std::to_string(changes[i].id) + ", \"name\": " + jsonText(changes[i].name) +
+                   ", \"value\": " + jsonText(changes[i].value) + "}";
+    changed += changes.empty() ? "]" : "\n  ]";
     if (json) {
         std::printf("{\n  \"input\": %s,\n  \"output\": %s,\n  \"edits\": %zu,\n  \"removed\": %s,\n"
-                    "  \"added\": %s\n}\n",
+                    "  \"added\": %s,\n  \"changes\": %s\n}\n",
                     jsonText(file).c_str(), jsonText(out).c_str(), edits.size(), list(removed).c_str(),
-                    list(added).c_str());
+                    list(added).c_str(), changed.c_str());
     } else {
+        for (const ListChange& change : changes)
+            std::printf("Changed: %s (%u) %s %s\n", change.name.c_str(), change.id, change.edit.c_str(),
+                        change.value.c_str());
         std::printf("Project: %s\n", out);
         std::printf("Edits:   %zu\n", edits.size());
         for (const EditedObject& object : removed)
@@ -585,6 +831,9 @@ void editUsage()
                 "       plexa edit FILE [--delete OBJ] [--duplicate OBJ]... -o OUT [--overwrite] [--json]\n"
                 "       plexa edit FILE [--shift OBJ=FRAMES] [--trim OBJ=START-END] [--split OBJ@FRAME]\n"
                 "                  [--ripple-delete A-B] [--insert-time A+N] [--play-range A-B]...\n"
+                  -o OUT [--overwrite] [--json]
+                "       plexa edit FILE [--rename OBJ=NAME] [--set OBJ.STATE=VALUE] [--solo OBJ]\n"
+                "                  [--blend OBJ=MODE] [--move OBJ --before|--after|--into OBJ]...\n"
                 "                  -o OUT [--overwrite] [--json]\n"
                 "\n"
                 "Reads the project FILE, changes the timing of the objects named (an object\n"
@@ -610,6 +859,14 @@ void editUsage()
                 "the play range to frames A to B. --json lists every object's offset, first\n"
                 "and last frame and the play range afterwards.\n"
                 "\n"
+                "The list edits change objects as the layers list does, each one undo step:\n"
+                "--rename gives a new name (not empty, not only spaces); --set turns a state\n"
+                "on or off (enable, lock, solo, 3d, link: 0 or 1) or sets the opacity (0 to\n"
+                "1); --solo makes the object the only solo one, as an Option-click on its\n"
+                "check box; --blend sets the blend mode by its menu title (\"Multiply\") or\n"
+                "position; --move drops the object's row before or after another row, or\n"
+                "into a group. --json lists each change.\n"
+                "\n"
                 "Exit status: 0 done, 2 usage error (also an unknown object or a value that\n"
                 "is not a number), 3 FILE unreadable or refused, 4 OUT exists or the write\n"
                 "failed.\n");
@@ -631,7 +888,62 @@ int editCommand(int argc, char** argv)
                 editUsage();
                 return 2;
             }
-            structural.push_back({std::strcmp(arg, "--duplicate") == 0, argv[++i]});
+            StructuralEdit edit{std::strcmp(arg, "--duplicate") == 0 ? StructuralEdit::duplicate : StructuralEdit::remove,
+                                argv[++i], {}, {}, {}, {}};
+            structural.push_back(edit);
+            continue;
+        }
+        const bool listOption = std::strcmp(arg, "--rename") == 0 || std::strcmp(arg, "--set") == 0 ||
+                                std::strcmp(arg, "--solo") == 0 || std::strcmp(arg, "--blend") == 0 ||
+                                std::strcmp(arg, "--move") == 0;
+        if (listOption) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "plexa: edit: %s needs an operand\n", arg);
+                editUsage();
+                return 2;
+            }
+            const std::string operand = argv[++i];
+            StructuralEdit edit{StructuralEdit::solo, operand, {}, {}, {}, {}};
+            if (std::strcmp(arg, "--solo") == 0) {
+                structural.push_back(edit);
+                continue;
+            }
+            if (std::strcmp(arg, "--move") == 0) {
+                edit.kind = StructuralEdit::move;
+                const char* where = i + 2 < argc ? argv[i + 1] : "";
+                if (std::strcmp(where, "--before") != 0 && std::strcmp(where, "--after") != 0 &&
+                    std::strcmp(where, "--into") != 0) {
+                    std::fprintf(stderr, "plexa: edit: --move OBJ needs --before, --after or --into OBJ\n");
+                    return 2;
+                }
+                edit.where = where + 2;
+                edit.relative = argv[i + 2];
+                i += 2;
+                structural.push_back(edit);
+                continue;
+            }
+            const std::size_t equals = operand.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                std::fprintf(stderr, "plexa: edit: %s needs OBJ=VALUE, not '%s'\n", arg, operand.c_str());
+                return 2;
+            }
+            edit.object = operand.substr(0, equals);
+            edit.value = operand.substr(equals + 1);
+            if (std::strcmp(arg, "--rename") == 0) {
+                edit.kind = StructuralEdit::rename;
+            } else if (std::strcmp(arg, "--blend") == 0) {
+                edit.kind = StructuralEdit::blend;
+            } else {
+                edit.kind = StructuralEdit::set;
+                const std::size_t dot = edit.object.rfind('.');
+                if (dot == std::string::npos || dot == 0 || dot + 1 == edit.object.size()) {
+                    std::fprintf(stderr, "plexa: edit: --set needs OBJ.STATE=VALUE, not '%s'\n", operand.c_str());
+                    return 2;
+                }
+                edit.key = edit.object.substr(dot + 1);
+                edit.object = edit.object.substr(0, dot);
+            }
+            structural.push_back(edit);
             continue;
         }
         static const std::pair<const char*, TimeEdit> kTimeOptions[] = {
@@ -716,7 +1028,8 @@ int editCommand(int argc, char** argv)
     }
     if (!structural.empty()) {
         if (!requests.empty()) {
-            std::fprintf(stderr, "plexa: edit: --delete and --duplicate are not combined with timing edits\n");
+            std::fprintf(stderr, "plexa: edit: --delete, --duplicate and the list edits are not combined with timing "
+                                 "edits\n");
             return 2;
         }
         if (!file || !out) {

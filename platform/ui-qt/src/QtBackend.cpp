@@ -5,8 +5,11 @@
 #include <ui-qt/QtBackend.h>
 #include <ui-qt/QtPasteboard.h>
 
+#include "QtDrag.h"
+
 #include <ui-offscreen/QtPainter.h>
 #include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/GLView.h>
 #include <ui/MainThread.h>
 #include <ui/Menu.h>
@@ -21,6 +24,10 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDragLeaveEvent>
+#include <QtGui/QDragMoveEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -190,6 +197,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(true);
         placeFrame(w.frame());
     }
     int paints = 0;
@@ -257,6 +265,22 @@ protected:
                    : e->phase() == Qt::ScrollEnd    ? ScrollPhase::ended
                                                     : ScrollPhase::none;
         _window.sendEvent(ev);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        dispatchGuarded([&] { qtDragEnter(_window, e, barHeight()); });
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        dispatchGuarded([&] { qtDragMove(_window, e, barHeight()); });
+    }
+    void dragLeaveEvent(QDragLeaveEvent* e) override
+    {
+        dispatchGuarded([&] { qtDragLeave(_window, e); });
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        dispatchGuarded([&] { qtDrop(_window, e, barHeight()); });
     }
     void keyPressEvent(QKeyEvent* e) override { key(e, EventType::keyDown); }
     void keyReleaseEvent(QKeyEvent* e) override { key(e, EventType::keyUp); }
@@ -582,6 +606,13 @@ std::vector<Screen> QtBackend::screens() const
 }
 
 void QtBackend::setCursor(const std::string&) {}
+
+void QtBackend::runDrag(DragSession& session)
+{
+    View* source = session.source();
+    auto* peer = source && source->window() ? dynamic_cast<QtWindowPeer*>(source->window()->peer()) : nullptr;
+    runQtDrag(session, peer ? peer->widget : nullptr);
+}
 
 namespace {
 QtWindowPeer& peerOf(const Window& w)

@@ -6,5 +6,6 @@ WindowPeer::~WindowPeer() = default;
 void WindowPeer::setMenuBar(Menu*) {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
+void Backend::runDrag(DragSession&) {}
 
 } // namespace ui

@@ -26,7 +26,11 @@
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 
+#include <runtime/UndoManager.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <array>
 #include <cmath>
@@ -486,6 +490,108 @@ TEST_F(QVAudioListModuleTest, TheSearchButtonBringsTheSearchBarAboveTheMasterAnd
     EXPECT_FALSE(module->isSearchBarShown());
     EXPECT_EQ(module->searchField()->stringValue(), "");
     EXPECT_EQ(master->frame().maxY(), masterBottom);
+}
+
+TEST_F(QVAudioListModuleTest, EveryRowSetterIsOneUndoStepWithItsNotification)
+{
+    app.setCurrentDoc(doc);
+    install();
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    QVAudioNodeWrapper row(scene, voice->getInstanceID());
+    const CMTime now = scene->getCurrentTime();
+    auto level = [&] {
+        double v = 0;
+        voice->getVolume(&v, now);
+        return v;
+    };
+    auto pan = [&] {
+        double v = 0;
+        voice->getPan(&v, now);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::function<bool()> changed;
+        unsigned notification;
+    };
+    const Case cases[] = {
+        {"gain", [&] { row.setGain(0.5); }, [&] { return std::abs(level() - 0.5) < 1e-9; }, 0xC},
+        {"balance", [&] { row.setBalance(-30); }, [&] { return std::abs(pan() + 30) < 1e-9; }, 0xC},
+        {"mute", [&] { row.setMute(true); }, [&] { return voice->getMute(); }, 0xC},
+        {"solo", [&] { row.setSolo(true); }, [&] { return voice->getSolo(); }, 0xC},
+        {"enabled", [&] { row.setEnabled(false); }, [&] { return !voice->isEnabled(true, true); }, 0x8000},
+        {"locked", [&] { row.setLocked(true); }, [&] { return voice->isLocked(true); }, 0x80},
+        {"name", [&] { EXPECT_TRUE(row.setName("Narration")); }, [&] { return row.name() == "Narration"; }, 0x8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t steps = undo.undoCount();
+        recorder.words = 0;
+        c.set();
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        ASSERT_TRUE(c.changed());
+        EXPECT_EQ(undo.undoCount(), steps + 1);
+        EXPECT_EQ(recorder.words & c.notification, c.notification);
+        undo.undo();
+        EXPECT_FALSE(c.changed());
+        undo.redo();
+        EXPECT_TRUE(c.changed());
+        undo.undo();
+    }
+    // An empty name is refused; the placeholder sets nothing.
+    EXPECT_FALSE(row.setName("  "));
+    EXPECT_EQ(row.name(), "Voice Over");
+    QVAudioNodeWrapper placeholder(nullptr, 0);
+    const std::size_t steps = undo.undoCount();
+    placeholder.setGain(0.1);
+    placeholder.setMute(true);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps);
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, MuteAndSoloCommandsActOnTheSelectionAsOneStep)
+{
+    app.setCurrentDoc(doc);
+    install();
+    rt::UndoManager& undo = *document->undoManager();
+    int state = 9;
+    EXPECT_FALSE(module->muteState(state)) << "nothing selected";
+    voice->setMute(true);
+    scene->selectObject(voice, false, false);
+    scene->selectObject(music, true, false);
+    ASSERT_TRUE(module->muteState(state));
+    EXPECT_EQ(state, -1) << "mixed";
+    undo.closeEventGroup();
+    module->muteObjects();
+    undo.closeEventGroup();
+    EXPECT_TRUE(voice->getMute());
+    EXPECT_TRUE(music->getMute());
+    EXPECT_FALSE(drums->getMute());
+    module->muteState(state);
+    EXPECT_EQ(state, 1);
+    module->muteObjects();
+    undo.closeEventGroup();
+    EXPECT_FALSE(voice->getMute());
+    EXPECT_FALSE(music->getMute());
+    undo.undo();
+    EXPECT_TRUE(voice->getMute());
+    EXPECT_TRUE(music->getMute());
+
+    // Solo: exactly the selection, then all off.
+    drums->setSolo(true);
+    module->soloObjects();
+    EXPECT_TRUE(voice->getSolo());
+    EXPECT_TRUE(music->getSolo());
+    EXPECT_FALSE(drums->getSolo());
+    module->soloObjects();
+    EXPECT_FALSE(voice->getSolo());
+    EXPECT_FALSE(music->getSolo());
+    EXPECT_FALSE(drums->getSolo());
+    app.setCurrentDoc(nullptr);
 }
 
 } // namespace qvaudiolistmodule_test

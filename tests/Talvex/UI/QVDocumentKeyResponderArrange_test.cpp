@@ -6,6 +6,12 @@
 
 #include "LayerDocumentFixture.h"
 
+#include <ui/Menu.h>
+
+#include <Talvex/CompositorObject/QVElement.h>
+
+#include <kernwell/KWBlend.h>
+
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
@@ -292,6 +298,124 @@ TEST_F(ArrangeCommandsTest, WithoutADocumentEveryCommandIsDisabledAndDoesNothing
         EXPECT_FALSE(orphan.keyResponder()->validate(command, nullptr)) << command;
         EXPECT_TRUE(orphan.keyResponder()->perform(command, nullptr)) << command;
     }
+}
+
+TEST_F(ArrangeCommandsTest, StateTogglesGiveTheStateToAllUnlessAllHaveIt)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    b->disable(false);
+    select({a, b, c});
+    EXPECT_EQ(responder->objectState("enableObjects:"), -1) << "two enabled, one disabled";
+    ui::MenuItem item("Enable", "enableObjects:");
+    ASSERT_TRUE(responder->validate("enableObjects:", &item));
+    EXPECT_EQ(item.state(), ui::ControlState::mixed);
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    run("enableObjects:");
+    undo().closeEventGroup();
+    EXPECT_TRUE(a->isEnabled(false, true));
+    EXPECT_TRUE(b->isEnabled(false, true));
+    EXPECT_TRUE(c->isEnabled(false, true));
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one capture";
+    EXPECT_EQ(responder->objectState("enableObjects:"), 1);
+    run("enableObjects:");
+    undo().closeEventGroup();
+    EXPECT_FALSE(a->isEnabled(false, true));
+    EXPECT_FALSE(c->isEnabled(false, true));
+    EXPECT_EQ(responder->objectState("enableObjects:"), 0);
+    undo().undo();
+    EXPECT_TRUE(a->isEnabled(false, true));
+    EXPECT_TRUE(c->isEnabled(false, true));
+
+    // Solo: exactly the selection, then nothing.
+    a->setSolo(true);
+    select({a, b});
+    run("soloObjects:");
+    EXPECT_TRUE(a->getSolo());
+    EXPECT_TRUE(b->getSolo());
+    EXPECT_FALSE(c->getSolo());
+    run("soloObjects:");
+    EXPECT_FALSE(a->getSolo());
+    EXPECT_FALSE(b->getSolo());
+
+    // 3D: one 2D and one 3D group become 3D.
+    QVGroup* h = group("H");
+    h->setDimensionType(1, true);
+    select({g, h});
+    EXPECT_EQ(responder->objectState("change3DGroupState:"), -1);
+    run("change3DGroupState:");
+    EXPECT_EQ(g->getDimensionType(), 1);
+    EXPECT_EQ(h->getDimensionType(), 1);
+    theApp->setCurrentDoc(nullptr);
+}
+
+TEST_F(ArrangeCommandsTest, LockLeavesAFrozenNodeLocked)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    select({a, b});
+    run("lockObjects:");
+    EXPECT_TRUE(a->isLocked(false));
+    EXPECT_TRUE(b->isLocked(false));
+    // A frozen node keeps its lock when the others are unlocked.
+    if (a->isFreezable()) {
+        a->freeze();
+        ASSERT_TRUE(a->isFrozen());
+        run("lockObjects:");
+        EXPECT_TRUE(a->isLocked(false)) << "frozen stays locked";
+        EXPECT_FALSE(b->isLocked(false));
+    }
+    theApp->setCurrentDoc(nullptr);
+}
+
+TEST_F(ArrangeCommandsTest, TheBlendMenuChecksTheModeInUseAndMarksMixedModes)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    auto* ea = dynamic_cast<QVElement*>(a);
+    auto* eb = dynamic_cast<QVElement*>(b);
+    ASSERT_NE(ea, nullptr);
+    ASSERT_NE(eb, nullptr);
+    const CMTime now = scene().getCurrentTime();
+    const int multiply = static_cast<int>(KWBlend::indexToBlendMode(3, false));
+    ea->setBlendMode(multiply, now);
+    auto marks = [&]() {
+        ui::Menu menu;
+        responder->blendMenuNeedsEnabledUpdate(menu);
+        std::vector<std::pair<int, ui::ControlState>> out;
+        for (const auto& item : menu.items())
+            if (!item->isSeparator() && item->state() != ui::ControlState::off)
+                out.push_back({item->tag(), item->state()});
+        return std::make_pair(out, menu.items().size());
+    };
+    select({a});
+    auto one = marks();
+    ASSERT_EQ(one.first.size(), 1u);
+    EXPECT_EQ(one.first[0].first, multiply);
+    EXPECT_EQ(one.first[0].second, ui::ControlState::on);
+    EXPECT_EQ(one.second, static_cast<std::size_t>(KWBlend::modeCount(false)));
+
+    select({a, b});
+    auto two = marks();
+    ASSERT_EQ(two.first.size(), 2u) << "both modes marked";
+    for (const auto& mark : two.first)
+        EXPECT_EQ(mark.second, ui::ControlState::mixed);
+
+    // Choosing a mode sets it on both in one step; the same mode again
+    // changes nothing.
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    EXPECT_TRUE(responder->blendMode(multiply));
+    undo().closeEventGroup();
+    EXPECT_EQ(eb->getBlendMode(now), multiply);
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_FALSE(responder->blendMode(multiply));
+
+    // A layer and a mask together: an empty menu.
+    select({a, m});
+    EXPECT_EQ(marks().second, 0u);
+    theApp->setCurrentDoc(nullptr);
 }
 
 } // namespace qvdkrarrange_test

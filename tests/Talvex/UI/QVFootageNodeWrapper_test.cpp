@@ -12,6 +12,8 @@
 #include <footloom/FLTestClip.h>
 #include <runtime/UserDefaults.h>
 
+#include <runtime/UndoManager.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -240,6 +242,25 @@ TEST_F(QVFootageNodeWrapperTest, ARowOfDeletedFootageAnswersNeutrally)
     EXPECT_EQ(r->nodeImage(), nullptr);
     r->select(true);
     EXPECT_EQ(list->wrapObjectID(id), nullptr);
+}
+
+TEST_F(QVFootageNodeWrapperTest, RenamingIsOneUndoStepAndAnEmptyNameIsRefused)
+{
+    app.setCurrentDoc(doc);
+    QVFootage* footage = addFootage("clip.mov");
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    std::shared_ptr<QVFootageNodeWrapper> r = row(footage);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->setNodeName("Interview"));
+    undo.closeEventGroup();
+    EXPECT_EQ(footage->getName().toUTF8(), "Interview");
+    undo.undo();
+    EXPECT_EQ(footage->getName().toUTF8(), "clip.mov");
+    EXPECT_FALSE(r->setNodeName(""));
+    EXPECT_FALSE(r->setNodeName(" \t"));
+    EXPECT_EQ(footage->getName().toUTF8(), "clip.mov");
+    app.setCurrentDoc(nullptr);
 }
 
 } // namespace qvfootagenodewrapper_test

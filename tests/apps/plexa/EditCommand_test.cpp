@@ -181,4 +181,56 @@ TEST_F(EditCommandTest, DuplicateAndDeleteWorkLikeCopyPasteAndDelete)
     EXPECT_EQ(runPlexa("edit " + quoted(hello) + " --delete").exitCode, 2);
 }
 
+TEST_F(EditCommandTest, TheListEditsRenameSetMoveAndRefuseAsTheListDoes)
+{
+    const std::string hello = sourceFile("samples/hello/hello.plxn");
+    const std::string out = _folder + "/list.plxn";
+    const plexatest::PlexaRun edit = runPlexa("edit " + quoted(hello) +
+                                              " --rename 10003=Logo --move 10003 --before 10001 --set 10009.enable=0"
+                                              " --blend 10010=Multiply --solo Title -o " +
+                                              quoted(out) + " --json");
+    ASSERT_EQ(edit.exitCode, 0) << edit.output;
+    for (const char* change : {"{\"edit\": \"rename\", \"id\": 10003, \"name\": \"Logo\", \"value\": \"Logo\"}",
+                               "{\"edit\": \"move\", \"id\": 10003, \"name\": \"Logo\", \"value\": \"before 10001\"}",
+                               "{\"edit\": \"enable\", \"id\": 10009", "{\"edit\": \"blend\", \"id\": 10010",
+                               "{\"edit\": \"solo\", \"id\": 10001"})
+        EXPECT_NE(edit.output.find(change), std::string::npos) << change << "\n" << edit.output;
+    const plexatest::PlexaRun info = runPlexa("info " + quoted(out));
+    ASSERT_EQ(info.exitCode, 0);
+    const std::size_t logo = info.output.find("QVLayer \"Logo\"");
+    const std::size_t title = info.output.find("QVLayer \"Title\"");
+    ASSERT_NE(logo, std::string::npos) << info.output;
+    EXPECT_LT(logo, title) << "the renamed layer's row now comes before the title's";
+    EXPECT_EQ(info.output.find("\"Background\""), std::string::npos);
+    EXPECT_NE(info.output.find("Problems:        none"), std::string::npos) << info.output;
+
+    // Into a group: the row becomes the group's child.
+    const std::string into = _folder + "/into.plxn";
+    ASSERT_EQ(runPlexa("edit " + quoted(hello) + " --move Shapes --into Title -o " + quoted(into)).exitCode, 0);
+    const std::string tree = runPlexa("info " + quoted(into)).output;
+    const std::size_t shapes = tree.find("    10002 QVGroup \"Shapes\"");
+    EXPECT_NE(shapes, std::string::npos) << "indented under Title\n" << tree;
+
+    struct Refusal {
+        const char* arguments;
+        const char* why;
+    };
+    const Refusal refusals[] = {
+        {"--rename 10003=", "an empty name"},
+        {"--rename \"10003=   \"", "a name of spaces"},
+        {"--set 10003.colour=1", "an unknown state"},
+        {"--set 10003.enable=maybe", "not 0 or 1"},
+        {"--set 10003.opacity=2", "opacity above 1"},
+        {"--blend 10010=Nothing", "an unknown blend mode"},
+        {"--move 10003 --into 10007", "onto the project row"},
+        {"--move 10003 --above 10001", "no place word"},
+        {"--solo Nobody", "an unknown object"},
+    };
+    for (const Refusal& r : refusals) {
+        const std::string refused = _folder + "/refused.plxn";
+        EXPECT_EQ(runPlexa("edit " + quoted(hello) + " " + r.arguments + " -o " + quoted(refused)).exitCode, 2) << r.why;
+        EXPECT_FALSE(std::filesystem::exists(refused)) << r.why;
+    }
+}
+
 } // namespace editcommandtest

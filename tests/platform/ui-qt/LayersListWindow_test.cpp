@@ -1,7 +1,9 @@
 // The layers list of samples/hello in the project window, in a real Qt
 // window under the tests' own X server: the toolkit's clicks select layers
 // in the scene (Shift extends, Command toggles), a selection made in the
-// scene highlights its row, and typing in the search field filters the rows.
+// scene highlights its row, typing in the search field filters the rows, a
+// name edited in place is saved and undone, and the enable box hides a
+// layer on the canvas while an Alt-click solos it.
 
 #include "HelloWindowFixture.h"
 #include "../../Talvex/Document/DocumentTestSupport.h"
@@ -46,8 +48,12 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
+#include <Talvex/UI/QVMainMenu.h>
+#include <kernwell/KWURL.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -582,6 +588,101 @@ TEST_F(LayersListCanvasTest, ADoubleClickOnTheSelectedLayersPreviewIsolatesItAnd
     loop.runUntilIdle();
     ASSERT_TRUE(waitForCamera());
     EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
+}
+
+/// The pixels of the viewer's rectangle that differ between two grabs by
+/// more than a small tolerance.
+int changedCanvasPixels(const ui::Image& a, const ui::Image& b, const ui::Rect& v)
+{
+    int changed = 0;
+    for (int y = static_cast<int>(v.minY()); y < static_cast<int>(v.maxY()); ++y)
+        for (int x = static_cast<int>(v.minX()); x < static_cast<int>(v.maxX()); ++x) {
+            const std::uint8_t* p = a.row(y) + 4 * x;
+            const std::uint8_t* q = b.row(y) + 4 * x;
+            if (std::abs(p[0] - q[0]) > 12 || std::abs(p[1] - q[1]) > 12 || std::abs(p[2] - q[2]) > 12)
+                ++changed;
+        }
+    return changed;
+}
+
+TEST_F(LayersListCanvasTest, ADoubleClickedNameTakesTheTypedNameOnReturnAndCtrlZRestoresIt)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    const long title = rowNamed("Title");
+    ASSERT_GE(title, 0);
+    const ui::Rect cell = outline->convertRectToWindow(outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), title));
+    // The menu bar sits above the content.
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    const QPoint onName(static_cast<int>(cell.minX() + 40), static_cast<int>(cell.minY() + cell.height() / 2) + top);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, onName);
+    loop.runUntilIdle();
+    ASSERT_TRUE(outline->isEditingName());
+    QTest::keyClicks(widget, "Logo");
+    QTest::keyClick(widget, Qt::Key_Return);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_FALSE(outline->isEditingName());
+    EXPECT_EQ(row(title)->nodeName().toUTF8(), "Logo");
+    EXPECT_EQ(scene->getNode(10001)->getName().toUTF8(), "Logo");
+
+    // The saved project says so to the command line.
+    char pattern[] = "/tmp/listrename-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string saved = std::string(pattern) + "/hello.plxn";
+    const KWURL url{KWString(saved)};
+    ASSERT_TRUE(document->getDocument()->save(url, url));
+    const std::string command = std::string("'") + PLEXA_PROGRAM + "' info '" + saved + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_NE(output.find("10001 QVLayer \"Logo\""), std::string::npos) << output;
+    std::system((std::string("rm -rf '") + pattern + "'").c_str());
+
+    // Ctrl+Z (Command+Z) takes the name back.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(scene->getNode(10001)->getName().toUTF8(), "Title");
+    EXPECT_GE(rowNamed("Title"), 0);
+}
+
+TEST_F(LayersListCanvasTest, TheEnableBoxHidesALayerAndAnAltClickOnItLeavesThatLayerAlone)
+{
+    const long background = rowNamed("Background");
+    const long title = rowNamed("Title");
+    ASSERT_GE(background, 0);
+    ASSERT_GE(title, 0);
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const ui::Image before = ui::qt::grabWindow(*window);
+    auto showBox = [&](long r) {
+        const ui::Rect cell = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Show"), r);
+        return centreOf(*outline, cell);
+    };
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, showBox(background));
+    loop.runUntilIdle();
+    EXPECT_FALSE(row(background)->isEnabled());
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image hidden = ui::qt::grabWindow(*window);
+    EXPECT_GT(changedCanvasPixels(before, hidden, v), 100) << "the background is no longer drawn";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, showBox(background));
+    loop.runUntilIdle();
+    EXPECT_TRUE(row(background)->isEnabled());
+    ASSERT_TRUE(settleDrawn());
+
+    // Alt (the Option key) on the title's box: the title alone is solo.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::AltModifier, showBox(title));
+    loop.runUntilIdle();
+    EXPECT_TRUE(row(title)->getSoloState());
+    EXPECT_FALSE(row(rowNamed("Background"))->getSoloState());
+    EXPECT_TRUE(row(title)->isEnabled()) << "an Alt-click does not switch the layer off";
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image alone = ui::qt::grabWindow(*window);
+    EXPECT_GT(changedCanvasPixels(before, alone, v), 100) << "only the title is drawn";
 }
 
 } // namespace layerslistwindow_test

@@ -52,6 +52,9 @@ public:
     std::vector<Screen> screens() const override;
     void setCursor(const std::string& name) override;
     std::string name() const override { return "qt"; }
+    /// Runs the session as the toolkit's drag (QDrag) from its source's
+    /// window; returns once it ended.
+    void runDrag(DragSession& session) override;
 };
 
 /// Waits (handling events) until the window is shown on the screen and every

@@ -9,6 +9,7 @@
 
 namespace ui {
 
+class DragSession;
 class GLView;
 class Menu;
 class Window;
@@ -62,6 +63,9 @@ public:
     virtual void setCursor(const std::string& name) = 0;
     /// The back-end's name ("offscreen", "qt").
     virtual std::string name() const = 0;
+    /// Runs a drag that has begun: a back-end with a toolkit drag returns
+    /// once it ended; by default the session waits to be driven (tests).
+    virtual void runDrag(DragSession& session);
 };
 
 } // namespace ui

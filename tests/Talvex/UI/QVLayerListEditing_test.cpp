@@ -1,0 +1,503 @@
+// Edits made in the layers list: each column's click or value reaches the
+// row's setter as one undo step, undone and redone with the saved project
+// equal byte for byte to before and after; Option-click solo; renames in
+// place and the names refused; the drop-position table and the drop record;
+// rows dragged to another place, Option-dragged (copied only when dropped),
+// cancelled, and dragged to the trash.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVLayerListCells.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
+
+#include <kernwell/KWURL.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <runtime/UndoManager.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace layerlistediting_test {
+
+class LayerListEditingTest : public layerdoc::LayerDocumentFixture {
+protected:
+    LayerListEditingTest()
+    {
+        std::string pattern = ::testing::TempDir() + "listedit-XXXXXX";
+        folder = ::mkdtemp(pattern.data());
+        // Undo finds the objects through the current document.
+        app.setCurrentDoc(objc->getDocument());
+        a = layer("A");
+        b = layer("B");
+        g = group("G");
+        c = layer("C", g);
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 480, 480));
+        module = std::make_shared<QVLayerListModule>();
+        module->setNSDocument(objc.get());
+        module->view()->setFrame(ui::Rect(0, 0, 480, 480));
+        module->installView(*window->contentView());
+        module->setOpacityVisibility(true);
+        module->setBlendVisibility(true);
+        module->updateLayerList();
+        undo().closeEventGroup();
+    }
+    ~LayerListEditingTest() override
+    {
+        app.setCurrentDoc(nullptr);
+        module->removeView();
+        module.reset();
+        window.reset();
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    rt::UndoManager& undo() { return *objc->undoManager(); }
+    QVLayerListOutlineView& outline() { return *module->outlineView(); }
+    QVLayerNodeWrapper* rowOf(QVSceneNode* node)
+    {
+        for (long r = 0; r < outline().numberOfRows(); ++r)
+            if (auto* w = static_cast<QVLayerNodeWrapper*>(outline().itemAtRow(r)); w && w->nodeID() == node->getObjectID())
+                return w;
+        return nullptr;
+    }
+    WGTableColumn* column(const char* id) { return outline().tableColumns()[outline().columnWithIdentifier(id)].get(); }
+    /// A click on the column's cell of node's row (at dx from its left, or
+    /// on the lock cell's button).
+    void click(const char* id, QVSceneNode* node, unsigned modifiers = 0, int lockButton = -1)
+    {
+        QVLayerListOutlineView& o = outline();
+        const long r = o.rowForItem(rowOf(node));
+        ASSERT_GE(r, 0);
+        const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier(id), r);
+        ui::Point p{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
+        if (lockButton >= 0) {
+            auto* cell = dynamic_cast<QVLayerLockStatusCell*>(column(id)->dataCell());
+            ASSERT_NE(cell, nullptr);
+            // The cell shows the row's buttons before it is hit.
+            module->willDisplayCell(o, *cell, column(id), rowOf(node));
+            const ui::Rect button = cell->buttonCellRect(f, lockButton);
+            p = {button.minX() + button.width() / 2, button.minY() + button.height() / 2};
+        }
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.modifierFlags = modifiers;
+        e.locationInWindow = o.convertToWindow(p);
+        o.mouseDown(e);
+    }
+    /// A value reported for node's row without an event (a slider, a menu).
+    void report(const char* id, QVSceneNode* node, double value)
+    {
+        module->setObjectValue(outline(), value, column(id), rowOf(node));
+    }
+    std::string xml()
+    {
+        const std::string path = folder + "/p" + std::to_string(++saves) + ".plxn";
+        const KWURL url{KWString(path)};
+        EXPECT_TRUE(objc->getDocument()->save(url, url));
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static bool solo(QVSceneNode* n) { return n->getRootChannel()->isSolo(); }
+
+    std::string folder;
+    int saves = 0;
+    QVSceneNode* a = nullptr;
+    QVSceneNode* b = nullptr;
+    QVGroup* g = nullptr;
+    QVSceneNode* c = nullptr;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVLayerListModule> module;
+};
+
+TEST_F(LayerListEditingTest, EveryColumnEditIsOneUndoStepThatRestoresTheProjectExactly)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool()> changed;
+    };
+    const Case cases[] = {
+        {"Show off", [&] { click("Show", a); }, [&] { return !a->isEnabled(false, false); }},
+        {"Lock on", [&] { click("Lock", b, 0, QVLayerLockStatusCell::kLockButton); },
+         [&] { return b->isLocked(true); }},
+        {"Option-solo", [&] { click("Show", b, ui::kOptionKeyMask); }, [&] { return solo(b) && !solo(a); }},
+        {"3D on from the lock cell", [&] { click("Lock", g, 0, QVLayerLockStatusCell::k3DButton); },
+         [&] { return g->getDimensionType() == 1; }},
+        {"opacity", [&] { report("Opacity", a, 0.25); },
+         [&] { return std::abs(dynamic_cast<QVElement*>(a)->getOpacity(scene().getCurrentTime()) - 0.25) < 1e-9; }},
+        {"blend", [&] { report("Blend", c, 3); }, [&] { return rowOf(c)->blendMode() == 3; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string before = xml();
+        const std::size_t steps = undo().undoCount();
+        k.edit();
+        undo().closeEventGroup();
+        ASSERT_TRUE(k.changed());
+        EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+        const std::string after = xml();
+        EXPECT_NE(after, before);
+        undo().undo();
+        EXPECT_FALSE(k.changed());
+        EXPECT_EQ(xml(), before);
+        undo().redo();
+        EXPECT_TRUE(k.changed());
+        EXPECT_EQ(xml(), after);
+        undo().undo();
+    }
+}
+
+TEST_F(LayerListEditingTest, UncheckingShowOnASelectedRowDisablesTheWholeSelection)
+{
+    outline().selectRowIndexes({outline().rowForItem(rowOf(a)), outline().rowForItem(rowOf(b))}, false);
+    click("Show", a);
+    EXPECT_FALSE(a->isEnabled(false, false));
+    EXPECT_FALSE(b->isEnabled(false, false));
+    EXPECT_TRUE(g->isEnabled(false, false));
+    undo().closeEventGroup();
+    undo().undo();
+    EXPECT_TRUE(a->isEnabled(false, false));
+    EXPECT_TRUE(b->isEnabled(false, false));
+    // An unselected row changes alone.
+    click("Show", g);
+    EXPECT_FALSE(g->isEnabled(false, false));
+    EXPECT_TRUE(a->isEnabled(false, false));
+}
+
+TEST_F(LayerListEditingTest, OptionClickSolosOneLayerAloneAndOptionShiftClearsEverySolo)
+{
+    click("Show", a, ui::kOptionKeyMask);
+    EXPECT_TRUE(solo(a));
+    click("Show", b, ui::kOptionKeyMask);
+    EXPECT_TRUE(solo(b));
+    EXPECT_FALSE(solo(a)) << "the others are unsoloed";
+    EXPECT_TRUE(a->isEnabled(false, false)) << "an Option-click does not change the enable state";
+    // Option-click on the solo one takes its solo away.
+    click("Show", b, ui::kOptionKeyMask);
+    EXPECT_FALSE(solo(b));
+    click("Show", a, ui::kOptionKeyMask);
+    click("Show", c, ui::kOptionKeyMask | ui::kShiftKeyMask);
+    EXPECT_FALSE(solo(a));
+    EXPECT_FALSE(solo(c));
+}
+
+TEST_F(LayerListEditingTest, RenamesAreUndoableAndEmptyNamesAreRefused)
+{
+    QVLayerNodeWrapper* w = rowOf(a);
+    const std::string before = xml();
+    EXPECT_TRUE(w->setNodeName(KWString("Logo")));
+    undo().closeEventGroup();
+    EXPECT_EQ(a->getName().toUTF8(), "Logo");
+    undo().undo();
+    EXPECT_EQ(a->getName().toUTF8(), "A");
+    EXPECT_EQ(xml(), before);
+    for (const char* refused : {"", " ", "  \t "}) {
+        EXPECT_FALSE(w->setNodeName(KWString(refused))) << "'" << refused << "'";
+        EXPECT_EQ(a->getName().toUTF8(), "A");
+    }
+    // A row whose object is gone renames nothing.
+    const std::uint32_t id = b->getObjectID();
+    QVLayerNodeWrapper* gone = rowOf(b);
+    scene().deleteNodes({id}, 0, KWString("Delete"), 0, false);
+    EXPECT_FALSE(gone->setNodeName(KWString("X")));
+    gone->enable(false);
+    gone->lock(true);
+    gone->setOpacity(0.5);
+}
+
+TEST_F(LayerListEditingTest, AFrozenLayerIsNotLockedOrUnlockedFromTheList)
+{
+    QVLayerNodeWrapper* w = rowOf(a);
+    w->lock(true);
+    undo().closeEventGroup();
+    EXPECT_TRUE(a->isLocked(true));
+    const std::size_t steps = undo().undoCount();
+    if (a->isFreezable()) {
+        a->freeze();
+        w->lock(false);
+        undo().closeEventGroup();
+        EXPECT_TRUE(a->isLocked(true));
+        EXPECT_EQ(undo().undoCount(), steps) << "nothing recorded";
+    }
+}
+
+TEST_F(LayerListEditingTest, TheDropPositionTableGivesTheRecordsPlaceAndKind)
+{
+    QVSceneNode* project = scene().getRootNodes().front();
+    ASSERT_NE(project, nullptr);
+    struct Case {
+        const char* what;
+        QVObjectManipulator* item;
+        long index;
+        bool validating;
+        bool allowed;
+        std::uint32_t kind;
+        QVSceneNode* after;
+    };
+    const Case cases[] = {
+        {"onto a group", g, -1, true, true, 1, nullptr},
+        {"at the top of a group", g, 0, true, true, 1, nullptr},
+        {"below a group's first child", g, 1, true, true, 3, c},
+        {"onto the project row", project, -1, true, false, 1, nullptr},
+        {"at the end of the top level", nullptr, -1, true, true, 3, project},
+        {"above the first root row while dragging", nullptr, 0, true, false, 0, nullptr},
+        {"above the first root row when dropped anyway", nullptr, 0, false, true, 0, nullptr},
+        {"between root rows", nullptr, 2, true, true, 3, g},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QVLayerListModule::DropPosition p = QVLayerListModule::dropPosition(&scene(), k.item, k.index, k.validating);
+        EXPECT_EQ(p.allowed, k.allowed);
+        EXPECT_EQ(p.kind, k.kind);
+        EXPECT_EQ(p.afterNode, k.after);
+    }
+    // The record: a move from the list between rows, over the opacity column.
+    QVDropTargetInfo info;
+    QVLayerListModule::fillDropInfo(info, &scene(), a, nullptr, 1, "Opacity", ui::kDragOperationMove, false, false);
+    EXPECT_EQ(info.target, a);
+    EXPECT_EQ(info.channel, &dynamic_cast<QVElement*>(a)->getOpacityChannel());
+    EXPECT_TRUE(info.hasNoDropPoint());
+    EXPECT_EQ(info.targetKinds, 0x58u);
+    EXPECT_TRUE(info.fromLayerList);
+    EXPECT_EQ(info.dropLocation, 1u);
+    QVLayerListModule::fillDropInfo(info, &scene(), g, c, 3, "Name", ui::kDragOperationCopy, true, false);
+    EXPECT_EQ(info.parent, g) << "a group receives";
+    EXPECT_EQ(info.reference, c);
+    EXPECT_EQ(info.targetKinds, 0x858u) << "a copying drag";
+    EXPECT_EQ(info.channel, nullptr);
+}
+
+TEST_F(LayerListEditingTest, DraggingARowAboveAnotherMovesItAndUndoPutsItBack)
+{
+    // Rows: Project, then the root nodes in order.
+    auto rootNames = [&] {
+        std::vector<std::string> out;
+        for (QVSceneNode* n : scene().getRootNodes())
+            out.push_back(n->getName().toUTF8());
+        return out;
+    };
+    QVLayerListOutlineView& o = outline();
+    // A second group H comes first; G is dragged above it.
+    QVGroup* h = group("H");
+    module->updateLayerList();
+    const std::vector<std::string> start = rootNames();
+    ASSERT_LT(std::find(start.begin(), start.end(), "H"), std::find(start.begin(), start.end(), "G"));
+    const std::vector<std::string> before = start;
+    const long from = o.rowForItem(rowOf(g));
+    const long to = o.rowForItem(rowOf(h));
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    o.selectRowIndexes({from}, false);
+    // Press on the group's name, drag past the threshold: the drag starts.
+    const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), from);
+    ui::Event down;
+    down.type = ui::EventType::leftMouseDown;
+    down.clickCount = 1;
+    down.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+    o.mouseDown(down);
+    ui::Event drag = down;
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow.y += 10;
+    o.mouseDragged(drag);
+    ui::DragSession* session = o.dragSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->isActive());
+    // Over the upper quarter of A's row: before A.
+    const ui::Rect target = o.rectOfRow(to);
+    const ui::Point over = o.convertToWindow({target.minX() + 60, target.minY() + 2});
+    const ui::DragOperation op = session->moveTo(*window, over, 0);
+    EXPECT_NE(op, ui::kDragOperationNone);
+    EXPECT_EQ(o.dropHighlight().row, to);
+    EXPECT_EQ(session->drop(), op);
+    undo().closeEventGroup();
+    const std::vector<std::string> after = rootNames();
+    EXPECT_NE(after, before);
+    const auto at = [](const std::vector<std::string>& v, const char* n) {
+        return std::find(v.begin(), v.end(), n) - v.begin();
+    };
+    EXPECT_EQ(at(after, "G") + 1, at(after, "H")) << "G now right before H";
+    undo().undo();
+    EXPECT_EQ(rootNames(), before);
+}
+
+TEST_F(LayerListEditingTest, AnOptionDragCopiesOnlyWhenDroppedAndACancelledOneLeavesEverything)
+{
+    QVLayerListOutlineView& o = outline();
+    const long row = o.rowForItem(rowOf(g));
+    o.selectRowIndexes({row}, false);
+    ASSERT_TRUE(g->isSelected());
+    const std::size_t nodes = scene().getRootNodes().size();
+    auto startDrag = [&](unsigned modifiers) {
+        const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), o.rowForItem(rowOf(g)));
+        ui::Event down;
+        down.type = ui::EventType::leftMouseDown;
+        down.clickCount = 1;
+        down.modifierFlags = modifiers;
+        down.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+        o.mouseDown(down);
+        ui::Event drag = down;
+        drag.type = ui::EventType::leftMouseDragged;
+        drag.locationInWindow.y += 8;
+        o.mouseDragged(drag);
+        return o.dragSession();
+    };
+    // Cancelled: no copy anywhere, the selection as it was.
+    ui::DragSession* session = startDrag(ui::kOptionKeyMask);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(module->dropClone());
+    session->cancel();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), nodes);
+    EXPECT_TRUE(g->isSelected()) << "the original keeps its selection";
+    EXPECT_FALSE(QVPasteList::pasteBoardHasQVPasteEntries(rt::Pasteboard::drag())) << "the copies are freed";
+
+    // Dropped at the end of the list: a copy named with the suffix.
+    session = startDrag(ui::kOptionKeyMask);
+    ASSERT_NE(session, nullptr);
+    const ui::Point below = o.convertToWindow({60, o.totalRowsHeight() + 20});
+    ASSERT_NE(session->moveTo(*window, below, ui::kOptionKeyMask), ui::kDragOperationNone);
+    session->drop();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), nodes + 1);
+    bool copy = false;
+    for (QVSceneNode* n : scene().getRootNodes())
+        copy = copy || (n != g && n->getName().toUTF8().rfind("G", 0) == 0 && n->getName().toUTF8() != "G");
+    std::string names;
+    for (QVSceneNode* n : scene().getRootNodes())
+        names += n->getName().toUTF8() + "|";
+    EXPECT_TRUE(copy) << "a copy of G: " << names;
+}
+
+TEST_F(LayerListEditingTest, ADragThatEndsOnTheTrashDeletesTheRowsObjects)
+{
+    QVLayerListOutlineView& o = outline();
+    o.selectRowIndexes({o.rowForItem(rowOf(b))}, false);
+    const std::uint32_t id = b->getObjectID();
+    std::vector<QVObjectManipulator*> objects{b};
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    ASSERT_TRUE(QVLayerListModule::writeObjects(scene(), objects, board, false));
+    module->dragEnded(board, ui::kDragOperationDelete);
+    undo().closeEventGroup();
+    EXPECT_EQ(scene().getObject(id), nullptr);
+    undo().undo();
+    EXPECT_NE(scene().getObject(id), nullptr);
+}
+
+TEST_F(LayerListEditingTest, ANameIsEditedInPlaceWithReturnAndEscape)
+{
+    QVLayerListOutlineView& o = outline();
+    auto key = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        o.keyDown(e);
+    };
+    auto type = [&](const std::string& text) {
+        for (char ch : text)
+            key(std::string(1, ch));
+    };
+    const long row = o.rowForItem(rowOf(a));
+    // Double-click on the name begins; Backspace, typing and Return commit.
+    const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), row);
+    ui::Event dbl;
+    dbl.type = ui::EventType::leftMouseDown;
+    dbl.clickCount = 2;
+    dbl.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+    o.mouseDown(dbl);
+    ASSERT_TRUE(o.isEditingName());
+    EXPECT_EQ(o.editedName(), "A");
+    key(std::string(1, static_cast<char>(0x7F)));
+    type("Logo");
+    key("\r");
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_EQ(a->getName().toUTF8(), "Logo");
+    undo().closeEventGroup();
+    undo().undo();
+    EXPECT_EQ(a->getName().toUTF8(), "A");
+
+    // Return on the selected row begins; Escape cancels.
+    o.selectRowIndexes({o.rowForItem(rowOf(a))}, false);
+    key("\r");
+    ASSERT_TRUE(o.isEditingName());
+    type("xyz");
+    key("\x1b");
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_EQ(a->getName().toUTF8(), "A");
+
+    // An emptied name is refused and the old one kept.
+    key("\r");
+    key(std::string(1, static_cast<char>(0x7F)));
+    type("   ");
+    key("\r");
+    EXPECT_EQ(a->getName().toUTF8(), "A");
+}
+
+TEST_F(LayerListEditingTest, FiltersAndBehavioursDroppedOntoANodeGoWhereTheRowSays)
+{
+    QVEffect* e1 = effect(c, "One");
+    QVEffect* e2 = effect(c, "Two");
+    QVEffect* e3 = effect(c, "Three");
+    auto order = [&](QVSceneNode* n) {
+        std::vector<std::string> out;
+        for (QVEffect* e : n->getEffects())
+            out.push_back(e->getName().toUTF8());
+        return out;
+    };
+    auto fx = order(c);
+    ASSERT_EQ(fx.size(), 3u);
+    // Location 3 onto a filter's row: right after it; 1 or 2: right before.
+    const std::string first = fx[0], second = fx[1], third = fx[2];
+    QVEffect* byName[3] = {nullptr, nullptr, nullptr};
+    for (QVEffect* e : {e1, e2, e3})
+        for (int i = 0; i < 3; ++i)
+            if (e->getName().toUTF8() == fx[i])
+                byName[i] = e;
+    EXPECT_TRUE(c->performDragOperation(byName[2], byName[0]->getRootChannel(), 2, 3, 1, 0, kCMTimeZero));
+    EXPECT_EQ(order(c), (std::vector<std::string>{first, third, second})) << "after the first";
+    EXPECT_TRUE(c->performDragOperation(byName[1], byName[0]->getRootChannel(), 2, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(order(c), (std::vector<std::string>{second, first, third})) << "before the first";
+    EXPECT_TRUE(c->performDragOperation(byName[0], byName[1]->getRootChannel(), 2, 2, 1, 0, kCMTimeZero));
+    EXPECT_EQ(order(c).front(), first) << "location 2 is before too";
+
+    // A behaviour moved from one layer to another: removed there, selected.
+    QVBehavior* b1 = behavior(a, "Spin");
+    ASSERT_EQ(b1->getOwner(), a);
+    EXPECT_TRUE(c->performDragOperation(b1, c->getRootChannel(), 2, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b1->getOwner(), c);
+    EXPECT_TRUE(std::find(a->getBehaviors().begin(), a->getBehaviors().end(), b1) == a->getBehaviors().end());
+    EXPECT_TRUE(b1->isSelected());
+
+    // A node reference only for one node of the same scene, onto the root.
+    EXPECT_FALSE(c->performDragOperation(a, e1->getRootChannel(), 2, 1, 1, 0, kCMTimeZero)) << "not the root";
+    EXPECT_FALSE(c->performDragOperation(a, c->getRootChannel(), 2, 1, 2, 0, kCMTimeZero)) << "two nodes";
+}
+
+} // namespace layerlistediting_test

@@ -1,0 +1,200 @@
+// Drag sessions on the offscreen side: the destination under the pointer
+// that takes one of the dragged types, the operation it answers within
+// what the source offers and the keys allow, drop, cancel and the source's
+// one report of the end.
+
+#include "FakeBackend.h"
+
+#include <ui/Application.h>
+#include <ui/DragSession.h>
+#include <ui/Event.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ui;
+
+/// Takes one type and answers a fixed operation; records what it heard.
+struct Well : View, DragDestination {
+    Well(const Rect& frame, std::string type, DragOperation answer, bool performs = true)
+        : View(frame), type(std::move(type)), answer(answer), performs(performs)
+    {
+    }
+    std::vector<std::string> registeredDraggedTypes() const override { return {type}; }
+    DragOperation draggingEntered(const DraggingInfo& info) override
+    {
+        heard.push_back("entered");
+        offered = info.sourceOperationMask;
+        return answer;
+    }
+    DragOperation draggingUpdated(const DraggingInfo&) override
+    {
+        heard.push_back("updated");
+        return answer;
+    }
+    void draggingExited(const DraggingInfo&) override { heard.push_back("exited"); }
+    bool prepareForDragOperation(const DraggingInfo&) override
+    {
+        heard.push_back("prepare");
+        return true;
+    }
+    bool performDragOperation(const DraggingInfo& info) override
+    {
+        heard.push_back("perform");
+        dropped = info.pasteboard->stringForType(type).value_or("");
+        return performs;
+    }
+    void concludeDragOperation(const DraggingInfo&) override { heard.push_back("conclude"); }
+
+    std::string type;
+    DragOperation answer;
+    bool performs;
+    DragOperation offered = 0;
+    std::string dropped;
+    std::vector<std::string> heard;
+};
+
+class DragSessionTest : public ::testing::Test {
+protected:
+    DragSessionTest() : app(backend, loop), window(app, Rect(0, 0, 300, 200))
+    {
+        rt::MainLoop::install(&loop);
+        window.contentView()->addSubview(source);
+        window.contentView()->addSubview(list);
+        window.contentView()->addSubview(files);
+        // A plain view inside the list: drops go to the list around it.
+        list->addSubview(inner);
+        board.declareTypes({"QVPasteListType"});
+        board.setString("<paste/>", "QVPasteListType");
+    }
+    ~DragSessionTest() override { rt::MainLoop::install(nullptr); }
+
+    rt::ManualLoop loop;
+    uitest::FakeBackend backend;
+    Application app;
+    Window window;
+    rt::Pasteboard board{"drag test"};
+    std::shared_ptr<View> source = std::make_shared<View>(Rect(0, 0, 100, 200));
+    std::shared_ptr<Well> list =
+        std::make_shared<Well>(Rect(100, 0, 100, 200), "QVPasteListType", kDragOperationMove | kDragOperationCopy);
+    std::shared_ptr<View> inner = std::make_shared<View>(Rect(10, 10, 20, 20));
+    std::shared_ptr<Well> files = std::make_shared<Well>(Rect(200, 0, 100, 200), "filenames", kDragOperationCopy);
+};
+
+TEST_F(DragSessionTest, TheHeldKeysNarrowTheOperations)
+{
+    struct Case {
+        unsigned modifiers;
+        DragOperation mask;
+    };
+    const Case cases[] = {
+        {0, kDragOperationEvery},
+        {kOptionKeyMask, kDragOperationCopy},
+        {kCommandKeyMask, kDragOperationGeneric | kDragOperationMove},
+        {kOptionKeyMask | kCommandKeyMask, kDragOperationLink},
+        {kShiftKeyMask, kDragOperationEvery},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dragOperationMaskForModifiers(c.modifiers), c.mask) << std::hex << c.modifiers;
+}
+
+TEST_F(DragSessionTest, ADropGoesToTheDestinationThatTakesTheTypeAndEndsOnce)
+{
+    DragSession session(board, source.get(), kDragOperationMove | kDragOperationCopy);
+    std::vector<DragOperation> ends;
+    session.ended = [&](DragOperation op) { ends.push_back(op); };
+    session.begin(0);
+    ASSERT_TRUE(session.isActive());
+    EXPECT_EQ(DragSession::current(), &session);
+
+    // Over a view that takes only file names: nothing.
+    EXPECT_EQ(session.moveTo(window, {250, 50}, 0), kDragOperationNone);
+    EXPECT_EQ(session.destination(), nullptr);
+    EXPECT_TRUE(files->heard.empty());
+    // Over the plain view inside the list: the list.
+    EXPECT_EQ(session.moveTo(window, {115, 15}, 0), kDragOperationMove | kDragOperationCopy);
+    EXPECT_EQ(session.destinationView(), list.get());
+    // Option allows only the copy.
+    EXPECT_EQ(session.moveTo(window, {150, 100}, kOptionKeyMask), kDragOperationCopy);
+    EXPECT_EQ(session.drop(), kDragOperationCopy);
+    EXPECT_EQ(list->heard, (std::vector<std::string>{"entered", "updated", "prepare", "perform", "conclude"}));
+    EXPECT_EQ(list->dropped, "<paste/>");
+    EXPECT_EQ(ends, std::vector<DragOperation>{kDragOperationCopy});
+    EXPECT_FALSE(session.isActive());
+    EXPECT_EQ(DragSession::current(), nullptr);
+    // A finished session does nothing more.
+    EXPECT_EQ(session.drop(), kDragOperationNone);
+    session.cancel();
+    EXPECT_EQ(ends.size(), 1u);
+}
+
+TEST_F(DragSessionTest, LeavingCancellingOrARefusedPerformEndWithNoOperation)
+{
+    {
+        DragSession session(board, source.get(), kDragOperationMove);
+        DragOperation end = 99;
+        session.ended = [&](DragOperation op) { end = op; };
+        session.begin(0);
+        EXPECT_EQ(session.moveTo(window, {150, 100}, 0), kDragOperationMove);
+        session.exitWindows();
+        EXPECT_EQ(list->heard.back(), "exited");
+        // Dropped outside every destination.
+        EXPECT_EQ(session.drop(), kDragOperationNone);
+        EXPECT_EQ(end, kDragOperationNone);
+    }
+    list->heard.clear();
+    {
+        DragSession session(board, source.get(), kDragOperationMove);
+        DragOperation end = 99;
+        session.ended = [&](DragOperation op) { end = op; };
+        session.begin(0);
+        session.moveTo(window, {150, 100}, 0);
+        session.cancel(); // Escape
+        EXPECT_EQ(end, kDragOperationNone);
+        EXPECT_EQ(list->heard, (std::vector<std::string>{"entered", "exited"}));
+    }
+    list->performs = false;
+    {
+        DragSession session(board, source.get(), kDragOperationMove);
+        DragOperation end = 99;
+        session.ended = [&](DragOperation op) { end = op; };
+        session.begin(0);
+        session.moveTo(window, {150, 100}, 0);
+        EXPECT_EQ(session.drop(), kDragOperationNone);
+        EXPECT_EQ(end, kDragOperationNone);
+    }
+    // A session destroyed while under way is cancelled and reports it.
+    DragOperation end = 99;
+    {
+        DragSession session(board, source.get(), kDragOperationMove);
+        session.ended = [&](DragOperation op) { end = op; };
+        session.begin(0);
+    }
+    EXPECT_EQ(end, kDragOperationNone);
+    EXPECT_EQ(DragSession::current(), nullptr);
+}
+
+TEST_F(DragSessionTest, ADragFromAnotherProgramOffersWhatItSaysAndHasNoSource)
+{
+    rt::Pasteboard incoming("incoming");
+    incoming.declareTypes({rt::Pasteboard::kTypeFileNames});
+    incoming.setString("/tmp/a.png", rt::Pasteboard::kTypeFileNames);
+    DragSession session(incoming, nullptr, kDragOperationNone, kDragOperationCopy | kDragOperationLink);
+    session.begin(0);
+    EXPECT_EQ(session.moveTo(window, {250, 20}, 0), kDragOperationCopy);
+    EXPECT_EQ(files->offered, kDragOperationCopy | kDragOperationLink);
+    EXPECT_EQ(session.info().source, nullptr);
+    EXPECT_EQ(session.drop(), kDragOperationCopy);
+    EXPECT_EQ(files->dropped, "/tmp/a.png");
+}
+
+} // namespace
