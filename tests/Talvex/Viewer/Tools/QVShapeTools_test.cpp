@@ -1,0 +1,615 @@
+// The box-drawing shape tools and the line tool in an 800 x 600 viewer of an
+// offscreen window over a 1920 x 1080 scene, film (0, 0) at the view's
+// centre and zoom 1: the box from the anchor and the pointer (Shift, Option,
+// the 1 x 1 minimum, a pixel aspect of 2), the rectangle and ellipse
+// geometry made from it, the rounded rubber band's moving average, the line
+// tool's Shift constraint, masks on the selected element, and the commit:
+// one undo step, the animate flag back on every path.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Viewer/Tools/QVBezierTool.h>
+#include <Talvex/Viewer/Tools/QVCircleTool.h>
+#include <Talvex/Viewer/Tools/QVFreeHandSplineTool.h>
+#include <Talvex/Viewer/Tools/QVLineTool.h>
+#include <Talvex/Viewer/Tools/QVMaskCircleTool.h>
+#include <Talvex/Viewer/Tools/QVRectTool.h>
+#include <Talvex/Viewer/Tools/detail/QVShapeToolDrawing.h>
+#include <Contourkit/QVShape.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/UndoManager.h>
+
+#include "ViewerToolFixture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qvshapetools_test {
+
+using V = KWVector2<double>;
+
+class ShapeToolTest : public viewertooltest::ViewerToolFixture {
+protected:
+    void SetUp() override
+    {
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        ViewerToolFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        ViewerToolFixture::TearDown();
+        theApp = previousApp;
+    }
+    QVScene* scene() { return document.getScene(); }
+    std::size_t undoSteps() { return document.getUndoManager()->undoCount(); }
+    template <class T>
+    T* use(const char* toolClass)
+    {
+        EXPECT_TRUE(viewer->setCurrentToolID(QVToolClassID(toolClass)));
+        return dynamic_cast<T*>(viewer->currentTool());
+    }
+    /// A drag between two film points (film (0, 0) is view (400, 300)).
+    void filmDrag(double x0, double y0, double x1, double y1, ui::ModifierFlags flags = 0)
+    {
+        drag(x0 + 400, y0 + 300, x1 + 400, y1 + 300, flags);
+    }
+    /// The shapes of the scene, in scene order.
+    std::vector<QVRotoshape*> shapes()
+    {
+        std::vector<QVRotoshape*> out;
+        for (auto it = scene()->begin_all(); it != scene()->end_all(); ++it)
+            if (auto* s = dynamic_cast<QVRotoshape*>(static_cast<QVSceneNode*>(*it)))
+                out.push_back(s);
+        return out;
+    }
+    static V size(QVRotoshape* s)
+    {
+        double x = 0, y = 0;
+        s->getShape().getEllipseRadiusChannel()->getValue(kCMTimeZero, x, y);
+        return {x, y};
+    }
+    static V centre(QVRotoshape* s) { return s->getShape().getRecentringTranslation(); }
+
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+};
+
+TEST(ShapeToolGeometry, TheBoxFollowsShiftOptionAndTheMinimum)
+{
+    struct Case {
+        const char* name;
+        V reference, corner;
+        double aspect;
+        bool shift, centre;
+        V topLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {"plain", {0, 0}, {100, 50}, 1, false, false, {0, 0}, {100, 50}},
+        {"up-left", {100, 50}, {0, 0}, 1, false, false, {100, 50}, {0, 0}},
+        {"shift square", {0, 0}, {100, 30}, 1, true, false, {0, 0}, {100, 100}},
+        {"shift up-left", {0, 0}, {-100, -30}, 1, true, false, {0, 0}, {-100, -100}},
+        {"shift aspect 2", {0, 0}, {100, 30}, 2, true, false, {0, 0}, {100, 200}},
+        {"option", {0, 0}, {100, 50}, 1, false, true, {-100, -50}, {100, 50}},
+        {"on the anchor", {10, 20}, {10, 20}, 1, false, false, {10, 20}, {11, 21}},
+        {"shift on the anchor", {10, 20}, {10, 20}, 1, true, false, {10, 20}, {11, 21}},
+    };
+    for (const Case& c : cases) {
+        V tl, br;
+        QVShapeTool::constrainBox(c.reference, c.corner, c.aspect, c.shift, c.centre, tl, br);
+        EXPECT_EQ(tl.x, c.topLeft.x) << c.name;
+        EXPECT_EQ(tl.y, c.topLeft.y) << c.name;
+        EXPECT_EQ(br.x, c.bottomRight.x) << c.name;
+        EXPECT_EQ(br.y, c.bottomRight.y) << c.name;
+    }
+}
+
+TEST(ShapeToolGeometry, TheMovingAverageOfASmallClosedPolygon)
+{
+    // The 4 x 4 square averaged over pairs: each output is the midpoint of
+    // a side, and the first repeats at the end.
+    std::vector<double> x{0, 4, 4, 0}, y{0, 0, 4, 4};
+    QVRectTool::smoothContour(x, y, 1);
+    EXPECT_EQ(x, (std::vector<double>{2, 4, 2, 0, 2}));
+    EXPECT_EQ(y, (std::vector<double>{0, 2, 4, 2, 0}));
+
+    // Over four points (amount 2) every output is the centre.
+    std::vector<double> x4{0, 4, 4, 0}, y4{0, 0, 4, 4};
+    QVRectTool::smoothContour(x4, y4, 2);
+    EXPECT_EQ(x4, (std::vector<double>(5, 2.0)));
+    EXPECT_EQ(y4, (std::vector<double>(5, 2.0)));
+
+    // No amount leaves the points; nothing stays nothing.
+    std::vector<double> x0{0, 4}, y0{0, 4};
+    QVRectTool::smoothContour(x0, y0, 0);
+    EXPECT_EQ(x0, (std::vector<double>{0, 4}));
+    std::vector<double> none, noneY;
+    QVRectTool::smoothContour(none, noneY, 3);
+    EXPECT_TRUE(none.empty() && noneY.empty());
+}
+
+TEST(ShapeToolGeometry, TheRoundedBandAndItsSmallBoxes)
+{
+    // Roundness 8 on a 100 x 50 box smooths with amount 4: the walk has 25 +
+    // 13 + 25 + 13 points, one more closes it, and a corner is cut.
+    std::vector<double> x, y;
+    QVRectTool::roundedBand(0, 50, 100, 0, 8, x, y);
+    ASSERT_EQ(x.size(), 77u);
+    EXPECT_EQ(x.front(), x.back());
+    EXPECT_EQ(y.front(), y.back());
+    // The first output averages (0, 50) .. (28, 50): x 14, on the top edge.
+    EXPECT_DOUBLE_EQ(x[0], 14.0);
+    EXPECT_DOUBLE_EQ(y[0], 50.0);
+    // Boxes under 4 units, or no roundness, give no polygon (the plain box).
+    QVRectTool::roundedBand(0, 3, 100, 0, 8, x, y);
+    EXPECT_TRUE(x.empty());
+    QVRectTool::roundedBand(0, 50, 100, 0, 1, x, y);
+    EXPECT_TRUE(x.empty());
+}
+
+TEST(ShapeToolGeometry, TheEllipseBandWalksDegreesFromTwoPiDown)
+{
+    const auto points = QVShapeToolDrawing::ellipseBandPoints(V(50, 25), 50, 25, 1.0);
+    ASSERT_EQ(points.size(), 361u);
+    EXPECT_FLOAT_EQ(points.front().x, 100.0f);
+    EXPECT_NEAR(points.front().y, 25.0f, 1e-4);
+    EXPECT_NEAR(points[90].x, 50.0f, 1e-4) << "a quarter turn clockwise: the bottom";
+    EXPECT_NEAR(points[90].y, 0.0f, 1e-4);
+    // Curvature 0.5 bulges towards the box's corners.
+    const auto squarer = QVShapeToolDrawing::ellipseBandPoints(V(0, 0), 10, 10, 0.5);
+    EXPECT_GT(squarer[45].x, 10 * std::cos(M_PI / 4) + 1);
+}
+
+TEST(ShapeToolGeometry, ShiftSnapsToTheAxesOrTheDiagonal)
+{
+    struct Case {
+        double degrees, aspect;
+        V expected;
+    };
+    const double r = 100;
+    const double d45 = r * 0.7071067811865476;
+    const Case cases[] = {
+        {20, 1, {r * std::cos(20 * M_PI / 180), 0}},
+        {70, 1, {0, r * std::sin(70 * M_PI / 180)}},
+        {45, 1, {d45, r * 0.7071067811865475}},
+        {30, 1, {r * std::cos(30 * M_PI / 180), 0}},
+        {60, 1, {0, r * std::sin(60 * M_PI / 180)}},
+        {20, 2, {r * std::cos(20 * M_PI / 180), 0}},
+        {45, 2, {d45 / 2, r * 0.7071067811865475}},
+        {70, 2, {0, r * std::sin(70 * M_PI / 180)}},
+        {30, 2, {r * std::cos(30 * M_PI / 180), 0}},
+        {60, 2, {0, r * std::sin(60 * M_PI / 180)}},
+    };
+    for (const Case& c : cases) {
+        const double a = c.degrees * M_PI / 180;
+        for (const V sign : {V(1, 1), V(-1, 1), V(1, -1), V(-1, -1)}) {
+            const V d(sign.x * r * std::cos(a), sign.y * r * std::sin(a));
+            const V offset = QVLineTool::constrainOffset(d, c.aspect);
+            EXPECT_NEAR(offset.x, sign.x * c.expected.x, 1e-9) << c.degrees << " aspect " << c.aspect;
+            EXPECT_NEAR(offset.y, sign.y * c.expected.y, 1e-9) << c.degrees << " aspect " << c.aspect;
+        }
+    }
+    // The diagonal is as long as the drag with square pixels.
+    const V diagonal = QVLineTool::constrainOffset(V(100, 90), 1);
+    EXPECT_NEAR(std::hypot(diagonal.x, diagonal.y), std::hypot(100, 90), 1e-9);
+}
+
+TEST_F(ShapeToolTest, RectanglesAndEllipsesComeFromTheBox)
+{
+    struct Case {
+        const char* tool;
+        V from, to;
+        ui::ModifierFlags flags;
+        std::int32_t kind;
+        V size, centre;
+    };
+    const Case cases[] = {
+        {"QVRectTool", {0, 0}, {100, 50}, 0, QVShape::kRectangle, {99, 49}, {50, 25}},
+        {"QVRectTool", {100, 50}, {0, 0}, 0, QVShape::kRectangle, {99, 49}, {50, 25}},
+        {"QVRectTool", {0, 0}, {100, 30}, ui::kShiftKeyMask, QVShape::kRectangle, {99, 99}, {50, 50}},
+        {"QVRectTool", {0, 0}, {100, 50}, ui::kOptionKeyMask, QVShape::kRectangle, {199, 99}, {0, 0}},
+        {"QVRectTool", {20, 20}, {20, 20}, 0, QVShape::kRectangle, {0, 0}, {20.5, 20.5}},
+        {"QVCircleTool", {0, 0}, {100, 50}, 0, QVShape::kEllipse, {49, 24}, {50, 25}},
+        {"QVCircleTool", {100, 50}, {0, 0}, 0, QVShape::kEllipse, {49, 24}, {50, 25}},
+        {"QVCircleTool", {0, 0}, {-60, 20}, ui::kShiftKeyMask, QVShape::kEllipse, {29, 29}, {-30, 30}},
+    };
+    for (const Case& c : cases) {
+        use<QVShapeTool>(c.tool);
+        const std::size_t before = shapes().size();
+        filmDrag(c.from.x, c.from.y, c.to.x, c.to.y, c.flags);
+        const std::vector<QVRotoshape*> all = shapes();
+        ASSERT_EQ(all.size(), before + 1) << c.tool;
+        QVRotoshape* s = all.back();
+        EXPECT_EQ(s->getShape().getInterpolation(), c.kind) << c.tool;
+        const V got = size(s);
+        EXPECT_DOUBLE_EQ(got.x, c.size.x) << c.tool << " from " << c.from.x << "," << c.from.y;
+        EXPECT_DOUBLE_EQ(got.y, c.size.y) << c.tool << " from " << c.from.x << "," << c.from.y;
+        EXPECT_DOUBLE_EQ(centre(s).x, c.centre.x) << c.tool;
+        EXPECT_DOUBLE_EQ(centre(s).y, c.centre.y) << c.tool;
+        if (c.kind == QVShape::kEllipse) {
+            EXPECT_DOUBLE_EQ(s->getShape().getEllipseCurvatureChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+        }
+        EXPECT_EQ(scene()->getCurrentObject(), s);
+        // The tool is made current again for the next shape.
+        ASSERT_NE(viewer->currentTool(), nullptr);
+        EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID(c.tool));
+    }
+}
+
+TEST_F(ShapeToolTest, ANewShapeTakesTheStyleAndGoesIntoANewLayerAsOneUndoStep)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    preferences->setRotoshapeRoundness(6);
+    scene()->getSettings().setAnimateFlag(true);
+    use<QVRectTool>("QVRectTool");
+    const std::size_t steps = undoSteps();
+    filmDrag(-50, -40, 50, 40);
+    ASSERT_EQ(shapes().size(), 1u);
+    QVRotoshape* s = shapes().front();
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr) << "a layer is made when there is none";
+    EXPECT_EQ(s->getParent(), layer);
+    EXPECT_EQ(layer->getName(), QVLocalizedString("Layer Name"));
+    // Preferences at their defaults: filled opaque white, no outline.
+    EXPECT_TRUE(s->getShape().getFillFolder()->isEnabled());
+    EXPECT_FALSE(s->getShape().getStrokeFolder()->isEnabled());
+    EXPECT_EQ(s->getShape().getRoundnessChannel()->getValueAsInt(kCMTimeZero), 6);
+    EXPECT_FALSE(s->getRootChannel()->testFlag(2));
+    EXPECT_TRUE(scene()->getSettings().getAnimateFlag()) << "the animate flag is back";
+    EXPECT_EQ(undoSteps(), steps + 1) << "one step for the drawing";
+    document.getUndoManager()->undo();
+    EXPECT_TRUE(shapes().empty()) << "one undo removes the shape";
+}
+
+TEST_F(ShapeToolTest, AClickOrALockedLayerDrawsNothing)
+{
+    use<QVRectTool>("QVRectTool");
+    const std::size_t steps = undoSteps();
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 400, 300));
+    EXPECT_TRUE(shapes().empty());
+    EXPECT_EQ(undoSteps(), steps);
+
+    filmDrag(0, 0, 10, 10); // makes a layer
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->getRootChannel()->setFlag(kQVChannelFlagLocked);
+    const std::size_t count = shapes().size();
+    use<QVRectTool>("QVRectTool");
+    filmDrag(0, 0, 30, 30);
+    EXPECT_EQ(shapes().size(), count);
+}
+
+/// A rectangle tool whose factory or layer fails, as a plug-in's might.
+class FailingRectTool : public QVRectTool {
+public:
+    using QVRectTool::QVRectTool;
+    QVRotoshape* createSceneNode() override { return failShape ? nullptr : QVRectTool::createSceneNode(); }
+    QVGroup* createLayer() override { return nullptr; }
+    bool failShape = true;
+};
+
+TEST_F(ShapeToolTest, AFailedDrawingGivesTheAnimateFlagBack)
+{
+    for (const bool failShape : {true, false}) {
+        scene()->getSettings().setAnimateFlag(true);
+        auto tool = std::make_shared<FailingRectTool>(viewer.get(), viewer.get(), nullptr, nullptr);
+        tool->failShape = failShape;
+        viewer->setCurrentTool(tool, false);
+        const std::size_t steps = undoSteps();
+        filmDrag(0, 0, 80, 60);
+        EXPECT_TRUE(scene()->getSettings().getAnimateFlag()) << (failShape ? "factory" : "layer");
+        EXPECT_TRUE(shapes().empty());
+        EXPECT_EQ(undoSteps(), steps);
+        EXPECT_EQ(tool->getRotoshape(), nullptr) << "a failed commit drops the shape";
+    }
+}
+
+TEST_F(ShapeToolTest, EscapeLeavesForTheEditToolAndReturnIsSwallowedWhileDrawing)
+{
+    QVRectTool* tool = use<QVRectTool>("QVRectTool");
+    ASSERT_NE(tool, nullptr);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 450, 330));
+    ui::Event key;
+    key.type = ui::EventType::keyDown;
+    key.characters = "\r";
+    EXPECT_TRUE(tool->keyDownOSC(key));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 450, 330));
+    QVShapeTool* again = dynamic_cast<QVShapeTool*>(viewer->currentTool());
+    ASSERT_NE(again, nullptr);
+    key.characters = "\x1b";
+    EXPECT_TRUE(again->keyDownOSC(key));
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID);
+}
+
+TEST_F(ShapeToolTest, AMaskLandsFirstOnTheSelectedElementAndTheEditToolTakesOver)
+{
+    // An element to mask: a rectangle drawn first.
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    QVRotoshape* element = shapes().front();
+    scene()->selectObject(element, false, false);
+    const std::size_t steps = undoSteps();
+    scene()->getSettings().setAnimateFlag(true);
+    use<QVMaskCircleTool>("QVMaskCircleTool");
+    filmDrag(-50, -50, 50, 50);
+    ASSERT_FALSE(element->maskList().empty());
+    auto* mask = dynamic_cast<QVRotoshape*>(element->maskList().front());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->isMask());
+    EXPECT_EQ(mask->getShape().getInterpolation(), QVShape::kEllipse);
+    EXPECT_EQ(mask->getTimeExtent(), element->getTimeExtent());
+    EXPECT_TRUE(mask->isSelected());
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID);
+    EXPECT_TRUE(scene()->getSettings().getAnimateFlag());
+    EXPECT_EQ(undoSteps(), steps + 1);
+    document.getUndoManager()->undo();
+    EXPECT_TRUE(element->maskList().empty());
+}
+
+TEST_F(ShapeToolTest, AMaskToolWithoutASelectedElementStartsNothing)
+{
+    scene()->getSettings().setAnimateFlag(true);
+    auto* tool = use<QVMaskCircleTool>("QVMaskCircleTool");
+    ASSERT_NE(tool, nullptr);
+    filmDrag(-50, -50, 50, 50);
+    EXPECT_TRUE(shapes().empty());
+    EXPECT_EQ(tool->getRotoshape(), nullptr);
+    EXPECT_TRUE(scene()->getSettings().getAnimateFlag());
+}
+
+TEST_F(ShapeToolTest, TheLineToolWritesTwoPointsOnRelease)
+{
+    const std::size_t steps = undoSteps();
+    use<QVLineTool>("QVLineTool");
+    filmDrag(0, 0, 100, 10, ui::kShiftKeyMask);
+    ASSERT_EQ(shapes().size(), 1u);
+    QVRotoshape* line = shapes().front();
+    ASSERT_EQ(line->getNumberOfVertices(), 2u);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    line->getVertex(0, kCMTimeZero, x0, y0);
+    line->getVertex(1, kCMTimeZero, x1, y1);
+    const V t = line->getShape().getRecentringTranslation();
+    EXPECT_NEAR(x1 - x0, 100, 1e-9);
+    EXPECT_NEAR(y1 - y0, 0, 1e-9) << "Shift at a shallow angle: horizontal";
+    EXPECT_NEAR(t.x + x0, 0, 1e-9);
+    EXPECT_TRUE(line->getShape().getStrokeFolder()->isEnabled()) << "an open shape gets an outline";
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID("QVLineTool"));
+    EXPECT_GE(undoSteps(), steps + 1);
+}
+
+// ---- Free-hand recording ---------------------------------------------------------------------
+
+namespace {
+
+QVFreeHandEvent sample(double x, double y, double pressure = 1, double time = 0, double tiltX = 0)
+{
+    QVFreeHandEvent e;
+    e._vertex = V(x, y);
+    e._pressure = pressure;
+    e._tilt = V(tiltX, 0);
+    e._time = time;
+    return e;
+}
+
+/// The recorder alone, fed a fixture of samples; a shape can be given.
+class Recorder : public QVFreeHandSplineTool {
+public:
+    Recorder() : QVFreeHandSplineTool(nullptr, nullptr, nullptr, nullptr) {}
+    void adopt(QVRotoshape* shape) { _roto = shape; }
+};
+
+std::vector<double> xs(const std::vector<V>& points)
+{
+    std::vector<double> out;
+    for (const V& p : points)
+        out.push_back(p.x);
+    return out;
+}
+
+} // namespace
+
+TEST(ShapeToolGeometry, CloseSamplesAreRecordedAsTheyCome)
+{
+    Recorder r;
+    r.startRecording(sample(0, 0));
+    for (double x : {2.0, 4.0, 4.0, 7.0, 9.5})
+        r.recordSample(sample(x, 0));
+    EXPECT_EQ(xs(r.vertices()), (std::vector<double>{0, 2, 4, 7, 9.5})) << "the repeat is dropped";
+    EXPECT_EQ(r.lengths(), (std::vector<double>{0, 2, 4, 7, 9.5}));
+}
+
+TEST(ShapeToolGeometry, AFarSampleWaitsAndItsGapIsFilledFromTheRing)
+{
+    // Four close samples, a jump of 50 units, then a close one: the jump is
+    // filled with 10 Catmull-Rom samples at k / 11 before it is recorded.
+    Recorder r;
+    r.startRecording(sample(0, 0, 0.5, 0.0));
+    r.recordSample(sample(2, 0, 0.5, 0.1));
+    r.recordSample(sample(4, 0, 0.5, 0.2));
+    r.recordSample(sample(6, 0, 0.5, 0.3));
+    r.recordSample(sample(56, 0, 0.9, 0.4));
+    EXPECT_EQ(r.vertices().size(), 4u) << "the far sample waits";
+    r.recordSample(sample(58, 0, 0.9, 0.5));
+    ASSERT_EQ(r.vertices().size(), 4u + 10u + 1u + 1u);
+    // The segment 6 → 56 with 4 before and 58 after: the Hermite form.
+    const double p0 = 4, p1 = 6, p2 = 56, p3 = 58;
+    for (int k = 1; k <= 10; ++k) {
+        const double t = k / 11.0;
+        const double m1 = (p2 - p0) / 2, m2 = (p3 - p1) / 2;
+        const double want = (2 * t * t * t - 3 * t * t + 1) * p1 + (t * t * t - 2 * t * t + t) * m1 +
+                            (-2 * t * t * t + 3 * t * t) * p2 + (t * t * t - t * t) * m2;
+        EXPECT_NEAR(r.vertices()[3 + k].x, want, 1e-9) << k;
+        EXPECT_GT(r.pressures()[3 + k], 0.5 - 1e-9);
+    }
+    EXPECT_EQ(r.vertices()[14].x, 56);
+    EXPECT_EQ(r.vertices().back().x, 58);
+}
+
+TEST(ShapeToolGeometry, TheEndOfAFastStrokeAndEarlyFarSamplesAreKept)
+{
+    // A far sample while the ring holds fewer than four: filled along the
+    // straight segment when the next one comes.
+    Recorder early;
+    early.startRecording(sample(0, 0));
+    early.recordSample(sample(20, 0));
+    early.recordSample(sample(22, 0));
+    EXPECT_EQ(xs(early.vertices()), (std::vector<double>{0, 4, 8, 12, 16, 20, 22}));
+
+    // The last sample of a fast stroke comes in on release.
+    Recorder fast;
+    fast.startRecording(sample(0, 0));
+    for (double x : {1.0, 2.0, 3.0, 33.0})
+        fast.recordSample(sample(x, 0));
+    EXPECT_EQ(fast.vertices().back().x, 3);
+    fast.flushWaitingSample();
+    EXPECT_EQ(fast.vertices().back().x, 33) << "the stroke's end is not lost";
+    EXPECT_EQ(fast.vertices().size(), 4u + 6u + 1u);
+}
+
+TEST(ShapeToolGeometry, SmoothingPullsOnlyTheEndsAndShortStrokesStayControlPoints)
+{
+    std::vector<V> line;
+    for (int i = 0; i <= 60; ++i)
+        line.emplace_back(i * 5.0, (i % 2) * 4.0);
+    const std::vector<V> fitted = QVFreeHandSplineTool::smoothedControls(line);
+    ASSERT_GE(fitted.size(), 4u);
+    EXPECT_EQ((fitted.size() - 1) % 3, 0u) << "vertex, two handles, vertex, ...";
+    EXPECT_NEAR(fitted.front().x, 0, 1e-6);
+    EXPECT_NEAR(fitted.back().x, 300, 1e-6);
+    // Three samples: the stroke with its last point twice, used directly.
+    const std::vector<V> three = QVFreeHandSplineTool::smoothedControls({V(0, 0), V(10, 0), V(20, 5)});
+    EXPECT_EQ(three.size(), 4u);
+    double kernel[23];
+    QVFreeHandSplineTool::setupGaussianKernel(kernel, 4, 12);
+    double sum = kernel[0];
+    for (int j = 1; j < 12; ++j)
+        sum += 2 * kernel[j];
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_EQ(kernel[12], 0.0);
+}
+
+TEST_F(ShapeToolTest, TheReleaseWritesPressureTimingAndSpeedOverTheStroke)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("S"), 0));
+    ASSERT_NE(shape, nullptr);
+    std::unique_ptr<QVRotoshape> owner(shape);
+    Recorder r;
+    r.adopt(shape);
+    // Three samples: the first keys take the last sample's pressure.
+    r.startRecording(sample(0, 0, 0.2, 0.0));
+    r.recordSample(sample(3, 0, 0.4, 0.5));
+    r.recordSample(sample(6, 0, 0.8, 1.0));
+    r.applyRecording(kCMTimeZero, false);
+    auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
+    ASSERT_NE(pressure, nullptr);
+    ASSERT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 3u);
+    EXPECT_NEAR(pressure->getValueAsDouble(kCMTimeZero), 0.8, 1e-6);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(0.5, 0x40000)), 0.8, 1e-6);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 0.8, 1e-6);
+    // Timing: the drawn share of the stroke at each moment of the drawing.
+    QVCurve* timing = shape->getShape().getStrokeCompletionChannel()->getCurve();
+    EXPECT_EQ(timing->getNumberOfKeyframes(), 3u);
+    EXPECT_NEAR(shape->getShape().getStrokeCompletionChannel()->getValueAsDouble(CMTimeMakeWithSeconds(0.5, 0x40000)), 0.5,
+                1e-6);
+    // Steady speed: 1 all along.
+    auto* speed = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPenSpeedID));
+    EXPECT_NEAR(speed->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 1.0, 1e-6);
+    // Smoothing off: the curve gets the recorded points.
+    EXPECT_EQ(shape->getNumberOfVertices(), 3u);
+}
+
+// ---- Point-by-point paths ------------------------------------------------------------------------
+
+class SplineToolTest : public ShapeToolTest {
+protected:
+    void click(double x, double y, int count = 1)
+    {
+        ui::Event down = at(ui::EventType::leftMouseDown, x + 400, y + 300);
+        down.clickCount = count;
+        viewer->mouseDown(down);
+        ui::Event up = at(ui::EventType::leftMouseUp, x + 400, y + 300);
+        up.clickCount = count;
+        viewer->mouseUp(up);
+    }
+    bool key(const char* characters)
+    {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        QVTool* tool = viewer->currentTool();
+        return tool && tool->keyDownOSC(e);
+    }
+};
+
+TEST_F(SplineToolTest, PathsFinishOnceWithOneUndoStepOrNone)
+{
+    struct Case {
+        const char* name;
+        int points;
+        const char* finish; // key, or "double", or "first"
+        bool added;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"double click", 3, "double", true, false},
+        {"first point of four", 4, "first", true, true},
+        {"first point of three", 3, "first", false, false},
+        {"c", 3, "c", true, true},
+        {"return with two", 2, "\r", true, false},
+        {"return with one", 1, "\r", false, false},
+        {"escape", 3, "\x1b", false, false},
+    };
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const Case& c : cases) {
+        use<QVBezierTool>("QVBezierTool");
+        const std::size_t before = shapes().size();
+        const std::size_t steps = undoSteps();
+        for (int i = 0; i < c.points; ++i)
+            click(points[i].x, points[i].y);
+        ASSERT_EQ(shapes().size(), before + 1) << c.name << ": the shape is in the scene while drawn";
+        QVRotoshape* drawn = shapes().back();
+        EXPECT_TRUE(drawn->getRootChannel()->testFlag(2)) << c.name;
+        EXPECT_TRUE(viewer->isInTemporaryUndo()) << c.name;
+        const std::string finish = c.finish;
+        if (finish == "double")
+            click(points[c.points - 1].x, points[c.points - 1].y, 2);
+        else if (finish == "first")
+            click(points[0].x, points[0].y);
+        else
+            EXPECT_TRUE(key(c.finish)) << c.name;
+        if (finish == "first" && !c.added) {
+            // Three points: the click went to the control, the path goes on.
+            EXPECT_TRUE(viewer->isInTemporaryUndo()) << c.name;
+            EXPECT_TRUE(key("\x1b"));
+        }
+        EXPECT_FALSE(viewer->isInTemporaryUndo()) << c.name << ": the temporary items are gone";
+        EXPECT_EQ(shapes().size(), before + (c.added ? 1 : 0)) << c.name;
+        EXPECT_EQ(undoSteps(), steps + (c.added ? 1 : 0)) << c.name;
+        if (c.added) {
+            QVRotoshape* s = shapes().back();
+            EXPECT_FALSE(s->getRootChannel()->testFlag(2)) << c.name;
+            EXPECT_EQ(s->getOutlineChannel().isClosed(), c.closed) << c.name;
+            EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID) << c.name;
+            document.getUndoManager()->undo();
+            EXPECT_EQ(shapes().size(), before) << c.name << ": one undo removes it";
+        }
+    }
+}
+
+} // namespace qvshapetools_test
