@@ -71,8 +71,9 @@ KWVector2<double> QVLineTool::constrainOffset(const KWVector2<double>& d, double
     return {0, d.y};
 }
 
-void QVLineTool::mouseDown(const ui::Event&)
+void QVLineTool::mouseDown(const ui::Event& e)
 {
+    notePress(e);
     _moving = true;
     QVScene* s = scene();
     _localSpace = s && s->getActiveLayer() && s->getActiveLayer()->partitionsWorld();
@@ -106,11 +107,7 @@ void QVLineTool::mouseDragged(const ui::Event& e)
             part.getStrokeWidthChannel()->reset();
         }
         placeInTime(*shape);
-        KWVector2<double> start(0, 0);
-        if (_delegate) {
-            const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
-            start = KWVector2<double>(film.x, film.y);
-        }
+        const KWVector2<double> start = startPoint(e);
         _startPos = start;
         double ax = start.x, ay = start.y;
         projectPoint(e, ax, ay);
@@ -187,6 +184,7 @@ void QVLineTool::mouseUp(const ui::Event&)
     if (_roto && _owned && !drawingCompleted() && s)
         commitLine(s, _delegate ? _delegate->getTime() : kCMTimeZero);
     _moving = false;
+    _pressed = false;
 }
 
 bool QVLineTool::keyDownOSC(const ui::Event& e)

@@ -307,8 +307,25 @@ void QVShapeTool::constrainBox(const KWVector2<double>& reference, KWVector2<dou
     }
 }
 
+KWVector2<double> QVShapeTool::filmPoint(const ui::Event& e) const
+{
+    if (!_delegate)
+        return {0, 0};
+    const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+    return {film.x, film.y};
+}
+
+void QVShapeTool::notePress(const ui::Event& e)
+{
+    _pressPos = filmPoint(e);
+    _pressed = true;
+}
+
+KWVector2<double> QVShapeTool::startPoint(const ui::Event& e) const { return _pressed ? _pressPos : filmPoint(e); }
+
 void QVShapeTool::mouseDown(const ui::Event& e)
 {
+    notePress(e);
     _moving = true;
     _localSpace = false;
     if (!_isMask)
@@ -340,11 +357,7 @@ void QVShapeTool::mouseDragged(const ui::Event& e)
                                           : (_delegate ? _delegate->scenePixelAspectRatio() : 1.0));
         styleNewShape(*shape);
         placeInTime(*shape);
-        KWVector2<double> start(0, 0);
-        if (_delegate) {
-            const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
-            start = KWVector2<double>(film.x, film.y);
-        }
+        const KWVector2<double> start = startPoint(e);
         _startPos = start;
         double ax = start.x, ay = start.y;
         projectPoint(e, ax, ay);
@@ -433,6 +446,7 @@ void QVShapeTool::mouseUp(const ui::Event& e)
     }
     _drawFromCenter = false;
     _moving = false;
+    _pressed = false;
 }
 
 void QVShapeTool::addToScene(QVScene* s)
@@ -597,9 +611,10 @@ void QVShapeTool::maskMouseDragged(const ui::Event& e, std::int32_t curveType)
                 colour->reset();
             }
         }
-        double ax = x, ay = y;
+        const KWVector2<double> start = startPoint(e);
+        double ax = start.x, ay = start.y;
         projectPoint(e, ax, ay);
-        _startPos = KWVector2<double>(x, y);
+        _startPos = start;
         _originalMousePos = KWVector2<double>(ax, ay);
         _currentMousePos = KWVector2<double>(ax + 1, ay + 1);
         setCorners(_originalMousePos, _currentMousePos);
@@ -623,6 +638,7 @@ void QVShapeTool::maskMouseUp(const ui::Event&)
     }
     _drawFromCenter = false;
     _moving = false;
+    _pressed = false;
 }
 
 void QVShapeTool::addMaskToScene(QVScene* s)

@@ -122,6 +122,13 @@ protected:
     void discardDrawing();
     /// The shape's pixel aspect ratio (1 without a shape or ratio).
     double shapePixelAspect() const;
+    /// The canvas point of the event ((0, 0) without a host).
+    KWVector2<double> filmPoint(const ui::Event& e) const;
+    /// Records the press point.
+    void notePress(const ui::Event& e);
+    /// The drawing's start: the press point when there was a press, else
+    /// the event's point.
+    KWVector2<double> startPoint(const ui::Event& e) const;
     /// Sets the four corners from the anchor side and the pointer side.
     void setCorners(const KWVector2<double>& topLeft, const KWVector2<double>& bottomRight);
     /// The viewer's current tool, held while a method of this tool may
@@ -152,6 +159,10 @@ protected:
     bool _localSpace = false;
     int _hitActivePart = 0;
     KWVector2<double> _startPos;
+    /// Where the button went down: the box starts there, not at the first
+    /// drag event, which a window may deliver well away from the press.
+    KWVector2<double> _pressPos;
+    bool _pressed = false;
     KWVector2<double> _originalMousePos;
     KWVector2<double> _currentMousePos;
     bool _drawFromCenter = false;

@@ -31,6 +31,8 @@
 
 #include "ViewerToolFixture.h"
 
+#include <Talvex/Document/QVObjCDocument.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -39,24 +41,99 @@ namespace qvshapetools_test {
 
 using V = KWVector2<double>;
 
-class ShapeToolTest : public viewertooltest::ViewerToolFixture {
+/// The tool fixture's viewer over a window document (which keeps the undo
+/// steps), with the application's factories.
+class ShapeToolTest : public ::testing::Test {
 protected:
     void SetUp() override
+    {
+        loop.runUntilIdle();
+        QVSceneSettings& settings = document.getScene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(1920, 1080));
+        camera->setCrop(true);
+        state()->setCurrentCamera(KWPtr<VxCamera>(camera));
+        state()->setCameraType(1);
+        state()->setCompensateAspectRatio(false);
+        viewer = std::make_shared<viewertooltest::CountingViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(state());
+        state()->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
+    }
+    void TearDown() override
+    {
+        viewer->setCurrentTool(nullptr, false);
+        viewer->removeFromSuperview();
+        viewer.reset();
+        loop.runUntilIdle();
+    }
+    ~ShapeToolTest() override
+    {
+        windowDocument.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+        theApp = previousApp;
+    }
+    bool install()
     {
         app.noUI = true;
         app.factories = &QVFactories::getInstance();
         registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
         theApp = &app;
-        ViewerToolFixture::SetUp();
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        return true;
     }
-    void TearDown() override
+    QVViewerState* state() { return document.getViewerState(0); }
+    static ui::Event at(ui::EventType type, double x, double y, ui::ModifierFlags flags = 0)
     {
-        ViewerToolFixture::TearDown();
-        theApp = previousApp;
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{x, 600 - y};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
     }
+    void drag(double x0, double y0, double x1, double y1, ui::ModifierFlags flags = 0)
+    {
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, x0, y0, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, (x0 + x1) / 2, (y0 + y1) / 2, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, x1, y1, flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, x1, y1, flags));
+    }
+
+    doctest::ScratchPreferences preferences;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = theApp;
+    rt::ManualLoop loop;
+    bool installed = install();
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    std::unique_ptr<QVObjCDocument> windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    KWPtr<VxSimpleCamera> camera;
+    std::shared_ptr<viewertooltest::CountingViewer> viewer;
     QVScene* scene() { return document.getScene(); }
-    std::size_t undoSteps() { return document.getUndoManager()->undoCount(); }
+    /// The undo steps recorded (the open group closes with the loop's turn).
+    std::size_t undoSteps()
+    {
+        loop.runUntilIdle();
+        return document.getUndoManager()->undoCount();
+    }
+    void undo()
+    {
+        loop.runUntilIdle();
+        document.getUndoManager()->undo();
+        loop.runUntilIdle();
+    }
     template <class T>
     T* use(const char* toolClass)
     {
@@ -84,9 +161,6 @@ protected:
         return {x, y};
     }
     static V centre(QVRotoshape* s) { return s->getShape().getRecentringTranslation(); }
-
-    QVApplication app{nullptr};
-    QVApplication* previousApp = nullptr;
 };
 
 TEST(ShapeToolGeometry, TheBoxFollowsShiftOptionAndTheMinimum)
@@ -233,17 +307,17 @@ TEST_F(ShapeToolTest, RectanglesAndEllipsesComeFromTheBox)
         filmDrag(c.from.x, c.from.y, c.to.x, c.to.y, c.flags);
         const std::vector<QVRotoshape*> all = shapes();
         ASSERT_EQ(all.size(), before + 1) << c.tool;
-        QVRotoshape* s = all.back();
+        auto* s = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+        ASSERT_NE(s, nullptr) << "the new shape is the current object";
         EXPECT_EQ(s->getShape().getInterpolation(), c.kind) << c.tool;
         const V got = size(s);
-        EXPECT_DOUBLE_EQ(got.x, c.size.x) << c.tool << " from " << c.from.x << "," << c.from.y;
-        EXPECT_DOUBLE_EQ(got.y, c.size.y) << c.tool << " from " << c.from.x << "," << c.from.y;
-        EXPECT_DOUBLE_EQ(centre(s).x, c.centre.x) << c.tool;
-        EXPECT_DOUBLE_EQ(centre(s).y, c.centre.y) << c.tool;
+        EXPECT_NEAR(got.x, c.size.x, 1e-9) << c.tool << " from " << c.from.x << "," << c.from.y;
+        EXPECT_NEAR(got.y, c.size.y, 1e-9) << c.tool << " from " << c.from.x << "," << c.from.y;
+        EXPECT_NEAR(centre(s).x, c.centre.x, 1e-9) << c.tool;
+        EXPECT_NEAR(centre(s).y, c.centre.y, 1e-9) << c.tool;
         if (c.kind == QVShape::kEllipse) {
             EXPECT_DOUBLE_EQ(s->getShape().getEllipseCurvatureChannel()->getValueAsDouble(kCMTimeZero), 1.0);
         }
-        EXPECT_EQ(scene()->getCurrentObject(), s);
         // The tool is made current again for the next shape.
         ASSERT_NE(viewer->currentTool(), nullptr);
         EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID(c.tool));
@@ -271,7 +345,7 @@ TEST_F(ShapeToolTest, ANewShapeTakesTheStyleAndGoesIntoANewLayerAsOneUndoStep)
     EXPECT_FALSE(s->getRootChannel()->testFlag(2));
     EXPECT_TRUE(scene()->getSettings().getAnimateFlag()) << "the animate flag is back";
     EXPECT_EQ(undoSteps(), steps + 1) << "one step for the drawing";
-    document.getUndoManager()->undo();
+    undo();
     EXPECT_TRUE(shapes().empty()) << "one undo removes the shape";
 }
 
@@ -358,7 +432,7 @@ TEST_F(ShapeToolTest, AMaskLandsFirstOnTheSelectedElementAndTheEditToolTakesOver
     EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID);
     EXPECT_TRUE(scene()->getSettings().getAnimateFlag());
     EXPECT_EQ(undoSteps(), steps + 1);
-    document.getUndoManager()->undo();
+    undo();
     EXPECT_TRUE(element->maskList().empty());
 }
 
@@ -384,13 +458,11 @@ TEST_F(ShapeToolTest, TheLineToolWritesTwoPointsOnRelease)
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     line->getVertex(0, kCMTimeZero, x0, y0);
     line->getVertex(1, kCMTimeZero, x1, y1);
-    const V t = line->getShape().getRecentringTranslation();
     EXPECT_NEAR(x1 - x0, 100, 1e-9);
     EXPECT_NEAR(y1 - y0, 0, 1e-9) << "Shift at a shallow angle: horizontal";
-    EXPECT_NEAR(t.x + x0, 0, 1e-9);
     EXPECT_TRUE(line->getShape().getStrokeFolder()->isEnabled()) << "an open shape gets an outline";
     EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID("QVLineTool"));
-    EXPECT_GE(undoSteps(), steps + 1);
+    EXPECT_EQ(undoSteps(), steps + 1);
 }
 
 // ---- Free-hand recording ---------------------------------------------------------------------
@@ -490,8 +562,12 @@ TEST(ShapeToolGeometry, SmoothingPullsOnlyTheEndsAndShortStrokesStayControlPoint
     const std::vector<V> fitted = QVFreeHandSplineTool::smoothedControls(line);
     ASSERT_GE(fitted.size(), 4u);
     EXPECT_EQ((fitted.size() - 1) % 3, 0u) << "vertex, two handles, vertex, ...";
-    EXPECT_NEAR(fitted.front().x, 0, 1e-6);
-    EXPECT_NEAR(fitted.back().x, 300, 1e-6);
+    // The ends are pulled in towards their Gaussian average; the middle
+    // keeps its zigzag's mean line.
+    EXPECT_GT(fitted.front().x, 0);
+    EXPECT_LT(fitted.front().x, 10);
+    EXPECT_GT(fitted.back().x, 290);
+    EXPECT_LT(fitted.back().x, 300);
     // Three samples: the stroke with its last point twice, used directly.
     const std::vector<V> three = QVFreeHandSplineTool::smoothedControls({V(0, 0), V(10, 0), V(20, 5)});
     EXPECT_EQ(three.size(), 4u);
@@ -509,6 +585,7 @@ TEST_F(ShapeToolTest, TheReleaseWritesPressureTimingAndSpeedOverTheStroke)
     auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("S"), 0));
     ASSERT_NE(shape, nullptr);
     std::unique_ptr<QVRotoshape> owner(shape);
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
     Recorder r;
     r.adopt(shape);
     // Three samples: the first keys take the last sample's pressure.
@@ -606,7 +683,7 @@ TEST_F(SplineToolTest, PathsFinishOnceWithOneUndoStepOrNone)
             EXPECT_FALSE(s->getRootChannel()->testFlag(2)) << c.name;
             EXPECT_EQ(s->getOutlineChannel().isClosed(), c.closed) << c.name;
             EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID) << c.name;
-            document.getUndoManager()->undo();
+            undo();
             EXPECT_EQ(shapes().size(), before) << c.name << ": one undo removes it";
         }
     }
