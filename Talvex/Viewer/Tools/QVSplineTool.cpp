@@ -241,6 +241,9 @@ void QVSplineTool::mouseDown(const ui::Event& e)
         QVChannelShape& curve = _roto->getOutlineChannel();
         const QVVertex2D first = curve.getNumberOfVertices() ? curve.getVertex(0) : QVVertex2D{};
         if (e.clickCount == 2) {
+            // A mask is never left open.
+            if (_isMask && !curve.isClosed())
+                _roto->closeCurve();
             _roto->finishCurve();
             consumed = true;
         } else if (!first.isNull() && curve.getNumberOfVertices() >= 4 && !curve.isClosed() &&
@@ -284,8 +287,9 @@ void QVSplineTool::completeDrawing(QVScene* s)
         _temporaryUndo = false;
     }
     _rotoOSC.reset();
-    QVRotoshape* shape = _roto;
     addToScene(s);
+    // A mask tool puts a copy in place of the drawn shape.
+    QVRotoshape* shape = _roto;
     restoreAnimateFlag();
     _roto = nullptr;
     if (shape)
@@ -360,6 +364,8 @@ bool QVSplineTool::keyDownOSC(const ui::Event& e)
     }
     if (c == 13) {
         if (vertexCount() >= 2) {
+            if (_isMask && !_roto->getOutlineChannel().isClosed())
+                _roto->closeCurve();
             _roto->finishCurve();
             completeDrawing(s);
         } else {

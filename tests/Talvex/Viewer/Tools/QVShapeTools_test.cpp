@@ -12,6 +12,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierTool.h>
 #include <Talvex/Viewer/Tools/QVCircleTool.h>
 #include <Talvex/Viewer/Tools/QVFreeHandSplineTool.h>
@@ -687,6 +688,56 @@ TEST_F(SplineToolTest, PathsFinishOnceWithOneUndoStepOrNone)
             EXPECT_EQ(shapes().size(), before) << c.name << ": one undo removes it";
         }
     }
+}
+
+TEST_F(SplineToolTest, APathMaskLandsOnTheSelectedElementOrStaysAShape)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    auto* element = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(element, nullptr);
+    const V points[] = {{-50, -50}, {50, -50}, {50, 50}};
+
+    // Without a selected element no mask starts.
+    scene()->clearSelection();
+    use<QVBezierMaskTool>("QVBezierMaskTool");
+    const std::size_t count = shapes().size();
+    click(0, 0);
+    EXPECT_EQ(shapes().size(), count);
+    EXPECT_FALSE(viewer->isInTemporaryUndo());
+
+    // A double click closes and places it first among the element's masks.
+    scene()->selectObject(element, false, false);
+    const std::size_t steps = undoSteps();
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[2].x, points[2].y, 2);
+    ASSERT_EQ(element->maskList().size(), 1u);
+    auto* mask = dynamic_cast<QVRotoshape*>(element->maskList().front());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->getOutlineChannel().isClosed());
+    EXPECT_EQ(mask->getTimeExtent(), element->getTimeExtent());
+    EXPECT_EQ(shapes().size(), count + 1) << "the drawn shape went, its copy is the mask";
+    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_FALSE(viewer->isInTemporaryUndo());
+
+    // The element leaves the selection while a mask is drawn: the drawing
+    // stays as an ordinary shape, with its undo step.
+    scene()->selectObject(element, false, false);
+    use<QVBezierMaskTool>("QVBezierMaskTool");
+    for (const V& p : points)
+        click(p.x + 10, p.y + 10);
+    scene()->clearSelection();
+    const std::size_t before = shapes().size();
+    const std::size_t steps2 = undoSteps();
+    EXPECT_TRUE(key("\r"));
+    EXPECT_EQ(element->maskList().size(), 2u - 1u);
+    EXPECT_EQ(shapes().size(), before);
+    EXPECT_EQ(undoSteps(), steps2 + 1);
+    bool visible = false;
+    for (QVRotoshape* s : shapes())
+        visible = visible || (!s->isMask() && !s->getRootChannel()->testFlag(2) && s != element);
+    EXPECT_TRUE(visible) << "the kept drawing is no longer hidden";
 }
 
 } // namespace qvshapetools_test
