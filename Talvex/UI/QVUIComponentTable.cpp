@@ -67,7 +67,7 @@ constexpr QVUIComponentRow kRows[] = {
      O::tool, "QVRectTool", nullptr, false, QVOSCValidation::acceptsAll, false},
     {18, F::tool, "QVMaskCircleTool_UIComponent", "QVMaskCircleTool", KWUUID{0x863A6F64u, 0x4AAF11D8u, 0x86E5000Au, 0x95A6EEFAu},
      O::tool, "QVCircleTool", nullptr, false, QVOSCValidation::acceptsAll, false},
-    {19, F::tool, "QVFreeHandMaskTool_UIComponent", "QVFreeHandMaskTool", ownID(19),
+    {19, F::tool, "QVFreeHandMaskTool_UIComponent", "QVFreeHandMaskTool", KWUUID{0x524A7A7Fu, 0x7E784229u, 0x999F55B6u, 0x1BF874FFu},
      O::tool, "QVFreeHandSplineTool", nullptr, false, QVOSCValidation::acceptsAll, false},
     {20, F::toolOptions, "QVRectToolOptions_UIComponent", "QVRectToolOptions", ownID(20),
      O::tool, "QVRectTool", nullptr, false, QVOSCValidation::acceptsAll, false},

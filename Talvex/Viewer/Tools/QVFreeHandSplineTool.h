@@ -72,7 +72,7 @@ public:
 protected:
     void appendSample(const QVFreeHandEvent& sample);
     QVFreeHandEvent sampleOf(const ui::Event& e, bool& projected);
-    bool beginStroke(const ui::Event& e);
+    virtual bool beginStroke(const ui::Event& e);
 
     std::vector<KWVector2<double>> _vertices;
     std::vector<double> _lengths;

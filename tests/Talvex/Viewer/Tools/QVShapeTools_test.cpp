@@ -12,6 +12,10 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/UI/QVLineToolOptions.h>
+#include <Talvex/UI/QVMaskToolOptions.h>
+#include <Talvex/UI/QVRectToolOptions.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierTool.h>
 #include <Talvex/Viewer/Tools/QVCircleTool.h>
@@ -29,6 +33,11 @@
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/UndoManager.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGColorWell.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 
 #include "ViewerToolFixture.h"
 
@@ -738,6 +747,85 @@ TEST_F(SplineToolTest, APathMaskLandsOnTheSelectedElementOrStaysAShape)
     for (QVRotoshape* s : shapes())
         visible = visible || (!s->isMask() && !s->getRootChannel()->testFlag(2) && s != element);
     EXPECT_TRUE(visible) << "the kept drawing is no longer hidden";
+}
+
+// ---- Option panels -------------------------------------------------------------------------------
+
+TEST(ShapeToolOptions, WidthsAndFeathersAreRoundedWithTheBias)
+{
+    struct Case {
+        double in, out;
+    };
+    for (const Case c : {Case{2.5, 3}, Case{2.4999998, 2}, Case{2.4999999, 3}, Case{-2.5, -2}, Case{10, 10}})
+        EXPECT_EQ(QVShapeToolOptions::roundWidth(c.in), c.out) << c.in;
+}
+
+TEST_F(ShapeToolTest, ThePanelsAreMadeForTheirToolsAndWriteThePreferences)
+{
+    auto component = [](const char* name) -> QVToolOptionsHUDComponent* {
+        for (const QVUIComponentRow& row : QVCoreUIComponentRows())
+            if (std::string(row.component) == name)
+                return QVUIComponents::getInstance().findByClassID<QVToolOptionsHUDComponent>(row.classID);
+        return nullptr;
+    };
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    QVRectTool* tool = use<QVRectTool>("QVRectTool");
+    ASSERT_NE(component("QVRectToolOptions_UIComponent"), nullptr);
+    std::unique_ptr<QVUIObject> made = component("QVRectToolOptions_UIComponent")->create(tool);
+    auto* rect = dynamic_cast<QVRectToolOptions*>(made.get());
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->title(), QVLocalizedString("Rectangle Tool Options Title").toUTF8());
+    ASSERT_NE(rect->contentView(), nullptr);
+    // The registered defaults: fill on, outline off, width 10, roundness 0.
+    EXPECT_EQ(rect->_pFillButton->state(), 1);
+    EXPECT_EQ(rect->_pOutlineButton->state(), 0);
+    EXPECT_TRUE(rect->_pFillColorWell->isEnabled());
+    EXPECT_FALSE(rect->_pOutlineColorWell->isEnabled());
+    EXPECT_EQ(rect->_pOutlineWidthTF->doubleValue(), 10);
+    EXPECT_EQ(rect->_pRoundnessSlider->doubleValue(), 0);
+
+    rect->_pFillButton->setState(0);
+    rect->toggleFill(*rect->_pFillButton);
+    EXPECT_FALSE(preferences->getIsRotoshapeFillEnabled());
+    EXPECT_FALSE(rect->_pFillColorWell->isEnabled()) << "turning the fill off disables its colour at once";
+    rect->_pOutlineWidthSlider->setDoubleValue(2.5);
+    rect->setOutlineWidth(*rect->_pOutlineWidthSlider);
+    EXPECT_EQ(preferences->getRotoshapeOutlineWidth(), 3);
+    EXPECT_EQ(rect->_pOutlineWidthTF->doubleValue(), 3);
+    rect->_pRoundnessSlider->setDoubleValue(12);
+    rect->setRoundness(*rect->_pRoundnessSlider);
+    EXPECT_EQ(preferences->getRotoshapeRoundness(), 12);
+
+    // A preference changed elsewhere shows when the panel is opened again.
+    preferences->setIsRotoshapeOutlineEnabled(true);
+    rect->contentView();
+    EXPECT_EQ(rect->_pOutlineButton->state(), 1);
+    EXPECT_TRUE(rect->_pOutlineColorWell->isEnabled());
+
+    // The line panel has no outline switch: its colour stays editable.
+    preferences->setIsRotoshapeOutlineEnabled(false);
+    std::unique_ptr<QVUIObject> lineMade = component("QVLineToolOptions_UIComponent")->create(tool);
+    auto* line = dynamic_cast<QVLineToolOptions*>(lineMade.get());
+    ASSERT_NE(line, nullptr);
+    line->contentView();
+    EXPECT_EQ(line->_pOutlineButton, nullptr);
+    EXPECT_TRUE(line->_pOutlineColorWell->isEnabled());
+
+    // The mask panels: blend mode, feather, colour by index.
+    std::unique_ptr<QVUIObject> maskMade = component("QVBezierMaskToolOptions_UIComponent")->create(tool);
+    auto* mask = dynamic_cast<QVMaskToolOptions*>(maskMade.get());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->title(), QVLocalizedString("Mask Bezier Tool Options Title").toUTF8());
+    ASSERT_NE(mask->contentView(), nullptr);
+    mask->_pMaskColorPopUp->selectItemAtIndex(6);
+    mask->setMaskColor(*mask->_pMaskColorPopUp);
+    EXPECT_EQ(preferences->getRotoshapeMaskColorIndex(), 6);
+    mask->_pFeatherSlider->setDoubleValue(4.4);
+    mask->setFeather(*mask->_pFeatherSlider);
+    EXPECT_EQ(preferences->getRotomaskFeather(), 4);
+    mask->_pBlendModePopUp->selectItemAtIndex(1);
+    mask->setBlendMode(*mask->_pBlendModePopUp);
+    EXPECT_EQ(static_cast<int>(preferences->getRotomaskBlendMode()), 1);
 }
 
 } // namespace qvshapetools_test
