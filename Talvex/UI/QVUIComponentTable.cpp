@@ -113,7 +113,7 @@ constexpr QVUIComponentRow kRows[] = {
      O::type, "QVTransformNode", "On Screen Control MotionPath", false, QVOSCValidation::acceptsAll, false},
     {41, F::onScreenControl, "QVMotionPathOSC_UIComponent", "QVMotionPathOSC", ownID(41),
      O::type, "QVMotionPathBehavior", "On Screen Control MotionPath Behavior", false, QVOSCValidation::acceptsAll, false},
-    {42, F::onScreenControl, "QVShapeBehaviorOSC_UIComponent", "QVShapeBehaviorOSC", ownID(42),
+    {42, F::onScreenControl, "QVShapeBehaviorOSC_UIComponent", "QVShapeBehaviorOSC", KWUUID{0x24E3D847u, 0x44BB44DFu, 0xB6AFB928u, 0x185B0C08u},
      O::type, "QVShapeBehavior", "On Screen Control Shape Behavior", true, QVOSCValidation::acceptsAll, true},
     {43, F::onScreenControl, "QVChannelPositionBehaviorOSC_UIComponent", "HKChannelPositionOSC", ownID(43),
      O::type, "QVBehavior", "On Screen Control Position", true, QVOSCValidation::positionRule, false},

@@ -99,7 +99,7 @@ std::int32_t QVRotoshapeOnscreenControl::hitCheck(const ui::Event& e)
             }
         };
         consider(x, y, QVShapeOnScreenSelection::kControlPoint);
-        if (tangents && !_isTool) {
+        if (tangents && _drawTangents && !_isTool) {
             double ix = 0, iy = 0, ox = 0, oy = 0;
             curve.getInputTangent(i, t, ix, iy);
             curve.getOutputTangent(i, t, ox, oy);
@@ -195,6 +195,14 @@ void QVRotoshapeOnscreenControl::mouseUp(const ui::Event&)
 
 bool QVRotoshapeOnscreenControl::keyDownOSC(const ui::Event&) { return false; }
 
+bool QVRotoshapeOnscreenControl::isVertexSelected(std::size_t index) const
+{
+    for (const QVShapeOnScreenSelection& item : _selection)
+        if (item.index == index)
+            return true;
+    return false;
+}
+
 bool QVRotoshapeOnscreenControl::selectAll()
 {
     QVRotoshape* shape = getRotoshape();
@@ -256,7 +264,7 @@ void QVRotoshapeOnscreenControl::draw()
         QVGLSmoothLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, line);
     if (curve.isClosed() && n > 2)
         QVGLSmoothLine(points[n - 1].x, points[n - 1].y, points[0].x, points[0].y, line);
-    if (shape->useTangents())
+    if (shape->useTangents() && _drawTangents)
         for (std::size_t i = 0; i < n; ++i) {
             double ix = 0, iy = 0, ox = 0, oy = 0;
             curve.getInputTangent(i, t, ix, iy);
@@ -269,9 +277,7 @@ void QVRotoshapeOnscreenControl::draw()
         }
     Rasterine::GL gl;
     for (std::size_t i = 0; i < n; ++i) {
-        bool selected = false;
-        for (const QVShapeOnScreenSelection& s : _selection)
-            selected = selected || s.index == i;
+        const bool selected = isVertexSelected(i);
         loadName(static_cast<unsigned>(i + 1));
         gl.color4f(selected ? 1.0f : 0.0f, selected ? 0.8f : 0.0f, selected ? 0.0f : 0.0f, 1.0f);
         gl.begin(Rasterine::GLenums::kQuads);

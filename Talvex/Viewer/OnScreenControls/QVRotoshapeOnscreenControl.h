@@ -64,6 +64,8 @@ public:
     KWVector2<double> pointInView(const KWVector2<double>& shapePoint);
 
 protected:
+    /// Whether vertex i draws as selected (the selection list here).
+    virtual bool isVertexSelected(std::size_t index) const;
     /// Hooks of the core's controls around a vertex drag.
     virtual void setupSnapping(bool) {}
     virtual void cleanupSnapping() {}
@@ -75,6 +77,8 @@ protected:
     bool _translate = false;
     bool _mouseWasDragged = false;
     bool _addedPoint = false;
+    /// Tangent handles are drawn and picked.
+    bool _drawTangents = true;
     KWVector2<double> _start;
     std::vector<QVShapeOnScreenSelection> _currentSelection;
     std::vector<QVShapeOnScreenSelection> _selection;

@@ -16,6 +16,9 @@
 #include <Talvex/UI/QVMaskToolOptions.h>
 #include <Talvex/UI/QVRectToolOptions.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
 #include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierTool.h>
 #include <Talvex/Viewer/Tools/QVCircleTool.h>
@@ -826,6 +829,63 @@ TEST_F(ShapeToolTest, ThePanelsAreMadeForTheirToolsAndWriteThePreferences)
     mask->_pBlendModePopUp->selectItemAtIndex(1);
     mask->setBlendMode(*mask->_pBlendModePopUp);
     EXPECT_EQ(static_cast<int>(preferences->getRotomaskBlendMode()), 1);
+}
+
+// ---- The shape behaviour's control ---------------------------------------------------------------
+
+TEST(ShapeToolGeometry, TheRovingTipPointsFromTheCentre)
+{
+    struct Case {
+        double degrees;
+        std::uint32_t code;
+    };
+    for (const Case c : {Case{0, 0x123}, Case{45, 0x121}, Case{90, 0x131}, Case{135, 0x111}, Case{180, 0x113},
+                         Case{-180, 0x113}, Case{-135, 0x112}, Case{-90, 0x132}, Case{-45, 0x122}}) {
+        const double a = c.degrees * M_PI / 180;
+        EXPECT_EQ(QVShapeBehaviorOSC::tipDirection(std::cos(a), std::sin(a)), c.code) << c.degrees;
+    }
+}
+
+TEST_F(SplineToolTest, ClickingAVertexTogglesItInTheBehavioursSet)
+{
+    use<QVBezierTool>("QVBezierTool");
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[0].x, points[0].y);
+    auto* shape = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(shape, nullptr);
+    auto* behavior = new QVShapeBehavior(nullptr, KWString("Wriggle"), QVChannelBase::nextID());
+    shape->addBehavior(behavior, nullptr);
+    loop.runUntilIdle();
+    behavior->resetAffectedVertices();
+    QVOSCObjectDelegate delegate(behavior->getRootChannel(), viewer.get(), viewer.get());
+    QVShapeBehaviorOSC control(viewer.get(), viewer.get(), &delegate, behavior->getRootChannel());
+    ASSERT_EQ(control.getBehavior(), behavior);
+    // The vertices as the shape holds them now (recentred, maybe reversed).
+    const V centre = shape->getShape().getRecentringTranslation();
+    double x = 0, y = 0;
+    shape->getVertex(2, kCMTimeZero, x, y);
+    const V film(x + centre.x, y + centre.y);
+    auto press = [&](V p) {
+        control.mouseDown(at(ui::EventType::leftMouseDown, p.x + 400, p.y + 300));
+        control.mouseUp(at(ui::EventType::leftMouseUp, p.x + 400, p.y + 300));
+    };
+    press(film);
+    EXPECT_TRUE(behavior->isVertexAffectedByBehavior(2));
+    EXPECT_NE(control.lastTipDirection(), 0u);
+    press(film);
+    EXPECT_FALSE(behavior->isVertexAffectedByBehavior(2)) << "a second click takes it out again";
+    // Between the vertices: nothing changes.
+    press(V(centre.x, centre.y));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(behavior->isVertexAffectedByBehavior(i)) << i;
+    EXPECT_TRUE(control.selectAllVertices());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(behavior->isVertexAffectedByBehavior(i)) << i;
+    EXPECT_TRUE(control.selectNoVertices());
+    EXPECT_FALSE(behavior->isVertexAffectedByBehavior(0));
+    EXPECT_EQ(control.getCursorWithEvent(ui::Event{}), "JXCursorMove");
 }
 
 } // namespace qvshapetools_test
