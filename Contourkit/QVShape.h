@@ -630,6 +630,14 @@ public:
     // Placement state written by finishCurve.
     bool isRecentred() const { return _recentred; }
     KWVector2<double> getRecentringTranslation() const { return {_recentreX, _recentreY}; }
+    /// The origin of a geometric shape (its centre), which finishCurve makes
+    /// the shape's translation.
+    void setOrigin(double x, double y)
+    {
+        _recentreX = x;
+        _recentreY = y;
+        _recentred = true;
+    }
 
 protected:
     /// The control polygon of the curve at the state's time.

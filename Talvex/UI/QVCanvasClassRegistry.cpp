@@ -10,6 +10,7 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, QVCanvasClassMaker, std::less<>> makers;
     std::map<std::string, QVCanvasClassValidator, std::less<>> validators;
+    std::map<std::string, QVToolOptionsMaker, std::less<>> toolOptions;
 };
 
 Registry& registry()
@@ -48,4 +49,19 @@ QVCanvasClassValidator QVCanvasClassValidatorFor(std::string_view className)
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.validators.find(className);
     return it == r.validators.end() ? nullptr : it->second;
+}
+
+void QVRegisterToolOptionsClass(std::string_view className, QVToolOptionsMaker maker)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.toolOptions[std::string(className)] = maker;
+}
+
+QVToolOptionsMaker QVToolOptionsMakerFor(std::string_view className)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.toolOptions.find(className);
+    return it == r.toolOptions.end() ? nullptr : it->second;
 }

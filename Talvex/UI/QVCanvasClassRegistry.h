@@ -49,3 +49,22 @@ QV_EXPORT QVCanvasClassValidator QVCanvasClassValidatorFor(std::string_view clas
         });                                                                                                      \
         return true;                                                                                             \
     }()
+
+/// Makes the options panel of a tool (the tool it is made for, not kept).
+using QVToolOptionsMaker = std::unique_ptr<QVUIObject> (*)(QVUIObject* tool);
+
+/// Registers the maker of a built tool-options class under its class name
+/// (a later registration replaces the earlier one).
+QV_EXPORT void QVRegisterToolOptionsClass(std::string_view className, QVToolOptionsMaker maker);
+/// The maker of a class name, or none when the class is not built.
+QV_EXPORT QVToolOptionsMaker QVToolOptionsMakerFor(std::string_view className);
+
+/// Registers the options panel Class, made with the tool, when the
+/// framework loads. Use once per class, in the class's source file.
+#define QV_REGISTER_TOOL_OPTIONS_CLASS(Class)                                                                    \
+    static const bool Class##_toolOptionsRegistered = [] {                                                       \
+        QVRegisterToolOptionsClass(#Class, [](QVUIObject* tool) -> std::unique_ptr<QVUIObject> {                 \
+            return std::make_unique<Class>(static_cast<void*>(tool));                                            \
+        });                                                                                                      \
+        return true;                                                                                             \
+    }()

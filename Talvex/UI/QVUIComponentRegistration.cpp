@@ -88,7 +88,20 @@ struct UnbuiltRow {
     }
 
 QV_CANVAS_COMPONENT(QVToolComponent);
-QV_TABLE_COMPONENT(QVToolOptionsHUDComponent, (QVUIObject*));
+/// A tool's options panel: made when its class is built.
+class QVToolOptionsHUDComponent_Row final : public QVToolOptionsHUDComponent, private RowState {
+public:
+    QVToolOptionsHUDComponent_Row(const QVUIComponentRow& row, const KWUUID& owner)
+        : QVToolOptionsHUDComponent(row.classID, owner), RowState(row)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVUIObject* tool) override
+    {
+        if (QVToolOptionsMaker maker = QVToolOptionsMakerFor(this->row().creates))
+            return maker(tool);
+        return notBuilt();
+    }
+};
 QV_CANVAS_COMPONENT(QVOverlayComponent);
 QV_CANVAS_COMPONENT(QVDefaultOverlayComponent);
 QV_TABLE_COMPONENT(QVHUDComponent, (const std::vector<QVFactoryBase*>&));

@@ -232,7 +232,7 @@ TEST_F(QVUIComponentRegistrationTest, ConsumersFindTheirMembers)
 TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
 {
     rt::LogCapture log;
-    auto* tool = registry.findByClassID<QVToolComponent>(row(4).classID);
+    auto* tool = registry.findByClassID<QVToolComponent>(row(16).classID);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->create(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(tool->create(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
@@ -241,7 +241,7 @@ TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
     EXPECT_EQ(cell->create(), nullptr);
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0].find("QVBezierTool_UIComponent: QVBezierTool is not built yet"), std::string::npos);
+    EXPECT_NE(messages[0].find("QVEyeDropperTool_UIComponent: QVEyeDropperTool is not built yet"), std::string::npos);
     EXPECT_NE(messages[1].find("QVYtAnimStatusCell"), std::string::npos);
 }
 

@@ -24,6 +24,11 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Contourkit/QVShape.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelCurve.h>
+#include <paramlink/QVChannelFolder.h>
 #include <Talvex/CompositorObject/QVGuide.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
@@ -665,6 +670,72 @@ TEST_F(TransformWindowTest, TheHandlesStretchAndTurnTheTitle)
     settle();
     drag(grip, turned(30), Qt::ShiftModifier);
     EXPECT_NEAR(rotationDegrees(), 45.0, 1e-6);
+}
+
+// ---------------------------------------------------------------------------
+// The shape tools in the real window: a rectangle dragged on the canvas and a
+// Bézier path of four clicks closed on its first point, each one undo step.
+
+namespace {
+
+std::vector<QVRotoshape*> shapesOf(QVScene* scene)
+{
+    std::vector<QVRotoshape*> out;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        if (auto* s = dynamic_cast<QVRotoshape*>(static_cast<QVObjectManipulator*>(*it)))
+            out.push_back(s);
+    return out;
+}
+
+} // namespace
+
+TEST_F(CanvasToolsWindowTest, ADraggedRectangleAndAClickedPathAreShapesOfOneUndoStepEach)
+{
+    rt::UndoManager& undo = *document->undoManager();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVRectTool"), nullptr, true));
+    const std::size_t before = shapesOf(scene).size();
+    const QPoint from = windowPointOf(*viewer, 100, 100), to = windowPointOf(*viewer, 300, 200);
+    const KWVector2<float> f0 = viewer->viewToFilmCoords(100, 100), f1 = viewer->viewToFilmCoords(300, 200);
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    ASSERT_EQ(shapesOf(scene).size(), before + 1);
+    auto* rect = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(rect, nullptr);
+    EXPECT_TRUE(rect->getShape().getFillFolder()->isEnabled());
+    double w = 0, h = 0;
+    rect->getShape().getEllipseRadiusChannel()->getValue(kCMTimeZero, w, h);
+    EXPECT_NEAR(w, std::abs(f1.x - f0.x) - 1, 1.0);
+    EXPECT_NEAR(h, std::abs(f1.y - f0.y) - 1, 1.0);
+    const KWVector2<double> c = rect->getShape().getRecentringTranslation();
+    EXPECT_NEAR(c.x, (f0.x + f1.x) / 2, 1.0);
+    EXPECT_NEAR(c.y, (f0.y + f1.y) / 2, 1.0);
+    const std::size_t steps = undo.undoCount();
+    undo.undo();
+    settle();
+    EXPECT_EQ(shapesOf(scene).size(), before) << "one undo removes the rectangle";
+
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVBezierTool"), nullptr, true));
+    const QPoint corners[] = {windowPointOf(*viewer, 100, 100), windowPointOf(*viewer, 300, 100),
+                              windowPointOf(*viewer, 300, 250), windowPointOf(*viewer, 100, 250)};
+    for (const QPoint& p : corners)
+        clickAt(p);
+    clickAt(corners[0]);
+    ASSERT_EQ(shapesOf(scene).size(), before + 1);
+    auto* path = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->getNumberOfVertices(), 4u);
+    EXPECT_TRUE(path->getOutlineChannel().isClosed());
+    EXPECT_EQ(undo.undoCount(), steps) << "the rectangle's step was undone, the path's is the one new";
+    undo.undo();
+    settle();
+    EXPECT_EQ(shapesOf(scene).size(), before);
 }
 
 } // namespace canvaswindow_test

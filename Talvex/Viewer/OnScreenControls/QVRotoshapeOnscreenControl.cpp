@@ -1,0 +1,291 @@
+#include <Talvex/Viewer/OnScreenControls/QVRotoshapeOnscreenControl.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Contourkit/QVShape.h>
+#include <paramlink/QVChannelCurve.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <ui/Event.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kRotoPickRadius = 5.0;
+
+} // namespace
+
+QVRotoshapeOnscreenControl::QVRotoshapeOnscreenControl(HKHostDelegate* host, HKViewDelegate* view,
+                                                       HKObjectDelegate* object, QVChannelBase* channel)
+    : HKOnScreenControl(host, view, object, channel)
+{
+    _drawInFilmSpace = true;
+    if (channel)
+        if (auto* node = dynamic_cast<QVRotoshape*>(channel->getObjectManipulator()))
+            _shape = node;
+}
+
+QVRotoshapeOnscreenControl::~QVRotoshapeOnscreenControl() = default;
+
+QVRotoshape* QVRotoshapeOnscreenControl::getRotoshape() { return _shape ? validate(_shape) : nullptr; }
+
+void QVRotoshapeOnscreenControl::setRotoshape(QVRotoshape* shape)
+{
+    _shape = shape;
+    _currentSelection.clear();
+    _selection.clear();
+}
+
+void QVRotoshapeOnscreenControl::initDrag(double x, double y) { _start = KWVector2<double>(x, y); }
+
+KWVector2<double> QVRotoshapeOnscreenControl::shapePoint(const ui::Event& e)
+{
+    double x = 0, y = 0;
+    if (_delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        x = film.x;
+        y = film.y;
+    }
+    QVRotoshape* shape = getRotoshape();
+    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+    if (shape && delegate) {
+        delegate->setChannel(shape->getRootChannel());
+        double px = x, py = y, pz = 0;
+        if (delegate->projectPointToObject(&px, &py, &pz))
+            return {px, py};
+    }
+    return {x, y};
+}
+
+KWVector2<double> QVRotoshapeOnscreenControl::pointInView(const KWVector2<double>& p)
+{
+    // The shape's plane is the film plane while the shape sits untransformed;
+    // distances are measured at the view's zoom.
+    auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
+    const double zoom = viewer ? viewer->getZoom() : 1.0;
+    return {p.x * zoom, p.y * zoom};
+}
+
+std::int32_t QVRotoshapeOnscreenControl::hitCheck(const ui::Event& e)
+{
+    _currentSelection.clear();
+    _activePart = 0;
+    QVRotoshape* shape = getRotoshape();
+    if (!shape)
+        return 0;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    const KWVector2<double> p = pointInView(shapePoint(e));
+    QVChannelShape& curve = shape->getOutlineChannel();
+    const bool tangents = shape->useTangents();
+    double best = kRotoPickRadius;
+    for (std::size_t i = 0, n = curve.getNumberOfVertices(); i < n; ++i) {
+        double x = 0, y = 0;
+        curve.getVertexValue(i, t, x, y);
+        auto consider = [&](double px, double py, std::int32_t kind) {
+            const KWVector2<double> v = pointInView({px, py});
+            const double d = std::hypot(v.x - p.x, v.y - p.y);
+            if (d <= best) {
+                best = d;
+                QVShapeOnScreenSelection item;
+                item.vertex = curve.getVertex(i);
+                item.index = static_cast<std::uint32_t>(i);
+                item.kind = kind;
+                _currentSelection.assign(1, item);
+            }
+        };
+        consider(x, y, QVShapeOnScreenSelection::kControlPoint);
+        if (tangents && _drawTangents && !_isTool) {
+            double ix = 0, iy = 0, ox = 0, oy = 0;
+            curve.getInputTangent(i, t, ix, iy);
+            curve.getOutputTangent(i, t, ox, oy);
+            if (ix != 0 || iy != 0)
+                consider(x + ix, y + iy, QVShapeOnScreenSelection::kInputTangent);
+            if (ox != 0 || oy != 0)
+                consider(x + ox, y + oy, QVShapeOnScreenSelection::kOutputTangent);
+        }
+    }
+    if (!_currentSelection.empty())
+        _activePart = _currentSelection.front().kind == QVShapeOnScreenSelection::kControlPoint ? kPartVertex
+                                                                                               : kPartTangent;
+    return _activePart;
+}
+
+void QVRotoshapeOnscreenControl::mouseDown(const ui::Event& e)
+{
+    QVRotoshape* shape = getRotoshape();
+    if (!shape)
+        return;
+    _mouseWasDragged = false;
+    _addedPoint = false;
+    _translate = false;
+    hitCheck(e);
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    if (_currentSelection.empty()) {
+        if (!_isTool) {
+            _selection.clear();
+            _startDrag = false;
+            return;
+        }
+        // Tool mode: a new point at the end of the curve.
+        const KWVector2<double> p = shapePoint(e);
+        QVShapeOnScreenSelection item;
+        item.vertex = shape->addVertex(t, p.x, p.y);
+        item.index = static_cast<std::uint32_t>(shape->getNumberOfVertices() - 1);
+        item.kind = QVShapeOnScreenSelection::kControlPoint;
+        _currentSelection.assign(1, item);
+        _addedPoint = true;
+    }
+    _selection = _currentSelection;
+    _startDrag = true;
+    if (!_isTool && _delegate)
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString("Undo Shape Change")));
+    setupSnapping(true);
+}
+
+void QVRotoshapeOnscreenControl::mouseDragged(const ui::Event& e)
+{
+    QVRotoshape* shape = getRotoshape();
+    if (!shape || !_startDrag || _selection.empty())
+        return;
+    _mouseWasDragged = true;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    const KWVector2<double> p = shapePoint(e);
+    const QVShapeOnScreenSelection& item = _selection.front();
+    if (!shape->isValidVertex(item.vertex))
+        return;
+    if (_addedPoint) {
+        // Pull the new point's tangents out symmetrically (Bézier only).
+        if (shape->useTangents()) {
+            double x = 0, y = 0;
+            shape->getOutlineChannel().getVertexValue(item.index, t, x, y);
+            shape->getShape().setOutputTangents(item.vertex, t, p.x - x, p.y - y);
+            shape->getShape().setInputTangents(item.vertex, t, x - p.x, y - p.y);
+        }
+    } else if (item.kind == QVShapeOnScreenSelection::kControlPoint) {
+        shape->setVertexValue(item.vertex, t, p.x, p.y);
+    } else {
+        double x = 0, y = 0;
+        shape->getOutlineChannel().getVertexValue(item.index, t, x, y);
+        shape->setTangents(item, t, p.x - x, p.y - y, item.kind == QVShapeOnScreenSelection::kInputTangent);
+    }
+    shape->setDirty(true, true);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
+}
+
+void QVRotoshapeOnscreenControl::mouseUp(const ui::Event&)
+{
+    if (_startDrag) {
+        cleanupSnapping();
+        if (_delegate) {
+            if (!_isTool)
+                _delegate->endCaptureModifiedChannels();
+            _delegate->notifyChangeDone();
+        }
+    }
+    _startDrag = false;
+    _mouseWasDragged = false;
+    _addedPoint = false;
+}
+
+bool QVRotoshapeOnscreenControl::keyDownOSC(const ui::Event&) { return false; }
+
+bool QVRotoshapeOnscreenControl::isVertexSelected(std::size_t index) const
+{
+    for (const QVShapeOnScreenSelection& item : _selection)
+        if (item.index == index)
+            return true;
+    return false;
+}
+
+bool QVRotoshapeOnscreenControl::selectAll()
+{
+    QVRotoshape* shape = getRotoshape();
+    if (!shape)
+        return false;
+    _selection.clear();
+    QVChannelShape& curve = shape->getOutlineChannel();
+    for (std::size_t i = 0, n = curve.getNumberOfVertices(); i < n; ++i) {
+        QVShapeOnScreenSelection item;
+        item.vertex = curve.getVertex(i);
+        item.index = static_cast<std::uint32_t>(i);
+        _selection.push_back(item);
+    }
+    return true;
+}
+
+bool QVRotoshapeOnscreenControl::selectNone()
+{
+    _selection.clear();
+    _currentSelection.clear();
+    return true;
+}
+
+bool QVRotoshapeOnscreenControl::deleteSelected()
+{
+    QVRotoshape* shape = getRotoshape();
+    if (!shape || _selection.empty())
+        return false;
+    shape->deleteSelected(_selection);
+    _selection.clear();
+    _currentSelection.clear();
+    return true;
+}
+
+void QVRotoshapeOnscreenControl::draw()
+{
+    QVRotoshape* shape = getRotoshape();
+    if (!shape)
+        return;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    QVChannelShape& curve = shape->getOutlineChannel();
+    const std::size_t n = curve.getNumberOfVertices();
+    if (n == 0)
+        return;
+    const KWVector2<double> offset = shape->getShape().getRecentringTranslation();
+    auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
+    const double zoom = viewer && viewer->getZoom() > 0 ? viewer->getZoom() : 1.0;
+    const double h = 3.0 / zoom;
+    std::vector<KWVector2<double>> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        curve.getVertexValue(i, t, points[i].x, points[i].y);
+        points[i].x += offset.x;
+        points[i].y += offset.y;
+    }
+    const QVOSCColor line{1.0f, 1.0f, 1.0f, 1.0f};
+    // The control polygon (the outline itself for linear and Bézier
+    // outlines is drawn by the shape).
+    for (std::size_t i = 1; i < n; ++i)
+        QVGLSmoothLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, line);
+    if (curve.isClosed() && n > 2)
+        QVGLSmoothLine(points[n - 1].x, points[n - 1].y, points[0].x, points[0].y, line);
+    if (shape->useTangents() && _drawTangents)
+        for (std::size_t i = 0; i < n; ++i) {
+            double ix = 0, iy = 0, ox = 0, oy = 0;
+            curve.getInputTangent(i, t, ix, iy);
+            curve.getOutputTangent(i, t, ox, oy);
+            const QVOSCColor tangent{0.6f, 0.8f, 1.0f, 1.0f};
+            if (ix != 0 || iy != 0)
+                QVGLSmoothLine(points[i].x, points[i].y, points[i].x + ix, points[i].y + iy, tangent);
+            if (ox != 0 || oy != 0)
+                QVGLSmoothLine(points[i].x, points[i].y, points[i].x + ox, points[i].y + oy, tangent);
+        }
+    Rasterine::GL gl;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool selected = isVertexSelected(i);
+        loadName(static_cast<unsigned>(i + 1));
+        gl.color4f(selected ? 1.0f : 0.0f, selected ? 0.8f : 0.0f, selected ? 0.0f : 0.0f, 1.0f);
+        gl.begin(Rasterine::GLenums::kQuads);
+        gl.vertex2d(points[i].x - h, points[i].y - h);
+        gl.vertex2d(points[i].x + h, points[i].y - h);
+        gl.vertex2d(points[i].x + h, points[i].y + h);
+        gl.vertex2d(points[i].x - h, points[i].y + h);
+        gl.end();
+        QVGLLineRect(points[i].x - h, points[i].y - h, points[i].x + h, points[i].y + h);
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <Contourkit/QVShapeOnScreenSelection.h>
+#include <handlewick/HKOnScreenControl.h>
+#include <kernwell/KWVector2.h>
+
+#include <vector>
+
+class QVRotoshape;
+
+/// The shape control: draws a shape's control points, tangent handles and
+/// control polygon over the canvas and edits them. A press on a point
+/// selects it and a drag moves it (one undo capture per drag); a press on a
+/// tangent handle pulls that tangent. In tool mode (the point-by-point
+/// drawing tools) a press where there is no point adds one at the end of the
+/// curve and the drag pulls its tangents out symmetrically.
+///
+/// Picking is done on the CPU in the view's pixels: the nearest point (or
+/// tangent end) within 5 pixels of the pointer.
+class QV_EXPORT QVRotoshapeOnscreenControl : public HKOnScreenControl {
+public:
+    /// Part codes of hitCheck.
+    static constexpr std::int32_t kPartVertex = 1;
+    static constexpr std::int32_t kPartTangent = 6;
+
+    QVRotoshapeOnscreenControl(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                               QVChannelBase* channel);
+    ~QVRotoshapeOnscreenControl() override;
+
+    QVRotoshape* getRotoshape();
+    void setRotoshape(QVRotoshape* shape);
+    /// The shape to use, asked before each use: the shape itself here; the
+    /// core's controls answer null for a shape no longer in their scene.
+    virtual QVRotoshape* validate(QVRotoshape* shape) { return shape; }
+    void setIsTool(bool on) { _isTool = on; }
+    bool isTool() const { return _isTool; }
+    void setIsMask(bool on) { _isMask = on; }
+    void setDrawInFilmSpace(bool on) { _drawInFilmSpace = on; }
+
+    /// Remembers the press point (canvas coordinates).
+    void initDrag(double x, double y);
+    std::int32_t hitCheck(const ui::Event& e) override;
+    /// The items under the pointer at the last hitCheck.
+    std::vector<QVShapeOnScreenSelection>& getCurrentSelection() { return _currentSelection; }
+    /// The selected items.
+    std::vector<QVShapeOnScreenSelection>& getSelection() { return _selection; }
+
+    void draw() override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    bool keyDownOSC(const ui::Event& e) override;
+    bool selectAll();
+    bool selectNone();
+    /// Deletes the selected points; a shape left without points stays.
+    bool deleteSelected();
+    std::string getDefaultCursor() override { return "JXCursorPen"; }
+
+    /// The canvas point of the event in the shape's plane (its own
+    /// coordinates before the shape's translation), and back.
+    KWVector2<double> shapePoint(const ui::Event& e);
+    KWVector2<double> pointInView(const KWVector2<double>& shapePoint);
+
+protected:
+    /// Whether vertex i draws as selected (the selection list here).
+    virtual bool isVertexSelected(std::size_t index) const;
+    /// Hooks of the core's controls around a vertex drag.
+    virtual void setupSnapping(bool) {}
+    virtual void cleanupSnapping() {}
+
+    QVRotoshape* _shape = nullptr;
+    bool _isTool = false;
+    bool _isMask = false;
+    bool _startDrag = false;
+    bool _translate = false;
+    bool _mouseWasDragged = false;
+    bool _addedPoint = false;
+    /// Tangent handles are drawn and picked.
+    bool _drawTangents = true;
+    KWVector2<double> _start;
+    std::vector<QVShapeOnScreenSelection> _currentSelection;
+    std::vector<QVShapeOnScreenSelection> _selection;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <Talvex/Viewer/Tools/QVFreeHandEvent.h>
+#include <Talvex/Viewer/Tools/QVSplineTool.h>
+
+#include <kernwell/KWMutex.h>
+
+#include <vector>
+
+/// Draws a shape as a free-hand stroke with the mouse or a pen. While the
+/// button is held it records samples (position, pressure, tilt, time),
+/// filling gaps of 5 units or more by Catmull-Rom interpolation over the
+/// last four samples; the release turns the recording into the stroke's
+/// timing, pressure, tilt and speed channels and into its geometry (the
+/// points as drawn, or with the stroke-smoothing preference the ends
+/// smoothed by a Gaussian and the whole fitted with Bézier segments), and
+/// adds the shape as one undo step. Command-drag sets the stroke width
+/// preference instead.
+class QV_EXPORT QVFreeHandSplineTool : public QVSplineTool {
+public:
+    QVFreeHandSplineTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                         QVChannelBase* channel);
+    ~QVFreeHandSplineTool() override;
+
+    KWUUID getClassID() const override;
+    std::string getName() const override;
+    std::string getTooltip() const override;
+    std::string getDefaultCursor() override { return "JXCursorCrossHairs"; }
+    std::string getCursorWithEvent(const ui::Event& e) override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    void draw() override;
+    void setMinStrokeWidth(double width) { _minStrokeWidth = width; }
+    virtual bool shouldDrawStrokeWidthOSC() { return true; }
+    /// "QVFreeHandSplineTool:widthChanged", posted on each width drag step.
+    static const char* changedStrokeWidthNotificationString();
+
+    // The recording (under the lock the live drawing shares).
+
+    /// Empties the lists and records the first sample.
+    void startRecording(const QVFreeHandEvent& sample);
+    /// Records one sample through the four-slot ring (Algorithms of the
+    /// recording: drops repeats, fills gaps, lets a far sample wait).
+    void recordSample(const QVFreeHandEvent& sample);
+    /// The sample still waiting in the ring (far from its predecessor) is
+    /// recorded, the gap to it filled along the straight segment.
+    void flushWaitingSample();
+
+    const std::vector<KWVector2<double>>& vertices() const { return _vertices; }
+    const std::vector<double>& lengths() const { return _lengths; }
+    const std::vector<double>& pressures() const { return _pressures; }
+    const std::vector<KWVector2<double>>& tilts() const { return _tilts; }
+    const std::vector<double>& times() const { return _times; }
+
+    /// Writes the recording into the shape's channels and geometry at t and
+    /// consumes the lists (the release's steps before the commit).
+    void applyRecording(const CMTime& t, bool closed);
+    void applyTiming(const std::vector<double>& lengths);
+    void applyPressures(const std::vector<double>& lengths);
+    void applyTilts(const std::vector<double>& lengths);
+    void applySpeeds(const std::vector<double>& lengths);
+    void addVertices(const CMTime& t, bool closed);
+    void simplify(const CMTime& t, bool closed);
+    /// The smoothed control list of simplify before it becomes vertices:
+    /// the first and last ten points pulled towards their Gaussian average
+    /// (σ 4, radius 12) and the whole fitted with tolerance 2.
+    static std::vector<KWVector2<double>> smoothedControls(const std::vector<KWVector2<double>>& points);
+    static void setupGaussianKernel(double kernel[23], double sigma, int radius);
+    bool getCentrePoint(KWVector2<double>& centre) const;
+
+protected:
+    void appendSample(const QVFreeHandEvent& sample);
+    QVFreeHandEvent sampleOf(const ui::Event& e, bool& projected);
+    virtual bool beginStroke(const ui::Event& e);
+
+    std::vector<KWVector2<double>> _vertices;
+    std::vector<double> _lengths;
+    std::vector<double> _pressures;
+    std::vector<KWVector2<double>> _tilts;
+    std::vector<double> _times;
+    KWMutex _interactiveValuesLock;
+    QVFreeHandEvent _eventRingBuffer[4];
+    int _currEventIndex = 3;
+    int _numEvents = 0;
+    bool _needToInterpolate = false;
+    bool _areAllPressuresEqual = true;
+    bool _areAllTiltsEqual = true;
+    KWVector2<double> _mouseDownInPlane;
+    KWVector2<double> _mouseMovedInPlane;
+    bool _isSettingWidth = false;
+    bool _wasValidMouseDown = false;
+    double _minStrokeWidth = 1.0;
+};

@@ -1,0 +1,77 @@
+#include <Talvex/Viewer/Tools/QVMaskTool.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <paramlink/QVChannelBase.h>
+#include <ui/Event.h>
+
+QV_REGISTER_CANVAS_CLASS(QVMaskTool);
+
+std::uint32_t QVMaskTool::lastMaskInterpolation = 1;
+
+QVMaskTool::QVMaskTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel)
+    : QVSplineTool(host, view, object, channel)
+{
+    _interpolation = lastMaskInterpolation;
+    _isMask = true;
+    _undoString = QVLocalizedString(KWString("Undo Add Shape Mask"));
+}
+
+QVMaskTool::~QVMaskTool() { lastMaskInterpolation = _interpolation; }
+
+KWUUID QVMaskTool::getClassID() const { return KWUUID{0xB2E86710u, 0x2F6011D8u, 0x86A0000Au, 0x95A6EEFAu}; }
+std::string QVMaskTool::getName() const { return QVLocalizedString(KWString("Mask Tool Name")).toUTF8(); }
+std::string QVMaskTool::getTooltip() const { return QVLocalizedString(KWString("Mask Tool Tooltip")).toUTF8(); }
+std::string QVMaskTool::getDefaultCursor() { return _interpolation == 2 ? "JXCursorPenMaskBspline" : "JXCursorPenMask"; }
+
+void QVMaskTool::mouseDown(const ui::Event& e)
+{
+    if (!_roto && !getSelectedElement(scene())) {
+        // Nothing to mask: the press starts nothing.
+        return;
+    }
+    QVSplineTool::mouseDown(e);
+}
+
+void QVMaskTool::addToScene(QVScene* s)
+{
+    if (!_roto || !s)
+        return;
+    QVElement* element = getSelectedElement(s);
+    if (!element) {
+        // The element went away while the mask was drawn: the drawing is
+        // kept as an ordinary shape rather than lost.
+        _roto->getRootChannel()->resetFlag(kHiddenWhileDrawing);
+        _roto->addToUndo(QVLocalizedString(KWString("Undo Add Shape")), 1);
+        return;
+    }
+    auto* copy = new QVRotoshape(*_roto, 0);
+    copy->getRootChannel()->resetFlag(kHiddenWhileDrawing);
+    s->abortRenders(true);
+    _roto->deleteThis(_roto->getRootChannel());
+    _roto = copy;
+    element->addMaskAfter(copy, nullptr);
+    const VxCamera* camera = nullptr;
+    QVGLViewer* v = viewer();
+    QVGroup* layer = s->getActiveLayer();
+    KWPtr<VxCamera> projection;
+    if (layer && layer->partitionsWorld() && _delegate && _delegate->renderState()) {
+        projection = layer->getProjectionCamera(*_delegate->renderState(), false);
+        camera = projection.get();
+    } else if (v) {
+        camera = v->getCamera();
+    }
+    copy->applyMask(camera, false);
+    const KWTimeRange extent = element->getTimeExtent();
+    copy->setTimeExtent(extent, false);
+    copy->getShape().initPPaintTime(extent.start, extent);
+    s->selectObject(copy, false, false);
+    copy->addToUndo(_undoString, 1);
+}

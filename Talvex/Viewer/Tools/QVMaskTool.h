@@ -1,0 +1,26 @@
+#pragma once
+
+#include <Talvex/Viewer/Tools/QVSplineTool.h>
+
+/// Draws a mask point by point onto the selected element: drawn as a
+/// hidden shape of the scene, always closed, and on completion copied onto
+/// the element as its first mask, fitted into its plane and time range, as
+/// one undo step.
+class QV_EXPORT QVMaskTool : public QVSplineTool {
+public:
+    /// The curve type of the mask tool freed last (Bézier at first).
+    static std::uint32_t lastMaskInterpolation;
+
+    QVMaskTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~QVMaskTool() override;
+
+    KWUUID getClassID() const override;
+    std::string getName() const override;
+    std::string getTooltip() const override;
+    std::string getDefaultCursor() override;
+    void mouseDown(const ui::Event& e) override;
+    /// The copy goes onto the selected element. When the element went away
+    /// while the mask was drawn, the drawn shape stays in the scene as an
+    /// ordinary shape with its one undo step.
+    void addToScene(QVScene* scene) override;
+};

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWVector2.h>
+
+#include <memory>
+
+class QVElement;
+class QVGroup;
+class QVRenderState;
+class QVRotoshape;
+class QVScene;
+class QVTransformNode;
+
+/// The base of the tools that draw a new shape or mask by dragging a box in
+/// the canvas. The first drag creates the shape (styled from the shape
+/// preferences and placed in time), the drag keeps a four-corner box between
+/// the anchor and the pointer (Shift: an aspect-true box; Option: from the
+/// centre), and the release asks the subclass for the geometry
+/// (createShape) and puts the shape into the scene as one undo step.
+///
+/// The scene's animate (record) flag is off from the first drag to the end
+/// of the drawing, so that nothing the drawing sets becomes a keyframe; it
+/// comes back on every path that ends a drawing, committed or not.
+class QV_EXPORT QVShapeTool : public QVTool {
+public:
+    /// The editing control of free shapes ("On Screen Control Rotoshape").
+    static const KWUUID kShapeOSCClassID;
+    /// The edit tool and its transform control, made current by Escape.
+    static const KWUUID kEditToolID;
+    static const KWUUID kTransformOSCClassID;
+    /// The factories of new shapes and of layers made on the fly.
+    static const KWUUID kShapeFactoryID;
+    static const KWUUID kLayerFactoryID;
+    /// The root channel's flag that hides a shape from the lists while it
+    /// is drawn.
+    static constexpr std::uint64_t kHiddenWhileDrawing = 2;
+
+    QVShapeTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~QVShapeTool() override;
+
+    KWUUID getClassID() const override;
+    std::string getDefaultCursor() override;
+    std::string getCursorWithEvent(const ui::Event& e) override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    bool keyDownOSC(const ui::Event& e) override;
+    bool oscFlagsChanged(const ui::Event& e) override;
+    /// Commits a drawing in progress (without creating a layer), then
+    /// forgets the document.
+    void endWithDocument(QVDocument* document) override;
+
+    /// A new shape from the shape factory, named with getName, with the next
+    /// object identifier; null when none can be made.
+    virtual QVRotoshape* createSceneNode();
+    /// A new layer named by "Layer Name" for a scene without an active
+    /// layer; null when none can be made.
+    virtual QVGroup* createLayer();
+    /// Builds the shape's geometry from the four corners at t (nothing here).
+    virtual void createShape(const CMTime& t);
+    /// Puts the drawn shape into the scene as one undo step.
+    virtual void addToScene(QVScene* scene);
+    /// The first selected element in scene order that is neither a mask nor
+    /// locked, or null.
+    static QVElement* getSelectedElement(QVScene* scene);
+    /// In local space, projects the canvas point (x, y) onto the target (the
+    /// selected element for masks, else the active layer); NO without a
+    /// target or when the projection fails. Outside local space: YES,
+    /// unchanged.
+    virtual bool projectPoint(const ui::Event& e, double& x, double& y);
+    /// YES when there is a selected element and the point projects onto it.
+    bool testPoint(const ui::Event& e, double x, double y);
+    /// Sets local space and projects the four corners onto the target.
+    void projectShape(const ui::Event& e);
+    /// In local space, multiplies the target's transform into the current GL
+    /// matrix, so that a box kept in local coordinates draws in place.
+    void setViewMatrix(QVRenderState* state);
+    virtual bool showEditToolOnCompletion() { return false; }
+    /// The editing control of the tool's shapes.
+    virtual KWUUID getOSCClassID() const { return kShapeOSCClassID; }
+
+    // The drawing's state (for the subclasses' drawing and for tests).
+    QVRotoshape* getRotoshape() const { return _roto; }
+    bool isDrawing() const;
+    bool isMask() const { return _isMask; }
+    bool isLocalSpace() const { return _localSpace; }
+    const KWString& undoString() const { return _undoString; }
+    KWVector2<double> topLeft() const { return _topLeft; }
+    KWVector2<double> topRight() const { return _topRight; }
+    KWVector2<double> bottomLeft() const { return _bottomLeft; }
+    KWVector2<double> bottomRight() const { return _bottomRight; }
+
+    /// The box step of a drag (after the corner's projection): Shift gives
+    /// |dy| = |dx| × aspect (the sign of dy kept), an empty extent grows by
+    /// one, and Option puts the reference at the box's centre. Corners come
+    /// back as (top-left, bottom-right), the top-left on the reference side.
+    static void constrainBox(const KWVector2<double>& reference, KWVector2<double> corner, double aspect, bool shift,
+                             bool fromCentre, KWVector2<double>& topLeft, KWVector2<double>& bottomRight);
+
+protected:
+    QVScene* scene() const;
+    /// The object local-space points are projected on: the selected element
+    /// for masks, else the scene's active layer.
+    QVTransformNode* projectionTarget() const;
+    /// Saves and clears the scene's animate flag.
+    void suspendAnimateFlag();
+    /// Gives the scene its animate flag back.
+    void restoreAnimateFlag();
+    /// The still-duration and drop-time preferences' range, within the
+    /// scene's, as the shape's time extent and offset.
+    void placeInTime(QVRotoshape& shape);
+    /// The fill and outline from the preferences at the start of a drawing.
+    void styleNewShape(QVRotoshape& shape);
+    /// The drawing-completed flag of the shape being drawn.
+    bool drawingCompleted() const;
+    /// Drops a shape that is in no scene and ends the drawing without one.
+    void discardDrawing();
+    /// The shape's pixel aspect ratio (1 without a shape or ratio).
+    double shapePixelAspect() const;
+    /// The canvas point of the event ((0, 0) without a host).
+    KWVector2<double> filmPoint(const ui::Event& e) const;
+    /// Records the press point.
+    void notePress(const ui::Event& e);
+    /// The drawing's start: the press point when there was a press, else
+    /// the event's point.
+    KWVector2<double> startPoint(const ui::Event& e) const;
+    /// Sets the four corners from the anchor side and the pointer side.
+    void setCorners(const KWVector2<double>& topLeft, const KWVector2<double>& bottomRight);
+    /// The viewer's current tool, held while a method of this tool may
+    /// switch tools (the switch releases the current tool).
+    std::shared_ptr<QVTool> keepAlive() const;
+    /// Makes the tool's class current again for the new shape (kept alive
+    /// across the switch).
+    void makeCurrentAgainFor(QVRotoshape* shape);
+    /// Makes the edit tool current with channel and the control class.
+    void switchToEditTool(QVChannelBase* channel, const KWUUID& oscClass);
+
+    // The box-drawing mask tools: the mask starts on the selected element
+    // (curve type, pixel aspect, blend mode, feather and colour from the
+    // mask preferences), lands first in its mask list and hands over to the
+    // edit tool with the tool's editing control.
+    void maskMouseDown(const ui::Event& e);
+    void maskMouseDragged(const ui::Event& e, std::int32_t curveType);
+    void maskMouseUp(const ui::Event& e);
+    void addMaskToScene(QVScene* scene);
+
+    QVRotoshape* _roto = nullptr;
+    /// Holds the shape being drawn while no scene owns it.
+    std::unique_ptr<QVRotoshape> _owned;
+    KWString _undoString;
+    bool _isMask = false;
+    bool _animateFlag = false;
+    bool _animateSaved = false;
+    bool _localSpace = false;
+    int _hitActivePart = 0;
+    KWVector2<double> _startPos;
+    /// Where the button went down: the box starts there, not at the first
+    /// drag event, which a window may deliver well away from the press.
+    KWVector2<double> _pressPos;
+    bool _pressed = false;
+    KWVector2<double> _originalMousePos;
+    KWVector2<double> _currentMousePos;
+    bool _drawFromCenter = false;
+    bool _moving = false;
+    KWVector2<double> _topLeft;
+    KWVector2<double> _topRight;
+    KWVector2<double> _bottomLeft;
+    KWVector2<double> _bottomRight;
+};

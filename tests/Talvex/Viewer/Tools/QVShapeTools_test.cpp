@@ -1,0 +1,891 @@
+// The box-drawing shape tools and the line tool in an 800 x 600 viewer of an
+// offscreen window over a 1920 x 1080 scene, film (0, 0) at the view's
+// centre and zoom 1: the box from the anchor and the pointer (Shift, Option,
+// the 1 x 1 minimum, a pixel aspect of 2), the rectangle and ellipse
+// geometry made from it, the rounded rubber band's moving average, the line
+// tool's Shift constraint, masks on the selected element, and the commit:
+// one undo step, the animate flag back on every path.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/UI/QVLineToolOptions.h>
+#include <Talvex/UI/QVMaskToolOptions.h>
+#include <Talvex/UI/QVRectToolOptions.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
+#include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
+#include <Talvex/Viewer/Tools/QVBezierTool.h>
+#include <Talvex/Viewer/Tools/QVCircleTool.h>
+#include <Talvex/Viewer/Tools/QVFreeHandSplineTool.h>
+#include <Talvex/Viewer/Tools/QVLineTool.h>
+#include <Talvex/Viewer/Tools/QVMaskCircleTool.h>
+#include <Talvex/Viewer/Tools/QVRectTool.h>
+#include <Talvex/Viewer/Tools/detail/QVShapeToolDrawing.h>
+#include <Contourkit/QVShape.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/UndoManager.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGColorWell.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
+
+#include "ViewerToolFixture.h"
+
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qvshapetools_test {
+
+using V = KWVector2<double>;
+
+/// The tool fixture's viewer over a window document (which keeps the undo
+/// steps), with the application's factories.
+class ShapeToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loop.runUntilIdle();
+        QVSceneSettings& settings = document.getScene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(1920, 1080));
+        camera->setCrop(true);
+        state()->setCurrentCamera(KWPtr<VxCamera>(camera));
+        state()->setCameraType(1);
+        state()->setCompensateAspectRatio(false);
+        viewer = std::make_shared<viewertooltest::CountingViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(state());
+        state()->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
+    }
+    void TearDown() override
+    {
+        viewer->setCurrentTool(nullptr, false);
+        viewer->removeFromSuperview();
+        viewer.reset();
+        loop.runUntilIdle();
+    }
+    ~ShapeToolTest() override
+    {
+        windowDocument.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+        theApp = previousApp;
+    }
+    bool install()
+    {
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        theApp = &app;
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        return true;
+    }
+    QVViewerState* state() { return document.getViewerState(0); }
+    static ui::Event at(ui::EventType type, double x, double y, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{x, 600 - y};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    void drag(double x0, double y0, double x1, double y1, ui::ModifierFlags flags = 0)
+    {
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, x0, y0, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, (x0 + x1) / 2, (y0 + y1) / 2, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, x1, y1, flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, x1, y1, flags));
+    }
+
+    doctest::ScratchPreferences preferences;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = theApp;
+    rt::ManualLoop loop;
+    bool installed = install();
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    std::unique_ptr<QVObjCDocument> windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    KWPtr<VxSimpleCamera> camera;
+    std::shared_ptr<viewertooltest::CountingViewer> viewer;
+    QVScene* scene() { return document.getScene(); }
+    /// The undo steps recorded (the open group closes with the loop's turn).
+    std::size_t undoSteps()
+    {
+        loop.runUntilIdle();
+        return document.getUndoManager()->undoCount();
+    }
+    void undo()
+    {
+        loop.runUntilIdle();
+        document.getUndoManager()->undo();
+        loop.runUntilIdle();
+    }
+    template <class T>
+    T* use(const char* toolClass)
+    {
+        EXPECT_TRUE(viewer->setCurrentToolID(QVToolClassID(toolClass)));
+        return dynamic_cast<T*>(viewer->currentTool());
+    }
+    /// A drag between two film points (film (0, 0) is view (400, 300)).
+    void filmDrag(double x0, double y0, double x1, double y1, ui::ModifierFlags flags = 0)
+    {
+        drag(x0 + 400, y0 + 300, x1 + 400, y1 + 300, flags);
+    }
+    /// The shapes of the scene, in scene order.
+    std::vector<QVRotoshape*> shapes()
+    {
+        std::vector<QVRotoshape*> out;
+        for (auto it = scene()->begin_all(); it != scene()->end_all(); ++it)
+            if (auto* s = dynamic_cast<QVRotoshape*>(static_cast<QVSceneNode*>(*it)))
+                out.push_back(s);
+        return out;
+    }
+    static V size(QVRotoshape* s)
+    {
+        double x = 0, y = 0;
+        s->getShape().getEllipseRadiusChannel()->getValue(kCMTimeZero, x, y);
+        return {x, y};
+    }
+    static V centre(QVRotoshape* s) { return s->getShape().getRecentringTranslation(); }
+};
+
+TEST(ShapeToolGeometry, TheBoxFollowsShiftOptionAndTheMinimum)
+{
+    struct Case {
+        const char* name;
+        V reference, corner;
+        double aspect;
+        bool shift, centre;
+        V topLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {"plain", {0, 0}, {100, 50}, 1, false, false, {0, 0}, {100, 50}},
+        {"up-left", {100, 50}, {0, 0}, 1, false, false, {100, 50}, {0, 0}},
+        {"shift square", {0, 0}, {100, 30}, 1, true, false, {0, 0}, {100, 100}},
+        {"shift up-left", {0, 0}, {-100, -30}, 1, true, false, {0, 0}, {-100, -100}},
+        {"shift aspect 2", {0, 0}, {100, 30}, 2, true, false, {0, 0}, {100, 200}},
+        {"option", {0, 0}, {100, 50}, 1, false, true, {-100, -50}, {100, 50}},
+        {"on the anchor", {10, 20}, {10, 20}, 1, false, false, {10, 20}, {11, 21}},
+        {"shift on the anchor", {10, 20}, {10, 20}, 1, true, false, {10, 20}, {11, 21}},
+    };
+    for (const Case& c : cases) {
+        V tl, br;
+        QVShapeTool::constrainBox(c.reference, c.corner, c.aspect, c.shift, c.centre, tl, br);
+        EXPECT_EQ(tl.x, c.topLeft.x) << c.name;
+        EXPECT_EQ(tl.y, c.topLeft.y) << c.name;
+        EXPECT_EQ(br.x, c.bottomRight.x) << c.name;
+        EXPECT_EQ(br.y, c.bottomRight.y) << c.name;
+    }
+}
+
+TEST(ShapeToolGeometry, TheMovingAverageOfASmallClosedPolygon)
+{
+    // The 4 x 4 square averaged over pairs: each output is the midpoint of
+    // a side, and the first repeats at the end.
+    std::vector<double> x{0, 4, 4, 0}, y{0, 0, 4, 4};
+    QVRectTool::smoothContour(x, y, 1);
+    EXPECT_EQ(x, (std::vector<double>{2, 4, 2, 0, 2}));
+    EXPECT_EQ(y, (std::vector<double>{0, 2, 4, 2, 0}));
+
+    // Over four points (amount 2) every output is the centre.
+    std::vector<double> x4{0, 4, 4, 0}, y4{0, 0, 4, 4};
+    QVRectTool::smoothContour(x4, y4, 2);
+    EXPECT_EQ(x4, (std::vector<double>(5, 2.0)));
+    EXPECT_EQ(y4, (std::vector<double>(5, 2.0)));
+
+    // No amount leaves the points; nothing stays nothing.
+    std::vector<double> x0{0, 4}, y0{0, 4};
+    QVRectTool::smoothContour(x0, y0, 0);
+    EXPECT_EQ(x0, (std::vector<double>{0, 4}));
+    std::vector<double> none, noneY;
+    QVRectTool::smoothContour(none, noneY, 3);
+    EXPECT_TRUE(none.empty() && noneY.empty());
+}
+
+TEST(ShapeToolGeometry, TheRoundedBandAndItsSmallBoxes)
+{
+    // Roundness 8 on a 100 x 50 box smooths with amount 4: the walk has 25 +
+    // 13 + 25 + 13 points, one more closes it, and a corner is cut.
+    std::vector<double> x, y;
+    QVRectTool::roundedBand(0, 50, 100, 0, 8, x, y);
+    ASSERT_EQ(x.size(), 77u);
+    EXPECT_EQ(x.front(), x.back());
+    EXPECT_EQ(y.front(), y.back());
+    // The first output averages (0, 50) .. (28, 50): x 14, on the top edge.
+    EXPECT_DOUBLE_EQ(x[0], 14.0);
+    EXPECT_DOUBLE_EQ(y[0], 50.0);
+    // Boxes under 4 units, or no roundness, give no polygon (the plain box).
+    QVRectTool::roundedBand(0, 3, 100, 0, 8, x, y);
+    EXPECT_TRUE(x.empty());
+    QVRectTool::roundedBand(0, 50, 100, 0, 1, x, y);
+    EXPECT_TRUE(x.empty());
+}
+
+TEST(ShapeToolGeometry, TheEllipseBandWalksDegreesFromTwoPiDown)
+{
+    const auto points = QVShapeToolDrawing::ellipseBandPoints(V(50, 25), 50, 25, 1.0);
+    ASSERT_EQ(points.size(), 361u);
+    EXPECT_FLOAT_EQ(points.front().x, 100.0f);
+    EXPECT_NEAR(points.front().y, 25.0f, 1e-4);
+    EXPECT_NEAR(points[90].x, 50.0f, 1e-4) << "a quarter turn clockwise: the bottom";
+    EXPECT_NEAR(points[90].y, 0.0f, 1e-4);
+    // Curvature 0.5 bulges towards the box's corners.
+    const auto squarer = QVShapeToolDrawing::ellipseBandPoints(V(0, 0), 10, 10, 0.5);
+    EXPECT_GT(squarer[45].x, 10 * std::cos(M_PI / 4) + 1);
+}
+
+TEST(ShapeToolGeometry, ShiftSnapsToTheAxesOrTheDiagonal)
+{
+    struct Case {
+        double degrees, aspect;
+        V expected;
+    };
+    const double r = 100;
+    const double d45 = r * 0.7071067811865476;
+    const Case cases[] = {
+        {20, 1, {r * std::cos(20 * M_PI / 180), 0}},
+        {70, 1, {0, r * std::sin(70 * M_PI / 180)}},
+        {45, 1, {d45, r * 0.7071067811865475}},
+        {30, 1, {r * std::cos(30 * M_PI / 180), 0}},
+        {60, 1, {0, r * std::sin(60 * M_PI / 180)}},
+        {20, 2, {r * std::cos(20 * M_PI / 180), 0}},
+        {45, 2, {d45 / 2, r * 0.7071067811865475}},
+        {70, 2, {0, r * std::sin(70 * M_PI / 180)}},
+        {30, 2, {r * std::cos(30 * M_PI / 180), 0}},
+        {60, 2, {0, r * std::sin(60 * M_PI / 180)}},
+    };
+    for (const Case& c : cases) {
+        const double a = c.degrees * M_PI / 180;
+        for (const V sign : {V(1, 1), V(-1, 1), V(1, -1), V(-1, -1)}) {
+            const V d(sign.x * r * std::cos(a), sign.y * r * std::sin(a));
+            const V offset = QVLineTool::constrainOffset(d, c.aspect);
+            EXPECT_NEAR(offset.x, sign.x * c.expected.x, 1e-9) << c.degrees << " aspect " << c.aspect;
+            EXPECT_NEAR(offset.y, sign.y * c.expected.y, 1e-9) << c.degrees << " aspect " << c.aspect;
+        }
+    }
+    // The diagonal is as long as the drag with square pixels.
+    const V diagonal = QVLineTool::constrainOffset(V(100, 90), 1);
+    EXPECT_NEAR(std::hypot(diagonal.x, diagonal.y), std::hypot(100, 90), 1e-9);
+}
+
+TEST_F(ShapeToolTest, RectanglesAndEllipsesComeFromTheBox)
+{
+    struct Case {
+        const char* tool;
+        V from, to;
+        ui::ModifierFlags flags;
+        std::int32_t kind;
+        V size, centre;
+    };
+    const Case cases[] = {
+        {"QVRectTool", {0, 0}, {100, 50}, 0, QVShape::kRectangle, {99, 49}, {50, 25}},
+        {"QVRectTool", {100, 50}, {0, 0}, 0, QVShape::kRectangle, {99, 49}, {50, 25}},
+        {"QVRectTool", {0, 0}, {100, 30}, ui::kShiftKeyMask, QVShape::kRectangle, {99, 99}, {50, 50}},
+        {"QVRectTool", {0, 0}, {100, 50}, ui::kOptionKeyMask, QVShape::kRectangle, {199, 99}, {0, 0}},
+        {"QVRectTool", {20, 20}, {20, 20}, 0, QVShape::kRectangle, {0, 0}, {20.5, 20.5}},
+        {"QVCircleTool", {0, 0}, {100, 50}, 0, QVShape::kEllipse, {49, 24}, {50, 25}},
+        {"QVCircleTool", {100, 50}, {0, 0}, 0, QVShape::kEllipse, {49, 24}, {50, 25}},
+        {"QVCircleTool", {0, 0}, {-60, 20}, ui::kShiftKeyMask, QVShape::kEllipse, {29, 29}, {-30, 30}},
+    };
+    for (const Case& c : cases) {
+        use<QVShapeTool>(c.tool);
+        const std::size_t before = shapes().size();
+        filmDrag(c.from.x, c.from.y, c.to.x, c.to.y, c.flags);
+        const std::vector<QVRotoshape*> all = shapes();
+        ASSERT_EQ(all.size(), before + 1) << c.tool;
+        auto* s = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+        ASSERT_NE(s, nullptr) << "the new shape is the current object";
+        EXPECT_EQ(s->getShape().getInterpolation(), c.kind) << c.tool;
+        const V got = size(s);
+        EXPECT_NEAR(got.x, c.size.x, 1e-9) << c.tool << " from " << c.from.x << "," << c.from.y;
+        EXPECT_NEAR(got.y, c.size.y, 1e-9) << c.tool << " from " << c.from.x << "," << c.from.y;
+        EXPECT_NEAR(centre(s).x, c.centre.x, 1e-9) << c.tool;
+        EXPECT_NEAR(centre(s).y, c.centre.y, 1e-9) << c.tool;
+        if (c.kind == QVShape::kEllipse) {
+            EXPECT_DOUBLE_EQ(s->getShape().getEllipseCurvatureChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+        }
+        // The tool is made current again for the next shape.
+        ASSERT_NE(viewer->currentTool(), nullptr);
+        EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID(c.tool));
+    }
+}
+
+TEST_F(ShapeToolTest, ANewShapeTakesTheStyleAndGoesIntoANewLayerAsOneUndoStep)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    preferences->setRotoshapeRoundness(6);
+    scene()->getSettings().setAnimateFlag(true);
+    use<QVRectTool>("QVRectTool");
+    const std::size_t steps = undoSteps();
+    filmDrag(-50, -40, 50, 40);
+    ASSERT_EQ(shapes().size(), 1u);
+    QVRotoshape* s = shapes().front();
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr) << "a layer is made when there is none";
+    EXPECT_EQ(s->getParent(), layer);
+    EXPECT_EQ(layer->getName(), QVLocalizedString("Layer Name"));
+    // Preferences at their defaults: filled opaque white, no outline.
+    EXPECT_TRUE(s->getShape().getFillFolder()->isEnabled());
+    EXPECT_FALSE(s->getShape().getStrokeFolder()->isEnabled());
+    EXPECT_EQ(s->getShape().getRoundnessChannel()->getValueAsInt(kCMTimeZero), 6);
+    EXPECT_FALSE(s->getRootChannel()->testFlag(2));
+    EXPECT_TRUE(scene()->getSettings().getAnimateFlag()) << "the animate flag is back";
+    EXPECT_EQ(undoSteps(), steps + 1) << "one step for the drawing";
+    undo();
+    EXPECT_TRUE(shapes().empty()) << "one undo removes the shape";
+}
+
+TEST_F(ShapeToolTest, AClickOrALockedLayerDrawsNothing)
+{
+    use<QVRectTool>("QVRectTool");
+    const std::size_t steps = undoSteps();
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 400, 300));
+    EXPECT_TRUE(shapes().empty());
+    EXPECT_EQ(undoSteps(), steps);
+
+    filmDrag(0, 0, 10, 10); // makes a layer
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->getRootChannel()->setFlag(kQVChannelFlagLocked);
+    const std::size_t count = shapes().size();
+    use<QVRectTool>("QVRectTool");
+    filmDrag(0, 0, 30, 30);
+    EXPECT_EQ(shapes().size(), count);
+}
+
+/// A rectangle tool whose factory or layer fails, as a plug-in's might.
+class FailingRectTool : public QVRectTool {
+public:
+    using QVRectTool::QVRectTool;
+    QVRotoshape* createSceneNode() override { return failShape ? nullptr : QVRectTool::createSceneNode(); }
+    QVGroup* createLayer() override { return nullptr; }
+    bool failShape = true;
+};
+
+TEST_F(ShapeToolTest, AFailedDrawingGivesTheAnimateFlagBack)
+{
+    for (const bool failShape : {true, false}) {
+        scene()->getSettings().setAnimateFlag(true);
+        auto tool = std::make_shared<FailingRectTool>(viewer.get(), viewer.get(), nullptr, nullptr);
+        tool->failShape = failShape;
+        viewer->setCurrentTool(tool, false);
+        const std::size_t steps = undoSteps();
+        filmDrag(0, 0, 80, 60);
+        EXPECT_TRUE(scene()->getSettings().getAnimateFlag()) << (failShape ? "factory" : "layer");
+        EXPECT_TRUE(shapes().empty());
+        EXPECT_EQ(undoSteps(), steps);
+        EXPECT_EQ(tool->getRotoshape(), nullptr) << "a failed commit drops the shape";
+    }
+}
+
+TEST_F(ShapeToolTest, EscapeLeavesForTheEditToolAndReturnIsSwallowedWhileDrawing)
+{
+    QVRectTool* tool = use<QVRectTool>("QVRectTool");
+    ASSERT_NE(tool, nullptr);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 450, 330));
+    ui::Event key;
+    key.type = ui::EventType::keyDown;
+    key.characters = "\r";
+    EXPECT_TRUE(tool->keyDownOSC(key));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 450, 330));
+    QVShapeTool* again = dynamic_cast<QVShapeTool*>(viewer->currentTool());
+    ASSERT_NE(again, nullptr);
+    key.characters = "\x1b";
+    EXPECT_TRUE(again->keyDownOSC(key));
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID);
+}
+
+TEST_F(ShapeToolTest, AMaskLandsFirstOnTheSelectedElementAndTheEditToolTakesOver)
+{
+    // An element to mask: a rectangle drawn first.
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    QVRotoshape* element = shapes().front();
+    scene()->selectObject(element, false, false);
+    const std::size_t steps = undoSteps();
+    scene()->getSettings().setAnimateFlag(true);
+    use<QVMaskCircleTool>("QVMaskCircleTool");
+    filmDrag(-50, -50, 50, 50);
+    ASSERT_FALSE(element->maskList().empty());
+    auto* mask = dynamic_cast<QVRotoshape*>(element->maskList().front());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->isMask());
+    EXPECT_EQ(mask->getShape().getInterpolation(), QVShape::kEllipse);
+    EXPECT_EQ(mask->getTimeExtent(), element->getTimeExtent());
+    EXPECT_TRUE(mask->isSelected());
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID);
+    EXPECT_TRUE(scene()->getSettings().getAnimateFlag());
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo();
+    EXPECT_TRUE(element->maskList().empty());
+}
+
+TEST_F(ShapeToolTest, AMaskToolWithoutASelectedElementStartsNothing)
+{
+    scene()->getSettings().setAnimateFlag(true);
+    auto* tool = use<QVMaskCircleTool>("QVMaskCircleTool");
+    ASSERT_NE(tool, nullptr);
+    filmDrag(-50, -50, 50, 50);
+    EXPECT_TRUE(shapes().empty());
+    EXPECT_EQ(tool->getRotoshape(), nullptr);
+    EXPECT_TRUE(scene()->getSettings().getAnimateFlag());
+}
+
+TEST_F(ShapeToolTest, TheLineToolWritesTwoPointsOnRelease)
+{
+    const std::size_t steps = undoSteps();
+    use<QVLineTool>("QVLineTool");
+    filmDrag(0, 0, 100, 10, ui::kShiftKeyMask);
+    ASSERT_EQ(shapes().size(), 1u);
+    QVRotoshape* line = shapes().front();
+    ASSERT_EQ(line->getNumberOfVertices(), 2u);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    line->getVertex(0, kCMTimeZero, x0, y0);
+    line->getVertex(1, kCMTimeZero, x1, y1);
+    EXPECT_NEAR(x1 - x0, 100, 1e-9);
+    EXPECT_NEAR(y1 - y0, 0, 1e-9) << "Shift at a shallow angle: horizontal";
+    EXPECT_TRUE(line->getShape().getStrokeFolder()->isEnabled()) << "an open shape gets an outline";
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID("QVLineTool"));
+    EXPECT_EQ(undoSteps(), steps + 1);
+}
+
+// ---- Free-hand recording ---------------------------------------------------------------------
+
+namespace {
+
+QVFreeHandEvent sample(double x, double y, double pressure = 1, double time = 0, double tiltX = 0)
+{
+    QVFreeHandEvent e;
+    e._vertex = V(x, y);
+    e._pressure = pressure;
+    e._tilt = V(tiltX, 0);
+    e._time = time;
+    return e;
+}
+
+/// The recorder alone, fed a fixture of samples; a shape can be given.
+class Recorder : public QVFreeHandSplineTool {
+public:
+    Recorder() : QVFreeHandSplineTool(nullptr, nullptr, nullptr, nullptr) {}
+    void adopt(QVRotoshape* shape) { _roto = shape; }
+};
+
+std::vector<double> xs(const std::vector<V>& points)
+{
+    std::vector<double> out;
+    for (const V& p : points)
+        out.push_back(p.x);
+    return out;
+}
+
+} // namespace
+
+TEST(ShapeToolGeometry, CloseSamplesAreRecordedAsTheyCome)
+{
+    Recorder r;
+    r.startRecording(sample(0, 0));
+    for (double x : {2.0, 4.0, 4.0, 7.0, 9.5})
+        r.recordSample(sample(x, 0));
+    EXPECT_EQ(xs(r.vertices()), (std::vector<double>{0, 2, 4, 7, 9.5})) << "the repeat is dropped";
+    EXPECT_EQ(r.lengths(), (std::vector<double>{0, 2, 4, 7, 9.5}));
+}
+
+TEST(ShapeToolGeometry, AFarSampleWaitsAndItsGapIsFilledFromTheRing)
+{
+    // Four close samples, a jump of 50 units, then a close one: the jump is
+    // filled with 10 Catmull-Rom samples at k / 11 before it is recorded.
+    Recorder r;
+    r.startRecording(sample(0, 0, 0.5, 0.0));
+    r.recordSample(sample(2, 0, 0.5, 0.1));
+    r.recordSample(sample(4, 0, 0.5, 0.2));
+    r.recordSample(sample(6, 0, 0.5, 0.3));
+    r.recordSample(sample(56, 0, 0.9, 0.4));
+    EXPECT_EQ(r.vertices().size(), 4u) << "the far sample waits";
+    r.recordSample(sample(58, 0, 0.9, 0.5));
+    ASSERT_EQ(r.vertices().size(), 4u + 10u + 1u + 1u);
+    // The segment 6 → 56 with 4 before and 58 after: the Hermite form.
+    const double p0 = 4, p1 = 6, p2 = 56, p3 = 58;
+    for (int k = 1; k <= 10; ++k) {
+        const double t = k / 11.0;
+        const double m1 = (p2 - p0) / 2, m2 = (p3 - p1) / 2;
+        const double want = (2 * t * t * t - 3 * t * t + 1) * p1 + (t * t * t - 2 * t * t + t) * m1 +
+                            (-2 * t * t * t + 3 * t * t) * p2 + (t * t * t - t * t) * m2;
+        EXPECT_NEAR(r.vertices()[3 + k].x, want, 1e-9) << k;
+        EXPECT_GT(r.pressures()[3 + k], 0.5 - 1e-9);
+    }
+    EXPECT_EQ(r.vertices()[14].x, 56);
+    EXPECT_EQ(r.vertices().back().x, 58);
+}
+
+TEST(ShapeToolGeometry, TheEndOfAFastStrokeAndEarlyFarSamplesAreKept)
+{
+    // A far sample while the ring holds fewer than four: filled along the
+    // straight segment when the next one comes.
+    Recorder early;
+    early.startRecording(sample(0, 0));
+    early.recordSample(sample(20, 0));
+    early.recordSample(sample(22, 0));
+    EXPECT_EQ(xs(early.vertices()), (std::vector<double>{0, 4, 8, 12, 16, 20, 22}));
+
+    // The last sample of a fast stroke comes in on release.
+    Recorder fast;
+    fast.startRecording(sample(0, 0));
+    for (double x : {1.0, 2.0, 3.0, 33.0})
+        fast.recordSample(sample(x, 0));
+    EXPECT_EQ(fast.vertices().back().x, 3);
+    fast.flushWaitingSample();
+    EXPECT_EQ(fast.vertices().back().x, 33) << "the stroke's end is not lost";
+    EXPECT_EQ(fast.vertices().size(), 4u + 6u + 1u);
+}
+
+TEST(ShapeToolGeometry, SmoothingPullsOnlyTheEndsAndShortStrokesStayControlPoints)
+{
+    std::vector<V> line;
+    for (int i = 0; i <= 60; ++i)
+        line.emplace_back(i * 5.0, (i % 2) * 4.0);
+    const std::vector<V> fitted = QVFreeHandSplineTool::smoothedControls(line);
+    ASSERT_GE(fitted.size(), 4u);
+    EXPECT_EQ((fitted.size() - 1) % 3, 0u) << "vertex, two handles, vertex, ...";
+    // The ends are pulled in towards their Gaussian average; the middle
+    // keeps its zigzag's mean line.
+    EXPECT_GT(fitted.front().x, 0);
+    EXPECT_LT(fitted.front().x, 10);
+    EXPECT_GT(fitted.back().x, 290);
+    EXPECT_LT(fitted.back().x, 300);
+    // Three samples: the stroke with its last point twice, used directly.
+    const std::vector<V> three = QVFreeHandSplineTool::smoothedControls({V(0, 0), V(10, 0), V(20, 5)});
+    EXPECT_EQ(three.size(), 4u);
+    double kernel[23];
+    QVFreeHandSplineTool::setupGaussianKernel(kernel, 4, 12);
+    double sum = kernel[0];
+    for (int j = 1; j < 12; ++j)
+        sum += 2 * kernel[j];
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_EQ(kernel[12], 0.0);
+}
+
+TEST_F(ShapeToolTest, TheReleaseWritesPressureTimingAndSpeedOverTheStroke)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("S"), 0));
+    ASSERT_NE(shape, nullptr);
+    std::unique_ptr<QVRotoshape> owner(shape);
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    Recorder r;
+    r.adopt(shape);
+    // Three samples: the first keys take the last sample's pressure.
+    r.startRecording(sample(0, 0, 0.2, 0.0));
+    r.recordSample(sample(3, 0, 0.4, 0.5));
+    r.recordSample(sample(6, 0, 0.8, 1.0));
+    r.applyRecording(kCMTimeZero, false);
+    auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
+    ASSERT_NE(pressure, nullptr);
+    ASSERT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 3u);
+    EXPECT_NEAR(pressure->getValueAsDouble(kCMTimeZero), 0.8, 1e-6);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(0.5, 0x40000)), 0.8, 1e-6);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 0.8, 1e-6);
+    // Timing: the drawn share of the stroke at each moment of the drawing.
+    QVCurve* timing = shape->getShape().getStrokeCompletionChannel()->getCurve();
+    EXPECT_EQ(timing->getNumberOfKeyframes(), 3u);
+    EXPECT_NEAR(shape->getShape().getStrokeCompletionChannel()->getValueAsDouble(CMTimeMakeWithSeconds(0.5, 0x40000)), 0.5,
+                1e-6);
+    // Steady speed: 1 all along.
+    auto* speed = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPenSpeedID));
+    EXPECT_NEAR(speed->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 1.0, 1e-6);
+    // Smoothing off: the curve gets the recorded points.
+    EXPECT_EQ(shape->getNumberOfVertices(), 3u);
+}
+
+// ---- Point-by-point paths ------------------------------------------------------------------------
+
+class SplineToolTest : public ShapeToolTest {
+protected:
+    void click(double x, double y, int count = 1)
+    {
+        ui::Event down = at(ui::EventType::leftMouseDown, x + 400, y + 300);
+        down.clickCount = count;
+        viewer->mouseDown(down);
+        ui::Event up = at(ui::EventType::leftMouseUp, x + 400, y + 300);
+        up.clickCount = count;
+        viewer->mouseUp(up);
+    }
+    bool key(const char* characters)
+    {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        QVTool* tool = viewer->currentTool();
+        return tool && tool->keyDownOSC(e);
+    }
+};
+
+TEST_F(SplineToolTest, PathsFinishOnceWithOneUndoStepOrNone)
+{
+    struct Case {
+        const char* name;
+        int points;
+        const char* finish; // key, or "double", or "first"
+        bool added;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"double click", 3, "double", true, false},
+        {"first point of four", 4, "first", true, true},
+        {"first point of three", 3, "first", false, false},
+        {"c", 3, "c", true, true},
+        {"return with two", 2, "\r", true, false},
+        {"return with one", 1, "\r", false, false},
+        {"escape", 3, "\x1b", false, false},
+    };
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const Case& c : cases) {
+        use<QVBezierTool>("QVBezierTool");
+        const std::size_t before = shapes().size();
+        const std::size_t steps = undoSteps();
+        for (int i = 0; i < c.points; ++i)
+            click(points[i].x, points[i].y);
+        ASSERT_EQ(shapes().size(), before + 1) << c.name << ": the shape is in the scene while drawn";
+        QVRotoshape* drawn = shapes().back();
+        EXPECT_TRUE(drawn->getRootChannel()->testFlag(2)) << c.name;
+        EXPECT_TRUE(viewer->isInTemporaryUndo()) << c.name;
+        const std::string finish = c.finish;
+        if (finish == "double")
+            click(points[c.points - 1].x, points[c.points - 1].y, 2);
+        else if (finish == "first")
+            click(points[0].x, points[0].y);
+        else
+            EXPECT_TRUE(key(c.finish)) << c.name;
+        if (finish == "first" && !c.added) {
+            // Three points: the click went to the control, the path goes on.
+            EXPECT_TRUE(viewer->isInTemporaryUndo()) << c.name;
+            EXPECT_TRUE(key("\x1b"));
+        }
+        EXPECT_FALSE(viewer->isInTemporaryUndo()) << c.name << ": the temporary items are gone";
+        EXPECT_EQ(shapes().size(), before + (c.added ? 1 : 0)) << c.name;
+        EXPECT_EQ(undoSteps(), steps + (c.added ? 1 : 0)) << c.name;
+        if (c.added) {
+            QVRotoshape* s = shapes().back();
+            EXPECT_FALSE(s->getRootChannel()->testFlag(2)) << c.name;
+            EXPECT_EQ(s->getOutlineChannel().isClosed(), c.closed) << c.name;
+            EXPECT_EQ(viewer->currentTool()->getClassID(), QVShapeTool::kEditToolID) << c.name;
+            undo();
+            EXPECT_EQ(shapes().size(), before) << c.name << ": one undo removes it";
+        }
+    }
+}
+
+TEST_F(SplineToolTest, APathMaskLandsOnTheSelectedElementOrStaysAShape)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    auto* element = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(element, nullptr);
+    const V points[] = {{-50, -50}, {50, -50}, {50, 50}};
+
+    // Without a selected element no mask starts.
+    scene()->clearSelection();
+    use<QVBezierMaskTool>("QVBezierMaskTool");
+    const std::size_t count = shapes().size();
+    click(0, 0);
+    EXPECT_EQ(shapes().size(), count);
+    EXPECT_FALSE(viewer->isInTemporaryUndo());
+
+    // A double click closes and places it first among the element's masks.
+    scene()->selectObject(element, false, false);
+    const std::size_t steps = undoSteps();
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[2].x, points[2].y, 2);
+    ASSERT_EQ(element->maskList().size(), 1u);
+    auto* mask = dynamic_cast<QVRotoshape*>(element->maskList().front());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->getOutlineChannel().isClosed());
+    EXPECT_EQ(mask->getTimeExtent(), element->getTimeExtent());
+    EXPECT_EQ(shapes().size(), count + 1) << "the drawn shape went, its copy is the mask";
+    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_FALSE(viewer->isInTemporaryUndo());
+
+    // The element leaves the selection while a mask is drawn: the drawing
+    // stays as an ordinary shape, with its undo step.
+    scene()->selectObject(element, false, false);
+    use<QVBezierMaskTool>("QVBezierMaskTool");
+    for (const V& p : points)
+        click(p.x + 10, p.y + 10);
+    scene()->clearSelection();
+    const std::size_t before = shapes().size();
+    const std::size_t steps2 = undoSteps();
+    EXPECT_TRUE(key("\r"));
+    EXPECT_EQ(element->maskList().size(), 2u - 1u);
+    EXPECT_EQ(shapes().size(), before);
+    EXPECT_EQ(undoSteps(), steps2 + 1);
+    bool visible = false;
+    for (QVRotoshape* s : shapes())
+        visible = visible || (!s->isMask() && !s->getRootChannel()->testFlag(2) && s != element);
+    EXPECT_TRUE(visible) << "the kept drawing is no longer hidden";
+}
+
+// ---- Option panels -------------------------------------------------------------------------------
+
+TEST(ShapeToolOptions, WidthsAndFeathersAreRoundedWithTheBias)
+{
+    struct Case {
+        double in, out;
+    };
+    for (const Case c : {Case{2.5, 3}, Case{2.4999998, 2}, Case{2.4999999, 3}, Case{-2.5, -2}, Case{10, 10}})
+        EXPECT_EQ(QVShapeToolOptions::roundWidth(c.in), c.out) << c.in;
+}
+
+TEST_F(ShapeToolTest, ThePanelsAreMadeForTheirToolsAndWriteThePreferences)
+{
+    auto component = [](const char* name) -> QVToolOptionsHUDComponent* {
+        for (const QVUIComponentRow& row : QVCoreUIComponentRows())
+            if (std::string(row.component) == name)
+                return QVUIComponents::getInstance().findByClassID<QVToolOptionsHUDComponent>(row.classID);
+        return nullptr;
+    };
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    QVRectTool* tool = use<QVRectTool>("QVRectTool");
+    ASSERT_NE(component("QVRectToolOptions_UIComponent"), nullptr);
+    std::unique_ptr<QVUIObject> made = component("QVRectToolOptions_UIComponent")->create(tool);
+    auto* rect = dynamic_cast<QVRectToolOptions*>(made.get());
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->title(), QVLocalizedString("Rectangle Tool Options Title").toUTF8());
+    ASSERT_NE(rect->contentView(), nullptr);
+    // The registered defaults: fill on, outline off, width 10, roundness 0.
+    EXPECT_EQ(rect->_pFillButton->state(), 1);
+    EXPECT_EQ(rect->_pOutlineButton->state(), 0);
+    EXPECT_TRUE(rect->_pFillColorWell->isEnabled());
+    EXPECT_FALSE(rect->_pOutlineColorWell->isEnabled());
+    EXPECT_EQ(rect->_pOutlineWidthTF->doubleValue(), 10);
+    EXPECT_EQ(rect->_pRoundnessSlider->doubleValue(), 0);
+
+    rect->_pFillButton->setState(0);
+    rect->toggleFill(*rect->_pFillButton);
+    EXPECT_FALSE(preferences->getIsRotoshapeFillEnabled());
+    EXPECT_FALSE(rect->_pFillColorWell->isEnabled()) << "turning the fill off disables its colour at once";
+    rect->_pOutlineWidthSlider->setDoubleValue(2.5);
+    rect->setOutlineWidth(*rect->_pOutlineWidthSlider);
+    EXPECT_EQ(preferences->getRotoshapeOutlineWidth(), 3);
+    EXPECT_EQ(rect->_pOutlineWidthTF->doubleValue(), 3);
+    rect->_pRoundnessSlider->setDoubleValue(12);
+    rect->setRoundness(*rect->_pRoundnessSlider);
+    EXPECT_EQ(preferences->getRotoshapeRoundness(), 12);
+
+    // A preference changed elsewhere shows when the panel is opened again.
+    preferences->setIsRotoshapeOutlineEnabled(true);
+    rect->contentView();
+    EXPECT_EQ(rect->_pOutlineButton->state(), 1);
+    EXPECT_TRUE(rect->_pOutlineColorWell->isEnabled());
+
+    // The line panel has no outline switch: its colour stays editable.
+    preferences->setIsRotoshapeOutlineEnabled(false);
+    std::unique_ptr<QVUIObject> lineMade = component("QVLineToolOptions_UIComponent")->create(tool);
+    auto* line = dynamic_cast<QVLineToolOptions*>(lineMade.get());
+    ASSERT_NE(line, nullptr);
+    line->contentView();
+    EXPECT_EQ(line->_pOutlineButton, nullptr);
+    EXPECT_TRUE(line->_pOutlineColorWell->isEnabled());
+
+    // The mask panels: blend mode, feather, colour by index.
+    std::unique_ptr<QVUIObject> maskMade = component("QVBezierMaskToolOptions_UIComponent")->create(tool);
+    auto* mask = dynamic_cast<QVMaskToolOptions*>(maskMade.get());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->title(), QVLocalizedString("Mask Bezier Tool Options Title").toUTF8());
+    ASSERT_NE(mask->contentView(), nullptr);
+    mask->_pMaskColorPopUp->selectItemAtIndex(6);
+    mask->setMaskColor(*mask->_pMaskColorPopUp);
+    EXPECT_EQ(preferences->getRotoshapeMaskColorIndex(), 6);
+    mask->_pFeatherSlider->setDoubleValue(4.4);
+    mask->setFeather(*mask->_pFeatherSlider);
+    EXPECT_EQ(preferences->getRotomaskFeather(), 4);
+    mask->_pBlendModePopUp->selectItemAtIndex(1);
+    mask->setBlendMode(*mask->_pBlendModePopUp);
+    EXPECT_EQ(static_cast<int>(preferences->getRotomaskBlendMode()), 1);
+}
+
+// ---- The shape behaviour's control ---------------------------------------------------------------
+
+TEST(ShapeToolGeometry, TheRovingTipPointsFromTheCentre)
+{
+    struct Case {
+        double degrees;
+        std::uint32_t code;
+    };
+    for (const Case c : {Case{0, 0x123}, Case{45, 0x121}, Case{90, 0x131}, Case{135, 0x111}, Case{180, 0x113},
+                         Case{-180, 0x113}, Case{-135, 0x112}, Case{-90, 0x132}, Case{-45, 0x122}}) {
+        const double a = c.degrees * M_PI / 180;
+        EXPECT_EQ(QVShapeBehaviorOSC::tipDirection(std::cos(a), std::sin(a)), c.code) << c.degrees;
+    }
+}
+
+TEST_F(SplineToolTest, ClickingAVertexTogglesItInTheBehavioursSet)
+{
+    use<QVBezierTool>("QVBezierTool");
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[0].x, points[0].y);
+    auto* shape = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(shape, nullptr);
+    auto* behavior = new QVShapeBehavior(nullptr, KWString("Wriggle"), QVChannelBase::nextID());
+    shape->addBehavior(behavior, nullptr);
+    loop.runUntilIdle();
+    behavior->resetAffectedVertices();
+    QVOSCObjectDelegate delegate(behavior->getRootChannel(), viewer.get(), viewer.get());
+    QVShapeBehaviorOSC control(viewer.get(), viewer.get(), &delegate, behavior->getRootChannel());
+    ASSERT_EQ(control.getBehavior(), behavior);
+    // The vertices as the shape holds them now (recentred, maybe reversed).
+    const V centre = shape->getShape().getRecentringTranslation();
+    double x = 0, y = 0;
+    shape->getVertex(2, kCMTimeZero, x, y);
+    const V film(x + centre.x, y + centre.y);
+    auto press = [&](V p) {
+        control.mouseDown(at(ui::EventType::leftMouseDown, p.x + 400, p.y + 300));
+        control.mouseUp(at(ui::EventType::leftMouseUp, p.x + 400, p.y + 300));
+    };
+    press(film);
+    EXPECT_TRUE(behavior->isVertexAffectedByBehavior(2));
+    EXPECT_NE(control.lastTipDirection(), 0u);
+    press(film);
+    EXPECT_FALSE(behavior->isVertexAffectedByBehavior(2)) << "a second click takes it out again";
+    // Between the vertices: nothing changes.
+    press(V(centre.x, centre.y));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(behavior->isVertexAffectedByBehavior(i)) << i;
+    EXPECT_TRUE(control.selectAllVertices());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(behavior->isVertexAffectedByBehavior(i)) << i;
+    EXPECT_TRUE(control.selectNoVertices());
+    EXPECT_FALSE(behavior->isVertexAffectedByBehavior(0));
+    EXPECT_EQ(control.getCursorWithEvent(ui::Event{}), "JXCursorMove");
+}
+
+} // namespace qvshapetools_test
