@@ -1,0 +1,7 @@
+#include <ui/TextInputClient.h>
+
+namespace ui {
+
+TextInputClient::~TextInputClient() = default;
+
+} // namespace ui

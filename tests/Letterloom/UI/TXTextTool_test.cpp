@@ -1,0 +1,296 @@
+// The text tool in an 800 x 600 viewer of an offscreen window over a
+// 1920 x 1080 scene (film (0, 0) at the view's centre): new layers from a
+// click or a drag, typing and input-method composition as one undo step, the
+// key bindings, the caret's blink on an injected wall clock, copy and paste
+// within the process, and the deletion of an empty layer when the tool ends.
+
+#include "../TextLayerFixture.h"
+
+#include <Letterloom/UI/TXTextTool.h>
+#include <Letterloom/UI/TXTextViewModificationInfo.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Vantrix/VxSimpleCamera.h>
+#include <paneline/QVUIComponents.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace txtexttool_test {
+
+class TXTextToolTest : public txtest::TextLayerFixture {
+protected:
+    void SetUp() override
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(document.getDocument());
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextToolComponents();
+        QVSceneSettings& settings = scene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        camera->setFilmback(KWVector2<double>(1920, 1080));
+        camera->setCrop(true);
+        state()->setCurrentCamera(KWPtr<VxCamera>(camera));
+        state()->setCameraType(1);
+        state()->setCompensateAspectRatio(false);
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(document.getDocument());
+        viewer->setViewerState(state());
+        state()->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
+        auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(TXTextTool::kClassID);
+        ASSERT_NE(component, nullptr);
+        tool = std::dynamic_pointer_cast<TXTextTool>(viewer->makeTool(component, nullptr));
+        ASSERT_NE(tool, nullptr);
+        tool->beginWithDocument(document.getDocument());
+        TXTextTool::setWallClock([this] { return now; });
+        undo().removeAllActions();
+    }
+    void TearDown() override
+    {
+        TXTextTool::setWallClock(nullptr);
+        tool.reset();
+        viewer->removeFromSuperview();
+        undo().removeAllActions();
+        _app.setCurrentDoc(nullptr);
+        rt::MainLoop::install(nullptr);
+    }
+
+    QVScene* scene() { return document.getDocument()->getScene(); }
+    QVViewerState* state() { return document.getDocument()->getViewerState(0); }
+    rt::UndoManager& undo() { return *document.undoManager(); }
+
+    /// A mouse event at film point (x, y).
+    static ui::Event at(ui::EventType type, double x, double y, int clicks = 1, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{x + 400.0, 300.0 - y};
+        e.clickCount = clicks;
+        e.modifierFlags = flags;
+        return e;
+    }
+    static ui::Event key(char32_t c, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = ui::utf8(c);
+        e.charactersIgnoringModifiers = e.characters;
+        e.modifierFlags = flags;
+        return e;
+    }
+    void click(double x, double y)
+    {
+        tool->mouseDown(at(ui::EventType::leftMouseDown, x, y));
+        tool->mouseUp(at(ui::EventType::leftMouseUp, x, y));
+    }
+    void drag(double x0, double y0, double x1, double y1)
+    {
+        tool->mouseDown(at(ui::EventType::leftMouseDown, x0, y0));
+        tool->mouseDragged(at(ui::EventType::leftMouseDragged, (x0 + x1) / 2, (y0 + y1) / 2));
+        tool->mouseDragged(at(ui::EventType::leftMouseDragged, x1, y1));
+        tool->mouseUp(at(ui::EventType::leftMouseUp, x1, y1));
+    }
+    std::u16string string() { return tool->text() ? tool->text()->getString().utf16() : std::u16string(); }
+    void type(const std::string& s)
+    {
+        for (char c : s)
+            ASSERT_TRUE(tool->keyDownOSC(key(static_cast<char32_t>(c))));
+    }
+    void endEvent() { undo().closeEventGroup(); }
+
+    std::uint32_t now = 1000;
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    QVObjCDocument document;
+    KWPtr<VxSimpleCamera> camera;
+    std::shared_ptr<QVGLViewer> viewer;
+    std::shared_ptr<TXTextTool> tool;
+};
+
+TEST_F(TXTextToolTest, AClickMakesATypeLayerAndADragABox)
+{
+    struct Case {
+        double dx, dy;
+        int method;
+    } cases[] = {{0, 0, 0}, {10, 0, 0}, {40, 0, 1}, {-30, 40, 1}};
+    for (const Case& c : cases) {
+        drag(100, 50, 100 + c.dx, 50 + c.dy);
+        TXTextInput* layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getLayoutMethod(), c.method) << c.dx << " " << c.dy;
+        EXPECT_TRUE(layer->isFinishedInitializing());
+        EXPECT_TRUE(layer->isSelected());
+        if (c.method == 1) {
+            KWRect<double> box;
+            layer->getParagraphBounds(box);
+            EXPECT_NEAR(box.x, std::min(0.0, c.dx), 1e-6);
+            EXPECT_NEAR(box.width, std::abs(c.dx), 1e-6);
+            EXPECT_NEAR(box.height, std::abs(c.dy), 1e-6);
+        }
+        tool->endWithDocument(document.getDocument());
+        loop.runUntilIdle();
+        tool->beginWithDocument(document.getDocument());
+    }
+}
+
+TEST_F(TXTextToolTest, TypingBackspaceAndCompositionAreOneUndoStep)
+{
+    click(0, 0);
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    const std::size_t before = undo().undoCount();
+    type("abc");
+    EXPECT_EQ(string(), u"abc");
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kDeleteCharacter)));
+    EXPECT_EQ(string(), u"ab");
+    EXPECT_EQ(TXTextTool::lastModification()->action, TXTextViewModificationInfo::deleted);
+    EXPECT_EQ(TXTextTool::lastModification()->offset, 1u);
+
+    // An input method's composition: "n", "ni", then "你" committed.
+    tool->setMarkedText("n", {{0, 1, 1}}, ui::TextRange{1, 0});
+    EXPECT_TRUE(tool->hasMarkedText());
+    EXPECT_EQ(string(), u"abn");
+    tool->setMarkedText("ni", {{0, 2, 2}}, ui::TextRange{2, 0});
+    EXPECT_EQ(string(), u"abni");
+    EXPECT_EQ(tool->selectedRange(), (ui::TextRange{2, 0}));  // inside the marked text
+    EXPECT_EQ(tool->markedRange(), (ui::TextRange{2, 2}));
+    ASSERT_EQ(tool->markedUnderlines().size(), 1u);
+    EXPECT_EQ(tool->markedUnderlines()[0].type, 2);
+    EXPECT_EQ(tool->markedUnderlines()[0].start, 2u);
+    tool->insertText("你");
+    tool->unmarkText();
+    EXPECT_FALSE(tool->hasMarkedText());
+    EXPECT_EQ(string(), u"ab你");
+    EXPECT_EQ(tool->selectedRange(), (ui::TextRange{3, 0}));
+    EXPECT_EQ(tool->attributedSubstringFromRange({2, 1}), "你");
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), before + 1);
+    EXPECT_EQ(undo().undoActionName(), "Typing");
+    undo().undo();
+    EXPECT_EQ(layer->getString().utf16(), u"");
+}
+
+TEST_F(TXTextToolTest, KeyBindingsMoveByWordAndLine)
+{
+    click(0, 0);
+    type("one two three");
+    struct Case {
+        char32_t key;
+        ui::ModifierFlags flags;
+        const char* selector;
+    } cases[] = {
+        {ui::kLeftArrowKey, ui::kOptionKeyMask, "moveWordLeft:"},
+        {ui::kRightArrowKey, ui::kShiftKeyMask | ui::kCommandKeyMask, "moveToEndOfLine:"},
+        {ui::kLeftArrowKey, ui::kShiftKeyMask, "moveLeftAndModifySelection:"},
+        {ui::kDeleteCharacter, ui::kOptionKeyMask, "deleteWordBackward:"},
+        {'a', ui::kCommandKeyMask, "selectAll:"},
+        {ui::kEscapeCharacter, 0, "cancelOperation:"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TXTextTool::selectorForKey(key(c.key, c.flags)), c.selector) << c.selector;
+
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kLeftArrowKey, ui::kOptionKeyMask)));
+    EXPECT_EQ(tool->text()->getCursor(), 8u);
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kLeftArrowKey, ui::kOptionKeyMask)));
+    EXPECT_EQ(tool->text()->getCursor(), 4u);
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kRightArrowKey, ui::kShiftKeyMask | ui::kCommandKeyMask)));
+    EXPECT_EQ(tool->text()->getCursor(), 13u);
+    ASSERT_TRUE(tool->keyDownOSC(key('a', ui::kCommandKeyMask)));
+    EXPECT_EQ(tool->selectedRange(), (ui::TextRange{0, 13}));
+    EXPECT_EQ(string(), u"one two three");  // Command-A typed nothing
+}
+
+TEST_F(TXTextToolTest, TheCaretBlinksEveryHalfSecond)
+{
+    click(0, 0);
+    struct Step {
+        std::uint32_t at;
+        bool shown;
+    } steps[] = {{0, true}, {499, true}, {500, false}, {1000, true}};
+    for (const Step& s : steps) {
+        now = 1000 + s.at;
+        EXPECT_EQ(tool->updateCaretPhase(), s.shown) << s.at;
+    }
+    now = 2600;
+    tool->setCanvasIsKey(false);
+    EXPECT_TRUE(tool->updateCaretPhase());
+}
+
+TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
+{
+    click(0, 0);
+    type("hello");
+    tool->text()->setSelection(1, 4);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    ASSERT_TRUE(tool->copy(board));
+    EXPECT_TRUE(board.hasType(rt::Pasteboard::kTypeRTF));
+    tool->text()->setSelection(5, 5);
+    ASSERT_TRUE(tool->paste(board));
+    EXPECT_EQ(string(), u"helloell");
+    tool->text()->setSelection(0, 1);
+    ASSERT_TRUE(tool->cut(board));
+    EXPECT_EQ(string(), u"elloell");
+    board.declareTypes({rt::Pasteboard::kTypeString});
+    board.setString("XY", rt::Pasteboard::kTypeString);
+    tool->text()->setSelection(0, 0);
+    ASSERT_TRUE(tool->pasteAsPlainText(board));
+    EXPECT_EQ(string(), u"XYelloell");
+    EXPECT_TRUE(tool->validateCommand("paste:"));
+    board.declareTypes({"QVPasteListType", rt::Pasteboard::kTypeString});
+    EXPECT_FALSE(tool->validateCommand("paste:"));
+    EXPECT_FALSE(tool->paste(board));
+}
+
+TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesItUndoably)
+{
+    click(20, 20);
+    const std::uint32_t id = tool->textID();
+    ASSERT_NE(scene()->getNode(id), nullptr);
+    tool->endWithDocument(document.getDocument());
+    EXPECT_NE(scene()->getNode(id), nullptr);  // not before the next pass
+    loop.runUntilIdle();
+    EXPECT_EQ(scene()->getNode(id), nullptr);
+    endEvent();
+    undo().undo();
+    EXPECT_NE(scene()->getNode(id), nullptr);
+
+    // A layer with text stays, all of it selected.
+    tool->beginWithDocument(document.getDocument());
+    click(-200, 0);
+    type("kept");
+    TXTextInput* kept = tool->text();
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    ASSERT_NE(scene()->getNode(kept->getObjectID()), nullptr);
+    EXPECT_EQ(kept->getSelectionEnd() - kept->getSelectionStart(), 4u);
+}
+
+} // namespace txtexttool_test
