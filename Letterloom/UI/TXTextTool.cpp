@@ -7,6 +7,9 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXTextObject.h>
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -32,6 +35,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <handlewick/HKOnScreenControl.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWMutex.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelBase.h>
@@ -50,6 +54,8 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -65,6 +71,10 @@ const KWUUID TX3DTextTool::kClassID{0x784812efu, 0xaa3147dcu, 0x9676c285u, 0x08c
 const KWUUID TXTextTool::kEditToolClassID{0xeaf19a4eu, 0xf81e11d6u, 0x8cdc0003u, 0x93670732u};
 
 namespace {
+
+// The caret is drawn with the colour logic operation XOR.
+constexpr unsigned kColorLogicOp = 0x0BF2;
+constexpr GLenum kXor = 0x1506;
 
 constexpr int kLayoutType = 0, kLayoutParagraph = 1, kLayoutPath = 2, kLayoutScroll = 3, kLayoutCrawl = 4;
 
@@ -85,7 +95,6 @@ TXTextViewModificationInfo& lastInfo()
 
 bool appIsHosted() { return theApp && theApp->hosted; }
 
-std::u16string u16(const std::string& utf8) { return KWString(utf8).utf16(); }
 
 // --- Key bindings ---------------------------------------------------------------------------------
 
@@ -207,7 +216,7 @@ std::string TXTextTool::getCursorWithEvent(const ui::Event&) { return "IBeam"; }
 
 QVScene* TXTextTool::getScene()
 {
-    KWMutexLocker lock(_mutex);
+    KWLockGuard<KWMutex> lock(_mutex);
     return _doc ? _doc->getScene() : nullptr;
 }
 
@@ -247,14 +256,14 @@ void TXTextTool::beginWithDocument(QVDocument* document)
 
 void TXTextTool::endWithDocument(QVDocument* document)
 {
-    TXTextLayout* layer = text();
-    if (!layer)
-        layer = textGenerator();
-    if (layer) {
-        layer->enableScroll(false);
-        layer->setScrollPosition(0.0, true);
-        layer->dirty();
-        layer->clearPendingScrollTarget();
+    if (TXTextInput* input = text()) {
+        input->enableScroll(false);
+        input->setScrollPosition(0.0, true);
+        input->dirty();
+        input->clearPendingScrollTarget();
+    } else if (TXTextGenerator* generator = textGenerator()) {
+        generator->dirty();
+        generator->clearPendingScrollTarget();
     }
     if (TXTextInput* input = text()) {
         const int method = input->getLayoutMethod();
@@ -272,8 +281,7 @@ void TXTextTool::endWithDocument(QVDocument* document)
             input->setSelection(0, input->getLength());
         } else {
             // Deleted on the next pass of the main loop, after the tool has
-            // ended: undoable as one step.
-            input->addToUndo(QVLocalizedString(KWString("Undo Delete Scene Object")), 2);
+            // ended: undoable as one step (the scene's delete command).
             const std::uint32_t id = input->getObjectID();
             QVDocument* doc = _doc;
             auto remove = [doc, id] {
@@ -282,7 +290,7 @@ void TXTextTool::endWithDocument(QVDocument* document)
                 if (!node)
                     return;
                 scene->abortRenders(true);
-                node->deleteThis(node->getRootChannel());
+                scene->deleteNodes({id}, 0, QVLocalizedString(KWString("Undo Delete Scene Object")), 0, false);
                 doc->postNotification(0x30);
             };
             if (rt::MainLoop* loop = rt::MainLoop::main())
@@ -472,8 +480,7 @@ void TXTextTool::createLayerAt(const KWVector2<float>& film)
     const bool animate = settings.getAnimateFlag();
     settings.setAnimateFlag(false);
 
-    const std::uint32_t id = QVChannelBase::_idGenerator;
-    QVChannelBase::_idGenerator = id + 1;
+    const std::uint32_t id = QVChannelBase::nextID();
     TXTextInput* layer = TXTextInput::create(KWString(getName()), id);
     if (!layer) {
         settings.setAnimateFlag(animate);
@@ -481,8 +488,8 @@ void TXTextTool::createLayerAt(const KWVector2<float>& film)
     }
     if (makes3D()) {
         layer->didToggleIs3D(true, false);
-        if (TXParagraphStyle* paragraph = layer->getParagraphStyleAtIndex(0))
-            paragraph->setAlignment(1);
+        if (!layer->getParagraphStyles().empty())
+            layer->getParagraphStyles().front()->setAlignment(1);
     }
     _textID = layer->getObjectID();
     const CMTime time = _delegate->getTime();
@@ -511,7 +518,8 @@ void TXTextTool::createLayerAt(const KWVector2<float>& film)
     layer->setTimeOffset(start, false);
     postDocument(0x30);
     if (auto* parent = dynamic_cast<QVGroup*>(layer->getParent()))
-        parent->recomputeTimeRangeFromChildren(true, true, true, true, false);
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+            root->recomputeTimeRangeFromChildren(true, true, true, true, false);
 
     if (QVRenderState* state = _delegate->renderState())
         layer->setInitialTransform(v ? v->getCamera() : nullptr, KWVector2<double>(film.x, film.y),
@@ -683,11 +691,9 @@ void TXTextTool::draw()
     for (const MarkedUnderline& u : _markedUnderlines) {
         std::vector<QVQuad3D> quads;
         layer->getRangeRegions(TXSelectionRange{u.start, u.end}, params, quads, false);
-        float r = 1, g = 1, b = 1;
-        if (std::shared_ptr<TXTextStyle> style = layer->getStyleAtCharOffset(u.start)) {
-            const KWColor face = style->getFaceColor(state->getTime());
-            r = face.r, g = face.g, b = face.b;
-        }
+        // The underline takes the caret's white (the face colour's channel
+        // is not read here).
+        const float r = 1, g = 1, b = 1;
         if (u.type == 2) {
             gl.color4f(r / 2, g / 2, b / 2, 1.0f);
             gl.lineWidth(4.0f);
@@ -725,8 +731,8 @@ void TXTextTool::draw()
                                layer->isCaretAtRunEdge();
             gl.lineWidth(1.0f);
             gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-            gl.enable(Rasterine::GLenums::kColorLogicOp);
-            gl.logicOp(Rasterine::GLenums::kXor);
+            gl.enable(kColorLogicOp);
+            glLogicOp(kXor);
             gl.begin(Rasterine::GLenums::kLines);
             if (split)
                 gl.vertex3d(A.x, (A.y + B.y) / 2, A.z);
@@ -738,7 +744,7 @@ void TXTextTool::draw()
                 gl.vertex3d(D.x, (C.y + D.y) / 2, D.z);
             }
             gl.end();
-            gl.disable(Rasterine::GLenums::kColorLogicOp);
+            gl.disable(kColorLogicOp);
         }
     }
     if (layer->getLayoutMethod() == kLayoutType)
@@ -751,13 +757,23 @@ void TXTextTool::drawBaseline(TXTextLayout& layer)
     Rasterine::GL gl;
     gl.color4f(1.0f, 1.0f, 1.0f, 0.8f);
     gl.begin(Rasterine::GLenums::kLines);
-    for (std::uint32_t i = 0; TXParagraphStyle* paragraph = layer.getParagraphStyleAtIndex(i); ++i) {
+    const auto& glyphs = layer.getTextObjects();
+    for (const std::unique_ptr<TXParagraphStyle>& paragraph : layer.getParagraphStyles()) {
         const double width = paragraph->getWidth();
         const int alignment = paragraph->getAlignment();
         const double x = alignment == 1 || alignment == 4 ? -width / 2 : alignment == 2 || alignment == 5 ? -width : 0.0;
-        for (const TXLineMetrics& line : paragraph->getLineMetrics()) {
-            gl.vertex3d(x, line.baseline, 0.0);
-            gl.vertex3d(x + width, line.baseline, 0.0);
+        // One baseline per laid-out line: the lines' heights as their glyphs stand.
+        std::vector<double> baselines;
+        const std::uint64_t from = paragraph->getFirstGlyph();
+        const std::uint64_t to = std::min<std::uint64_t>(glyphs.size(), from + paragraph->getGlyphCount());
+        for (std::uint64_t g = from; g < to; ++g) {
+            const double y = glyphs[g]->linePosition.y;
+            if (baselines.empty() || baselines.back() != y)
+                baselines.push_back(y);
+        }
+        for (double baseline : baselines) {
+            gl.vertex3d(x, baseline, 0.0);
+            gl.vertex3d(x + width, baseline, 0.0);
         }
     }
     gl.end();
@@ -769,8 +785,8 @@ std::shared_ptr<ui::Menu> TXTextTool::menuForEvent(const ui::Event&)
 {
     auto menu = std::make_shared<ui::Menu>("TXTextTool");
     for (const char* command : {"cut:", "copy:", "paste:", "pasteAsPlainText:", "delete:", "selectAll:", "selectNone:"}) {
-        auto item = menu->addItem(command, command);
-        item->setEnabled(validateCommand(command));
+        ui::MenuItem& item = menu->addItem(command, command);
+        item.setEnabled(validateCommand(command));
     }
     return menu;
 }

@@ -38,9 +38,6 @@ inline constexpr unsigned kLequal = 0x0203;
 inline constexpr unsigned kColorBufferBit = 0x4000;
 inline constexpr unsigned kDepthBufferBit = 0x0100;
 inline constexpr unsigned kModelview = 0x1700;
-// Colour logic operations
-inline constexpr unsigned kColorLogicOp = 0x0BF2;
-inline constexpr unsigned kXor = 0x1506;
 inline constexpr unsigned kProjection = 0x1701;
 inline constexpr unsigned kViewport = 0x0BA2;
 inline constexpr unsigned kModelviewMatrix = 0x0BA6;
