@@ -818,6 +818,11 @@ public:
     /// selected paragraph.
     void cycleTabType(unsigned index);
     std::vector<TXTabStop*> getTabs() const;
+    /// Closes a tab change's undo step: nothing (each change records its own).
+    void endUndo() {}
+    /// The layer's Show Rulers and Show Scroll Bars switches at time zero.
+    bool getShowRulers() const;
+    bool getShowScrollBars() const;
     TXParagraphStyle* getCurrentParagraphStyle() const;
     unsigned getCurrentParagraphStyleIndex() const;
 

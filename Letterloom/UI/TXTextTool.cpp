@@ -1,5 +1,9 @@
 #include <Letterloom/UI/TXTextTool.h>
 
+#include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXRulersOverlay.h>
+#include <Letterloom/UI/TXScrollBarsOverlay.h>
+#include <Letterloom/UI/TXSearchOverlay.h>
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextGenerator.h>
@@ -811,7 +815,51 @@ bool TXTextTool::validateCommand(const std::string& command)
 
 // --- Companion controls ---------------------------------------------------------------------------
 
-bool TXTextTool::updateOnScreenControls(std::vector<HKOnScreenControl*>&) { return false; }
+bool TXTextTool::updateOnScreenControls(std::vector<HKOnScreenControl*>& controls)
+{
+    TXTextLayout* layer = text();
+    if (!layer)
+        layer = textGenerator();
+    if (!layer)
+        return true;
+    QVChannelBase* root = layer->getRootChannel();
+    QVGLViewer* v = viewer();
+    auto add = [&](auto control, bool setText) {
+        if (setText)
+            control->setText(layer);
+        control->setNewObjectDelegateForSceneNode(layer);
+        controls.push_back(control.get());
+        if (v)
+            v->addOnScreenControl(std::move(control));
+        else
+            _ownedControls.push_back(std::move(control));
+    };
+    _ownedControls.clear();
+    auto search = std::make_unique<TXSearchOverlay>(_delegate, _viewDelegate, _objDelegate, root);
+    search->setTextTool(this);
+    search->setText(layer);
+    search->setNewObjectDelegateForSceneNode(layer);
+    controls.push_back(search.get());
+    if (v)
+        v->addOnScreenControl(std::move(search));
+    else
+        _ownedControls.push_back(std::move(search));
+    const int method = layer->getLayoutMethod();
+    const bool vertical = layer->isVerticalLayout();
+    if (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl) {
+        add(std::make_unique<TXParagraphOSC>(_delegate, _viewDelegate, _objDelegate, root), true);
+        if (method != kLayoutCrawl)
+            add(std::make_unique<TXRulersOverlay>(_delegate, _viewDelegate, _objDelegate, root), true);
+        const bool scales = layer->shouldScaleToBothMargins() ||
+                            (method == kLayoutCrawl ? (layer->shouldScaleToLRMargins() && !vertical) ||
+                                                          (layer->shouldScaleToTBMargins() && vertical)
+                                                    : (layer->shouldScaleToTBMargins() && !vertical) ||
+                                                          (layer->shouldScaleToLRMargins() && vertical));
+        if (!scales)
+            add(std::make_unique<TXScrollBarsOverlay>(_delegate, _viewDelegate, _objDelegate, root), true);
+    }
+    return true;
+}
 
 bool TXTextTool::textPathSelected() { return false; }
 

@@ -186,6 +186,8 @@ private:
     bool _canvasIsKey = true;
     bool _runningInHost = false;
     std::uint64_t _layoutObserver = 0;
+    /// The companion controls made without a viewer to hold them.
+    std::vector<std::unique_ptr<HKOnScreenControl>> _ownedControls;
     TXMsgTracerLogger _msgTracerLogger;
 };
 
