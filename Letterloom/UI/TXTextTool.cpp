@@ -256,6 +256,7 @@ void TXTextTool::beginWithDocument(QVDocument* document)
     QVTool::beginWithDocument(document);
     _textID = 0;
     _msgTracerLogger.clear();
+    ui::TextInputClient::setFocused(this);
 }
 
 void TXTextTool::endWithDocument(QVDocument* document)
@@ -305,6 +306,7 @@ void TXTextTool::endWithDocument(QVDocument* document)
     }
     _textID = 0;
     _msgTracerLogger.logKeyboardInputSources();
+    ui::TextInputClient::resignFocus(this);
     QVTool::endWithDocument(document);
 }
 

@@ -23,7 +23,8 @@ TEST(TXTimeGlyphPropertiesMapTest, MissingGlyphsReadTheGreatestIndex)
     EXPECT_EQ(map.getPosition(frame(1), 5).x, 5.0);
     EXPECT_EQ(map.getPosition(frame(1), 3).x, 5.0);
     EXPECT_EQ(map.getPosition(frame(1), 9).x, 5.0);
-    EXPECT_EQ(map.getPathRotation(frame(1), 0).z, 0.0);  // glyph 1's own entry, zero rotation
+    EXPECT_EQ(map.getPathRotation(frame(1), 1).z, 0.0);  // glyph 1 has an entry of zero rotation
+    EXPECT_EQ(map.getPathRotation(frame(1), 0).z, 0.5);
     EXPECT_EQ(map.getPathRotation(frame(1), 7).z, 0.5);
     map.glyphPropertiesMap(frame(2));  // an empty glyph map
     EXPECT_EQ(map.getPosition(frame(2), 0).x, 0.0);

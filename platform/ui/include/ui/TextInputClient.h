@@ -48,6 +48,13 @@ public:
     virtual Rect firstRectForCharacterRange(TextRange range) = 0;
     /// Performs a command by its selector name; whether it was known.
     virtual bool doCommandBySelector(const std::string& selector) = 0;
+
+    /// The client the window with the keyboard hands input-method events
+    /// to (the current text tool of the canvas), or none. Main thread only.
+    static TextInputClient* focused();
+    static void setFocused(TextInputClient* client);
+    /// Clears the focus when client holds it.
+    static void resignFocus(TextInputClient* client);
 };
 
 } // namespace ui
