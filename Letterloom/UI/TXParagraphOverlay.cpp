@@ -8,6 +8,7 @@
 
 #include <runtime/MainLoop.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <cmath>
@@ -83,14 +84,14 @@ void TXParagraphOverlay::setAlphaOfElements()
             _fadeState = fadingIn;
             _switchTime = now();
         }
-        alpha += (now() - _switchTime) / kFadeSeconds;
+        alpha += std::max(0.0, now() - _switchTime) / kFadeSeconds;
     } else {
         if (_fadeState == start || _fadeState == fadingIn) {
             startAlphaTimer();
             _fadeState = fadingOut;
             _switchTime = now();
         }
-        alpha -= (now() - _switchTime) / kFadeSeconds;
+        alpha -= std::max(0.0, now() - _switchTime) / kFadeSeconds;
     }
     _globalAlpha = static_cast<float>(alpha);
     if (_globalAlpha < 0.0f || _globalAlpha > 1.0f) {

@@ -38,7 +38,7 @@ public:
     TXTextLayout* getTextLayout();
     /// The switch the fade goes toward (the base: on).
     virtual bool getOverlayIsOn();
-    int getDrawingOrder() const { return 200; }
+    int getDrawingOrder() override { return 200; }
     /// One step of the fade, at the start of every draw.
     void setAlphaOfElements();
     void startAlphaTimer();

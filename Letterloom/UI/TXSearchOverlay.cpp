@@ -193,7 +193,9 @@ void TXSearchOverlay::draw()
     delegate->getLocalToWorldWithFourCornerTransform(localToWorld, true);
     QVRenderState fallback(kCMTimeZero);
     QVRenderState* state = _delegate && _delegate->renderState() ? _delegate->renderState() : &fallback;
-    QVRenderParams params(*state);
+    QVRenderState local(*state);
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
 
     std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
     const std::vector<RBTextSearchResult> results = search->results();

@@ -48,7 +48,7 @@ public:
     void setTextTool(TXTextTool* tool) { _textTool = tool; }
     TXTextLayout* getTextLayout();
     void setNewObjectDelegateForSceneNode(QVSceneNode* node);
-    int getDrawingOrder() const { return 200; }
+    int getDrawingOrder() override { return 200; }
     void draw() override;
 
     /// Restarts the animation at frame 0 with full opacity (one timer).

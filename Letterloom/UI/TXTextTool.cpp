@@ -7,7 +7,9 @@
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextGenerator.h>
+#include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -22,7 +24,10 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Application/QVLocking.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
@@ -30,6 +35,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -58,8 +64,6 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -75,10 +79,6 @@ const KWUUID TX3DTextTool::kClassID{0x784812efu, 0xaa3147dcu, 0x9676c285u, 0x08c
 const KWUUID TXTextTool::kEditToolClassID{0xeaf19a4eu, 0xf81e11d6u, 0x8cdc0003u, 0x93670732u};
 
 namespace {
-
-// The caret is drawn with the colour logic operation XOR.
-constexpr unsigned kColorLogicOp = 0x0BF2;
-constexpr GLenum kXor = 0x1506;
 
 constexpr int kLayoutType = 0, kLayoutParagraph = 1, kLayoutPath = 2, kLayoutScroll = 3, kLayoutCrawl = 4;
 
@@ -644,12 +644,14 @@ void TXTextTool::draw()
         return;
     if (layer && layer->isLocked(true))
         return;
+    // In view pixels: the object's space through world-to-view.
     Rasterine::GL gl;
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
-    KWMatrix44Tmpl<double> worldToFilm, localToWorld;
+    gl.loadIdentity();
+    KWMatrix44Tmpl<double> worldToView, localToWorld;
     if (_viewDelegate)
-        _viewDelegate->getWorldToFilm(worldToFilm);
+        _viewDelegate->getWorldToView(worldToView);
     if (auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate))
         delegate->getLocalToWorldWithFourCornerTransform(localToWorld, true);
     double m[16];
@@ -659,7 +661,7 @@ void TXTextTool::draw()
                 m[c * 4 + r] = k[r][c];
         gl.multMatrixd(m);
     };
-    load(worldToFilm);
+    load(worldToView);
     load(localToWorld);
     if (!layer) {
         drawBaseline(*generator);
@@ -674,7 +676,11 @@ void TXTextTool::draw()
     updateCaretPhase();
     QVRenderState fallback(_delegate ? _delegate->getTime() : kCMTimeZero);
     QVRenderState* state = _delegate && _delegate->renderState() ? _delegate->renderState() : &fallback;
-    QVRenderParams params(*state);
+    // Glyph geometry in the layer's own space (the layer's transform is on
+    // the matrix already).
+    QVRenderState local(*state);
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
 
     // The selection.
     if (!layer->isMarkedText() && !layer->getSelectionRange().empty()) {
@@ -727,7 +733,9 @@ void TXTextTool::draw()
         gl.end();
         gl.lineWidth(1.0f);
     }
-    // The caret.
+    // The caret. Drawn in view pixels as a white line with the controls'
+    // dark shadow beside it: an inverting (XOR) caret vanishes over a
+    // mid-grey frame (0x80 XOR 0xFF is 0x7F).
     bool caret = _showCursor || textPathSelected();
     if (caret && layer->isFinishedInitializing()) {
         KWVector3<double> A, B, C, D;
@@ -735,22 +743,30 @@ void TXTextTool::draw()
             (vertical || std::fabs(B.y - A.y) > 1.0)) {
             const bool split = !vertical && layer->getCurrentCursorPositionInLocalSpace(params, C, D, true) &&
                                layer->isCaretAtRunEdge();
-            gl.lineWidth(1.0f);
-            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-            gl.enable(kColorLogicOp);
-            glLogicOp(kXor);
-            gl.begin(Rasterine::GLenums::kLines);
+            const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
+            auto view = [&](const KWVector3<double>& p) {
+                const double X = M[0][0] * p.x + M[0][1] * p.y + M[0][2] * p.z + M[0][3];
+                const double Y = M[1][0] * p.x + M[1][1] * p.y + M[1][2] * p.z + M[1][3];
+                const double W = M[3][0] * p.x + M[3][1] * p.y + M[3][2] * p.z + M[3][3];
+                return std::fabs(W) > 1e-12 ? KWVector2<double>(X / W, Y / W) : KWVector2<double>(X, Y);
+            };
+            KWVector3<double> from = A;
             if (split)
-                gl.vertex3d(A.x, (A.y + B.y) / 2, A.z);
-            else
-                gl.vertex3d(A.x, A.y, A.z);
-            gl.vertex3d(B.x, B.y, B.z);
+                from.y = (A.y + B.y) / 2;
+            gl.pushMatrix();
+            gl.loadIdentity();
+            gl.lineWidth(1.0f);
+            const KWVector2<double> a = view(from), b = view(B);
+            const double ax = std::floor(a.x + 0.5 + 0.0000001), bx = std::floor(b.x + 0.5 + 0.0000001);
+            QVGLOSCLine(ax, a.y, bx, b.y, QVOSCColor{}, QVOSCColor{0.0f, 0.0f, 0.0f, 0.6f});
             if (split) {
-                gl.vertex3d(C.x, C.y, C.z);
-                gl.vertex3d(D.x, (C.y + D.y) / 2, D.z);
+                KWVector3<double> to = D;
+                to.y = (C.y + D.y) / 2;
+                const KWVector2<double> c = view(C), d = view(to);
+                QVGLOSCLine(std::floor(c.x + 0.5 + 0.0000001), c.y, std::floor(d.x + 0.5 + 0.0000001), d.y,
+                            QVOSCColor{}, QVOSCColor{0.0f, 0.0f, 0.0f, 0.6f});
             }
-            gl.end();
-            gl.disable(kColorLogicOp);
+            gl.popMatrix();
         }
     }
     if (layer->getLayoutMethod() == kLayoutType)
@@ -1066,7 +1082,9 @@ ui::Rect TXTextTool::firstRectForCharacterRange(ui::TextRange range)
     if (auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate))
         delegate->getLocalToWorldWithFourCornerTransform(localToWorld, true);
     const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
-    QVRenderParams params(*_delegate->renderState());
+    QVRenderState local(*_delegate->renderState());
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
     auto map = [&](const KWVector3<double>& p) {
         const double x = M[0][0] * p.x + M[0][1] * p.y + M[0][2] * p.z + M[0][3];
         const double y = M[1][0] * p.x + M[1][1] * p.y + M[1][2] * p.z + M[1][3];
@@ -1313,13 +1331,118 @@ bool TXTextTool::copy(rt::Pasteboard& board)
     TXTextInput* source = text();
     if (!source)
         return false;
+    // Declaring empties the board even when nothing more is written.
     board.declareTypes({TXPasteEntryType, rt::Pasteboard::kTypeRTF});
     QVScene* scene = getScene();
     if (!scene)
         return false;
-    if (source->getSelectionRange().empty())
+    const KWString selected = source->getSelection();
+    if (selected.empty())
         return true;
-    return source->copyToPasteboard(board, scene->getCurrentTime());
+    const std::uint32_t lo = source->getSelectionStart();
+    const auto len = static_cast<std::uint32_t>(selected.size());
+    const CMTime time = scene->getCurrentTime();
+    // RTF for every other program: the styles, kerning and paragraphs.
+    const TSAttributedString part = source->createAttributedString(time, false).substring(TSRange{lo, len});
+    const bool written = board.setData(TSRichTextWriter::write(TSRichTextWriter::document(part)),
+                                       rt::Pasteboard::kTypeRTF);
+    // For pastes in this process: a scratch layer holding the selection
+    // with every style, the kerning, the paragraphs' alignment and tabs.
+    auto* factory = TXTextInput_Factory::_instance;
+    auto* scratch = factory ? dynamic_cast<TXTextInput*>(factory->create(KWString(), 0)) : nullptr;
+    if (scratch) {
+        scratch->setTimeExtent(source->getTimeExtent(), false);
+        scratch->setText(kCMTimeZero, selected);
+        for (const auto& run : source->getStyleRuns()) {
+            const std::uint32_t from = std::max<std::uint32_t>(run->start, lo);
+            const std::uint32_t to = std::min<std::uint32_t>(run->start + run->length, lo + len);
+            if (from >= to || !run->getStyle())
+                continue;
+            scratch->splitStyleRunsInRange(KWRange{from - lo, to - from});
+            scratch->setSelection(from - lo, to - lo);
+            scratch->setStyle(std::make_shared<TXTextStyle>(*run->getStyle()));
+        }
+        for (std::uint32_t i = 0; i < len; ++i)
+            scratch->setKerningAtCharOffset(source->getKerningAtCharOffset(lo + i), i);
+        for (std::uint64_t m = lo; m < lo + len;) {
+            TXParagraphStyle* from = source->getParagraphStyleContainingOffset(m);
+            TXParagraphStyle* to = scratch->getParagraphStyleContainingOffset(m - lo);
+            if (!from || !to)
+                break;
+            while (to->getNumberOfTabs() > 0)
+                to->deleteTab(0u);
+            to->setAlignment(from->getAlignment());
+            to->setJustification(from->getJustification());
+            for (TXTabStop* tab : from->getTabs())
+                to->insertTab(tab->getPositionChannel().getValueAsDouble(kCMTimeZero),
+                              static_cast<TXTabType>(tab->getTypeAsIndex()));
+            const std::uint64_t next = from->getStart() + from->getLength();
+            m = next > m ? next : m + 1;
+        }
+        scratch->setSelection(0, 0);
+        auto* entry = new QVPasteEntry(scratch, scratch->getSerializer(), nullptr, KWString(), KWString(), 1);
+        entry->setOwnedByPasteboard(true);
+        QVPasteList list;
+        list.append(entry);
+        list.associateWithPasteboard(board);
+    }
+    return written;
+}
+
+bool TXTextTool::pasteCopiedLayer(TXTextInput& copied, TXTextInput& target)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    const KWString string = copied.getString();
+    const auto n = static_cast<std::uint32_t>(string.size());
+    const std::uint32_t lo = target.getSelectionStart();
+    scene->abortRenders(true);
+    {
+        std::lock_guard<QVLockingGroupMutex> lock(target.getGroupMutex());
+        TXParagraphStyle* at = target.getParagraphStyleContainingOffset(lo);
+        const bool intoText = at && at->getLength() != 0;
+        target.insert(kCMTimeZero, lo, string, nullptr, !appIsHosted(), false);
+        std::uint32_t F = lo;
+        for (const auto& run : copied.getStyleRuns()) {
+            const std::uint32_t length = std::min<std::uint32_t>(run->length, n > run->start ? n - run->start : 0);
+            if (length == 0 || !run->getStyle())
+                continue;
+            F = lo + run->start;
+            target.splitStyleRunsInRange(KWRange{F, length});
+            target.setSelection(F, F + length);
+            target.setStyle(std::make_shared<TXTextStyle>(*run->getStyle()));
+        }
+        for (std::uint32_t i = 0; i < n; ++i)
+            target.setKerningAtCharOffset(copied.getKerningAtCharOffset(i), lo + i);
+        bool first = true;
+        for (std::uint64_t o = 0; o <= n;) {
+            TXParagraphStyle* from = copied.getParagraphStyleContainingOffset(o);
+            TXParagraphStyle* to = target.getParagraphStyleContainingOffset(o + lo);
+            if (!from || !to)
+                break;
+            // Pasted into a paragraph with text, the first keeps its own.
+            if (!(first && intoText)) {
+                to->setAlignment(from->getAlignment());
+                to->setJustification(from->getJustification());
+                while (to->getNumberOfTabs() > 0)
+                    to->deleteTab(0u);
+                for (TXTabStop* tab : from->getTabs())
+                    to->insertTab(tab->getPositionChannel().getValueAsDouble(kCMTimeZero),
+                                  static_cast<TXTabType>(tab->getTypeAsIndex()));
+            }
+            first = false;
+            const std::uint64_t next = from->getStart() + from->getLength() + 1;
+            o = next > o ? next : o + 1;
+        }
+        target.setSelection(lo + n, lo + n);
+    }
+    if (_delegate)
+        _delegate->notifyChangeDone();
+    postDocument(0x200028);
+    postTextChangedNotification(nullptr, true);
+    postTextEditedNotification();
+    return true;
 }
 
 bool TXTextTool::cut(rt::Pasteboard& board)
@@ -1346,6 +1469,14 @@ bool TXTextTool::paste(rt::Pasteboard& board)
     if (!board.hasType(TXPasteEntryType) && !board.hasType(rt::Pasteboard::kTypeString) &&
         !board.hasType(rt::Pasteboard::kTypeRTF))
         return false;
+    if (board.hasType(TXPasteEntryType))
+        if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board)) {
+            QVPasteEntry* entry = list->at(0);
+            if (auto* copied = entry ? dynamic_cast<TXTextInput*>(entry->getInstance()) : nullptr) {
+                layer->setNewUndoGroup(true);
+                return pasteCopiedLayer(*copied, *layer);
+            }
+        }
     scene->abortRenders(true);
     layer->setNewUndoGroup(true);
     const bool pasted = layer->pasteFromPasteboard(board, kCMTimeZero);

@@ -166,7 +166,6 @@ private:
     void postTextEditedNotification();
     void postDocument(std::uint32_t flags);
     void drawBaseline(TXTextLayout& layer);
-    bool pasteStyled(TXTextInput& layer, const std::string& rtf);
     bool pasteCopiedLayer(TXTextInput& copied, TXTextInput& target);
     /// The key commands: forward to the text input's command, then the
     /// notifications of the command's kind.

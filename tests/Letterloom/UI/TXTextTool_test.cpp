@@ -6,6 +6,10 @@
 
 #include "TextToolFixture.h"
 
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextStyle.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <gtest/gtest.h>
@@ -146,6 +150,51 @@ TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
     board.declareTypes({"QVPasteListType", rt::Pasteboard::kTypeString});
     EXPECT_FALSE(tool->validateCommand("paste:"));
     EXPECT_FALSE(tool->paste(board));
+}
+
+TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
+{
+    click(0, 0);
+    type("hello");
+    TXTextInput* source = tool->text();
+    source->setKerningAtCharOffset(3.5, 1);
+    source->getParagraphStyles().front()->insertTab(150, kTXTabRight);
+    source->setSelection(0, 5);
+    auto big = std::make_shared<TXTextStyle>(*source->getStyleAtCharOffset(0));
+    big->getSizeChannel().setValue(kCMTimeZero, 72);
+    source->setStyle(big);
+    source->setSelection(0, 5);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    ASSERT_TRUE(tool->copy(board));
+    EXPECT_TRUE(board.hasType(TXPasteEntryType));
+
+    tool->endWithDocument(document.getDocument());
+    tool->beginWithDocument(document.getDocument());
+    click(-300, -200);
+    TXTextInput* target = tool->text();
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target, source);
+    ASSERT_TRUE(tool->paste(board));
+    EXPECT_EQ(target->getString().utf16(), u"hello");
+    EXPECT_EQ(target->getKerningAtCharOffset(1), 3.5);
+    EXPECT_EQ(target->getStyleAtCharOffset(2)->getSize(kCMTimeZero), 72.0f);
+    ASSERT_EQ(target->getParagraphStyles().front()->getTabs().size(), 1u);
+    EXPECT_EQ(target->getParagraphStyles().front()->getTabs()[0]->getTypeAsIndex(), 2);
+    EXPECT_EQ(target->getSelectionStart(), 5u);
+
+    // RTF out and back through the reader keeps the text.
+    rt::Pasteboard other("plexa-test-rtf");
+    source->setSelection(0, 5);
+    tool->setText(source);
+    ASSERT_TRUE(tool->copy(other));
+    const std::optional<std::string> rtf = other.dataForType(rt::Pasteboard::kTypeRTF);
+    ASSERT_TRUE(rtf.has_value());
+    board.declareTypes({rt::Pasteboard::kTypeRTF});
+    board.setData(*rtf, rt::Pasteboard::kTypeRTF);
+    tool->setText(target);
+    target->setSelection(0, 0);
+    ASSERT_TRUE(tool->paste(board));
+    EXPECT_EQ(target->getString().utf16(), u"hellohello");
 }
 
 TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)
