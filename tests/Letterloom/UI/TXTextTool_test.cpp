@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,17 @@ TEST_F(TXTextToolTest, AClickMakesATypeLayerAndADragABox)
         loop.runUntilIdle();
         tool->beginWithDocument(document.getDocument());
     }
+}
+
+TEST_F(TXTextToolTest, TheToolsAreFoundByTheirClassNames)
+{
+    // The tool bar's text segment names its tools by class.
+    EXPECT_EQ(QVToolClassID("TXTextTool"), TXTextTool::kClassID);
+    EXPECT_EQ(QVToolClassID("TX3DTextTool"), TX3DTextTool::kClassID);
+    EXPECT_EQ(tool->getClassID(), TXTextTool::kClassID);
+    EXPECT_EQ(tool->getName(), "Text");
+    EXPECT_EQ(tool->getRefreshInterval(), 0.25);
+    EXPECT_NE(QVUIComponents::getInstance().findByClassID<QVToolComponent>(TX3DTextTool::kClassID), nullptr);
 }
 
 TEST_F(TXTextToolTest, TypingBackspaceAndCompositionAreOneUndoStep)
