@@ -7,7 +7,11 @@
 namespace {
 
 const QVCoreFactoryTexts kTXTextInputTexts{
-    .descriptionKey = "Text Input Short Desc",
+    .descriptionKey = "Text Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Text",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Text",
+    .iconID = 2,
+    .libraryIconName = "",
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <Letterloom/TXLineMetrics.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTimeGlyphPropertiesMap.h>
 
 #include <Talvex/CompositorObject/QVLockingElement.h>
 
@@ -817,6 +818,11 @@ public:
     /// selected paragraph.
     void cycleTabType(unsigned index);
     std::vector<TXTabStop*> getTabs() const;
+    /// Closes a tab change's undo step: nothing (each change records its own).
+    void endUndo() {}
+    /// The layer's Show Rulers and Show Scroll Bars switches at time zero.
+    bool getShowRulers() const;
+    bool getShowScrollBars() const;
     TXParagraphStyle* getCurrentParagraphStyle() const;
     unsigned getCurrentParagraphStyleIndex() const;
 
@@ -1155,16 +1161,9 @@ public:
     /// The composed character that holds a character offset.
     TXComposedCharacter getComposedCharacter(std::uint32_t offset) const;
 
-    /// Positions and path rotations per glyph for the last times laid out,
-    /// with the text hash each was computed under.
-    struct TimeGlyphProperties {
-        KWHash128 hash{};
-        std::vector<KWVector3<double>> positions;
-        std::vector<KWVector3<double>> rotations;
-    };
-    using TXTimeGlyphPropertiesMap = std::map<CMTime, TimeGlyphProperties>;
-    /// The map the next four read and write.
-    TXTimeGlyphPropertiesMap* timeGlyphPropertiesMap() { return &_glyphProperties; }
+    /// The layer's per-time glyph positions, path rotations and layout
+    /// hashes, made on first use (guarded by the layer's lock).
+    TXTimeGlyphPropertiesMap* timeGlyphPropertiesMap();
     /// Glyph positions and path rotations by time and glyph index (the
     /// last few times laid out are kept).
     KWVector3<double> getPosition(const CMTime& time, std::uint32_t glyph) const;
@@ -1966,7 +1965,7 @@ private:
     double _blockMarginScale = 1.0;
     std::vector<std::uint64_t> _lineBreaks;
     std::uint64_t _paragraphLayoutCount = 0;
-    TXTimeGlyphPropertiesMap _glyphProperties;
+    std::unique_ptr<TXTimeGlyphPropertiesMap> _glyphProperties;
     /// Word and line bounds by (first character, typographic), emptied by
     /// each layout pass.
     std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;

@@ -39,7 +39,6 @@ KWHashWriteStreamRecycler& layoutStreams()
 }
 
 /// The glyph positions of this many times are kept.
-constexpr std::size_t kKeptTimes = 8;
 
 bool isMarginMethod(int method)
 {
@@ -307,9 +306,11 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     const KWHash128 textHash = getTextHashForState(*stream, params, visited, true);
     if (textHashOut)
         *textHashOut = textHash;
-    auto cached = _glyphProperties.find(time);
-    const bool glyphCacheCurrent = cached != _glyphProperties.end() && cached->second.hash == textHash &&
-                                   cached->second.positions.size() == _textObjects.size();
+    TXTimeGlyphPropertiesMap& glyphTimes = *timeGlyphPropertiesMap();
+    const bool glyphCacheCurrent = glyphTimes.getHash(time) == textHash && glyphTimes.hasGlyphMap(time) &&
+                                   glyphTimes.glyphPropertiesMap(time).size() == _textObjects.size();
+    if (glyphCacheCurrent)
+        glyphTimes.promoteTime(time);
 
     std::map<std::uint32_t, KWHash128> styleRunHashes;
     for (const auto& run : _styleRuns) {
@@ -461,7 +462,7 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     _displayStringDirty = false;
     for (const auto& paragraph : _paragraphStyles)
         paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, false);
-    _glyphProperties[time].hash = textHash;
+    timeGlyphPropertiesMap()->setHash(time, textHash);
     // A scroll target an edit left (a deletion, a caret move) is served now
     // that the glyphs stand where they will be drawn.
     if (_pendingScrollOffset >= 0) {
@@ -479,49 +480,35 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
 
 // --- Positions by time ---------------------------------------------------------------------------
 
+TXTimeGlyphPropertiesMap* TXTextLayout::timeGlyphPropertiesMap()
+{
+    if (!_glyphProperties)
+        _glyphProperties = std::make_unique<TXTimeGlyphPropertiesMap>();
+    return _glyphProperties.get();
+}
+
 KWVector3<double> TXTextLayout::getPosition(const CMTime& time, std::uint32_t glyph) const
 {
-    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
-    auto found = _glyphProperties.find(time);
-    if (found == _glyphProperties.end() || glyph >= found->second.positions.size())
-        return {};
-    return found->second.positions[glyph];
+    auto* self = const_cast<TXTextLayout*>(this);
+    TxLock lock(self->getGroupMutex());
+    return self->timeGlyphPropertiesMap()->getPosition(time, glyph);
 }
 
 void TXTextLayout::setPosition(const CMTime& time, std::uint32_t glyph, const KWVector3<double>& position)
 {
     TxLock lock(getGroupMutex());
-    auto [entry, added] = _glyphProperties.try_emplace(time);
-    if (added && _glyphProperties.size() > kKeptTimes) {
-        // Drop the time farthest from this one.
-        auto far = std::abs(CMTimeGetSeconds(_glyphProperties.begin()->first) - CMTimeGetSeconds(time)) >
-                           std::abs(CMTimeGetSeconds(std::prev(_glyphProperties.end())->first) - CMTimeGetSeconds(time))
-                       ? _glyphProperties.begin()
-                       : std::prev(_glyphProperties.end());
-        if (far == entry)
-            far = entry == _glyphProperties.begin() ? std::prev(_glyphProperties.end()) : _glyphProperties.begin();
-        _glyphProperties.erase(far);
-    }
-    auto& positions = entry->second.positions;
-    if (positions.size() <= glyph)
-        positions.resize(glyph + 1);
-    positions[glyph] = position;
+    timeGlyphPropertiesMap()->setPosition(time, glyph, position);
 }
 
 KWVector3<double> TXTextLayout::getPathRotation(const CMTime& time, std::uint32_t glyph) const
 {
-    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
-    auto found = _glyphProperties.find(time);
-    if (found == _glyphProperties.end() || glyph >= found->second.rotations.size())
-        return {};
-    return found->second.rotations[glyph];
+    auto* self = const_cast<TXTextLayout*>(this);
+    TxLock lock(self->getGroupMutex());
+    return self->timeGlyphPropertiesMap()->getPathRotation(time, glyph);
 }
 
 void TXTextLayout::setPathRotation(const CMTime& time, std::uint32_t glyph, const KWVector3<double>& rotation)
 {
     TxLock lock(getGroupMutex());
-    auto& rotations = _glyphProperties[time].rotations;
-    if (rotations.size() <= glyph)
-        rotations.resize(glyph + 1);
-    rotations[glyph] = rotation;
+    timeGlyphPropertiesMap()->setPathRotation(time, glyph, rotation);
 }

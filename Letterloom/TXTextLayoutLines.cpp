@@ -710,8 +710,10 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
     if (crawl && !_paragraphStyles.empty() && _paragraphStyles.front()->isRightToLeft())
         std::reverse(order.begin(), order.end());
 
-    auto& positions = _glyphProperties[time].positions;
-    positions.assign(_textObjects.size(), {});
+    TXTimeGlyphPropertiesMap::GlyphMap& glyphs = timeGlyphPropertiesMap()->glyphPropertiesMap(time);
+    glyphs.erase(glyphs.lower_bound(static_cast<std::uint32_t>(_textObjects.size())), glyphs.end());
+    for (std::uint32_t g = 0; g < _textObjects.size(); ++g)
+        glyphs[g].position = {};
     double previousAdvance = 0.0, previousDescender = 0.0, widthsBefore = 0.0;
     bool first = true;
     for (std::size_t p : order) {
@@ -786,7 +788,7 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
                 X = x + stack, Y = y;
                 object.linePosition = {stack - scroll, y, 0.0};
             }
-            positions[g] = {X, Y, z};
+            glyphs[static_cast<std::uint32_t>(g)].position = {X, Y, z};
             object.basePosition = {X, Y, z};
             object.simulationRotation = {};
             object.alignmentOffset[0] = alignment != 1 ? ax - cx : 0.0;

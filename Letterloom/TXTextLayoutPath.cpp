@@ -726,19 +726,15 @@ void TXTextLayout::performLayoutWithPath(const CMTime& time)
 
     if (_textObjects.empty())
         return;
-    // The glyphs' places at this time, written in place (setPosition makes
-    // the time's entry, dropping the farthest time when too many are kept).
-    setPosition(time, 0, getPosition(time, 0));
-    TimeGlyphProperties& properties = _glyphProperties.find(time)->second;
-    properties.positions.resize(std::max(properties.positions.size(), _textObjects.size()));
-    properties.rotations.resize(std::max(properties.rotations.size(), _textObjects.size()));
+    // The glyphs' places at this time, written in place.
+    TXTimeGlyphPropertiesMap::GlyphMap& glyphs = timeGlyphPropertiesMap()->glyphPropertiesMap(time);
     // The format scale of the style last seen (glyphs of a run share it).
     const TXTextStyle* lastStyle = nullptr;
     double formatScale = 1.0;
 
     for (const std::shared_ptr<TXTextObject>& glyph : _textObjects) {
-        const std::uint32_t index = glyph->index < properties.positions.size() ? glyph->index : 0;
-        const KWVector3<double> P = properties.positions[index];
+        TXTimeGlyphPropertiesMap::GlyphProperties& properties = glyphs[glyph->index];
+        const KWVector3<double> P = properties.position;
         KWVector3<double> position;
         double rx = 0.0, ry = 0.0, rz = 0.0;
         KWVector3<double> up = vertical ? KWVector3<double>{1.0, 0.0, 0.0} : KWVector3<double>{0.0, 1.0, 0.0};
@@ -767,8 +763,8 @@ void TXTextLayout::performLayoutWithPath(const CMTime& time)
             y += vertical ? across * sin : across * cos;
         }
         const double z = flattened ? 0.0 : position.z;
-        properties.rotations[index] = turn ? KWVector3<double>{rx, ry, rz} : KWVector3<double>{};
-        properties.positions[index] = {x, y, z};
+        properties.pathRotation = turn ? KWVector3<double>{rx, ry, rz} : KWVector3<double>{};
+        properties.position = {x, y, z};
         glyph->basePosition = {x, y, z};
     }
 }

@@ -90,3 +90,7 @@ unsigned TXTextLayout::getCurrentParagraphStyleIndex() const
 {
     return static_cast<unsigned>(tabParagraphIndex(_selection.min()));
 }
+
+bool TXTextLayout::getShowRulers() const { return layerValue(kShowRulersID, kCMTimeZero) != 0.0; }
+
+bool TXTextLayout::getShowScrollBars() const { return layerValue(kShowScrollBarsID, kCMTimeZero) != 0.0; }

@@ -421,6 +421,12 @@ constexpr NamedID kToolBases[] = {
     {"QVSuperEllipseTool", kSuperEllipseToolStandInID},
 };
 
+// The text framework's tools, registered by its interface library.
+constexpr NamedID kTextTools[] = {
+    {"TXTextTool", KWUUID{0x5991092Cu, 0x932311D7u, 0x80D30003u, 0x938BC594u}},
+    {"TX3DTextTool", KWUUID{0x784812EFu, 0xAA3147DCu, 0x9676C285u, 0x08C6314Bu}},
+};
+
 } // namespace
 
 std::span<const QVUIComponentRow> QVCoreUIComponentRows()
@@ -436,6 +442,9 @@ KWUUID QVToolClassID(std::string_view toolClass)
     for (const NamedID& base : kToolBases)
         if (base.name == toolClass)
             return base.id;
+    for (const NamedID& text : kTextTools)
+        if (text.name == toolClass)
+            return text.id;
     return KWUUID();
 }
 

@@ -30,7 +30,7 @@ public:
     ~QVOverlay() override;
 
     /// The overlay's place among the others (QVOverlayDrawingOrder).
-    virtual int getDrawingOrder();
+    int getDrawingOrder() override;
 
     /// Called once when snapping starts, with the user's snap-to choices
     /// (object centres, object sides) and whether only the selection moves.

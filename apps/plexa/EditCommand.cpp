@@ -831,7 +831,7 @@ void editUsage()
                 "       plexa edit FILE [--delete OBJ] [--duplicate OBJ]... -o OUT [--overwrite] [--json]\n"
                 "       plexa edit FILE [--shift OBJ=FRAMES] [--trim OBJ=START-END] [--split OBJ@FRAME]\n"
                 "                  [--ripple-delete A-B] [--insert-time A+N] [--play-range A-B]...\n"
-                  -o OUT [--overwrite] [--json]
+                "                  -o OUT [--overwrite] [--json]\n"
                 "       plexa edit FILE [--rename OBJ=NAME] [--set OBJ.STATE=VALUE] [--solo OBJ]\n"
                 "                  [--blend OBJ=MODE] [--move OBJ --before|--after|--into OBJ]...\n"
                 "                  -o OUT [--overwrite] [--json]\n"

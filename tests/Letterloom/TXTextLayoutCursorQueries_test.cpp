@@ -204,10 +204,10 @@ TEST_F(TXTextLayoutCursorQueriesTest, GlyphsByPositionAndTheirTimedProperties)
 
     const CMTime later = CMTimeMake(7, 30);
     layer->setPosition(later, 1, KWVector3<double>{1, 2, 3});
-    TXTextLayout::TXTimeGlyphPropertiesMap* map = layer->timeGlyphPropertiesMap();
+    TXTimeGlyphPropertiesMap* map = layer->timeGlyphPropertiesMap();
     ASSERT_NE(map, nullptr);
-    ASSERT_TRUE(map->count(later));
-    EXPECT_EQ(map->at(later).positions.at(1).y, 2.0);
+    ASSERT_TRUE(map->hasGlyphMap(later));
+    EXPECT_EQ(map->glyphPropertiesMap(later).at(1).position.y, 2.0);
     EXPECT_EQ(layer->getPosition(later, 1).z, 3.0);
 
     TSGlyphRun run;

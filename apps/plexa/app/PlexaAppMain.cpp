@@ -25,6 +25,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
+#include <Letterloom/UI/TXTextTool.h>
 
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
@@ -357,6 +358,7 @@ int main(int argc, char** argv)
     try {
         application.initialize();
         TXRegisterTextFramework(QVFactories::getInstance());
+        TXRegisterTextToolComponents();
         application.FinishInitializingPlugins();
         // The share panel's movies export in this process.
         QVShareMovieExporter::installShared();

@@ -13,6 +13,7 @@
 #include <ui/GLView.h>
 #include <ui/MainThread.h>
 #include <ui/Menu.h>
+#include <ui/TextInputClient.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
@@ -29,7 +30,9 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QTextCharFormat>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/qopenglcontext_platform.h>
@@ -198,6 +201,8 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
         setAcceptDrops(true);
+        // Input methods (IBus, fcitx) reach the focused text-input client.
+        setAttribute(Qt::WA_InputMethodEnabled);
         placeFrame(w.frame());
     }
     int paints = 0;
@@ -284,6 +289,60 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override { key(e, EventType::keyDown); }
     void keyReleaseEvent(QKeyEvent* e) override { key(e, EventType::keyUp); }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        TextInputClient* client = TextInputClient::focused();
+        if (!client) {
+            QWidget::inputMethodEvent(e);
+            return;
+        }
+        dispatchGuarded([&] {
+            if (!e->commitString().isEmpty()) {
+                client->insertText(e->commitString().toStdString());
+                client->unmarkText();
+            }
+            const QString preedit = e->preeditString();
+            if (!preedit.isEmpty()) {
+                std::vector<MarkedTextRun> runs;
+                TextRange selected{static_cast<std::uint64_t>(preedit.size()), 0};
+                for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+                    if (a.type == QInputMethodEvent::TextFormat && a.length > 0) {
+                        // The converting clause (a background) underlines thick.
+                        const QTextCharFormat format = a.value.value<QTextFormat>().toCharFormat();
+                        runs.push_back(MarkedTextRun{static_cast<std::uint64_t>(a.start),
+                                                     static_cast<std::uint64_t>(a.length),
+                                                     format.background().style() != Qt::NoBrush ? 2 : 1});
+                    } else if (a.type == QInputMethodEvent::Cursor) {
+                        selected = TextRange{static_cast<std::uint64_t>(std::max(0, a.start)), 0};
+                    }
+                }
+                if (runs.empty())
+                    runs.push_back(MarkedTextRun{0, static_cast<std::uint64_t>(preedit.size()), 1});
+                client->setMarkedText(preedit.toStdString(), runs, selected);
+            } else if (e->commitString().isEmpty() && client->hasMarkedText()) {
+                client->setMarkedText(std::string(), {}, TextRange{0, 0});
+            }
+        });
+        e->accept();
+    }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        TextInputClient* client = TextInputClient::focused();
+        if (!client)
+            return QWidget::inputMethodQuery(query);
+        switch (query) {
+        case Qt::ImEnabled: return true;
+        case Qt::ImCursorRectangle: {
+            const Rect r = client->firstRectForCharacterRange(client->selectedRange());
+            return QRectF(r.minX(), r.minY() + barHeight(), std::max(1.0, r.width()), std::max(1.0, r.height()));
+        }
+        case Qt::ImCursorPosition: {
+            const TextRange range = client->selectedRange();
+            return range.location == TextRange::kNotFound ? 0 : static_cast<int>(range.location);
+        }
+        default: return QWidget::inputMethodQuery(query);
+        }
+    }
     void resizeEvent(QResizeEvent*) override
     {
         const Rect& f = _window.frame();

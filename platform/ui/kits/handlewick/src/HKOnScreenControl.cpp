@@ -169,3 +169,5 @@ void HKSetContextAttributes()
     gl.disable(0x0DE1);                // GL_TEXTURE_2D
     gl.lineWidth(HKGetBackingScaleFactor());
 }
+
+int HKOnScreenControl::getDrawingOrder() { return 0; }

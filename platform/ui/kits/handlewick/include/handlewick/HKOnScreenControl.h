@@ -157,6 +157,13 @@ public:
     virtual void clearSelection();
     virtual bool updateSelectionInOSC(void* object, double x, double y, double width, double height);
 
+    /// The control's place among the canvas's overlays and controls (0 in
+    /// the base; larger draws later).
+    virtual int getDrawingOrder();
+    /// Replaces the object delegate the control edits through (not owned:
+    /// retain it with retainObject when the control should keep it).
+    void setObjectDelegate(HKObjectDelegate* object) { _objDelegate = object; }
+
     HKHostDelegate* hostDelegate() const { return _delegate; }
     HKViewDelegate* viewDelegate() const { return _viewDelegate; }
     QVChannelBase* channel() const { return _channel; }

@@ -1,0 +1,653 @@
+#include <Letterloom/UI/TXRulersOverlay.h>
+
+#include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextLayout.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <handlewick/HKPoof.h>
+#include <handlewick/HKTextTexture.h>
+#include <paramlink/QVChannelDouble.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSDrawableTexture.h>
+#include <runtime/MainLoop.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
+#include <ui/TextStyle.h>
+#include <ui/View.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+
+constexpr double kTiny = 1e-7;
+
+struct Projected {
+    double x, y, z;
+};
+
+Projected project(const KWMatrix44Tmpl<double>& M, double x, double y)
+{
+    const double X = M[0][0] * x + M[0][1] * y + M[0][3];
+    const double Y = M[1][0] * x + M[1][1] * y + M[1][3];
+    const double Z = M[2][0] * x + M[2][1] * y + M[2][3];
+    const double W = M[3][0] * x + M[3][1] * y + M[3][3];
+    if (std::fabs(W) <= kTiny)
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                std::numeric_limits<double>::quiet_NaN()};
+    return {X / W, Y / W, Z / W};
+}
+
+/// The ruler's reference point: the end of its base line nearer the camera.
+KWVector2<double> referencePoint(const KWMatrix44Tmpl<double>& M, const KWRect<double>& b, bool vertical)
+{
+    const KWVector2<double> a = vertical ? KWVector2<double>(b.x + b.width, b.y + b.height)
+                                         : KWVector2<double>(b.x, b.y + b.height);
+    const KWVector2<double> c = vertical ? KWVector2<double>(b.x + b.width, b.y)
+                                         : KWVector2<double>(b.x + b.width, b.y + b.height);
+    return project(M, a.x, a.y).z < project(M, c.x, c.y).z ? a : c;
+}
+
+double projectedSpan(const KWMatrix44Tmpl<double>& M, const KWVector2<double>& r, double dx, double dy)
+{
+    const Projected p = project(M, r.x, r.y), q = project(M, r.x + dx, r.y + dy);
+    return std::hypot(q.x - p.x, q.y - p.y);
+}
+
+/// Forwards the context menu's commands to the ruler that made the menu.
+class RulerMenuTarget final : public ui::Responder {
+public:
+    explicit RulerMenuTarget(TXRulersOverlay& ruler) : _ruler(ruler) {}
+    bool respondsToCommand(const std::string& name) const override { return name.rfind("menu", 0) == 0; }
+    bool perform(const std::string& name, void*) override { return _ruler.performCommand(name); }
+
+private:
+    TXRulersOverlay& _ruler;
+};
+
+} // namespace
+
+TXRulersOverlay::TXRulersOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                 QVChannelBase* channel)
+    : TXParagraphOverlay(host, view, object, channel)
+{
+}
+
+TXRulersOverlay::~TXRulersOverlay()
+{
+    stopDragTimer();
+    QVHUDRovingTip::endTip(this);
+}
+
+void TXRulersOverlay::setText(TXTextLayout*) { setOverlayChan(nullptr); }
+
+bool TXRulersOverlay::getOverlayIsOn()
+{
+    TXTextLayout* layer = getTextLayout();
+    return layer && layer->getShowRulers();
+}
+
+// --- Geometry -------------------------------------------------------------------------------------
+
+double TXRulersOverlay::incrementFor(const KWMatrix44Tmpl<double>& M, const KWRect<double>& b, bool vertical,
+                                     double textWidth)
+{
+    const double m = 0.7 * textWidth;
+    const KWVector2<double> r = referencePoint(M, b, vertical);
+    double inc = 100.0;
+    for (int k = 0; k < 6; ++k) {
+        const double span = vertical ? projectedSpan(M, r, 0.0, -inc) : projectedSpan(M, r, inc, 0.0);
+        // A span that is not a number (a point on the camera plane) keeps 100.
+        if (!(span <= 6.0 + m))
+            break;
+        inc *= 2.0;
+    }
+    return inc;
+}
+
+int TXRulersOverlay::subdivisionsFor(const KWMatrix44Tmpl<double>& M, const KWRect<double>& b, bool vertical,
+                                     double increment, double backingScale)
+{
+    const KWVector2<double> r = referencePoint(M, b, vertical);
+    const double span = vertical ? projectedSpan(M, r, 0.0, increment) : projectedSpan(M, r, increment, 0.0);
+    return 0.7 * span > 25.0 * backingScale ? 10 : 5;
+}
+
+void TXRulersOverlay::markPositions(double length, double increment, int subdivisions, double from, double to,
+                                    std::vector<double>& major, std::vector<double>& minor)
+{
+    major.clear();
+    minor.clear();
+    if (!(increment > 0.0) || !std::isfinite(length) || !std::isfinite(increment))
+        return;
+    from = std::max(from, 0.0);
+    to = std::min(to, length);
+    if (!(from <= to))
+        return;
+    const double step = subdivisions >= 2 ? std::floor(increment / subdivisions) : 0.0;
+    // Only the increments that reach into [from, to].
+    const double first = std::max(0.0, std::floor(from / increment) - 1.0);
+    for (double k = first; k * increment <= to; k += 1.0) {
+        const double w = k * increment;
+        if (k > 0 && w >= from)
+            major.push_back(w);
+        if (step > 0.0)
+            for (int j = 1; j < subdivisions; ++j) {
+                const double p = w + j * step;
+                if (!(p < length))
+                    break;
+                if (p >= from && p <= to)
+                    minor.push_back(p);
+            }
+    }
+}
+
+double TXRulersOverlay::rulerPosition(double ox, double oy, const KWRect<double>& b) const
+{
+    auto* layer = const_cast<TXRulersOverlay*>(this)->getTextLayout();
+    const bool vertical = layer && layer->isVerticalLayout();
+    return vertical ? (b.y + b.height) - oy : ox - b.x;
+}
+
+RSDrawableTexture* TXRulersOverlay::numberTexture(std::uint32_t value, double backingScale)
+{
+    if (backingScale != _lastBackingScale) {
+        _lastBackingScale = backingScale;
+        _numberTextures.clear();
+    }
+    for (auto it = _numberTextures.begin(); it != _numberTextures.end(); ++it)
+        if (it->value == value) {
+            _numberTextures.splice(_numberTextures.begin(), _numberTextures, it);
+            return _numberTextures.front().texture.get();
+        }
+    ui::TextAttributes attrs;
+    attrs.font.size = 13.0;
+    attrs.color = ui::Color::white(0);
+    std::unique_ptr<RSDrawableTexture> texture = HKMakeTextureFromString(std::to_string(value), attrs, backingScale);
+    if (!texture)
+        return nullptr;
+    _numberTextures.push_front(NumberTexture{value, std::move(texture)});
+    while (_numberTextures.size() > kMaxNumberTextures)
+        _numberTextures.pop_back();
+    return _numberTextures.front().texture.get();
+}
+
+// --- Helpers --------------------------------------------------------------------------------------
+
+bool TXRulersOverlay::bounds(KWRect<double>& r, bool& vertical)
+{
+    TXTextLayout* layer = getTextLayout();
+    if (!layer)
+        return false;
+    layer->getParagraphBounds(r);
+    vertical = layer->isVerticalLayout();
+    return true;
+}
+
+bool TXRulersOverlay::objToView(KWMatrix44Tmpl<double>& m)
+{
+    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+    if (!_viewDelegate || !delegate)
+        return false;
+    KWMatrix44Tmpl<double> worldToView, localToWorld;
+    _viewDelegate->getWorldToView(worldToView);
+    delegate->getLocalToWorldWithFourCornerTransform(localToWorld, true);
+    m = worldToView * localToWorld;
+    return true;
+}
+
+bool TXRulersOverlay::objectPoint(const ui::Event& e, double& ox, double& oy, double& fx, double& fy)
+{
+    fx = fy = 0.0;
+    if (_delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        fx = film.x;
+        fy = film.y;
+    }
+    double x = fx, y = fy, z = 0.0;
+    if (auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate))
+        delegate->projectPointToObject(&x, &y, &z);
+    ox = x;
+    oy = y;
+    return true;
+}
+
+void TXRulersOverlay::addToUndo()
+{
+    if (TXTextLayout* layer = getTextLayout())
+        layer->addToUndo(QVLocalizedString(KWString("Text Layout Tab Stop Heading")), 0);
+}
+
+void TXRulersOverlay::endUndo()
+{
+    if (TXTextLayout* layer = getTextLayout())
+        layer->endUndo();
+}
+
+void TXRulersOverlay::postSelectionChange()
+{
+    if (_delegate)
+        _delegate->postNotification(0x200008);
+}
+
+void TXRulersOverlay::startDragTimer()
+{
+    if (_dragTimer)
+        return;
+    _dragTimer = rt::RunLoopTimer::create(0.025, true, [this](rt::RunLoopTimer&) {
+        if (auto* v = dynamic_cast<QVGLViewer*>(_delegate))
+            v->postRedisplay(false);
+    });
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->addTimer(_dragTimer, rt::kDefaultMode);
+}
+
+void TXRulersOverlay::stopDragTimer()
+{
+    if (_dragTimer)
+        _dragTimer->invalidate();
+    _dragTimer.reset();
+}
+
+// --- Drawing --------------------------------------------------------------------------------------
+
+void TXRulersOverlay::draw()
+{
+    TXTextLayout* layer = getTextLayout();
+    if (!layer)
+        return;
+    const double bs = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    setAlphaOfElements();
+    if (_globalAlpha <= 0.0f)
+        return;
+    KWMatrix44Tmpl<double> M;
+    KWRect<double> b;
+    bool vertical = false;
+    if (!objToView(M) || !bounds(b, vertical))
+        return;
+    const double sf = calcScaleFactorForPoint(KWVector3<double>(b.width * 0.5, b.y + b.height, 0.0), M) * bs;
+    // No finite factor: nothing to draw.
+    if (!(sf > 0.0) || !std::isfinite(sf))
+        return;
+    _scaleFactor = sf;
+    const double t = 20.0 * sf;
+    const double L = vertical ? b.height : b.width;
+    KWVector2<double> ruler[4];
+    if (vertical) {
+        ruler[0] = {b.x + b.width, b.y + b.height};
+        ruler[1] = {b.x + b.width + t, b.y + b.height};
+        ruler[2] = {b.x + b.width + t, b.y};
+        ruler[3] = {b.x + b.width, b.y};
+    } else {
+        ruler[0] = {b.x, b.y + b.height + t};
+        ruler[1] = {b.x + b.width, b.y + b.height + t};
+        ruler[2] = {b.x + b.width, b.y + b.height};
+        ruler[3] = {b.x, b.y + b.height};
+    }
+    const bool selecting = HKIsSelecting();
+    Rasterine::GL gl;
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    auto quad = [&](const KWVector2<double>* c) {
+        gl.begin(Rasterine::GLenums::kQuads);
+        for (int i = 0; i < 4; ++i) {
+            const Projected p = project(M, c[i].x, c[i].y);
+            gl.vertex2d(p.x, p.y);
+        }
+        gl.end();
+    };
+    if (selecting) {
+        loadName(static_cast<unsigned>(kRulerPart));
+        quad(ruler);
+    } else {
+        gl.enable(Rasterine::GLenums::kBlend);
+        gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+        gl.color4f(1.0f, 1.0f, 1.0f, 0.8f * _globalAlpha);
+        quad(ruler);
+        // Marks in the view only.
+        const double inc = incrementFor(M, b, vertical, 4 * 8.0);
+        const int n = subdivisionsFor(M, b, vertical, inc, bs);
+        double from = 0.0, to = L;
+        if (ui::View* view = _viewDelegate ? _viewDelegate->getView() : nullptr) {
+            // The view's extent along the ruler, as positions on it.
+            const double w = view->frame().size.width * bs, h = view->frame().size.height * bs;
+            const Projected o = project(M, vertical ? b.x + b.width : b.x, b.y + b.height);
+            const Projected e = project(M, vertical ? b.x + b.width : b.x + 1.0, vertical ? b.y + b.height - 1.0 : b.y + b.height);
+            const double ux = e.x - o.x, uy = e.y - o.y, u2 = ux * ux + uy * uy;
+            if (u2 > 0.0 && std::isfinite(u2)) {
+                double lo = std::numeric_limits<double>::max(), hi = -lo;
+                for (auto [cx, cy] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
+                    const double s = ((cx - o.x) * ux + (cy - o.y) * uy) / u2;
+                    lo = std::min(lo, s);
+                    hi = std::max(hi, s);
+                }
+                from = lo - inc;
+                to = hi + inc;
+            }
+        }
+        std::vector<double> major, minor;
+        markPositions(L, inc, n, from, to, major, minor);
+        gl.color4f(0.0f, 0.0f, 0.0f, 0.87f * _globalAlpha);
+        gl.lineWidth(static_cast<float>(bs));
+        auto mark = [&](double p, double length) {
+            const KWVector2<double> base = vertical ? KWVector2<double>(b.x + b.width, b.y + b.height - p)
+                                                    : KWVector2<double>(b.x + p, b.y + b.height);
+            const KWVector2<double> top = vertical ? KWVector2<double>(base.x + length, base.y)
+                                                   : KWVector2<double>(base.x, base.y + length);
+            const Projected a = project(M, base.x, base.y), c = project(M, top.x, top.y);
+            const double off = bs == 1.0 ? 0.5 : 0.0;
+            gl.vertex2d(std::floor(a.x + 0.5 + kTiny) + off, std::floor(a.y + 0.5 + kTiny) + off);
+            gl.vertex2d(std::floor(c.x + 0.5 + kTiny) + off, std::floor(c.y + 0.5 + kTiny) + off);
+        };
+        gl.begin(Rasterine::GLenums::kLines);
+        for (double p : major)
+            mark(p, 13 * 1.3 * sf);
+        for (double p : minor)
+            mark(p, 4 * 1.3 * sf);
+        gl.end();
+        // Numbers at the major marks shown (and 0).
+        major.insert(major.begin(), 0.0);
+        for (double v : major) {
+            if (v > L || v < from)
+                continue;
+            RSDrawableTexture* texture = numberTexture(static_cast<std::uint32_t>(v), bs);
+            if (!texture || texture->usedWidth() == 0)
+                continue;
+            const KWVector2<double> at = vertical ? KWVector2<double>(b.x + b.width + 20 * sf, b.y + b.height - v - 3 * sf)
+                                                  : KWVector2<double>(b.x + v + 3 * sf, b.y + b.height + 20 * sf);
+            const Projected p = project(M, at.x, at.y);
+            gl.enable(Rasterine::GLenums::kBlend);
+            texture->drawAtOrigin(p.x, p.y - texture->usedHeight(), 1.0);
+        }
+    }
+    // The tab stops of the current paragraph.
+    if (!layer->getParagraphStyles().empty()) {
+        _tabStops = layer->getTabs();
+        for (std::size_t i = 0; i < _tabStops.size(); ++i) {
+            if (_dragged && static_cast<int>(i) == _selectedTabStop)
+                continue;
+            const double p = _tabStops[i]->getPosition();
+            if (vertical ? b.y > b.y + b.height - p : p + b.x > b.x + b.width)
+                continue;
+            if (selecting)
+                loadName(static_cast<unsigned>(_dragged ? kRulerPart : kTabPart + static_cast<std::int32_t>(i)));
+            drawTab(_tabStops[i]->getTypeAsIndex(), vertical ? b.x + b.width : b.x + p,
+                    vertical ? b.y + b.height - p : b.y + b.height, false, M, vertical);
+        }
+        if (!selecting && _dragged && _selectedTabStop >= 0 && _selectedTabStop < static_cast<int>(_tabStops.size())) {
+            const TXTabStop* tab = _tabStops[static_cast<std::size_t>(_selectedTabStop)];
+            const double p = tab->getPosition();
+            if (_deleteTab)
+                drawTab(tab->getTypeAsIndex(), _movedTabStopPosition.x, _movedTabStopPosition.y, true, M, vertical);
+            else
+                drawTab(tab->getTypeAsIndex(), vertical ? b.x + b.width : p + _deltaX,
+                        vertical ? p + _deltaY : b.y + b.height, false, M, vertical);
+        }
+    }
+    if (selecting)
+        loadName(0);
+    gl.popMatrix();
+}
+
+void TXRulersOverlay::drawTab(int type, double px, double py, bool deleted, const KWMatrix44Tmpl<double>& M,
+                              bool vertical)
+{
+    // A type from a file outside the four is drawn as a left tab.
+    if (type < 0 || type > 3)
+        type = 0;
+    const double bs = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    // The tab marks stand in for the images: 12 × 10 pixels at 1×.
+    const double w = 12.0 * bs, h = 10.0 * bs;
+    const double s = deleted ? 0.714 : _scaleFactor * 0.714 * 2.0 / bs;
+    const double d = type == 0 ? 0.0 : type == 2 ? -(w / bs) : -(w / 2 / bs);
+    KWVector2<double> c[4];
+    if (vertical) {
+        c[0] = {px, py - d};
+        c[1] = {px, py - d - s * w};
+        c[2] = {px + s * h, py - d - s * w};
+        c[3] = {px + s * h, py - d};
+    } else {
+        c[0] = {px + d, py};
+        c[1] = {px + d + s * w, py};
+        c[2] = {px + d + s * w, py + s * h};
+        c[3] = {px + d, py + s * h};
+    }
+    Rasterine::GL gl;
+    if (!HKIsSelecting())
+        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.begin(Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& k : c) {
+        if (deleted) {
+            gl.vertex2d(k.x, k.y);
+        } else {
+            const Projected p = project(M, k.x, k.y);
+            gl.vertex2d(p.x, p.y);
+        }
+    }
+    gl.end();
+}
+
+// --- Mouse ----------------------------------------------------------------------------------------
+
+void TXRulersOverlay::mouseDown(const ui::Event& e)
+{
+    TXTextLayout* layer = getTextLayout();
+    KWRect<double> b;
+    bool vertical = false;
+    if (!layer || !bounds(b, vertical))
+        return;
+    double ox = 0, oy = 0;
+    objectPoint(e, ox, oy, _startFilmX, _startFilmY);
+    _startX = ox;
+    _startY = oy;
+    _deltaX = _deltaY = _deltaFilmX = _deltaFilmY = 0.0;
+    const std::int32_t part = _activePart;
+    if (part == kRulerPart) {
+        _insertTab = true;
+        _insertPos = vertical ? (b.y + b.height) - oy : ox - b.x;
+    } else if (part & kTabPart) {
+        _selectedTabStop = part & ~kTabPart;
+        _tabStops = layer->getTabs();
+        if (_selectedTabStop < static_cast<int>(_tabStops.size())) {
+            const double p = _tabStops[static_cast<std::size_t>(_selectedTabStop)]->getPositionChannel().getValueAsDouble(
+                kCMTimeZero);
+            (vertical ? _startY : _startX) = p;
+            if (e.clickCount == 2) {
+                addToUndo();
+                if (_delegate)
+                    _delegate->willSetChannel(channel());
+                layer->cycleTabType(static_cast<unsigned>(_selectedTabStop));
+                if (_delegate)
+                    _delegate->didSetChannel(channel());
+                endUndo();
+            }
+        } else {
+            _selectedTabStop = -1;
+        }
+    }
+    postSelectionChange();
+}
+
+void TXRulersOverlay::mouseDragged(const ui::Event& e)
+{
+    TXTextLayout* layer = getTextLayout();
+    KWRect<double> b;
+    bool vertical = false;
+    if (!layer || !bounds(b, vertical))
+        return;
+    startDragTimer();
+    if (_insertTab) {
+        _dragged = true;
+        return;
+    }
+    double ox = 0, oy = 0, fx = 0, fy = 0;
+    objectPoint(e, ox, oy, fx, fy);
+    _deltaFilmX = fx - _startFilmX;
+    _deltaFilmY = fy - _startFilmY;
+    if (std::fabs(_deltaFilmX) + std::fabs(_deltaFilmY) > kDragThreshold && !_dragged) {
+        QVHUDRovingTip::startTip(305, this);
+        _dragged = true;
+    }
+    if (_delegate) {
+        const KWVector2<float> v = _delegate->viewCoords2DForEvent(&e);
+        _movedTabStopPosition = {v.x, v.y};
+    }
+    _deltaX = ox - _startX;
+    _deltaY = oy - _startY;
+    if (QVHUDRovingTip::isTipUp() && !_deleteTab && _selectedTabStop >= 0) {
+        const double q = vertical ? (b.y + b.height) - oy : ox - b.x;
+        const double extent = vertical ? b.height : b.width;
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f (%.0f%%)", q, extent != 0.0 ? 100.0 * q / extent : 0.0);
+        QVHUDRovingTip::updateTip(text);
+    }
+    hitCheck(e);
+    const bool outside = vertical ? (oy < b.y || oy > b.y + b.height) : (ox < b.x || ox > b.x + b.width);
+    if (_dragged && _selectedTabStop >= 0 && (_activePart != kRulerPart || outside)) {
+        _deleteTab = true;
+        if (QVHUDRovingTip::isTipUp())
+            QVHUDRovingTip::hideTip();
+    } else {
+        _deleteTab = false;
+    }
+    if (_delegate)
+        _delegate->notifyChangeDone();
+}
+
+void TXRulersOverlay::mouseUp(const ui::Event& e)
+{
+    TXTextLayout* layer = getTextLayout();
+    KWRect<double> b;
+    bool vertical = false;
+    if (!layer || !bounds(b, vertical))
+        return;
+    stopDragTimer();
+    auto bracket = [&](auto change) {
+        addToUndo();
+        if (_delegate)
+            _delegate->willSetChannel(channel());
+        change();
+        if (_delegate)
+            _delegate->didSetChannel(channel());
+        endUndo();
+    };
+    if (_insertTab && !_dragged) {
+        bracket([&] { layer->insertTab(_insertPos); });
+    } else if (_deleteTab && _selectedTabStop >= 0) {
+        bracket([&] { layer->deleteTab(static_cast<unsigned>(_selectedTabStop)); });
+        if (_delegate && _viewDelegate) {
+            const KWVector2<float> v = _delegate->viewCoords2DForEvent(&e);
+            HKPoofAtViewLocation(v.x, v.y, _viewDelegate->getView(), true);
+        }
+    } else if (_dragged && _selectedTabStop >= 0) {
+        double ox = 0, oy = 0, fx = 0, fy = 0;
+        objectPoint(e, ox, oy, fx, fy);
+        const double p = vertical ? (b.y + b.height) - oy : ox - b.x;
+        bracket([&] { layer->setTabToPos(static_cast<unsigned>(_selectedTabStop), p); });
+    }
+    _selectedTabStop = -1;
+    _dragged = _deleteTab = _insertTab = false;
+    if (QVHUDRovingTip::isTipUp())
+        QVHUDRovingTip::endTip();
+    postSelectionChange();
+    if (_delegate)
+        _delegate->notifyChangeDone();
+}
+
+std::string TXRulersOverlay::getCursorWithEvent(const ui::Event&)
+{
+    if (_activePart == 0)
+        return std::string();
+    return _activePart == kRulerPart ? "Arrow" : "SpecialSelect";
+}
+
+// --- Context menu ---------------------------------------------------------------------------------
+
+std::shared_ptr<ui::Menu> TXRulersOverlay::menuForEvent(const ui::Event& e)
+{
+    TXTextLayout* layer = getTextLayout();
+    KWRect<double> b;
+    bool vertical = false;
+    if (!layer || !bounds(b, vertical))
+        return nullptr;
+    hitCheck(e);
+    auto menu = std::make_shared<ui::Menu>();
+    auto* target = retainObject(std::make_unique<RulerMenuTarget>(*this));
+    auto add = [&](const char* key, const char* command) {
+        menu->addItem(QVLocalizedString(KWString(key)).toUTF8(), command).setTarget(target);
+    };
+    if (_activePart & kTabPart) {
+        _selectedTabStop = _activePart & ~kTabPart;
+        add("Text Ruler Left Tab", "menuChangeSelectedToLeft:");
+        add("Text Ruler Center Tab", "menuChangeSelectedToCenter:");
+        add("Text Ruler Right Tab", "menuChangeSelectedToRight:");
+        add("Text Ruler Decimal Tab", "menuChangeSelectedToDecimal:");
+        menu->addItem(ui::MenuItem::separator());
+        add("Text Ruler Delete Tab", "menuDeleteSelectedTab:");
+        return menu;
+    }
+    if (_activePart == kRulerPart) {
+        double ox = 0, oy = 0, fx = 0, fy = 0;
+        objectPoint(e, ox, oy, fx, fy);
+        _clickX = vertical ? (b.y + b.height) - oy : ox - b.x;
+        add("Text Ruler Create Left Tab", "menuCreateLeftTab:");
+        add("Text Ruler Create Center Tab", "menuCreateCenterTab:");
+        add("Text Ruler Create Right Tab", "menuCreateRightTab:");
+        add("Text Ruler Create Decimal Tab", "menuCreateDecimalTab:");
+        return menu;
+    }
+    return nullptr;
+}
+
+bool TXRulersOverlay::performCommand(const std::string& command)
+{
+    TXTextLayout* layer = getTextLayout();
+    if (!layer)
+        return false;
+    static const std::pair<const char*, TXTabType> kRetype[] = {{"menuChangeSelectedToLeft:", kTXTabLeft},
+                                                                {"menuChangeSelectedToCenter:", kTXTabCenter},
+                                                                {"menuChangeSelectedToRight:", kTXTabRight},
+                                                                {"menuChangeSelectedToDecimal:", kTXTabDecimal}};
+    static const std::pair<const char*, TXTabType> kCreate[] = {{"menuCreateLeftTab:", kTXTabLeft},
+                                                                {"menuCreateCenterTab:", kTXTabCenter},
+                                                                {"menuCreateRightTab:", kTXTabRight},
+                                                                {"menuCreateDecimalTab:", kTXTabDecimal}};
+    bool known = false;
+    for (const auto& [name, type] : kRetype)
+        if (command == name && _selectedTabStop >= 0) {
+            addToUndo();
+            layer->setTabToType(static_cast<unsigned>(_selectedTabStop), type);
+            known = true;
+        }
+    for (const auto& [name, type] : kCreate)
+        if (command == name) {
+            addToUndo();
+            layer->insertTab(_clickX, type);
+            known = true;
+        }
+    if (command == "menuDeleteSelectedTab:" && _selectedTabStop >= 0) {
+        addToUndo();
+        layer->deleteTab(static_cast<unsigned>(_selectedTabStop));
+        known = true;
+    }
+    if (!known)
+        return false;
+    postSelectionChange();
+    return true;
+}

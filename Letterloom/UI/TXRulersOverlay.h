@@ -1,0 +1,112 @@
+#pragma once
+
+#include <Letterloom/UI/TXParagraphOverlay.h>
+
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+class RSDrawableTexture;
+class TXTabStop;
+namespace rt {
+class RunLoopTimer;
+}
+
+/// The ruler along the paragraph box of the edited text layer (the top
+/// edge; the right edge of vertical text) with numbered marks in the
+/// layer's units and the tab stops of the current paragraph: a click adds
+/// a left tab, a drag moves one (past 3 film units), a drag off the ruler
+/// or outside the paragraph's extent deletes it, a double click cycles its
+/// type, and the context menu creates, retypes and deletes tabs. Every
+/// change is one undo step. The ruler fades with the layer's Show Rulers
+/// switch.
+class TXUI_EXPORT TXRulersOverlay : public TXParagraphOverlay {
+public:
+    TXRulersOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~TXRulersOverlay() override;
+
+    /// Hit parts: the ruler body and tab stop i (0x20000000 + i).
+    static constexpr std::int32_t kRulerPart = 0x10000000;
+    static constexpr std::int32_t kTabPart = 0x20000000;
+    /// The most number images kept (least recently used first out).
+    static constexpr std::size_t kMaxNumberTextures = 256;
+    /// Film units a press on a tab must move to become a drag.
+    static constexpr double kDragThreshold = 3.0;
+
+    void setText(TXTextLayout* layer) override;
+    bool getOverlayIsOn() override;
+    void draw() override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
+    std::string getCursorWithEvent(const ui::Event& e) override;
+    /// The context menu's actions, by command name ("menuCreateLeftTab:" …).
+    bool performCommand(const std::string& command);
+
+    // --- Geometry (view space is pixels, y up) -------------------------------------------------
+
+    /// The spacing of the numbered marks: 100 · 2^k layer units (k ≤ 6), the
+    /// first whose projection spans more than 6 + 0.7 · textWidth view units.
+    static double incrementFor(const KWMatrix44Tmpl<double>& objToView, const KWRect<double>& bounds, bool vertical,
+                               double textWidth);
+    /// 10 subdivisions when 0.7 × the increment's projection exceeds 25 × the
+    /// backing scale, else 5.
+    static int subdivisionsFor(const KWMatrix44Tmpl<double>& objToView, const KWRect<double>& bounds,
+                               bool vertical, double increment, double backingScale);
+    /// The positions along the ruler of its major marks (k · inc, k ≥ 1, up
+    /// to length) and minor marks, only those within [from, to]: a ruler
+    /// from a file millions of increments long draws what the view shows.
+    static void markPositions(double length, double increment, int subdivisions, double from, double to,
+                              std::vector<double>& major, std::vector<double>& minor);
+
+    /// The tab being pressed, dragged or edited from the menu (−1: none).
+    int selectedTabStop() const { return _selectedTabStop; }
+    bool dragged() const { return _dragged; }
+    bool deleteTabPending() const { return _deleteTab; }
+    /// The number images made (for the cache's bound).
+    std::size_t numberTextureCount() const { return _numberTextures.size(); }
+    /// The image of a ruler number (made when missing, the least recently
+    /// used dropped past kMaxNumberTextures); null without a drawing back-end.
+    RSDrawableTexture* numberTexture(std::uint32_t value, double backingScale);
+    /// The position along the ruler of an object-space point.
+    double rulerPosition(double ox, double oy, const KWRect<double>& bounds) const;
+
+private:
+    void addToUndo();
+    void endUndo();
+    void startDragTimer();
+    void stopDragTimer();
+    /// The paragraph box and whether the layer is vertical.
+    bool bounds(KWRect<double>& r, bool& vertical);
+    bool objectPoint(const ui::Event& e, double& ox, double& oy, double& fx, double& fy);
+    bool objToView(KWMatrix44Tmpl<double>& m);
+    void drawTab(int type, double px, double py, bool deleted, const KWMatrix44Tmpl<double>& m, bool vertical);
+    void postSelectionChange();
+
+    std::vector<TXTabStop*> _tabStops;
+    int _selectedTabStop = -1;
+    KWVector2<double> _movedTabStopPosition;
+    double _startX = 0.0, _startY = 0.0;
+    double _startFilmX = 0.0, _startFilmY = 0.0;
+    double _deltaX = 0.0, _deltaY = 0.0;
+    double _deltaFilmX = 0.0, _deltaFilmY = 0.0;
+    double _clickX = 0.0;
+    double _insertPos = 0.0;
+    bool _dragged = false;
+    bool _deleteTab = false;
+    bool _insertTab = false;
+    std::shared_ptr<rt::RunLoopTimer> _dragTimer;
+    double _scaleFactor = 0.714;
+    double _lastBackingScale = 0.0;
+    struct NumberTexture {
+        std::uint32_t value;
+        std::unique_ptr<RSDrawableTexture> texture;
+    };
+    /// Most recently used first.
+    std::list<NumberTexture> _numberTextures;
+};

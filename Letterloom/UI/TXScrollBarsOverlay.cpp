@@ -1,0 +1,376 @@
+#include <Letterloom/UI/TXScrollBarsOverlay.h>
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+
+#include <Talvex/Application/QVLocking.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+
+#include <cmtime/CMTime.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <ui/Event.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// The stand-in slices' pixel sizes: the trough's middle 14 wide, the bar's
+// middle 8 wide, the bar's end pieces 4 high.
+constexpr double kContainerMiddleWidth = 14.0;
+constexpr double kBarMiddleWidth = 8.0;
+constexpr double kBarCapHeight = 4.0;
+constexpr double kContainerGap = (kContainerMiddleWidth - kBarMiddleWidth) * 0.5;
+constexpr double kScrollBarContainerWidth = kContainerMiddleWidth / 0.7;
+constexpr double kMinimumScrollBarHeight = kBarCapHeight / 0.7 + 15.0 + kBarCapHeight / 0.7;
+
+using Quad = TXScrollBarsOverlay::Quad;
+
+Quad quad(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    return Quad{KWVector2<double>(x0, y0), KWVector2<double>(x1, y1), KWVector2<double>(x2, y2),
+                KWVector2<double>(x3, y3)};
+}
+
+} // namespace
+
+TXScrollBarsOverlay::TXScrollBarsOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                         QVChannelBase* channel)
+    : TXParagraphOverlay(host, view, object, channel)
+{
+}
+
+TXScrollBarsOverlay::~TXScrollBarsOverlay() = default;
+
+void TXScrollBarsOverlay::setText(TXTextLayout* layer)
+{
+    setOverlayChan(nullptr);
+    if (auto* input = dynamic_cast<TXTextInput*>(layer)) {
+        input->enableScroll(true);
+        input->invalidateLayout();
+    }
+}
+
+bool TXScrollBarsOverlay::enablePreview()
+{
+    TXTextLayout* layer = getTextLayout();
+    return layer && layer->getLayoutMethod() == 3;
+}
+
+bool TXScrollBarsOverlay::barScale(double available, double H, double s, double boxAcross, double tallestLine,
+                                   double& vertScale, double& horScale)
+{
+    if (!(H > 0.0))
+        return false;
+    // A box of no width has no preview; a flipped one is taken by its size.
+    const double across = std::fabs(boxAcross);
+    if (!(across >= 1e-7))
+        return false;
+    vertScale = std::min(1.0, (available - 3.0 * s) / H);
+    horScale = 47.0 * s / across;
+    const double scale = std::min(vertScale, horScale);
+    vertScale = horScale = scale;
+    if (tallestLine > 0.0 && scale * tallestLine > 5.0)
+        vertScale = horScale = 5.0 / tallestLine;
+    return true;
+}
+
+TXScrollBarsOverlay::Geometry TXScrollBarsOverlay::computeGeometry(const Inputs& in)
+{
+    Geometry g;
+    const KWRect<double>& b = in.bounds;
+    const double x = b.x, y = b.y, w = b.width, h = b.height, r = x + w, t = y + h;
+    const double s = in.scaleFactor, k = in.capHeight, P = in.position;
+    g.horizontal = isHorizontal(in.layoutMethod, in.verticalText);
+    g.preview = in.layoutMethod == 3;
+    const double L = g.horizontal ? std::fabs(w) : std::fabs(h);
+    g.available = L;
+    if (!(L > 0.0) || !std::isfinite(L) || !(s > 0.0))
+        return g;
+    const double H = in.scrollableHeight;
+    const double T = g.preview ? in.vertScale * H : L;
+    const double p = L >= H ? 1.0 : L / H;
+    const double F = (1.0 - p) * T;
+    g.track = T;
+    g.percent = p;
+    g.freeSpace = F;
+    const double c = g.preview ? 50.0 * s : kScrollBarContainerWidth * s;
+    g.container = g.horizontal ? quad(x, y, r, y, r, y - c, x, y - c) : quad(r, t, r + c, t, r + c, y, r, y);
+    if (!g.horizontal)
+        g.scrollable = quad(r, t - 1.5 * s, r + c, t - 1.5 * s, r + c, t - T, r, t - T);
+    else if (in.layoutMethod == 3)
+        g.scrollable = quad(r + 1.5 * s, y, r - T + 1.5 * s, y, r - T + 1.5 * s, y - c, r + 1.5 * s, y - c);
+    else
+        g.scrollable = quad(x + 1.5 * s, y, x + T + 1.5 * s, y, x + T + 1.5 * s, y - c, x + 1.5 * s, y - c);
+    const double J = g.preview ? 0.0 : (4 * k * s + kMinimumScrollBarHeight * s) / L;
+    const double length = g.preview ? p * T : std::max(p * L - 4 * k * s, kMinimumScrollBarHeight * s);
+    const double travel = std::min(T * (1.0 - J), F);
+    double o = 0.0;
+    if (!g.horizontal)
+        o = P * travel + (g.preview ? 0.0 : 2 * k * s);
+    else if (g.preview)
+        o = P * travel;
+    else
+        o = 2 * k * s + (1.0 - P) * travel;
+    g.barLength = length;
+    g.offset = o;
+    const double gs = kContainerGap * s;
+    if (!g.horizontal && !g.preview)
+        g.bar = quad(r + gs, t - o, r + c - gs, t - o, r + c - gs, t - o - length, r + gs, t - o - length);
+    else if (!g.horizontal)
+        g.bar = quad(r, t - o, r + c, t - o, r + c, t - o - length, r, t - o - length);
+    else if (!g.preview)
+        g.bar = quad(x + o, y - gs, x + o + length, y - gs, x + o + length, y - c + gs, x + o, y - c + gs);
+    else
+        g.bar = quad(r - o - length, y, r - o, y, r - o, y - c, r - o - length, y - c);
+    g.clickBar = g.bar;
+    if (g.horizontal && !g.preview) {
+        g.clickBar[0].x -= 2 * k * s;
+        g.clickBar[3].x -= 2 * k * s;
+        g.clickBar[1].x += 2 * k * s;
+        g.clickBar[2].x += 2 * k * s;
+    }
+    g.drawn = p < 1.0 && (g.preview ? L > 4 * k * s : L > (4 * k + kMinimumScrollBarHeight) * s);
+    return g;
+}
+
+bool TXScrollBarsOverlay::updateGeometry()
+{
+    auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
+    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+    if (!layer || !delegate)
+        return false;
+    QVRenderState fallback(kCMTimeZero);
+    QVRenderState* state = _delegate && _delegate->renderState() ? _delegate->renderState() : &fallback;
+    KWMatrix44Tmpl<double> worldToView, localToWorld;
+    if (_viewDelegate)
+        _viewDelegate->getWorldToView(worldToView);
+    delegate->getLocalToWorldWithFourCornerTransform(localToWorld, true);
+    _scrollBarPosition = layer->getScrollPosition();
+    layer->getParagraphBounds(_paragraphBounds);
+    Inputs in;
+    in.bounds = _paragraphBounds;
+    in.layoutMethod = layer->getLayoutMethod();
+    in.verticalText = layer->isVerticalLayout();
+    const bool horizontal = isHorizontal(in.layoutMethod, in.verticalText);
+    const KWRect<double>& b = _paragraphBounds;
+    _scaleFactor = calcScaleFactorForPoint(horizontal ? KWVector3<double>(b.width * 0.5, b.y, 0.0)
+                                                      : KWVector3<double>(b.x + b.width, b.height * 0.5, 0.0),
+                                           worldToView * localToWorld);
+    if (!(_scaleFactor > 0.0)) {
+        _geometry = Geometry();
+        return false;
+    }
+    in.scaleFactor = _scaleFactor;
+    QVRenderState copy(*state);
+    in.scrollableHeight = layer->getScrollableHeight(copy);
+    in.position = _scrollBarPosition;
+    _vertScale = 1.0;
+    if (in.layoutMethod == 3) {
+        double tallest = 0.0;
+        for (const auto& paragraph : layer->getParagraphStyles())
+            for (const TXLineMetrics& line : paragraph->getLineMetrics())
+                tallest = std::max(tallest, line.ascender - line.descender);
+        const double across = in.verticalText ? b.height : b.width;
+        const double available = (in.layoutMethod == 4 || in.verticalText) ? std::fabs(b.width) : std::fabs(b.height);
+        if (!barScale(available, in.scrollableHeight, _scaleFactor, across, tallest, _vertScale, _horScale)) {
+            _geometry = Geometry();
+            return false;
+        }
+    }
+    in.vertScale = _vertScale;
+    in.capHeight = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    _geometry = computeGeometry(in);
+    _scrollBarPercent = _geometry.percent;
+    _scrollBarFreeSpace = _geometry.freeSpace;
+    return _geometry.drawn;
+}
+
+void TXScrollBarsOverlay::draw()
+{
+    if (!getTextLayout())
+        return;
+    setAlphaOfElements();
+    if (_globalAlpha <= 0.0f)
+        return;
+    if (!updateGeometry())
+        return;
+    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+    KWMatrix44Tmpl<double> worldToView, localToWorld;
+    if (_viewDelegate)
+        _viewDelegate->getWorldToView(worldToView);
+    delegate->getLocalToWorldWithFourCornerTransform(localToWorld, true);
+    const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
+    const Geometry& g = _geometry;
+    const bool selecting = HKIsSelecting();
+    Rasterine::GL gl;
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    // Moved 9 view units away from the text.
+    {
+        const double n = 9.0;
+        gl.translated(g.horizontal ? 0.0 : n, g.horizontal ? -n : 0.0, 0.0);
+    }
+    double m[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            m[c * 4 + r] = M[r][c];
+    gl.multMatrixd(m);
+    auto fill = [&](const Quad& q) {
+        gl.begin(Rasterine::GLenums::kQuads);
+        for (const KWVector2<double>& p : q)
+            gl.vertex2d(p.x, p.y);
+        gl.end();
+    };
+    const Quad& space = g.container;
+    const Quad& bar = g.clickBar;
+    if (selecting) {
+        if (!g.horizontal) {
+            loadName(static_cast<unsigned>(kBeforePart));
+            fill(Quad{space[0], space[1], bar[1], bar[0]});
+            loadName(static_cast<unsigned>(kAfterPart));
+            fill(Quad{bar[3], bar[2], space[2], space[3]});
+        } else {
+            loadName(static_cast<unsigned>(kBeforePart));
+            fill(Quad{space[0], space[3], bar[3], bar[0]});
+            loadName(static_cast<unsigned>(kAfterPart));
+            fill(Quad{bar[1], bar[2], space[2], space[1]});
+        }
+        loadName(static_cast<unsigned>(kBarPart));
+        fill(bar);
+        loadName(0);
+    } else {
+        const float a = _globalAlpha;
+        gl.enable(Rasterine::GLenums::kBlend);
+        gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+        if (g.preview) {
+            gl.color4f(0.0f, 0.0f, 0.0f, 0.387f * a);
+            fill(g.scrollable);
+            gl.color4f(0.4f, 0.4f, 0.4f, a);
+            gl.begin(Rasterine::GLenums::kLineLoop);
+            for (const KWVector2<double>& p : space)
+                gl.vertex2d(p.x, p.y);
+            gl.end();
+        } else {
+            gl.color4f(1.0f, 1.0f, 1.0f, 0.35f * a);
+            fill(space);
+        }
+        const float grey = _activePart == kBarPart ? 0.938f : 0.68f;
+        gl.color4f(grey, grey, grey, a);
+        if (g.preview) {
+            gl.begin(Rasterine::GLenums::kLineLoop);
+            for (const KWVector2<double>& p : g.bar)
+                gl.vertex2d(p.x, p.y);
+            gl.end();
+        } else {
+            fill(g.bar);
+        }
+        gl.disable(Rasterine::GLenums::kBlend);
+    }
+    gl.popMatrix();
+}
+
+bool TXScrollBarsOverlay::objectPoint(const ui::Event& e, double& x, double& y)
+{
+    x = y = 0.0;
+    double z = 0.0;
+    if (_delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        x = film.x;
+        y = film.y;
+    }
+    if (auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate))
+        delegate->projectPointToObject(&x, &y, &z);
+    return true;
+}
+
+void TXScrollBarsOverlay::mouseDown(const ui::Event& e)
+{
+    auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
+    if (!layer)
+        return;
+    double ox = 0, oy = 0;
+    objectPoint(e, ox, oy);
+    const bool vertical = layer->isVerticalLayout();
+    QVRenderState fallback(kCMTimeZero);
+    QVRenderState* state = _delegate && _delegate->renderState() ? _delegate->renderState() : &fallback;
+    if (_activePart == kFirstArrowPart || _activePart == kSecondArrowPart) {
+        const bool down = (_activePart == kFirstArrowPart) == vertical;
+        if (down)
+            layer->scrollPageDown(*state);
+        else
+            layer->scrollPageUp(*state);
+        if (_delegate)
+            _delegate->notifyChangeDone();
+        layer->dirty();
+    }
+    _startX = ox;
+    _startY = oy;
+    _startScrollBarPosition = layer->getScrollPosition();
+    _scrollBarPosition = _startScrollBarPosition;
+}
+
+void TXScrollBarsOverlay::mouseDragged(const ui::Event& e)
+{
+    _dragged = true;
+    auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
+    if (!layer || _activePart != kBarPart)
+        return;
+    _draggingScrollBar = true;
+    double ox = 0, oy = 0;
+    objectPoint(e, ox, oy);
+    _deltaX = ox - _startX;
+    _deltaY = oy - _startY;
+    const bool horizontal = isHorizontal(layer->getLayoutMethod(), layer->isVerticalLayout());
+    const double delta = horizontal ? _deltaX : _deltaY;
+    const double position =
+        _scrollBarFreeSpace > 0.0 ? _startScrollBarPosition - delta / _scrollBarFreeSpace : _startScrollBarPosition;
+    {
+        std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+        _scrollBarPosition = layer->setScrollPosition(position, true);
+        layer->dirty();
+    }
+    if (_delegate)
+        _delegate->notifyChangeDone();
+}
+
+void TXScrollBarsOverlay::mouseUp(const ui::Event&)
+{
+    auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
+    if (!layer)
+        return;
+    if (!_dragged && (_activePart == kBeforePart || _activePart == kAfterPart)) {
+        QVRenderState fallback(kCMTimeZero);
+        QVRenderState* state = _delegate && _delegate->renderState() ? _delegate->renderState() : &fallback;
+        const bool vertical = layer->isVerticalLayout();
+        const bool up = (_activePart == kBeforePart) != vertical;
+        if (up)
+            layer->scrollPageUp(*state);
+        else
+            layer->scrollPageDown(*state);
+        layer->dirty();
+    }
+    if (_delegate)
+        _delegate->notifyChangeDone();
+    _dragged = false;
+    _draggingScrollBar = false;
+}
+
+std::string TXScrollBarsOverlay::getCursorWithEvent(const ui::Event&)
+{
+    switch (_activePart) {
+    case kBeforePart:
+    case kAfterPart:
+    case kBarPart:
+    case kFirstArrowPart:
+    case kSecondArrowPart: return "Arrow";
+    default: return std::string();
+    }
+}

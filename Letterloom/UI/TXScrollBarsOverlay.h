@@ -1,0 +1,102 @@
+#pragma once
+
+#include <Letterloom/UI/TXParagraphOverlay.h>
+
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
+
+#include <array>
+#include <cstdint>
+
+class QVRenderState;
+
+/// The scroll bar beside a paragraph, scroll or crawl text layer while it
+/// is edited: where the visible window lies in the whole text. A drag of
+/// the bar scrolls the text (under the object's write lock), a click on
+/// the track beside it pages. Paragraph and crawl layers show a thin bar in
+/// a trough drawn in three slices; scroll layers show a preview of the text
+/// as greeked lines with the visible window framed.
+class TXUI_EXPORT TXScrollBarsOverlay : public TXParagraphOverlay {
+public:
+    TXScrollBarsOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~TXScrollBarsOverlay() override;
+
+    static constexpr std::int32_t kBeforePart = 0x10000000;
+    static constexpr std::int32_t kAfterPart = 0x20000000;
+    static constexpr std::int32_t kBarPart = 0x30000000;
+    static constexpr std::int32_t kFirstArrowPart = 0x40000000;
+    static constexpr std::int32_t kSecondArrowPart = 0x50000000;
+
+    using Quad = std::array<KWVector2<double>, 4>;
+
+    /// What the bar's geometry is computed from.
+    struct Inputs {
+        KWRect<double> bounds;       ///< the paragraph bounds (y up)
+        int layoutMethod = 1;        ///< 1 paragraph, 3 scroll, 4 crawl
+        bool verticalText = false;
+        double scaleFactor = 1.0;    ///< object units per view unit at the bar
+        double scrollableHeight = 0; ///< the whole text along the scrolling axis
+        double position = 0;         ///< the scroll position, 0 to 1
+        double vertScale = 1.0;      ///< preview form: the scale along the track
+        double capHeight = 1.0;      ///< device pixels per view point
+    };
+    /// The bar's geometry, or none (drawn == false) when the text fits, the
+    /// box is empty or the track is too short.
+    struct Geometry {
+        bool drawn = false;
+        bool horizontal = false;
+        bool preview = false;
+        double available = 0;  ///< L
+        double track = 0;      ///< T
+        double percent = 1;    ///< the visible fraction
+        double freeSpace = 0;  ///< F
+        double barLength = 0;
+        double offset = 0;
+        Quad container{}, bar{}, clickBar{}, scrollable{};
+    };
+    static Geometry computeGeometry(const Inputs& in);
+
+    /// The preview scales: (vertScale, horScale), both the smaller of the
+    /// two and at most 5 / the tallest line. The box's width (its height for
+    /// vertical text) is taken by magnitude; a box thinner than 1e-7 gives
+    /// no preview (false).
+    static bool barScale(double available, double scrollableHeight, double scaleFactor, double boxAcross,
+                         double tallestLine, double& vertScale, double& horScale);
+
+    /// The bar is horizontal for crawling horizontal text and for vertical
+    /// paragraph or scroll text.
+    static bool isHorizontal(int layoutMethod, bool verticalText)
+    {
+        return (!verticalText && layoutMethod == 4) || (verticalText && (layoutMethod == 1 || layoutMethod == 3));
+    }
+
+    void setText(TXTextLayout* layer) override;
+    void draw() override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    std::string getCursorWithEvent(const ui::Event& e) override;
+    bool enablePreview();
+
+    double scrollBarPosition() const { return _scrollBarPosition; }
+    double scrollBarFreeSpace() const { return _scrollBarFreeSpace; }
+    const Geometry& geometry() const { return _geometry; }
+    /// Recomputes the geometry from the layer as a draw does (tests).
+    bool updateGeometry();
+
+private:
+    bool objectPoint(const ui::Event& e, double& x, double& y);
+
+    double _startX = 0.0, _startY = 0.0;
+    double _deltaX = 0.0, _deltaY = 0.0;
+    bool _dragged = false;
+    double _scrollBarPosition = 0.0;
+    double _scrollBarPercent = 0.0;
+    double _scrollBarFreeSpace = 0.0;
+    double _startScrollBarPosition = 0.0;
+    double _scaleFactor = 1.0;
+    double _horScale = 1.0, _vertScale = 1.0;
+    bool _draggingScrollBar = false;
+    KWRect<double> _paragraphBounds{0, 0, -1, -1};
+    Geometry _geometry;
+};

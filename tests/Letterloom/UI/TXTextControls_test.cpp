@@ -1,0 +1,352 @@
+// The controls the text tool puts beside the edited layer: which ones each
+// layout method gets, the paragraph overlays' fade, the ruler's spacing,
+// marks and tab stops, the scroll bar's geometry, page clicks and drag, the
+// search highlight's animation, and the paragraph box's handles.
+
+#include "TextToolFixture.h"
+
+#include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXRulersOverlay.h>
+#include <Letterloom/UI/TXScrollBarsOverlay.h>
+#include <Letterloom/UI/TXSearchOverlay.h>
+#include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextInput.h>
+
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <typeinfo>
+
+namespace txtextcontrols_test {
+
+class TXTextControlsTest : public texttooltest::TextToolFixture {
+protected:
+    /// A paragraph layer whose box spans the drag from (-300, 100) to (100, -100).
+    TXTextInput* paragraphLayer()
+    {
+        drag(-300, 100, 100, -100);
+        return tool->text();
+    }
+    template <class Control>
+    Control* controlOf(std::vector<HKOnScreenControl*>& controls)
+    {
+        for (HKOnScreenControl* c : controls)
+            if (auto* found = dynamic_cast<Control*>(c))
+                return found;
+        return nullptr;
+    }
+    /// The film point of ruler position p (its base line).
+    ui::Event rulerEvent(ui::EventType type, TXTextInput& layer, double p, double above = 2.0, int clicks = 1)
+    {
+        KWRect<double> b;
+        layer.getParagraphBounds(b);
+        // The layer's object space differs from film space by its position.
+        QVOSCObjectDelegate probe(layer.getRootChannel(), viewer.get(), viewer.get());
+        double ox = 0, oy = 0, oz = 0;
+        probe.projectPointToObject(&ox, &oy, &oz);
+        return at(type, b.x + p - ox, b.y + b.height + above - oy, clicks);
+    }
+    std::size_t undoSteps()
+    {
+        endEvent();
+        return undo().undoCount();
+    }
+};
+
+TEST_F(TXTextControlsTest, CompanionControlsFollowTheLayoutMethod)
+{
+    click(0, 0);
+    struct Case {
+        int method;
+        bool paragraph, rulers, scrollBars;
+    } cases[] = {{0, false, false, false}, {1, true, true, true}, {2, false, false, false},
+                 {3, true, true, true},   {4, true, false, true}};
+    for (const Case& c : cases) {
+        tool->text()->setLayoutMethod(c.method);
+        std::vector<HKOnScreenControl*> controls;
+        ASSERT_TRUE(tool->updateOnScreenControls(controls));
+        EXPECT_NE(controlOf<TXSearchOverlay>(controls), nullptr) << c.method;
+        EXPECT_EQ(controlOf<TXParagraphOSC>(controls) != nullptr, c.paragraph) << c.method;
+        EXPECT_EQ(controlOf<TXRulersOverlay>(controls) != nullptr, c.rulers) << c.method;
+        EXPECT_EQ(controlOf<TXScrollBarsOverlay>(controls) != nullptr, c.scrollBars) << c.method;
+        viewer->updateOnScreenControls();
+    }
+    EXPECT_FALSE(tool->textPathSelected());
+}
+
+TEST_F(TXTextControlsTest, TheOverlaysFadeInOverAQuarterSecond)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* bars = controlOf<TXScrollBarsOverlay>(controls);
+    ASSERT_NE(bars, nullptr);
+    double clock = 100.0;
+    TXParagraphOverlay::setClock([&] { return clock; });
+    const float expected[] = {0.0f, 0.05f, 0.15f, 0.30f, 0.50f, 0.75f, 1.0f};
+    for (int step = 0; step < 7; ++step) {
+        clock = 100.0 + step * 0.0375;
+        bars->setAlphaOfElements();
+        EXPECT_NEAR(bars->globalAlpha(), expected[step], 1e-5) << step;
+        EXPECT_EQ(bars->fadeState(), step < 6 ? TXParagraphOverlay::fadingIn : TXParagraphOverlay::settled) << step;
+    }
+    EXPECT_FALSE(bars->timerRunning());
+    TXParagraphOverlay::setClock(nullptr);
+}
+
+TEST_F(TXTextControlsTest, RulerSpacingAtThreeZooms)
+{
+    const KWRect<double> box(0, 0, 400, 200);
+    struct Case {
+        double zoom, increment;
+    } cases[] = {{1.0, 100}, {0.2, 200}, {0.01, 6400}};
+    for (const Case& c : cases) {
+        KWMatrix44Tmpl<double> m;
+        m[0][0] = m[1][1] = c.zoom;
+        EXPECT_EQ(TXRulersOverlay::incrementFor(m, box, false, 40.0), c.increment) << c.zoom;
+        EXPECT_EQ(TXRulersOverlay::incrementFor(m, box, true, 40.0), c.increment) << c.zoom;
+    }
+    KWMatrix44Tmpl<double> onePixel;
+    EXPECT_EQ(TXRulersOverlay::subdivisionsFor(onePixel, box, false, 100, 1.0), 10);
+    onePixel[0][0] = onePixel[1][1] = 0.3;
+    EXPECT_EQ(TXRulersOverlay::subdivisionsFor(onePixel, box, false, 100, 1.0), 5);
+    // A point on the camera plane keeps 100.
+    KWMatrix44Tmpl<double> flat;
+    flat[3][3] = 0.0;
+    EXPECT_EQ(TXRulersOverlay::incrementFor(flat, box, false, 40.0), 100);
+}
+
+TEST_F(TXTextControlsTest, OnlyTheMarksInViewAreMade)
+{
+    std::vector<double> major, minor;
+    TXRulersOverlay::markPositions(350, 100, 5, 0, 350, major, minor);
+    EXPECT_EQ(major, (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(minor.size(), 4u * 3 + 2);  // 20 … 80, …, 320, 340
+    EXPECT_LT(minor.back(), 350.0);
+    TXRulersOverlay::markPositions(60, 100, 5, 0, 60, major, minor);
+    EXPECT_TRUE(major.empty());  // no mark at 0
+    EXPECT_EQ(minor, (std::vector<double>{20, 40}));
+    // A box a trillion units wide: only the view's stretch.
+    TXRulersOverlay::markPositions(1e12, 100, 10, 5e11, 5e11 + 1000, major, minor);
+    EXPECT_LE(major.size(), 12u);
+    EXPECT_LE(minor.size(), 120u);
+    TXRulersOverlay::markPositions(1e12, std::nan(""), 10, 0, 1000, major, minor);
+    EXPECT_TRUE(major.empty() && minor.empty());
+
+    TXRulersOverlay ruler(nullptr, nullptr, nullptr, nullptr);
+    for (std::uint32_t v = 0; v < 300; ++v)
+        ruler.numberTexture(v * 100, 1.0);
+    EXPECT_LE(ruler.numberTextureCount(), TXRulersOverlay::kMaxNumberTextures);
+}
+
+TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    type("ab");
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* ruler = controlOf<TXRulersOverlay>(controls);
+    ASSERT_NE(ruler, nullptr);
+    std::size_t steps = undoSteps();
+
+    // A click on the ruler body adds a left tab there.
+    ruler->setActivePart(TXRulersOverlay::kRulerPart);
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 120));
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 120));
+    ASSERT_EQ(layer->getTabs().size(), 1u);
+    EXPECT_NEAR(layer->getTabs()[0]->getPosition(), 120, 0.5);
+    EXPECT_EQ(layer->getTabs()[0]->getTypeAsIndex(), 0);
+    EXPECT_EQ(undoSteps(), ++steps);
+
+    // A drag of the tab moves it.
+    ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 120));
+    ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 150));
+    ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
+    ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 200));
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200));
+    ASSERT_EQ(layer->getTabs().size(), 1u);
+    EXPECT_NEAR(layer->getTabs()[0]->getPosition(), 200, 0.5);
+    EXPECT_EQ(undoSteps(), ++steps);
+
+    // A double click cycles its type.
+    ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200, 2.0, 2));
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200, 2.0, 2));
+    EXPECT_EQ(layer->getTabs()[0]->getTypeAsIndex(), 1);
+    EXPECT_EQ(undoSteps(), ++steps);
+
+    // Dragged past the paragraph's end, it goes.
+    ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200));
+    ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 600));
+    EXPECT_TRUE(ruler->deleteTabPending());
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 600));
+    EXPECT_TRUE(layer->getTabs().empty());
+    EXPECT_EQ(undoSteps(), ++steps);
+
+    // A press on a tab without a drag past 3 units changes nothing.
+    ruler->setActivePart(TXRulersOverlay::kRulerPart);
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 50));
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 50));
+    ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 50));
+    ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 51));
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 51));
+    ASSERT_EQ(layer->getTabs().size(), 1u);
+    EXPECT_NEAR(layer->getTabs()[0]->getPosition(), 50, 0.5);
+}
+
+TEST_F(TXTextControlsTest, ScrollBarGeometryInBothForms)
+{
+    TXScrollBarsOverlay::Inputs in;
+    in.bounds = KWRect<double>(0, 0, 100, 200);
+    in.scrollableHeight = 800;
+    // Textured: a vertical bar in a trough 20 units wide, 2 cap heights in.
+    in.layoutMethod = 1;
+    TXScrollBarsOverlay::Geometry g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.drawn);
+    EXPECT_FALSE(g.horizontal);
+    EXPECT_DOUBLE_EQ(g.percent, 0.25);
+    EXPECT_DOUBLE_EQ(g.freeSpace, 150);
+    EXPECT_DOUBLE_EQ(g.barLength, 46);
+    EXPECT_DOUBLE_EQ(g.bar[0].y, 198);
+    EXPECT_DOUBLE_EQ(g.bar[3].y, 152);
+    EXPECT_DOUBLE_EQ(g.container[1].x, 120);
+    in.position = 1;
+    g = TXScrollBarsOverlay::computeGeometry(in);
+    EXPECT_DOUBLE_EQ(g.bar[3].y, 2);  // 2 cap heights above the bottom
+
+    // Preview: the track is the text at half size, the bar its visible part.
+    in.layoutMethod = 3;
+    in.vertScale = 0.5;
+    in.position = 0.5;
+    g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.drawn);
+    EXPECT_DOUBLE_EQ(g.track, 400);
+    EXPECT_DOUBLE_EQ(g.barLength, 100);
+    EXPECT_DOUBLE_EQ(g.offset, 150);
+    EXPECT_DOUBLE_EQ(g.container[1].x, 150);  // 50 units wide
+
+    // Crawling text: a horizontal textured bar starting at the right.
+    in.layoutMethod = 4;
+    in.position = 0;
+    in.bounds = KWRect<double>(0, 0, 200, 100);
+    g = TXScrollBarsOverlay::computeGeometry(in);
+    EXPECT_TRUE(g.horizontal);
+    EXPECT_NEAR(g.bar[1].x, 198, 1e-9);
+
+    // Text that fits draws nothing.
+    in.scrollableHeight = 100;
+    EXPECT_FALSE(TXScrollBarsOverlay::computeGeometry(in).drawn);
+}
+
+TEST_F(TXTextControlsTest, PreviewScaleOfADegenerateBox)
+{
+    double v = 7, h = 7;
+    EXPECT_FALSE(TXScrollBarsOverlay::barScale(200, 800, 1, 0.0, 10, v, h));
+    EXPECT_EQ(v, 7);
+    EXPECT_TRUE(TXScrollBarsOverlay::barScale(200, 800, 1, -100.0, 10, v, h));
+    EXPECT_GT(h, 0.0);
+    EXPECT_DOUBLE_EQ(h, v);
+    EXPECT_TRUE(std::isfinite(h));
+}
+
+TEST_F(TXTextControlsTest, ScrollBarPagesAndDrags)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    for (int i = 0; i < 40; ++i)
+        type("line\n");
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* bars = controlOf<TXScrollBarsOverlay>(controls);
+    ASSERT_NE(bars, nullptr);
+    layer->setScrollPosition(0.0, true);
+    ASSERT_TRUE(bars->updateGeometry());
+    const double F = bars->scrollBarFreeSpace();
+    ASSERT_GT(F, 0.0);
+
+    bars->setActivePart(TXScrollBarsOverlay::kAfterPart);
+    bars->mouseDown(at(ui::EventType::leftMouseDown, 0, 0));
+    bars->mouseUp(at(ui::EventType::leftMouseUp, 0, 0));
+    const double paged = layer->getScrollPosition();
+    EXPECT_GT(paged, 0.0);
+
+    layer->setScrollPosition(0.0, true);
+    bars->updateGeometry();
+    bars->setActivePart(TXScrollBarsOverlay::kBarPart);
+    bars->mouseDown(at(ui::EventType::leftMouseDown, 0, 0));
+    bars->mouseDragged(at(ui::EventType::leftMouseDragged, 0, -bars->scrollBarFreeSpace()));
+    bars->mouseUp(at(ui::EventType::leftMouseUp, 0, -bars->scrollBarFreeSpace()));
+    EXPECT_NEAR(layer->getScrollPosition(), 1.0, 1e-6);
+}
+
+TEST_F(TXTextControlsTest, SearchHighlightFrames)
+{
+    EXPECT_NEAR(TXSearchOverlay::marginForFrame(5), 12.0, 0.01);
+    EXPECT_NEAR(TXSearchOverlay::marginForFrame(20), 8.4, 1e-12);
+    EXPECT_FLOAT_EQ(TXSearchOverlay::alphaForFrame(20, 1.0f), 1.0f);
+    EXPECT_NEAR(TXSearchOverlay::alphaForFrame(34, 1.0f), 0.5f, 1e-6);
+    EXPECT_NEAR(TXSearchOverlay::alphaForFrame(40, 1.0f), 0.0f, 1e-6);
+
+    TXSearchOverlay::selectionDidChange();
+    EXPECT_TRUE(TXSearchOverlay::animating());
+    for (int i = 0; i < 20; ++i)
+        TXSearchOverlay::animate();
+    TXSearchOverlay::selectionDidChange();  // restarts, one timer
+    EXPECT_EQ(TXSearchOverlay::animationFrame(), 0);
+    for (int i = 0; i < 40; ++i)
+        TXSearchOverlay::animate();
+    EXPECT_EQ(TXSearchOverlay::animationFrame(), 40);
+    EXPECT_TRUE(TXSearchOverlay::animating());
+    TXSearchOverlay::animate();
+    EXPECT_FALSE(TXSearchOverlay::animating());
+    EXPECT_EQ(TXSearchOverlay::highlightAlpha(), 0.0f);
+
+    std::vector<TXSearchOverlay::Quad2> quads;
+    TXSearchOverlay::highlightQuads(0, 0, 10, 20, 12, false, true, true, quads);
+    EXPECT_EQ(quads.size(), 2u + 1 + 10 + 1 + 10 + 1);
+    // The last quad is the glyph box, the first fan starts at the top left.
+    EXPECT_EQ(quads.back()[2].x, 10);
+    EXPECT_NEAR(quads[3][1].x, 12 * std::cos(std::numbers::pi / 2), 1e-9);
+    EXPECT_NEAR(quads[3][1].y, 20 + 12, 1e-9);
+}
+
+TEST_F(TXTextControlsTest, ParagraphBoxHandles)
+{
+    const KWRect<double> start(0, 0, 100, 50);
+    struct Case {
+        int part;
+        double dx, dy;
+        KWRect<double> expected;
+    } cases[] = {
+        {4, 150, 0, KWRect<double>(-50, 0, 50, 50)},   // right edge past the left: flipped
+        {1, 10, -20, KWRect<double>(-10, 0, 110, 70)}, // a corner moves two edges
+        {2, 30, -10, KWRect<double>(5, 0, 90, 60)},    // a side moves one; x from the current box
+        {8, -20, 0, KWRect<double>(20, 0, 80, 50)},
+    };
+    const KWRect<double> current(5, 0, 90, 50);
+    for (const Case& c : cases) {
+        const KWRect<double> b = TXParagraphOSC::draggedBounds(c.part, start, current, c.dx, c.dy);
+        EXPECT_DOUBLE_EQ(b.x, c.expected.x) << c.part;
+        EXPECT_DOUBLE_EQ(b.y, c.expected.y) << c.part;
+        EXPECT_DOUBLE_EQ(b.width, c.expected.width) << c.part;
+        EXPECT_DOUBLE_EQ(b.height, c.expected.height) << c.part;
+    }
+    KWVector2<double> p[8];
+    TXParagraphOSC::computeCorners(p, KWRect<double>(10.2, 20.6, 100, 50), KWMatrix44Tmpl<double>());
+    EXPECT_EQ(p[0].x, 10);
+    EXPECT_EQ(p[0].y, 71);
+    EXPECT_EQ(p[1].x, 60);
+    EXPECT_EQ(p[4].y, 21);
+    EXPECT_EQ(p[7].y, 46);
+}
+
+} // namespace txtextcontrols_test

@@ -1,0 +1,247 @@
+// The text tool drawn over samples/text/hello.plxn in an 800 x 600 canvas
+// viewer of an offscreen window (GL on llvmpipe): the caret, the selection
+// and the paragraph box with its rulers. Each picture is checked without
+// its golden as well: the caret's column stands where the layout puts the
+// caret, the selection covers the selected glyphs' boxes and the box's
+// handles sit at the margin box's corners, each within one pixel.
+
+#include "../TextLayerFixture.h"
+#include "support/GoldenImage.h"
+
+#include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXTextTool.h>
+#include <Letterloom/TXTextInput.h>
+
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <kernwell/KWBitmap.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paneline/QVUIComponents.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <rasterine/Context.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace txtexttoolcanvas_test {
+
+const std::string kData = std::string(PLEXA_TEST_DATA_DIR "/Letterloom/UI/");
+
+std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+{
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    return bitmap;
+}
+
+bool differs(const KWBitmap& a, const KWBitmap& b, int x, int y)
+{
+    const std::uint8_t* p = a.getRowAddress(y) + 4 * x;
+    const std::uint8_t* q = b.getRowAddress(y) + 4 * x;
+    return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
+}
+
+class TXTextToolCanvasTest : public txtest::TextLayerFixture {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!Rasterine::contextsAvailable(&why))
+            FAIL() << "no OpenGL context can be made: " << why;
+        rt::MainLoop::install(&loop);
+        _app.noUI = true;
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextToolComponents();
+        document = std::make_unique<QVObjCDocument>();
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/text/hello.plxn"),
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        _app.setCurrentDoc(document->getDocument());
+        document->getDocument()->getViewerState(0)->setOverlayOptions(0);
+        layers = textLayers(*document->getDocument());
+        ASSERT_FALSE(layers.empty());
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setDocument(document->getDocument());
+        viewer->setViewerState(document->getDocument()->getViewerState(0));
+        viewer->getViewerState()->setOSCOptions(30);
+        viewer->selectCamera(0, false);
+        window.contentView()->addSubview(viewer);
+        viewer->setZoom(1.0, KWVector2<float>(0, 0));
+        window.makeKeyAndOrderFront();
+        auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(TXTextTool::kClassID);
+        ASSERT_NE(component, nullptr);
+        tool = std::dynamic_pointer_cast<TXTextTool>(viewer->makeTool(component, nullptr));
+        ASSERT_NE(tool, nullptr);
+        viewer->setCurrentTool(tool, true);
+        TXTextTool::setWallClock([this] { return now; });
+        // Editing the title: its own object delegate, caret after "He".
+        tool->doubleClick(layers.front());
+        layers.front()->setCursorPosition(static_cast<std::uint64_t>(2));
+    }
+    void TearDown() override
+    {
+        TXTextTool::setWallClock(nullptr);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        if (viewer)
+            viewer->removeFromSuperview();
+        loop.runUntilIdle();
+        tool.reset();
+        viewer.reset();
+        _app.setCurrentDoc(nullptr);
+        document.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+    }
+
+    std::shared_ptr<KWBitmap> shot()
+    {
+        std::uint64_t before = 0;
+        for (int i = 0; i < 100; ++i) {
+            const std::uint64_t shown = viewer->displayedFrameCount();
+            if (shown > 0 && shown == before && viewer->displayQueueEmpty() && i > 0)
+                break;
+            before = shown;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            ui::offscreen::advance(application, 1);
+        }
+        viewer->postRedisplay(false);
+        return bitmapOf(ui::offscreen::renderToImage(window, 1.0));
+    }
+
+    /// A layer point in image pixels (y down).
+    KWVector2<double> toImage(TXTextInput& layer, const KWVector3<double>& p)
+    {
+        KWMatrix44Tmpl<double> worldToView, localToWorld;
+        viewer->getWorldToView(worldToView);
+        QVOSCObjectDelegate probe(layer.getRootChannel(), viewer.get(), viewer.get());
+        probe.getLocalToWorldWithFourCornerTransform(localToWorld, true);
+        const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
+        const double X = M[0][0] * p.x + M[0][1] * p.y + M[0][2] * p.z + M[0][3];
+        const double Y = M[1][0] * p.x + M[1][1] * p.y + M[1][2] * p.z + M[1][3];
+        const double W = M[3][0] * p.x + M[3][1] * p.y + M[3][2] * p.z + M[3][3];
+        return {X / W, 600.0 - Y / W};
+    }
+
+    std::uint32_t now = 1000;
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 600)};
+    std::unique_ptr<QVObjCDocument> document;
+    std::vector<TXTextInput*> layers;
+    std::shared_ptr<QVGLViewer> viewer;
+    std::shared_ptr<TXTextTool> tool;
+};
+
+TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
+{
+    TXTextInput& layer = *layers.front();
+    const std::shared_ptr<KWBitmap> withCaret = shot();
+    now += 500;  // the caret's hidden phase
+    const std::shared_ptr<KWBitmap> withoutCaret = shot();
+    ASSERT_FALSE(tool->showCursor());
+
+    // The caret: the columns that differ between the two phases.
+    QVRenderState local(*viewer->renderState());
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
+    KWVector3<double> bottom, top;
+    ASSERT_TRUE(layer.getCurrentCursorPositionInLocalSpace(params, bottom, top, false));
+    const KWVector2<double> a = toImage(layer, bottom), b = toImage(layer, top);
+    int minX = 800, maxX = -1;
+    for (int y = static_cast<int>(std::min(a.y, b.y)) + 2; y < static_cast<int>(std::max(a.y, b.y)) - 2; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (differs(*withCaret, *withoutCaret, x, y)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    ASSERT_GE(maxX, 0) << "no caret was drawn";
+    EXPECT_LE(std::abs((minX + maxX) / 2.0 - a.x), 1.5) << minX << " " << maxX << " caret at " << a.x;
+    EXPECT_LE(maxX - minX, 2);
+    plexa::test::expectGoldenImage(withCaret, kData + "hello-caret.png", "caret");
+
+    // The selection of "ell": it covers those glyphs' boxes.
+    layer.setSelection(1, 4);
+    const std::shared_ptr<KWBitmap> selected = shot();
+    std::vector<QVQuad3D> quads;
+    layer.getRangeRegions(TXSelectionRange{1, 4}, params, quads, true);
+    ASSERT_EQ(quads.size(), 3u);
+    for (const QVQuad3D& q : quads) {
+        const KWVector2<double> p0 = toImage(layer, q.points[0]), p2 = toImage(layer, q.points[2]);
+        const int cx = static_cast<int>((p0.x + p2.x) / 2), cy = static_cast<int>((p0.y + p2.y) / 2);
+        EXPECT_TRUE(differs(*selected, *withoutCaret, cx, cy)) << "glyph box centre " << cx << ", " << cy;
+    }
+    const KWVector2<double> outside = toImage(layer, quads.back().points[1]);
+    EXPECT_FALSE(differs(*selected, *withoutCaret, static_cast<int>(outside.x) + 40,
+                         static_cast<int>(outside.y) - 4));
+    plexa::test::expectGoldenImage(selected, kData + "hello-selection.png", "selection");
+}
+
+TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
+{
+    TXTextInput& layer = *layers.front();
+    layer.setLayoutMethod(1);
+    layer.unlockMargins();
+    layer.setParagraphBounds(KWRect<double>(-100, -80, 300, 160));
+    if (auto* rulers = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kShowRulersID)))
+        rulers->setValue(kCMTimeZero, 1.0);
+    ASSERT_TRUE(layer.getShowRulers());
+    layer.didFinishInitializing(false);
+    layer.getParagraphStyles().front()->insertTab(100);
+    layer.getParagraphStyles().front()->insertTab(250, kTXTabCenter);
+    layer.setSelection(0, 0);
+    // The rulers fade in over a quarter second of frames.
+    double clock = 1000;
+    TXParagraphOverlay::setClock([&] { return clock; });
+    viewer->updateOnScreenControls();
+    now += 500;  // no caret
+    std::shared_ptr<KWBitmap> picture;
+    for (int i = 0; i < 10; ++i) {
+        clock += 0.0375;
+        picture = shot();
+    }
+    TXParagraphOverlay::setClock(nullptr);
+
+    KWRect<double> box;
+    layer.getParagraphBounds(box);
+    const KWVector2<double> corners[] = {toImage(layer, {box.x, box.y + box.height, 0}),
+                                         toImage(layer, {box.x + box.width, box.y + box.height, 0}),
+                                         toImage(layer, {box.x + box.width, box.y, 0}),
+                                         toImage(layer, {box.x, box.y, 0})};
+    // The handles are white squares centred on the corners.
+    for (const KWVector2<double>& c : corners) {
+        int white = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* p = picture->getRowAddress(static_cast<int>(std::lround(c.y)) + dy) +
+                                        4 * static_cast<int>(std::lround(c.x) + dx);
+                if (p[0] > 230 && p[1] > 230 && p[2] > 230)
+                    ++white;
+            }
+        EXPECT_GE(white, 7) << "handle at " << c.x << ", " << c.y;
+    }
+    plexa::test::expectGoldenImage(picture, kData + "hello-paragraph-rulers.png", "rulers");
+}
+
+} // namespace txtexttoolcanvas_test

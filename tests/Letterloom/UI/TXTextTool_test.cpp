@@ -1,0 +1,235 @@
+// The text tool in an 800 x 600 viewer of an offscreen window over a
+// 1920 x 1080 scene (film (0, 0) at the view's centre): new layers from a
+// click or a drag, typing and input-method composition as one undo step, the
+// key bindings, the caret's blink on an injected wall clock, copy and paste
+// within the process, and the deletion of an empty layer when the tool ends.
+
+#include "TextToolFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+
+#include <gtest/gtest.h>
+
+namespace txtexttool_test {
+
+using TXTextToolTest = texttooltest::TextToolFixture;
+
+TEST_F(TXTextToolTest, AClickMakesATypeLayerAndADragABox)
+{
+    struct Case {
+        double dx, dy;
+        int method;
+    } cases[] = {{0, 0, 0}, {10, 0, 0}, {40, 0, 1}, {-30, 40, 1}};
+    for (const Case& c : cases) {
+        drag(100, 50, 100 + c.dx, 50 + c.dy);
+        TXTextInput* layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getLayoutMethod(), c.method) << c.dx << " " << c.dy;
+        EXPECT_TRUE(layer->isFinishedInitializing());
+        EXPECT_TRUE(layer->isSelected());
+        if (c.method == 1) {
+            KWRect<double> box;
+            layer->getParagraphBounds(box);
+            EXPECT_NEAR(box.x, std::min(0.0, c.dx), 1e-6);
+            EXPECT_NEAR(box.width, std::abs(c.dx), 1e-6);
+            EXPECT_NEAR(box.height, std::abs(c.dy), 1e-6);
+        }
+        tool->endWithDocument(document.getDocument());
+        loop.runUntilIdle();
+        tool->beginWithDocument(document.getDocument());
+    }
+}
+
+TEST_F(TXTextToolTest, TheToolsAreFoundByTheirClassNames)
+{
+    // The tool bar's text segment names its tools by class.
+    EXPECT_EQ(QVToolClassID("TXTextTool"), TXTextTool::kClassID);
+    EXPECT_EQ(QVToolClassID("TX3DTextTool"), TX3DTextTool::kClassID);
+    EXPECT_EQ(tool->getClassID(), TXTextTool::kClassID);
+    EXPECT_EQ(tool->getName(), "Text");
+    EXPECT_EQ(tool->getRefreshInterval(), 0.25);
+    EXPECT_NE(QVUIComponents::getInstance().findByClassID<QVToolComponent>(TX3DTextTool::kClassID), nullptr);
+}
+
+TEST_F(TXTextToolTest, TypingBackspaceAndCompositionAreOneUndoStep)
+{
+    click(0, 0);
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    const std::size_t before = undo().undoCount();
+    type("abc");
+    EXPECT_EQ(string(), u"abc");
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kDeleteCharacter)));
+    EXPECT_EQ(string(), u"ab");
+    EXPECT_EQ(TXTextTool::lastModification()->action, TXTextViewModificationInfo::deleted);
+    EXPECT_EQ(TXTextTool::lastModification()->offset, 2u);
+    EXPECT_EQ(TXTextTool::lastModification()->length, 1u);
+
+    // An input method's composition: "n", "ni", then "你" committed.
+    tool->setMarkedText("n", {{0, 1, 1}}, ui::TextRange{1, 0});
+    EXPECT_TRUE(tool->hasMarkedText());
+    EXPECT_EQ(string(), u"abn");
+    tool->setMarkedText("ni", {{0, 2, 2}}, ui::TextRange{2, 0});
+    EXPECT_EQ(string(), u"abni");
+    EXPECT_EQ(tool->selectedRange(), (ui::TextRange{2, 0}));  // inside the marked text
+    EXPECT_EQ(tool->markedRange(), (ui::TextRange{2, 2}));
+    ASSERT_EQ(tool->markedUnderlines().size(), 1u);
+    EXPECT_EQ(tool->markedUnderlines()[0].type, 2);
+    EXPECT_EQ(tool->markedUnderlines()[0].start, 2u);
+    tool->insertText("你");
+    tool->unmarkText();
+    EXPECT_FALSE(tool->hasMarkedText());
+    EXPECT_EQ(string(), u"ab你");
+    EXPECT_EQ(tool->selectedRange(), (ui::TextRange{3, 0}));
+    EXPECT_EQ(tool->attributedSubstringFromRange({2, 1}), "你");
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), before + 1);
+    undo().undo();
+    EXPECT_EQ(layer->getString().utf16(), u"");
+}
+
+TEST_F(TXTextToolTest, KeyBindingsMoveByWordAndLine)
+{
+    click(0, 0);
+    type("one two three");
+    struct Case {
+        char32_t key;
+        ui::ModifierFlags flags;
+        const char* selector;
+    } cases[] = {
+        {ui::kLeftArrowKey, ui::kOptionKeyMask, "moveWordLeft:"},
+        {ui::kRightArrowKey, ui::kShiftKeyMask | ui::kCommandKeyMask, "moveToEndOfLine:"},
+        {ui::kLeftArrowKey, ui::kShiftKeyMask, "moveLeftAndModifySelection:"},
+        {ui::kDeleteCharacter, ui::kOptionKeyMask, "deleteWordBackward:"},
+        {'a', ui::kCommandKeyMask, "selectAll:"},
+        {ui::kEscapeCharacter, 0, "cancelOperation:"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TXTextTool::selectorForKey(key(c.key, c.flags)), c.selector) << c.selector;
+
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kLeftArrowKey, ui::kOptionKeyMask)));
+    EXPECT_EQ(tool->text()->getCursor(), 8u);
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kLeftArrowKey, ui::kOptionKeyMask)));
+    EXPECT_EQ(tool->text()->getCursor(), 4u);
+    ASSERT_TRUE(tool->keyDownOSC(key(ui::kRightArrowKey, ui::kShiftKeyMask | ui::kCommandKeyMask)));
+    EXPECT_EQ(tool->text()->getCursor(), 13u);
+    ASSERT_TRUE(tool->keyDownOSC(key('a', ui::kCommandKeyMask)));
+    EXPECT_EQ(tool->selectedRange(), (ui::TextRange{0, 13}));
+    EXPECT_EQ(string(), u"one two three");  // Command-A typed nothing
+}
+
+TEST_F(TXTextToolTest, TheCaretBlinksEveryHalfSecond)
+{
+    click(0, 0);
+    struct Step {
+        std::uint32_t at;
+        bool shown;
+    } steps[] = {{0, true}, {499, true}, {500, false}, {1000, true}};
+    for (const Step& s : steps) {
+        now = 1000 + s.at;
+        EXPECT_EQ(tool->updateCaretPhase(), s.shown) << s.at;
+    }
+    now = 2600;
+    tool->setCanvasIsKey(false);
+    EXPECT_TRUE(tool->updateCaretPhase());
+}
+
+TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
+{
+    click(0, 0);
+    type("hello");
+    tool->text()->setSelection(1, 4);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    ASSERT_TRUE(tool->copy(board));
+    EXPECT_TRUE(board.hasType(rt::Pasteboard::kTypeRTF));
+    tool->text()->setSelection(5, 5);
+    ASSERT_TRUE(tool->paste(board));
+    EXPECT_EQ(string(), u"helloell");
+    tool->text()->setSelection(0, 1);
+    ASSERT_TRUE(tool->cut(board));
+    EXPECT_EQ(string(), u"elloell");
+    board.declareTypes({rt::Pasteboard::kTypeString});
+    board.setString("XY", rt::Pasteboard::kTypeString);
+    tool->text()->setSelection(0, 0);
+    ASSERT_TRUE(tool->pasteAsPlainText(board));
+    EXPECT_EQ(string(), u"XYelloell");
+    EXPECT_TRUE(tool->validateCommand("paste:"));
+    board.declareTypes({"QVPasteListType", rt::Pasteboard::kTypeString});
+    EXPECT_FALSE(tool->validateCommand("paste:"));
+    EXPECT_FALSE(tool->paste(board));
+}
+
+TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
+{
+    click(0, 0);
+    type("hello");
+    TXTextInput* source = tool->text();
+    source->setKerningAtCharOffset(3.5, 1);
+    source->getParagraphStyles().front()->insertTab(150, kTXTabRight);
+    source->setSelection(0, 5);
+    auto big = std::make_shared<TXTextStyle>(*source->getStyleAtCharOffset(0));
+    big->getSizeChannel().setValue(kCMTimeZero, 72);
+    source->setStyle(big);
+    source->setSelection(0, 5);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    ASSERT_TRUE(tool->copy(board));
+    EXPECT_TRUE(board.hasType(TXPasteEntryType));
+
+    tool->endWithDocument(document.getDocument());
+    tool->beginWithDocument(document.getDocument());
+    click(-300, -200);
+    TXTextInput* target = tool->text();
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target, source);
+    ASSERT_TRUE(tool->paste(board));
+    EXPECT_EQ(target->getString().utf16(), u"hello");
+    EXPECT_EQ(target->getKerningAtCharOffset(1), 3.5);
+    EXPECT_EQ(target->getStyleAtCharOffset(2)->getSize(kCMTimeZero), 72.0f);
+    ASSERT_EQ(target->getParagraphStyles().front()->getTabs().size(), 1u);
+    EXPECT_EQ(target->getParagraphStyles().front()->getTabs()[0]->getTypeAsIndex(), 2);
+    EXPECT_EQ(target->getSelectionStart(), 5u);
+
+    // RTF out and back through the reader keeps the text.
+    rt::Pasteboard other("plexa-test-rtf");
+    source->setSelection(0, 5);
+    tool->setText(source);
+    ASSERT_TRUE(tool->copy(other));
+    const std::optional<std::string> rtf = other.dataForType(rt::Pasteboard::kTypeRTF);
+    ASSERT_TRUE(rtf.has_value());
+    board.declareTypes({rt::Pasteboard::kTypeRTF});
+    board.setData(*rtf, rt::Pasteboard::kTypeRTF);
+    tool->setText(target);
+    target->setSelection(0, 0);
+    ASSERT_TRUE(tool->paste(board));
+    EXPECT_EQ(target->getString().utf16(), u"hellohello");
+}
+
+TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)
+{
+    click(20, 20);
+    const std::uint32_t id = tool->textID();
+    ASSERT_NE(scene()->getNode(id), nullptr);
+    tool->endWithDocument(document.getDocument());
+    EXPECT_NE(scene()->getNode(id), nullptr);  // not before the next pass
+    loop.runUntilIdle();
+    EXPECT_EQ(scene()->getNode(id), nullptr);
+    endEvent();
+    EXPECT_EQ(undo().undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+
+    // A layer with text stays, all of it selected.
+    tool->beginWithDocument(document.getDocument());
+    click(-200, 0);
+    type("kept");
+    TXTextInput* kept = tool->text();
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    ASSERT_NE(scene()->getNode(kept->getObjectID()), nullptr);
+    EXPECT_EQ(kept->getSelectionEnd() - kept->getSelectionStart(), 4u);
+}
+
+} // namespace txtexttool_test
