@@ -5,6 +5,7 @@
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtTimingMoveController.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
@@ -66,8 +67,10 @@ void QVYtCurveEditorView::drawMarkers(ui::Painter& painter)
     }
 }
 
-void QVYtCurveEditorView::openTimingMoveWithEvent(const ui::Event* /*event*/, const ui::Rect& /*parentRect*/,
-                                                  double /*timeValue*/, bool /*timeIsDelta*/)
+bool QVYtCurveEditorView::openTimingMoveWithEvent(const ui::Event& event, const ui::Rect& parentRect,
+                                                  double* timeValue, bool* timeIsDelta)
 {
-    // The timing move pop-up opens here once it exists.
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    return QVYtTimingMoveController::openWithEvent(event, parentRect, delegate ? delegate->document() : nullptr,
+                                                   timeValue, timeIsDelta);
 }

@@ -16,8 +16,9 @@ public:
     void scrollWheel(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
     void drawMarkers(ui::Painter& painter) override;
-    void openTimingMoveWithEvent(const ui::Event* event, const ui::Rect& parentRect, double timeValue,
-                                 bool timeIsDelta) override;
+    /// The application's timing move pop-up, for the controller's document.
+    bool openTimingMoveWithEvent(const ui::Event& event, const ui::Rect& parentRect, double* timeValue,
+                                 bool* timeIsDelta) override;
     /// The wheel's multiplier.
     static double scrollWheelMultiplier();
 };

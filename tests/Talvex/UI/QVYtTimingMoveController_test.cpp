@@ -5,6 +5,9 @@
 
 #include "LayerDocumentFixture.h"
 
+#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 
 #include <widgetry/WGTextField.h>
@@ -127,6 +130,30 @@ TEST_F(TimingMoveTest, ReturnInTheFieldConfirmsAnAbsoluteEntry)
     EXPECT_FALSE(delta);
     EXPECT_GT(value, 40.0 - 2) << "frame 42 as the formatter counts it";
     EXPECT_LT(value, 42.0 + 1);
+}
+
+TEST_F(TimingMoveTest, TheCurveEditorViewOpensThePopUpForItsDocument)
+{
+    QVYtCurveEditorAppDelegate delegate(objc->getDocument());
+    QVYtCurveEditorCtrl controller(&delegate);
+    QVYtCurveEditorView view(ui::Rect(0, 0, 600, 200));
+    controller.setView(&view);
+    ui::Event key;
+    key.type = ui::EventType::keyDown;
+    key.characters = key.charactersIgnoringModifiers = "-";
+    std::string started;
+    QVTimingMoveController::modalHook() = [&](QVTimingMoveController& c) {
+        started = c.text();
+        c.insertText("4");
+        EXPECT_TRUE(c.confirm());
+    };
+    double value = 0;
+    bool delta = false;
+    EXPECT_TRUE(view.openTimingMoveWithEvent(key, ui::Rect(0, 0, 600, 200), &value, &delta));
+    controller.setView(nullptr);
+    EXPECT_EQ(started, "-");
+    EXPECT_DOUBLE_EQ(value, -4.0);
+    EXPECT_TRUE(delta);
 }
 
 } // namespace timingmove_test

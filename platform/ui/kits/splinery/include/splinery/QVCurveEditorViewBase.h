@@ -109,10 +109,13 @@ public:
     // --- Hooks of the application's view ----------------------------------------------------
     /// Draws the markers over the curves (nothing in the base).
     virtual void drawMarkers(ui::Painter& /*painter*/) {}
-    /// Opens the timing move pop-up for a typed time (nothing in the base).
-    virtual void openTimingMoveWithEvent(const ui::Event* /*event*/, const ui::Rect& /*parentRect*/,
-                                         double /*timeValue*/, bool /*timeIsDelta*/)
+    /// Opens the timing move pop-up for a typed time below `parentRect`:
+    /// true with the time entered (a change when `timeIsDelta`), false when
+    /// it was cancelled (always, in the base).
+    virtual bool openTimingMoveWithEvent(const ui::Event& /*event*/, const ui::Rect& /*parentRect*/,
+                                         double* /*timeValue*/, bool* /*timeIsDelta*/)
     {
+        return false;
     }
     /// Whether keys keep to whole frames while they are dragged.
     virtual bool shouldConstrainToFrames() const { return true; }
