@@ -86,7 +86,8 @@ public:
     /// from render threads: one material's builds are serialised by its
     /// build lock, and it only reads channel values.
     KWPtr<VxMaterial> makeVxMaterial(const QVRenderParams& params, const QVRenderGraphState& state,
-                                     const QVMaterialConstructionInfo& info, QVMaterialStatistics& statistics) const;
+                                     const QVMaterialConstructionInfo& info,
+                                     QVMaterialStatistics& statistics) const override;
 
     /// Sets up the renderer material's environment from the owning style's
     /// 3D extrusion properties: the cube maps of a named set, or the textures
@@ -136,6 +137,7 @@ public:
     /// Into a hash stream (std::bad_cast for any other): the body, then the
     /// texture-resolution factor as a float.
     void calcStaticHash(KWSerializerWriteStream& stream);
+    using QVMaterialBase::calcStaticHash;
     /// The base body, then, with `a` and a style as owner, the style's
     /// random seed as "styleJitterRandomSeed".
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;

@@ -124,6 +124,9 @@ public:
     virtual void willResetMaterial();
     virtual void doResetMaterial();
     virtual void didResetMaterial();
+    using QVObjectManipulator::didResetMaterial;
+    using QVObjectManipulator::doResetMaterial;
+    using QVObjectManipulator::willResetMaterial;
     /// The localised "Material Default Name".
     const KWString& getDefaultName() const { return _defaultName; }
     /// While a metal gradient is read, channel changes record no undo.

@@ -384,6 +384,8 @@ QVScene::~QVScene()
             if (*it)
                 QVOpticalFlow::Analyzer::cancel(*it);
         clearLockingGroups();
+        // No render job may still build from the scene once its nodes go.
+        abortRendersAndWait();
         delete _renderManager;
         _renderManager = nullptr;
     } catch (...) {
@@ -418,6 +420,12 @@ void QVScene::abortRenders(bool includeRunning)
 {
     if (_renderManager)
         _renderManager->abort(includeRunning);
+}
+
+void QVScene::abortRendersAndWait()
+{
+    if (_renderManager)
+        _renderManager->abortAndWait();
 }
 
 // =============================================================================================

@@ -198,6 +198,9 @@ public:
     void setRenderManager(QVRenderManager* manager);
     /// Aborts the pending renders of the render manager, when there is one.
     void abortRenders(bool includeRunning);
+    /// Aborts every render of the scene, running ones too, and waits until no
+    /// render job reads the scene any more (not on a render worker).
+    void abortRendersAndWait();
 
     // --- Registry (4.101) --------------------------------------------------------------
 

@@ -110,6 +110,12 @@ void abortPendingRenders(QVScene* scene)
         scene->abortRenders(false);
 }
 
+void abortAllRenders(QVScene* scene)
+{
+    if (scene)
+        scene->abortRendersAndWait();
+}
+
 bool isLoading(const QVScene* scene) { return scene && scene->isLoading(); }
 
 QVChannelObjectRootBase* objectRoot(const QVScene* scene, std::uint32_t objectID)
@@ -234,6 +240,7 @@ void registerSceneHooks()
         hooks.destroy = &destroyScene;
         hooks.serializer = &sceneSerializer;
         hooks.abortPendingRenders = &abortPendingRenders;
+        hooks.abortAllRenders = &abortAllRenders;
         hooks.isLoading = &isLoading;
         hooks.objectRoot = &objectRoot;
         hooks.publishSettings = &publishSettings;

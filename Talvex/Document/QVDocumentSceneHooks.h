@@ -52,6 +52,9 @@ struct QV_EXPORT QVDocumentSceneHooks {
     KWSerializer* (*serializer)(QVScene* scene) = nullptr;
     /// Aborts the scene's pending renders.
     void (*abortPendingRenders)(QVScene* scene) = nullptr;
+    /// Aborts every render of the scene, running ones too, and waits until no
+    /// render job reads the scene (before an undo step changes it).
+    void (*abortAllRenders)(QVScene* scene) = nullptr;
     /// Whether the scene is reading its element from a file.
     bool (*isLoading)(const QVScene* scene) = nullptr;
     /// The root channel of the scene's object with this ID, or null.

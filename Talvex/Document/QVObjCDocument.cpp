@@ -391,6 +391,18 @@ void abortRenders(QVDocument* document)
         hooks.abortPendingRenders(document->getScene());
 }
 
+/// Before an undo step changes the scene: no render may still read it.
+void abortAllRenders(QVDocument* document)
+{
+    const QVDocumentSceneHooks& hooks = QVDocument::getSceneHooks();
+    if (!document || !document->getScene())
+        return;
+    if (hooks.abortAllRenders)
+        hooks.abortAllRenders(document->getScene());
+    else if (hooks.abortPendingRenders)
+        hooks.abortPendingRenders(document->getScene());
+}
+
 } // namespace objcdoc
 
 bool QVObjCDocument::readFromURL(const std::string& path, const std::string& type, std::string* error)
@@ -547,7 +559,7 @@ void QVObjCDocument::handleUndo(QVUndoWrapper* wrapper)
     if (!wrapper || !wrapper->getAction() || !_document)
         return;
     QVUndoAction* action = wrapper->takeAction();
-    objcdoc::abortRenders(_document.get());
+    objcdoc::abortAllRenders(_document.get());
     action->Swap();
     _document->addToUndo(action, wrapper->getDescription());
 }

@@ -36,6 +36,18 @@ void QVRenderManager::abort(bool includeRunning)
     else
         RSNBRenderQueue::CancelQueuedRenderJobsWithTag(_jobTag);
     RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_evalQueueID, includeRunning);
+    // A running job may still be building from the scene (a build does not
+    // stop half way): the caller is about to change the scene, so it waits
+    // for the job to end (on a render worker it cannot, and does not).
+    if (includeRunning)
+        RSNBRenderQueue::WaitForRenderJobsWithTag(_jobTag);
+}
+
+void QVRenderManager::abortAndWait()
+{
+    abort(true);
+    // A subclass's abort may not be the base's.
+    RSNBRenderQueue::WaitForRenderJobsWithTag(_jobTag);
 }
 
 bool QVRenderManager::canRenderThisSize(int width, int height, int depth) const

@@ -32,8 +32,14 @@ public:
 
     /// Aborts the scene's renders: pauses a playing render client, cancels
     /// the render jobs carrying the scene's tag (running ones too with
-    /// includeRunning, else only queued ones), then the queue's user jobs.
+    /// includeRunning, else only queued ones), then the queue's user jobs;
+    /// with includeRunning it returns once no job of the scene runs (off the
+    /// render workers), so that the caller may change the scene.
     virtual void abort(bool includeRunning);
+    /// Aborts every render of the scene, running ones too, and waits until
+    /// none is left (not on a render worker, which cannot wait): after it
+    /// no job reads the scene any more.
+    void abortAndWait();
 
     /// The renderer's canRenderThisSize for the bits per channel of the
     /// depth (a KWBitDepth::Type).

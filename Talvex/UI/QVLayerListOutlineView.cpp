@@ -372,19 +372,19 @@ void QVLayerListOutlineView::draw(ui::Painter& painter, const ui::Rect& dirty)
         const ui::Rect cell = frameOfCellAtColumn(_theEditingColumn, _theEditingRow);
         const double h = std::min(cell.height(), 18.0);
         const ui::Rect field(cell.minX() + 22, cell.minY() + (cell.height() - h) / 2, std::max(0.0, cell.width() - 100), h);
-        painter.setFillColor(ui::Color(1, 1, 1, 1));
+        painter.setFillColor(ui::Color::rgb(1, 1, 1, 1));
         painter.fillRect(field);
-        painter.setStrokeColor(ui::Color(0.3, 0.5, 0.9, 1));
+        painter.setStrokeColor(ui::Color::rgb(0.3, 0.5, 0.9, 1));
         painter.setLineWidth(2);
         painter.strokeRect(field);
         ui::TextAttributes style;
         style.font.size = 11;
-        style.color = ui::Color(0, 0, 0, 1);
+        style.color = ui::Color::rgb(0, 0, 0, 1);
         painter.drawText(_editedName, ui::Rect(field.minX() + 3, field.minY() + 2, field.width() - 6, h - 2), style);
     }
     if (_dropHighlight.row >= 0 || (_dropHighlight.index >= 0 && !_dropHighlight.item)) {
-        painter.setStrokeColor(ui::Color(0.4, 0.6, 1, 1));
-        painter.setFillColor(ui::Color(0.4, 0.6, 1, 1));
+        painter.setStrokeColor(ui::Color::rgb(0.4, 0.6, 1, 1));
+        painter.setFillColor(ui::Color::rgb(0.4, 0.6, 1, 1));
         painter.setLineWidth(2);
         if (_dropHighlight.onto) {
             painter.strokeRect(rectOfRow(_dropHighlight.row));

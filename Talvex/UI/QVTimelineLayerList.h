@@ -41,6 +41,7 @@ public:
     void scrollWheel(const ui::Event& e) override;
     /// A drag left the list: the coordinator hears of it first.
     virtual void draggingExited();
+    using QVLayerListOutlineView::draggingExited;
     /// The name column takes the width the fixed columns leave.
     void frameDidChange(const ui::Rect& old) override;
 

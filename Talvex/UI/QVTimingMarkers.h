@@ -49,6 +49,7 @@ public:
     void updateToolTips();
     /// The marker or gutter menu for a right click at the event's point.
     ui::Menu* menuForEvent(const ui::Event& e);
+    using QVTimingMarkersBase::menuForEvent;
     /// The menu actions: add/info/delete/delete all, and next/previous.
     void menuAddInfoDelete(ui::MenuItem* sender);
     void menuNextPrevious(ui::MenuItem* sender);

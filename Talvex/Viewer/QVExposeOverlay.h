@@ -63,7 +63,7 @@ public:
     void disable() override;
 
     void clearExposeList();
-    void clearSelection();
+    void clearSelection() override;
     /// Appends an entry for node (nothing for a missing node or without a listing).
     void createExposeObject(QVSceneNode* node, int index);
     bool buildExposeList(std::uint32_t flags, rt::Pasteboard* board, QVDropTargetInfo* info);

@@ -72,6 +72,13 @@ int RSNBRenderQueue::CancelRenderJobsWithTag(std::uint64_t tag, bool includeRunn
 
 int RSNBRenderQueue::CancelQueuedRenderJobsWithTag(std::uint64_t tag) { return CancelRenderJobsWithTag(tag, false); }
 
+void RSNBRenderQueue::WaitForRenderJobsWithTag(std::uint64_t tag)
+{
+    std::shared_ptr<NBRenderQueue> queue = rsQueue(false);
+    if (queue && !queue->IsWorkerThread())
+        queue->WaitForRenderJobsWithTag(tag);
+}
+
 int RSNBRenderQueue::CancelUserJobs(std::uint32_t queueID, bool includeRunning)
 {
     std::shared_ptr<NBRenderQueue> queue = rsQueue(false);

@@ -161,8 +161,8 @@ TEST_F(TracewiseTracker, KeyframedPositionsAreKnownPositions)
 /// will render with the frame's time; did pause when it stops.
 class FakeViewer {
 public:
-    FakeViewer(rt::ManualLoop& loop, QVTrackerPlexaViewerDelegate& delegate, CMTime fd, int lastFrame)
-        : _loop(loop), _delegate(delegate), _fd(fd), _last(lastFrame)
+    FakeViewer(rt::ManualLoop& loop, QVTrackerPlexaViewerDelegate& delegate, CMTime /*frameDuration*/, int lastFrame)
+        : _loop(loop), _delegate(delegate), _last(lastFrame)
     {
     }
     void play(int from)
@@ -199,7 +199,6 @@ private:
     }
     rt::ManualLoop& _loop;
     QVTrackerPlexaViewerDelegate& _delegate;
-    CMTime _fd;
     int _last;
     int _frame = 0;
     std::shared_ptr<rt::RunLoopTimer> _timer;

@@ -69,19 +69,22 @@ TEST(QVRenderManager, TheClientIsHeldAndPausedOnlyWhilePlaying)
     EXPECT_EQ(alive, 0) << "and lets it go with itself";
 }
 
-TEST(QVRenderManager, AbortReachesRunningJobsOnlyWhenAsked)
+TEST(QVRenderManager, AbortReachesRunningJobsOnlyWhenAskedAndThenWaitsForThem)
 {
     QVRenderManager manager;
     QVRenderManager other;
     std::promise<void> started;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> ended{false};
     NBRef<NBRenderJob> running = NBMakeRef<NBRenderJob>();
     running->SetUserTag(manager.getJobTag());
     running->SetNotifyFunc([&](NBRenderJob* job) {
         if (job->GetState() == NBRenderJob::kStateExecuting) {
             started.set_value();
-            released.wait();
+            // Runs until its own scene's renders are aborted.
+            while (job->GetFailure() != NBRenderJob::kFailureCancelled)
+                std::this_thread::yield();
+        } else {
+            ended.store(true);
         }
     });
     ASSERT_EQ(RSNBRenderQueue::EnqueueRenderJob(running.get()), 0);
@@ -91,10 +94,11 @@ TEST(QVRenderManager, AbortReachesRunningJobsOnlyWhenAsked)
     EXPECT_EQ(running->GetFailure(), NBRenderJob::kFailureNone) << "queued jobs only";
     other.abort(true);
     EXPECT_EQ(running->GetFailure(), NBRenderJob::kFailureNone) << "another scene's tag";
+    EXPECT_FALSE(ended.load()) << "another scene's abort does not wait for this job";
     manager.abort(true);
     EXPECT_EQ(running->GetFailure(), NBRenderJob::kFailureCancelled);
+    EXPECT_TRUE(ended.load()) << "an abort of running renders returns once they have ended";
 
-    release.set_value();
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
     RSNBRenderQueue::shutdown();
 }

@@ -99,6 +99,21 @@ struct NBRenderQueue::Impl {
 
     bool isIdle() const { return busy == 0 && reports.empty() && !anyWaiting(); }
 
+    bool hasRenderJobWithTag(std::uint64_t tag) const
+    {
+        if (auto it = waiting.find(kRenderQueueID); it != waiting.end())
+            for (const QueueEntry& entry : it->second)
+                if (entry.render && entry.render->GetUserTag() == tag)
+                    return true;
+        for (const NBRef<NBRenderJob>& job : runningRender)
+            if (job->GetUserTag() == tag)
+                return true;
+        for (const QueueEntry& entry : reports)
+            if (entry.render && entry.render->GetUserTag() == tag)
+                return true;
+        return false;
+    }
+
     // The best waiting entry over every queue (caller holds the mutex).
     bool take(QueueEntry& out)
     {
@@ -355,6 +370,16 @@ int NBRenderQueue::CancelUserJobs(std::uint32_t queueID, bool includeRunning)
     return count;
 }
 
+void NBRenderQueue::WaitForRenderJobsWithTag(std::uint64_t tag)
+{
+    if (IsWorkerThread())
+        KW_THROW(KWUnsupportedOperationException,
+                 "render queue: WaitForRenderJobsWithTag called from one of the queue's own worker threads "
+                 "would wait for itself");
+    std::unique_lock lock(_impl->mutex);
+    _impl->idle.wait(lock, [this, tag] { return !_impl->hasRenderJobWithTag(tag); });
+}
+
 void NBRenderQueue::WaitUntilIdle()
 {
     if (IsWorkerThread())
@@ -406,8 +431,8 @@ void NBRenderQueue::Impl::workerLoop()
                     runningUser.erase(std::find(runningUser.begin(), runningUser.end(), entry.user));
             }
             --busy;
-            if (isIdle())
-                idle.notify_all();
+            // Every job's end: waiters for one tag's jobs as well as for idle.
+            idle.notify_all();
         }
         // The job is released here, after its last notification.
     }

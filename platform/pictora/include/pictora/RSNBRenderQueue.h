@@ -41,6 +41,9 @@ public:
     /// `includeRunning` (their renders are aborted). Returns how many.
     static int CancelRenderJobsWithTag(std::uint64_t tag, bool includeRunning);
     static int CancelQueuedRenderJobsWithTag(std::uint64_t tag);
+    /// Blocks until no render job with the tag is left (at once without a
+    /// queue, and on one of the queue's workers, where it cannot wait).
+    static void WaitForRenderJobsWithTag(std::uint64_t tag);
     /// The user jobs of a named queue; running ones too with `includeRunning`.
     static int CancelUserJobs(std::uint32_t queueID, bool includeRunning);
 };

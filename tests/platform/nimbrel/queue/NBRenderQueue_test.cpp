@@ -24,6 +24,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -732,3 +733,39 @@ TEST(NBRenderQueue, WorkersFollowTheAffinityMaskAndAreAtLeastTwo)
     KWInfo::setWorkerCount(0);
     EXPECT_EQ(NBRenderQueue(3).GetWorkerCount(), 3);
 }
+
+namespace {
+
+TEST(NBRenderQueue, WaitingForATagReturnsOnceItsJobsEndedAndIgnoresOtherTags)
+{
+    NBRenderQueue queue(2);
+    Gate started;
+    Gate release;
+    std::atomic<bool> ended{false};
+    NBRef<NBRenderJob> job = NBMakeRef<NBRenderJob>();
+    job->SetUserTag(7);
+    job->SetNotifyFunc([&](NBRenderJob* j) {
+        if (j->GetState() == NBRenderJob::kStateExecuting) {
+            started.open();
+            release.wait();
+        } else {
+            ended.store(true);
+        }
+    });
+    ASSERT_EQ(queue.EnqueueRenderJob(job.get()), 0);
+    started.wait();
+    // Another tag's jobs are not waited for (a wrong wait would hang here).
+    queue.WaitForRenderJobsWithTag(8);
+    EXPECT_FALSE(ended.load());
+    bool sawEnded = false;
+    std::thread waiter([&] {
+        queue.WaitForRenderJobsWithTag(7);
+        sawEnded = ended.load();
+    });
+    release.open();
+    waiter.join();
+    EXPECT_TRUE(sawEnded) << "the wait returned before the job's last notification";
+    queue.WaitUntilIdle();
+}
+
+} // namespace

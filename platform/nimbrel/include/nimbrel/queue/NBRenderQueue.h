@@ -63,6 +63,11 @@ public:
     /// are told 4 when their executing call returns).
     int CancelUserJobs(std::uint32_t queueID, bool includeRunning);
 
+    /// Blocks until no render job with the tag waits, runs or is left to
+    /// report (cancel them first to make it short).
+    /// @throws KWUnsupportedOperationException on one of this queue's own
+    ///         workers, whose job could never end while it waits.
+    void WaitForRenderJobsWithTag(std::uint64_t tag);
     /// Blocks until nothing waits, runs or is left to report.
     /// @throws KWUnsupportedOperationException on one of this queue's own
     ///         workers, whose job could never end while it waits.
