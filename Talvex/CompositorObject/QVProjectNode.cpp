@@ -209,7 +209,10 @@ void QVProjectNode::willRemoveFromScene(QVScene* scene)
     if (QVPublishSettings* settings = scene->getPublishSettings())
         if (QVChannelFolder* published = settings->getPublishedFolder())
             getObjectFolder().removeDescendant(published);
-    if (!_isReading && _aspectRatioWidget)
+    // While a file is read the widget stays registered; but a scene torn down
+    // before its read finished must not keep the widget in its map once this
+    // node (and with it the widget) is gone.
+    if ((!_isReading || scene->isBeingDestroyed()) && _aspectRatioWidget)
         scene->unregisterNode(_aspectRatioWidget);
 }
 

@@ -505,7 +505,13 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
             firstHostChannel = child;
             break;
         }
-    if (firstHostChannel && !hostRange)
+    // In the file's order: after the parameter written before it, when
+    // that one is in the folder (a second reading then keeps the order the
+    // first writing made, whatever the plug-in declared in between).
+    QVChannelBase* previous = _lastParameterRead ? folder->getChildWithID(*_lastParameterRead) : nullptr;
+    if (previous && !hostRange)
+        folder->insertDescendantAfter(channel, previous);
+    else if (firstHostChannel && !hostRange)
         folder->insertDescendantBefore(channel, firstHostChannel);
     else
         folder->push_back(channel);
@@ -513,6 +519,17 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
         _handler.addHostChannel(id, channel);
     channel->parse(stream, element);
     return true;
+}
+
+std::optional<std::uint32_t> QVExtendaSharedBase::parameterElementID(KWSerializerReadStream& stream,
+                                                                     KWStreamElement& element)
+{
+    if (element.getScopeTable() != kQVChannelScope || element.getTag() != kQVChannelScopeParameter)
+        return std::nullopt;
+    std::uint32_t id = 0;
+    if (!stream.getAttributeAsUInt32(element, kQVParameterID, id))
+        return std::nullopt;
+    return id;
 }
 
 // --- What the renderer asks of the plug-in ---------------------------------------------------------

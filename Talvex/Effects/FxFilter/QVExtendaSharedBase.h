@@ -9,6 +9,7 @@
 #include <cmtime/CMTime.h>
 
 #include <atomic>
+#include <optional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -391,6 +392,12 @@ protected:
     /// read, so that it is saved again. False when it cannot be made (the
     /// caller skips the element then).
     bool readMissingPluginParameter(KWSerializerReadStream& stream, KWStreamElement& element);
+    /// Remembers a parameter element of the instance's own folder once it is
+    /// read, so that a parameter the folder does not know goes in after the
+    /// one the file wrote before it (the order the file was written in).
+    static std::optional<std::uint32_t> parameterElementID(KWSerializerReadStream& stream, KWStreamElement& element);
+    void noteParameterElementRead(std::uint32_t id) { _lastParameterRead = id; }
+    void forgetParameterElementsRead() { _lastParameterRead.reset(); }
 
 private:
     using PropertyMap = std::map<std::string, double>;
@@ -428,6 +435,9 @@ private:
     std::atomic<bool> _dynamicParams;
     std::shared_ptr<RBPlexaEffect> _plexaEffect;
     QVExtendaParameterHandler _handler;
+    /// The ID of the last parameter element read into the folder, while the
+    /// instance is read.
+    std::optional<std::uint32_t> _lastParameterRead;
     std::atomic<bool> _filteredEdges{false};
     mutable std::mutex _instanceLock;
     int _documentVersion = 5;

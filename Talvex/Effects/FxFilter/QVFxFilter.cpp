@@ -279,6 +279,7 @@ void QVFxFilter::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool
 bool QVFxFilter::parseBegin(KWSerializerReadStream& stream)
 {
     const bool begun = QVEffect::parseBegin(stream);
+    forgetParameterElementsRead();
     // The point conventions of the file's version; its own values follow.
     setDocumentVersion(int(stream.getMajorVersion()));
     updateFlipChannel();
@@ -305,9 +306,11 @@ bool QVFxFilter::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
                 updateParameterID(getRootChannel()->getDescendant(_mixChannelID), _mixChannelID, id);
         }
     }
-    if (readMissingPluginParameter(stream, element))
-        return true;
-    return QVEffect::parseElement(stream, element);
+    const std::optional<std::uint32_t> parameterID = parameterElementID(stream, element);
+    const bool read = readMissingPluginParameter(stream, element) || QVEffect::parseElement(stream, element);
+    if (parameterID)
+        noteParameterElementRead(*parameterID);
+    return read;
 }
 
 bool QVFxFilter::parseEnd(KWSerializerReadStream& stream)
