@@ -59,10 +59,44 @@ std::vector<std::string> QVGLViewerOSC::canvasDropTypes()
 
 void QVGLViewerOSC::registerCanvasDragTypes()
 {
-    // The system drag session delivers drags of these types to the drop
-    // messages below (the window back-end connects it to this list).
+    // The interface's drag session delivers drags of these types to the
+    // drop messages below (registeredDraggedTypes answers this list).
     _registeredDragTypes = canvasDropTypes();
 }
+
+QVCanvasDragSender QVGLViewerOSC::senderFor(const ui::DraggingInfo& info)
+{
+    QVCanvasDragSender sender;
+    sender.locationInWindow = info.locationInWindow;
+    sender.sourceOperationMask = info.sourceOperationMask;
+    sender.pasteboard = info.pasteboard;
+    sender.modifierFlags = info.modifierFlags;
+    return sender;
+}
+
+ui::DragOperation QVGLViewerOSC::draggingEntered(const ui::DraggingInfo& info)
+{
+    return draggingEntered(senderFor(info));
+}
+
+ui::DragOperation QVGLViewerOSC::draggingUpdated(const ui::DraggingInfo& info)
+{
+    return draggingUpdated(senderFor(info));
+}
+
+void QVGLViewerOSC::draggingExited(const ui::DraggingInfo& info) { draggingExited(senderFor(info)); }
+
+bool QVGLViewerOSC::prepareForDragOperation(const ui::DraggingInfo& info)
+{
+    return prepareForDragOperation(senderFor(info));
+}
+
+bool QVGLViewerOSC::performDragOperation(const ui::DraggingInfo& info)
+{
+    return performDragOperation(senderFor(info));
+}
+
+void QVGLViewerOSC::concludeDragOperation(const ui::DraggingInfo& info) { concludeDragOperation(senderFor(info)); }
 
 void QVGLViewerOSC::dragOntoDropZones(bool dragging)
 {

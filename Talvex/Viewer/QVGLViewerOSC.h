@@ -3,6 +3,8 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Viewer/QVGLViewerBase.h>
 
+#include <ui/DragSession.h>
+
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
@@ -61,7 +63,7 @@ struct QVCanvasDragSender {
 /// The current tool, the onscreen-control class and the OSC state word
 /// belong to the canvas module; a viewer outside a canvas module keeps its
 /// own (tests, offscreen drawing).
-class QV_EXPORT QVGLViewerOSC : public QVGLViewerBase {
+class QV_EXPORT QVGLViewerOSC : public QVGLViewerBase, public ui::DragDestination {
 public:
     explicit QVGLViewerOSC(const ui::Rect& frame = ui::Rect());
     ~QVGLViewerOSC() override;
@@ -160,6 +162,16 @@ public:
     bool prepareForDragOperation(const QVCanvasDragSender& sender);
     bool performDragOperation(const QVCanvasDragSender& sender);
     void concludeDragOperation(const QVCanvasDragSender& sender);
+    /// The interface's drag session reaches the messages above through
+    /// these: its pointer, keys and pasteboard become the sender.
+    std::vector<std::string> registeredDraggedTypes() const override { return _registeredDragTypes; }
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    void draggingExited(const ui::DraggingInfo& info) override;
+    bool prepareForDragOperation(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+    void concludeDragOperation(const ui::DraggingInfo& info) override;
+    static QVCanvasDragSender senderFor(const ui::DraggingInfo& info);
     /// Fills a drop record for the drag's position.
     virtual void createDropInfo(QVDropTargetInfo& info, const QVCanvasDragSender& sender);
     /// Measures the drop rectangle from the board's paste list.

@@ -790,7 +790,10 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
             // 11. Where the entry goes.
             QVObjectManipulator* target = info->target;
             const bool audio = dynamic_cast<QVAudioTrack*>(node) || dynamic_cast<QVAudioLayer*>(node);
-            if (target && !audio) {
+            // Footage that is no media item of the scene is imported: it
+            // becomes a layer (also when a target is set, unless it replaces).
+            const bool footageToImport = dynamic_cast<QVFootage*>(node) != nullptr;
+            if (target && !audio && (info->replace || !footageToImport)) {
                 // 11.1 Onto the target.
                 if (info->replace) {
                     performReplace(dynamic_cast<QVFootage*>(instance), info);
@@ -828,7 +831,7 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
                 discard();
                 continue;
             }
-            if (auto* footage = dynamic_cast<QVFootage*>(node); footage && !allFootage) {
+            if (auto* footage = dynamic_cast<QVFootage*>(node)) {
                 // 11.2 Footage becomes a layer.
                 if (!clearedSelection) {
                     scene->clearSelection();

@@ -30,6 +30,7 @@
 #include <runtime/Pasteboard.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
 
@@ -243,6 +244,63 @@ TEST_F(CanvasDropTest, ASheetRefusesEveryDragAndLeavingResetsTheRectangle)
     viewer->draggingExited(s);
     EXPECT_EQ(viewer->dropRectWidth(), 0);
     EXPECT_EQ(viewer->dropTargetNode(), nullptr);
+}
+
+TEST_F(CanvasDropTest, TheInterfacesDragSessionDropsAPasteListOntoTheCanvasAtThePointer)
+{
+    rt::Pasteboard board("drag-session");
+    lend(board, {make<QVGroup>(kLayerClass, "dragged")});
+    const auto droppedLayers = [&] {
+        std::vector<QVGroup*> found;
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (auto* group = dynamic_cast<QVGroup*>(node); group && group->getName() == KWString("dragged"))
+                found.push_back(group);
+        return found;
+    };
+    ASSERT_TRUE(droppedLayers().empty());
+    EXPECT_EQ(viewer->registeredDraggedTypes(), QVGLViewerOSC::canvasDropTypes());
+    // A drag from another program, offering a copy.
+    ui::DragSession session(board, nullptr, ui::kDragOperationNone, ui::kDragOperationCopy);
+    session.begin(0);
+    // Window (500, 200) is film (100, 100): the session finds the viewer there.
+    EXPECT_EQ(session.moveTo(uiWindow, ui::Point{500, 200}, 0), ui::kDragOperationCopy);
+    EXPECT_EQ(session.drop(), ui::kDragOperationCopy);
+    const std::vector<QVGroup*> dropped = droppedLayers();
+    ASSERT_EQ(dropped.size(), 1u);
+    KWVector3<double> at;
+    dropped.front()->getTranslation(&at, kCMTimeZero);
+    EXPECT_NEAR(at.x, 100.0, 1e-6);
+    EXPECT_NEAR(at.y, 100.0, 1e-6);
+    ASSERT_NE(viewer->currentTool(), nullptr);
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID("QVEditTool"));
+}
+
+TEST_F(CanvasDropTest, AClipDraggedOntoTheCanvasBecomesAnImageLayerAtThePointer)
+{
+    rt::Pasteboard board("drag-clip");
+    lend(board, {footage("clip", 64, 32, 1, 1.0)});
+    ui::DragSession session(board, nullptr, ui::kDragOperationNone, ui::kDragOperationCopy);
+    session.begin(0);
+    EXPECT_EQ(session.moveTo(uiWindow, ui::Point{500, 200}, 0), ui::kDragOperationCopy);
+    EXPECT_EQ(viewer->dropRectWidth(), 62) << "entering measured the dragged picture";
+    EXPECT_EQ(session.drop(), ui::kDragOperationCopy);
+    std::vector<QVImageElement*> images;
+    for (auto it = scene->begin_t<QVImageElement>(); it != scene->end_t<QVImageElement>(); ++it)
+        if (*it)
+            images.push_back(*it);
+    ASSERT_EQ(images.size(), 1u) << "the clip is a layer's picture, not only a media item";
+    ASSERT_NE(images.front()->getFootage(), nullptr);
+    EXPECT_EQ(images.front()->getFootage()->getName(), KWString("clip"));
+    KWVector3<double> at;
+    images.front()->getTranslation(&at, kCMTimeZero);
+    if (auto* layer = dynamic_cast<QVGroup*>(images.front()->getParent())) {
+        KWVector3<double> layerAt;
+        layer->getTranslation(&layerAt, kCMTimeZero);
+        at.x += layerAt.x;
+        at.y += layerAt.y;
+    }
+    EXPECT_NEAR(at.x, 100.0, 1e-6);
+    EXPECT_NEAR(at.y, 100.0, 1e-6);
 }
 
 TEST_F(CanvasDropTest, AfterADropTheEditToolIsCurrent)
