@@ -19,11 +19,13 @@
 #include <runtime/UndoManager.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
+#include <ui-qt/QtBackend.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -284,7 +286,9 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
         error = "the window has no canvas";
         return false;
     }
-    (void)window;
+    // The window's points start below its menu bar; the widget's at its top.
+    const QMenuBar* bar = ui::qt::menuBarOf(window);
+    const QPointF belowBar(0, bar ? bar->sizeHint().height() : 0);
     QVDocument* document = viewer->getDocument();
     QPointF last(0, 0);
     Qt::MouseButtons held = Qt::NoButton;
@@ -299,7 +303,8 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
     };
     auto sendMouse = [&](QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons,
                          unsigned mods) {
-        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, qtModifiers(mods));
+        const QPointF local = at + belowBar;
+        QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, qtModifiers(mods));
         QCoreApplication::sendEvent(widget, &event);
     };
     for (std::size_t i = 0; i < events.size(); ++i) {

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -437,8 +439,32 @@ TEST_F(OpenCommandTest, AnEventScriptDragsTheTitleAndTheSavedCopyHoldsTheMove)
     // The sample's title layer stands at (-200, 0); the script drags it 50 points right and 20 up.
     const plexatest::PlexaRun x = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/X --from 0 --to 0");
     const plexatest::PlexaRun y = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/Y --from 0 --to 0");
-    EXPECT_NE(x.output.find("-150"), std::string::npos) << x.output;
-    EXPECT_NE(y.output.find(" 20"), std::string::npos) << y.output;
+    // The value at frame 0 is the last number of the table's only row.
+    const auto valueAtZero = [](const std::string& output) {
+        std::istringstream lines(output);
+        std::string line;
+        double value = std::nan("");
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string frame, keyed, last;
+            if (fields >> frame >> keyed && frame == "0")
+                for (last = keyed; fields >> last;)
+                    value = std::strtod(last.c_str(), nullptr);
+        }
+        return value;
+    };
+    EXPECT_NEAR(valueAtZero(x.output), -150.0, 1e-6) << x.output;
+    EXPECT_NEAR(valueAtZero(y.output), 20.0, 1e-6) << y.output;
+
+    // A click lands where the script says, below the window's menu bar: the
+    // text tool's click on empty canvas makes a layer that takes the typing.
+    const std::string typed = _folder + "/typed.plxn";
+    ASSERT_EQ(runPlexa("open " + hello + " --events " + quoted(sourceFile("samples/hello/type.json")) + " --save " +
+                       quoted(typed))
+                  .exitCode,
+              0);
+    const plexatest::PlexaRun text = runPlexa("text " + quoted(typed));
+    EXPECT_NE(text.output.find("    Hello"), std::string::npos) << text.output;
 
     // An existing OUT stays unless --overwrite; FILE is never written; a bad entry is named.
     const plexatest::PlexaRun again = runPlexa("open " + hello + " --events " + script + " --save " + quoted(out), true);
