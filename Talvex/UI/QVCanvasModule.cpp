@@ -415,6 +415,10 @@ void QVCanvasModule::setActiveView(QVGLViewer* viewer)
             _lastTool.reset();
         if (_currentTool && _currentTool->viewDelegate() != view)
             setCurrentToolID(_currentTool->getClassID(), nullptr, false);
+        // A canvas starts with the edit tool: clicks select, right clicks
+        // open the context menu.
+        if (!_currentTool)
+            setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
     }
     setViewModePopUpControlGlyph();
     if (_activeView && _canvasView && _canvasState) {

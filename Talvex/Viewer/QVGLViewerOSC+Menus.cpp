@@ -3,6 +3,7 @@
 
 #include <Talvex/Viewer/QVGLViewerOSC.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -89,45 +90,107 @@ void menuAddObjectItem(ui::Menu& menu, QVObjectManipulator* object, const char* 
 // ---------------------------------------------------------------------------
 // Menus
 
+namespace {
+
+/// The fixed items of the canvas's two context menus, by their main-menu
+/// titles: the commands go along the window's responder chain, as the Edit
+/// menu's do (null: a separator).
+struct ContextMenuEntry {
+    const char* titleKey;
+    const char* command;
+};
+
+const ContextMenuEntry kObjectMenuItems[] = {
+    {"Main Menu Cut", "cut:"},
+    {"Main Menu Copy", "copy:"},
+    {"Main Menu Paste", "paste:"},
+    {"Main Menu Delete", "delete:"},
+    {nullptr, nullptr},
+    {"Main Menu Bring to Front", "bringToFront:"},
+    {"Main Menu Send to Back", "sendToBack:"},
+    {nullptr, nullptr},
+    {"Main Menu Group", "group:"},
+    {"Main Menu Ungroup", "ungroup:"},
+};
+
+const ContextMenuEntry kCanvasMenuItems[] = {
+    {"Main Menu Paste", "paste:"},
+    {"Main Menu Select All", "selectAll:"},
+};
+
+template <std::size_t N>
+void menuAddFixedItems(ui::Menu& menu, const ContextMenuEntry (&entries)[N])
+{
+    for (const ContextMenuEntry& e : entries) {
+        if (!e.titleKey)
+            menu.addItem(ui::MenuItem::separator());
+        else
+            menu.addItem(QVLocalizedString(e.titleKey).toUTF8(), e.command);
+    }
+}
+
+void menuAddSubmenu(ui::Menu& menu, const std::shared_ptr<ui::Menu>& submenu)
+{
+    auto item = std::make_shared<ui::MenuItem>(submenu->title(), "");
+    item->setSubmenu(submenu);
+    menu.addItem(item);
+}
+
+} // namespace
+
 ui::Menu& QVGLViewerOSC::objectContextMenu()
 {
-    if (!_objectContextMenu)
+    if (!_objectContextMenu) {
         _objectContextMenu = std::make_shared<ui::Menu>("Object");
+        menuAddFixedItems(*_objectContextMenu, kObjectMenuItems);
+        _objectContextMenu->addItem(ui::MenuItem::separator());
+        // The submenus are filled from the selection each time the menu opens.
+        objectBlendContextMenu();
+        filtersContextMenu();
+        behaviorsContextMenu();
+        masksContextMenu();
+        menuAddSubmenu(*_objectContextMenu, _objectBlendContextMenu);
+        menuAddSubmenu(*_objectContextMenu, _filtersContextMenu);
+        menuAddSubmenu(*_objectContextMenu, _behaviorsContextMenu);
+        menuAddSubmenu(*_objectContextMenu, _masksContextMenu);
+    }
     return *_objectContextMenu;
 }
 
 ui::Menu& QVGLViewerOSC::nonObjectContextMenu()
 {
-    if (!_nonObjectContextMenu)
+    if (!_nonObjectContextMenu) {
         _nonObjectContextMenu = std::make_shared<ui::Menu>("Canvas");
+        menuAddFixedItems(*_nonObjectContextMenu, kCanvasMenuItems);
+    }
     return *_nonObjectContextMenu;
 }
 
 ui::Menu& QVGLViewerOSC::filtersContextMenu()
 {
     if (!_filtersContextMenu)
-        _filtersContextMenu = std::make_shared<ui::Menu>("Filters");
+        _filtersContextMenu = std::make_shared<ui::Menu>(QVLocalizedString("Canvas Menu Filters").toUTF8());
     return *_filtersContextMenu;
 }
 
 ui::Menu& QVGLViewerOSC::behaviorsContextMenu()
 {
     if (!_behaviorsContextMenu)
-        _behaviorsContextMenu = std::make_shared<ui::Menu>("Behaviors");
+        _behaviorsContextMenu = std::make_shared<ui::Menu>(QVLocalizedString("Canvas Menu Behaviors").toUTF8());
     return *_behaviorsContextMenu;
 }
 
 ui::Menu& QVGLViewerOSC::masksContextMenu()
 {
     if (!_masksContextMenu)
-        _masksContextMenu = std::make_shared<ui::Menu>("Masks");
+        _masksContextMenu = std::make_shared<ui::Menu>(QVLocalizedString("Canvas Menu Masks").toUTF8());
     return *_masksContextMenu;
 }
 
 ui::Menu& QVGLViewerOSC::objectBlendContextMenu()
 {
     if (!_objectBlendContextMenu)
-        _objectBlendContextMenu = std::make_shared<ui::Menu>("Blend Mode");
+        _objectBlendContextMenu = std::make_shared<ui::Menu>(QVLocalizedString("Canvas Menu Blend Mode").toUTF8());
     return *_objectBlendContextMenu;
 }
 

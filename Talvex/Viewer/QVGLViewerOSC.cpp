@@ -31,6 +31,7 @@
 #include <rasterine/GL.h>
 
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
 
@@ -1081,9 +1082,12 @@ void QVGLViewerOSC::rightMouseDown(const ui::Event& e)
         return;
     }
     // The context menu; the gesture ends with it.
-    if (std::shared_ptr<ui::Menu> menu = menuForEvent(e))
+    if (std::shared_ptr<ui::Menu> menu = menuForEvent(e)) {
         if (_menuPresenter)
             _menuPresenter(menu, e);
+        else if (ui::Window* w = window())
+            w->application().backend().popUpContextMenu(menu, *w, e.locationInWindow);
+    }
     _isMouseDown = false;
     _isRightMouseDown = false;
 }

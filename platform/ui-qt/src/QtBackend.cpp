@@ -48,6 +48,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -665,6 +666,22 @@ std::vector<Screen> QtBackend::screens() const
 }
 
 void QtBackend::setCursor(const std::string&) {}
+
+void QtBackend::popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point p)
+{
+    auto* peer = dynamic_cast<QtWindowPeer*>(window.peer());
+    if (!menu || !peer)
+        return;
+    // Validated along the responder chain first, as a menu of the bar is.
+    dispatchGuarded([&] {
+        if (Application* app = Application::shared())
+            app->updateMenus();
+    });
+    QMenu q(peer->widget);
+    fillMenu(q, menu);
+    const QPoint local(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)) + peer->widget->barHeight());
+    q.exec(peer->widget->mapToGlobal(local));
+}
 
 void QtBackend::runDrag(DragSession& session)
 {

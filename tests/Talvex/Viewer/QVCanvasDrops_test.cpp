@@ -32,6 +32,7 @@
 #include <ui/Application.h>
 #include <ui/DragSession.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,32 @@ TEST_F(CanvasDropTest, AClipDraggedOntoTheCanvasBecomesAnImageLayerAtThePointer)
     }
     EXPECT_NEAR(at.x, 100.0, 1e-6);
     EXPECT_NEAR(at.y, 100.0, 1e-6);
+}
+
+TEST_F(CanvasDropTest, ARightClickShowsTheCanvasOrObjectMenuThroughTheWindowsBackEnd)
+{
+    viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+    QVGroup* layer = layerWithImage("target", 64, 64, 100, 100);
+    struct Row {
+        const char* what;
+        ui::Point at;
+        const char* title;
+        bool selected;
+    };
+    // Window (500, 200) is film (100, 100), the image's centre; (150, 550) is empty canvas.
+    const Row rows[] = {{"on the picture", {500, 200}, "Object", true}, {"beside it", {150, 550}, "Canvas", false}};
+    for (const Row& r : rows) {
+        viewer->rightMouseDown(ui::offscreen::mouseEvent(ui::EventType::rightMouseDown, r.at));
+        ASSERT_NE(backend.lastContextMenu(), nullptr) << r.what;
+        EXPECT_EQ(backend.lastContextMenu()->title(), r.title) << r.what;
+        // The fixed items send the Edit menu's commands.
+        EXPECT_NE(backend.lastContextMenu()->itemWithCommand("paste:"), nullptr) << r.what;
+        EXPECT_EQ(backend.lastContextMenuLocation().x, r.at.x) << r.what;
+        EXPECT_EQ(backend.lastContextMenuLocation().y, r.at.y) << r.what;
+        EXPECT_EQ(scene->isAnyObjectSelected(), r.selected) << r.what;
+        EXPECT_FALSE(viewer->isRightMouseDown()) << "the menu ends the gesture: " << r.what;
+    }
+    (void)layer;
 }
 
 TEST_F(CanvasDropTest, AfterADropTheEditToolIsCurrent)

@@ -23,6 +23,7 @@
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Contourkit/QVShape.h>
@@ -57,10 +58,12 @@
 #include <widgetry/WGSegmentedControl.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -736,6 +739,35 @@ TEST_F(CanvasToolsWindowTest, ADraggedRectangleAndAClickedPathAreShapesOfOneUndo
     undo.undo();
     settle();
     EXPECT_EQ(shapesOf(scene).size(), before);
+}
+
+TEST_F(CanvasToolsWindowTest, ARightClickOnEmptyCanvasOpensTheCanvasMenuAtThePointer)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    settle();
+    const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+    // Near the viewer's corner, away from the sample's objects.
+    const QPoint at(static_cast<int>(r.minX()) + 12, static_cast<int>(r.minY()) + 12);
+    QStringList titles;
+    QPoint shownAt;
+    // The menu runs its own event loop: the first event it handles reads it
+    // and closes it again.
+    QTimer::singleShot(0, widget, [&] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : popup->actions())
+                if (!action->isSeparator())
+                    titles << action->text();
+            shownAt = popup->pos();
+            QTest::keyClick(popup, Qt::Key_Escape);
+        }
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+    loop.runUntilIdle();
+    ASSERT_FALSE(titles.isEmpty()) << "no menu was shown";
+    EXPECT_TRUE(titles.contains("Paste")) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains("Select All")) << titles.join(", ").toStdString();
+    const QPoint expected = widget->mapToGlobal(at);
+    EXPECT_LE((shownAt - expected).manhattanLength(), 2) << "the menu opens at the pointer";
 }
 
 } // namespace canvaswindow_test

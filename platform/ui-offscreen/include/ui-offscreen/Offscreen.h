@@ -35,11 +35,23 @@ public:
     std::string name() const override { return "offscreen"; }
     /// Pixels per point of the windows made after this call.
     void setBackingScale(double scale) { _scale = scale; }
+    /// Context menus are not shown: the last one asked for is kept, with
+    /// its place, for tests to look at (and choose from).
+    void popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point locationInWindow) override
+    {
+        (void)window;
+        _lastContextMenu = menu;
+        _lastContextMenuLocation = locationInWindow;
+    }
+    const std::shared_ptr<Menu>& lastContextMenu() const { return _lastContextMenu; }
+    Point lastContextMenuLocation() const { return _lastContextMenuLocation; }
 
 private:
     std::vector<Screen> _screens;
     std::string _cursor;
     double _scale = 1;
+    std::shared_ptr<Menu> _lastContextMenu;
+    Point _lastContextMenuLocation;
 };
 
 /// The window drawn into an image of its content size times `scale`: the

@@ -55,6 +55,7 @@ public:
     /// Runs the session as the toolkit's drag (QDrag) from its source's
     /// window; returns once it ended.
     void runDrag(DragSession& session) override;
+    void popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point locationInWindow) override;
 };
 
 /// Waits (handling events) until the window is shown on the screen and every

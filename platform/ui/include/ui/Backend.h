@@ -66,6 +66,10 @@ public:
     /// Runs a drag that has begun: a back-end with a toolkit drag returns
     /// once it ended; by default the session waits to be driven (tests).
     virtual void runDrag(DragSession& session);
+    /// Shows a context menu at a point of the window (window coordinates)
+    /// and returns once it is closed, its chosen item's command sent; by
+    /// default nothing is shown.
+    virtual void popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point locationInWindow);
 };
 
 } // namespace ui
