@@ -35,6 +35,10 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
+#include <paramlink/QVChannelScope.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
 
 #include <cmath>
 #include <mutex>
@@ -131,20 +135,47 @@ QVMaterialCompoundLayer::~QVMaterialCompoundLayer() = default;
 
 void QVMaterialCompoundLayer::makeCompoundChannels()
 {
-    if (!getChildWithID(kRetiredScaleID))
+    for (std::uint32_t id : {kRetiredScaleID, kRetiredTranslateID, kRetiredRotateID, kRetiredPlacementID,
+                             kMapTransformID})
+        makeChannelForID(id);
+}
+
+bool QVMaterialCompoundLayer::makeChannelForID(std::uint32_t id)
+{
+    if (getChildWithID(id))
+        return true;
+    switch (id) {
+    case kRetiredScaleID:
         new QVChannelScale(QVLocalizedString("Material Compound Scale"), this, kRetiredScaleID, kHiddenFlag, 2);
-    if (!getChildWithID(kRetiredTranslateID))
+        return true;
+    case kRetiredTranslateID:
         new QVChannelPosition(QVLocalizedString("Material Compound Translate"), this, kRetiredTranslateID,
                               kHiddenFlag, 2);
-    if (!getChildWithID(kRetiredRotateID))
+        return true;
+    case kRetiredRotateID:
         new QVChannelAngle(QVLocalizedString("Material Compound Rotate"), this, kRetiredRotateID, kHiddenFlag);
-    if (!getChildWithID(kRetiredPlacementID))
+        return true;
+    case kRetiredPlacementID:
         new QVChannelEnum(0, QVLocalizedString("Channel Image Placement Mode Enum"),
                           QVLocalizedString("Channel Image Placement Mode Label"), this, kRetiredPlacementID,
                           kHiddenFlag);
-    if (!getChildWithID(kMapTransformID))
+        return true;
+    case kMapTransformID:
         new QVChannelMaterialMapTransform(QVLocalizedString("Channel Map Transform Label"), this, kMapTransformID, 0,
                                           0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool QVMaterialCompoundLayer::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    std::uint32_t id = 0;
+    if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter &&
+        stream.getAttributeAsUInt32(element, kQVParameterID, id) && !getChildWithID(id))
+        makeChannelForID(id);
+    return QVMaterialLayerBase::parseElement(stream, element);
 }
 
 QVChannelMaterialMapTransform* QVMaterialCompoundLayer::getMapTransform() const
@@ -300,6 +331,15 @@ QVTexturePlacement QVMaterialCompoundLayer::getPartPlacement(const LayeredMateri
 }
 
 // --- Textures ------------------------------------------------------------------------
+
+void QVMaterialCompoundLayer::addVector3(VxLayeredMaterial& material, const Tintwork::Uniform& uniform, double x,
+                                         double y, double z)
+{
+    const double values[3] = {x, y, z};
+    Tintwork::Value value;
+    value.set(Tintwork::TypeFloat, Tintwork::ShapeVec3, values);
+    material.addUniformValue(uniform, value);
+}
 
 KWMatrix44Tmpl<double> QVMaterialCompoundLayer::samplerMatrix(std::uint32_t width, std::uint32_t height,
                                                               double scale)
@@ -458,11 +498,15 @@ KWPtr<VxMaterialLayer> QVMaterialCompoundLayer::appendSpecularLayer(LayeredMater
         createSpecularLayer(info, time, intensity, shininess, getGradientChannel(time), viewDependent, rotate);
     auto& u = *VxMaterialLayerUniform::get(&material, KWPtr<VxMaterialLayer>(specular));
     material.addUniformValue(u.specularMetallicScalar, QVDescriptionDouble(part, "metallic", 0.2));
+    // A view-dependent highlight without a gradient channel reflects the
+    // description's own gradient image.
+    if (viewDependent && !getGradientChannel(time))
+        bindGradientAsset(info, *specular, QVGetGradientAsset(part));
 
     if (QVDescriptionBool(part, "anisotropic", false)) {
         specular->anisotropicModel = SpecularMaterialLayer::Linear;
-        material.addUniformValue(u.anisotropicAxis, 1.0, 0.0, 0.0, 0.0);
-        material.addUniformValue(u.anisotropicPoint, 0.0, 0.0, 0.0, 0.0);
+        addVector3(material, u.anisotropicAxis, 1.0, 0.0, 0.0);
+        addVector3(material, u.anisotropicPoint, 0.0, 0.0, 0.0);
         material.addUniformValue(u.anisotropicGrooviness, QVDescriptionDouble(part, "grooviness", 0.0));
     } else {
         specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
@@ -540,6 +584,41 @@ KWPtr<SpecularMaterialLayer> QVMaterialCompoundLayer::createSpecularLayer(Layere
     material.addUniformValue(u.shininess, shininess);
     material.addUniformValue(u.diffuseAlpha, 0.0);
     return specular;
+}
+
+void QVMaterialCompoundLayer::bindGradientAsset(LayeredMaterialInfo& info, SpecularMaterialLayer& layer,
+                                                const rt::PropertyList& asset) const
+{
+    const KWURL url = asset.isNull() ? KWURL() : QVGetAssetURL(asset);
+    if (url.isEmpty())
+        return;
+    VxLayeredMaterial& material = compoundMaterial(info);
+    auto& u = *VxMaterialLayerUniform::get(&material, layer.getID());
+    const VxTextureFactory factory = VxMakeDiffuseTextureFactory(url, compoundWorkingSpace(info));
+    VxTextureStoreToken token;
+    if (QVLayeredMaterial* owner = getOwningMaterial()) {
+        std::lock_guard<KWSpinLock> hold(owner->textureTokensLock());
+        token = owner->findToken(factory.getKey());
+        if (token.empty()) {
+            token = VxTextureStore::getToken(factory);
+            owner->addToken(factory.getKey(), token);
+        }
+    } else {
+        token = VxTextureStore::getToken(factory);
+    }
+    // Sampled across its width by how far the surface turns from the eye.
+    material.setTexture(u.textureMap, token, false, KWMatrix44Tmpl<double>());
+    material.addUniformValue(u.textureMap.textureRect, 0.0, 0.0, 1.0, 1.0);
+    material.addUniformValue(u.textureMap.textureMatrix, KWMatrix44Tmpl<double>());
+    material.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+    SamplerAttributes& a = compoundAttributes(material, u.textureMap);
+    a.used = true;
+    a.triplanar = false;
+    a.rotateSideTexture = false;
+    a.wrapMode = Tintwork::WrapClamp;
+    a.gradient = true;
+    a.checkTransparency = false;
+    layer.colorModel = VxMaterialLayer::ViewDependent;
 }
 
 void QVMaterialCompoundLayer::setSpecularIntensityMap(LayeredMaterialInfo& info, SpecularMaterialLayer& layer,

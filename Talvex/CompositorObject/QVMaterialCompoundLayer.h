@@ -151,6 +151,10 @@ public:
                                                              double intensity, double shininess,
                                                              QVChannelGradientWithTransform* gradient,
                                                              bool viewDependent, bool rotateSide) const;
+    /// A view-dependent highlight's reflection from the description's
+    /// "gradient asset" image (used when the layer has no gradient channel).
+    void bindGradientAsset(LayeredMaterialInfo& info, SpecularMaterialLayer& layer,
+                           const rt::PropertyList& asset) const;
     virtual void setSpecularIntensityMap(LayeredMaterialInfo& info, SpecularMaterialLayer& layer,
                                          const rt::PropertyList& asset, const QVTexturePlacement& placement) const;
     virtual void setSpecularShininessMap(LayeredMaterialInfo& info, SpecularMaterialLayer& layer,
@@ -179,12 +183,24 @@ public:
     virtual const QVChannelBase* getSequenceColorChannel() const;
     virtual const QVChannelBase* getSequenceOpacityChannel() const;
 
+    /// Appends a three-component value (the renderer's vec3 inputs).
+    static void addVector3(VxLayeredMaterial& material, const Tintwork::Uniform& uniform, double x, double y,
+                           double z);
+
     /// The source identifier of the renderer layers this layer makes.
     std::intptr_t rendererSource() const { return reinterpret_cast<std::intptr_t>(this); }
 
     /// Carries the retired placement of an older file into the map
     /// transform (once: the retired channels are then hidden).
     bool parseEnd(KWSerializerReadStream& stream) override;
+    /// A channel of the file the layer does not hold yet is made (when its
+    /// kind knows the identifier, makeChannelForID) and then read, so that a
+    /// layer read from a file keeps every channel it carries and no other.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Makes the layer's channel of that identifier when the kind has one
+    /// and the layer does not hold it; here the retired placement channels
+    /// and the map transform. Returns whether the layer holds it now.
+    virtual bool makeChannelForID(std::uint32_t id);
     /// The retired-channel step of parseEnd, on its own.
     void convertRetiredPlacement();
 };

@@ -97,46 +97,69 @@ QVChannelBase* QVMaterialFinishLayer::clone() const
 
 void QVMaterialFinishLayer::makeFinishChannels()
 {
-    if (!getChildWithID(kLayerTypeID))
+    const std::initializer_list<std::uint32_t> ids = {kLayerTypeID,  kSubTypeID,        kReflectivityID,
+                                                      kGlossinessID, kHighlightColorID, kOpacityID,
+                                                      kBumpDepthID,  kInvertBumpID,     kAnisotropicFolderID};
+    for (std::uint32_t id : ids)
+        makeChannelForID(id);
+    makeCompoundChannels();
+}
+
+bool QVMaterialFinishLayer::makeChannelForID(std::uint32_t id)
+{
+    if (getChildWithID(id))
+        return true;
+    switch (id) {
+    case kLayerTypeID:
         new QVChannelEnum(0, QVLocalizedString("Material Finish Selection Enum"),
                           QVLocalizedString("Material Layer Type"), this, kLayerTypeID, 0);
-    if (!getChildWithID(kSubTypeID))
+        return true;
+    case kSubTypeID:
         new QVChannelEnum(0, QVLocalizedString("Material Layer Subselection Enum"),
                           QVLocalizedString("Material Layer Subselection"), this, kSubTypeID, 0);
-    if (!getChildWithID(kReflectivityID)) {
+        return true;
+    case kReflectivityID: {
         auto* c = new QVChannelPercent(1.0, QVLocalizedString("Material Finish Reflectivity"), this, kReflectivityID,
                                        0);
         c->setMax(kLargestFloat);
+        return true;
     }
-    if (!getChildWithID(kGlossinessID))
+    case kGlossinessID:
         new QVChannelPercent(0.75, QVLocalizedString("Material Finish Glossiness"), this, kGlossinessID, 0);
-    if (!getChildWithID(kHighlightColorID)) {
+        return true;
+    case kHighlightColorID: {
         auto* c = new QVChannelColorNoAlpha(QVLocalizedString("Material Finish Highlight Color"), this,
                                             kHighlightColorID, 0);
         c->setColor(kCMTimeZero, KWColor(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceCache::sRGB()));
+        return true;
     }
-    if (!getChildWithID(kOpacityID))
+    case kOpacityID:
         new QVChannelPercent(1.0, QVLocalizedString("Material Finish Opacity"), this, kOpacityID, 0x2);
-    if (!getChildWithID(kBumpDepthID)) {
+        return true;
+    case kBumpDepthID: {
         auto* c = new QVChannelPercent(1.0, QVLocalizedString("Material Bump Depth"), this, kBumpDepthID, 0);
         c->setMin(0.0);
         c->setMax(1000000.0);
+        return true;
     }
-    if (!getChildWithID(kInvertBumpID))
+    case kInvertBumpID:
         new QVChannelBool(false, QVLocalizedString("Material Invert Bump"), this, kInvertBumpID, 0);
-    auto* folder = dynamic_cast<QVChannelFolder*>(getChildWithID(kAnisotropicFolderID));
-    if (!folder)
-        folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(),
-                                     QVLocalizedString("Material Anisotropic Properties"), this,
-                                     kAnisotropicFolderID, 0);
-    if (!folder->getChildWithID(kGroovinessID)) {
+        return true;
+    case kAnisotropicFolderID: {
+        // The folder holds the grooviness; reading finds both.
+        auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(),
+                                           QVLocalizedString("Material Anisotropic Properties"), this,
+                                           kAnisotropicFolderID, 0);
         auto* c = new QVChannelPercent(0.75, QVLocalizedString("Material Anisotropic Grooviness"), folder,
                                        kGroovinessID, 0);
         c->setDefaultValue(0.0);
         c->setMin(-1.0);
         c->setMax(1.0);
+        return true;
     }
-    makeCompoundChannels();
+    default:
+        return QVMaterialCompoundLayer::makeChannelForID(id);
+    }
 }
 
 std::int32_t QVMaterialFinishLayer::getFinishType() const
@@ -450,8 +473,8 @@ void QVMaterialFinishLayer::appendBrushedToMaterial(LayeredMaterialInfo& info, c
             } else {
                 specular->cylindricalPerGlyph = true;
             }
-            material.addUniformValue(u.anisotropicAxis, 0.0, 0.0, 1.0, 0.0);
-            material.addUniformValue(u.anisotropicPoint, placement(0, 3), placement(1, 3), placement(2, 3), 0.0);
+            addVector3(material, u.anisotropicAxis, 0.0, 0.0, 1.0);
+            addVector3(material, u.anisotropicPoint, placement(0, 3), placement(1, 3), placement(2, 3));
             material.addUniformValue(u.shininess, 0.85);
             material.addUniformValue(u.specularIntensity, 0.98);
             specular->separateEnvResponse = true;
@@ -474,7 +497,7 @@ void QVMaterialFinishLayer::appendBrushedToMaterial(LayeredMaterialInfo& info, c
             Tintwork::TextureTransformBasis basis = 0;
             getTextureTransform(info, time, 1.0f, t, basis);
             const KWVector3<double> axis = linearBrushAxis(t);
-            material.addUniformValue(u.anisotropicAxis, axis.x, axis.y, axis.z, 0.0);
+            addVector3(material, u.anisotropicAxis, axis.x, axis.y, axis.z);
             if (specular)
                 setupSpecularIntensityInfo(first, info, *specular, 1.0 - getBumpDepth(time));
         }

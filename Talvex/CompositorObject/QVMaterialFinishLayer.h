@@ -45,6 +45,8 @@ public:
 
     /// Makes the channels the layer builds with that it does not hold yet.
     void makeFinishChannels();
+    /// The finish channels by identifier (see the base).
+    bool makeChannelForID(std::uint32_t id) override;
 
     std::int32_t getFinishType() const;
     void setFinishType(std::int32_t type);

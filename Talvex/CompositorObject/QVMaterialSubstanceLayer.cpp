@@ -77,21 +77,64 @@ QVChannelBase* QVMaterialSubstanceLayer::clone() const
 
 void QVMaterialSubstanceLayer::makeShadingChannels()
 {
-    if (!getChildWithID(kLayerTypeID))
+    const std::initializer_list<std::uint32_t> ids = {kLayerTypeID, kGenericSelectionID, kPlasticColorTypeID,
+                                                      kColorID, kGenericAlphaID};
+    for (std::uint32_t id : ids)
+        makeChannelForID(id);
+}
+
+bool QVMaterialSubstanceLayer::makeChannelForID(std::uint32_t id)
+{
+    if (getChildWithID(id))
+        return true;
+    switch (id) {
+    case kLayerTypeID:
         new QVChannelEnum(kPlastic, QVLocalizedString("Material Substance Selection Enum"),
                           QVLocalizedString("Material Layer Type"), this, kLayerTypeID, 0);
-    if (!getChildWithID(kGenericSelectionID))
+        return true;
+    case kSubTypeID:
+        new QVChannelEnum(0, QVLocalizedString("Material Layer Subselection Enum"),
+                          QVLocalizedString("Material Layer Subselection"), this, kSubTypeID, 0);
+        return true;
+    case kLegacySelectionID:
+        new QVChannelEnum(0, QVLocalizedString("Material Substance Selection Enum"),
+                          QVLocalizedString("Material Layer Type"), this, kLegacySelectionID, 0x2);
+        return true;
+    case kLegacySubselectionID:
+        new QVChannelEnum(0, QVLocalizedString("Material Layer Subselection Enum"),
+                          QVLocalizedString("Material Layer Subselection"), this, kLegacySubselectionID, 0x2);
+        return true;
+    case kGenericSelectionID:
         new QVChannelEnum(0, QVLocalizedString("Material Generic Selection Enum"),
                           QVLocalizedString("Material Generic Selection"), this, kGenericSelectionID, 0);
-    if (!getChildWithID(kPlasticColorTypeID))
+        return true;
+    case kPlasticColorTypeID:
         new QVChannelEnum(0, QVLocalizedString("Material Plastic Color Type Enum"),
                           QVLocalizedString("Plastic Color Type Label"), this, kPlasticColorTypeID, 0);
-    if (!getChildWithID(kColorID)) {
+        return true;
+    case kColorID: {
         auto* color = new QVChannelColorNoAlpha(QVLocalizedString("Material Plastic Color"), this, kColorID, 0);
         color->setColor(kCMTimeZero, KWColor(0.8f, 0.8f, 0.8f, 1.0f, KWColorSpaceCache::sRGB()));
+        return true;
     }
-    if (!getChildWithID(kGenericAlphaID))
+    case kGenericAlphaID:
         new QVChannelPercent(1.0, QVLocalizedString("Material Generic Alpha"), this, kGenericAlphaID, 0);
+        return true;
+    case kMetalShinyPercentID:
+        new QVChannelPercent(0.5, QVLocalizedString("Material Metal Shiny Percent"), this, kMetalShinyPercentID, 0);
+        return true;
+    case kBumpGainID: {
+        auto* gain = new QVChannelPercent(1.0, QVLocalizedString("Wood Bump Gain"), this, kBumpGainID, 0);
+        gain->setMin(-3.4028234663852886e38);
+        gain->setMax(3.4028234663852886e38);
+        return true;
+    }
+    case kThicknessID:
+        new QVChannelScale(QVLocalizedString("Material Substance Thickness"), this, kThicknessID, 0, 2);
+        return true;
+    default:
+        return QVMaterialCompoundLayer::makeChannelForID(id);
+    }
 }
 
 std::int32_t QVMaterialSubstanceLayer::getSubstanceType() const
@@ -247,11 +290,9 @@ std::int32_t QVMaterialSubstanceLayer::getSubstanceSubtype() const
 
 void QVMaterialSubstanceLayer::setSubstanceSubtype(std::int32_t subtype)
 {
-    auto* c = dynamic_cast<QVChannel*>(getChildWithID(kSubTypeID));
-    if (!c)
-        c = new QVChannelEnum(0, QVLocalizedString("Material Layer Subselection Enum"),
-                              QVLocalizedString("Material Layer Subselection"), this, kSubTypeID, 0);
-    c->setValue(kCMTimeZero, static_cast<double>(subtype));
+    makeChannelForID(kSubTypeID);
+    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kSubTypeID)))
+        c->setValue(kCMTimeZero, static_cast<double>(subtype));
 }
 
 rt::PropertyList QVMaterialSubstanceLayer::getLayerDescriptions(const CMTime&) const

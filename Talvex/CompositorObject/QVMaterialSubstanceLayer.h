@@ -125,4 +125,7 @@ public:
     bool parseEnd(KWSerializerReadStream& stream) override;
     /// The renumbering step of parseEnd, on its own.
     void convertLegacySelection();
+    /// The shading channels, the subtype, the metal and the bump-gain
+    /// channels and the legacy selections, by identifier (see the base).
+    bool makeChannelForID(std::uint32_t id) override;
 };

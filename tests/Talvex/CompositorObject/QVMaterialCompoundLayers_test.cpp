@@ -563,7 +563,7 @@ TEST_F(QVMaterialSubstanceKindsTest, MetalAbsorbsByItsThicknessThenAddsItsDescri
     const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[1]);
     const PL chrome = QVGetSubstanceLayerDescriptions("Metal").array()[2].valueForKey("layers").array()[0];
     EXPECT_NEAR(value(*made, u.shininess), QVDescriptionDouble(chrome, "specular shininess", -1), 1e-6);
-    EXPECT_EQ(s->colorModel, VxMaterialLayer::Map);
+    EXPECT_EQ(s->colorModel, VxMaterialLayer::ViewDependent);
 }
 
 TEST_F(QVMaterialSubstanceKindsTest, TexturedKindsHooksAndWhatTheyLetShowBelow)
