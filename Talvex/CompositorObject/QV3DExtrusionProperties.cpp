@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelStringEnum.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
@@ -43,8 +44,9 @@ T* qvExtrusionAdopt(QVChannelFolder& folder, std::uint32_t id, Make make)
 
 double NormalizationForEnvironmentMap(const QVChannelEnum& mapSelection)
 {
-    const std::int32_t selection = mapSelection.getValueAsInt(kCMTimeZero);
-    return selection == 7 || selection == 10 ? 0.2 : 1.0;
+    // The material build's own table: an older file's intensity divided by
+    // this renders as bright as it did.
+    return QVLayeredMaterial::environmentNormalization(mapSelection.getValueAsInt(kCMTimeZero));
 }
 
 QV3DExtrusionProperties::QV3DExtrusionProperties(const KWString& name, QVChannelFolder* parent, std::uint32_t id,

@@ -1,12 +1,90 @@
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 
-QVMaterialFinishLayer::QVMaterialFinishLayer(QVFactory* factory, const KWString& name, std::uint32_t id)
-    : QVChannelFolder(factory, name, id)
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialDescriptions.h>
+#include <Talvex/CompositorObject/QVMaterialFinishOperators.h>
+#include <Talvex/CompositorObject/QVMaterialTextureMaps.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayerBase.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxCamera.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWWorkingColor.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kPolishName = "Material Finish Selection Polish";
+constexpr const char* kEnamelName = "Material Finish Selection Enamel";
+constexpr const char* kBrushedName = "Material Finish Selection Brushed";
+constexpr const char* kTexturedName = "Material Finish Selection Textured";
+constexpr const char* kCircular = "Material Finish Brushed Circular";
+constexpr const char* kCircularOverlapping = "Material Finish Brushed Circular Overlapping";
+constexpr const char* kSwirls = "Material Finish Brushed Swirls";
+constexpr double kLargestFloat = 3.4028234663852886e38;
+
+double finishValue(const QVChannelBase* channel, const CMTime& time, double fallback)
+{
+    auto* c = dynamic_cast<const QVChannel*>(channel);
+    return c ? c->getValueAsDouble(time) : fallback;
+}
+
+CMTime finishTime(const QVMaterialLayerBase::LayeredMaterialInfo& info)
+{
+    return info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
+}
+
+KWMatrix44Tmpl<double> rotationOf(const KWMatrix44Parameters<double>& p)
+{
+    KWMatrix44Tmpl<double> r;
+    r.leftRotate(p.rotationX, p.rotationY, p.rotationZ, kRotationOrderZXY);
+    return r;
+}
+
+KWMatrix44Tmpl<double> translationOf(double x, double y, double z)
+{
+    KWMatrix44Tmpl<double> t;
+    t(0, 3) = x;
+    t(1, 3) = y;
+    t(2, 3) = z;
+    return t;
+}
+
+KWMatrix44Tmpl<double> inverseOf(const KWMatrix44Tmpl<double>& m)
+{
+    KWMatrix44Tmpl<double> inverse;
+    if (!inverse.invert(m, 0.0))
+        return KWMatrix44Tmpl<double>();
+    return inverse;
+}
+
+} // namespace
+
+QVMaterialFinishLayer::QVMaterialFinishLayer(QVFactory* factory, const KWString&, std::uint32_t id)
+    : QVMaterialCompoundLayer(factory, QVLocalizedString("Material Finish Layer"), id)
 {
 }
 
 QVMaterialFinishLayer::QVMaterialFinishLayer(const QVMaterialFinishLayer& other, QVChannelFolder* parent)
-    : QVChannelFolder(other, parent)
+    : QVMaterialCompoundLayer(other, parent)
 {
 }
 
@@ -15,4 +93,413 @@ QVMaterialFinishLayer::~QVMaterialFinishLayer() = default;
 QVChannelBase* QVMaterialFinishLayer::clone() const
 {
     return new QVMaterialFinishLayer(*this, nullptr);
+}
+
+void QVMaterialFinishLayer::makeFinishChannels()
+{
+    const std::initializer_list<std::uint32_t> ids = {kLayerTypeID,  kSubTypeID,        kReflectivityID,
+                                                      kGlossinessID, kHighlightColorID, kOpacityID,
+                                                      kBumpDepthID,  kInvertBumpID,     kAnisotropicFolderID};
+    for (std::uint32_t id : ids)
+        makeChannelForID(id);
+    makeCompoundChannels();
+}
+
+bool QVMaterialFinishLayer::makeChannelForID(std::uint32_t id)
+{
+    if (getChildWithID(id))
+        return true;
+    switch (id) {
+    case kLayerTypeID:
+        new QVChannelEnum(0, QVLocalizedString("Material Finish Selection Enum"),
+                          QVLocalizedString("Material Layer Type"), this, kLayerTypeID, 0);
+        return true;
+    case kSubTypeID:
+        new QVChannelEnum(0, QVLocalizedString("Material Layer Subselection Enum"),
+                          QVLocalizedString("Material Layer Subselection"), this, kSubTypeID, 0);
+        return true;
+    case kReflectivityID: {
+        auto* c = new QVChannelPercent(1.0, QVLocalizedString("Material Finish Reflectivity"), this, kReflectivityID,
+                                       0);
+        c->setMax(kLargestFloat);
+        return true;
+    }
+    case kGlossinessID:
+        new QVChannelPercent(0.75, QVLocalizedString("Material Finish Glossiness"), this, kGlossinessID, 0);
+        return true;
+    case kHighlightColorID: {
+        auto* c = new QVChannelColorNoAlpha(QVLocalizedString("Material Finish Highlight Color"), this,
+                                            kHighlightColorID, 0);
+        c->setColor(kCMTimeZero, KWColor(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceCache::sRGB()));
+        return true;
+    }
+    case kOpacityID:
+        new QVChannelPercent(1.0, QVLocalizedString("Material Finish Opacity"), this, kOpacityID, 0x2);
+        return true;
+    case kBumpDepthID: {
+        auto* c = new QVChannelPercent(1.0, QVLocalizedString("Material Bump Depth"), this, kBumpDepthID, 0);
+        c->setMin(0.0);
+        c->setMax(1000000.0);
+        return true;
+    }
+    case kInvertBumpID:
+        new QVChannelBool(false, QVLocalizedString("Material Invert Bump"), this, kInvertBumpID, 0);
+        return true;
+    case kAnisotropicFolderID: {
+        // The folder holds the grooviness; reading finds both.
+        auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(),
+                                           QVLocalizedString("Material Anisotropic Properties"), this,
+                                           kAnisotropicFolderID, 0);
+        auto* c = new QVChannelPercent(0.75, QVLocalizedString("Material Anisotropic Grooviness"), folder,
+                                       kGroovinessID, 0);
+        c->setDefaultValue(0.0);
+        c->setMin(-1.0);
+        c->setMax(1.0);
+        return true;
+    }
+    default:
+        return QVMaterialCompoundLayer::makeChannelForID(id);
+    }
+}
+
+std::int32_t QVMaterialFinishLayer::getFinishType() const
+{
+    return static_cast<std::int32_t>(std::llround(finishValue(getChildWithID(kLayerTypeID), kCMTimeZero, 0.0)));
+}
+
+void QVMaterialFinishLayer::setFinishType(std::int32_t type)
+{
+    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kLayerTypeID)))
+        c->setValue(kCMTimeZero, static_cast<double>(type));
+}
+
+std::int32_t QVMaterialFinishLayer::getFinishSubtype(const CMTime& time) const
+{
+    return static_cast<std::int32_t>(std::llround(finishValue(getChildWithID(kSubTypeID), time, 0.0)));
+}
+
+void QVMaterialFinishLayer::setFinishSubtype(std::int32_t subtype)
+{
+    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kSubTypeID)))
+        c->setValue(kCMTimeZero, static_cast<double>(subtype));
+}
+
+double QVMaterialFinishLayer::getGlossiness(const CMTime& time) const
+{
+    return finishValue(getChildWithID(kGlossinessID), time, 0.75);
+}
+
+double QVMaterialFinishLayer::getReflectivity(const CMTime& time) const
+{
+    return finishValue(getChildWithID(kReflectivityID), time, 1.0);
+}
+
+double QVMaterialFinishLayer::getFinishOpacity(const CMTime& time) const
+{
+    return finishValue(getChildWithID(kOpacityID), time, 1.0);
+}
+
+double QVMaterialFinishLayer::getBumpDepth(const CMTime& time) const
+{
+    return finishValue(getChildWithID(kBumpDepthID), time, 1.0);
+}
+
+bool QVMaterialFinishLayer::getInvertBump(const CMTime& time) const
+{
+    return finishValue(getChildWithID(kInvertBumpID), time, 0.0) != 0.0;
+}
+
+double QVMaterialFinishLayer::getGrooviness(const CMTime& time) const
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(getChildWithID(kAnisotropicFolderID));
+    return finishValue(folder ? folder->getChildWithID(kGroovinessID) : nullptr, time, 0.0);
+}
+
+rt::PropertyList QVMaterialFinishLayer::getFinishDescription() const
+{
+    const rt::PropertyList finishes = QVGetFinishLayerDescriptions();
+    const std::int32_t type = getFinishType();
+    // The type comes from the file: one without an entry has no description.
+    if (!finishes.isArray() || type < 0 || static_cast<std::size_t>(type) >= finishes.array().size())
+        return {};
+    return finishes.array()[static_cast<std::size_t>(type)];
+}
+
+rt::PropertyList QVMaterialFinishLayer::getLayerDescriptions(const CMTime&) const
+{
+    return getFinishDescription().valueForKey("subtypes");
+}
+
+double QVMaterialFinishLayer::getBumpGain(const rt::PropertyList&, const CMTime& time,
+                                          const LayeredMaterialInfo&) const
+{
+    return getBumpDepth(time);
+}
+
+bool QVMaterialFinishLayer::getBumpInvert(const rt::PropertyList&) const
+{
+    return getInvertBump(kCMTimeZero);
+}
+
+// --- Build entry ---------------------------------------------------------------------
+
+void QVMaterialFinishLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const
+{
+    if (!info.layeredMaterial)
+        throw KWNullPointerException();
+    // A layer that has not made its channels (a placeholder) builds nothing.
+    if (!getChildWithID(kLayerTypeID))
+        return;
+    const std::int32_t type = getFinishType();
+    if (type == kSpecular)
+        return; // the hand-made finish has no description to build from
+    const rt::PropertyList description = getFinishDescription();
+    const std::string name = QVDescriptionString(description, "ui name");
+    const CMTime time = finishTime(info);
+    const double glossiness = getGlossiness(time);
+    const double reflectivity = getReflectivity(time);
+    const double opacity = getFinishOpacity(time);
+    if (name == kPolishName) {
+        appendPolishToMaterial(*this, info, description.valueForKey("layers"), glossiness, reflectivity, opacity);
+    } else if (name == kEnamelName) {
+        KWColor color(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceCache::sRGB());
+        if (auto* c = dynamic_cast<const QVChannelColorNoAlpha*>(getChildWithID(kHighlightColorID)))
+            color = c->getColor(time);
+        const KWColorSpaceHandle space = info.renderParams && info.renderParams->getWorkingColorSpace()
+                                             ? info.renderParams->getWorkingColorSpace()
+                                             : KWColorSpaceCache::sRGB();
+        appendEnamelToMaterial(*this, info, description.valueForKey("layers"), glossiness,
+                               KWWorkingColor(color, space), reflectivity, opacity);
+    } else if (name == kBrushedName || name == kTexturedName) {
+        // A subtype that matches no tag builds nothing.
+        const rt::PropertyList subtype =
+            selectDescription(description.valueForKey("subtypes"), getFinishSubtype(time), true);
+        if (subtype.isNull())
+            return;
+        const rt::PropertyList parts = subtype.valueForKey("layers");
+        const std::string subtypeName = QVDescriptionString(subtype, "ui name");
+        const rt::PropertyList first =
+            parts.isArray() && !parts.array().empty() ? parts.array().front() : rt::PropertyList();
+        const double power = name == kTexturedName ? 0.5 : 1.0;
+        const std::int32_t model = getAnisoModel(name, subtypeName, time);
+        const double grooviness = getFinishSpecularIntensity(name, subtypeName, first, time) *
+                                  getAnisoGrooviness(model, subtypeName, first, time);
+        double mode = 0.0;
+        if (QVChannelMaterialMapTransform* t = getMapTransform())
+            mode = t->getTransformMode().getValueAsDouble(kCMTimeZero);
+        appendBrushedToMaterial(info, parts, std::pow(glossiness, power), reflectivity, opacity, grooviness, model,
+                                1.0 - mode == 1.0);
+    }
+}
+
+// --- The three rules ------------------------------------------------------------------
+
+std::int32_t QVMaterialFinishLayer::getAnisoModel(const std::string& kind, const std::string& subtype,
+                                                  const CMTime& time) const
+{
+    if (kind == kTexturedName)
+        return kIsotropic;
+    if (kind == kBrushedName && subtype == kCircular)
+        return kCylindrical;
+    const std::int32_t value = getFinishSubtype(time);
+    return value >= 3 ? kAngleMap : value;
+}
+
+double QVMaterialFinishLayer::getFinishSpecularIntensity(const std::string& kind, const std::string& subtype,
+                                                         const rt::PropertyList& part, const CMTime& time) const
+{
+    if (kind != kBrushedName)
+        return 1.0;
+    if (subtype == kCircular)
+        return QVDescriptionDouble(part, "specular intensity", 0.0);
+    return std::min(1.0, getBumpDepth(time));
+}
+
+double QVMaterialFinishLayer::getAnisoGrooviness(std::int32_t model, const std::string& subtype,
+                                                 const rt::PropertyList& part, const CMTime& time) const
+{
+    if (subtype == kCircularOverlapping)
+        return QVDescriptionDouble(part, "grooviness", 0.0);
+    if (subtype == kSwirls)
+        return 0.8;
+    if (subtype == kCircular)
+        return QVDescriptionDouble(part, "grooviness", 0.0) * getBumpDepth(time) * (getInvertBump(time) ? -1.0 : 1.0);
+    return model == kIsotropic ? 0.0 : getGrooviness(time);
+}
+
+// --- Brushed and textured ----------------------------------------------------------------
+
+void QVMaterialFinishLayer::appendBrushedFinishLayers(LayeredMaterialInfo& info, const CMTime& time,
+                                                      const rt::PropertyList& parts) const
+{
+    if (!parts.isArray())
+        return;
+    std::vector<SpecularMaterialLayerBase*> found;
+    for (const rt::PropertyList& part : parts.array()) {
+        const std::string type = QVDescriptionString(part, "type");
+        if (type == "diffuse") {
+            appendDiffuseLayer(info, time, part);
+        } else if (type == "specular") {
+            findSpecularLayers(*info.layeredMaterial, found);
+            if (found.empty())
+                appendSpecularLayer(info, time, part);
+        } else if (type == "bump") {
+            appendBumpLayer(info, time, part);
+        } else if (type == "absorb") {
+            appendAbsorbLayer(info, time, part);
+        }
+    }
+}
+
+KWVector3<double> QVMaterialFinishLayer::linearBrushAxis(const KWMatrix44Tmpl<double>& t)
+{
+    KWMatrix44Tmpl<double> inverse;
+    if (!inverse.invert(t, 0.0))
+        return KWVector3<double>(1.0, 0.0, 0.0);
+    return KWVector3<double>(inverse(0, 0), inverse(1, 0), inverse(2, 0));
+}
+
+KWVector3<double> QVMaterialFinishLayer::cylinderPoint(const KWMatrix44Tmpl<double>& t)
+{
+    KWMatrix44Parameters<double> p;
+    p.rotationOrder = kRotationOrderZXY;
+    if (!t.getTransformation(p))
+        return KWVector3<double>(t(0, 3), t(1, 3), t(2, 3));
+    KWMatrix44Tmpl<double> s;
+    s.rightScale(p.scaleX, p.scaleY, p.scaleZ);
+    const KWMatrix44Tmpl<double> c = inverseOf(s) * inverseOf(rotationOf(p)) * t;
+    KWMatrix44Parameters<double> q;
+    q.rotationOrder = kRotationOrderZXY;
+    if (!c.getTransformation(q))
+        return KWVector3<double>(c(0, 3), c(1, 3), c(2, 3));
+    return KWVector3<double>(q.translationX, q.translationY, q.translationZ);
+}
+
+void QVMaterialFinishLayer::setupSpecularAngleInfo(const rt::PropertyList& part, LayeredMaterialInfo& info,
+                                                   SpecularMaterialLayer& layer) const
+{
+    const rt::PropertyList asset = QVGetSpecularAngleAsset(part);
+    if (asset.isNull())
+        return;
+    const CMTime time = finishTime(info);
+    QVTexturePlacement placement;
+    getTextureTransform(info, time, static_cast<float>(QVDescriptionDouble(part, "scale", 1.0)), placement.matrix,
+                        placement.basis);
+    placement.rotateSide = getShouldRotateSide(time);
+    placement.triplanar = getUseTriplanarMapping(time);
+    setSpecularAngleMap(info, layer, asset, placement);
+    VxLayeredMaterial& material = *info.layeredMaterial;
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, layer.getID());
+    material.addUniformValue(u.specularIntensityBlackLevel,
+                             QVDescriptionDouble(part, "specular intensity black point", 0.0));
+    material.addUniformValue(u.specularIntensityWhiteLevel,
+                             QVDescriptionDouble(part, "specular intensity white point", 1.0));
+    material.addUniformValue(u.specularIntensity, 1.0);
+}
+
+void QVMaterialFinishLayer::setupSpecularIntensityInfo(const rt::PropertyList& part, LayeredMaterialInfo& info,
+                                                       SpecularMaterialLayer& layer, double amount) const
+{
+    const rt::PropertyList asset = QVGetSpecularIntensityAsset(part);
+    if (asset.isNull())
+        return;
+    const CMTime time = finishTime(info);
+    QVTexturePlacement placement;
+    getTextureTransform(info, time, static_cast<float>(QVDescriptionDouble(part, "scale", 1.0)), placement.matrix,
+                        placement.basis);
+    placement.rotateSide = getShouldRotateSide(time);
+    placement.triplanar = getUseTriplanarMapping(time);
+    setSpecularIntensityMap(info, layer, asset, placement);
+    const double black = QVDescriptionDouble(part, "specular intensity black point", 0.0);
+    const double white = QVDescriptionDouble(part, "specular intensity white point", 1.0);
+    const double t = amount < 0.0 ? 0.0 : std::min(amount, 1.0);
+    VxLayeredMaterial& material = *info.layeredMaterial;
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, layer.getID());
+    material.addUniformValue(u.specularIntensityBlackLevel, black + (white - black) * t);
+    material.addUniformValue(u.specularIntensityWhiteLevel, white);
+    material.addUniformValue(u.specularIntensity, 1.0);
+}
+
+void QVMaterialFinishLayer::appendBrushedToMaterial(LayeredMaterialInfo& info, const rt::PropertyList& parts,
+                                                    double glossiness, double reflectivity, double opacity,
+                                                    double grooviness, std::int32_t model, bool objectWide) const
+{
+    if (!info.layeredMaterial)
+        throw KWNullPointerException();
+    VxLayeredMaterial& material = *info.layeredMaterial;
+    const CMTime time = finishTime(info);
+    appendBrushedFinishLayers(info, time, parts);
+    std::vector<SpecularMaterialLayerBase*> layers;
+    findSpecularLayers(material, layers);
+    const rt::PropertyList first =
+        parts.isArray() && !parts.array().empty() ? parts.array().front() : rt::PropertyList();
+    for (SpecularMaterialLayerBase* layer : layers) {
+        attachPolish(*this, *layer, material, glossiness, reflectivity, opacity);
+        layer->anisotropicModel = model;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, layer->getID());
+        material.addUniformValue(u.anisotropicGrooviness, (grooviness + 1.0) * 0.5);
+        auto* specular = dynamic_cast<SpecularMaterialLayer*>(layer);
+        if (model == kAngleMap && specular) {
+            setupSpecularAngleInfo(first, info, *specular);
+        } else if (model == kCylindrical && specular) {
+            specular->attenuationOperator = KWPtr<VxMaterialLayerOperator>(
+                new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(specular));
+            KWMatrix44Tmpl<double> t;
+            Tintwork::TextureTransformBasis basis = 0;
+            getTextureTransform(info, time, 1.0f, t, basis);
+            KWMatrix44Parameters<double> p;
+            p.rotationOrder = kRotationOrderZXY;
+            t.getTransformation(p);
+            const KWMatrix44Tmpl<double> r = rotationOf(p);
+            KWMatrix44Tmpl<double> s;
+            s.rightScale(p.scaleX, p.scaleY, p.scaleZ);
+            const KWVector3<double> c = cylinderPoint(t);
+            const KWMatrix44Tmpl<double> tc = translationOf(c.x, c.y, c.z);
+            const KWMatrix44Tmpl<double> j = s * inverseOf(tc * r);
+            KWMatrix44Tmpl<double> placement = tc * r * s;
+            if (objectWide) {
+                specular->cylindricalPerGlyph = false;
+                const KWPtr<VxCamera> camera =
+                    info.renderParams ? info.renderParams->getCamera() : KWPtr<VxCamera>();
+                const double f = camera ? camera->getCropFraction() : 1.0;
+                const KWMatrix44Tmpl<double> m1 = info.firstMatrix ? *info.firstMatrix : KWMatrix44Tmpl<double>();
+                const KWMatrix44Tmpl<double> m2 = info.secondMatrix ? *info.secondMatrix : KWMatrix44Tmpl<double>();
+                const KWVector3<double> v = info.translation ? *info.translation : KWVector3<double>(0, 0, 0);
+                KWMatrix44Parameters<double> p1;
+                p1.rotationOrder = kRotationOrderZXY;
+                m1.getTransformation(p1);
+                placement = translationOf(f * v.x, v.y, v.z) * rotationOf(p1) *
+                            translationOf(0.0, p1.translationY - v.y, 0.0) * m2 * tc * r * s;
+            } else {
+                specular->cylindricalPerGlyph = true;
+            }
+            addVector3(material, u.anisotropicAxis, 0.0, 0.0, 1.0);
+            addVector3(material, u.anisotropicPoint, placement(0, 3), placement(1, 3), placement(2, 3));
+            material.addUniformValue(u.shininess, 0.85);
+            material.addUniformValue(u.specularIntensity, 0.98);
+            specular->separateEnvResponse = true;
+            material.addUniformValue(u.envShininess, 0.2);
+            material.addUniformValue(u.envIntensity, 1.0);
+            KWMatrix44Tmpl<double> noise;
+            noise(0, 0) = 48.0;
+            noise(1, 1) = 48.0;
+            noise = noise * j;
+            auto& record = const_cast<VxMaterialLayerUniform&>(u);
+            QVLayeredMaterial* owner = getOwningMaterial();
+            auto* shared = owner ? dynamic_cast<QVChannelMaterialMapTransform*>(owner->getRootChannel()->getChildWithID(
+                                       MaterialTextureTransformer::kSharedTransformID))
+                                 : nullptr;
+            Add1DNoiseToMaterial(&material, getMapTransform(), shared,
+                                 static_cast<float>(getBumpDepth(time)) * 1.6f, record.extraTextureMap,
+                                 record.extraTextureMapMatrix, noise, basis);
+        } else if (model == kLinear) {
+            KWMatrix44Tmpl<double> t;
+            Tintwork::TextureTransformBasis basis = 0;
+            getTextureTransform(info, time, 1.0f, t, basis);
+            const KWVector3<double> axis = linearBrushAxis(t);
+            addVector3(material, u.anisotropicAxis, axis.x, axis.y, axis.z);
+            if (specular)
+                setupSpecularIntensityInfo(first, info, *specular, 1.0 - getBumpDepth(time));
+        }
+    }
 }

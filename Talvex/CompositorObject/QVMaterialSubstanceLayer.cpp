@@ -3,9 +3,12 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayerSequenceFolder.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialDescriptions.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <Vantrix/Shading/AbsorbLayer.h>
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
@@ -19,6 +22,9 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelScale.h>
+
+#include <cmath>
 
 namespace {
 
@@ -53,12 +59,12 @@ const QVChannel* substanceSequence(const QVMaterialLayerBase::LayeredMaterialInf
 } // namespace
 
 QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(QVFactory* factory, const KWString& name, std::uint32_t id)
-    : QVMaterialLayerBase(factory, name, id)
+    : QVMaterialCompoundLayer(factory, name, id)
 {
 }
 
 QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(const QVMaterialSubstanceLayer& other, QVChannelFolder* parent)
-    : QVMaterialLayerBase(other, parent)
+    : QVMaterialCompoundLayer(other, parent)
 {
 }
 
@@ -71,21 +77,64 @@ QVChannelBase* QVMaterialSubstanceLayer::clone() const
 
 void QVMaterialSubstanceLayer::makeShadingChannels()
 {
-    if (!getChildWithID(kLayerTypeID))
+    const std::initializer_list<std::uint32_t> ids = {kLayerTypeID, kGenericSelectionID, kPlasticColorTypeID,
+                                                      kColorID, kGenericAlphaID};
+    for (std::uint32_t id : ids)
+        makeChannelForID(id);
+}
+
+bool QVMaterialSubstanceLayer::makeChannelForID(std::uint32_t id)
+{
+    if (getChildWithID(id))
+        return true;
+    switch (id) {
+    case kLayerTypeID:
         new QVChannelEnum(kPlastic, QVLocalizedString("Material Substance Selection Enum"),
                           QVLocalizedString("Material Layer Type"), this, kLayerTypeID, 0);
-    if (!getChildWithID(kGenericSelectionID))
+        return true;
+    case kSubTypeID:
+        new QVChannelEnum(0, QVLocalizedString("Material Layer Subselection Enum"),
+                          QVLocalizedString("Material Layer Subselection"), this, kSubTypeID, 0);
+        return true;
+    case kLegacySelectionID:
+        new QVChannelEnum(0, QVLocalizedString("Material Substance Selection Enum"),
+                          QVLocalizedString("Material Layer Type"), this, kLegacySelectionID, 0x2);
+        return true;
+    case kLegacySubselectionID:
+        new QVChannelEnum(0, QVLocalizedString("Material Layer Subselection Enum"),
+                          QVLocalizedString("Material Layer Subselection"), this, kLegacySubselectionID, 0x2);
+        return true;
+    case kGenericSelectionID:
         new QVChannelEnum(0, QVLocalizedString("Material Generic Selection Enum"),
                           QVLocalizedString("Material Generic Selection"), this, kGenericSelectionID, 0);
-    if (!getChildWithID(kPlasticColorTypeID))
+        return true;
+    case kPlasticColorTypeID:
         new QVChannelEnum(0, QVLocalizedString("Material Plastic Color Type Enum"),
                           QVLocalizedString("Plastic Color Type Label"), this, kPlasticColorTypeID, 0);
-    if (!getChildWithID(kColorID)) {
+        return true;
+    case kColorID: {
         auto* color = new QVChannelColorNoAlpha(QVLocalizedString("Material Plastic Color"), this, kColorID, 0);
         color->setColor(kCMTimeZero, KWColor(0.8f, 0.8f, 0.8f, 1.0f, KWColorSpaceCache::sRGB()));
+        return true;
     }
-    if (!getChildWithID(kGenericAlphaID))
+    case kGenericAlphaID:
         new QVChannelPercent(1.0, QVLocalizedString("Material Generic Alpha"), this, kGenericAlphaID, 0);
+        return true;
+    case kMetalShinyPercentID:
+        new QVChannelPercent(0.5, QVLocalizedString("Material Metal Shiny Percent"), this, kMetalShinyPercentID, 0);
+        return true;
+    case kBumpGainID: {
+        auto* gain = new QVChannelPercent(1.0, QVLocalizedString("Wood Bump Gain"), this, kBumpGainID, 0);
+        gain->setMin(-3.4028234663852886e38);
+        gain->setMax(3.4028234663852886e38);
+        return true;
+    }
+    case kThicknessID:
+        new QVChannelScale(QVLocalizedString("Material Substance Thickness"), this, kThicknessID, 0, 2);
+        return true;
+    default:
+        return QVMaterialCompoundLayer::makeChannelForID(id);
+    }
 }
 
 std::int32_t QVMaterialSubstanceLayer::getSubstanceType() const
@@ -159,8 +208,15 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
     if (!material)
         throw KWNullPointerException();
     const std::int32_t type = getSubstanceType();
-    if (type == kNone || type > kGeneric)
+    if (type == kNone || type > kGeneric || type < 0)
         return;
+    // The textured kinds come from their descriptions.
+    if (type != kGeneric && type != kFlat && type != kPlastic) {
+        if (type == kMetal)
+            appendMetalAbsorbLayer(info);
+        QVMaterialCompoundLayer::appendLayersToLayeredMaterial(info);
+        return;
+    }
     const CMTime time = info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
     const double glyph = info.construction ? info.construction->sequenceArgument : 0.0;
 
@@ -213,4 +269,115 @@ bool QVMaterialSubstanceLayer::blocksMaterialsBelow() const
 QVMaterialLayerSequenceFolder* QVMaterialSubstanceLayer::makeMaterialLayerSequenceChannelFolder() const
 {
     return new QVMaterialSubstanceLayerSequenceFolder(getName(), nullptr, getID(), 0);
+}
+
+std::int32_t QVMaterialSubstanceLayer::getDefaultSublayerType(std::int32_t type)
+{
+    return type == kStone ? 9 : 0;
+}
+
+const char* QVMaterialSubstanceLayer::getDescriptionKey(std::int32_t type)
+{
+    static const char* const keys[] = {"Concrete", "Fabric", "Metal", "Plastic", "Stone",
+                                       "Wood",     "Flat",   "",      "Generic"};
+    return type >= 0 && type <= kGeneric ? keys[type] : "";
+}
+
+std::int32_t QVMaterialSubstanceLayer::getSubstanceSubtype() const
+{
+    return static_cast<std::int32_t>(std::llround(substanceValue(getChildWithID(kSubTypeID), kCMTimeZero, 0.0)));
+}
+
+void QVMaterialSubstanceLayer::setSubstanceSubtype(std::int32_t subtype)
+{
+    makeChannelForID(kSubTypeID);
+    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kSubTypeID)))
+        c->setValue(kCMTimeZero, static_cast<double>(subtype));
+}
+
+rt::PropertyList QVMaterialSubstanceLayer::getLayerDescriptions(const CMTime&) const
+{
+    const std::string key = getDescriptionKey(getSubstanceType());
+    return key.empty() ? rt::PropertyList() : QVGetSubstanceLayerDescriptions(key);
+}
+
+KWPtr<VxMaterialLayer> QVMaterialSubstanceLayer::appendMetalAbsorbLayer(LayeredMaterialInfo& info) const
+{
+    VxLayeredMaterial* material = info.layeredMaterial.get();
+    if (!material)
+        throw KWNullPointerException();
+    const CMTime time = info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
+    KWPtr<AbsorbLayer> absorb(new AbsorbLayer(rendererSource()));
+    material->appendLayer(absorb);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(material, KWPtr<VxMaterialLayer>(absorb));
+    const double alpha = substanceValue(alphaChannel(), time, 1.0);
+    double diffuse = 1.0, specular = 1.0;
+    if (auto* thickness = dynamic_cast<const QVChannelScale*>(getChildWithID(kThicknessID)))
+        thickness->getValue(time, diffuse, specular);
+    material->addUniformValue(u.color, 0.5, 0.5, 0.5, 1.0);
+    material->addUniformValue(u.diffuseIntensity, diffuse * alpha);
+    material->addUniformValue(u.specularIntensity, alpha * specular);
+    material->addUniformValue(u.diffuseAlpha, 1.0);
+    return absorb;
+}
+
+double QVMaterialSubstanceLayer::getBumpGain(const rt::PropertyList& part, const CMTime& time,
+                                             const LayeredMaterialInfo&) const
+{
+    const double gain = substanceValue(getChildWithID(kBumpGainID), time, 1.0);
+    return QVDescriptionHas(part, "bump gain") ? QVDescriptionDouble(part, "bump gain", 1.0) * gain : gain;
+}
+
+double QVMaterialSubstanceLayer::getSpecularShininess(const rt::PropertyList& part, const CMTime& time) const
+{
+    return getSubstanceType() == kConcrete ? 0.5 : QVMaterialCompoundLayer::getSpecularShininess(part, time);
+}
+
+double QVMaterialSubstanceLayer::getSpecularIntensity(const rt::PropertyList& part, const CMTime& time) const
+{
+    const std::int32_t type = getSubstanceType();
+    return type == kConcrete || type == kMetal ? 1.0 : QVMaterialCompoundLayer::getSpecularIntensity(part, time);
+}
+
+QVChannelGradientWithTransform* QVMaterialSubstanceLayer::getGradientChannel(const CMTime&) const
+{
+    return dynamic_cast<QVChannelGradientWithTransform*>(getChildWithID(kMetalGradientID));
+}
+
+const QVChannelBase* QVMaterialSubstanceLayer::getColorChannel(const CMTime&) const
+{
+    return colorChannel();
+}
+
+const QVChannelBase* QVMaterialSubstanceLayer::getMetalShinyPercentChannel() const
+{
+    return getChildWithID(kMetalShinyPercentID);
+}
+
+void QVMaterialSubstanceLayer::convertLegacySelection()
+{
+    auto* sub = dynamic_cast<QVChannel*>(getChildWithID(kLegacySubselectionID));
+    auto* selection = dynamic_cast<QVChannel*>(getChildWithID(kLegacySelectionID));
+    if (!sub || !selection || sub->testFlag(0x2))
+        return;
+    // The older numbering: 6 was generic and 7 flat.
+    long value = std::lround(selection->getValueAsDouble(kCMTimeZero));
+    if (value == 7)
+        value = kFlat;
+    else if (value == 6)
+        value = kGeneric;
+    selection->setValue(kCMTimeZero, static_cast<double>(value));
+    if (!getChildWithID(kLayerTypeID))
+        makeShadingChannels();
+    setSubstanceType(static_cast<std::int32_t>(value));
+    setSubstanceSubtype(static_cast<std::int32_t>(std::lround(sub->getValueAsDouble(kCMTimeZero))));
+    selection->setFlag(0x2);
+    sub->setFlag(0x2);
+}
+
+bool QVMaterialSubstanceLayer::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool result = QVMaterialLayerBase::parseEnd(stream);
+    convertLegacySelection();
+    return result;
 }

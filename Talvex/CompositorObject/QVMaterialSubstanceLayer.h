@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColor.h>
@@ -16,9 +16,11 @@ class QVChannelBase;
 /// layer makes the ones it shades with).
 ///
 /// The generic and flat kinds shade with the layer's own colour, alpha and
-/// brightness; the other kinds shade as a plain coloured surface with the
-/// default highlight of their kind.
-class QV_EXPORT QVMaterialSubstanceLayer : public QVMaterialLayerBase {
+/// brightness, plastic as a plain coloured surface with its highlight; the
+/// textured kinds (concrete, fabric, metal, stone, wood) are built from the
+/// description of their subtype in the material description library, metal
+/// over an absorb layer of its thickness.
+class QV_EXPORT QVMaterialSubstanceLayer : public QVMaterialCompoundLayer {
 public:
     /// Substance types, the value of the layer-type channel.
     enum SubstanceType : std::int32_t {
@@ -42,7 +44,17 @@ public:
         kGenericBrightnessID = 111,
         kFlatIntensityID = 115,
         kGenericAlphaID = 112,
+        kMetalGradientID = 108,
+        kBumpGainID = 110,
+        kThicknessID = 120,
+        kLegacySelectionID = 1,
+        kLegacySubselectionID = 2,
     };
+    /// The subtype a newly chosen type starts at: 9 for stone, else 0.
+    static std::int32_t getDefaultSublayerType(std::int32_t type);
+    /// The description key of a type ("Concrete" ... "Generic"); empty for 7
+    /// and unknown types.
+    static const char* getDescriptionKey(std::int32_t type);
 
     /// No parent folder, flags 0.
     QVMaterialSubstanceLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
@@ -88,4 +100,32 @@ public:
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// False for metal, flat and generic, true for every other type.
     bool blocksMaterialsBelow() const override;
+
+    /// The subtype at time zero.
+    std::int32_t getSubstanceSubtype() const;
+    void setSubstanceSubtype(std::int32_t subtype);
+    /// The descriptions of the layer's type (none for 7).
+    rt::PropertyList getLayerDescriptions(const CMTime& time) const override;
+    /// Metal: an absorb layer of colour 0.5 grey, diffuse intensity thickness
+    /// (diffuse) × alpha, specular intensity alpha × thickness (specular),
+    /// alpha 1. @throws KWNullPointerException without a renderer material.
+    KWPtr<VxMaterialLayer> appendMetalAbsorbLayer(LayeredMaterialInfo& info) const;
+    /// Hooks of the description build.
+    double getBumpGain(const rt::PropertyList& part, const CMTime& time,
+                       const LayeredMaterialInfo& info) const override;
+    double getSpecularShininess(const rt::PropertyList& part, const CMTime& time) const override;
+    double getSpecularIntensity(const rt::PropertyList& part, const CMTime& time) const override;
+    QVChannelGradientWithTransform* getGradientChannel(const CMTime& time) const override;
+    const QVChannelBase* getColorChannel(const CMTime& time) const override;
+    const QVChannelBase* getMetalShinyPercentChannel() const override;
+
+    /// An older file's type numbering (legacy selection 7 becomes 6, 6
+    /// becomes 8) carried into the type and subtype channels; the compound
+    /// layer's retired placement is not converted for a substance.
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// The renumbering step of parseEnd, on its own.
+    void convertLegacySelection();
+    /// The shading channels, the subtype, the metal and the bump-gain
+    /// channels and the legacy selections, by identifier (see the base).
+    bool makeChannelForID(std::uint32_t id) override;
 };

@@ -56,7 +56,7 @@ QVDocument* rigDocumentOf(const QVSceneNode& node)
 
 // Records the usage of a feature; usage logs never leave the machine and
 // there is no local log yet, so this records nothing.
-void QVMsgTracerLogFeatureUsage(const char* /*feature*/, const char* /*item*/) {}
+void rigLogFeatureUsage(const char* /*feature*/, const char* /*item*/) {}
 
 } // namespace
 
@@ -181,7 +181,7 @@ QVRigWidget* QVRig::createWidget(std::uint32_t kind)
         return nullptr;
     addWidget(widget);
     widget->addToUndo(QVLocalizedString("Undo Add Widget to Rig"), kQVUndoAddition);
-    QVMsgTracerLogFeatureUsage("Rig", item);
+    rigLogFeatureUsage("Rig", item);
     return widget;
 }
 

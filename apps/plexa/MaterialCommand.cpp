@@ -1,6 +1,7 @@
 // plexa material FILE [--layer ID|NAME] [--json]: the materials of each 3D
 // text style of a project: name, identifier, facets and the layers from the
 // top of the stack down with their kind and whether they are on.
+// plexa material --library [--json]: the material description library.
 
 #include "Commands.h"
 #include "HeadlessSession.h"
@@ -10,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBumpMapLayer.h>
+#include <Talvex/CompositorObject/QVMaterialDescriptions.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
@@ -23,6 +25,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,171 @@ const char* layerKind(const QVChannelBase* layer)
     return "other";
 }
 
+// --- The description library ---------------------------------------------------
+
+struct LibraryKind {
+    std::string name;
+    /// (tag or -1 when none, "ui name") of each subtype.
+    std::vector<std::pair<long long, std::string>> subtypes;
+};
+
+struct LibrarySection {
+    std::string name;
+    std::vector<LibraryKind> kinds;
+};
+
+struct LibraryAsset {
+    std::string name, subdir, extension, path;
+    std::uint32_t width = 0, height = 0;
+    bool transparent = false;
+    bool found = false;
+};
+
+void addSubtypes(const rt::PropertyList& descriptions, LibraryKind& kind)
+{
+    if (!descriptions.isArray())
+        return;
+    for (const rt::PropertyList& d : descriptions.array())
+        kind.subtypes.emplace_back(QVDescriptionHas(d, "tag") ? QVDescriptionInt(d, "tag", 0) : -1,
+                                   QVDescriptionString(d, "ui name"));
+}
+
+std::vector<LibrarySection> librarySections()
+{
+    std::vector<LibrarySection> sections;
+    for (const char* name : {"substance", "distress"}) {
+        LibrarySection section{name, {}};
+        const rt::PropertyList dictionary = getMaterialPlist().valueForKey(name);
+        if (dictionary.isDictionary())
+            for (const auto& [kindName, descriptions] : dictionary.dictionary()) {
+                LibraryKind kind{kindName, {}};
+                addSubtypes(descriptions, kind);
+                section.kinds.push_back(std::move(kind));
+            }
+        sections.push_back(std::move(section));
+    }
+    LibrarySection paint{"paint", {}};
+    const rt::PropertyList paints = QVGetPaintLayerDescriptions();
+    static const char* const paintKinds[] = {"smooth latex", "textured latex", "watercolor", "car paint"};
+    static const char* const paintStyles[] = {"surface smooth styles", "surface texture styles", "", ""};
+    if (paints.isArray())
+        for (std::size_t i = 0; i < paints.array().size() && i < 4; ++i) {
+            LibraryKind kind{paintKinds[i], {}};
+            if (*paintStyles[i])
+                addSubtypes(paints.array()[i].valueForKey(paintStyles[i]), kind);
+            paint.kinds.push_back(std::move(kind));
+        }
+    LibrarySection finish{"finish", {}};
+    const rt::PropertyList finishes = QVGetFinishLayerDescriptions();
+    if (finishes.isArray())
+        for (const rt::PropertyList& d : finishes.array()) {
+            LibraryKind kind{QVDescriptionString(d, "ui name"), {}};
+            addSubtypes(d.valueForKey("subtypes"), kind);
+            finish.kinds.push_back(std::move(kind));
+        }
+    sections.insert(sections.begin() + 1, std::move(paint));
+    sections.insert(sections.begin() + 2, std::move(finish));
+    return sections;
+}
+
+void collectLibraryAssets(const rt::PropertyList& value, std::set<std::string>& seen, std::vector<LibraryAsset>& out)
+{
+    if (value.isArray()) {
+        for (const rt::PropertyList& item : value.array())
+            collectLibraryAssets(item, seen, out);
+        return;
+    }
+    if (!value.isDictionary())
+        return;
+    for (const auto& [key, item] : value.dictionary()) {
+        if (key.size() <= 6 || key.compare(key.size() - 6, 6, " asset") != 0) {
+            collectLibraryAssets(item, seen, out);
+            continue;
+        }
+        LibraryAsset asset;
+        asset.name = QVGetAssetName(item);
+        asset.subdir = QVGetAssetSubdir(item);
+        asset.extension = QVGetAssetExtension(item);
+        if (!seen.insert(asset.subdir + "/" + asset.name + "." + asset.extension).second)
+            continue;
+        asset.width = QVGetAssetWidth(item);
+        asset.height = QVGetAssetHeight(item);
+        asset.transparent = QVGetAssetIsTransparent(item);
+        const KWURL url = QVGetAssetURL(item);
+        asset.path = url.getPath().toUTF8();
+        std::error_code error;
+        asset.found = !url.isEmpty() && std::filesystem::is_regular_file(asset.path, error);
+        out.push_back(std::move(asset));
+    }
+}
+
+int libraryCommand(bool json)
+{
+    if (!getMaterialPlist().isDictionary()) {
+        std::fprintf(stderr, "plexa: material: the material description library (QVMaterials.plist) is missing "
+                             "or unreadable\n");
+        return 1;
+    }
+    const std::vector<LibrarySection> sections = librarySections();
+    std::set<std::string> seen;
+    std::vector<LibraryAsset> assets;
+    collectLibraryAssets(getMaterialPlist(), seen, assets);
+    std::size_t missing = 0;
+    for (const LibraryAsset& a : assets)
+        missing += a.found ? 0 : 1;
+
+    if (json) {
+        std::string out = "{\"sections\": [";
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+            out += std::string(s ? ", " : "") + "{\"name\": " + jsonText(sections[s].name) + ", \"kinds\": [";
+            for (std::size_t k = 0; k < sections[s].kinds.size(); ++k) {
+                const LibraryKind& kind = sections[s].kinds[k];
+                out += std::string(k ? ", " : "") + "{\"name\": " + jsonText(kind.name) + ", \"subtypes\": [";
+                for (std::size_t t = 0; t < kind.subtypes.size(); ++t) {
+                    out += std::string(t ? ", " : "") + "{\"tag\": " +
+                           (kind.subtypes[t].first < 0 ? std::string("null") : std::to_string(kind.subtypes[t].first)) +
+                           ", \"uiName\": " + jsonText(kind.subtypes[t].second) + "}";
+                }
+                out += "]}";
+            }
+            out += "]}";
+        }
+        out += "], \"assets\": [";
+        for (std::size_t i = 0; i < assets.size(); ++i) {
+            const LibraryAsset& a = assets[i];
+            out += std::string(i ? ", " : "") + "{\"name\": " + jsonText(a.name) + ", \"subdir\": " +
+                   jsonText(a.subdir) + ", \"extension\": " + jsonText(a.extension) +
+                   ", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +
+                   ", \"transparent\": " + (a.transparent ? "true" : "false") +
+                   ", \"found\": " + (a.found ? "true" : "false") + "}";
+        }
+        out += "], \"missing\": " + std::to_string(missing) + "}\n";
+        std::fputs(out.c_str(), stdout);
+    } else {
+        for (const LibrarySection& section : sections) {
+            std::printf("%s\n", section.name.c_str());
+            for (const LibraryKind& kind : section.kinds) {
+                std::printf("  %s\n", kind.name.c_str());
+                for (const auto& [tag, name] : kind.subtypes) {
+                    if (tag < 0)
+                        std::printf("    - %s\n", name.c_str());
+                    else
+                        std::printf("    %lld %s\n", tag, name.c_str());
+                }
+            }
+        }
+        std::printf("assets: %zu, missing %zu\n", assets.size(), missing);
+        for (const LibraryAsset& a : assets)
+            if (!a.found)
+                std::printf("  missing %s/%s.%s\n", a.subdir.c_str(), a.name.c_str(), a.extension.c_str());
+    }
+    for (const LibraryAsset& a : assets)
+        if (!a.found)
+            std::fprintf(stderr, "plexa: material: asset %s/%s.%s is missing\n", a.subdir.c_str(), a.name.c_str(),
+                         a.extension.c_str());
+    return missing ? 1 : 0;
+}
+
 struct MaterialRow {
     std::string layerName;
     std::uint32_t layerID = 0;
@@ -62,21 +231,29 @@ void materialUsage()
 {
     std::fprintf(stderr,
                  "usage: plexa material FILE [--layer ID|NAME] [--json]\n"
+                 "       plexa material --library [--json]\n"
                  "  lists the materials of each 3D text style: name, ID, facets and the\n"
                  "  layers from the top of the stack down with their kind and state\n"
                  "  --layer ID|NAME  only this text layer (an unknown one is a usage error)\n"
+                 "  --library        the material description library instead: per section its\n"
+                 "                   kinds and their subtypes (tag and name), and every texture\n"
+                 "                   asset with its size and whether its file is found (exit 1\n"
+                 "                   when one is missing)\n"
                  "  --json           one JSON object on standard output\n");
 }
 
 int materialCommand(int argc, char** argv)
 {
     bool json = false;
+    bool library = false;
     const char* file = nullptr;
     const char* layerKey = nullptr;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--json") == 0) {
             json = true;
+        } else if (std::strcmp(arg, "--library") == 0) {
+            library = true;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             materialUsage();
             return 0;
@@ -93,6 +270,14 @@ int materialCommand(int argc, char** argv)
             materialUsage();
             return 2;
         }
+    }
+    if (library) {
+        if (file || layerKey) {
+            std::fprintf(stderr, "plexa: material: --library takes no project\n");
+            materialUsage();
+            return 2;
+        }
+        return libraryCommand(json);
     }
     if (!file) {
         materialUsage();

@@ -203,9 +203,12 @@ TEST(QVMaterialChannelFactories, CreateMakesAChannelOfTheMemberClassWithoutParen
         for (const QVChannelBase* channel : {created.get(), viaChannel.get()}) {
             ASSERT_TRUE(m.isExactly(channel));
             EXPECT_EQ(channel->getFactory(), factory);
-            // The emissive layer always carries its own name.
-            const bool fixedName = std::string(m.name) == "QVMaterialEmissiveLayer_Factory";
-            EXPECT_EQ(channel->getName().toUTF8(), fixedName ? "Emit" : "Layer");
+            // The emissive and finish layers always carry their own names.
+            const std::string name = m.name;
+            const char* expected = name == "QVMaterialEmissiveLayer_Factory" ? "Emit"
+                                   : name == "QVMaterialFinishLayer_Factory" ? "Finish"
+                                                                             : "Layer";
+            EXPECT_EQ(channel->getName().toUTF8(), expected);
             EXPECT_EQ(channel->getID(), 4711u);
             EXPECT_EQ(channel->getParent(), nullptr);
         }
