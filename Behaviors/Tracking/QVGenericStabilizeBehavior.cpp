@@ -637,7 +637,7 @@ double QVGenericStabilizeBehavior::solveNode(QVChannel* channel, const CMTime& t
     fitValues(fit, fitX, fitY);
     const bool invert = shouldInvert();
     QVChannelFolder* parent = channel ? channel->getParent() : nullptr;
-    if (dynamic_cast<QVChannelPosition*>(parent) && parent->getID() == 101) {
+    if ((dynamic_cast<QVChannelPosition3D*>(parent) || dynamic_cast<QVChannelPosition*>(parent)) && parent->getID() == 101) {
         if (!applyToPosition())
             return value;
         if (channel->getID() == 1) {

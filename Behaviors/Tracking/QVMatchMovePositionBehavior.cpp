@@ -48,9 +48,15 @@ QVObjectManipulator* mmpObjectOf(QVChannelBase* channel)
     return root ? root->getManipulator() : nullptr;
 }
 
+// A position in the object's units: 2D, or a transform node's 3D position.
+bool mmpIsPositionChannel(const QVChannelBase* channel)
+{
+    return dynamic_cast<const QVChannelPosition*>(channel) || dynamic_cast<const QVChannelPosition3D*>(channel);
+}
+
 bool mmpIsPosition(QVChannelBase* channel)
 {
-    return dynamic_cast<QVChannelPosition*>(channel) || (channel && dynamic_cast<QVChannelPosition*>(channel->getParent()));
+    return mmpIsPositionChannel(channel) || (channel && mmpIsPositionChannel(channel->getParent()));
 }
 
 bool mmpIsPercent(QVChannelBase* channel)
@@ -318,6 +324,10 @@ void QVMatchMovePositionBehavior::addToChannel(QVChannelBase* channel)
     } else if (auto* position = dynamic_cast<QVChannelPosition*>(channel)) {
         x = position->getX().getValueAsDouble(t0);
         y = position->getY().getValueAsDouble(t0) * (ownNode ? 1.0 : r);
+        place = true;
+    } else if (auto* position3 = dynamic_cast<QVChannelPosition3D*>(channel)) {
+        x = position3->getX().getValueAsDouble(t0);
+        y = position3->getY().getValueAsDouble(t0) * (ownNode ? 1.0 : r);
         place = true;
     }
     if (place && _tracker->getNumberOfTracks() > 0) {

@@ -50,7 +50,8 @@ protected:
         auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/track.mov")));
         clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
         _clipFootage->setClip(clip);
-        _clip = makeImage("Clip", _clipFootage);
+        // The clip follows the layer in the root list (before the footage).
+        _clip = makeImage("Clip", _clipFootage, _clipFootage);
         layer()->setTimeExtent(range);
         settle();
     }
@@ -75,12 +76,12 @@ protected:
         settle();
         return b;
     }
-    /// Keys a track's result at frames f: (x, y).
-    static void keyResult(QVClassicTracker& tracker, QVTrack* track, const std::vector<std::array<double, 3>>& keys)
+    /// Keys a track's result at frames f: (x, y), linearly.
+    static void keyResult(QVClassicTracker&, QVTrack* track, const std::vector<std::array<double, 3>>& keys)
     {
         for (const auto& k : keys) {
-            KWVector2<double> p(k[1], k[2]);
-            tracker.setTrackResultPosition(track, frame(k[0]), p, false);
+            linearKeys(&track->result()->getX(), {{k[0], k[1]}});
+            linearKeys(&track->result()->getY(), {{k[0], k[2]}});
         }
     }
     double posX(QVSceneNode* node, double f)
@@ -413,10 +414,12 @@ TEST_F(TrackingBehaviors, UnstabilizeTakesTheStabilizeOfTheLayerAfterItAndKeepsA
     EXPECT_EQ(u->getBorders(), 0);
     EXPECT_FALSE(u->findValidTrackerSource());
 
+    QVLayer* last = makeLayer("Last");
+    scene().addRootNodeBefore(last, nullptr);
     auto* lone = make<QVUnstabilizeBehavior>(QVUnstabilizeBehavior_Factory::_instance);
-    _clip->addBehavior(lone, nullptr);
+    last->addBehavior(lone, nullptr);
     settle();
-    EXPECT_EQ(_clip->getSuccessor(), nullptr);
+    EXPECT_EQ(last->getSuccessor(), nullptr);
     EXPECT_EQ(lone->getSourceObject(), nullptr);
     linearKeys(&transform(_clip)->getPositionChannel().getY(), {{0, 1}, {10, 2}});
 }
