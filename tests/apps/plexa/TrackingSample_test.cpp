@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -82,6 +83,56 @@ TEST_F(TrackingSampleRenderTest, TheSquareFollowsTheDiscOnTheProcessor)
     if (plexa::test::updatingGoldenImages())
         return; // the goldens come from the GL frames
     check("cpu.", "--cpu");
+}
+
+/// The horizontal shift (pixels, to a tenth by a parabola through the
+/// best whole shift and its neighbours) that best lays `b` onto `a`, by the
+/// mean absolute difference of their middles.
+double horizontalShift(const KWBitmap& a, const KWBitmap& b)
+{
+    // The first byte of each pixel: grey, or the first colour of a render.
+    const int pa = a.getPixelFormat().getBytesPerPixel(), pb = b.getPixelFormat().getBytesPerPixel();
+    const auto difference = [&](int dx) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 16; y < a.getHeight() - 16; ++y)
+            for (int x = 20; x < a.getWidth() - 20; ++x) {
+                sum += std::abs(int(a.getRowAddress(y)[pa * x]) - int(b.getRowAddress(y)[pb * (x + dx)]));
+                ++n;
+            }
+        return sum / n;
+    };
+    int best = 0;
+    double bestValue = difference(0);
+    for (int dx = -12; dx <= 12; ++dx)
+        if (const double d = difference(dx); d < bestValue) {
+            best = dx;
+            bestValue = d;
+        }
+    const double l = difference(best - 1), r = difference(best + 1);
+    const double curve = l - 2 * bestValue + r;
+    return curve > 0 ? best + 0.5 * (l - r) / curve : best;
+}
+
+TEST_F(TrackingSampleRenderTest, TheStabilizedClipHoldsStillWhereTheInputShakes)
+{
+    const std::string out = _folder + "/stabilize.plxn";
+    const auto run = plexatest::runPlexa("track " + quoted(sample("stabilize.plxn")) + " -o " + quoted(out));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (int f : {0, 1, 2})
+        render(out, f, "stab." + std::to_string(f) + ".png", "");
+    const auto f0 = KWImageIO::readPNG(KWURL(KWString(_folder + "/stab.0.png")));
+    const auto f1 = KWImageIO::readPNG(KWURL(KWString(_folder + "/stab.1.png")));
+    const auto f2 = KWImageIO::readPNG(KWURL(KWString(_folder + "/stab.2.png")));
+    ASSERT_TRUE(f0 && f1 && f2);
+    // The input moves 8 pixels right from frame 0 to 1 and back at 2.
+    EXPECT_NEAR(horizontalShift(*f0, *f1), 0, 0.5);
+    EXPECT_NEAR(horizontalShift(*f1, *f2), 0, 0.5);
+    const auto input = KWImageIO::readPNG(KWURL(KWString(sample("shake_0002.png"))));
+    const auto input0 = KWImageIO::readPNG(KWURL(KWString(sample("shake_0001.png"))));
+    ASSERT_TRUE(input && input0);
+    // The measure sees the shake in the frames themselves.
+    EXPECT_NEAR(horizontalShift(*input0, *input), 8, 0.5);
 }
 
 } // namespace
