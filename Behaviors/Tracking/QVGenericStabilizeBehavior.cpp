@@ -67,6 +67,47 @@ void gsWrite(double* out, double value)
         *out = value;
 }
 
+/// The source objects a batch solve resolved once for its whole request (a
+/// reference channel's object is looked up in the scene on every read).
+struct GSBatchSources {
+    const QVGenericStabilizeBehavior* behavior;
+    QVObjectManipulator* source;
+    GSBatchSources* outer;
+    QVSceneNode* tracewiseSource = nullptr;
+    QVSceneNode* quenvarSource = nullptr;
+};
+thread_local GSBatchSources* tGSBatch = nullptr;
+
+QVObjectManipulator* gsSourceOf(const QVGenericStabilizeBehavior* behavior)
+{
+    for (GSBatchSources* b = tGSBatch; b; b = b->outer)
+        if (b->behavior == behavior)
+            return b->source;
+    return behavior->getSourceObject();
+}
+
+GSBatchSources* gsBatchOf(const QVGenericStabilizeBehavior* behavior)
+{
+    for (GSBatchSources* b = tGSBatch; b; b = b->outer)
+        if (b->behavior == behavior)
+            return b;
+    return nullptr;
+}
+
+QVSceneNode* gsTracewiseSourceOf(QVGenericStabilizeBehavior* behavior)
+{
+    if (GSBatchSources* b = gsBatchOf(behavior))
+        return b->tracewiseSource;
+    return behavior->getTracewiseTracker()->getTrackerSource();
+}
+
+QVSceneNode* gsQuenvarSourceOf(QVGenericStabilizeBehavior* behavior)
+{
+    if (GSBatchSources* b = gsBatchOf(behavior))
+        return b->quenvarSource;
+    return behavior->getQuenvarTracker()->getTrackerSource();
+}
+
 void gsShow(QVChannelBase* channel, bool show)
 {
     if (!channel)
@@ -178,13 +219,13 @@ QVGenericStabilizeBehavior& QVGenericStabilizeBehavior::operator=(const QVBehavi
 
 QVGenericStabilizeBehavior* QVGenericStabilizeBehavior::getSettingsSource()
 {
-    auto* source = dynamic_cast<QVGenericStabilizeBehavior*>(getSourceObject());
+    auto* source = dynamic_cast<QVGenericStabilizeBehavior*>(gsSourceOf(this));
     return source && source != this ? source : this;
 }
 
 QVTrackerBehavior* QVGenericStabilizeBehavior::getAnalysingOwner()
 {
-    auto* source = dynamic_cast<QVTrackerBehavior*>(getSourceObject());
+    auto* source = dynamic_cast<QVTrackerBehavior*>(gsSourceOf(this));
     return source ? source : this;
 }
 
@@ -322,7 +363,7 @@ void QVGenericStabilizeBehavior::getMotion(const CMTime& t, double* tx, double* 
         for (int i = 0; i < 5; ++i)
             gsWrite(outs[i], d[std::size_t(i)]);
     };
-    auto* image = dynamic_cast<QVImageElement*>(s->getTracewiseTracker()->getTrackerSource());
+    auto* image = dynamic_cast<QVImageElement*>(gsTracewiseSourceOf(s));
     if (!image)
         return;
     CMTime a, b;
@@ -644,7 +685,7 @@ double QVGenericStabilizeBehavior::solveNode(QVChannel* channel, const CMTime& t
             if (getAxis() == 2)
                 return value;
             double a = 1;
-            auto* source = dynamic_cast<QVTransformNode*>(s->getQuenvarTracker()->getTrackerSource());
+            auto* source = dynamic_cast<QVTransformNode*>(gsQuenvarSourceOf(s));
             if (source && dynamic_cast<QVTransformNode*>(source->getParent()))
                 a = 1 / dynamic_cast<QVTransformNode*>(source->getParent())->getPixelAspectRatio();
             else if (QVScene* scene = getOwnerScene())
@@ -686,6 +727,21 @@ double QVGenericStabilizeBehavior::solveNode(QVChannel* channel, const CMTime& t
 
 void QVGenericStabilizeBehavior::solveNode(QVChannel* channel, QVCurveNodeParam& param)
 {
+    // The sources (this one's and its settings source's) resolved once.
+    QVObjectManipulator* own = getSourceObject();
+    GSBatchSources mine{this, own, tGSBatch, getTracewiseTracker()->getTrackerSource(),
+                        getQuenvarTracker()->getTrackerSource()};
+    tGSBatch = &mine;
+    auto* settings = dynamic_cast<QVGenericStabilizeBehavior*>(own);
+    GSBatchSources theirs{settings, settings ? settings->getSourceObject() : nullptr, &mine,
+                          settings ? settings->getTracewiseTracker()->getTrackerSource() : nullptr,
+                          settings ? settings->getQuenvarTracker()->getTrackerSource() : nullptr};
+    if (settings && settings != this)
+        tGSBatch = &theirs;
+    struct Restore {
+        GSBatchSources* outer;
+        ~Restore() { tGSBatch = outer; }
+    } restore{mine.outer};
     CMTime t = param.outputStart;
     for (std::uint32_t i = 0; i < param.outputCount; ++i) {
         param.output[i] = solveNode(channel, t, 0, param.input[i]);
