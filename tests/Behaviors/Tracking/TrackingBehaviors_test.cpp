@@ -28,7 +28,9 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <limits>
 #include <regex>
 #include <typeinfo>
@@ -211,9 +213,7 @@ TEST_F(TrackingBehaviors, AnalyzeMotionReadsBackGappedTrackIDs)
     // A hostile count makes no more than the cap of placeholders.
     const std::string huge = std::regex_replace(xml, std::regex("<lastTrackID>4</lastTrackID>"),
                                                 "<lastTrackID>2147483647</lastTrackID>");
-    const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(tracksOf(huge), (std::vector<int>{1, 2, 4}));
-    (void)begin;
 }
 
 // --- The transformation tracker base ----------------------------------------------------------
@@ -422,6 +422,53 @@ TEST_F(TrackingBehaviors, UnstabilizeTakesTheStabilizeOfTheLayerAfterItAndKeepsA
     EXPECT_EQ(last->getSuccessor(), nullptr);
     EXPECT_EQ(lone->getSourceObject(), nullptr);
     linearKeys(&transform(_clip)->getPositionChannel().getY(), {{0, 1}, {10, 2}});
+}
+
+TEST_F(TrackingBehaviors, RenderThreadsEvaluateMatchMoveAndStabilizeWhileTracksChange)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    keyResult(tracker, tracker.getTrack(0), {{0, 0, 0}, {20, 20, 10}});
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(a, false);
+    m->didSetTrackerSource();
+    m->getTransformChannel()->setValue(kCMTimeZero, 1);
+    // A second clip carries the Stabilize, so that the Match Move's source
+    // does not move.
+    QVImageElement* shaky = makeImage("Shaky", _clipFootage, _clipFootage);
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, shaky);
+    QVTracewiseTracker& own = *s->getTracewiseTracker();
+    own.addTrack();
+    s->updateTrackerFlags();
+    keyResult(own, own.getTrack(0), {{0, 0, 0}, {20, 20, 10}});
+    settle();
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    auto reader = [&] {
+        while (!stop.load()) {
+            for (int f = 0; f < 20; ++f) {
+                const double follow = posX(layer(), f), held = posX(shaky, f);
+                if (!(follow >= -1e-9 && follow <= 40) || !(held >= -40 && held <= 1e-9))
+                    ADD_FAILURE() << f << " " << follow << " " << held;
+            }
+            rounds.fetch_add(1);
+        }
+    };
+    std::thread r1(reader), r2(reader);
+    for (int i = 0; i < 40 || rounds.load() < 4; ++i) {
+        // Re-analysed: the same track keyed again, its end moved and back.
+        keyResult(tracker, tracker.getTrack(0), {{20, 20.0 + (i % 2) * 20.0, 10}});
+        keyResult(own, own.getTrack(0), {{20, 20.0 + (i % 2) * 20.0, 10}});
+        s->invalidateFit();
+        std::this_thread::yield();
+    }
+    stop = true;
+    r1.join();
+    r2.join();
+    keyResult(tracker, tracker.getTrack(0), {{20, 20, 10}});
+    keyResult(own, own.getTrack(0), {{20, 20, 10}});
+    EXPECT_NEAR(posX(layer(), 10), 10, 1e-9);
+    EXPECT_NEAR(posX(shaky, 10), -10, 1e-9);
 }
 
 // --- Match Move Position ----------------------------------------------------------------------
