@@ -8,6 +8,7 @@
 #include "QVTrackingTime.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -15,6 +16,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWScope.h>
@@ -471,6 +473,19 @@ void QVMatchMoveBehavior::didFinishLoadingIntoScene()
 
 void QVMatchMoveBehavior::notify(unsigned int flags)
 {
+    if (flags & 0x80000) {
+        QVScene* scene = getOwnerScene();
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        if (QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr) {
+            if (manager->wasChannelModified(getSourceChannel()))
+                didSetTrackerSource();
+            if (auto* other = dynamic_cast<QVMatchMoveBehavior*>(getSourceObject()))
+                if (manager->wasChannelModified(other->getTypeChannel())) {
+                    didSetTrackerSource();
+                    updateTrackerFlags();
+                }
+        }
+    }
     QVTransformationTrackerBehavior::notify(flags);
 }
 
@@ -760,9 +775,61 @@ void QVMatchMoveBehavior::didSetMatchMoveTransform()
     }
 }
 
-void QVMatchMoveBehavior::didResetAnchorPointTrack() {}
+QVChannelFolder* QVMatchMoveBehavior::getAnchorPointTrack()
+{
+    QVTrack* track = getRoleTrack(kAnchor);
+    return track ? track->getFolder() : nullptr;
+}
 
-void QVMatchMoveBehavior::didResetRotationScaleTrack() {}
+QVChannelFolder* QVMatchMoveBehavior::getRotationScaleTrack()
+{
+    QVTrack* track = getRoleTrack(kRotationScale);
+    return track ? track->getFolder() : nullptr;
+}
+
+void QVMatchMoveBehavior::placeRoleTrack(int index, bool rightEdge)
+{
+    auto* source = dynamic_cast<QVTransformNode*>(getSourceObject());
+    auto* n = dynamic_cast<QVTransformNode*>(getOwner());
+    QVTracewiseTracker* own = getTracewiseTracker();
+    if (!source || !n || !own || index >= own->getNumberOfTracks())
+        return;
+    const CMTime at = getRootChannel()->getTimeOffset();
+    const QVRenderState state(at);
+    KWRect<double> bounds(0, 0, -1, -1);
+    KWVector2<double> p(0, 0);
+    if (auto* element = dynamic_cast<QVElement*>(n)) {
+        element->getBounds(&bounds, state);
+        p = rightEdge ? KWVector2<double>(bounds.x + bounds.width, bounds.y + bounds.height * 0.5)
+                      : KWVector2<double>(bounds.x + bounds.width * 0.5, bounds.y + bounds.height * 0.5);
+    }
+    KWMatrix44Tmpl<double> a, b;
+    n->getCommonAncestorTransforms(source, state, &a, &b);
+    const KWVector3<double> q = mmMap(b, mmMap(a, KWVector3<double>(p.x, p.y, 0)));
+    KWVector2<double> point(q.x, q.y);
+    own->setTrackPosition(own->getTrack(index), at, point, false, true);
+}
+
+void QVMatchMoveBehavior::didResetAnchorPointTrack() { placeRoleTrack(0, false); }
+
+void QVMatchMoveBehavior::didResetRotationScaleTrack() { placeRoleTrack(1, true); }
+
+void QVMatchMoveBehavior::getEvalDepChansForRef(const QVChanObjectManipRef*, const QVObjectManipulator* object,
+                                                QVConstChannelList& channels) const
+{
+    if (!object)
+        return;
+    auto* self = const_cast<QVMatchMoveBehavior*>(this);
+    auto* target = const_cast<QVObjectManipulator*>(object);
+    const auto addChain = [&channels](QVSceneNode* node) {
+        for (QVSceneNode* at = node; at; at = at->getParent())
+            if (auto* transform = dynamic_cast<QVTransformNode*>(at))
+                channels.push_back(&transform->getTransformFolder());
+    };
+    if (QVClassicTracker* tracker = self->getAssociatedTracker(target))
+        addChain(dynamic_cast<QVImageElement*>(tracker->getTrackerSource()));
+    addChain(target->getSceneNode());
+}
 
 // --- Project file ----------------------------------------------------------------------------
 

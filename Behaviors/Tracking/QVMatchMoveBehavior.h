@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVChannelTrackFolder.h"
 #include "QVTransformationTrackerBehavior.h"
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -26,7 +27,7 @@ struct KWScope;
 /// The reference matrix (the object's parent space into the source's space
 /// at the reference moment) is read by the solves on render threads and
 /// written on the main thread, always under the matrix lock.
-class BH_EXPORT QVMatchMoveBehavior : public QVTransformationTrackerBehavior {
+class BH_EXPORT QVMatchMoveBehavior : public QVTransformationTrackerBehavior, public QVTrackFolderRoles {
 public:
     static constexpr std::uint32_t kTransformID = 1400;
     static constexpr std::uint32_t kAnchorIndexID = 1401;
@@ -62,6 +63,11 @@ public:
     /// Restores an element's corners and its four-corner switch.
     void reset() override;
     bool canReferenceBehavior(const QVObjectManipulator* object) override;
+    /// The motion folders of the referenced tracker's source image and its
+    /// transform ancestors, then those of the referenced object's node and
+    /// its ancestors.
+    void getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                               QVConstChannelList& channels) const override;
     void notify(unsigned int flags) override;
     QVClassicTracker* getAssociatedTracker() override;
     void updateTrackerFlags() override;
@@ -91,17 +97,17 @@ public:
     bool checkForRecursion(const QVObjectManipulator* object);
     void updateStringRefTable(QVClassicTracker* tracker);
     void didSetMatchMoveTransform();
-    void didResetAnchorPointTrack();
-    void didResetRotationScaleTrack();
+    /// Places the own track 0 (1) again on the object's centre (the middle
+    /// of its right edge), in the source's space.
+    void didResetAnchorPointTrack() override;
+    void didResetRotationScaleTrack() override;
 
     QVTrack* getRoleTrack(Role role);
     QVChannelPosition3D* getRoleTrackResult(Role role);
-    QVTrack* getAnchorPointTrack() { return getRoleTrack(kAnchor); }
-    QVTrack* getRotationScaleTrack() { return getRoleTrack(kRotationScale); }
-    QVTrack* getTopLeftTrack() { return getRoleTrack(kTopLeft); }
-    QVTrack* getTopRightTrack() { return getRoleTrack(kTopRight); }
-    QVTrack* getBottomRightTrack() { return getRoleTrack(kBottomRight); }
-    QVTrack* getBottomLeftTrack() { return getRoleTrack(kBottomLeft); }
+    /// The folders of the anchor-point and rotation-scale role tracks (a
+    /// reset of either places it again).
+    QVChannelFolder* getAnchorPointTrack() override;
+    QVChannelFolder* getRotationScaleTrack() override;
     /// The type channel of the last Match Move reached through the sources.
     QVChannelEnum* getTrackerType();
     bool hasTrackers();
@@ -131,6 +137,7 @@ private:
     QVTransformNode* sourceTransform(QVClassicTracker* tracker);
     bool usableTracks(QVClassicTracker* tracker) const;
     double previousValue(QVChannel* channel, const CMTime& t);
+    void placeRoleTrack(int index, bool rightEdge);
 
     QVChannelEnum* _transform = nullptr;
     std::array<QVChannelEnum*, 6> _roleIndex{};

@@ -262,6 +262,19 @@ bool QVMatchMovePositionBehavior::canReferenceBehavior(const QVObjectManipulator
     return !checkForRecursion(object);
 }
 
+void QVMatchMovePositionBehavior::getEvalDepChansForRef(const QVChanObjectManipRef*, const QVObjectManipulator* object,
+                                                        QVConstChannelList& channels) const
+{
+    if (!object)
+        return;
+    auto* self = const_cast<QVMatchMovePositionBehavior*>(this);
+    QVClassicTracker* tracker = self->getAssociatedTracker(const_cast<QVObjectManipulator*>(object));
+    auto* image = tracker ? dynamic_cast<QVImageElement*>(tracker->getTrackerSource()) : nullptr;
+    for (QVSceneNode* at = image; at; at = at->getParent())
+        if (auto* transform = dynamic_cast<QVTransformNode*>(at))
+            channels.push_back(&transform->getTransformFolder());
+}
+
 void QVMatchMovePositionBehavior::sceneDidChange()
 {
     if (checkForRecursion(_source->getObject())) {

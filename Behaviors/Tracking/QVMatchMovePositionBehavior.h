@@ -41,6 +41,10 @@ public:
     void didInsert(QVSceneNode* node, QVBehavior* previous) override;
     void addToChannel(QVChannelBase* channel) override;
     bool canReferenceBehavior(const QVObjectManipulator* object) override;
+    /// The motion folders of the referenced tracker's source image and of
+    /// its transform ancestors.
+    void getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                               QVConstChannelList& channels) const override;
     bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps, std::uint32_t* outOp,
                    std::uint32_t* position, std::uint32_t count) override;
     bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,

@@ -327,6 +327,35 @@ TEST_F(TrackingBehaviors, RelativeTransformAddsTheSourcesMoveSinceTheReference)
     EXPECT_NEAR(posX(layer(), 5), 25, 1e-9);
 }
 
+TEST_F(TrackingBehaviors, AttachKeepsTheObjectsPlaceRelativeToTheSourceAndTakesMovesByHand)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    transform(layer())->getPositionChannel().getX().setValue(kCMTimeZero, 5);
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    EXPECT_EQ(m->getTransformChannel()->getValueAsInt(kCMTimeZero), 0);
+    linearKeys(&transform(_clip)->getPositionChannel().getX(), {{0, 0}, {10, 40}});
+    EXPECT_NEAR(posX(layer(), 0), 5, 1e-9);
+    EXPECT_NEAR(posX(layer(), 10), 45, 1e-9);
+    // Moved by hand: the new place holds relative to the source.
+    transform(layer())->getPositionChannel().getX().setValue(kCMTimeZero, 15);
+    EXPECT_NEAR(posX(layer(), 10), 55, 1e-9);
+    EXPECT_NEAR(m->getDestPositionChannel()->getX().getValueAsDouble(kCMTimeZero), 15, 1e-9);
+
+    // Resetting the anchor track's folder places the own track again.
+    QVTracewiseTracker& own = *m->getTracewiseTracker();
+    KWVector2<double> away(99, 99);
+    own.setTrackPosition(own.getTrack(0), kCMTimeZero, away, false, true);
+    ASSERT_EQ(m->getAnchorPointTrack(), own.getTrack(0)->getFolder());
+    own.getTrack(0)->getFolder()->reset();
+    EXPECT_NE(own.getTrackPosition(own.getTrack(0), kCMTimeZero).x, 99.0);
+
+    QVConstChannelList dependencies;
+    m->getEvalDepChansForRef(m->getSourceChannel(), _clip, dependencies);
+    ASSERT_FALSE(dependencies.empty());
+    EXPECT_EQ(dependencies.back(), &transform(_clip)->getTransformFolder());
+}
+
 TEST_F(TrackingBehaviors, ScaleFromTracksHalvesAndCoincidentPointsGiveOne)
 {
     auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
