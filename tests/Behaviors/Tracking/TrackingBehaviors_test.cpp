@@ -27,6 +27,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelPositionPercent.h>
 
 #include <atomic>
 #include <chrono>
@@ -543,6 +544,52 @@ TEST_F(TrackingBehaviors, MatchMovePositionRelativeFollowsItsOwnTrack)
     keyResult(tracker, tracker.getTrack(0), {{10, 5, -2}});
     EXPECT_NEAR(posX(layer(), 10), 11, 1e-9);
     EXPECT_NEAR(posY(layer(), 10), 6, 1e-9);
+}
+
+TEST_F(TrackingBehaviors, APercentagePositionMovesByTheTracksOffsetOverTheElementsSize)
+{
+    // A percentage position of the clip itself (as an effect's point is).
+    auto* point = new QVChannelPositionPercent(KWString("Point"), _clip->getRootChannel(), 9001, 0);
+    point->getX().setValue(kCMTimeZero, 0.5);
+    point->getY().setValue(kCMTimeZero, 0.5);
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    p->addToChannel(point);
+    _clip->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(_clip, false);
+    p->didSetTrackerSource();
+    settle();
+    QVTracewiseTracker& tracker = *p->getOwnTracker();
+    keyResult(tracker, tracker.getTrack(0), {{0, 0, 0}, {10, 16, -12}});
+    // The clip is 64 × 48: x moves by 16 / 64, y by −Revert Y × −12 / 48.
+    EXPECT_NEAR(point->getX().getValueAsDouble(frame(10)), 0.75, 1e-9);
+    EXPECT_NEAR(point->getY().getValueAsDouble(frame(10)), 0.25, 1e-9);
+    EXPECT_NEAR(point->getX().getValueAsDouble(frame(0)), 0.5, 1e-9);
+}
+
+TEST_F(TrackingBehaviors, RevertYIsOneForStreamsOfVersionFour)
+{
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    p->addToChannel(&position);
+    layer()->addBehavior(p, nullptr);
+    settle();
+    const std::string xml = save(*_document);
+    const auto revertOf = [&](const std::string& text) {
+        QVDocument& read = this->read(text);
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* mmp = dynamic_cast<QVMatchMovePositionBehavior*>(b))
+                    return mmp->getRevertYChannel()->getValueAsDouble(kCMTimeZero);
+        return 0.0;
+    };
+    EXPECT_EQ(revertOf(xml), -1.0);
+    // A file of version 4 has no Revert Y of its own.
+    const std::string old = std::regex_replace(
+        std::regex_replace(xml, std::regex("<qvml version=\"5\\.[0-9]+\">"), "<qvml version=\"4.0\">"),
+        std::regex("<parameter name=\"Revert Y\"[^>]*/>"), "");
+    ASSERT_NE(old, xml);
+    EXPECT_EQ(revertOf(old), 1.0);
 }
 
 } // namespace
