@@ -4,6 +4,8 @@
 #include "BHFactoryTable.h"
 #include "BHUIComponents.h"
 
+#include <Behaviors/Tracking/QVTrackingAnalyzer.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 
@@ -20,6 +22,7 @@ BHBehaviorsBundle::BHBehaviorsBundle(QVApplication* application)
         if (QVFactory* factory = BHFactoryForRow(row))
             registry->addFactory(factory);
     BHRegisterUIComponents(QVUIComponents::getInstance());
+    QVInstallTrackingAnalysis();
     QVDocumentKeyResponder::addTarget(this);
 }
 

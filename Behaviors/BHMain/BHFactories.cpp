@@ -66,6 +66,14 @@ QVFramingBehavior_Factory* QVFramingBehavior_Factory::_instance = nullptr;
 QVGenericBehavior_Factory* QVGenericBehavior_Factory::_instance = nullptr;
 QVGenericBehaviorV2_Factory* QVGenericBehaviorV2_Factory::_instance = nullptr;
 QVGenericBehaviorV1_Factory* QVGenericBehaviorV1_Factory::_instance = nullptr;
+QVTrackerBehavior_Factory* QVTrackerBehavior_Factory::_instance = nullptr;
+QVTransformationTrackerBehavior_Factory* QVTransformationTrackerBehavior_Factory::_instance = nullptr;
+QVAnalyseMotionBehavior_Factory* QVAnalyseMotionBehavior_Factory::_instance = nullptr;
+QVGenericStabilizeBehavior_Factory* QVGenericStabilizeBehavior_Factory::_instance = nullptr;
+QVStabilizeBehavior_Factory* QVStabilizeBehavior_Factory::_instance = nullptr;
+QVMatchMoveBehavior_Factory* QVMatchMoveBehavior_Factory::_instance = nullptr;
+QVUnstabilizeBehavior_Factory* QVUnstabilizeBehavior_Factory::_instance = nullptr;
+QVMatchMovePositionBehavior_Factory* QVMatchMovePositionBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
 QVBehaviorFactory*& QVAlignSimBehavior_Factory::_instance = QVBundleFactorySlots::alignSimBehaviorFactory;
 
@@ -214,6 +222,23 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVGenericBehaviorV2_Factory>(QVGenericBehaviorV2_Factory::_instance, row);
     case 74:
         return QVChannelTrackFolder_Factory::getInstance();
+    case 47:
+        return bhFromSlot<QVTrackerBehavior_Factory>(QVTrackerBehavior_Factory::_instance, row);
+    case 48:
+        return bhFromSlot<QVTransformationTrackerBehavior_Factory>(QVTransformationTrackerBehavior_Factory::_instance,
+                                                                   row);
+    case 49:
+        return bhFromSlot<QVAnalyseMotionBehavior_Factory>(QVAnalyseMotionBehavior_Factory::_instance, row);
+    case 50:
+        return bhFromSlot<QVGenericStabilizeBehavior_Factory>(QVGenericStabilizeBehavior_Factory::_instance, row);
+    case 51:
+        return bhFromSlot<QVStabilizeBehavior_Factory>(QVStabilizeBehavior_Factory::_instance, row);
+    case 52:
+        return bhFromSlot<QVMatchMoveBehavior_Factory>(QVMatchMoveBehavior_Factory::_instance, row);
+    case 53:
+        return bhFromSlot<QVUnstabilizeBehavior_Factory>(QVUnstabilizeBehavior_Factory::_instance, row);
+    case 58:
+        return bhFromSlot<QVMatchMovePositionBehavior_Factory>(QVMatchMovePositionBehavior_Factory::_instance, row);
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

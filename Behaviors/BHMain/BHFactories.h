@@ -67,6 +67,11 @@
 #include <Talvex/Behaviors/QVAlignSimBehavior.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Behaviors/BasicMotion/QVSnapAlignBehavior.h>
+#include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/QVMatchMoveBehavior.h>
+#include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
+#include <Behaviors/Tracking/QVStabilizeBehavior.h>
+#include <Behaviors/Tracking/QVUnstabilizeBehavior.h>
 
 class QVFactory;
 
@@ -473,6 +478,69 @@ class BH_EXPORT QVShapeOscillateBehavior_Factory final : public BHBehaviorFactor
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVShapeOscillateBehavior_Factory* _instance;
+};
+
+// Tracking rows. The three bases are not offered to the user (their rows'
+// flag); their factories name the hierarchy the others hang from.
+class BH_EXPORT QVTrackerBehavior_Factory final : public BHBehaviorFactory<QVTrackerBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVTrackerBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVTransformationTrackerBehavior_Factory final
+    : public BHBehaviorFactory<QVTransformationTrackerBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVTransformationTrackerBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAnalyseMotionBehavior_Factory final
+    : public BHBehaviorFactory<QVAnalyseMotionBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAnalyseMotionBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVGenericStabilizeBehavior_Factory final
+    : public BHBehaviorFactory<QVGenericStabilizeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVGenericStabilizeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVStabilizeBehavior_Factory final
+    : public BHBehaviorFactory<QVStabilizeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVStabilizeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVMatchMoveBehavior_Factory final
+    : public BHBehaviorFactory<QVMatchMoveBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVMatchMoveBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVUnstabilizeBehavior_Factory final
+    : public BHBehaviorFactory<QVUnstabilizeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVUnstabilizeBehavior_Factory* _instance;
+};
+
+/// A parameter behaviour's factory: positions and percentage positions
+/// only, never of a tracking behaviour.
+class BH_EXPORT QVMatchMovePositionBehavior_Factory final
+    : public BHBehaviorFactory<QVMatchMovePositionBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    bool canApplyToChannel(QVChannelBase* channel) const override
+    {
+        return QVMatchMovePositionBehavior::CanApplyToChannel(channel);
+    }
+    static QVMatchMovePositionBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first

@@ -24,6 +24,23 @@ namespace {
 
 constexpr std::uint32_t kTrackerRootFoldFlag = 0x200000;
 
+/// The tracker's source reference: the scene-node reference, except that
+/// the owner's own node may be the source (Analyze Motion and Stabilize
+/// track the layer they sit on). Cycles are allowed anyway.
+class QVTrackerSourceRef final : public QVChanSceneNodeRef {
+public:
+    using QVChanSceneNodeRef::QVChanSceneNodeRef;
+    QVChannelBase* clone() const override { return new QVTrackerSourceRef(*this, nullptr); }
+    bool canReferenceObject(const QVObjectManipulator* object) const override
+    {
+        if (!QVChanObjectManipRef::canReferenceObject(object))
+            return false;
+        QVObjectManipulator* owner = getObjectManipulator();
+        return const_cast<QVObjectManipulator*>(object)->getSceneNode() != nullptr && owner != nullptr &&
+               owner->getSceneNode() != nullptr;
+    }
+};
+
 } // namespace
 
 QVTracker::QVTracker(QVChannelFolder* parent, int noGlue, std::uint32_t rootID)
@@ -45,7 +62,7 @@ QVTracker::QVTracker(const QVTracker& other, QVChannelFolder* parent)
     _root = new QVChannelFolder(*other._root, parent, false);
     _analysisFrame = new QVChannelUint32(*other._analysisFrame, _root);
     _type = new QVChannelEnum(*other._type, _root);
-    _source = new QVChanSceneNodeRef(*other._source, _root);
+    _source = new QVTrackerSourceRef(*other._source, _root);
     _root->assign(other._root);
     _analysisFrame->assign(other._analysisFrame);
     _type->assign(other._type);
@@ -70,7 +87,7 @@ void QVTracker::makeChannels()
                                          kAnalysisFrameID, 0x2);
     _type = new QVChannelEnum(0, QVLocalizedString("Tracker Parameter Type"),
                               QVLocalizedString("Tracker Module Type"), _root, kTypeID, 0x2);
-    _source = new QVChanSceneNodeRef(QVLocalizedString("Tracker Module Source Image"), _root, kSourceID, 0x2);
+    _source = new QVTrackerSourceRef(QVLocalizedString("Tracker Module Source Image"), _root, kSourceID, 0x2);
 }
 
 QVTracker& QVTracker::operator=(const QVTracker& other)

@@ -66,6 +66,8 @@ const Command kCommands[] = {
     {"markers", "list a project's markers; add and delete project markers", &markersCommand, &markersUsage},
     {"curves", "draw the curve editor's view of an object's channels into a PNG file", &curvesCommand,
      &curvesUsage},
+    {"track", "analyse the trackers of a project's tracking behaviours and write the results", &trackCommand,
+     &trackUsage},
     {"material", "list the materials of a project's 3D text styles with their layers", &materialCommand,
      &materialUsage},
     {nullptr, nullptr, nullptr, nullptr},

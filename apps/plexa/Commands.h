@@ -125,6 +125,8 @@ int markersCommand(int argc, char** argv);
 void markersUsage();
 int curvesCommand(int argc, char** argv);
 void curvesUsage();
+int trackCommand(int argc, char** argv);
+void trackUsage();
 /// Runs the window program (plexa-app, beside this one) with the arguments
 /// and answers its exit status.
 int runWindowProgram(const char* command, const std::vector<std::string>& arguments);

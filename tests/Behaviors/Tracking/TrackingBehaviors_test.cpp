@@ -1,0 +1,596 @@
+// The tracking behaviours on a 30 fps scene: a moving image layer (a
+// 40-frame test clip) as the footage, plain layers as the objects that
+// follow it. Track results are keyed by hand where a case needs an
+// analysis, so no frame is rendered.
+
+#include "TrackingTestKit.h"
+
+#include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/QVGenericStabilizeBehavior.h>
+#include <Behaviors/Tracking/QVMatchMoveBehavior.h>
+#include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
+#include <Behaviors/Tracking/QVQuenvarTracker.h>
+#include <Behaviors/Tracking/QVStabilizeBehavior.h>
+#include <Behaviors/Tracking/QVTrack.h>
+#include <Behaviors/Tracking/QVTracewiseTracker.h>
+#include <Behaviors/Tracking/QVUnstabilizeBehavior.h>
+
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+
+#include <footloom/FLTestClip.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelPositionPercent.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <limits>
+#include <regex>
+#include <typeinfo>
+
+namespace bhtrackingtest {
+namespace {
+
+constexpr std::uint64_t kHidden = 0x2;
+
+class TrackingBehaviors : public BasicMotionFixture {
+protected:
+    TrackingBehaviors()
+    {
+        const KWTimeRange range(kCMTimeZero, frame(40));
+        scene().setTimeRange(range);
+        scene().setPlayRange(range);
+        _clipFootage = new QVFootage(nullptr, "clip", 7101);
+        scene().addRootNodeBefore(_clipFootage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/track.mov")));
+        clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
+        _clipFootage->setClip(clip);
+        // The clip follows the layer in the root list (before the footage).
+        _clip = makeImage("Clip", _clipFootage, _clipFootage);
+        layer()->setTimeExtent(range);
+        settle();
+    }
+    QVImageElement* makeImage(const char* name, QVFootage* footage, QVSceneNode* before = nullptr)
+    {
+        auto* element = dynamic_cast<QVImageElement*>(
+            _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString(name), 0));
+        scene().addRootNodeBefore(element, before);
+        element->setFootage(footage, false, 0);
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+        return element;
+    }
+    template <class B, class F> B* make(F* factory)
+    {
+        return dynamic_cast<B*>(factory->createBehavior(factory->description(), 0));
+    }
+    template <class B, class F> B* attach(F* factory, QVSceneNode* node)
+    {
+        B* b = make<B>(factory);
+        node->addBehavior(b, nullptr);
+        b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+        settle();
+        return b;
+    }
+    /// Keys a track's result at frames f: (x, y), linearly.
+    static void keyResult(QVClassicTracker&, QVTrack* track, const std::vector<std::array<double, 3>>& keys)
+    {
+        for (const auto& k : keys) {
+            linearKeys(&track->result()->getX(), {{k[0], k[1]}});
+            linearKeys(&track->result()->getY(), {{k[0], k[2]}});
+        }
+    }
+    double posX(QVSceneNode* node, double f)
+    {
+        return transform(node)->getPositionChannel().getX().getValueAsDouble(frame(f));
+    }
+    double posY(QVSceneNode* node, double f)
+    {
+        return transform(node)->getPositionChannel().getY().getValueAsDouble(frame(f));
+    }
+
+    QVFootage* _clipFootage = nullptr;
+    QVImageElement* _clip = nullptr;
+};
+
+// --- The tracker behaviour base and Analyze Motion --------------------------------------------
+
+TEST_F(TrackingBehaviors, AnalyzeMotionShowsTheActiveTrackerAndAlwaysAssociatesTheTracewiseOne)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    EXPECT_EQ(a->getMethodChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(a->getTracewiseTracker()->getRootFolder()->getID(), 203u);
+    EXPECT_EQ(a->getQuenvarTracker()->getRootFolder()->getID(), 202u);
+    EXPECT_FALSE(a->getTracewiseTracker()->getRootFolder()->testFlag(kHidden));
+    EXPECT_TRUE(a->getQuenvarTracker()->getRootFolder()->testFlag(kHidden));
+    EXPECT_EQ(a->getTracewiseTracker()->getTrackerSource(), _clip);
+    EXPECT_EQ(a->getQuenvarTracker()->getTrackerSource(), _clip);
+
+    a->getMethodChannel()->setValue(kCMTimeZero, 0);
+    a->updateTrackerFlags();
+    EXPECT_TRUE(a->getTracewiseTracker()->getRootFolder()->testFlag(kHidden));
+    EXPECT_FALSE(a->getQuenvarTracker()->getRootFolder()->testFlag(kHidden));
+    EXPECT_EQ(a->getTrackerBase(), a->getQuenvarTracker());
+    EXPECT_EQ(a->getAssociatedTracker(), a->getTracewiseTracker());
+    EXPECT_TRUE(a->canRemoveTracks());
+    EXPECT_FALSE(a->canBake());
+}
+
+TEST_F(TrackingBehaviors, ACopyHasItsOwnTrackersWithTheSameTracksAndTheTracewiseMethod)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    tracker.addTrack();
+    keyResult(tracker, tracker.getTrack(1), {{0, 5, 6}, {3, 7, 8}});
+    a->getMethodChannel()->setValue(kCMTimeZero, 0);
+
+    QVAnalyseMotionBehavior copy(*a, kQVCopyNewID);
+    ASSERT_NE(copy.getTracewiseTracker(), a->getTracewiseTracker());
+    EXPECT_EQ(copy.getTracewiseTracker()->getRootFolder()->getID(), 203u);
+    EXPECT_EQ(copy.getQuenvarTracker()->getRootFolder()->getID(), 202u);
+    EXPECT_EQ(copy.getMethodFolder()->getChildren().size(), 2u);
+    ASSERT_EQ(copy.getTracewiseTracker()->getNumberOfTracks(), 2);
+    QVTrack* copied = copy.getTracewiseTracker()->getTrack(1);
+    EXPECT_DOUBLE_EQ(copied->result()->getX().getValueAsDouble(frame(3)), 7.0);
+    EXPECT_EQ(copy.getMethodChannel()->getValueAsInt(kCMTimeZero), 1);
+
+    KWVector2<double> p(50, 60);
+    copy.getTracewiseTracker()->setTrackResultPosition(copied, frame(3), p, false);
+    EXPECT_DOUBLE_EQ(tracker.getTrack(1)->result()->getX().getValueAsDouble(frame(3)), 7.0);
+
+    auto* m = make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance);
+    EXPECT_THROW(copy = *m, std::bad_cast);
+    delete m;
+}
+
+TEST_F(TrackingBehaviors, AnalyzeMotionGoesOnlyOnAMovingImageLayerOfAScene)
+{
+    auto* a = make<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance);
+    EXPECT_TRUE(a->canAddToSceneNode(_clip));
+    EXPECT_FALSE(a->canAddToSceneNode(layer()));
+    auto* stillFootage = new QVFootage(nullptr, "still", 7102);
+    scene().addRootNodeBefore(stillFootage, nullptr);
+    auto still = std::make_shared<FLTestClip>(KWURL(KWString("/media/still.png")));
+    still->setVideo(64, 48, 1, CMTimeMake(1, 30));
+    stillFootage->setClip(still);
+    EXPECT_FALSE(a->canAddToSceneNode(makeImage("Still", stillFootage)));
+    auto* loose = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Loose"), 0));
+    EXPECT_FALSE(a->canAddToSceneNode(loose));
+    delete loose;
+    delete a;
+}
+
+TEST_F(TrackingBehaviors, RemovingCleansEachTrackerUpOnce)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    auto* g1 = new FakeGlue(8, 8, nullptr);
+    auto* g2 = new FakeGlue(8, 8, nullptr);
+    a->getTracewiseTracker()->setGlue(std::unique_ptr<QVTrackerAppSpecific>(g1));
+    a->getQuenvarTracker()->setGlue(std::unique_ptr<QVTrackerAppSpecific>(g2));
+    a->willRemove();
+    EXPECT_EQ(g1->cleanups, 1);
+    EXPECT_EQ(g2->cleanups, 1);
+}
+
+TEST_F(TrackingBehaviors, AnalyzeMotionReadsBackGappedTrackIDs)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    tracker.addTrack();
+    tracker.addTrack();
+    tracker.addTrack();
+    tracker.removeTrack(2); // ID 3
+    const std::string xml = save(*_document);
+    EXPECT_NE(xml.find("<lastTrackID>4</lastTrackID>"), std::string::npos);
+
+    const auto tracksOf = [&](const std::string& text) {
+        QVDocument& read = this->read(text);
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* am = dynamic_cast<QVAnalyseMotionBehavior*>(b)) {
+                    std::vector<int> ids;
+                    for (QVTrack* t : am->getTracewiseTracker()->getTracks())
+                        ids.push_back(t->getTrackID());
+                    return ids;
+                }
+        return std::vector<int>{-1};
+    };
+    EXPECT_EQ(tracksOf(xml), (std::vector<int>{1, 2, 4}));
+
+    // An older file: numberOfTracks 2 makes ten placeholders, the unread
+    // ones go at the end.
+    const std::string old = std::regex_replace(xml, std::regex("<lastTrackID>4</lastTrackID>"),
+                                               "<numberOfTracks>2</numberOfTracks>");
+    EXPECT_EQ(tracksOf(old), (std::vector<int>{1, 2, 4}));
+
+    // A hostile count makes no more than the cap of placeholders.
+    const std::string huge = std::regex_replace(xml, std::regex("<lastTrackID>4</lastTrackID>"),
+                                                "<lastTrackID>2147483647</lastTrackID>");
+    EXPECT_EQ(tracksOf(huge), (std::vector<int>{1, 2, 4}));
+}
+
+// --- The transformation tracker base ----------------------------------------------------------
+
+TEST_F(TrackingBehaviors, ApplyToDefaultsAndTheAxisFollowingPosition)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    EXPECT_TRUE(m->applyToPosition());
+    EXPECT_FALSE(m->applyToScale());
+    EXPECT_FALSE(m->applyToRotation());
+    EXPECT_TRUE(m->getAxisChannel()->isEnabled());
+    m->getApplyPositionChannel()->setValue(kCMTimeZero, 0);
+    m->updateTrackerFlags();
+    EXPECT_FALSE(m->getAxisChannel()->isEnabled());
+}
+
+TEST_F(TrackingBehaviors, ADropOfAnObjectOfTheSameSceneSetsTheSource)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(nullptr, false);
+    std::uint32_t op = 99, position = 1;
+    EXPECT_TRUE(m->allowDrag(_clip, m->getRootChannel(), 0xFF, &op, &position, 1));
+    EXPECT_EQ(op, 8u);
+    EXPECT_FALSE(m->allowDrag(_clip, m->getTypeChannel(), 0xFF, &op, &position, 1));
+    EXPECT_EQ(op, 0u);
+    EXPECT_FALSE(m->performDragOperation(_clip, m->getTypeChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(m->getSourceObject(), nullptr);
+    EXPECT_TRUE(m->performDragOperation(_clip, m->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(m->getSourceObject(), _clip);
+
+    QVDocument other(false);
+    QVLayer* stranger = dynamic_cast<QVLayer*>(
+        _app.createSceneNode(builtInClass("QVLayer_Factory"), KWString("Stranger"), 0));
+    other.getScene()->addRootNodeBefore(stranger, nullptr);
+    EXPECT_FALSE(m->allowDrag(stranger, m->getRootChannel(), 0xFF, &op, &position, 1));
+    EXPECT_FALSE(m->performDragOperation(stranger, m->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(m->getSourceObject(), _clip);
+}
+
+// --- Match Move ------------------------------------------------------------------------------
+
+TEST_F(TrackingBehaviors, MatchMoveTakesTheNextEnabledNodeAsSourceAndRefusesCycles)
+{
+    // Root order: the layer, then the clip after it.
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    QVSceneNode* next = layer()->getSuccessor();
+    EXPECT_EQ(m->getSourceObject(), next);
+    EXPECT_EQ(m->getTypeChannel()->getValueAsInt(kCMTimeZero), 0);
+
+    // The clip following the layer would make a ring.
+    auto* back = make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance);
+    _clip->addBehavior(back, nullptr);
+    settle();
+    ASSERT_EQ(next, _clip);
+    EXPECT_TRUE(back->checkForRecursion(layer()));
+}
+
+TEST_F(TrackingBehaviors, FiveTracksOfAnAnalyzeMotionFillTheRoleIndices)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    for (int i = 0; i < 4; ++i)
+        a->getTracewiseTracker()->addTrack();
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(a, false);
+    m->didSetTrackerSource();
+    const int expected[6] = {0, 1, 0, 1, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(i))->getValueAsInt(kCMTimeZero), expected[i]);
+    EXPECT_EQ(m->getAssociatedTracker(), a->getTracewiseTracker());
+    EXPECT_EQ(m->getRoleTrack(QVMatchMoveBehavior::kBottomLeft), a->getTracewiseTracker()->getTrack(3));
+}
+
+TEST_F(TrackingBehaviors, TheReferenceMatrixIsKeptExactlyAndAnUnreadableEntryIgnored)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    KWMatrix44Tmpl<double> matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix(i / 4, i % 4) = 1.0 / 3.0 + i * 1e-13;
+    m->setMatrix(matrix);
+    const std::string xml = save(*_document);
+    const auto matrixOf = [&](const std::string& text) {
+        QVDocument& read = this->read(text);
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* mm = dynamic_cast<QVMatchMoveBehavior*>(b))
+                    return mm->getMatrix();
+        return KWMatrix44Tmpl<double>();
+    };
+    const KWMatrix44Tmpl<double> back = matrixOf(xml);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(back(i / 4, i % 4), matrix(i / 4, i % 4)) << i;
+
+    const std::regex first("(<Matrix Element=\"0\">)[^<]*(</Matrix>)");
+    ASSERT_TRUE(std::regex_search(xml, first));
+    const KWMatrix44Tmpl<double> nan = matrixOf(std::regex_replace(xml, first, "$1nan$2"));
+    EXPECT_EQ(nan(0, 0), 1.0);
+    EXPECT_EQ(nan(0, 1), matrix(0, 1));
+}
+
+TEST_F(TrackingBehaviors, RelativeTransformAddsTheSourcesMoveSinceTheReference)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    m->getTransformChannel()->setValue(kCMTimeZero, 1);
+    linearKeys(&transform(_clip)->getPositionChannel().getX(), {{0, 0}, {10, 40}});
+    transform(layer())->getPositionChannel().getX().setValue(kCMTimeZero, 5);
+    settle();
+    EXPECT_NEAR(posX(layer(), 0), 5, 1e-9);
+    EXPECT_NEAR(posX(layer(), 10), 45, 1e-9);
+    EXPECT_NEAR(posX(layer(), 5), 25, 1e-9);
+}
+
+TEST_F(TrackingBehaviors, AttachKeepsTheObjectsPlaceRelativeToTheSourceAndTakesMovesByHand)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    transform(layer())->getPositionChannel().getX().setValue(kCMTimeZero, 5);
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    EXPECT_EQ(m->getTransformChannel()->getValueAsInt(kCMTimeZero), 0);
+    linearKeys(&transform(_clip)->getPositionChannel().getX(), {{0, 0}, {10, 40}});
+    EXPECT_NEAR(posX(layer(), 0), 5, 1e-9);
+    EXPECT_NEAR(posX(layer(), 10), 45, 1e-9);
+    // Moved by hand: the new place holds relative to the source.
+    transform(layer())->getPositionChannel().getX().setValue(kCMTimeZero, 15);
+    EXPECT_NEAR(posX(layer(), 10), 55, 1e-9);
+    EXPECT_NEAR(m->getDestPositionChannel()->getX().getValueAsDouble(kCMTimeZero), 15, 1e-9);
+
+    // Resetting the anchor track's folder places the own track again.
+    QVTracewiseTracker& own = *m->getTracewiseTracker();
+    KWVector2<double> away(99, 99);
+    own.setTrackPosition(own.getTrack(0), kCMTimeZero, away, false, true);
+    ASSERT_EQ(m->getAnchorPointTrack(), own.getTrack(0)->getFolder());
+    own.getTrack(0)->getFolder()->reset();
+    EXPECT_NE(own.getTrackPosition(own.getTrack(0), kCMTimeZero).x, 99.0);
+
+    QVConstChannelList dependencies;
+    m->getEvalDepChansForRef(m->getSourceChannel(), _clip, dependencies);
+    ASSERT_FALSE(dependencies.empty());
+    EXPECT_EQ(dependencies.back(), &transform(_clip)->getTransformFolder());
+}
+
+TEST_F(TrackingBehaviors, ScaleFromTracksHalvesAndCoincidentPointsGiveOne)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    tracker.addTrack();
+    keyResult(tracker, tracker.getTrack(0), {{0, 0, 0}, {10, 0, 0}});
+    keyResult(tracker, tracker.getTrack(1), {{0, 100, 0}, {10, 50, 0}});
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(a, false);
+    m->didSetTrackerSource();
+    m->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    QVChannel* sx = &transform(layer())->getScaleChannel().getX();
+    EXPECT_NEAR(m->solveNodeFromTracks(sx, frame(10), 0, 1), 0.5, 1e-9);
+    EXPECT_NEAR(m->solveNodeFromTracks(sx, frame(0), 0, 1), 1.0, 1e-12);
+
+    // Both points on one spot at the reference time: no infinite scale.
+    keyResult(tracker, tracker.getTrack(1), {{0, 0, 0}});
+    EXPECT_EQ(m->solveNodeFromTracks(sx, frame(10), 0, 1), 1.0);
+    QVChannel* rz = &transform(layer())->getRotationChannel().getZ();
+    m->getApplyRotationChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_EQ(m->solveNodeFromTracks(rz, frame(10), 0, 0), 0.0);
+}
+
+// --- Stabilize and Unstabilize -----------------------------------------------------------------
+
+TEST_F(TrackingBehaviors, StabilizeWithoutAnalysisPassesEverySampleThrough)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    EXPECT_EQ(s->getSourceObject(), _clip);
+    EXPECT_EQ(s->getBorders(), 1);
+    linearKeys(&transform(_clip)->getPositionChannel().getX(), {{0, 3}, {10, 13}});
+    EXPECT_NEAR(posX(_clip, 5), 8, 1e-9);
+    EXPECT_EQ(s->getFitScale(kCMTimeZero), 1.0);
+    EXPECT_EQ(s->getFitTransX(kCMTimeZero), 0.0);
+    EXPECT_EQ(s->cropComputations(), 0);
+}
+
+TEST_F(TrackingBehaviors, StabilizeFromATrackRemovesItsMotionAlongTheChosenAxes)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    tracker.addTrack();
+    s->updateTrackerFlags();
+    keyResult(tracker, tracker.getTrack(0), {{0, 10, 20}, {10, 18, 14}});
+    settle();
+    EXPECT_NEAR(posX(_clip, 10), -8, 1e-9);
+    EXPECT_NEAR(posY(_clip, 10), 6, 1e-9);
+    s->getAxisChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_NEAR(posX(_clip, 10), -8, 1e-9);
+    EXPECT_NEAR(posY(_clip, 10), 0, 1e-9);
+    s->getAxisChannel()->setValue(kCMTimeZero, 2);
+    EXPECT_NEAR(posX(_clip, 10), 0, 1e-9);
+    EXPECT_NEAR(posY(_clip, 10), 6, 1e-9);
+}
+
+TEST_F(TrackingBehaviors, TracksThatMeetGiveNoInfiniteScale)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    tracker.addTrack();
+    tracker.addTrack();
+    s->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    s->updateTrackerFlags();
+    keyResult(tracker, tracker.getTrack(0), {{0, 0, 0}, {10, 0, 0}});
+    keyResult(tracker, tracker.getTrack(1), {{0, 100, 0}, {5, 50, 0}, {10, 0, 0}});
+    double sx = 1;
+    s->getMotion(frame(5), nullptr, nullptr, nullptr, &sx, nullptr, nullptr);
+    EXPECT_NEAR(sx, 2.0, 1e-9);
+    sx = 1;
+    s->getMotion(frame(10), nullptr, nullptr, nullptr, &sx, nullptr, nullptr);
+    EXPECT_EQ(sx, 1.0);
+}
+
+TEST_F(TrackingBehaviors, UnstabilizeTakesTheStabilizeOfTheLayerAfterItAndKeepsAChosenOne)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVSceneNode* afterLayer = layer()->getSuccessor();
+    auto* u = attach<QVUnstabilizeBehavior>(QVUnstabilizeBehavior_Factory::_instance, layer());
+    ASSERT_EQ(afterLayer, _clip);
+    EXPECT_EQ(u->getSourceObject(), s);
+    EXPECT_FALSE(u->shouldInvert());
+    EXPECT_FALSE(u->useOwnSettings());
+    EXPECT_TRUE(u->getTracewiseTracker()->getRootFolder()->testFlag(kHidden));
+    // Another layer's Unstabilize works with borders 0 whatever the source says.
+    EXPECT_EQ(u->getBorders(), 0);
+    EXPECT_FALSE(u->findValidTrackerSource());
+
+    QVLayer* last = makeLayer("Last");
+    scene().addRootNodeBefore(last, nullptr);
+    auto* lone = make<QVUnstabilizeBehavior>(QVUnstabilizeBehavior_Factory::_instance);
+    last->addBehavior(lone, nullptr);
+    settle();
+    EXPECT_EQ(last->getSuccessor(), nullptr);
+    EXPECT_EQ(lone->getSourceObject(), nullptr);
+    linearKeys(&transform(_clip)->getPositionChannel().getY(), {{0, 1}, {10, 2}});
+}
+
+TEST_F(TrackingBehaviors, RenderThreadsEvaluateMatchMoveAndStabilizeWhileTracksChange)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    keyResult(tracker, tracker.getTrack(0), {{0, 0, 0}, {20, 20, 10}});
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(a, false);
+    m->didSetTrackerSource();
+    m->getTransformChannel()->setValue(kCMTimeZero, 1);
+    // A second clip carries the Stabilize, so that the Match Move's source
+    // does not move.
+    QVImageElement* shaky = makeImage("Shaky", _clipFootage, _clipFootage);
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, shaky);
+    QVTracewiseTracker& own = *s->getTracewiseTracker();
+    own.addTrack();
+    s->updateTrackerFlags();
+    keyResult(own, own.getTrack(0), {{0, 0, 0}, {20, 20, 10}});
+    settle();
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    auto reader = [&] {
+        while (!stop.load()) {
+            for (int f = 0; f < 20; ++f) {
+                const double follow = posX(layer(), f), held = posX(shaky, f);
+                if (!(follow >= -1e-9 && follow <= 40) || !(held >= -40 && held <= 1e-9))
+                    ADD_FAILURE() << f << " " << follow << " " << held;
+            }
+            rounds.fetch_add(1);
+        }
+    };
+    std::thread r1(reader), r2(reader);
+    for (int i = 0; i < 40 || rounds.load() < 4; ++i) {
+        // Re-analysed: the same track keyed again, its end moved and back.
+        keyResult(tracker, tracker.getTrack(0), {{20, 20.0 + (i % 2) * 20.0, 10}});
+        keyResult(own, own.getTrack(0), {{20, 20.0 + (i % 2) * 20.0, 10}});
+        s->invalidateFit();
+        std::this_thread::yield();
+    }
+    stop = true;
+    r1.join();
+    r2.join();
+    keyResult(tracker, tracker.getTrack(0), {{20, 20, 10}});
+    keyResult(own, own.getTrack(0), {{20, 20, 10}});
+    EXPECT_NEAR(posX(layer(), 10), 10, 1e-9);
+    EXPECT_NEAR(posX(shaky, 10), -10, 1e-9);
+}
+
+// --- Match Move Position ----------------------------------------------------------------------
+
+TEST_F(TrackingBehaviors, MatchMovePositionDefaultsAndWhereItMayGo)
+{
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    EXPECT_EQ(p->getApplyModeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(p->getTrackIndexChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_EQ(p->getRevertYChannel()->getValueAsDouble(kCMTimeZero), -1.0);
+    EXPECT_EQ(p->getSourceChannel()->getObjectID(), 0u);
+    EXPECT_EQ(p->getOwnTracker()->getRootFolder()->getID(), 204u);
+    EXPECT_EQ(p->getOwnTracker()->getNumberOfTracks(), 1);
+
+    QVMatchMovePositionBehavior_Factory& factory = *QVMatchMovePositionBehavior_Factory::_instance;
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    EXPECT_TRUE(factory.canApplyToChannel(&position));
+    EXPECT_TRUE(factory.canApplyToChannel(&position.getX()));
+    EXPECT_FALSE(factory.canApplyToChannel(&transform(layer())->getScaleChannel()));
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    EXPECT_FALSE(factory.canApplyToChannel(m->getDestPositionChannel()));
+    EXPECT_FALSE(factory.canApplyToChannel(p->getRevertYChannel()));
+    delete p;
+}
+
+TEST_F(TrackingBehaviors, MatchMovePositionRelativeFollowsItsOwnTrack)
+{
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    position.getX().setValue(kCMTimeZero, 7);
+    position.getY().setValue(kCMTimeZero, 9);
+    p->addToChannel(&position);
+    layer()->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(_clip, false);
+    p->didSetTrackerSource();
+    settle();
+    QVTracewiseTracker& tracker = *p->getOwnTracker();
+    EXPECT_EQ(tracker.getTrackerSource(), _clip);
+    // Not moved: unchanged; moved by (4, −3): shifted by it.
+    keyResult(tracker, tracker.getTrack(0), {{0, 1, 1}, {10, 1, 1}});
+    EXPECT_NEAR(posX(layer(), 10), 7, 1e-9);
+    keyResult(tracker, tracker.getTrack(0), {{10, 5, -2}});
+    EXPECT_NEAR(posX(layer(), 10), 11, 1e-9);
+    EXPECT_NEAR(posY(layer(), 10), 6, 1e-9);
+}
+
+TEST_F(TrackingBehaviors, APercentagePositionMovesByTheTracksOffsetOverTheElementsSize)
+{
+    // A percentage position of the clip itself (as an effect's point is).
+    auto* point = new QVChannelPositionPercent(KWString("Point"), _clip->getRootChannel(), 9001, 0);
+    point->getX().setValue(kCMTimeZero, 0.5);
+    point->getY().setValue(kCMTimeZero, 0.5);
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    p->addToChannel(point);
+    _clip->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(_clip, false);
+    p->didSetTrackerSource();
+    settle();
+    QVTracewiseTracker& tracker = *p->getOwnTracker();
+    keyResult(tracker, tracker.getTrack(0), {{0, 0, 0}, {10, 16, -12}});
+    // The clip is 64 × 48: x moves by 16 / 64, y by −Revert Y × −12 / 48.
+    EXPECT_NEAR(point->getX().getValueAsDouble(frame(10)), 0.75, 1e-9);
+    EXPECT_NEAR(point->getY().getValueAsDouble(frame(10)), 0.25, 1e-9);
+    EXPECT_NEAR(point->getX().getValueAsDouble(frame(0)), 0.5, 1e-9);
+}
+
+TEST_F(TrackingBehaviors, RevertYIsOneForStreamsOfVersionFour)
+{
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    p->addToChannel(&position);
+    layer()->addBehavior(p, nullptr);
+    settle();
+    const std::string xml = save(*_document);
+    const auto revertOf = [&](const std::string& text) {
+        QVDocument& read = this->read(text);
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* mmp = dynamic_cast<QVMatchMovePositionBehavior*>(b))
+                    return mmp->getRevertYChannel()->getValueAsDouble(kCMTimeZero);
+        return 0.0;
+    };
+    EXPECT_EQ(revertOf(xml), -1.0);
+    // A file of version 4 has no Revert Y of its own.
+    const std::string old = std::regex_replace(
+        std::regex_replace(xml, std::regex("<qvml version=\"5\\.[0-9]+\">"), "<qvml version=\"4.0\">"),
+        std::regex("<parameter name=\"Revert Y\"[^>]*/>"), "");
+    ASSERT_NE(old, xml);
+    EXPECT_EQ(revertOf(old), 1.0);
+}
+
+} // namespace
+} // namespace bhtrackingtest
