@@ -17,6 +17,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVSceneNodeDragTarget.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/UI/detail/QVPresetText.h>
 
@@ -58,11 +59,15 @@ void buildPickerNib(QVChanObjectRefWithPickerController& owner, bool hud)
     const double height = hud ? 40 : 44;
     const double well = height - 4;
     owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, pickerRefKRefRowWidth, height));
-    owner._pName = std::make_shared<QVAttributedLabel>(ui::Rect(4, (height - 16) / 2, YNBuildContext::kLabelWidth + 40, 16));
+    owner._pTarget = std::make_shared<QVObjectDragTarget>(ui::Rect(4, 2, well, well));
+    owner._pNibView->addSubview(owner._pTarget);
+    const double labelX = 4 + well + 6;
+    const double popUpWidth = 80;
+    const double popUpX = pickerRefKRefRowWidth - 8 - popUpWidth;
+    owner._pName = std::make_shared<QVAttributedLabel>(ui::Rect(labelX, (height - 16) / 2, popUpX - labelX - 4, 16));
     owner._pNibView->addSubview(owner._pName);
-    owner._pPopUp = std::make_shared<WGPopUpButton>(ui::Rect(pickerRefKRefRowWidth - 44 - 80, (height - 18) / 2, 80, 18));
+    owner._pPopUp = std::make_shared<WGPopUpButton>(ui::Rect(popUpX, (height - 18) / 2, popUpWidth, 18));
     owner._pNibView->addSubview(owner._pPopUp);
-    (void)well; // the well joins once its class is built
 }
 
 ui::Image pickerRefLoadIcon(const char* name)
@@ -213,6 +218,8 @@ QVChanObjectRefWithPickerController::QVChanObjectRefWithPickerController(QVChann
     } else {
         rt::Log::error("Unable to load nib");
     }
+    if (_pTarget)
+        _pTarget->setController(this);
     buildDummyMenu();
     _speakerImage = pickerRefLoadIcon("M_Library_Audio_Icon");
     _behaviorImage = pickerRefLoadIcon("M_Library_Behavior_Icon");
@@ -790,15 +797,31 @@ void QVNonTruncatingFolderGroupController::resizeColumnsLabelWidth(double labelW
 }
 
 // --- The well -------------------------------------------------------------------------------
-// Until the well's class is built the nib makes no well: these do nothing.
 
-void QVChanObjectRefWithPickerController::wellDisplay(QVRenderNode*) {}
+void QVChanObjectRefWithPickerController::wellDisplay(QVRenderNode* node)
+{
+    if (_pTarget)
+        _pTarget->display(node);
+}
 
 QVRenderNode* QVChanObjectRefWithPickerController::wellRenderNode() const
 {
-    return nullptr;
+    return _pTarget ? _pTarget->renderNode() : nullptr;
 }
 
-void QVChanObjectRefWithPickerController::wellSetImage(const ui::Image&) {}
+void QVChanObjectRefWithPickerController::wellSetImage(const ui::Image& image)
+{
+    if (!_pTarget || image.isNull())
+        return; // a missing icon leaves the picture as it is
+    _pTarget->display(nullptr);
+    _pTarget->setImage(image);
+}
 
-void QVChanObjectRefWithPickerController::wellSetEnabled(bool) {}
+void QVChanObjectRefWithPickerController::wellSetEnabled(bool on)
+{
+    // The well has no disabled look; a disabled row's well takes no drops
+    // (the well asks the row).
+    (void)on;
+    if (_pTarget)
+        _pTarget->setNeedsDisplay();
+}

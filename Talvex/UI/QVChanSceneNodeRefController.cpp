@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVSceneNodeDragTarget.h>
 
 #include <paneline/QVKitViews.h>
 #include <paneline/YNBuildContext.h>
@@ -36,11 +37,18 @@ constexpr double nodeRefKRowMinWidth = 150;
 constexpr double nodeRefKRowWidth = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
 
 /// One nib for the inspector and HUDs: a label, and the well at the right.
-void buildSceneNodeRefNib(QVChanSceneNodeRefController& owner, double height)
+void buildSceneNodeRefNib(QVChanSceneNodeRefController& owner, double height, bool moveable)
 {
+    const double well = height - 4;
+    const ui::Rect wellFrame(nodeRefKRowWidth - 44 - well, 2, well, well);
     owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, nodeRefKRowWidth, height));
     owner._pName = std::make_shared<QVAttributedLabel>(ui::Rect(4, (height - 16) / 2, 200, 16));
     owner._pNibView->addSubview(owner._pName);
+    if (moveable)
+        owner._pTarget = std::make_shared<QVMoveableImageDragTarget>(wellFrame);
+    else
+        owner._pTarget = std::make_shared<QVSceneNodeDragTarget>(wellFrame);
+    owner._pNibView->addSubview(owner._pTarget);
 }
 
 QVScene* nodeRefSceneOf(const QVObjectManipulator* object)
@@ -61,9 +69,9 @@ void QVRegisterSceneNodeRefNibs()
     if (ui::NibRegistry::contains("ChanSceneNodeRef"))
         return;
     ui::NibRegistry::registerBuilder<QVChanSceneNodeRefController>(
-        "ChanSceneNodeRef", [](QVChanSceneNodeRefController& owner) { buildSceneNodeRefNib(owner, 44); });
+        "ChanSceneNodeRef", [](QVChanSceneNodeRefController& owner) { buildSceneNodeRefNib(owner, 44, false); });
     ui::NibRegistry::registerBuilder<QVChanSceneNodeRefController>(
-        "ChannelMoveableImage", [](QVChanSceneNodeRefController& owner) { buildSceneNodeRefNib(owner, 64); });
+        "ChannelMoveableImage", [](QVChanSceneNodeRefController& owner) { buildSceneNodeRefNib(owner, 64, true); });
 }
 
 QVChanSceneNodeRefController::QVChanSceneNodeRefController(QVChannelBase* channel, YNBuildContext* context, NoNib)
@@ -88,6 +96,7 @@ bool QVChanSceneNodeRefController::loadNib(const char* name)
     QVRegisterSceneNodeRefNibs();
     _pNibView.reset();
     _pName.reset();
+    _pTarget.reset();
     if (!ui::NibRegistry::load(name, static_cast<QVChanSceneNodeRefController&>(*this)) || !_pNibView) {
         rt::Log::error("Unable to load nib");
         return false;
@@ -95,6 +104,10 @@ bool QVChanSceneNodeRefController::loadNib(const char* name)
     setView(_pNibView);
     encloseViewInBox();
     setMinWidth(nodeRefKRowMinWidth);
+    if (auto* moveable = dynamic_cast<QVMoveableImageDragTarget*>(_pTarget.get()))
+        moveable->setController(dynamic_cast<QVChannelMoveableImageController*>(this));
+    else if (_pTarget)
+        _pTarget->setController(this);
     return true;
 }
 
@@ -108,9 +121,13 @@ void QVChanSceneNodeRefController::positionControls(bool isHUD)
     if (!view() || !_pName)
         return;
     const double width = view()->frame().width();
-    const double offset = _context ? (isHUD ? 8 : 44) : 44;
-    // Without a well the label reaches the value column's right end.
-    const double wellX = width - offset + 1;
+    const double offset = isHUD ? 8 : 44;
+    const double wellWidth = _pTarget ? _pTarget->frame().width() : 0;
+    const double wellX = width - offset - wellWidth + 1;
+    if (_pTarget) {
+        const ui::Rect w = _pTarget->frame();
+        _pTarget->setFrame(ui::Rect(wellX, w.minY(), w.width(), w.height()));
+    }
     const ui::Rect label = _pName->frame();
     _pName->setFrame(ui::Rect(label.minX(), label.minY(), std::max(0.0, wellX - label.minX() - 5), label.height()));
 }
@@ -360,8 +377,20 @@ QVChannelMoveableImage* QVChannelMoveableImageController::getImageChannel() cons
 }
 
 // --- The well -------------------------------------------------------------------------------
-// Until the well's class is built the nib makes no well: these do nothing.
 
-void QVChanSceneNodeRefController::wellDisplay(QVRenderNode*) {}
+void QVChanSceneNodeRefController::wellDisplay(QVRenderNode* node)
+{
+    if (auto* moveable = dynamic_cast<QVMoveableImageDragTarget*>(_pTarget.get()))
+        moveable->displayMoveable(node, currentTime());
+    else if (_pTarget)
+        _pTarget->display(node);
+}
 
-void QVChanSceneNodeRefController::wellSetEnabled(bool) {}
+void QVChanSceneNodeRefController::wellSetEnabled(bool on)
+{
+    // The well has no disabled look; a disabled row's well takes no drops
+    // (the well asks the row).
+    (void)on;
+    if (_pTarget)
+        _pTarget->setNeedsDisplay();
+}

@@ -191,10 +191,11 @@ TEST_F(AutoInspectorHelloTest, EveryObjectsPropertiesPaneHasItsRowsAndEachRowEdi
             // A reference's row is the reference controller once the
             // interface components are registered, the kit's row before.
             const bool reference = channel->isObjectRef();
-            if (const char* expected = expectedRow(channel); expected && !reference)
+            if (const char* expected = expectedRow(channel); expected && !reference) {
                 EXPECT_EQ(std::string(typeid(*row).name()), expected) << where;
-            else if (!reference)
+            } else if (!reference) {
                 EXPECT_NE(dynamic_cast<QVChanCompoundController*>(row), nullptr) << where;
+            }
             auto* labelled = dynamic_cast<QVLabeledParamController*>(row);
             const std::string typed = labelled ? otherValue(row, channel) : std::string();
             if (typed.empty() || channel->testFlag(0x4))

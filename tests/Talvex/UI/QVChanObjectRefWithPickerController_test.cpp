@@ -71,9 +71,12 @@ protected:
     ObjectRefPickerTest() : delegate(&scene())
     {
         objc->getDocument()->setUndoRegistered(true);
+        // Undo steps look their objects up in the current document.
+        app.setCurrentDoc(objc->getDocument());
         context.setDelegate(&delegate);
         context.setShouldDisplayAnimIndicator(false);
     }
+    ~ObjectRefPickerTest() override { app.setCurrentDoc(nullptr); }
     rt::UndoManager& undo() { return *objc->undoManager(); }
 
     /// Groups, nested layers and masks; the owner of the edited channel is
