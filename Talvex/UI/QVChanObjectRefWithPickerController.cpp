@@ -825,3 +825,64 @@ void QVChanObjectRefWithPickerController::wellSetEnabled(bool on)
     if (_pTarget)
         _pTarget->setNeedsDisplay();
 }
+
+// --- As text ------------------------------------------------------------------------------
+
+namespace {
+
+/// The object of the scene named by `text`: its identifier, else the first
+/// object of that name in the all-objects order.
+QVObjectManipulator* pickerRefObjectNamed(QVScene& scene, const std::string& text)
+{
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() < 11) {
+        const unsigned long id = std::stoul(text);
+        if (id <= 0xffffffffUL)
+            if (QVObjectManipulator* object = scene.getObject(static_cast<std::uint32_t>(id)))
+                return object;
+    }
+    for (auto it = scene.begin_all(); it != scene.end_all(); ++it)
+        if (*it && (*it)->getName().toUTF8() == text)
+            return *it;
+    return nullptr;
+}
+
+} // namespace
+
+std::string QVReferenceValueText(QVScene* scene, QVChannelBase* channel, bool mixed)
+{
+    if (mixed)
+        return QVLocalizedString("Inspector Multiple Selected").toUTF8();
+    auto* ref = dynamic_cast<QVChanObjectManipRef*>(channel);
+    QVObjectManipulator* object = scene && ref && ref->getObjectID() ? scene->getObject(ref->getObjectID()) : nullptr;
+    if (!object)
+        return QVLocalizedString("Channel Node Ref None").toUTF8();
+    return object->getName().toUTF8() + " (" + std::to_string(ref->getObjectID()) + ")";
+}
+
+QVObjectManipulator* QVReferencedObjectForText(QVScene* scene, const std::string& text, bool& clears)
+{
+    clears = text == "0";
+    return scene && !clears ? pickerRefObjectNamed(*scene, text) : nullptr;
+}
+
+std::string QVChanObjectRefWithPickerController::displayedValue()
+{
+    return QVReferenceValueText(thisScene(), pChan, !areAllChannelsEqual());
+}
+
+bool QVChanObjectRefWithPickerController::setValueFromString(const std::string& text)
+{
+    bool clears = false;
+    QVObjectManipulator* object = QVReferencedObjectForText(thisScene(), text, clears);
+    if (clears) {
+        if (!doesAllowDelete())
+            return false;
+        linkSceneNode(nullptr);
+        return true;
+    }
+    if (!object || !doesAllowLink(object) || !isAcceptedClass(object))
+        return false;
+    linkSceneNode(object);
+    update();
+    return true;
+}

@@ -130,6 +130,13 @@ public:
     /// The item of one candidate, or null when it is refused.
     virtual ui::MenuItem* addMenuItem(QVObjectManipulator* object, std::uint32_t ignoreObjID, ui::Menu& menu);
     QVAttributedLabelText attributedStringForNodeName(const std::string& name) const;
+    /// The referenced object's name and identifier ("Name (10004)"), the
+    /// text of no reference, or of a mixed selection (what a person reads).
+    std::string displayedValue();
+    /// Links the object named by `text` (an identifier or a name of this
+    /// scene; "0" clears) as one edit; false, changing nothing, for an
+    /// object that is not there or that the link test refuses.
+    bool setValueFromString(const std::string& text);
 
     // --- Outlets (the nibs set them) -------------------------------------------------
     std::shared_ptr<ui::View> _pNibView;
@@ -250,6 +257,13 @@ public:
                                                                         YNBuildContext* context);
     void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 };
+
+/// A reference row's value as text: the referenced object's name and
+/// identifier, the text of no reference, or of a mixed selection.
+QV_EXPORT std::string QVReferenceValueText(QVScene* scene, QVChannelBase* channel, bool mixed);
+/// The object of `scene` that `text` names (its identifier or its name);
+/// `clears` is set for "0" (no object).
+QV_EXPORT QVObjectManipulator* QVReferencedObjectForText(QVScene* scene, const std::string& text, bool& clears);
 
 /// Registers the nibs "ChanObjectRefWithPicker" and
 /// "ChanObjectRefWithPickerHUD" and the folder class by name.

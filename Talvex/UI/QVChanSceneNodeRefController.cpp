@@ -394,3 +394,27 @@ void QVChanSceneNodeRefController::wellSetEnabled(bool on)
     if (_pTarget)
         _pTarget->setNeedsDisplay();
 }
+
+// --- As text ------------------------------------------------------------------------------
+
+std::string QVChanSceneNodeRefController::displayedValue()
+{
+    return QVReferenceValueText(thisScene(), pChan, !areAllChannelsEqual());
+}
+
+bool QVChanSceneNodeRefController::setValueFromString(const std::string& text)
+{
+    bool clears = false;
+    QVObjectManipulator* object = QVReferencedObjectForText(thisScene(), text, clears);
+    if (clears) {
+        if (!doesAllowDelete())
+            return false;
+        linkSceneNode(nullptr);
+        return true;
+    }
+    if (!object || !doesAllowLink(object))
+        return false;
+    linkSceneNode(object);
+    update();
+    return true;
+}

@@ -42,6 +42,13 @@ public:
     bool linkSceneNode(QVObjectManipulator* object);
     bool doesAllowDelete();
     QVAttributedLabelText attributedStringForNodeName(const std::string& name) const;
+    /// The referenced object's name and identifier ("Name (10004)"), the
+    /// text of no reference, or of a mixed selection (what a person reads).
+    std::string displayedValue();
+    /// Links the object named by `text` (an identifier or a name of this
+    /// scene; "0" clears) as one edit; false, changing nothing, for an
+    /// object that is not there or that the link test refuses.
+    bool setValueFromString(const std::string& text);
     /// The same referenced node, and for moveable pictures the same offset.
     bool areAllChannelsEqual() override;
 

@@ -451,3 +451,39 @@ TEST_F(ObjectRefPickerTest, TheObjectPickerSortsByKindAndFilters)
     picker.excludeObjectType(QVObjectPickerController::kCameras);
     EXPECT_EQ(picker.objectFilter(), 0u);
 }
+
+#include <Talvex/Application/Factories/QVChanElementRef_Factory.h>
+#include <Talvex/Channels/QVChanElementRef.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <paneline/QVControllerClasses.h>
+#include <paneline/QVUIComponents.h>
+
+TEST_F(ObjectRefPickerTest, TheRegistryMakesEachReferenceKindsRow)
+{
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    build();
+    // (An element reference made by name carries the scene-node reference's
+    // factory; one made by its own factory finds its own row.)
+    auto element = std::make_unique<QVChanElementRef>(QVChanElementRef_Factory::getInstance(), KWString("Element"), 9504);
+    struct Case {
+        QVChannelBase* channel;
+        const char* row;
+    };
+    const Case cases[] = {
+        {sceneNodeRef(bh, 9500), "QVChanObjectRefWithPickerController"},
+        {new QVChanAudioTrackRefWithPicker(KWString("Track"), bh->getRootChannel(), 9501, 0),
+         "QVChanAudioTrackRefWithPickerController"},
+        {new QVChanTrackerMixedRefWithPicker(KWString("Tracker"), bh->getRootChannel(), 9502, 0),
+         "QVChanTrackerMixedRefWithPickerController"},
+        {new QVChanSceneNodeRef(KWString("Layer"), bh->getRootChannel(), 9503, 0), "QVChanSceneNodeRefController"},
+        {element.get(), "QVChanElementRefController"},
+    };
+    for (const Case& k : cases) {
+        std::unique_ptr<QVViewController> row = QVControllerClasses::controllerForChan(k.channel, &context);
+        ASSERT_NE(row, nullptr) << k.row;
+        EXPECT_TRUE(row->isKindOfClass(k.row)) << k.row << " made " << typeid(*row).name();
+    }
+}
