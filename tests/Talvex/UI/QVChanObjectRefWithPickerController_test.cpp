@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/UndoManager.h>
@@ -484,6 +485,7 @@ TEST_F(ObjectRefPickerTest, TheRegistryMakesEachReferenceKindsRow)
     for (const Case& k : cases) {
         std::unique_ptr<QVViewController> row = QVControllerClasses::controllerForChan(k.channel, &context);
         ASSERT_NE(row, nullptr) << k.row;
-        EXPECT_TRUE(row->isKindOfClass(k.row)) << k.row << " made " << typeid(*row).name();
+        const QVViewController& made = *row;
+        EXPECT_TRUE(made.isKindOfClass(k.row)) << k.row << " made " << typeid(made).name();
     }
 }

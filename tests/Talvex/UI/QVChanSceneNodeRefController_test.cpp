@@ -131,12 +131,12 @@ TEST_F(SceneNodeRefWellTest, LinkingNamesTheNodeAndIsOneUndoStep)
 
     // Dragged out and let go inside: kept; outside: cleared.
     const ui::Rect frame = row._pTarget->frame();
-    row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point(frame.width() / 2, frame.height() / 2)),
+    row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{frame.width() / 2, frame.height() / 2}),
                                       ui::kDragOperationNone);
     EXPECT_EQ(source->getObjectID(), idOf(b));
     undo.closeEventGroup();
     const std::size_t beforeClearing = undo.undoCount();
-    row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point(-50, -50)), ui::kDragOperationNone);
+    row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{-50, -50}), ui::kDragOperationNone);
     EXPECT_EQ(source->getObjectID(), 0u);
     EXPECT_EQ(row._pTarget->renderNode(), nullptr);
     EXPECT_EQ(row._pName->stringValue(), "Source: " + QVLocalizedString("Channel Node Ref None").toUTF8());
