@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the project window's interface images: the transport buttons, the
-toolbar's timeline buttons, the current-time/duration switch and the media
-list's row pictures of sound-only and of missing media.
+toolbar's timeline buttons, the current-time/duration switch, the media
+list's row pictures of sound-only and of missing media, and the reference
+wells' pictures of behaviours and filters.
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
 list's pictures), 8-bit RGBA with
@@ -133,6 +134,13 @@ IMAGES = {
     "M_Library_Audio_Icon": (32, [(GREY, union(BIG_SPEAKER, minus(ring(18, 16, 10, 8.2), box(0, 0, 21, 32)),
                                                minus(ring(18, 16, 6, 4.2), box(0, 0, 20.5, 32))))]),
     "M_MediaList_MissingMedia": (32, [(GREY, MISSING)]),
+    # The reference wells' pictures of behaviours (a gear) and filters
+    # (three overlapping lenses).
+    "M_Library_Behavior_Icon": (32, [(GREY, minus(union(disc(16, 16, 9), *[line(16, 16, 16 + 13 * math.cos(a * math.pi / 4),
+                                                                                  16 + 13 * math.sin(a * math.pi / 4), 4)
+                                                                             for a in range(8)]),
+                                                  disc(16, 16, 4)))]),
+    "M_Library_Filter_Icon": (32, [(GREY, union(ring(12, 12, 8, 6.5), ring(20, 12, 8, 6.5), ring(16, 19, 8, 6.5)))]),
     "M_Toolbar_DisplayDuration_Normal": (16, [(GREY, union(box(2, 4, 3.4, 12), box(12.6, 4, 14, 12),
                                                            box(3, 7.3, 13, 8.7)))]),
 }

@@ -9,6 +9,7 @@
 #include <Talvex/UI/QVEffectInspectorController.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVReferenceRowComponents.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -307,6 +308,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<ChannelLabel>(row.classID, owner, creates == "QVYtFolderLabelCtlr");
     if (row.family == F::behaviorInspector && creates == "QVBehaviorInspectorController")
         return std::make_unique<BehaviorPage>(row.classID, owner);
+    if (std::unique_ptr<QVUIComponent> reference = QVMakeReferenceRowComponent(row, owner))
+        return reference;
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);
@@ -333,6 +336,7 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
 
 void QVRegisterCoreUIComponents(QVUIComponents& registry)
 {
+    QVInstallChannelComponentRows();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
 }

@@ -13,6 +13,9 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
+#include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVChanFolderController.h>
@@ -74,11 +77,37 @@ struct Row {
     std::vector<Row> rows;
 };
 
+/// A reference row (a picker or a scene-node well), or null.
+bool isReferenceRow(const QVViewController& c)
+{
+    return dynamic_cast<const QVChanObjectRefWithPickerController*>(&c) ||
+           dynamic_cast<const QVChanSceneNodeRefController*>(&c);
+}
+
+std::string referenceValue(QVViewController& c)
+{
+    if (auto* picker = dynamic_cast<QVChanObjectRefWithPickerController*>(&c))
+        return picker->displayedValue();
+    if (auto* well = dynamic_cast<QVChanSceneNodeRefController*>(&c))
+        return well->displayedValue();
+    return std::string();
+}
+
+bool setReferenceValue(QVViewController* c, const std::string& text)
+{
+    if (auto* picker = dynamic_cast<QVChanObjectRefWithPickerController*>(c))
+        return picker->setValueFromString(text);
+    if (auto* well = dynamic_cast<QVChanSceneNodeRefController*>(c))
+        return well->setValueFromString(text);
+    return false;
+}
+
 bool isRow(const QVViewController& c)
 {
     return c.channel() && !dynamic_cast<const QVChanLabelController*>(&c) &&
            !dynamic_cast<const YNAnimController*>(&c) &&
-           (dynamic_cast<const QVLabeledParamController*>(&c) || dynamic_cast<const QVChanFolderController*>(&c));
+           (dynamic_cast<const QVLabeledParamController*>(&c) || dynamic_cast<const QVChanFolderController*>(&c) ||
+            isReferenceRow(c));
 }
 
 void collect(QVViewController& controller, const QVChannelBase* root, std::vector<Row>& out);
@@ -91,6 +120,8 @@ Row rowOf(QVViewController& c, const QVChannelBase* root)
     row.path = pathOf(c.channel(), root);
     if (auto* value = dynamic_cast<QVLabeledParamController*>(&c))
         row.value = value->displayedValue();
+    else if (isReferenceRow(c))
+        row.value = referenceValue(c);
     row.enabled = c.isEnabled();
     row.hidden = c.view() && c.view()->isHidden();
     if (auto* folder = dynamic_cast<QVChanFolderController*>(&c))
@@ -225,6 +256,10 @@ int inspectCommand(int argc, char** argv)
         return 2;
     }
 
+    // The interface components give the rows of their channel kinds (the
+    // references' rows among them), as in the window.
+    if (session.application())
+        session.application()->addUIComponents();
     YNBuildContext context(false, KWString("org.plexa.Talvex"));
     QVYtViewCtlrDelegate delegate(document.getScene());
     std::unique_ptr<QVViewCtlrRoot> pane;
@@ -252,7 +287,18 @@ int inspectCommand(int argc, char** argv)
 
     for (const auto& [path, value] : sets) {
         QVChannelBase* channel = findChannel(root, path);
-        auto* row = channel ? dynamic_cast<QVLabeledParamController*>(pane->getControllerForChan(channel)) : nullptr;
+        QVViewController* found = channel ? pane->getControllerForChan(channel) : nullptr;
+        if (found && isReferenceRow(*found)) {
+            // A reference takes an object's identifier or name, which its
+            // link test must accept.
+            if (!setReferenceValue(found, value)) {
+                std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", file, path.c_str(),
+                             value.c_str());
+                return 2;
+            }
+            continue;
+        }
+        auto* row = dynamic_cast<QVLabeledParamController*>(found);
         if (!row) {
             std::fprintf(stderr, "plexa: %s: the %s tab of \"%s\" has no row \"%s\"\n", file, tab.c_str(), objectKey,
                          path.c_str());

@@ -81,3 +81,31 @@ TEST_F(InspectCommandTest, ListsTheRowsWithTheirControllersAndRefusesWhatItCanno
         EXPECT_EQ(run("inspect " + quoted(in) + c.arguments, log()), c.status) << c.arguments;
     EXPECT_EQ(run("inspect " + quoted(_folder + "/missing.plxn") + " --object 1", log()), 3);
 }
+
+TEST_F(InspectCommandTest, AReferenceRowNamesItsObjectAndTakesOnlyWhatItsLinkTestAccepts)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string in = std::string(source ? source : ".") + "/samples/behaviours/links.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Follower --tab behaviors --json", log()), 0);
+    EXPECT_NE(contents(log()).find("\"label\": \"Source Object\", \"path\": \"Behaviors/Link/Source Object\", "
+                                   "\"value\": \"Leader (10004)\""),
+              std::string::npos)
+        << contents(log());
+    // The link's own layer is refused, and named.
+    const std::string out = _folder + "/linked.plxn";
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object Follower --tab behaviors --set \"Behaviors/Link/Source "
+                  "Object=Follower\" -o " + quoted(out),
+                  log()),
+              2);
+    EXPECT_NE(contents(log()).find("does not take \"Follower\""), std::string::npos) << contents(log());
+    // Another layer, by name and then by identifier.
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Follower --tab behaviors --set \"Behaviors/Link/Source "
+                  "Object=Custom\" -o " + quoted(out),
+                  log()),
+              0);
+    EXPECT_NE(contents(log()).find("Custom (10010)"), std::string::npos) << contents(log());
+    ASSERT_EQ(run("inspect " + quoted(out) + " --object Follower --tab behaviors --set \"Behaviors/Link/Source "
+                  "Object=10004\" -o " + quoted(out) + " --overwrite",
+                  log()),
+              4) << "never over FILE";
+}

@@ -1,0 +1,335 @@
+#include <Talvex/UI/QVSceneNodeDragTarget.h>
+
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChanObjectManipRef.h>
+#include <Talvex/Channels/QVChannelMoveableImage.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
+#include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <kernwell/KWRect.h>
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+
+#include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
+
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+/// The first entry's object of the paste list a drag carries (null when the
+/// drag is the well's own, has no paste list, or the list is empty).
+QVObjectManipulator* wellDraggedObject(const ui::DraggingInfo& info, const ui::View* well)
+{
+    if (!info.pasteboard || info.source == well || !QVPasteList::pasteBoardHasQVPasteEntries(*info.pasteboard))
+        return nullptr;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(*info.pasteboard);
+    QVPasteEntry* first = list ? list->at(0) : nullptr;
+    return first ? dynamic_cast<QVObjectManipulator*>(first->getObject()) : nullptr;
+}
+
+/// Starts the drag of a well's picture out of it; `ended` hears where it
+/// was let go (window coordinates) and the operation performed.
+template <class Well>
+void wellStartDragOut(Well& well, std::unique_ptr<ui::DragSession>& session, const ui::Event& e, const char* type)
+{
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    board.declareTypes({type});
+    board.setData(std::string(), type);
+    session = std::make_unique<ui::DragSession>(board, &well, well.draggingSourceOperationMaskForLocal(true),
+                                                well.draggingSourceOperationMaskForLocal(false));
+    session->setImage(well.image(), ui::Point());
+    ui::DragSession* raw = session.get();
+    session->ended = [&well, &session, raw](ui::DragOperation operation) {
+        well.draggedImageEndedAt(raw->info().locationInWindow, operation);
+        // The session is let go once its callbacks have returned.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(session.release());
+            app->loop().post([done] {});
+        } else {
+            session.release();
+        }
+    };
+    session->begin(e.modifierFlags);
+}
+
+bool wellContains(const ui::View& well, ui::Point windowPoint)
+{
+    const ui::Point p = well.convertFromWindow(windowPoint);
+    const ui::Rect b = well.bounds();
+    return p.x >= b.minX() && p.x <= b.maxX() && p.y >= b.minY() && p.y <= b.maxY();
+}
+
+} // namespace
+
+// --- Scene-node well ------------------------------------------------------------------------
+
+QVSceneNodeDragTarget::QVSceneNodeDragTarget(const ui::Rect& frame) : QVImagePreview(frame)
+{
+    setImageFrameStyle(FrameStyle::grayBezel);
+}
+
+QVSceneNodeDragTarget::~QVSceneNodeDragTarget()
+{
+    if (_dragSession)
+        _dragSession->ended = nullptr;
+}
+
+std::vector<std::string> QVSceneNodeDragTarget::registeredDraggedTypes() const
+{
+    return {QVPasteList::kPasteboardType};
+}
+
+ui::DragOperation QVSceneNodeDragTarget::draggingEntered(const ui::DraggingInfo& info)
+{
+    auto* node = dynamic_cast<QVSceneNode*>(wellDraggedObject(info, this));
+    if (!node || !_pController || !_pController->isEnabled() || !_pController->doesAllowLink(node))
+        return ui::kDragOperationNone;
+    return info.sourceOperationMask & ui::kDragOperationLink;
+}
+
+bool QVSceneNodeDragTarget::performDragOperation(const ui::DraggingInfo& info)
+{
+    auto* node = dynamic_cast<QVSceneNode*>(wellDraggedObject(info, this));
+    if (!node || !_pController || !_pController->doesAllowLink(node) || !_pController->linkSceneNode(node))
+        return false;
+    display(dynamic_cast<QVRenderNode*>(node));
+    return true;
+}
+
+ui::DragOperation QVSceneNodeDragTarget::draggingSourceOperationMaskForLocal(bool local) const
+{
+    if (local && !image().isNull() && _pController && _pController->doesAllowDelete())
+        return ui::kDragOperationDelete;
+    return ui::kDragOperationNone;
+}
+
+void QVSceneNodeDragTarget::mouseDown(const ui::Event&)
+{
+    setSelected(!isSelected());
+    setNeedsDisplay();
+}
+
+void QVSceneNodeDragTarget::mouseDragged(const ui::Event& e)
+{
+    if (!_pController || !_pController->doesAllowDelete() || _dragSession)
+        return;
+    _dragStart = convertFromWindow(e.locationInWindow);
+    _pDraggingRenderNode = renderNode();
+    wellStartDragOut(*this, _dragSession, e, kCustomDragType);
+}
+
+void QVSceneNodeDragTarget::draggedImageMovedTo(ui::Point point)
+{
+    if (wellContains(*this, point)) {
+        if (!renderNode() && _pDraggingRenderNode)
+            display(_pDraggingRenderNode);
+    } else if (renderNode()) {
+        display(nullptr);
+    }
+}
+
+void QVSceneNodeDragTarget::draggedImageEndedAt(ui::Point point, ui::DragOperation)
+{
+    if (!wellContains(*this, point)) {
+        display(nullptr);
+        if (_pController)
+            _pController->linkSceneNode(nullptr);
+    } else if (!renderNode() && _pDraggingRenderNode) {
+        display(_pDraggingRenderNode);
+    }
+    _pDraggingRenderNode = nullptr;
+}
+
+// --- Object well ----------------------------------------------------------------------------
+
+QVObjectDragTarget::QVObjectDragTarget(const ui::Rect& frame) : QVImagePreview(frame)
+{
+    setImageFrameStyle(FrameStyle::grayBezel);
+}
+
+QVObjectDragTarget::~QVObjectDragTarget()
+{
+    if (_dragSession)
+        _dragSession->ended = nullptr;
+}
+
+std::vector<std::string> QVObjectDragTarget::registeredDraggedTypes() const
+{
+    return {QVPasteList::kPasteboardType};
+}
+
+ui::DragOperation QVObjectDragTarget::draggingEntered(const ui::DraggingInfo& info)
+{
+    QVObjectManipulator* object = wellDraggedObject(info, this);
+    if (!object || !_pController || !_pController->isEnabled() || !_pController->doesAllowLink(object))
+        return ui::kDragOperationNone;
+    return info.sourceOperationMask & ui::kDragOperationLink;
+}
+
+bool QVObjectDragTarget::performDragOperation(const ui::DraggingInfo& info)
+{
+    QVObjectManipulator* object = wellDraggedObject(info, this);
+    if (!object || !_pController || !_pController->doesAllowLink(object) || !_pController->linkSceneNode(object))
+        return false;
+    display(dynamic_cast<QVRenderNode*>(object->getSceneNode()));
+    return true;
+}
+
+ui::DragOperation QVObjectDragTarget::draggingSourceOperationMaskForLocal(bool local) const
+{
+    if (local && !image().isNull() && _pController && _pController->doesAllowDelete())
+        return ui::kDragOperationDelete;
+    return ui::kDragOperationNone;
+}
+
+void QVObjectDragTarget::mouseDown(const ui::Event&)
+{
+    setSelected(!isSelected());
+    setNeedsDisplay();
+}
+
+void QVObjectDragTarget::mouseDragged(const ui::Event& e)
+{
+    if (!_pController || !_pController->doesAllowDelete() || _dragSession)
+        return;
+    _dragStart = convertFromWindow(e.locationInWindow);
+    _pDraggingRenderNode = renderNode();
+    wellStartDragOut(*this, _dragSession, e, kCustomDragType);
+}
+
+void QVObjectDragTarget::draggedImageMovedTo(ui::Point point)
+{
+    if (wellContains(*this, point)) {
+        if (!renderNode() && _pDraggingRenderNode)
+            display(_pDraggingRenderNode);
+    } else if (renderNode()) {
+        display(nullptr);
+    }
+}
+
+void QVObjectDragTarget::draggedImageEndedAt(ui::Point point, ui::DragOperation)
+{
+    if (!wellContains(*this, point)) {
+        display(nullptr);
+        setImage(ui::Image());
+        if (_pController)
+            _pController->linkSceneNode(nullptr);
+    } else if (!renderNode() && _pDraggingRenderNode) {
+        display(_pDraggingRenderNode);
+    }
+    _pDraggingRenderNode = nullptr;
+}
+
+// --- Moveable picture -----------------------------------------------------------------------
+
+QVMoveableImageDragTarget::QVMoveableImageDragTarget(const ui::Rect& frame) : QVSceneNodeDragTarget(frame) {}
+
+void QVMoveableImageDragTarget::setController(QVChannelMoveableImageController* controller)
+{
+    _pMoveable = controller;
+    QVSceneNodeDragTarget::setController(controller);
+}
+
+void QVMoveableImageDragTarget::displayMoveable(QVRenderNode* node, const CMTime& time)
+{
+    QVChannelMoveableImage* channel = _pMoveable ? _pMoveable->getImageChannel() : nullptr;
+    if (channel && channel->getOffsetChannel()) {
+        _offsetX = channel->getOffsetChannel()->getX().getValueAsDouble(time);
+        _offsetY = channel->getOffsetChannel()->getY().getValueAsDouble(time);
+    }
+    if (!node) {
+        display(nullptr);
+        return;
+    }
+    KWRect<double> bounds(0, 0, -1, -1);
+    node->getBounds(&bounds, QVRenderState(time));
+    if (bounds.width < 0 || bounds.height < 0) {
+        display(nullptr);
+        return;
+    }
+    _imageWidth = static_cast<int>(bounds.width);
+    _imageHeight = static_cast<int>(bounds.height);
+    display(node, &time);
+}
+
+void QVMoveableImageDragTarget::mouseDown(const ui::Event& e)
+{
+    if (!(e.modifierFlags & ui::kCommandKeyMask) || !_pMoveable) {
+        QVSceneNodeDragTarget::mouseDown(e);
+        return;
+    }
+    _isMovingImage = true;
+    _startingLocation = convertFromWindow(e.locationInWindow);
+    _startingOffsetX = _offsetX;
+    _startingOffsetY = _offsetY;
+    _pMoveable->aboutToChangeController();
+    _pMoveable->aboutToChangeChannel();
+}
+
+void QVMoveableImageDragTarget::mouseDragged(const ui::Event& e)
+{
+    if (!_isMovingImage) {
+        QVSceneNodeDragTarget::mouseDragged(e);
+        return;
+    }
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    const double dx = p.x - _startingLocation.x;
+    const double dy = p.y - _startingLocation.y;
+    if (_imageWidth != 0 && _imageHeight != 0) {
+        _offsetX = _startingOffsetX + dx / _imageWidth * 100;
+        _offsetY = _startingOffsetY + dy / _imageHeight * 100;
+    }
+    QVScene* scene = _pMoveable ? _pMoveable->thisScene() : nullptr;
+    for (QVChannelBase* other : _pMoveable->associatedChannelList()) {
+        auto* image = dynamic_cast<QVChannelMoveableImage*>(other);
+        if (!image || !image->getOffsetChannel() || !scene)
+            continue;
+        auto* node = dynamic_cast<QVRenderNode*>(scene->getNode(image->getObjectID()));
+        if (!node)
+            continue;
+        KWRect<double> bounds(0, 0, -1, -1);
+        node->getBounds(&bounds, QVRenderState(kCMTimeZero));
+        const int w = static_cast<int>(bounds.width);
+        const int h = static_cast<int>(bounds.height);
+        if (w <= 0 || h <= 0)
+            continue; // no size to take a percentage of
+        QVChannelDouble& x = image->getOffsetChannel()->getX();
+        QVChannelDouble& y = image->getOffsetChannel()->getY();
+        x.setValue(kCMTimeZero, x.getValueAsDouble(kCMTimeZero) + dx / w * 100);
+        y.setValue(kCMTimeZero, y.getValueAsDouble(kCMTimeZero) + dy / h * 100);
+    }
+    if (QVChannelMoveableImage* channel = _pMoveable->getImageChannel(); channel && channel->getOffsetChannel()) {
+        channel->getOffsetChannel()->getX().setValue(kCMTimeZero, _offsetX);
+        channel->getOffsetChannel()->getY().setValue(kCMTimeZero, _offsetY);
+    }
+    _pMoveable->postNotification(0x4);
+    if (renderNode())
+        display(renderNode());
+    _startingLocation = p;
+    _startingOffsetX = _offsetX;
+    _startingOffsetY = _offsetY;
+}
+
+void QVMoveableImageDragTarget::mouseUp(const ui::Event& e)
+{
+    if (!_isMovingImage) {
+        QVSceneNodeDragTarget::mouseUp(e);
+        return;
+    }
+    _isMovingImage = false;
+    _pMoveable->didChangeChannel();
+    _pMoveable->channelChanged(_pMoveable->associatedChannel(), _pMoveable->currentTime(), 0);
+}

@@ -1,0 +1,191 @@
+// The scene-node reference rows and the reference wells: the link test
+// (cycles, self, the typed kinds), moveable pictures whose offsets differ,
+// drops of paste lists onto the wells, and dragging a picture out.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChanElementRef.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/Channels/QVChannelMoveableImage.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
+#include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/UI/QVSceneNodeDragTarget.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
+
+#include <ui/DragSession.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scenenoderef_test {
+
+class SceneNodeRefWellTest : public layerdoc::LayerDocumentFixture {
+protected:
+    SceneNodeRefWellTest() : delegate(&scene())
+    {
+        objc->getDocument()->setUndoRegistered(true);
+        // Undo steps look their objects up in the current document.
+        app.setCurrentDoc(objc->getDocument());
+        context.setDelegate(&delegate);
+        context.setShouldDisplayAnimIndicator(false);
+        a = layer("A");
+        b = layer("B");
+        owner = layer("Owner");
+        fx = effect(owner, "Displace");
+    }
+    ~SceneNodeRefWellTest() override
+    {
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        app.setCurrentDoc(nullptr);
+    }
+    std::uint32_t idOf(QVObjectManipulator* o) { return o->getRootChannel()->getID(); }
+    /// A drag of `objects` (lent, in this order) offering every operation.
+    ui::DraggingInfo dragOf(std::vector<QVObjectManipulator*> objects, ui::View* source = nullptr)
+    {
+        auto list = std::make_shared<QVPasteList>();
+        for (QVObjectManipulator* o : objects)
+            list->append(new QVPasteEntry(o, o, nullptr, KWString(), KWString(), 0));
+        EXPECT_TRUE(list->writeToPasteboard(rt::Pasteboard::drag()));
+        ui::DraggingInfo info;
+        info.pasteboard = &rt::Pasteboard::drag();
+        info.sourceOperationMask = ui::kDragOperationEvery;
+        info.source = source;
+        return info;
+    }
+
+    QVYtViewCtlrDelegate delegate;
+    YNBuildContext context{false, KWString("test")};
+    QVSceneNode *a = nullptr, *b = nullptr, *owner = nullptr;
+    QVEffect* fx = nullptr;
+};
+
+} // namespace scenenoderef_test
+
+using namespace scenenoderef_test;
+
+TEST_F(SceneNodeRefWellTest, TheLinkTestRefusesCyclesSelfAndOtherKinds)
+{
+    auto* source = new QVChanSceneNodeRef(KWString("Source"), fx->getRootChannel(), 9100, 0);
+    QVChanSceneNodeRefController row(source, &context);
+    // A already takes its picture from the owner: pointing at A closes a cycle.
+    auto* back = new QVChanSceneNodeRef(KWString("Back"), a->getRootChannel(), 9101, 0);
+    back->setObjectID(idOf(owner));
+    EXPECT_FALSE(row.doesAllowLink(a));
+    EXPECT_TRUE(row.doesAllowLink(b));
+    source->setAllowsCyclicDependencies(true);
+    EXPECT_TRUE(row.doesAllowLink(a)) << "cycles allowed";
+    EXPECT_FALSE(row.doesAllowLink(owner)) << "its own layer";
+    EXPECT_FALSE(row.doesAllowLink(nullptr));
+
+    auto* element = new QVChanElementRef(KWString("Element"), fx->getRootChannel(), 9102, 0);
+    QVChanElementRefController elementRow(element, &context);
+    auto* cam = make<QVCamera>("QVCamera_Factory", "Camera");
+    place(cam, nullptr);
+    EXPECT_FALSE(elementRow.doesAllowLink(cam)) << "an element well refuses a camera";
+    EXPECT_TRUE(elementRow.doesAllowLink(b));
+}
+
+TEST_F(SceneNodeRefWellTest, LinkingNamesTheNodeAndIsOneUndoStep)
+{
+    QVBehavior* follow = behavior(owner, "Follow");
+    auto* source = new QVChanSceneNodeRef(KWString("Source"), follow->getRootChannel(), 9100, 0);
+    source->setAllowsDelete(true);
+    QVChanSceneNodeRefController row(source, &context);
+    ASSERT_NE(row._pName, nullptr);
+    ASSERT_NE(row._pTarget, nullptr);
+    EXPECT_EQ(row._pName->stringValue(), "Source: " + QVLocalizedString("Channel Node Ref None").toUTF8());
+    rt::UndoManager& undo = *objc->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    // A drop of a paste list whose first entry is B.
+    ui::DraggingInfo info = dragOf({b, a});
+    EXPECT_EQ(row._pTarget->draggingEntered(info), ui::kDragOperationLink);
+    EXPECT_TRUE(row._pTarget->performDragOperation(info));
+    undo.closeEventGroup();
+    EXPECT_EQ(source->getObjectID(), idOf(b));
+    EXPECT_EQ(row._pName->stringValue(), "Source: B");
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(row._pTarget->renderNode(), dynamic_cast<QVRenderNode*>(b));
+
+    // Refused: the well's own drag, a list whose first entry is a filter, a
+    // board without a paste list.
+    EXPECT_EQ(row._pTarget->draggingEntered(dragOf({a}, row._pTarget.get())), ui::kDragOperationNone);
+    EXPECT_EQ(row._pTarget->draggingEntered(dragOf({fx, a})), ui::kDragOperationNone);
+    rt::Pasteboard::drag().declareTypes({"public.utf8-plain-text"});
+    EXPECT_EQ(row._pTarget->draggingEntered(info), ui::kDragOperationNone);
+
+    // Dragged out and let go inside: kept; outside: cleared.
+    const ui::Rect frame = row._pTarget->frame();
+    row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{frame.width() / 2, frame.height() / 2}),
+                                      ui::kDragOperationNone);
+    EXPECT_EQ(source->getObjectID(), idOf(b));
+    undo.closeEventGroup();
+    const std::size_t beforeClearing = undo.undoCount();
+    row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{-50, -50}), ui::kDragOperationNone);
+    EXPECT_EQ(source->getObjectID(), 0u);
+    EXPECT_EQ(row._pTarget->renderNode(), nullptr);
+    EXPECT_EQ(row._pName->stringValue(), "Source: " + QVLocalizedString("Channel Node Ref None").toUTF8());
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), beforeClearing + 1);
+    undo.undo();
+    EXPECT_EQ(source->getObjectID(), idOf(b)) << "the clearing undoes";
+
+    // A reference that may not be cleared cannot be dragged from.
+    source->setAllowsDelete(false);
+    EXPECT_EQ(row._pTarget->draggingSourceOperationMaskForLocal(true), ui::kDragOperationNone);
+}
+
+TEST_F(SceneNodeRefWellTest, MoveablePicturesWithDifferentOffsetsAreMixed)
+{
+    auto* one = new QVChannelMoveableImage(KWString("Image"), fx->getRootChannel(), 9200, 0);
+    auto* oneOffset = new QVChannel2D(KWString("Offset"), fx->getRootChannel(), 9201, 0);
+    one->setOffsetChannel(oneOffset);
+    QVEffect* other = effect(b, "Displace 2");
+    auto* two = new QVChannelMoveableImage(KWString("Image"), other->getRootChannel(), 9200, 0);
+    auto* twoOffset = new QVChannel2D(KWString("Offset"), other->getRootChannel(), 9201, 0);
+    two->setOffsetChannel(twoOffset);
+    one->setObjectID(idOf(a));
+    two->setObjectID(idOf(a));
+    QVChannelMoveableImageController row(one, &context);
+    EXPECT_EQ(row.getImageChannel(), one);
+    EXPECT_NE(dynamic_cast<QVMoveableImageDragTarget*>(row._pTarget.get()), nullptr);
+    row.addAssociatedChannel(two);
+    EXPECT_TRUE(row.areAllChannelsEqual());
+    twoOffset->getX().setValue(kCMTimeZero, 12.5);
+    EXPECT_FALSE(row.areAllChannelsEqual()) << "the offsets count";
+    row.update();
+    EXPECT_EQ(row._pName->stringValue(), "Image: " + QVLocalizedString("Inspector Multiple Selected").toUTF8());
+}
+
+TEST_F(SceneNodeRefWellTest, ThePickersWellLinksADroppedObject)
+{
+    auto* ref = new QVChanObjectRefWithPicker(KWString("Source"), fx->getRootChannel(), 9300, 0);
+    ref->addAcceptedFactoryUUID(qvChanRefClassID::kSceneNode);
+    QVChanObjectRefWithPickerController row(ref, &context);
+    ASSERT_NE(row._pTarget, nullptr);
+    ui::DraggingInfo info = dragOf({a});
+    info.sourceOperationMask = ui::kDragOperationCopy;
+    EXPECT_EQ(row._pTarget->draggingEntered(info), ui::kDragOperationNone) << "the source does not offer a link";
+    info.sourceOperationMask = ui::kDragOperationEvery;
+    EXPECT_EQ(row._pTarget->draggingEntered(info), ui::kDragOperationLink);
+    EXPECT_TRUE(row._pTarget->performDragOperation(info));
+    EXPECT_EQ(ref->getObjectID(), idOf(a));
+    row.notify(0x10);
+    EXPECT_EQ(row._pName->stringValue(), "Source: A");
+    EXPECT_EQ(row._pTarget->draggingEntered(dragOf({owner})), ui::kDragOperationNone) << "its own layer";
+}
