@@ -6,6 +6,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneIterator.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -15,6 +16,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVBorderedView.h>
+#include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -285,6 +287,12 @@ std::shared_ptr<ui::View> QVInspectorModule::makeView()
     auto view = std::make_shared<QVInspectorModuleView>(ui::Rect(0, 0, 300, 600));
     _pContentView = view;
     _pPreviewBox = std::make_shared<ui::View>();
+    // The header: the shown object's picture, name and pin.
+    _pPreviewModule = std::make_shared<QVInspectorPreviewModule>();
+    _pPreviewModule->removeApplyButton();
+    _pPreviewModule->setInspectorController(this);
+    if (std::shared_ptr<ui::View> header = _pPreviewModule->view())
+        _pPreviewBox->addSubview(header);
     _pBorderedView = std::make_shared<QVBorderedView>();
     _pBorderedView->setBottomBorder(true);
     _pTabSegmentedControl = std::make_shared<QVInspectorSegmentedControl>(4);
@@ -315,10 +323,10 @@ void QVInspectorModule::layoutViews()
     if (!_pContentView)
         return;
     const ui::Rect b = _pContentView->bounds();
-    // The preview header comes with the preview module; until then it takes
-    // no room.
-    const double previewHeight = 0;
+    const double previewHeight = QVInspectorPreviewModule::kHeight;
     _pPreviewBox->setFrame(ui::Rect(0, 0, b.width(), previewHeight));
+    if (_pPreviewModule && _pPreviewModule->view())
+        _pPreviewModule->view()->setFrame(ui::Rect(0, 0, b.width(), previewHeight));
     _pBorderedView->setFrame(ui::Rect(0, previewHeight, b.width(), kTabBarHeight + 1));
     _pTabSegmentedControl->setFrame(ui::Rect(0, 0, _pBorderedView->bounds().width(), kTabBarHeight));
     const double top = previewHeight + kTabBarHeight + 1;
@@ -615,6 +623,13 @@ void QVInspectorModule::rebuildTabsAndRestoreScrollOffset(bool restore)
     showTab(_lastRequestedTabIndex, false, true);
     highlightChannelInController(currentTabController());
     updateObjectTabTitle();
+    if (_pPreviewModule) {
+        std::vector<QVSceneNode*> nodes;
+        getSceneNodeList(nodes);
+        _pPreviewModule->setPreviewNode(nodes.size() == 1 ? dynamic_cast<QVRenderNode*>(nodes.front()) : nullptr,
+                                        nodes.size() > 1);
+        _pPreviewModule->updateInspectorLock();
+    }
     if (offset != 0)
         if (auto* pane = dynamic_cast<QVAutoInspectorController*>(currentTabController()))
             pane->scrollToOffset(offset);
@@ -873,6 +888,8 @@ void QVInspectorModule::lockInspector()
     getSceneNodeList(nodes);
     for (QVSceneNode* node : nodes)
         _pLockedNodeIDs.push_back(node->getInstanceID());
+    if (_pPreviewModule)
+        _pPreviewModule->updateInspectorLock();
 }
 
 void QVInspectorModule::unlockInspector()
@@ -891,8 +908,11 @@ void QVInspectorModule::validateLockedInspector()
     QVScene* scene = currentScene();
     const bool gone = !scene || std::any_of(_pLockedNodeIDs.begin(), _pLockedNodeIDs.end(),
                                             [&](std::uint32_t id) { return !scene->getNode(id); });
-    if (gone)
+    if (gone) {
         _pLockedNodeIDs.clear();
+        if (_pPreviewModule)
+            _pPreviewModule->updateInspectorLock();
+    }
 }
 
 std::string QVInspectorModule::lockedTitle() const

@@ -435,7 +435,6 @@ int main(int argc, char** argv)
             rt::UserDefaults::standard().setObject(QVHUDManager::kDefaultIsHUDDisplayed, rt::PropertyList(options.hud),
                                                     rt::UserDefaults::Domain::Argument);
         hudManager.documentChanged(document->getDocument());
-        hudManager.notify(0x20);
         // Quitting asks about unsaved changes as closing the window does.
         app.addCommand("terminate:", [&window](void*) { window.performClose(); });
         if (options.frame >= 0)
