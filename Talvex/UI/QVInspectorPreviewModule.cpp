@@ -175,6 +175,7 @@ void QVInspectorPreviewModule::viewDidLoad()
 
 void QVInspectorPreviewModule::removeApplyButton()
 {
+    view();
     if (_pButton)
         _pButton->removeFromSuperview();
     _pButton.reset();

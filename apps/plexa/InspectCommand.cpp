@@ -16,7 +16,9 @@
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVChanFolderController.h>
@@ -264,9 +266,12 @@ int inspectCommand(int argc, char** argv)
     QVViewCtlrRoot* shown = nullptr;
     std::string hudClass, hudTitle;
     if (hud) {
+        // Without a window the core components may be missing from the
+        // process's registry (the plug-ins' alone are there): a registry of
+        // their own then.
         QVUIComponents ownRegistry;
         const QVUIComponents* registry = &QVUIComponents::getInstance();
-        if (registry->size() == 0) {
+        if (!registry->findByClassID<QVHUDComponent>(QVCoreUIComponentRows()[76].classID)) {
             QVRegisterCoreUIComponents(ownRegistry);
             registry = &ownRegistry;
         }

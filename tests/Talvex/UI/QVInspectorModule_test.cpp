@@ -353,6 +353,9 @@ TEST_F(InspectorModuleTest, TheHeaderNamesTheObjectPlaysAndPins)
 {
     QVInspectorPreviewModule* header = module->previewModule();
     ASSERT_NE(header, nullptr);
+    for (const auto& sub : header->view()->subviews())
+        EXPECT_EQ(dynamic_cast<WGButton*>(sub.get()) && dynamic_cast<WGButton*>(sub.get())->title() == "Apply", false)
+            << "the inspector's header has no apply button";
     install();
     EXPECT_EQ(header->nameTextField()->stringValue(), "Nothing Selected");
     // Pinning with nothing shown leaves the pin off.
