@@ -24,6 +24,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
+#include <paneline/QVChanFolderController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 
@@ -140,6 +141,16 @@ const QVUIComponent* inspectorComponentAlongChain(const QVFactory* factory)
                 QVUIComponentIsBuilt(*member))
                 return member;
     return nullptr;
+}
+
+/// Opens the folder row of channel in group (and the folders it sits in).
+void expandForChan(QVViewControllerGroup* group, QVChannelBase* channel)
+{
+    if (!group || !channel)
+        return;
+    for (QVViewController* c = group->getControllerForChan(channel); c; c = c->parentController())
+        if (auto* folder = dynamic_cast<QVChanFolderController*>(c); folder && folder->isCollapsed())
+            folder->collapse(false);
 }
 
 QVFactory* inspectorCommonFactory(const std::vector<QVSceneNode*>& nodes)
@@ -866,14 +877,19 @@ void QVInspectorModule::showSelectedObjects()
         return;
     QVSceneNode* node = nodes.front();
     QVChannelBase* last = nullptr;
+    QVViewControllerGroup* group = currentTabController();
     if (_currTabIndex == kEffectsTab) {
         for (QVEffect* e : node->getEffects())
-            if (e && QVObject::isSelectedObject(e))
+            if (e && QVObject::isSelectedObject(e)) {
                 last = e->getRootChannel();
+                expandForChan(group, last);
+            }
     } else if (_currTabIndex == kBehaviorsTab) {
         for (QVBehavior* b : node->getBehaviors())
-            if (b && QVObject::isSelectedObject(b))
+            if (b && QVObject::isSelectedObject(b)) {
                 last = b->getRootChannel();
+                expandForChan(group, last);
+            }
     }
     if (last)
         if (auto* pane = dynamic_cast<QVAutoInspectorController*>(currentTabController()))
