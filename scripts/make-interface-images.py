@@ -143,7 +143,37 @@ IMAGES = {
     "M_Library_Filter_Icon": (32, [(GREY, union(ring(12, 12, 8, 6.5), ring(20, 12, 8, 6.5), ring(16, 19, 8, 6.5)))]),
     "M_Toolbar_DisplayDuration_Normal": (16, [(GREY, union(box(2, 4, 3.4, 12), box(12.6, 4, 14, 12),
                                                            box(3, 7.3, 13, 8.7)))]),
+    # The inspector's pin: an outlined head on a slanted needle, filled and
+    # upright once pinned.
+    "M_Inspector_Unpinned": (20, [(GREY, union(ring(12, 8, 4.5, 3), line(9, 11, 4, 16, 1.4)))]),
+    "M_Inspector_Pinned": (20, [(GREY, union(disc(10, 7, 4.5), line(10, 10, 10, 17, 1.4)))]),
 }
+
+
+def arrow(x0, y0, x1, y1):
+    """A line from (x0, y0) to (x1, y1) with a head at the end."""
+    dx, dy = x1 - x0, y1 - y0
+    n = math.hypot(dx, dy)
+    ux, uy = dx / n, dy / n
+    bx, by = x1 - ux * 5, y1 - uy * 5
+    return union(line(x0, y0, bx, by, 2), triangle((x1, y1), (bx - uy * 3.5, by + ux * 3.5), (bx + uy * 3.5, by - ux * 3.5)))
+
+
+# The 3D transform HUD's scrub buttons, 36 x 36: grey, lighter while pressed.
+PRESSED = (255, 255, 255)
+TRANSFORM_SHAPES = {
+    "MoveXY": union(arrow(18, 18, 31, 18), arrow(18, 18, 5, 18), arrow(18, 18, 18, 5), arrow(18, 18, 18, 31)),
+    "MoveXZ": union(arrow(18, 18, 31, 18), arrow(18, 18, 5, 18), arrow(18, 18, 27, 9), arrow(18, 18, 9, 27)),
+    "MoveZ": union(arrow(18, 18, 27, 9), arrow(18, 18, 9, 27)),
+    "MoveZAndScale": union(arrow(18, 18, 27, 9), arrow(18, 18, 9, 27), minus(box(4, 4, 14, 14), box(6, 6, 12, 12))),
+    "RotateXY": union(minus(ring(18, 18, 12, 10), box(16, 0, 36, 12)), triangle((20, 3), (20, 11), (14, 7))),
+    "RotateZ": union(minus(ring(18, 18, 12, 10), box(0, 16, 12, 36)), triangle((3, 20), (11, 20), (7, 14)),
+                     disc(18, 18, 2.5)),
+    "ScaleXY": union(minus(box(5, 13, 23, 31), box(7, 15, 21, 29)), arrow(16, 20, 30, 6)),
+}
+for _name, _shape in TRANSFORM_SHAPES.items():
+    IMAGES["M_HUD_3DTransformScrubber-" + _name + "_Normal"] = (36, [(GREY, _shape)])
+    IMAGES["M_HUD_3DTransformScrubber-" + _name + "_Pressed"] = (36, [(PRESSED, _shape)])
 
 
 def main():

@@ -1,4 +1,6 @@
 #include <Talvex/Application/QVApplication.h>
+
+#include <runtime/NotificationCenter.h>
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <Talvex/Application/QVBehaviorFactory.h>
@@ -266,6 +268,9 @@ void QVApplication::documentWillDie(QVDocument* document)
 {
     if (currentDocument == document)
         currentDocument = nullptr;
+    // Whoever keeps the document (the HUD) lets go of it now: the
+    // notification "QVDocumentWillDie" with the document.
+    rt::NotificationCenter::defaultCenter().post("QVDocumentWillDie", document);
 }
 
 void QVApplication::setMasterGLContextQuery(std::function<bool()> query)

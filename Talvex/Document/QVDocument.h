@@ -223,6 +223,10 @@ public:
 
     QVObjCDocument* getObjCDocument() const { return _objCDocument; }
     void setObjCDocument(QVObjCDocument* document) { _objCDocument = document; }
+    /// The user switched the HUD on while the scene was effectively empty
+    /// (only layers): it shows in this document although nothing would.
+    bool hudAllowedOnEmptyScene() const { return _hudAllowedOnEmptyScene; }
+    void setHudAllowedOnEmptyScene(bool allowed) { _hudAllowedOnEmptyScene = allowed; }
     /// The window document's file URL as an absolute path ("" without one).
     KWString getFilename() const;
     void resetFilename();
@@ -444,6 +448,7 @@ private:
     bool _sceneBeingRead = false;
     bool _localizesContent = true;
     bool _newerFile = false;
+    bool _hudAllowedOnEmptyScene = false;
     std::string _rootVersionText;
     KWString _readError;
     std::uint64_t _readErrorLine = 0;

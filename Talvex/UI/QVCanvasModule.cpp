@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
@@ -312,6 +313,11 @@ void QVCanvasModule::registerCommands(ui::View& view)
         const Action action = entry.second;
         view.addCommand(entry.first, [this, action](void*) { (this->*action)(); });
     }
+    // The canvas's own switch of the HUD.
+    view.addCommand("toggleHUD:", [](void* sender) {
+        if (QVHUDManager* hud = QVHUDManager::instance())
+            hud->toggleHUD(sender);
+    });
 }
 
 void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)

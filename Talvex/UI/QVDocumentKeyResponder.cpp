@@ -8,6 +8,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -114,6 +115,15 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     }
     addCommand("isolateObject:", [this](void* sender) { isolateObject(static_cast<QVSceneNode*>(sender)); });
     addCommand("isolateCurrentObject:", [this](void*) { isolateCurrentObject(); });
+    // The HUDs of the selected object, in turn.
+    addCommand("cycleHUDsForward:", [](void*) {
+        if (QVHUDManager* hud = QVHUDManager::instance())
+            hud->cycleHUDsForward();
+    });
+    addCommand("cycleHUDsBackward:", [](void*) {
+        if (QVHUDManager* hud = QVHUDManager::instance())
+            hud->cycleHUDsBackward();
+    });
     addEditCommands();
     addArrangeCommands();
     addMarkCommands();

@@ -5,6 +5,9 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
@@ -87,6 +90,32 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
             return curves != nullptr;
         });
 
+    // The inspector column opened on the inspector's tab.
+    addCommand(
+        "showInspector:",
+        [this](void*) {
+            if (!_controller)
+                return;
+            _controller->showLibraryInspector();
+            if (QVLibraryInspectorContainerModule* container = _controller->mainLibraryInspectorContainerModule())
+                container->showInspectorModule();
+            if (QVInspectorModule* inspector = _controller->mainInspectorModule())
+                inspector->notify(0x20, true);
+        },
+        [this](ui::MenuItem*) { return _controller && _controller->mainInspectorModule() != nullptr; });
+    // The HUD shown or hidden, and its objects cycled through.
+    addCommand(
+        "toggleHUD:",
+        [](void* sender) {
+            if (QVHUDManager* hud = QVHUDManager::instance())
+                hud->toggleHUD(sender);
+        },
+        [](ui::MenuItem* item) {
+            QVHUDManager* hud = QVHUDManager::instance();
+            if (hud && item)
+                hud->validateMenuItem(*item);
+            return hud != nullptr;
+        });
     // The title follows every step recorded, undone or redone; the document
     // has counted it by then (its own listener comes first).
     if (rt::UndoManager* manager = undoManager()) {

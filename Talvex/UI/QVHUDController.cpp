@@ -1,4 +1,7 @@
 #include <Talvex/UI/QVHUDController.h>
+#include <runtime/NotificationCenter.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/Document/QVObjCDocument.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -66,6 +69,9 @@ QVHUDController::QVHUDController(const std::vector<QVObjectManipulator*>& object
     if (!objects.empty())
         if (QVScene* scene = hudSceneOf(objects.front()))
             _pDocument = scene->getDocument();
+    // The HUD has no window controller: it hears its objects' document.
+    if (_pDocument)
+        setNSDocument(_pDocument->getObjCDocument());
     for (QVObjectManipulator* object : objects) {
         if (!object)
             continue;
@@ -75,7 +81,53 @@ QVHUDController::QVHUDController(const std::vector<QVObjectManipulator*>& object
     }
 }
 
-QVHUDController::~QVHUDController() = default;
+QVHUDController::~QVHUDController() { stopObservingMinimise(); }
+
+void QVHUDController::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this || _miniaturizeToken)
+        return;
+    ui::Window* documentWindow = nullptr;
+    if (QVObjCDocument* objc = _pDocument ? _pDocument->getObjCDocument() : nullptr)
+        for (QVProjectWindowController* controller : QVProjectWindowController::controllersOfDocument(objc))
+            if ((documentWindow = controller->window()))
+                break;
+    rt::NotificationCenter& centre = rt::NotificationCenter::defaultCenter();
+    _miniaturizeToken = centre.addObserver("ui::WindowDidMiniaturize", documentWindow,
+                                           [this](const rt::Notification&) { windowMinimized(); });
+    _deminiaturizeToken = centre.addObserver("ui::WindowDidDeminiaturize", documentWindow,
+                                             [this](const rt::Notification&) { windowDeminimized(); });
+}
+
+void QVHUDController::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    if (&module == this)
+        stopObservingMinimise();
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVHUDController::stopObservingMinimise()
+{
+    rt::NotificationCenter& centre = rt::NotificationCenter::defaultCenter();
+    if (_miniaturizeToken)
+        centre.removeObserver(_miniaturizeToken);
+    if (_deminiaturizeToken)
+        centre.removeObserver(_deminiaturizeToken);
+    _miniaturizeToken = _deminiaturizeToken = 0;
+}
+
+void QVHUDController::windowMinimized()
+{
+    if (ui::Window* panel = view() ? view()->window() : nullptr)
+        panel->orderOut();
+}
+
+void QVHUDController::windowDeminimized()
+{
+    if (ui::Window* panel = view() ? view()->window() : nullptr)
+        panel->show();
+}
 
 bool QVHUDController::allObjectsAreSameType(const std::vector<QVObjectManipulator*>& objects)
 {

@@ -44,9 +44,17 @@ public:
     {
         if (T::requiresSameType() && !allObjectsAreSameType(objects))
             return nullptr;
+        if (!T::acceptsObjects(objects))
+            return nullptr;
         return std::unique_ptr<T>(new T(objects, std::forward<Args>(args)...));
     }
     static bool requiresSameType() { return false; }
+    /// A subclass's own refusal of a list (the base takes every list).
+    static bool acceptsObjects(const std::vector<QVObjectManipulator*>& objects)
+    {
+        (void)objects;
+        return true;
+    }
     /// Every object has the factory of the one before it (an empty list passes).
     static bool allObjectsAreSameType(const std::vector<QVObjectManipulator*>& objects);
 
@@ -77,6 +85,13 @@ public:
     /// is one).
     ui::View* contentOfView() { return _innerView ? _innerView.get() : view().get(); }
 
+    /// While its own view is installed the controller follows the document
+    /// window's minimising: the panel goes out and comes back with it.
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+    void windowMinimized();
+    void windowDeminimized();
+
     /// The revision number of the object's scene node (0 without one).
     static std::uint32_t revisionNumberOf(const QVObjectManipulator* object);
 
@@ -93,6 +108,11 @@ protected:
     bool _viewLoaded = false;
     bool _enclose = false;
     std::shared_ptr<ui::View> _innerView;
+
+private:
+    void stopObservingMinimise();
+    std::uint64_t _miniaturizeToken = 0;
+    std::uint64_t _deminiaturizeToken = 0;
 };
 
 /// A HUD built by the inspector kit from the object's root folder in its HUD

@@ -6,6 +6,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneIterator.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -15,6 +16,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVBorderedView.h>
+#include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -22,6 +24,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
+#include <paneline/QVChanFolderController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 
@@ -138,6 +141,16 @@ const QVUIComponent* inspectorComponentAlongChain(const QVFactory* factory)
                 QVUIComponentIsBuilt(*member))
                 return member;
     return nullptr;
+}
+
+/// Opens the folder row of channel in group (and the folders it sits in).
+void expandForChan(QVViewControllerGroup* group, QVChannelBase* channel)
+{
+    if (!group || !channel)
+        return;
+    for (QVViewController* c = group->getControllerForChan(channel); c; c = c->parentController())
+        if (auto* folder = dynamic_cast<QVChanFolderController*>(c); folder && folder->isCollapsed())
+            folder->collapse(false);
 }
 
 QVFactory* inspectorCommonFactory(const std::vector<QVSceneNode*>& nodes)
@@ -285,6 +298,12 @@ std::shared_ptr<ui::View> QVInspectorModule::makeView()
     auto view = std::make_shared<QVInspectorModuleView>(ui::Rect(0, 0, 300, 600));
     _pContentView = view;
     _pPreviewBox = std::make_shared<ui::View>();
+    // The header: the shown object's picture, name and pin.
+    _pPreviewModule = std::make_shared<QVInspectorPreviewModule>();
+    _pPreviewModule->removeApplyButton();
+    _pPreviewModule->setInspectorController(this);
+    if (std::shared_ptr<ui::View> header = _pPreviewModule->view())
+        _pPreviewBox->addSubview(header);
     _pBorderedView = std::make_shared<QVBorderedView>();
     _pBorderedView->setBottomBorder(true);
     _pTabSegmentedControl = std::make_shared<QVInspectorSegmentedControl>(4);
@@ -315,10 +334,10 @@ void QVInspectorModule::layoutViews()
     if (!_pContentView)
         return;
     const ui::Rect b = _pContentView->bounds();
-    // The preview header comes with the preview module; until then it takes
-    // no room.
-    const double previewHeight = 0;
+    const double previewHeight = QVInspectorPreviewModule::kHeight;
     _pPreviewBox->setFrame(ui::Rect(0, 0, b.width(), previewHeight));
+    if (_pPreviewModule && _pPreviewModule->view())
+        _pPreviewModule->view()->setFrame(ui::Rect(0, 0, b.width(), previewHeight));
     _pBorderedView->setFrame(ui::Rect(0, previewHeight, b.width(), kTabBarHeight + 1));
     _pTabSegmentedControl->setFrame(ui::Rect(0, 0, _pBorderedView->bounds().width(), kTabBarHeight));
     const double top = previewHeight + kTabBarHeight + 1;
@@ -615,6 +634,13 @@ void QVInspectorModule::rebuildTabsAndRestoreScrollOffset(bool restore)
     showTab(_lastRequestedTabIndex, false, true);
     highlightChannelInController(currentTabController());
     updateObjectTabTitle();
+    if (_pPreviewModule) {
+        std::vector<QVSceneNode*> nodes;
+        getSceneNodeList(nodes);
+        _pPreviewModule->setPreviewNode(nodes.size() == 1 ? dynamic_cast<QVRenderNode*>(nodes.front()) : nullptr,
+                                        nodes.size() > 1);
+        _pPreviewModule->updateInspectorLock();
+    }
     if (offset != 0)
         if (auto* pane = dynamic_cast<QVAutoInspectorController*>(currentTabController()))
             pane->scrollToOffset(offset);
@@ -851,14 +877,19 @@ void QVInspectorModule::showSelectedObjects()
         return;
     QVSceneNode* node = nodes.front();
     QVChannelBase* last = nullptr;
+    QVViewControllerGroup* group = currentTabController();
     if (_currTabIndex == kEffectsTab) {
         for (QVEffect* e : node->getEffects())
-            if (e && QVObject::isSelectedObject(e))
+            if (e && QVObject::isSelectedObject(e)) {
                 last = e->getRootChannel();
+                expandForChan(group, last);
+            }
     } else if (_currTabIndex == kBehaviorsTab) {
         for (QVBehavior* b : node->getBehaviors())
-            if (b && QVObject::isSelectedObject(b))
+            if (b && QVObject::isSelectedObject(b)) {
                 last = b->getRootChannel();
+                expandForChan(group, last);
+            }
     }
     if (last)
         if (auto* pane = dynamic_cast<QVAutoInspectorController*>(currentTabController()))
@@ -873,6 +904,8 @@ void QVInspectorModule::lockInspector()
     getSceneNodeList(nodes);
     for (QVSceneNode* node : nodes)
         _pLockedNodeIDs.push_back(node->getInstanceID());
+    if (_pPreviewModule)
+        _pPreviewModule->updateInspectorLock();
 }
 
 void QVInspectorModule::unlockInspector()
@@ -891,8 +924,11 @@ void QVInspectorModule::validateLockedInspector()
     QVScene* scene = currentScene();
     const bool gone = !scene || std::any_of(_pLockedNodeIDs.begin(), _pLockedNodeIDs.end(),
                                             [&](std::uint32_t id) { return !scene->getNode(id); });
-    if (gone)
+    if (gone) {
         _pLockedNodeIDs.clear();
+        if (_pPreviewModule)
+            _pPreviewModule->updateInspectorLock();
+    }
 }
 
 std::string QVInspectorModule::lockedTitle() const

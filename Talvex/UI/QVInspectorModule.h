@@ -30,6 +30,7 @@ class QVChannelRef;
 class QVUIComponents;
 class QVEffect;
 class QVFactoryBase;
+class QVInspectorPreviewModule;
 class QVInspectorSegmentedControl;
 class QVNBChannelEvaluationJob;
 class QVObjectManipulator;
@@ -174,6 +175,8 @@ public:
     QVInspectorSegmentedControl* tabSegmentedControl() const { return _pTabSegmentedControl.get(); }
     ui::View* dummyView() const { return _pDummyView.get(); }
     ui::View* previewBox() const { return _pPreviewBox.get(); }
+    /// The header above the tabs (made with the view).
+    QVInspectorPreviewModule* previewModule() const { return _pPreviewModule.get(); }
     /// The main view of a tab's group (its scroll view for the auto-built
     /// panes), or null.
     static ui::View* mainViewOf(QVViewControllerGroup* group);
@@ -210,6 +213,7 @@ private:
     std::shared_ptr<ui::View> _pDummyView;
     std::shared_ptr<ui::View> _pBackgroundView;
     std::shared_ptr<ui::View> _pPreviewBox;
+    std::shared_ptr<QVInspectorPreviewModule> _pPreviewModule;
     std::shared_ptr<ui::View> _pContentView;
 
     std::int64_t _currTabIndex = 0;

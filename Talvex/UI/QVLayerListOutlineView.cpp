@@ -9,11 +9,11 @@
 
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <ui/Application.h>
 #include <ui/DragSession.h>
 #include <ui/Menu.h>
-#include <ui/Painter.h>
 #include <ui/Painter.h>
 #include <ui/TextStyle.h>
 #include <ui/Window.h>

@@ -90,6 +90,15 @@ const MenuEntry kMarkItems[] = {
     {"Main Menu Go to Play Range End", "gotoTailOfPlayRange:", 0, "", 0},
 };
 
+// The window's panels: the inspector column and the HUD.
+const MenuEntry kWindowItems[] = {
+    {"Main Menu Show Inspector", "showInspector:", 0, "3", ui::kCommandKeyMask},
+    {"Window Menu Show HUD", "toggleHUD:", 0, "\xEF\x9C\x8A", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Next HUD", "cycleHUDsForward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask},
+    {"Main Menu Previous HUD", "cycleHUDsBackward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask | ui::kOptionKeyMask},
+};
+
 template <std::size_t N>
 void addMenu(ui::Menu& main, const char* titleKey, const MenuEntry (&entries)[N])
 {
@@ -115,5 +124,6 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);
+    addMenu(*main, "Main Menu Window", kWindowItems);
     return main;
 }

@@ -85,6 +85,8 @@ public:
     void setSecondaryWindowModule(std::shared_ptr<WGViewModule> module);
     WGViewModule* rootModule() const override;
     QVObjCDocument* document() const { return _document; }
+    /// The window shown in (null before showInWindow).
+    ui::Window* window() const { return _window; }
 
     /// The live controllers of a document's windows, oldest first.
     static std::vector<QVProjectWindowController*> controllersOfDocument(const QVObjCDocument* document);

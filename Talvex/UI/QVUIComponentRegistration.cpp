@@ -10,6 +10,8 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVReferenceRowComponents.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -302,6 +304,24 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltHUD<QVEmptyHUDController>>(row.classID, owner);
     if (row.family == F::hud && creates == "QVEmptyMultiHUDController")
         return std::make_unique<BuiltHUD<QVEmptyMultiHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVTransform3DHUDController")
+        return std::make_unique<BuiltHUD<QVTransform3DHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVLayerHUDController")
+        return std::make_unique<BuiltHUD<QVLayerHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVMotionPathHUDController")
+        return std::make_unique<BuiltHUD<QVMotionPathHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVGeneratorHUDController")
+        return std::make_unique<BuiltHUD<QVGeneratorHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVSingleChanBHHUDCtlr")
+        return std::make_unique<BuiltHUD<QVSingleChanBHHUDCtlr>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVImageMaskHUDController")
+        return std::make_unique<BuiltHUD<QVImageMaskHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVCameraHUDController")
+        return std::make_unique<BuiltHUD<QVCameraHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVLightHUDController")
+        return std::make_unique<BuiltHUD<QVLightHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVExtendaHUDController")
+        return std::make_unique<BuiltHUD<QVExtendaHUDController>>(row.classID, owner);
     if (row.family == F::effectInspector && creates == "QVEffectInspectorController")
         return std::make_unique<EffectPage>(row.classID, owner);
     if (row.family == F::channelLabel && (creates == "QVYtChanLabelCltr" || creates == "QVYtFolderLabelCtlr"))

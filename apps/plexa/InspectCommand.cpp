@@ -16,11 +16,19 @@
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVLabeledParamController.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewCtlrRoot.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
@@ -46,7 +54,8 @@ namespace plexa {
 
 namespace {
 
-std::string className(const QVViewController& controller)
+template <class T>
+std::string className(const T& controller)
 {
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(controller).name(), nullptr, nullptr, &status);
@@ -130,11 +139,31 @@ Row rowOf(QVViewController& c, const QVChannelBase* root)
     return row;
 }
 
+/// A row without a channel (a read-out): its two texts, label then value.
+bool readOutRow(QVViewController& c, Row& row)
+{
+    if (c.channel() || c.controllers().size() != 2)
+        return false;
+    auto* label = dynamic_cast<QVNonChanLabelController*>(c.controllers()[0].get());
+    auto* value = dynamic_cast<QVNonChanLabelController*>(c.controllers()[1].get());
+    if (!label || !value)
+        return false;
+    row.controller = className(c);
+    row.label = label->stringValue();
+    row.value = value->stringValue();
+    row.enabled = c.isEnabled();
+    row.hidden = c.view() && c.view()->isHidden();
+    return true;
+}
+
 void collect(QVViewController& controller, const QVChannelBase* root, std::vector<Row>& out)
 {
     for (const auto& child : controller.controllers()) {
+        Row readOut;
         if (isRow(*child))
             out.push_back(rowOf(*child, root));
+        else if (readOutRow(*child, readOut))
+            out.push_back(readOut);
         else if (dynamic_cast<QVViewControllerGroup*>(child.get()))
             collect(*child, root, out);
     }
@@ -170,8 +199,9 @@ void printText(const std::vector<Row>& rows, int depth)
 
 void inspectUsage()
 {
-    std::printf("usage: plexa inspect FILE --object ID|NAME [--tab properties|object|behaviors|filters]\n"
+    std::printf("usage: plexa inspect FILE --object ID|NAME [--tab properties|object|behaviors|filters | --hud]\n"
                 "                     [--set ROW=VALUE]... [-o OUT [--overwrite]] [--json]\n"
+                "  --hud            lists (and edits) the rows of the HUD the object shows instead of a tab.\n"
                 "  Lists the rows the inspector shows for the object in the tab (default: properties): the\n"
                 "  controller, the label, the channel's path as `plexa values` takes it, the value shown,\n"
                 "  whether the row is enabled and hidden, and the rows nested in folders.\n"
@@ -187,6 +217,7 @@ int inspectCommand(int argc, char** argv)
     const char* objectKey = nullptr;
     const char* out = nullptr;
     std::string tab = "properties";
+    bool hud = false;
     std::vector<std::pair<std::string, std::string>> sets;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
@@ -202,6 +233,8 @@ int inspectCommand(int argc, char** argv)
             objectKey = argv[++i];
         } else if (std::strcmp(arg, "--tab") == 0 && hasValue) {
             tab = argv[++i];
+        } else if (std::strcmp(arg, "--hud") == 0) {
+            hud = true;
         } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
             out = argv[++i];
         } else if (std::strcmp(arg, "--set") == 0 && hasValue) {
@@ -263,7 +296,31 @@ int inspectCommand(int argc, char** argv)
     YNBuildContext context(false, KWString("org.plexa.Talvex"));
     QVYtViewCtlrDelegate delegate(document.getScene());
     std::unique_ptr<QVViewCtlrRoot> pane;
-    if (tab == "properties") {
+    // The HUD of the object alone selected, as the window's HUD chooses it.
+    std::unique_ptr<QVHUDController> hudController;
+    QVViewCtlrRoot* shown = nullptr;
+    std::string hudClass, hudTitle;
+    if (hud) {
+        // Without a window the core components may be missing from the
+        // process's registry (the plug-ins' alone are there): a registry of
+        // their own then.
+        QVUIComponents ownRegistry;
+        const QVUIComponents* registry = &QVUIComponents::getInstance();
+        if (!registry->findByClassID<QVHUDComponent>(QVCoreUIComponentRows()[76].classID)) {
+            QVRegisterCoreUIComponents(ownRegistry);
+            registry = &ownRegistry;
+        }
+        document.getScene()->selectObject(node, false, false);
+        hudController = QVHUDManager::controllerForObjects({node}, *registry);
+        if (hudController) {
+            hudController->view(); // builds the rows
+            hudClass = className(*hudController);
+            hudTitle = hudController->title();
+            if (auto* autoHUD = dynamic_cast<QVAutoHUDController*>(hudController.get()))
+                shown = autoHUD->viewController();
+        }
+        tab = "hud";
+    } else if (tab == "properties") {
         pane = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(node, &delegate, &context);
     } else if (tab == "object") {
         pane = QVAutoInspectorController::makeWithNode<QVAutoObjectTabController>(node, &delegate, &context);
@@ -283,11 +340,13 @@ int inspectCommand(int argc, char** argv)
         }
         pane->didBuildUI();
     }
+    if (pane)
+        shown = pane.get();
     QVChannelBase* root = node->getRootChannel();
 
     for (const auto& [path, value] : sets) {
         QVChannelBase* channel = findChannel(root, path);
-        QVViewController* found = channel ? pane->getControllerForChan(channel) : nullptr;
+        QVViewController* found = channel && shown ? shown->getControllerForChan(channel) : nullptr;
         if (found && isReferenceRow(*found)) {
             // A reference takes an object's identifier or name, which its
             // link test must accept.
@@ -311,7 +370,8 @@ int inspectCommand(int argc, char** argv)
     }
 
     std::vector<Row> rows;
-    collect(*pane, root, rows);
+    if (shown)
+        collect(*shown, root, rows);
     if (out) {
         if (!OutputFolder::prepareFor(out))
             return 4;
@@ -328,11 +388,19 @@ int inspectCommand(int argc, char** argv)
                     node->getInstanceID(), jsonText(node->getName().toUTF8()).c_str(), jsonText(tab).c_str());
         if (out)
             std::printf("  \"output\": %s,\n", jsonText(out).c_str());
+        if (hud)
+            std::printf("  \"hud\": {\"controller\": %s, \"title\": %s},\n", jsonText(hudClass).c_str(),
+                        jsonText(hudTitle).c_str());
         std::printf("  \"rows\": ");
         printJSON(rows, 1);
         std::printf("\n}\n");
     } else {
-        std::printf("Object: %u \"%s\", %s tab\n", node->getInstanceID(), node->getName().toUTF8().c_str(), tab.c_str());
+        if (hud)
+            std::printf("Object: %u \"%s\", HUD %s \"%s\"\n", node->getInstanceID(), node->getName().toUTF8().c_str(),
+                        hudClass.c_str(), hudTitle.c_str());
+        else
+            std::printf("Object: %u \"%s\", %s tab\n", node->getInstanceID(), node->getName().toUTF8().c_str(),
+                        tab.c_str());
         printText(rows, 0);
         if (out)
             std::printf("Wrote %s\n", out);

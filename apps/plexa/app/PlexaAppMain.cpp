@@ -20,6 +20,9 @@
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <runtime/PropertyList.h>
+#include <runtime/UserDefaults.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -76,6 +79,8 @@ struct Options {
     /// The curve editor shown at start, on this set ("" for its first).
     bool curveEditor = false;
     std::string curveSet;
+    /// The HUD shown whatever the user default says.
+    bool hud = false;
 };
 
 /// The scene node named by an ID or a name, or null.
@@ -95,7 +100,7 @@ QVSceneNode* findNode(QVScene& scene, const std::string& key)
 void usage()
 {
     std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
-                "                  [--inspector properties|behaviors|filters|object] [--screenshot PNG [--overwrite]]\n"
+                "                  [--inspector properties|behaviors|filters|object] [--hud] [--screenshot PNG [--overwrite]]\n"
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n");
 }
@@ -156,6 +161,8 @@ int parse(int argc, char** argv, Options& options)
             options.save = argv[++i];
         } else if (std::strcmp(a, "--overwrite") == 0) {
             options.overwrite = true;
+        } else if (std::strcmp(a, "--hud") == 0) {
+            options.hud = true;
         } else if (std::strcmp(a, "--curve-editor") == 0) {
             options.curveEditor = true;
         } else if (std::strcmp(a, "--curve-set") == 0 && hasValue) {
@@ -420,6 +427,14 @@ int main(int argc, char** argv)
                 if (!options.curveSet.empty())
                     curves->selectCurveSetNamed(options.curveSet);
             }
+        // The one HUD of the process. A run that takes a screenshot or plays
+        // events shows it only when asked (--hud); a person's run follows the
+        // user default. Neither choice is stored.
+        QVHUDManager hudManager(app);
+        if (options.hud || !options.screenshot.empty() || !options.events.empty())
+            rt::UserDefaults::standard().setObject(QVHUDManager::kDefaultIsHUDDisplayed, rt::PropertyList(options.hud),
+                                                    rt::UserDefaults::Domain::Argument);
+        hudManager.documentChanged(document->getDocument());
         // Quitting asks about unsaved changes as closing the window does.
         app.addCommand("terminate:", [&window](void*) { window.performClose(); });
         if (options.frame >= 0)

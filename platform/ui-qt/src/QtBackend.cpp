@@ -21,10 +21,12 @@
 #include <rasterine/Context.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDragLeaveEvent>
 #include <QtGui/QDragMoveEvent>
@@ -353,6 +355,22 @@ protected:
         if (f.width() != width() || f.height() != h)
             dispatchGuarded([&] { _window.setFrame(Rect(f.minX(), f.minY(), width(), h)); });
     }
+    void changeEvent(QEvent* e) override
+    {
+        // Minimised and restored: "ui::WindowDidMiniaturize" and
+        // "ui::WindowDidDeminiaturize", with the window, on the default centre.
+        if (e->type() == QEvent::WindowStateChange) {
+            const bool minimized = (windowState() & Qt::WindowMinimized) != 0;
+            if (minimized != _minimized) {
+                _minimized = minimized;
+                dispatchGuarded([&] {
+                    rt::NotificationCenter::defaultCenter().post(
+                        minimized ? "ui::WindowDidMiniaturize" : "ui::WindowDidDeminiaturize", &_window);
+                });
+            }
+        }
+        QWidget::changeEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override
     {
         // The close button asks the window's owner first.
@@ -428,6 +446,7 @@ private:
     }
 
     ui::Window& _window;
+    bool _minimized = false;
 };
 
 /// The key equivalent as the menu shows it beside the title: Ctrl for the
@@ -536,7 +555,17 @@ public:
         widget->update();
     }
     void setTitle(const std::string& title) override { widget->setWindowTitle(QString::fromStdString(title)); }
-    void show() override { widget->show(); }
+    void show() override
+    {
+        // Panels float over their application's windows and do not take
+        // the keyboard when they appear.
+        if (window.isPanel() && !(widget->windowFlags() & Qt::Tool)) {
+            widget->setWindowFlags(widget->windowFlags() | Qt::Tool);
+            widget->setAttribute(Qt::WA_ShowWithoutActivating);
+            widget->placeFrame(window.frame());
+        }
+        widget->show();
+    }
     void hide() override { widget->hide(); }
     void invalidate(const Rect& r) override
     {
@@ -556,6 +585,7 @@ public:
         QCoreApplication::sendPostedEvents(widget, QEvent::UpdateRequest);
     }
     double backingScale() const override { return widget->devicePixelRatioF(); }
+    void setAlpha(double alpha) override { widget->setWindowOpacity(alpha); }
 
     WindowWidget* widget;
     ui::Window& window;
@@ -681,6 +711,12 @@ void QtBackend::popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& wind
     fillMenu(q, menu);
     const QPoint local(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)) + peer->widget->barHeight());
     q.exec(peer->widget->mapToGlobal(local));
+}
+
+Point QtBackend::pointerLocation() const
+{
+    const QPoint p = QCursor::pos();
+    return {static_cast<double>(p.x()), static_cast<double>(p.y())};
 }
 
 void QtBackend::runDrag(DragSession& session)

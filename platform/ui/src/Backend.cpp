@@ -4,6 +4,7 @@ namespace ui {
 
 WindowPeer::~WindowPeer() = default;
 void WindowPeer::setMenuBar(Menu*) {}
+void WindowPeer::setAlpha(double) {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}

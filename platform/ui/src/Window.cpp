@@ -71,8 +71,11 @@ void Window::show()
 {
     requireMainThread("Window::show");
     _visible = true;
-    if (_peer)
+    if (_peer) {
+        if (_alpha != 1)
+            _peer->setAlpha(_alpha);
         _peer->show();
+    }
 }
 
 void Window::orderOut()
@@ -131,9 +134,18 @@ void Window::viewWillLeave(View* view)
                   _inside.end());
 }
 
+void Window::setAlphaValue(double alpha)
+{
+    _alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
+    if (_peer)
+        _peer->setAlpha(_alpha);
+}
+
 void Window::sendEvent(const Event& e)
 {
     requireMainThread("Window::sendEvent");
+    if (!acceptsEvent(e))
+        return;
     dispatchGuarded([&] {
         if (e.isMouseDown()) {
             View* hit = _content->hitTest(e.locationInWindow);

@@ -23,7 +23,10 @@
 #include <paneline/QVViewControllerGroup.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+#include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGTextField.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -344,6 +347,51 @@ TEST_F(InspectorModuleTest, PinningRevealAndTheZoomFrame)
     EXPECT_TRUE(module->isShowSelectedObjectsSuppressedOnce());
     scene().removeRootNode(emitter);
     delete emitter;
+}
+
+TEST_F(InspectorModuleTest, TheHeaderNamesTheObjectPlaysAndPins)
+{
+    QVInspectorPreviewModule* header = module->previewModule();
+    ASSERT_NE(header, nullptr);
+    for (const auto& sub : header->view()->subviews())
+        EXPECT_EQ(dynamic_cast<WGButton*>(sub.get()) && dynamic_cast<WGButton*>(sub.get())->title() == "Apply", false)
+            << "the inspector's header has no apply button";
+    install();
+    EXPECT_EQ(header->nameTextField()->stringValue(), "Nothing Selected");
+    // Pinning with nothing shown leaves the pin off.
+    header->toggleInspectorLock(nullptr);
+    EXPECT_FALSE(module->isInspectorLocked());
+    EXPECT_EQ(header->lockedButton()->state(), WGButton::kOffState);
+
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    select(a);
+    module->notify(0x20);
+    EXPECT_EQ(header->nameTextField()->stringValue(), "A");
+    EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), a);
+    EXPECT_TRUE(header->selectedObjectHasPlayablePreview());
+    // Playing, then another object: stopped, the play symbol back.
+    header->togglePlay(nullptr);
+    EXPECT_TRUE(header->isPlaying());
+    EXPECT_TRUE(header->playButtonView()->showsPauseButton());
+    select(b, true);
+    module->notify(0x20);
+    EXPECT_FALSE(header->isPlaying());
+    EXPECT_FALSE(header->playButtonView()->showsPauseButton());
+    EXPECT_EQ(header->nameTextField()->stringValue(), "Multiple Selected");
+
+    // Pinned to A: selecting B keeps A, and the pin shows it.
+    select(a);
+    module->notify(0x20);
+    header->toggleInspectorLock(nullptr);
+    EXPECT_TRUE(module->isInspectorLocked());
+    EXPECT_EQ(header->lockedButton()->state(), WGButton::kOnState);
+    select(b);
+    module->notify(0x20);
+    EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), a);
+    header->toggleInspectorLock(nullptr);
+    EXPECT_FALSE(module->isInspectorLocked());
+    EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), b);
 }
 
 } // namespace inspectormodule_test

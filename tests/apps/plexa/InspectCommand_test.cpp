@@ -109,3 +109,21 @@ TEST_F(InspectCommandTest, AReferenceRowNamesItsObjectAndTakesOnlyWhatItsLinkTes
                   log()),
               4) << "never over FILE";
 }
+
+TEST_F(InspectCommandTest, TheHUDOfACameraListsItsFocalLengthAndAnElementsHUDEditsIt)
+{
+    const std::string in = helloProject();
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Camera --hud --json", log()), 0) << contents(log());
+    const std::string listed = contents(log());
+    EXPECT_NE(listed.find("\"controller\": \"QVCameraHUDController\""), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\"label\": \"Focal Length\""), std::string::npos) << listed;
+    EXPECT_NE(listed.find(" mm\""), std::string::npos) << listed;
+
+    const std::string out = _folder + "/hud.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object 10009 --hud --set Properties/Blending/Opacity=40 -o " + quoted(out),
+                  log()),
+              0)
+        << contents(log());
+    ASSERT_EQ(run("values " + quoted(out) + " 10009 Properties/Blending/Opacity --from 0 --to 0 --json", log()), 0);
+    EXPECT_NE(contents(log()).find("0.4"), std::string::npos) << contents(log());
+}

@@ -32,6 +32,8 @@ public:
     void setScreens(std::vector<Screen> screens) { _screens = std::move(screens); }
     void setCursor(const std::string& name) override { _cursor = name; }
     const std::string& cursor() const { return _cursor; }
+    Point pointerLocation() const override { return _pointer; }
+    void setPointerLocation(Point p) { _pointer = p; }
     std::string name() const override { return "offscreen"; }
     /// Pixels per point of the windows made after this call.
     void setBackingScale(double scale) { _scale = scale; }
@@ -49,6 +51,7 @@ public:
 private:
     std::vector<Screen> _screens;
     std::string _cursor;
+    Point _pointer;
     double _scale = 1;
     std::shared_ptr<Menu> _lastContextMenu;
     Point _lastContextMenuLocation;

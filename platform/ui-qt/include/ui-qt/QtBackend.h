@@ -51,6 +51,7 @@ public:
     std::unique_ptr<GLViewPeer> makeGLViewPeer(GLView& view) override;
     std::vector<Screen> screens() const override;
     void setCursor(const std::string& name) override;
+    Point pointerLocation() const override;
     std::string name() const override { return "qt"; }
     /// Runs the session as the toolkit's drag (QDrag) from its source's
     /// window; returns once it ended.

@@ -31,6 +31,8 @@ public:
     /// bar's menus; null removes the bar. The menu outlives its use here.
     /// Back-ends without menu bars ignore it.
     virtual void setMenuBar(Menu* menu);
+    /// The window's opacity, 0 to 1 (back-ends without it ignore it).
+    virtual void setAlpha(double alpha);
 };
 
 /// The native side of a GL view: its context and drawing surface.
@@ -61,6 +63,9 @@ public:
     virtual std::vector<Screen> screens() const = 0;
     /// Shows the named cursor (empty: the arrow).
     virtual void setCursor(const std::string& name) = 0;
+    /// The pointer's location in screen coordinates (origin at the top left
+    /// of the main screen, y down); back-ends that cannot tell answer 0, 0.
+    virtual Point pointerLocation() const { return {}; }
     /// The back-end's name ("offscreen", "qt").
     virtual std::string name() const = 0;
     /// Runs a drag that has begun: a back-end with a toolkit drag returns

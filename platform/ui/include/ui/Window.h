@@ -85,6 +85,16 @@ public:
     View* mouseCapture() const { return _capture; }
 
     double backingScale() const;
+    /// The window's opacity (1 opaque, 0 invisible).
+    double alphaValue() const { return _alpha; }
+    void setAlphaValue(double alpha);
+    /// Whether sendEvent delivers the event (a window that ignores input
+    /// for a while answers false); the base takes every event.
+    virtual bool acceptsEvent(const Event& e) const
+    {
+        (void)e;
+        return true;
+    }
     /// Draws what needs drawing now.
     void displayIfNeeded();
     /// The part of the window (window coordinates) its views have marked.
@@ -115,6 +125,7 @@ private:
     Responder* _firstResponder = nullptr;
     View* _capture = nullptr;
     bool _visible = false;
+    double _alpha = 1;
     Rect _needsDisplay;
     // The tracking areas the pointer is inside: (view, tag).
     std::vector<std::pair<View*, int>> _inside;

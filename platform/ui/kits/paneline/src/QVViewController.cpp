@@ -1,4 +1,5 @@
 #include <paneline/QVViewController.h>
+#include <paneline/QVViewCtlrRoot.h>
 
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -364,6 +365,13 @@ void QVViewController::performEdit(const std::function<void(QVChannelBase* chann
     if (flags)
         postNotification(flags);
     channelChanged(pChan, currentTime(), 0);
+    // The root's supervisor hears of it, with the group the row is in.
+    QVViewController* root = this;
+    while (root->parentController())
+        root = root->parentController();
+    if (auto* top = dynamic_cast<QVViewCtlrRoot*>(root); top && top->supervisor())
+        top->supervisor()->channelChanged(pChan, dynamic_cast<QVViewControllerGroup*>(parentController()),
+                                          currentTime(), 0);
     didChangeChannel();
 }
 

@@ -17,6 +17,8 @@ QVViewCtlrRoot::QVViewCtlrRoot(std::shared_ptr<ui::View> view, YNBuildContext* c
     setView(std::move(view));
 }
 
+QVViewCtlrRoot::Supervisor::~Supervisor() = default;
+
 QVViewCtlrRoot::~QVViewCtlrRoot() = default;
 
 void QVViewCtlrRoot::didBuildUI()

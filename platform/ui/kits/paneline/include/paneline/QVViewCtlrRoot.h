@@ -10,6 +10,16 @@
 /// tree's rows in its view and finishes the build.
 class PN_EXPORT QVViewCtlrRoot : public QVViewControllerGroup {
 public:
+    /// Hears of every edit a row of the tree made (the HUDs whose rows
+    /// enable, hide or drive each other).
+    class PN_EXPORT Supervisor {
+    public:
+        virtual ~Supervisor();
+        /// channel changed at time through a row of group.
+        virtual void channelChanged(QVChannelBase* channel, QVViewControllerGroup* group, const CMTime& time,
+                                    std::uint32_t qualifiers) = 0;
+    };
+
     /// A change of a view the root animates (or applies at once).
     struct Animation {
         ui::View* view = nullptr;
@@ -30,7 +40,12 @@ public:
     void addAnimation(const Animation& animation);
     const std::vector<Animation>& animations() const { return _animations; }
 
+    /// The supervisor (not owned; null: none).
+    void setSupervisor(Supervisor* supervisor) { _supervisor = supervisor; }
+    Supervisor* supervisor() const { return _supervisor; }
+
 private:
+    Supervisor* _supervisor = nullptr;
     bool _animate = false;
     std::vector<Animation> _animations;
 };

@@ -1,0 +1,337 @@
+#include <Talvex/UI/QVInspectorPreviewModule.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVAudioTrackBase.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+
+#include <paneline/QVUIComponents.h>
+
+#include <widgetry/WGButton.h>
+#include <widgetry/WGTextField.h>
+
+#include <runtime/FileSystem.h>
+
+#include <ui/Painter.h>
+#include <ui/Path.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string previewText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+/// printf with one argument into a string.
+template <class T>
+std::string formatted(const std::string& format, T value)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    return text;
+}
+
+bool hasImageContent(const QVFootage& item) { return item.getLayers() > 0; }
+
+std::string audioLine4(const QVFootage& item)
+{
+    if (item.getAudioTracks() <= 0)
+        return "";
+    char text[128];
+    std::snprintf(text, sizeof text, "%.2lf %s", item.getAudioSampleRate(0) / 1000.0, previewText("Media Info kHz").c_str());
+    return text;
+}
+
+std::string audioLine5(const QVFootage& item)
+{
+    if (item.getAudioTracks() <= 0)
+        return "";
+    char text[128];
+    std::snprintf(text, sizeof text, "%.2lf %s", CMTimeGetSeconds(item.getDuration()),
+                  previewText("Media Info seconds").c_str());
+    return text;
+}
+
+} // namespace
+
+QVPreviewModule::~QVPreviewModule() = default;
+
+// --- QVPreviewPlayButtonView ----------------------------------------------------------------
+
+QVPreviewPlayButtonView::QVPreviewPlayButtonView(const ui::Rect& frame) : ui::View(frame) {}
+QVPreviewPlayButtonView::~QVPreviewPlayButtonView() = default;
+
+void QVPreviewPlayButtonView::setShowPauseButton(bool on)
+{
+    _showPause = on;
+    setNeedsDisplay();
+}
+
+void QVPreviewPlayButtonView::mouseDown(const ui::Event&) {}
+
+void QVPreviewPlayButtonView::mouseUp(const ui::Event&)
+{
+    if (_owner && _owner->selectedObjectHasPlayablePreview())
+        _owner->togglePreviewPlayback(this);
+}
+
+void QVPreviewPlayButtonView::draw(ui::Painter& painter, const ui::Rect&)
+{
+    if (!_owner || !_owner->selectedObjectHasPlayablePreview())
+        return;
+    // A small symbol in the lower left corner of the preview.
+    const double s = 10, x = 4, y = frame().height() - s - 4;
+    painter.setFillColor(ui::Color::bytes(255, 255, 255, 200));
+    ui::Path symbol;
+    if (_showPause) {
+        painter.fillRect(ui::Rect(x, y, 3, s));
+        painter.fillRect(ui::Rect(x + 6, y, 3, s));
+        return;
+    } else {
+        symbol.moveTo({x, y});
+        symbol.lineTo({x + s, y + s / 2});
+        symbol.lineTo({x, y + s});
+        symbol.close();
+    }
+    painter.fill(symbol);
+}
+
+// --- QVSelectedObjectPreview -----------------------------------------------------------------
+
+void QVSelectedObjectPreview::draw(ui::Painter& painter, const ui::Rect&)
+{
+    const ui::Rect b = bounds();
+    if (imageFrameStyle() != FrameStyle::grayBezel && shouldDrawBackground()) {
+        painter.setFillColor(ContextSpecificAdditions::qvImagePreviewBackgroundColor());
+        painter.fillRect(b);
+    }
+    painter.setStrokeColor(ui::Color::bytes(170, 170, 170));
+    painter.setLineWidth(1);
+    painter.strokeRect(b);
+    const ui::Image picture = image();
+    if (picture.isNull())
+        return;
+    const ui::Size size = imageSize();
+    painter.drawImage(picture, ui::Rect((b.width() - size.width) / 2, (b.height() - size.height) / 2, size.width, size.height));
+}
+
+// --- QVInspectorPreviewModule ----------------------------------------------------------------
+
+QVInspectorPreviewModule::QVInspectorPreviewModule() : QVProViewModule("QVInspectorPreviewModule") {}
+
+QVInspectorPreviewModule::~QVInspectorPreviewModule()
+{
+    if (_pImagePreview)
+        _pImagePreview->setPlayButtonView(nullptr);
+}
+
+std::shared_ptr<ui::View> QVInspectorPreviewModule::makeView()
+{
+    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, 300, kHeight));
+    _pImagePreview = std::make_shared<QVSelectedObjectPreview>(ui::Rect(8, 6, 64, 64));
+    _playButtonView = std::make_shared<QVPreviewPlayButtonView>(ui::Rect(8, 6, 64, 64));
+    auto field = [&](double y, double h) {
+        auto f = std::make_shared<WGTextField>(ui::Rect(80, y, 180, h));
+        f->setEditable(false);
+        view->addSubview(f);
+        return f;
+    };
+    _pNameTextField = field(4, 16);
+    _pTypeTextField = field(22, 12);
+    _pDepthTextField = field(34, 12);
+    _pSizeTextField = field(46, 12);
+    _pDurationTextField = field(58, 12);
+    _pButton = std::make_shared<WGButton>(ui::Rect(230, 50, 60, 20));
+    _pButton->setTitle("Apply");
+    _pLockedButton = std::make_shared<WGButton>(ui::Rect(268, 4, 24, 24));
+    view->addSubview(_pImagePreview);
+    view->addSubview(_playButtonView);
+    view->addSubview(_pButton);
+    view->addSubview(_pLockedButton);
+    viewDidLoad();
+    return view;
+}
+
+void QVInspectorPreviewModule::viewDidLoad()
+{
+    _pLockedButton->setButtonType(WGButton::Type::toggle);
+    // The unpinned image, and the pinned one while the state is on.
+    _pLockedButton->setImage(KWImageForResource("M_Inspector_Unpinned"));
+    _pLockedButton->setBordered(false);
+    _pLockedButton->setState(WGButton::kOffState);
+    _pLockedButton->setAction([this](WGButton& sender) { toggleInspectorLock(&sender); });
+    _playButtonView->setOwner(this);
+    _pImagePreview->setHidden(true);
+    _pImagePreview->setPlayButtonView(_playButtonView.get());
+}
+
+void QVInspectorPreviewModule::removeApplyButton()
+{
+    view();
+    if (_pButton)
+        _pButton->removeFromSuperview();
+    _pButton.reset();
+}
+
+void QVInspectorPreviewModule::setInspectorController(QVInspectorModule* inspector)
+{
+    _pInspectorController = inspector;
+    updateInspectorLock();
+}
+
+void QVInspectorPreviewModule::updateInspectorLock()
+{
+    view();
+    if (_pLockedButton && _pInspectorController) {
+        const bool locked = _pInspectorController->isInspectorLocked();
+        _pLockedButton->setState(locked ? WGButton::kOnState : WGButton::kOffState);
+        _pLockedButton->setImage(KWImageForResource(locked ? "M_Inspector_Pinned" : "M_Inspector_Unpinned"));
+    }
+}
+
+void QVInspectorPreviewModule::toggleInspectorLock(void*)
+{
+    if (!_pInspectorController)
+        return;
+    if (_pInspectorController->isInspectorLocked()) {
+        _pInspectorController->unlockInspector();
+    } else {
+        _pInspectorController->lockInspector();
+    }
+    // Nothing shown: nothing to lock to, the button goes back off.
+    updateInspectorLock();
+}
+
+void QVInspectorPreviewModule::setPreviewNode(QVRenderNode* node, bool multipleSelection)
+{
+    view();
+    if (_isPlaying)
+        togglePlay(nullptr);
+    _pImagePreviewCtrl.reset();
+    auto* sceneNode = dynamic_cast<QVSceneNode*>(node);
+    if (!node || dynamic_cast<QVAudioTrackBase*>(node)) {
+        _pImagePreview->display(nullptr);
+        _pImagePreview->setHidden(true);
+        node = nullptr;
+    } else if (sceneNode) {
+        // The animated preview, when its component is registered; the still
+        // stands in until then.
+        const QVUIComponents& registry = _registry ? *_registry : QVUIComponents::getInstance();
+        const KWUUID previewID = QVCoreUIComponentRows()[108].classID;
+        if (auto* component = registry.findByClassID<QVLibraryPreviewComponent>(previewID))
+            _pImagePreviewCtrl = component->create(node, sceneNode->getScene());
+        if (!_pImagePreviewCtrl) {
+            _pImagePreview->setHidden(false);
+            _pImagePreview->display(node);
+        }
+    } else {
+        _pImagePreview->setHidden(false);
+        _pImagePreview->display(node);
+    }
+    _playButtonView->setNeedsDisplay();
+    _pPreviewNode = node;
+    updateText(multipleSelection);
+}
+
+void QVInspectorPreviewModule::updatePreview(const CMTime& time)
+{
+    // The animated preview follows the time; the still shows the node as it
+    // is at the scene's time.
+    if (!_pImagePreviewCtrl && _pPreviewNode && _pImagePreview && !_pImagePreview->isHidden())
+        _pImagePreview->display(_pPreviewNode, &time);
+}
+
+void QVInspectorPreviewModule::togglePlay(void*)
+{
+    _isPlaying = !_isPlaying;
+    if (_playButtonView)
+        _playButtonView->setShowPauseButton(_isPlaying);
+}
+
+void QVInspectorPreviewModule::updateText(bool multipleSelection)
+{
+    view();
+    const auto attributes = _pPreviewNode ? ContextSpecificAdditions::headerTextAttributes()
+                                          : ContextSpecificAdditions::italicizedLabelTextAttributes();
+    _pNameTextField->setFont(attributes.textAttributes().font);
+    WGTextField* lines[] = {_pTypeTextField.get(), _pDepthTextField.get(), _pSizeTextField.get(),
+                            _pDurationTextField.get()};
+    auto* sceneNode = dynamic_cast<QVSceneNode*>(_pPreviewNode);
+    if (auto* item = dynamic_cast<QVFootage*>(_pPreviewNode)) {
+        _pNameTextField->setStringValue(getDescriptionLine1(*item));
+        _pTypeTextField->setStringValue(getDescriptionLine2(*item));
+        _pDepthTextField->setStringValue(getDescriptionLine3(*item));
+        _pSizeTextField->setStringValue(getDescriptionLine4(*item));
+        _pDurationTextField->setStringValue(getDescriptionLine5(*item));
+        return;
+    }
+    for (WGTextField* line : lines)
+        line->setStringValue("");
+    if (sceneNode)
+        _pNameTextField->setStringValue(sceneNode->getName().toUTF8());
+    else
+        _pNameTextField->setStringValue(
+            previewText(multipleSelection ? "Inspector Multiple Selected" : "Inspector Nothing Selected"));
+}
+
+std::string QVInspectorPreviewModule::getDescriptionLine1(const QVFootage& item)
+{
+    const std::string path = item.getFilename().toUTF8();
+    if (!path.empty()) {
+        const std::string shown = rt::FileSystem::displayName(path);
+        if (!shown.empty())
+            return shown;
+    }
+    return item.getShortFilename().toUTF8();
+}
+
+std::string QVInspectorPreviewModule::getDescriptionLine2(const QVFootage& item) { return item.getKindName().toUTF8(); }
+
+std::string QVInspectorPreviewModule::getDescriptionLine3(const QVFootage& item)
+{
+    if (hasImageContent(item))
+        return item.getDepthName().toUTF8();
+    if (item.getAudioTracks() <= 0)
+        return "";
+    const int bits = static_cast<int>(item.getAudioBytesPerSample(0) * 8);
+    const std::uint32_t channels = item.getAudioChannels(0);
+    const char* key = channels == 1   ? "Media Info Sample Size Mono"
+                      : channels == 2 ? "Media Info Sample Size Stereo"
+                                      : "Media Info Sample Size Multi-channel";
+    return formatted(previewText(key), bits);
+}
+
+std::string QVInspectorPreviewModule::getDescriptionLine4(const QVFootage& item)
+{
+    if (hasImageContent(item) && item.getDisplayWidth() && item.getDisplayHeight()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d x %d", static_cast<int>(item.getDisplayWidth()),
+                      static_cast<int>(item.getDisplayHeight()));
+        return text;
+    }
+    return audioLine4(item);
+}
+
+std::string QVInspectorPreviewModule::getDescriptionLine5(const QVFootage& item)
+{
+    if (hasImageContent(item) && item.getFrames() > 1) {
+        QVTimecodeFormatter formatter;
+        formatter.setIsDuration(true);
+        formatter.setFrameRate(item.getUserFrameRate(), false);
+        const std::string frames =
+            formatter.stringForObjectValue(static_cast<double>(item.getFrames())).value_or(std::string());
+        char text[256];
+        std::snprintf(text, sizeof text, "%s @ %g %s", frames.c_str(), item.getUserFrameRate(),
+                      previewText("Media Info fps").c_str());
+        return text;
+    }
+    return audioLine5(item);
+}

@@ -1,0 +1,180 @@
+#include <widgetry/WGControls.h>
+
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Painter.h>
+#include <ui/Window.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+// --- WGComboBox ------------------------------------------------------------------------------
+
+WGComboBox::WGComboBox(const ui::Rect& frame) : WGTextField(frame) {}
+WGComboBox::~WGComboBox() = default;
+
+int WGComboBox::indexOfSelectedItem() const
+{
+    const auto at = std::find(_items.begin(), _items.end(), stringValue());
+    return at == _items.end() ? -1 : static_cast<int>(at - _items.begin());
+}
+
+void WGComboBox::selectItemAtIndex(int index)
+{
+    if (index < 0 || index >= numberOfItems())
+        return;
+    typeText(_items[static_cast<std::size_t>(index)]);
+}
+
+// --- WGTextView ------------------------------------------------------------------------------
+
+WGTextView::WGTextView(const ui::Rect& frame) : ui::View(frame) {}
+WGTextView::~WGTextView() = default;
+
+void WGTextView::setString(std::string text)
+{
+    _text = std::move(text);
+    _selection = {_text.size(), 0};
+    setNeedsDisplay();
+}
+
+void WGTextView::setSelectedRange(std::size_t location, std::size_t length)
+{
+    location = std::min(location, _text.size());
+    length = std::min(length, _text.size() - location);
+    _selection = {location, length};
+    if (didChangeSelection)
+        didChangeSelection();
+}
+
+bool WGTextView::insertText(const std::string& text)
+{
+    if (!_editable)
+        return false;
+    if (shouldChangeText && !shouldChangeText(text))
+        return false;
+    _text.replace(_selection.first, _selection.second, text);
+    _selection = {_selection.first + text.size(), 0};
+    setNeedsDisplay();
+    if (didChangeText)
+        didChangeText();
+    return true;
+}
+
+void WGTextView::draw(ui::Painter& painter, const ui::Rect&)
+{
+    ui::TextAttributes attributes;
+    attributes.color = ui::Color::bytes(220, 220, 220);
+    painter.drawText(_text, ui::Rect(2, 2, frame().width() - 4, frame().height() - 4), attributes);
+}
+
+// --- WGScrubbableNumberFormatter -------------------------------------------------------------
+
+WGScrubbableNumberFormatter::WGScrubbableNumberFormatter(int decimals, std::string suffix)
+    : _decimals(std::clamp(decimals, 0, 9)), _suffix(std::move(suffix)), _min(-HUGE_VAL), _max(HUGE_VAL)
+{
+}
+
+std::string WGScrubbableNumberFormatter::stringForValue(double value) const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", _decimals, value);
+    return std::string(text) + _suffix;
+}
+
+bool WGScrubbableNumberFormatter::valueForString(const std::string& text, double& value) const
+{
+    std::string t = text;
+    if (!_suffix.empty() && t.size() >= _suffix.size() && t.compare(t.size() - _suffix.size(), _suffix.size(), _suffix) == 0)
+        t.erase(t.size() - _suffix.size());
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str())
+        return false;
+    while (end && *end == ' ')
+        ++end;
+    if (end && *end)
+        return false;
+    if (!std::isfinite(v))
+        return false;
+    value = std::clamp(v, _min, _max);
+    return true;
+}
+
+double WGScrubbableNumberFormatter::scrubbed(double value, double points, double step) const
+{
+    return std::clamp(value + points * step, _min, _max);
+}
+
+// --- Backing scale ---------------------------------------------------------------------------
+
+double WGWindowBackingScaleFactor(const ui::Window* window) { return window ? window->backingScale() : 1; }
+
+double WGScreenBackingScaleFactor(const ui::Rect& screenFrame)
+{
+    if (ui::Application* app = ui::Application::shared())
+        for (const ui::Screen& s : app->backend().screens())
+            if (s.frame == screenFrame)
+                return s.backingScale;
+    return 1;
+}
+
+namespace {
+
+double scaleOf(const ui::View* view) { return view ? view->backingScale() : 1; }
+
+struct BackingObserver {
+    ui::Window* window;
+    std::function<void(ui::Window&)> callback;
+    double lastScale;
+};
+
+std::map<std::uint64_t, BackingObserver>& backingObservers()
+{
+    static std::map<std::uint64_t, BackingObserver> observers;
+    return observers;
+}
+
+} // namespace
+
+ui::Size WGViewConvertSizeFromBacking(const ui::View* view, const ui::Size& size)
+{
+    const double s = scaleOf(view);
+    return {size.width / s, size.height / s};
+}
+
+double WGViewConvertDistanceToBacking(const ui::View* view, double distance) { return distance * scaleOf(view); }
+
+ui::Rect WGViewConvertRectToBacking(const ui::View* view, const ui::Rect& rect)
+{
+    const double s = scaleOf(view);
+    return ui::Rect(rect.minX() * s, rect.minY() * s, rect.width() * s, rect.height() * s);
+}
+
+std::uint64_t WGAddWindowDidChangeBackingPropertiesObserver(ui::Window* window, std::function<void(ui::Window&)> callback)
+{
+    static std::uint64_t next = 0;
+    if (!window || !callback)
+        return 0;
+    const std::uint64_t token = ++next;
+    backingObservers()[token] = {window, std::move(callback), window->backingScale()};
+    return token;
+}
+
+void WGRemoveWindowDidChangeBackingPropertiesObserver(std::uint64_t token) { backingObservers().erase(token); }
+
+void WGWindowBackingPropertiesMayHaveChanged(ui::Window& window)
+{
+    std::vector<std::function<void(ui::Window&)>> calls;
+    const double now = window.backingScale();
+    for (auto& [token, observer] : backingObservers())
+        if (observer.window == &window && observer.lastScale != now) {
+            observer.lastScale = now;
+            calls.push_back(observer.callback);
+        }
+    for (const auto& call : calls)
+        call(window);
+}

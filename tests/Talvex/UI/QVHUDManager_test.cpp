@@ -1,0 +1,284 @@
+// The HUD manager: which HUD a selection gets, the HUD's visibility on a
+// scene of layers only, the panel's place (first launch, fractions, absolute
+// coordinates, the clamp), the fade on a fake clock, cycling through the
+// selected object's HUDs, and the fading panel's deafness to input.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVLayer.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <paneline/QVUIComponents.h>
+#include <runtime/UserDefaults.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace hudmanager_test {
+
+struct NoQueue final : QVInspectorModule::EvaluationQueue {
+    int enqueue(QVNBChannelEvaluationJob*) override { return 1; } // refused: rows update at once
+    void cancelAll() override {}
+};
+
+class HUDManagerTest : public layerdoc::LayerDocumentFixture {
+protected:
+    HUDManagerTest()
+    {
+        QVInspectorModule::setEvaluationQueue(&queue);
+        QVRegisterCoreUIComponents(registry);
+        manager.setComponentRegistry(&registry);
+        QVHUDManager::Environment env;
+        env.screens = [this] { return screens; };
+        env.pointerLocation = [this] { return pointer; };
+        env.clock = [this] { return now; };
+        manager.setEnvironment(env);
+        manager.documentChanged(objc->getDocument());
+    }
+    ~HUDManagerTest() override
+    {
+        loop.runUntilIdle();
+        QVInspectorModule::setEvaluationQueue(nullptr);
+    }
+
+    /// The class of the HUD shown after a selection change.
+    const std::type_info& shownAfterReselect()
+    {
+        manager.notify(0x20);
+        QVHUDController* c = manager.currentController();
+        return c ? typeid(*c) : typeid(void);
+    }
+
+    NoQueue queue;
+    QVUIComponents registry;
+    rt::UserDefaults defaults{""};
+    QVHUDManager manager{application, &defaults};
+    std::vector<ui::Screen> screens{{ui::Rect(0, 0, 1280, 800), ui::Rect(0, 22, 1280, 778), 1}};
+    ui::Point pointer{100, 200};
+    double now = 0;
+};
+
+TEST_F(HUDManagerTest, TheSelectionChoosesTheHUD)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    QVGroup* g = group("G");
+    QVEffect* blur = effect(a, "Blur");
+    QVBehavior* spin = behavior(a, "Spin");
+
+    EXPECT_EQ(shownAfterReselect(), typeid(QVEmptyHUDController)) << "nothing selected";
+    EXPECT_EQ(manager.currentPanel()->title(), manager.currentController()->title());
+
+    scene().selectObject(a, false, false);
+    EXPECT_EQ(shownAfterReselect(), typeid(QVLayerHUDController));
+    EXPECT_EQ(manager.objectIDs().size(), 1u);
+    EXPECT_TRUE(manager.isHUDDisplayedForObject(a));
+    EXPECT_NE(manager.fadingPanel(), nullptr) << "the earlier panel fades";
+
+    scene().selectObject(b, true, false);
+    EXPECT_EQ(shownAfterReselect(), typeid(QVLayerHUDController)) << "two of a kind";
+    EXPECT_EQ(manager.objectIDs().size(), 2u);
+
+    scene().selectObject(g, true, false);
+    EXPECT_EQ(shownAfterReselect(), typeid(QVEmptyMultiHUDController)) << "mixed kinds are refused";
+
+    scene().selectObject(blur, false, false);
+    EXPECT_EQ(shownAfterReselect(), typeid(QVAutoEffectHUDController)) << "a filter";
+    scene().selectObject(spin, true, false);
+    EXPECT_EQ(shownAfterReselect(), typeid(QVEmptyMultiHUDController)) << "a behaviour and a filter";
+    EXPECT_TRUE(manager.objectIDs().empty());
+    scene().selectObject(spin, false, false);
+    EXPECT_EQ(shownAfterReselect(), typeid(QVAutoBehaviorHUDController));
+    EXPECT_EQ(manager.currentTransformController(), nullptr) << "no window, no 3D strip";
+
+    // The panel: the view inset by the margins, 20 wider and 14 taller.
+    const ui::View* view = manager.currentController()->view().get();
+    EXPECT_DOUBLE_EQ(manager.currentPanel()->frame().width(), view->frame().width() + 20);
+    EXPECT_DOUBLE_EQ(manager.currentPanel()->frame().height(), view->frame().height() + 14);
+    EXPECT_DOUBLE_EQ(view->frame().minX(), 10);
+    EXPECT_TRUE(manager.currentPanel()->useHUDStyle());
+    EXPECT_TRUE(manager.currentPanel()->displayInspectorButton());
+    EXPECT_EQ(manager.currentPanel()->contentAppearance(), &Widgetry::PLEXAHUDAppearance());
+
+    // Hidden by the user: the panel fades and nothing is rebuilt.
+    manager.toggleHUD();
+    EXPECT_FALSE(defaults.boolForKey(QVHUDManager::kDefaultIsHUDDisplayed));
+    EXPECT_EQ(manager.currentController(), nullptr);
+    manager.notify(0x20);
+    EXPECT_EQ(manager.currentController(), nullptr);
+    ui::MenuItem item("", "toggleHUD:");
+    manager.validateMenuItem(item);
+    EXPECT_EQ(item.title(), "Show HUD");
+    manager.toggleHUD();
+    EXPECT_NE(manager.currentController(), nullptr);
+    manager.validateMenuItem(item);
+    EXPECT_EQ(item.title(), "Hide HUD");
+
+    // Suppressed (nested): hidden without touching the choice.
+    manager.suppressHUD();
+    manager.suppressHUD();
+    EXPECT_EQ(manager.currentController(), nullptr);
+    manager.unsuppressHUD();
+    EXPECT_EQ(manager.currentController(), nullptr);
+    manager.unsuppressHUD();
+    EXPECT_NE(manager.currentController(), nullptr);
+    EXPECT_TRUE(defaults.boolForKey(QVHUDManager::kDefaultIsHUDDisplayed));
+}
+
+TEST_F(HUDManagerTest, ALayersOnlySceneShowsTheHUDOnlyOnceAskedInThatDocument)
+{
+    place(make<QVLayer>("QVLayer_Factory", "Empty"), nullptr);
+    ASSERT_TRUE(manager.isSceneEffectivelyEmpty());
+    EXPECT_FALSE(manager.isHUDDisplayed());
+    manager.toggleHUD();
+    EXPECT_TRUE(manager.isHUDDisplayed());
+    EXPECT_TRUE(objc->getDocument()->hudAllowedOnEmptyScene());
+    EXPECT_TRUE(defaults.boolForKey(QVHUDManager::kDefaultIsHUDDisplayed)) << "the user default stays YES";
+    layer("Picture");
+    EXPECT_FALSE(manager.isSceneEffectivelyEmpty());
+}
+
+TEST_F(HUDManagerTest, ThePanelIsPlacedFromTheStoredFractionsAndClampedOntoItsScreen)
+{
+    const ui::Rect screen(0, 0, 1280, 800);
+    const ui::Size panel(300, 100);
+    struct Case {
+        bool set;
+        float x, y;
+        ui::Point expected;
+    };
+    const Case cases[] = {
+        {false, 0.2f, 0.3f, {100, 200}},   // first launch: at the pointer
+        {true, 0.2f, 0.3f, {256, 240}},    // fractions
+        {true, 2.5f, 0.3f, {980, 240}},    // 2.5 is still a fraction (3200), clamped right
+        {true, 4.0f, 50.0f, {4, 50}},      // 4 is absolute
+        {true, -0.5f, 0.1f, {0, 80}},      // left of the screen: raised to its edge
+        {true, 0.5f, 2.0f, {640, 700}},    // below: clamped up, after the horizontal pass
+    };
+    for (const Case& c : cases) {
+        const ui::Point p = QVHUDManager::placePanel(screen, panel, c.set, c.x, c.y, {100, 200});
+        EXPECT_EQ(p, c.expected) << c.x << ", " << c.y;
+    }
+
+    // Through the defaults: saved on the way out, read on the way in.
+    layer("A");
+    manager.notify(0x20);
+    EXPECT_EQ(manager.currentPanel()->frame().origin, pointer);
+    ui::Rect moved = manager.currentPanel()->frame();
+    moved.origin = {640, 400};
+    manager.currentPanel()->setFrame(moved);
+    manager.removeHUD();
+    EXPECT_TRUE(defaults.boolForKey(QVHUDManager::kDefaultHUDPositionSet));
+    EXPECT_FLOAT_EQ(defaults.floatForKey(QVHUDManager::kDefaultHUDXPosition), 0.5f);
+    EXPECT_FLOAT_EQ(defaults.floatForKey(QVHUDManager::kDefaultHUDYPosition), 0.5f);
+    pointer = {0, 0};
+    manager.notify(0x20);
+    EXPECT_EQ(manager.currentPanel()->frame().origin, ui::Point(640, 400)) << "reopens where it was left";
+
+    // A screen change puts it back where it was stored.
+    manager.screenChanged();
+    EXPECT_EQ(manager.currentPanel()->frame().origin, ui::Point(640, 400));
+    EXPECT_EQ(defaults.integerForKey(QVHUDManager::kDefaultHUDScreen), 0);
+}
+
+TEST_F(HUDManagerTest, TheFadeTakesAQuarterSecondAtAnyRate)
+{
+    layer("A");
+    for (double rate : {10.0, 60.0}) {
+        manager.notify(0x20);
+        ASSERT_NE(manager.currentPanel(), nullptr);
+        EXPECT_DOUBLE_EQ(manager.currentPanel()->alphaValue(), 1);
+        now = 100;
+        manager.removeHUD();
+        QVPanelWrapper* fading = manager.fadingPanel();
+        ASSERT_NE(fading, nullptr);
+        EXPECT_TRUE(manager.isFading());
+        // Input is dropped while it fades; other events pass.
+        ui::Event down;
+        down.type = ui::EventType::leftMouseDown;
+        ui::Event key;
+        key.type = ui::EventType::keyDown;
+        ui::Event scroll;
+        scroll.type = ui::EventType::scrollWheel;
+        EXPECT_FALSE(fading->acceptsEvent(down));
+        EXPECT_FALSE(fading->acceptsEvent(key));
+        EXPECT_TRUE(fading->acceptsEvent(scroll));
+
+        int steps = 0;
+        double elapsed = 0;
+        while (manager.fadingPanel() && steps < 100) {
+            ++steps;
+            elapsed = steps / rate;
+            now = 100 + elapsed;
+            manager.fadeOutCB();
+            if (elapsed < 0.25 - 1e-9) {
+                EXPECT_NE(manager.fadingPanel(), nullptr) << rate << " Hz, " << elapsed << " s";
+            }
+        }
+        EXPECT_EQ(manager.fadingPanel(), nullptr);
+        EXPECT_LT(elapsed, 0.25 + 1 / rate + 1e-9) << rate << " Hz";
+        EXPECT_FALSE(manager.isFading());
+    }
+}
+
+TEST_F(HUDManagerTest, CyclingWalksTheElementAndItsBehaviours)
+{
+    QVSceneNode* a = layer("A");
+    QVBehavior* one = behavior(a, "One");
+    QVBehavior* two = behavior(a, "Two");
+    scene().selectObject(a, false, false);
+    manager.notify(0x20);
+    const std::vector<QVObjectManipulator*> list = manager.objectList();
+    // The element, then its behaviours in the node's own order.
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], a);
+    QVObjectManipulator* first = list[1];
+    QVObjectManipulator* second = list[2];
+    EXPECT_TRUE((first == one && second == two) || (first == two && second == one));
+    const auto inNode = std::find_if(a->getBehaviors().begin(), a->getBehaviors().end(),
+                                     [&](QVBehavior* b) { return b == one || b == two; });
+    ASSERT_NE(inNode, a->getBehaviors().end());
+    EXPECT_EQ(*inNode, first) << "in the node's own order";
+    const std::shared_ptr<ui::Menu> menu = manager.buildHUDMenu();
+    ASSERT_EQ(menu->items().size(), 3u);
+    EXPECT_EQ(menu->items()[0]->state(), ui::ControlState::on);
+    EXPECT_EQ(menu->items()[1]->title(), first->getName().toUTF8());
+
+    const std::vector<QVObjectManipulator*> forward = {first, second, a};
+    for (QVObjectManipulator* expected : forward) {
+        manager.cycleHUDsForward();
+        manager.notify(0x20);
+        EXPECT_TRUE(manager.isHUDDisplayedForObject(expected)) << expected->getName().toUTF8();
+    }
+    const std::vector<QVObjectManipulator*> backward = {second, first, a};
+    for (QVObjectManipulator* expected : backward) {
+        manager.cycleHUDsBackward();
+        manager.notify(0x20);
+        EXPECT_TRUE(manager.isHUDDisplayedForObject(expected)) << expected->getName().toUTF8();
+    }
+    manager.showHUDForObject(*menu->items()[2]);
+    manager.notify(0x20);
+    EXPECT_TRUE(manager.isHUDDisplayedForObject(second));
+
+    // The close button hides the HUD and keeps that choice.
+    EXPECT_FALSE(manager.currentPanel()->performClose());
+    EXPECT_FALSE(defaults.boolForKey(QVHUDManager::kDefaultIsHUDDisplayed));
+}
+
+} // namespace hudmanager_test

@@ -1,0 +1,165 @@
+// The per-object HUDs: the camera's focal length read-out, the motion
+// path's rows per shape and its custom speed, the element HUD's drop shadow
+// rows, and the rows' supervisor hearing the edits.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
+
+#include <paneline/QVViewCtlrRoot.h>
+#include <paramlink/QVChannel.h>
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace objecthud_test {
+
+TEST(QVCameraHUDController, TheFocalLengthOfTheAngleOfView)
+{
+    EXPECT_EQ(QVCameraHUDController::focalLengthText(39.6), "50.0 mm");
+    EXPECT_EQ(QVCameraHUDController::focalLengthText(90), "18.0 mm");
+    EXPECT_EQ(QVCameraHUDController::focalLengthText(0), "\u221E");
+    EXPECT_EQ(QVCameraHUDController::focalLengthText(5e-8), "\u221E");
+}
+
+struct AtOnce final : QVInspectorModule::EvaluationQueue {
+    int enqueue(QVNBChannelEvaluationJob*) override { return 1; } // refused: rows update at once
+    void cancelAll() override {}
+};
+
+class ObjectHUDTest : public layerdoc::LayerDocumentFixture {
+protected:
+    ObjectHUDTest() { QVInspectorModule::setEvaluationQueue(&queue); }
+    ~ObjectHUDTest() override
+    {
+        loop.runUntilIdle();
+        QVInspectorModule::setEvaluationQueue(nullptr);
+    }
+    static bool hidden(QVChannelBase& c) { return c.testFlag(0x400000) || c.testFlag(0x2); }
+    AtOnce queue;
+};
+
+TEST_F(ObjectHUDTest, TheCameraShowsItsFocalLengthUnderTheAngleOfView)
+{
+    auto* camera = make<QVCamera>("QVCamera_Factory", "Camera");
+    place(camera, nullptr);
+    camera->getAngleOfViewChannel().setValue(CMTime{}, 39.6);
+    auto hud = QVHUDController::make<QVCameraHUDController>({camera});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    ASSERT_NE(hud->focalLengthValue(), nullptr);
+    EXPECT_EQ(hud->focalLengthValue()->stringValue(), "50.0 mm");
+    camera->getAngleOfViewChannel().setValue(CMTime{}, 0);
+    hud->notify(0x8);
+    EXPECT_EQ(hud->focalLengthValue()->stringValue(), "\u221E");
+    // Two cameras: no rows.
+    auto* second = make<QVCamera>("QVCamera_Factory", "Second");
+    place(second, nullptr);
+    auto both = QVHUDController::make<QVCameraHUDController>({camera, second});
+    ASSERT_NE(both->view(), nullptr);
+    EXPECT_TRUE(both->viewController()->controllers().empty());
+    EXPECT_EQ(both->focalLengthValue(), nullptr);
+}
+
+TEST_F(ObjectHUDTest, TheMotionPathShowsTheRowsOfItsShapeAndFollowsTheCustomSpeed)
+{
+    QVSceneNode* a = layer("A");
+    auto* path = dynamic_cast<QVMotionPathBehavior*>(
+        app.createBehavior(elementtest::classOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0));
+    ASSERT_NE(path, nullptr);
+    a->addBehavior(path, nullptr);
+    auto hud = QVHUDController::make<QVMotionPathHUDController>({path});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    ASSERT_NE(hud->velocityRow(), nullptr);
+    ASSERT_NE(hud->frequencyRow(), nullptr);
+
+    struct Case {
+        int shape;
+        std::vector<QVChannelBase*> shown;
+    };
+    QVMotionPathBehavior& b = *path;
+    const Case cases[] = {
+        {2, {&b.getCircleRadiusChannel(), &b.getOffsetChannel()}},
+        {3, {&b.getRectSizeChannel(), &b.getOffsetChannel()}},
+        {4, {&b.getWaveStartChannel(), &b.getWaveEndChannel(), &b.getWaveAmplitudeChannel(), &b.getWaveFrequencyChannel(),
+             &b.getWavePhaseChannel(), &b.getWaveDampingChannel()}},
+        {5, {&b.getShapeRefChannel(), &b.getOffsetChannel(), &b.getTransformChannel()}},
+        {0, {&b.getPathTypeChannel()}},
+    };
+    QVChannelBase* shapeRows[] = {&b.getPathTypeChannel(),      &b.getCircleRadiusChannel(), &b.getRectSizeChannel(),
+                                  &b.getWaveStartChannel(),     &b.getWaveEndChannel(),      &b.getWaveAmplitudeChannel(),
+                                  &b.getWaveFrequencyChannel(), &b.getWavePhaseChannel(),    &b.getWaveDampingChannel(),
+                                  &b.getShapeRefChannel(),      &b.getOffsetChannel(),       &b.getTransformChannel()};
+    for (const Case& c : cases) {
+        hud->hideAndShowForShape(c.shape);
+        for (QVChannelBase* row : shapeRows) {
+            const bool shown = std::find(c.shown.begin(), c.shown.end(), row) != c.shown.end();
+            EXPECT_EQ(!row->testFlag(0x400000), shown) << "shape " << c.shape << ": " << row->getName().toUTF8();
+        }
+    }
+
+    // Custom speed: Velocity on, Frequency, Frequency Mode and End Condition off; 0x20000 once.
+    int speedPosts = 0;
+    struct Counter final : QVNotificationManager::QVInterfaceObserver {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        void notify(std::uint32_t flags) override
+        {
+            if (flags & 0x20000)
+                ++*count;
+        }
+    } counter(&speedPosts);
+    QVNotificationManager* manager = objc->getDocument()->getNotificationManager();
+    manager->addObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&counter), 5);
+    b.getSpeedChannel().setValue(CMTime{}, QVMotionPathHUDController::kCustomSpeed);
+    hud->channelChanged(&b.getSpeedChannel(), nullptr, CMTime{}, 0);
+    manager->processNotifications();
+    EXPECT_TRUE(b.getCustomSpeedChannel().isEnabled());
+    EXPECT_FALSE(b.getCustomSpeedChannel().testFlag(0x10000));
+    EXPECT_FALSE(b.getFrequencyChannel().isEnabled());
+    EXPECT_FALSE(b.getEndConditionChannel().isEnabled());
+    EXPECT_TRUE(hud->velocityRow()->isEnabled());
+    EXPECT_FALSE(hud->frequencyRow()->isEnabled());
+    EXPECT_FALSE(hud->frequencyModeRow()->isEnabled());
+    EXPECT_FALSE(hud->endConditionRow()->isEnabled());
+    // The same speed again switches nothing.
+    hud->channelChanged(&b.getSpeedChannel(), nullptr, CMTime{}, 0);
+    manager->processNotifications();
+    EXPECT_EQ(speedPosts, 1);
+    b.getSpeedChannel().setValue(CMTime{}, 0);
+    hud->channelChanged(&b.getSpeedChannel(), nullptr, CMTime{}, 0);
+    manager->processNotifications();
+    EXPECT_FALSE(b.getCustomSpeedChannel().isEnabled());
+    EXPECT_TRUE(b.getCustomSpeedChannel().testFlag(0x10000));
+    EXPECT_TRUE(hud->frequencyRow()->isEnabled());
+    EXPECT_EQ(speedPosts, 2);
+    manager->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&counter));
+}
+
+TEST_F(ObjectHUDTest, TheElementHUDDisablesTheDropShadowRowsWhileTheShadowIsOff)
+{
+    auto* element = dynamic_cast<QVElement*>(layer("A"));
+    ASSERT_NE(element, nullptr);
+    auto hud = QVHUDController::make<QVLayerHUDController>({element});
+    ASSERT_NE(hud->view(), nullptr);
+    ASSERT_NE(hud->dropShadowOpacityRow(), nullptr);
+    EXPECT_EQ(hud->dropShadowOpacityRow()->isEnabled(), element->isDropShadowEnabled());
+    const bool before = element->isDropShadowEnabled();
+    element->setDropShadowEnable(!before, CMTime{});
+    ASSERT_NE(element->isDropShadowEnabled(), before);
+    hud->notify(0x8000);
+    EXPECT_EQ(hud->dropShadowOpacityRow()->isEnabled(), element->isDropShadowEnabled());
+    EXPECT_EQ(hud->dropShadowBlurRow()->isEnabled(), element->isDropShadowEnabled());
+}
+
+} // namespace objecthud_test
