@@ -140,15 +140,15 @@ TEST_F(QVDropMenuManagerTest, AMenuNearTheScreenEdgeMovesOntoItAndHighlightsTheI
     ui::Window source(*_app, ui::Rect(0, 25, 1280, 775));
     ui::DraggingInfo info;
     info.window = &source;
-    // The pointer at (1270, 753) on the screen: the menu sticks out at the
+    // The pointer at (1200, 753) on the screen: the menu sticks out at the
     // right and the bottom of the visible frame (0, 25, 1280, 775).
-    info.locationInWindow = ui::Point{1270, 728};
-    _manager->showDropMenuWindowWithLocation(ui::Point{1270, 753}, target, threeItems(), &info);
+    info.locationInWindow = ui::Point{1200, 728};
+    _manager->showDropMenuWindowWithLocation(ui::Point{1200, 753}, target, threeItems(), &info);
     const ui::Rect frame = _manager->dropMenuWindowFrame();
     EXPECT_DOUBLE_EQ(frame.maxX(), 1280);
     EXPECT_DOUBLE_EQ(frame.maxY(), 800);
-    // The pointer lies 47 points above the bottom, at y 120 of 167: over the
-    // last item (y 102–142).
+    // The pointer lies 47 points above the bottom, at y 120 of 167, and 80
+    // points left of the right edge: over the last item (y 102–142).
     const auto& items = _manager->dropMenuWindow()->contentView()->subviews();
     auto* last = dynamic_cast<QVDropMenuView*>(items[2].get());
     auto* first = dynamic_cast<QVDropMenuView*>(items[0].get());
