@@ -111,7 +111,11 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
         const double scale = w > 0 && h > 0 ? std::min(square.width() / w, square.height() / h) : 0;
         const ui::Rect to(square.minX() + (square.width() - w * scale) / 2,
                           square.minY() + (square.height() - h * scale) / 2, w * scale, h * scale);
-        painter.drawImage(KWImageFromBitmap(*icon->bitmap), to, ui::Rect(), isEnabled() ? 1.0 : 0.5);
+        if (_iconBitmap != icon->bitmap) {
+            _iconBitmap = icon->bitmap;
+            _iconImage = KWImageFromBitmap(*icon->bitmap);
+        }
+        painter.drawImage(_iconImage, to, ui::Rect(), isEnabled() ? 1.0 : 0.5);
     }
     ui::TextAttributes attributes;
     attributes.font = font();
@@ -219,13 +223,14 @@ void QVLibraryThumbnailMatrix::populateThumbnailView()
     setNeedsDisplay();
 }
 
-void QVLibraryThumbnailMatrix::draw(ui::Painter& painter, const ui::Rect&)
+void QVLibraryThumbnailMatrix::draw(ui::Painter& painter, const ui::Rect& dirty)
 {
     painter.setFillColor(ui::Color::bytes(38, 38, 38));
     painter.fillRect(bounds());
     for (int r = 0; r < _rows; ++r)
         for (int c = 0; c < _columns; ++c)
-            cellAt(r, c)->drawWithFrame(painter, cellFrame(r, c), *this);
+            if (const ui::Rect f = cellFrame(r, c); f.intersects(dirty))
+                cellAt(r, c)->drawWithFrame(painter, f, *this);
 }
 
 // --- Selection -----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <runtime/MainLoop.h>
 #include <ui/Event.h>
+#include <ui/Image.h>
 #include <ui/View.h>
 #include <widgetry/WGCell.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class KWBitmap;
 class QVLibraryEntry;
 class QVLibraryModuleBase;
 
@@ -46,6 +48,9 @@ public:
 private:
     std::shared_ptr<QVLibraryEntry> _entry;
     int _thumbnailSize = 64;
+    /// The icon's bitmap converted once for drawing, and which bitmap it was.
+    std::shared_ptr<KWBitmap> _iconBitmap;
+    ui::Image _iconImage;
 };
 
 /// The library's icon view: a grid of thumbnail cells with its own
