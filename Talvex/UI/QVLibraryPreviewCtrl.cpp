@@ -98,7 +98,32 @@ QVLibraryNodePreviewCtrl::~QVLibraryNodePreviewCtrl()
     if (_isPlaying)
         togglePlay(nullptr);
     stopTimer();
+    if (_imagePreviewView && _imagePreviewView->renderDelegate() == this)
+        _imagePreviewView->setRenderDelegate(nullptr);
     _pImagePreview = {};
+}
+
+void QVLibraryNodePreviewCtrl::setImagePreview(const std::shared_ptr<QVImagePreview>& preview)
+{
+    if (_imagePreviewView && _imagePreviewView->renderDelegate() == this)
+        _imagePreviewView->setRenderDelegate(nullptr);
+    _imagePreviewView = preview;
+    if (!preview) {
+        _pImagePreview = {};
+        return;
+    }
+    preview->setRenderDelegate(this);
+    QVImagePreview* well = preview.get();
+    QVRenderNode* node = _pRenderNode;
+    _pImagePreview.display = [well, node] { well->display(node); };
+    _pImagePreview.displayForTime = [well, node](const CMTime& time) { well->display(node, &time); };
+}
+
+std::shared_ptr<ui::View> QVLibraryNodePreviewCtrl::makeView()
+{
+    auto preview = std::make_shared<QVImagePreview>(ui::Rect(0, 0, 288, 210));
+    setImagePreview(preview);
+    return preview;
 }
 
 std::unique_ptr<QVLibraryNodePreviewCtrl> QVLibraryNodePreviewCtrl::create(QVRenderNode* renderNode, QVScene* scene)

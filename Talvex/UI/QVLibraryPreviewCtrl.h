@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVImagePreview.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
@@ -73,7 +74,7 @@ struct QV_EXPORT QVNodePreviewRenderer {
 /// A node preview: renders its node through its image preview and animates
 /// it with a repeating timer, with at most one frame in flight. Ticks,
 /// render completions, start and stop are serialised by the render lock.
-class QV_EXPORT QVLibraryNodePreviewCtrl : public QVLibraryPreviewCtrl {
+class QV_EXPORT QVLibraryNodePreviewCtrl : public QVLibraryPreviewCtrl, public QVImagePreviewRenderDelegate {
 public:
     QVLibraryNodePreviewCtrl(QVRenderNode* renderNode, QVScene* scene);
     ~QVLibraryNodePreviewCtrl() override;
@@ -83,8 +84,16 @@ public:
     static std::unique_ptr<QVLibraryNodePreviewCtrl> create(QVRenderNode* renderNode, QVScene* scene);
 
     QVRenderNode* getRenderNode() const { return _pRenderNode; }
+    /// The image well that renders and shows the node; the controller
+    /// becomes its render delegate.
+    void setImagePreview(const std::shared_ptr<QVImagePreview>& preview);
+    const std::shared_ptr<QVImagePreview>& imagePreview() const { return _imagePreviewView; }
+    /// How frames are asked for (the image well's display calls once one is
+    /// set); tests render through a function of their own.
     const QVNodePreviewRenderer& imagePreviewView() const { return _pImagePreview; }
     void setImagePreviewView(QVNodePreviewRenderer view) { _pImagePreview = std::move(view); }
+    /// The view: a new image well for the node.
+    std::shared_ptr<ui::View> makeView() override;
 
     /// The preview was resized: its picture is rendered again.
     void previewDidResize();
@@ -97,6 +106,7 @@ public:
 
     /// The image preview rendered and showed the frame last asked for.
     void renderComplete();
+    void renderComplete(QVImagePreview*) override { renderComplete(); }
     /// The frame timer's action.
     void playCB();
 
@@ -115,6 +125,7 @@ private:
 
     QVRenderNode* _pRenderNode = nullptr;
     QVNodePreviewRenderer _pImagePreview;
+    std::shared_ptr<QVImagePreview> _imagePreviewView;
     bool _isPlaying = false;
     std::unique_ptr<std::recursive_mutex> _pRenderLock;
     bool _shouldRerender = false;

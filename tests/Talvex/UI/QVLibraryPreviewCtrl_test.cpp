@@ -3,7 +3,12 @@
 
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/UI/QVImagePreview.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
+
+#include <nimbrel/core/NBRef.h>
 
 #include <runtime/ManualLoop.h>
 
@@ -142,6 +147,39 @@ TEST_F(QVLibraryPreviewCtrlTest, TheNodeIsLookedForInTheControllersOwnScene)
     EXPECT_FALSE(c->hasTimer());
     c->stopPlaying();
     _app.setCurrentDoc(window.getDocument());
+}
+
+TEST_F(QVLibraryPreviewCtrlTest, TheImageWellRendersEachFrameAndItsCompletionTicksOn)
+{
+    scene->setRenderManager(new QVRenderManager(scene));
+    std::vector<NBRef<QVNBBuilderJob>> jobs;
+    {
+        auto c = QVLibraryNodePreviewCtrl::create(layer, scene);
+        auto well = std::dynamic_pointer_cast<QVImagePreview>(c->view());
+        ASSERT_TRUE(well);
+        EXPECT_EQ(well->renderDelegate(), c.get());
+        well->setEnqueueFunction([&](QVNBBuilderJob& job) {
+            jobs.emplace_back(&job);
+            return 0;
+        });
+        c->togglePlay(nullptr);
+        ASSERT_EQ(jobs.size(), 1u) << "the first frame goes to the render queue";
+        loop.advance(1.0 / 30 + 1e-6); // the frame is still out: the timer waits
+        EXPECT_FALSE(c->hasTimer());
+        EXPECT_EQ(jobs.size(), 1u);
+        // The well puts the picture in place and tells the controller.
+        well->callRenderDelegate(ui::Image(4, 4, 1.0), ui::Size{4, 4});
+        EXPECT_TRUE(c->hasTimer());
+        EXPECT_EQ(jobs.size(), 2u);
+        c->stopPlaying();
+        for (NBRef<QVNBBuilderJob>& job : jobs)
+            job->canceled();
+        jobs.clear();
+        well->setEnqueueFunction(nullptr);
+        c.reset();
+        EXPECT_EQ(well->renderDelegate(), nullptr);
+    }
+    loop.runUntilIdle();
 }
 
 TEST_F(QVLibraryPreviewCtrlTest, AnOwnedDocumentGoesAfterItsRendersWereAborted)
