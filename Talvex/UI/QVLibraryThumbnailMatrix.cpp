@@ -51,17 +51,23 @@ void QVLibraryThumbnailCell::setEntry(std::shared_ptr<QVLibraryEntry> entry)
 
 double QVLibraryThumbnailCell::getTextHeight() const
 {
-    double ascent = font().size * 0.93, descent = font().size * 0.24;
-    ui::Image probe(1, 1, 1.0);
-    ui::TextAttributes attributes;
-    attributes.font = font();
-    ui::paintIntoImage(probe, [&](ui::Painter& p) {
-        const ui::TextMetrics m = p.measureText("Ag", attributes);
-        ascent = m.ascent;
-        descent = m.descent;
-    });
-    // Descent counts downwards here, so the height is its sum with the ascent.
-    return std::floor(ascent + std::fabs(descent) + 6);
+    if (_textHeight >= 0)
+        return _textHeight;
+    // Every cell of the grid has the same font: measured once per process.
+    static const double shared = [](const ui::Font& font) {
+        double ascent = font.size * 0.93, descent = font.size * 0.24;
+        ui::Image probe(1, 1, 1.0);
+        ui::TextAttributes attributes;
+        attributes.font = font;
+        ui::paintIntoImage(probe, [&](ui::Painter& p) {
+            const ui::TextMetrics m = p.measureText("Ag", attributes);
+            ascent = m.ascent;
+            descent = m.descent;
+        });
+        return std::floor(ascent + std::fabs(descent) + 6);
+    }(font());
+    _textHeight = shared;
+    return _textHeight;
 }
 
 ui::Rect QVLibraryThumbnailCell::getTextFrame(const ui::Rect& cellFrame) const

@@ -51,6 +51,8 @@ private:
     /// The icon's bitmap converted once for drawing, and which bitmap it was.
     std::shared_ptr<KWBitmap> _iconBitmap;
     ui::Image _iconImage;
+    /// The name strip's height, measured once (the font does not change).
+    mutable double _textHeight = -1;
 };
 
 /// The library's icon view: a grid of thumbnail cells with its own

@@ -2,6 +2,7 @@
 // modes, slow renders, and the owned document's end.
 
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
+#include "../RenderEngine/RenderJobTestKit.h"
 
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -152,9 +153,13 @@ TEST_F(QVLibraryPreviewCtrlTest, TheNodeIsLookedForInTheControllersOwnScene)
 TEST_F(QVLibraryPreviewCtrlTest, TheImageWellRendersEachFrameAndItsCompletionTicksOn)
 {
     scene->setRenderManager(new QVRenderManager(scene));
+    // A node with bounds, so the well has something to lay out.
+    auto* solid = new renderjobtest::SolidElement();
+    scene->addRootNode(solid);
+    solid->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, secs(2)));
     std::vector<NBRef<QVNBBuilderJob>> jobs;
     {
-        auto c = QVLibraryNodePreviewCtrl::create(layer, scene);
+        auto c = QVLibraryNodePreviewCtrl::create(solid, scene);
         auto well = std::dynamic_pointer_cast<QVImagePreview>(c->view());
         ASSERT_TRUE(well);
         EXPECT_EQ(well->renderDelegate(), c.get());

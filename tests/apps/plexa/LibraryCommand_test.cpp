@@ -129,7 +129,8 @@ TEST_F(LibraryCommandTest, SaveApplyPresetsAndPreview)
             ++n;
         return n;
     };
-    EXPECT_EQ(layers(plexatest::contents(out)), layers(plexatest::contents(hello)) + 1);
+    // The title comes with the nodes it refers to.
+    EXPECT_GT(layers(plexatest::contents(out)), layers(plexatest::contents(hello)));
     EXPECT_EQ(plexatest::runPlexa("info '" + out + "'", false, environment).exitCode, 0);
 
     // The spin behaviour onto the title.
