@@ -11,6 +11,7 @@
 #include <paramlink/QVFactories.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UserDefaults.h>
+#include <runtime/Workspace.h>
 
 #include <gtest/gtest.h>
 
@@ -242,4 +243,30 @@ TEST_F(QVLibraryThumbnailMatrixTest, ASlowSecondClickRenamesWithinTheFolderAndNe
     matrix->selectNone();
     press(0, 0, 0, true);
     EXPECT_FALSE(matrix->hasPendingEdit());
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, RevealAndDuplicateActOnTheSelection)
+{
+    rt::RecordingWorkspace workspace;
+    rt::WorkspaceScope scope(workspace);
+    const std::string folder = temp / "user/Content.localized/Stills";
+    EXPECT_FALSE(module->showInFinder()) << "nothing selected";
+    EXPECT_FALSE(module->canDuplicate());
+    press(1, 2); // Tall.png
+    press(2, 0, ui::kShiftKeyMask); // Wide.png
+    ASSERT_EQ(module->getSelectedEntries().size(), 2u);
+    EXPECT_EQ(module->getSelectedEntries().front()->getDisplayName(), "Tall.png") << "in the order selected";
+    EXPECT_TRUE(module->showInFinder());
+    ASSERT_EQ(workspace.calls.size(), 1u);
+    EXPECT_EQ(workspace.calls[0].paths, (std::vector<std::string>{folder + "/Tall.png", folder + "/Wide.png"}));
+
+    // Tall 1.png is free; a file already called Wide 1.png is kept and the
+    // copy goes to the next name.
+    ASSERT_TRUE(module->canDuplicate());
+    std::ofstream(folder + "/Wide 1.png") << "taken";
+    EXPECT_TRUE(module->duplicateSelected());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Tall 1.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Wide 2.png"));
+    EXPECT_EQ(std::filesystem::file_size(folder + "/Wide 1.png"), 5u);
+    EXPECT_EQ(std::filesystem::file_size(folder + "/Tall 1.png"), std::filesystem::file_size(folder + "/Tall.png"));
 }
