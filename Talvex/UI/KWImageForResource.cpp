@@ -66,6 +66,12 @@ bool convert(const KWBitmap& bitmap, ui::Image& image)
 
 } // namespace
 
+ui::Image KWImageFromBitmap(const KWBitmap& bitmap)
+{
+    ui::Image image;
+    return convert(bitmap, image) ? image : ui::Image();
+}
+
 ui::Image KWImageForResource(const std::string& name)
 {
     std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle();

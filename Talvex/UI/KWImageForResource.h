@@ -6,6 +6,8 @@
 
 #include <string>
 
+class KWBitmap;
+
 /// An interface image of the core framework's bundle, by name ("<name>.png"
 /// among its resources). A name with no readable image gives a 16 × 16
 /// placeholder (a grey frame round a magenta square), logged once per
@@ -15,6 +17,10 @@ QV_EXPORT ui::Image KWImageForResource(const std::string& name);
 /// The PNG picture at a path; a null image when it cannot be read (nothing
 /// logged). Any thread.
 QV_EXPORT ui::Image KWImageFromFile(const std::string& path);
+
+/// An 8-bit RGBA bitmap as an interface image; a null image for other
+/// pixel formats. Any thread.
+QV_EXPORT ui::Image KWImageFromBitmap(const KWBitmap& bitmap);
 
 /// Whether the image is the placeholder of a missing one.
 QV_EXPORT bool KWImageIsPlaceholder(const ui::Image& image);

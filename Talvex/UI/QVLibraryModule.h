@@ -4,11 +4,18 @@
 
 #include <kernwell/KWHash128.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+class QVFactoryBase;
 class QVLibraryModule;
+class QVLibraryPresetsMap;
+class QVLibraryPresetsMapDatum;
 class QVLibraryTopPaneController;
+class QVPasteList;
+class KWBitmap;
 
 /// What the library module shows, kept for its back and forward history.
 class QV_EXPORT QVLibraryHistoryEntry : public QVLibraryBaseHistoryEntry {
@@ -110,6 +117,37 @@ public:
     static const KWUUID kMaterialType;
     static const KWUUID kMusicItemType;
     static const KWUUID kPhotoItemType;
+
+    // Presets: library object or project files in the folder of one kind of
+    // object, in the shared module's tree.
+    /// The library-relative preset folder of a type; none for other types.
+    static std::optional<std::string> presetPath(const KWUUID& type);
+    /// The user's preset folder of a type, absolute; none without one.
+    static std::optional<std::string> getUserPathForPresetType(const KWUUID& type);
+    /// Makes the folder (and its parents) exist in the tree and in the
+    /// user's library folder; false when a folder cannot be made.
+    static bool createDirectoryStructureToPreset(const std::string& relativePath);
+    /// The presets of a type (less `exclude`), as a new map; null when the
+    /// type has no preset folder.
+    static std::unique_ptr<QVLibraryPresetsMap> getPresets(const KWUUID& type, const KWUUID& exclude);
+    static void addPresets(QVLibraryEntry* folder, QVLibraryEntryFilter& filter, QVLibraryPresetsMap& map,
+                           QVLibraryEntry* defaultRoot);
+    /// The key a preset is listed under: its display name without a
+    /// trailing ".plxn" or ".plxl".
+    static std::string presetKey(const std::string& displayName);
+    /// The preset's objects as a new paste list; null when it cannot be read.
+    /// How an entry's objects are read (the file's paste reader by default).
+    using PresetReader = std::function<std::unique_ptr<QVPasteList>(QVLibraryEntry& entry)>;
+    static void setPresetReader(PresetReader reader);
+    static std::unique_ptr<QVPasteList> getObjectForPreset(const QVLibraryPresetsMapDatum* datum);
+    /// The name a preset of `name` would be saved under (the writer's name
+    /// rule and free-name numbering); none without a preset folder.
+    static std::optional<std::string> canSavePreset(const KWUUID& type, const std::string& name);
+    /// Saves `object` as a preset of `type`; with `includeRefNodes` the
+    /// nodes it references come along (those inside a referenced group ride
+    /// with the group). False when nothing was written.
+    static bool savePreset(const KWUUID& type, const std::string& name, const KWBitmap* customIcon,
+                           bool includeRefNodes, QVFactoryBase* object);
 
     /// Called while the tree is built, after the folders and before the
     /// user-folder marks: the built-in sources fill their categories.

@@ -118,6 +118,18 @@ public:
     void deselectAll();
     /// The children of the top entry that the view filter lets through, in order.
     std::vector<QVLibraryEntry*> visibleEntries() const;
+    /// The selected entries below the top entry, in the order they were selected.
+    std::vector<QVLibraryEntry*> getSelectedEntries() const;
+
+    // Commands on the selection.
+    /// Shows the selected files in the file manager (a sequence as all its
+    /// frames); false when nothing was shown.
+    bool showInFinder();
+    /// Copies every selected library file beside itself under the next free
+    /// name ("Fire 1.plxl"); a copy never replaces a file, not even one that
+    /// appears after the name was chosen.
+    bool duplicateSelected();
+    bool canDuplicate() const;
 
     // Refreshing.
     void sortList();

@@ -1,10 +1,26 @@
-// plexa library categories|list|search|info|thumbnail: the library's content
-// tree, headless.
+// plexa library categories|list|search|info|thumbnail|apply|save|presets|preview:
+// the library's content tree, headless.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVLibraryObjectWriter.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Library/QVLibThumbnail.h>
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryModule.h>
@@ -15,8 +31,11 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
 #include <runtime/FileSystem.h>
+#include <runtime/Pasteboard.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -36,6 +55,11 @@ struct Options {
     std::string theme;
     std::string output;
     std::string root;
+    std::string folder;
+    std::string name;
+    std::vector<std::string> select;
+    bool oneFile = false;
+    long frame = 0;
     std::vector<std::string> operands;
 };
 
@@ -320,6 +344,371 @@ int runThumbnail(QVLibraryModule& module, const Options& options)
     return 0;
 }
 
+
+// --- Writing into the library and reading projects ------------------------------------------
+
+/// A project read for the library commands; theApp's current document while it lives.
+struct OpenProject {
+    QVObjCDocument window;
+    QVDocument* document = nullptr;
+    QVScene* scene = nullptr;
+    ~OpenProject()
+    {
+        if (theApp && document)
+            theApp->setCurrentDoc(nullptr);
+    }
+    /// False (after saying why) when the file cannot be read.
+    bool open(const std::string& file, HeadlessSession& session)
+    {
+        std::string why;
+        const bool opened = window.readFromURL(file.c_str(), kQVProjectTypeIdentifier, &why);
+        session.endInteraction();
+        document = window.getDocument();
+        if (!opened || !document || !document->getScene()) {
+            if (document)
+                reportReadError(file.c_str(), *document);
+            else
+                std::fprintf(stderr, "plexa: %s: %s\n", file.c_str(), why.c_str());
+            document = nullptr;
+            return false;
+        }
+        scene = document->getScene();
+        if (theApp)
+            theApp->setCurrentDoc(document);
+        return true;
+    }
+};
+
+/// The folder a save writes into: --folder, --category, else Favorites.
+QVLibraryEntry* saveFolder(QVLibraryModule& module, const Options& options)
+{
+    if (!options.folder.empty()) {
+        QVLibraryEntry* entry = resolve(module, options.folder, nullptr);
+        return entry && !entry->isLeaf() && entry->isFileSystemEntry() ? entry : nullptr;
+    }
+    QVLibraryTopPaneEntry* category =
+        findCategory(module.topPane(), options.category.empty() ? std::string("Favorites") : options.category);
+    QVLibraryEntry* entry = category ? category->getLibraryEntryFromRoot(module.getRootEntry()) : nullptr;
+    return entry && entry->isFileSystemEntry() ? entry : nullptr;
+}
+
+int runSave(QVLibraryModule& module, const Options& options, HeadlessSession& session)
+{
+    if (options.operands.size() < 2) {
+        std::fprintf(stderr, "plexa: library: save takes a PROJECT and one or more object IDs or names\n");
+        return 2;
+    }
+    if (!options.folder.empty() && !options.category.empty()) {
+        std::fprintf(stderr, "plexa: library: save takes --category or --folder, not both\n");
+        return 2;
+    }
+    QVLibraryEntry* folder = saveFolder(module, options);
+    if (!folder) {
+        std::fprintf(stderr, "plexa: library: no library folder '%s'\n",
+                     !options.folder.empty() ? options.folder.c_str()
+                                             : (options.category.empty() ? "Favorites" : options.category.c_str()));
+        return 2;
+    }
+    OpenProject project;
+    if (!project.open(options.operands[0], session))
+        return 3;
+    std::vector<QVObjectManipulator*> objects;
+    for (std::size_t i = 1; i < options.operands.size(); ++i) {
+        QVObjectManipulator* object = findObject(*project.scene, options.operands[i]);
+        if (!object) {
+            std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", options.operands[0].c_str(),
+                         options.operands[i].c_str());
+            return 2;
+        }
+        objects.push_back(object);
+    }
+    // The objects as a drag from the project's lists carries them: lent
+    // entries, with the nodes they reference beside them.
+    QVPasteList list;
+    std::vector<std::uint32_t> copied;
+    for (QVObjectManipulator* object : objects) {
+        QVPasteEntry* entry = object->getPasteEntry(object->getRootChannel());
+        if (!entry) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" cannot be copied\n", options.operands[0].c_str(),
+                         object->getName().toUTF8().c_str());
+            return 4;
+        }
+        list.append(entry);
+    }
+    for (QVObjectManipulator* object : objects)
+        if (dynamic_cast<QVSceneNode*>(object))
+            QVDragManager::copyObjectsReferencedBy(object->getInstanceID(), project.scene, &list, &copied);
+    std::vector<std::string> written;
+    const long count = options.oneFile ? 1 : static_cast<long>(list.size());
+    for (long i = 0; i < count; ++i) {
+        const auto path = QVLibraryObjectWriter::writePasteEntryToXML(list, options.oneFile ? -1 : i, folder, nullptr,
+                                                                       options.name, options.theme, nullptr);
+        if (!path) {
+            std::fprintf(stderr, "plexa: library: could not write into '%s'\n", folder->getDisplayPath().c_str());
+            return 4;
+        }
+        written.push_back(*path);
+    }
+    if (options.json) {
+        std::printf("{\"written\": [");
+        for (std::size_t i = 0; i < written.size(); ++i)
+            std::printf("%s%s", i ? ", " : "", jsonText(written[i]).c_str());
+        std::printf("]}\n");
+    } else {
+        for (const std::string& path : written)
+            std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
+
+/// The preset kinds by their command-line names.
+const KWUUID* presetKind(const std::string& kind)
+{
+    struct Kind {
+        const char* name;
+        const KWUUID* type;
+    };
+    static const Kind kinds[] = {
+        {"gradient", &QVLibraryModule::kGradientType},
+        {"behavior", &QVLibraryModule::kBehaviorType},
+        {"parameter-behavior", &QVLibraryModule::kSingleChannelBehaviorType},
+        {"filter", &QVLibraryModule::kFilterType},
+        {"text-style", &QVLibraryModule::kTextStyleType},
+        {"shape-style", &QVLibraryModule::kShapeStyleType},
+        {"generator", &QVLibraryModule::kImageGeneratorType},
+        {"material", &QVLibraryModule::kMaterialType},
+    };
+    for (const Kind& k : kinds)
+        if (kind == k.name)
+            return k.type;
+    return nullptr;
+}
+
+void printPresets(const QVLibraryPresetsMap& map, bool json, int depth)
+{
+    std::size_t i = 0;
+    for (const auto& [name, datum] : map.map()) {
+        const std::string key = name.toUTF8();
+        if (json) {
+            std::printf("%s\n%*s{\"name\": %s, ", i ? "," : "", 2 * (depth + 1), "", jsonText(key).c_str());
+            if (datum.submap()) {
+                std::printf("\"presets\": [");
+                printPresets(*datum.submap(), json, depth + 1);
+                std::printf("%s]}", datum.submap()->empty() ? "" : "\n");
+            } else {
+                std::printf("\"path\": %s}",
+                            jsonText(datum.entry() ? datum.entry()->getDisplayPath() : std::string()).c_str());
+            }
+        } else {
+            std::printf("%*s%s%s\n", 2 * depth, "", key.c_str(), datum.submap() ? "/" : "");
+            if (datum.submap())
+                printPresets(*datum.submap(), json, depth + 1);
+        }
+        ++i;
+    }
+}
+
+int runPresets(const Options& options)
+{
+    if (options.operands.size() != 1) {
+        std::fprintf(stderr, "plexa: library: presets takes one KIND\n");
+        return 2;
+    }
+    const KWUUID* type = presetKind(options.operands[0]);
+    if (!type) {
+        std::fprintf(stderr,
+                     "plexa: library: unknown preset kind '%s' (gradient, behavior, parameter-behavior, filter, "
+                     "text-style, shape-style, generator, material)\n",
+                     options.operands[0].c_str());
+        return 2;
+    }
+    std::unique_ptr<QVLibraryPresetsMap> map = QVLibraryModule::getPresets(*type, KWUUID());
+    if (options.json) {
+        std::printf("{\"kind\": %s, \"presets\": [", jsonText(options.operands[0]).c_str());
+        if (map)
+            printPresets(*map, true, 0);
+        std::printf("%s]}\n", map && !map->empty() ? "\n" : "");
+    } else if (map) {
+        printPresets(*map, false, 0);
+    }
+    return 0;
+}
+
+/// The entry's objects as a paste list: a library object or project file
+/// read as a paste reads it, a behaviour made from its factory.
+std::unique_ptr<QVPasteList> objectsOfEntry(QVLibraryEntry& entry)
+{
+    if (entry.getFlags() & QVLibraryEntry::kXML) {
+        QVLibraryPresetsMapDatum datum(&entry);
+        return QVLibraryModule::getObjectForPreset(&datum);
+    }
+    if (theApp && !entry.getFactoryID().isNull() && !entry.isFileSystemEntry()) {
+        QVBehavior* behavior = theApp->createBehavior(entry.getFactoryID());
+        if (!behavior)
+            return nullptr;
+        QVPasteEntry* paste = behavior->getPasteEntry(behavior->getRootChannel());
+        if (!paste) {
+            delete behavior;
+            return nullptr;
+        }
+        paste->setOwnedByPasteboard(true);
+        auto list = std::make_unique<QVPasteList>();
+        list->append(paste);
+        return list;
+    }
+    return nullptr;
+}
+
+std::vector<std::uint32_t> allObjectIDs(QVScene& scene)
+{
+    std::vector<std::uint32_t> ids;
+    for (auto it = scene.begin_all(); it != scene.end_all(); ++it)
+        if (*it)
+            ids.push_back((*it)->getInstanceID());
+    return ids;
+}
+
+int runApply(QVLibraryModule& module, const Options& options, HeadlessSession& session)
+{
+    if (options.operands.size() != 2 || options.output.empty()) {
+        std::fprintf(stderr, "plexa: library: apply takes ENTRY PROJECT -o OUT\n");
+        return 2;
+    }
+    const std::string& file = options.operands[1];
+    QVLibraryEntry* entry = resolve(module, options.operands[0], nullptr);
+    if (!entry || !entry->isLeaf()) {
+        std::fprintf(stderr, "plexa: library: no library item '%s'\n", options.operands[0].c_str());
+        return 2;
+    }
+    if (const int refused = refuseOutput(file.c_str(), options.output.c_str(), options.overwrite))
+        return refused;
+    OpenProject project;
+    if (!project.open(file, session))
+        return 3;
+    for (const std::string& key : options.select)
+        if (!findObject(*project.scene, key)) {
+            std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file.c_str(), key.c_str());
+            return 2;
+        }
+    std::unique_ptr<QVPasteList> list = objectsOfEntry(*entry);
+    if (!list) {
+        std::fprintf(stderr, "plexa: library: '%s' holds nothing to apply\n", options.operands[0].c_str());
+        return 4;
+    }
+    project.scene->clearSelection();
+    for (std::size_t i = 0; i < options.select.size(); ++i)
+        project.scene->selectObject(findObject(*project.scene, options.select[i]), i > 0, false);
+    rt::Pasteboard board("plexa-library-apply");
+    if (!list->writeToPasteboard(board)) {
+        std::fprintf(stderr, "plexa: library: '%s' cannot be put on a pasteboard\n", options.operands[0].c_str());
+        return 4;
+    }
+    list.reset();
+    QVDragManager& drag = QVDragManager::dragManager();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.scene = project.scene;
+    const std::vector<std::uint32_t> before = allObjectIDs(*project.scene);
+    if (!drag.validatePaste(&info, &board)) {
+        std::fprintf(stderr, "plexa: library: %s: the project refuses '%s' there\n", file.c_str(),
+                     options.operands[0].c_str());
+        return 4;
+    }
+    QVDropTargetInfo pasteInfo = QVDragManager::pasteDropInfo();
+    drag.paste(&pasteInfo, &board);
+    QVPasteList::freePasteBoard();
+    const std::vector<std::uint32_t> after = allObjectIDs(*project.scene);
+    std::vector<std::uint32_t> added;
+    for (std::uint32_t id : after)
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            added.push_back(id);
+    if (added.empty()) {
+        std::fprintf(stderr, "plexa: library: %s: nothing was added\n", file.c_str());
+        return 4;
+    }
+    if (!OutputFolder::prepareFor(options.output.c_str()))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(options.output.c_str()))};
+        project.document->save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", options.output.c_str(), errorText(error, options.output.c_str()).c_str());
+        return 4;
+    }
+    if (options.json) {
+        std::printf("{\"output\": %s, \"added\": [", jsonText(options.output).c_str());
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            QVObjectManipulator* object = project.scene->getObject(added[i]);
+            std::printf("%s{\"id\": %u, \"name\": %s}", i ? ", " : "", added[i],
+                        jsonText(object ? object->getName().toUTF8() : std::string()).c_str());
+        }
+        std::printf("]}\n");
+    } else {
+        std::printf("%s\n", options.output.c_str());
+    }
+    return 0;
+}
+
+int runPreview(QVLibraryModule& module, const Options& options)
+{
+    if (options.operands.size() != 1 || options.output.empty()) {
+        std::fprintf(stderr, "plexa: library: preview takes one ENTRY and -o PNG\n");
+        return 2;
+    }
+    QVLibraryEntry* entry = resolve(module, options.operands[0], nullptr);
+    if (!entry) {
+        std::fprintf(stderr, "plexa: library: no library path '%s'\n", options.operands[0].c_str());
+        return 2;
+    }
+    if (!options.overwrite && rt::FileSystem::exists(options.output)) {
+        std::fprintf(stderr, "plexa: %s: exists (use --overwrite)\n", options.output.c_str());
+        return 4;
+    }
+    // What the preview pane shows: a still its picture, anything else its icon.
+    std::shared_ptr<KWBitmap> picture;
+    std::string source = "icon";
+    const auto path = entry->isFileSystemEntry() && entry->isLeaf() && !entry->isSequence() &&
+                              !(entry->getFlags() & QVLibraryEntry::kXML)
+                          ? entry->getAbsolutePath(true)
+                          : std::nullopt;
+    if (path) {
+        try {
+            picture = KWLoadBitmap(KWURL(KWString(*path)));
+            source = "still";
+        } catch (const std::exception&) {
+            picture = nullptr;
+        }
+    }
+    if (!picture) {
+        if (QVLibraryIconRef icon = entry->getIcon(QVLibraryEntry::kIconWidth, QVLibraryEntry::kIconHeight))
+            picture = icon->bitmap;
+        source = "icon";
+    }
+    if (!picture) {
+        std::fprintf(stderr, "plexa: library: '%s' has nothing to show\n", options.operands[0].c_str());
+        return 3;
+    }
+    std::string why;
+    try {
+        const std::vector<unsigned char> png = KWImageIO::encodePNG(*picture);
+        why = rt::FileSystem::writeFileAtomically(
+                  options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))
+                  .reason;
+    } catch (const std::exception& error) {
+        why = error.what();
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "plexa: %s: %s\n", options.output.c_str(), why.c_str());
+        return 4;
+    }
+    if (options.json)
+        std::printf("{\"output\": %s, \"shows\": %s, \"width\": %d, \"height\": %d}\n",
+                    jsonText(options.output).c_str(), jsonText(source).c_str(), picture->getWidth(),
+                    picture->getHeight());
+    else
+        std::printf("%s\n", options.output.c_str());
+    return 0;
+}
+
 } // namespace
 
 void libraryUsage()
@@ -330,6 +719,11 @@ void libraryUsage()
         "       plexa library search TEXT [--category C] [--theme T] [--json]\n"
         "       plexa library info PATH [--json]\n"
         "       plexa library thumbnail PATH -o PNG [--overwrite] [--json]\n"
+        "       plexa library apply ENTRY PROJECT -o OUT [--select ID]... [--overwrite] [--json]\n"
+        "       plexa library save PROJECT ID... [--category C | --folder PATH] [--name N] [--theme T]\n"
+        "                          [--one-file] [--json]\n"
+        "       plexa library presets KIND [--json]\n"
+        "       plexa library preview ENTRY -o PNG [--frame N] [--overwrite] [--json]\n"
         "\n"
         "Builds the library's tree (the library folders of the user, the machine and\n"
         "the application, and the built-in content) and lists, searches or describes\n"
@@ -338,6 +732,10 @@ void libraryUsage()
         "Options:\n"
         "  --library-root DIR  the user's library folder (default: the data home's)\n"
         "  --all               every item below the folder, flattened\n"
+        "  --select ID         apply onto this object (repeatable; else the active layer)\n"
+        "  --one-file          save every object into one library object file\n"
+        "KIND: gradient, behavior, parameter-behavior, filter, text-style, shape-style,\n"
+        "generator, material.\n"
         "  --json              one JSON object\n");
 }
 
@@ -380,6 +778,26 @@ int libraryCommand(int argc, char** argv)
             ok = value(options.output);
         else if (arg == "--library-root")
             ok = value(options.root);
+        else if (arg == "--folder")
+            ok = value(options.folder);
+        else if (arg == "--name")
+            ok = value(options.name);
+        else if (arg == "--one-file")
+            options.oneFile = true;
+        else if (arg == "--select") {
+            std::string key;
+            ok = value(key);
+            options.select.push_back(key);
+        } else if (arg == "--frame") {
+            std::string text;
+            ok = value(text);
+            char* end = nullptr;
+            options.frame = ok ? std::strtol(text.c_str(), &end, 10) : 0;
+            if (ok && (text.empty() || *end != '\0' || options.frame < 0)) {
+                std::fprintf(stderr, "plexa: library: --frame takes a frame number\n");
+                return 2;
+            }
+        }
         else if (arg == "--help" || arg == "-h") {
             libraryUsage();
             return 0;
@@ -394,7 +812,8 @@ int libraryCommand(int argc, char** argv)
             return 2;
         }
     }
-    if (verb != "categories" && verb != "list" && verb != "search" && verb != "info" && verb != "thumbnail") {
+    if (verb != "categories" && verb != "list" && verb != "search" && verb != "info" && verb != "thumbnail" &&
+        verb != "apply" && verb != "save" && verb != "presets" && verb != "preview") {
         std::fprintf(stderr, "plexa: library: unknown command '%s'\n", verb.c_str());
         libraryUsage();
         return 2;
@@ -411,8 +830,8 @@ int libraryCommand(int argc, char** argv)
     }
     int result = 2;
     {
-        QVLibraryModule module;
-        module.buildTree();
+        // The shared module: the preset lookups go through it.
+        QVLibraryModule& module = QVLibraryModule::sharedLibraryModule();
         if (verb == "categories")
             result = runCategories(module, options);
         else if (verb == "list")
@@ -421,8 +840,16 @@ int libraryCommand(int argc, char** argv)
             result = runSearch(module, options);
         else if (verb == "info")
             result = runInfo(module, options);
-        else
+        else if (verb == "thumbnail")
             result = runThumbnail(module, options);
+        else if (verb == "apply")
+            result = runApply(module, options, session);
+        else if (verb == "save")
+            result = runSave(module, options, session);
+        else if (verb == "presets")
+            result = runPresets(options);
+        else
+            result = runPreview(module, options);
     }
     cleanupLibrary();
     return result;

@@ -23,6 +23,7 @@
 #include <Talvex/UI/QVHUDManager.h>
 #include <runtime/PropertyList.h>
 #include <runtime/UserDefaults.h>
+#include <Talvex/UI/QVDropMenuManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -404,6 +405,8 @@ int main(int argc, char** argv)
         app.setMainMenu(QVMakeMainMenu());
         // The profiler's panel requests reach the debug window.
         QVDebugWindowController::installProfilerHook();
+        // Drags that rest over a drop target open the drop-choice menu.
+        QVDropMenuManager::manager().installAsDragManagerPresenter();
         ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
         QVProjectWindowController windowController(document);
         // The title follows the document (its name, marked while it has

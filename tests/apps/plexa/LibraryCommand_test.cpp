@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -94,6 +95,72 @@ TEST_F(LibraryCommandTest, CategoriesListSearchInfoAndThumbnail)
     EXPECT_EQ(run("thumbnail Content/notes.txt -o '" + _folder + "/n.png'").exitCode, 3);
     EXPECT_EQ(run("list --sort colour").exitCode, 2);
     EXPECT_EQ(run("frobnicate").exitCode, 2);
+}
+
+TEST_F(LibraryCommandTest, SaveApplyPresetsAndPreview)
+{
+    const std::string hello = std::string(std::getenv("PLEXA_SOURCE_DIR") ? std::getenv("PLEXA_SOURCE_DIR") : ".") +
+                              "/samples/hello/hello.plxn";
+    // Two layers saved into Favorites, one file each, then both in one file.
+    const rt::Json saved = json("save '" + hello + "' Title 10003 --theme Bold");
+    const rt::Json* written = saved.find("written");
+    ASSERT_TRUE(written && written->size() == 2u);
+    EXPECT_EQ(written->at(0).asString(), "Favorites/Title");
+    EXPECT_EQ(written->at(1).asString(), "Favorites/Background");
+    const std::string favorites = _folder + "/library/user/Favorites.localized";
+    EXPECT_TRUE(rt::FileSystem::exists(favorites + "/Title.plxl"));
+    EXPECT_NE(plexatest::contents(favorites + "/Title.plxl").find("<theme>Bold</theme>"), std::string::npos);
+    const rt::Json one = json("save '" + hello + "' Title Background --one-file --name '../Both'");
+    EXPECT_EQ(one.find("written")->at(0).asString(), "Favorites/ Both");
+    EXPECT_TRUE(rt::FileSystem::exists(favorites + "/ Both.plxl"));
+    const rt::Json listed = json("list Favorites");
+    const auto shown = paths(*listed.find("entries"));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Favorites/Title"), shown.end()) << listed.find("entries");
+
+    // The saved layer applied to the project: one more layer in the output.
+    const std::string out = _folder + "/out/applied.plxn";
+    const rt::Json applied = json("apply Favorites/Title '" + hello + "' -o '" + out + "'");
+    ASSERT_TRUE(applied.find("added"));
+    EXPECT_GE(applied.find("added")->size(), 1u);
+    EXPECT_TRUE(rt::FileSystem::exists(out));
+    auto layers = [](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find("<layer "); at != std::string::npos; at = text.find("<layer ", at + 1))
+            ++n;
+        return n;
+    };
+    // The title comes with the nodes it refers to.
+    EXPECT_GT(layers(plexatest::contents(out)), layers(plexatest::contents(hello)));
+    EXPECT_EQ(plexatest::runPlexa("info '" + out + "'", false, environment).exitCode, 0);
+
+    // The spin behaviour onto the title.
+    const std::string spun = _folder + "/out/spin.plxn";
+    EXPECT_EQ(run("apply 'Behaviors/Basic Motion/Spin' '" + hello + "' -o '" + spun + "' --select Title").exitCode, 0);
+    EXPECT_NE(plexatest::contents(spun).find("Spin"), std::string::npos);
+
+    // Presets: the fixture's gradient folder holds no presets; a behaviour
+    // library object is listed under its name.
+    const rt::Json gradients = json("presets gradient");
+    EXPECT_EQ(gradients.find("presets")->size(), 0u);
+    const rt::Json behaviors = json("presets behavior");
+    ASSERT_GE(behaviors.find("presets")->size(), 1u);
+
+    // The preview of a still is its picture.
+    const std::string png = _folder + "/preview.png";
+    const rt::Json preview = json("preview Content/Stills/Wide.png -o '" + png + "'");
+    EXPECT_EQ(preview.find("shows")->asString(), "still");
+    EXPECT_TRUE(rt::FileSystem::exists(png));
+
+    // Exit codes: unknown entry, kind or object 2; an unreadable project 3; a
+    // refused write 4.
+    EXPECT_EQ(run("apply Nowhere '" + hello + "' -o '" + _folder + "/x.plxn'").exitCode, 2);
+    EXPECT_EQ(run("presets colours").exitCode, 2);
+    EXPECT_EQ(run("save '" + hello + "' Nobody").exitCode, 2);
+    EXPECT_EQ(run("save '" + hello + "' Title --category Nowhere").exitCode, 2);
+    EXPECT_EQ(run("save '" + _folder + "/missing.plxn' Title").exitCode, 3);
+    EXPECT_EQ(run("apply Favorites/Title '" + _folder + "/missing.plxn' -o '" + _folder + "/y.plxn'").exitCode, 3);
+    EXPECT_EQ(run("apply Favorites/Title '" + hello + "' -o '" + out + "'").exitCode, 4) << "OUT exists";
+    EXPECT_EQ(run("preview Content/Stills/Wide.png -o '" + png + "'").exitCode, 4);
 }
 
 } // namespace

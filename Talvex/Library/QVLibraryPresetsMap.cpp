@@ -1,0 +1,5 @@
+#include <Talvex/Library/QVLibraryPresetsMap.h>
+
+QVLibraryPresetsMapDatum::QVLibraryPresetsMapDatum(QVLibraryPresetsMap* map) : _submap(map) {}
+
+QVLibraryPresetsMap::~QVLibraryPresetsMap() = default;

@@ -1,0 +1,576 @@
+#include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+
+#include <Talvex/Application/QVFilenameRules.h>
+#include <Talvex/Library/QVFileManagerAdditions.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Library/QVLibraryText.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVLibraryModuleBase.h>
+
+#include <kernwell/KWBitmap.h>
+#include <runtime/MainLoop.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
+#include <ui/Painter.h>
+#include <ui/TextStyle.h>
+#include <widgetry/WGFont.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr double kEditDelay = 0.5;
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+// --- QVLibraryThumbnailCell ----------------------------------------------------------------------
+
+QVLibraryThumbnailCell::QVLibraryThumbnailCell()
+{
+    setFont(WGFont::systemFontOfSize(WGFont::smallSystemFontSize()));
+    setAlignment(ui::TextAlignment::centre);
+    setLineBreakMode(ui::LineBreak::truncateTail);
+}
+
+void QVLibraryThumbnailCell::setEntry(std::shared_ptr<QVLibraryEntry> entry)
+{
+    _entry = std::move(entry);
+    if (_entry)
+        setObjectValue(_entry->getDisplayName());
+}
+
+double QVLibraryThumbnailCell::getTextHeight() const
+{
+    if (_textHeight >= 0)
+        return _textHeight;
+    // Every cell of the grid has the same font: measured once per process.
+    static const double shared = [](const ui::Font& font) {
+        double ascent = font.size * 0.93, descent = font.size * 0.24;
+        ui::Image probe(1, 1, 1.0);
+        ui::TextAttributes attributes;
+        attributes.font = font;
+        ui::paintIntoImage(probe, [&](ui::Painter& p) {
+            const ui::TextMetrics m = p.measureText("Ag", attributes);
+            ascent = m.ascent;
+            descent = m.descent;
+        });
+        return std::floor(ascent + std::fabs(descent) + 6);
+    }(font());
+    _textHeight = shared;
+    return _textHeight;
+}
+
+ui::Rect QVLibraryThumbnailCell::getTextFrame(const ui::Rect& cellFrame) const
+{
+    const double h = getTextHeight();
+    return ui::Rect(cellFrame.minX(), cellFrame.maxY() - h, cellFrame.width(), h).insetBy(2, 2);
+}
+
+ui::Rect QVLibraryThumbnailCell::getImageFrame(const ui::Rect& cellFrame) const
+{
+    const double h = getTextHeight();
+    return ui::Rect(cellFrame.minX(), cellFrame.minY() + 2, cellFrame.width(), cellFrame.height() - h);
+}
+
+ui::Rect QVLibraryThumbnailCell::getIconSquare(const ui::Rect& cellFrame) const
+{
+    const ui::Rect image = getImageFrame(cellFrame);
+    const double s = _thumbnailSize;
+    return ui::Rect(image.minX() + std::ceil((image.width() - s) / 2), image.minY() + std::ceil((image.height() - s) / 2),
+                    s, s);
+}
+
+ui::Rect QVLibraryThumbnailCell::getNameField(const ui::Rect& cellFrame) const
+{
+    const ui::Rect text = getTextFrame(cellFrame);
+    return ui::Rect(text.minX(), text.minY(), text.width() - 1, text.height());
+}
+
+bool QVLibraryThumbnailCell::pointInIcon(ui::Point p, const ui::Rect& cellFrame) const
+{
+    return _entry && getIconSquare(cellFrame).contains(p);
+}
+
+void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View&)
+{
+    if (!_entry)
+        return;
+    const ui::Rect square = getIconSquare(cellFrame);
+    if (isHighlighted())
+        {
+        painter.setFillColor(ui::Color::bytes(90, 90, 90));
+        painter.fillRect(square.insetBy(-4, -4));
+    }
+    if (QVLibraryIconRef icon = _entry->getIcon(_thumbnailSize, _thumbnailSize); icon && icon->bitmap) {
+        // The icon fitted into the square, keeping its shape.
+        const double w = icon->pixelWidth(), h = icon->pixelHeight();
+        const double scale = w > 0 && h > 0 ? std::min(square.width() / w, square.height() / h) : 0;
+        const ui::Rect to(square.minX() + (square.width() - w * scale) / 2,
+                          square.minY() + (square.height() - h * scale) / 2, w * scale, h * scale);
+        if (_iconBitmap != icon->bitmap) {
+            _iconBitmap = icon->bitmap;
+            _iconImage = KWImageFromBitmap(*icon->bitmap);
+        }
+        painter.drawImage(_iconImage, to, ui::Rect(), isEnabled() ? 1.0 : 0.5);
+    }
+    ui::TextAttributes attributes;
+    attributes.font = font();
+    attributes.alignment = ui::TextAlignment::centre;
+    attributes.lineBreak = ui::LineBreak::truncateTail;
+    attributes.color = isEnabled() ? ui::Color::bytes(230, 230, 230) : ui::Color::bytes(130, 130, 130);
+    painter.drawText(stringValue(), getNameField(cellFrame), attributes);
+}
+
+// --- QVLibraryThumbnailMatrix --------------------------------------------------------------------
+
+QVLibraryThumbnailMatrix::QVLibraryThumbnailMatrix(QVLibraryModuleBase* delegate) : _delegate(delegate) {}
+
+QVLibraryThumbnailMatrix::~QVLibraryThumbnailMatrix()
+{
+    if (_pendingEdit && rt::MainLoop::main())
+        rt::MainLoop::main()->cancelPerform(_pendingEdit);
+}
+
+QVLibraryThumbnailCell* QVLibraryThumbnailMatrix::cellAt(int row, int column) const
+{
+    if (row < 0 || column < 0 || row >= _rows || column >= _columns)
+        return nullptr;
+    return _cells[static_cast<std::size_t>(row * _columns + column)].get();
+}
+
+ui::Rect QVLibraryThumbnailMatrix::cellFrame(int row, int column) const
+{
+    return ui::Rect(column * _cellSize.width, row * _cellSize.height, _cellSize.width, _cellSize.height);
+}
+
+bool QVLibraryThumbnailMatrix::getRowColumn(ui::Point p, int& row, int& column) const
+{
+    if (_cellSize.width <= 0 || _cellSize.height <= 0 || p.x < 0 || p.y < 0)
+        return false;
+    column = static_cast<int>(p.x / _cellSize.width);
+    row = static_cast<int>(p.y / _cellSize.height);
+    return row < _rows && column < _columns;
+}
+
+void QVLibraryThumbnailMatrix::configureThumbnailView(double width)
+{
+    const int s = _delegate ? _delegate->getThumbnailSize() : 64;
+    const int columns = std::max(1, static_cast<int>(width / (s + 16)));
+    QVLibraryEntry* top = _delegate ? _delegate->getTopEntry() : nullptr;
+    std::size_t n = 0;
+    if (top) {
+        n = top->numberOfDescendants(&_delegate->getViewFilter());
+        // At the library's root only its volumes are laid out, when it has any.
+        if (top == _delegate->getRootEntry() && n > 0) {
+            std::size_t volumes = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (auto* fs = dynamic_cast<QVFileSystemLibEntry*>(top->getDescendant(i, &_delegate->getViewFilter())))
+                    volumes += fs->isVolume() ? 1 : 0;
+            if (volumes >= 1)
+                n = volumes;
+        }
+    }
+    const int rows = top ? std::max(1, static_cast<int>((n + columns - 1) / columns)) : 1;
+    const bool changed = rows != _rows || columns != _columns;
+    _cells.resize(static_cast<std::size_t>(rows * columns));
+    for (auto& cell : _cells)
+        if (!cell)
+            cell = std::make_shared<QVLibraryThumbnailCell>();
+    _rows = rows;
+    _columns = columns;
+    populateThumbnailView();
+    _cellSize = ui::Size{std::floor(width / columns), static_cast<double>(s + 24)};
+    setFrame(ui::Rect(frame().minX(), frame().minY(), width, _cellSize.height * rows));
+    if (changed)
+        setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::populateThumbnailView()
+{
+    deselectAllCells();
+    QVLibraryEntry* top = _delegate ? _delegate->getTopEntry() : nullptr;
+    QVLibraryEntryFilter* filter = _delegate ? &_delegate->getViewFilter() : nullptr;
+    std::size_t n = top ? top->numberOfDescendants(filter) : 0;
+    std::vector<QVLibraryEntry*> shown;
+    for (std::size_t i = 0; i < n; ++i)
+        shown.push_back(top->getDescendant(i, filter));
+    if (top && top == _delegate->getRootEntry()) {
+        std::vector<QVLibraryEntry*> volumes;
+        for (QVLibraryEntry* e : shown)
+            if (auto* fs = dynamic_cast<QVFileSystemLibEntry*>(e); fs && fs->isVolume())
+                volumes.push_back(e);
+        if (!volumes.empty())
+            shown = volumes;
+    }
+    const int s = _delegate ? _delegate->getThumbnailSize() : 64;
+    for (std::size_t i = 0; i < _cells.size(); ++i) {
+        QVLibraryThumbnailCell& cell = *_cells[i];
+        QVLibraryEntry* entry = i < shown.size() ? shown[i] : nullptr;
+        cell.setEntry(entry ? entry->shared_from_this() : nullptr);
+        if (!entry) {
+            cell.setObjectValue(std::string());
+            continue;
+        }
+        cell.setThumbnailSize(s);
+        cell.setEnabled(entry->isReadable());
+        if (entry->isSelected())
+            cell.setHighlighted(true);
+    }
+    setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    painter.setFillColor(ui::Color::bytes(38, 38, 38));
+    painter.fillRect(bounds());
+    for (int r = 0; r < _rows; ++r)
+        for (int c = 0; c < _columns; ++c)
+            if (const ui::Rect f = cellFrame(r, c); f.intersects(dirty))
+                cellAt(r, c)->drawWithFrame(painter, f, *this);
+}
+
+// --- Selection -----------------------------------------------------------------------------------
+
+void QVLibraryThumbnailMatrix::deselectAllCells()
+{
+    for (auto& cell : _cells)
+        cell->setHighlighted(false);
+}
+
+void QVLibraryThumbnailMatrix::selectCellAlone(int row, int column)
+{
+    deselectAllCells();
+    if (_delegate)
+        _delegate->deselectAll();
+    QVLibraryThumbnailCell* cell = cellAt(row, column);
+    if (!cell || !cell->getEntry() || !cell->getEntry()->isReadable())
+        return;
+    cell->getEntry()->select();
+    cell->setHighlighted(true);
+    setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::selectAll()
+{
+    for (auto& cell : _cells)
+        if (cell->getEntry() && cell->getEntry()->isReadable()) {
+            cell->getEntry()->select();
+            cell->setHighlighted(true);
+        }
+    reportSelection(nullptr);
+    setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::selectNone()
+{
+    deselectAllCells();
+    if (_delegate) {
+        _delegate->deselectAll();
+        _delegate->setPreviewedEntry(nullptr);
+    }
+    setNeedsDisplay();
+}
+
+std::vector<QVLibraryEntry*> QVLibraryThumbnailMatrix::selectedEntries() const
+{
+    std::vector<QVLibraryEntry*> entries;
+    for (const auto& cell : _cells)
+        if (cell->isHighlighted() && cell->getEntry())
+            entries.push_back(cell->getEntry());
+    return entries;
+}
+
+bool QVLibraryThumbnailMatrix::selectedCell(int& row, int& column) const
+{
+    for (int r = 0; r < _rows; ++r)
+        for (int c = 0; c < _columns; ++c)
+            if (cellAt(r, c)->isHighlighted()) {
+                row = r;
+                column = c;
+                return true;
+            }
+    row = column = -1;
+    return false;
+}
+
+void QVLibraryThumbnailMatrix::reportSelection(QVLibraryEntry* clicked)
+{
+    if (!_delegate)
+        return;
+    const std::size_t count = selectedEntries().size();
+    if (count == 1)
+        _delegate->setPreviewedEntry(clicked ? clicked : selectedEntries().front());
+    else
+        _delegate->setPreviewedEntry(nullptr);
+}
+
+// --- Mouse ---------------------------------------------------------------------------------------
+
+void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)
+{
+    if (_editingEntry)
+        textDidEndEditing();
+    _hitRow = _hitColumn = -1;
+    if (_pendingEdit && rt::MainLoop::main())
+        rt::MainLoop::main()->cancelPerform(_pendingEdit);
+    _pendingEdit = 0;
+    _didDrag = false;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    int row = -1, column = -1;
+    QVLibraryThumbnailCell* cell = getRowColumn(p, row, column) ? cellAt(row, column) : nullptr;
+    if (!cell || !cell->getEntry()) {
+        selectNone();
+        return;
+    }
+    QVLibraryEntry* entry = cell->getEntry();
+    if (!entry->isReadable())
+        return;
+    if (e.clickCount != 2) {
+        if (cell->isHighlighted()) {
+            _hitRow = row;
+            _hitColumn = column;
+        }
+        return;
+    }
+    if (_delegate) {
+        if (!entry->isLeaf())
+            _delegate->setRootFolder(entry);
+    }
+    _didDrag = true;
+}
+
+void QVLibraryThumbnailMatrix::mouseUp(const ui::Event& e)
+{
+    if (_didDrag)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    int row = -1, column = -1;
+    QVLibraryThumbnailCell* cell = getRowColumn(p, row, column) ? cellAt(row, column) : nullptr;
+    if (!cell || !cell->getEntry() || !cell->getEntry()->isReadable())
+        return;
+    const bool extend = (e.modifierFlags & (ui::kShiftKeyMask | ui::kCommandKeyMask)) != 0;
+    if (!cell->isHighlighted()) {
+        if (!extend) {
+            deselectAllCells();
+            if (_delegate)
+                _delegate->deselectAll();
+        }
+        cell->getEntry()->select();
+        cell->setHighlighted(true);
+    } else if (extend) {
+        cell->setHighlighted(false);
+        cell->getEntry()->deselect();
+    }
+    reportSelection(cell->getEntry());
+    setNeedsDisplay();
+    // A release on the name of a cell that was selected before the press
+    // starts renaming it half a second later.
+    if (cell->pointInText(p, cellFrame(row, column)) && _hitRow >= 0 && rt::MainLoop::main()) {
+        _pendingEdit = rt::MainLoop::main()->performAfter(kEditDelay, [this] {
+            _pendingEdit = 0;
+            startEdit();
+        });
+    }
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+void QVLibraryThumbnailMatrix::moveTo(int row, int column)
+{
+    QVLibraryThumbnailCell* cell = cellAt(row, column);
+    if (!cell || !cell->getEntry() || !cell->getEntry()->isReadable())
+        return;
+    selectCellAlone(row, column);
+    if (_delegate)
+        _delegate->setPreviewedEntry(cell->getEntry());
+}
+
+void QVLibraryThumbnailMatrix::typeSelect(const ui::Event& e)
+{
+    if (!_delegate)
+        return;
+    _delegate->appendSearchString(e.characters, e.timestamp);
+    const std::string search = _delegate->getSearchString();
+    std::vector<std::pair<QVLibraryEntry*, int>> entries; // entry, cell index
+    for (std::size_t i = 0; i < _cells.size(); ++i)
+        if (QVLibraryEntry* entry = _cells[i]->getEntry())
+            entries.emplace_back(entry, static_cast<int>(i));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first->compareDisplayName(*b.first) < 0; });
+    int target = -1;
+    for (const auto& [entry, index] : entries) {
+        if (!entry->isReadable())
+            continue;
+        target = index; // the last readable one when none comes after
+        if (QVLibraryText::compareLocalized(entry->getDisplayName(), search) >= 0)
+            break;
+    }
+    if (target >= 0)
+        moveTo(target / _columns, target % _columns);
+}
+
+void QVLibraryThumbnailMatrix::keyDown(const ui::Event& e)
+{
+    std::u32string chars;
+    qvDecodeUTF8(e.charactersIgnoringModifiers, chars);
+    if (chars.empty())
+        return;
+    const char32_t key = chars.front();
+    int row = -1, column = -1;
+    const bool any = selectedCell(row, column);
+    const int lastRow = _rows - 1, lastColumn = _columns - 1;
+    switch (key) {
+    case 10:
+    case 13:
+        if (any && _delegate)
+            _delegate->setRootFolder(cellAt(row, column)->getEntry());
+        return;
+    case 127:
+    case ui::kDeleteFunctionKey:
+        return;
+    case ui::kUpArrowKey:
+        if (e.modifierFlags & ui::kCommandKeyMask)
+            return;
+        if (!any)
+            moveTo(0, 0);
+        else if (row > 0)
+            moveTo(row - 1, column);
+        return;
+    case ui::kDownArrowKey:
+        if (!any)
+            moveTo(lastRow, lastColumn);
+        else if (row < lastRow)
+            moveTo(row + 1, column);
+        return;
+    case ui::kLeftArrowKey:
+        if (!any)
+            moveTo(0, 0);
+        else if (column > 0)
+            moveTo(row, column - 1);
+        return;
+    case ui::kRightArrowKey:
+        if (!any)
+            moveTo(lastRow, lastColumn);
+        else if (column < lastColumn)
+            moveTo(row, column + 1);
+        return;
+    default:
+        break;
+    }
+    if (key >= 0xF704 && key <= 0xF8FE) {
+        ui::View::keyDown(e);
+        return;
+    }
+    typeSelect(e);
+}
+
+// --- Renaming ------------------------------------------------------------------------------------
+
+void QVLibraryThumbnailMatrix::editColumnRow(int column, int row)
+{
+    _hitColumn = column;
+    _hitRow = row;
+    startEdit();
+}
+
+void QVLibraryThumbnailMatrix::startEdit()
+{
+    if (_hitRow < 0 || _hitColumn < 0 || _editingEntry)
+        return;
+    QVLibraryThumbnailCell* cell = cellAt(_hitRow, _hitColumn);
+    QVLibraryEntry* entry = cell ? cell->getEntry() : nullptr;
+    _hitRow = _hitColumn = -1;
+    if (!entry || entry->isReadOnly())
+        return;
+    const std::optional<std::string> stored = entry->getAbsolutePath(false);
+    if (!stored || !fileExists(*stored))
+        return;
+    _editingEntry = entry;
+    _editingCell = cell;
+    _oldName = entry->getName();
+    _oldDisplayName = entry->getDisplayName();
+    _oldPath = entry->getAbsolutePath(true).value_or(*stored);
+    const std::string display = entry->getDisplayName();
+    entry->setName(display + entry->getHiddenExtension());
+    entry->setDisplayName(display);
+    _editText = display;
+    setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::textDidChange(const std::string& text)
+{
+    if (!_editingEntry)
+        return;
+    _editText = text;
+    _editingEntry->setName(text + _editingEntry->getHiddenExtension());
+    _editingEntry->setDisplayName(text);
+    if (_editingCell)
+        _editingCell->setObjectValue(text);
+    setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::textDidEndEditing()
+{
+    QVLibraryEntry* entry = _editingEntry;
+    if (!entry)
+        return;
+    auto restore = [&] {
+        entry->setName(_oldName);
+        entry->setDisplayName(_oldDisplayName);
+    };
+    std::string newName = entry->getName();
+    if (QVLibraryText::pathExtension(newName).empty())
+        newName += entry->getHiddenExtension();
+    // A name must stay one visible file name in the same folder: "../x"
+    // would move the file out of the library.
+    if (newName.empty() || newName[0] == '.' || !isValidFilename(newName)) {
+        restore();
+    } else {
+        entry->setName(newName);
+        entry->setDisplayName(newName);
+        const std::optional<std::string> newPath = entry->getAbsolutePath(true);
+        if (newPath && *newPath != _oldPath) {
+            // Never over a file of the new name.
+            if (!QVFileManagerAdditions::moveWithoutReplacing(_oldPath, *newPath))
+                restore();
+        }
+    }
+    if (_editingCell)
+        _editingCell->setObjectValue(entry->getDisplayName());
+    _editingEntry = nullptr;
+    _editingCell = nullptr;
+    _oldName.clear();
+    _oldDisplayName.clear();
+    _oldPath.clear();
+    _editText.clear();
+    if (_delegate) {
+        _delegate->didModifyEntries();
+        _delegate->sortList();
+        _delegate->refreshList();
+    }
+    setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::cancel()
+{
+    if (!_editingEntry)
+        return;
+    _editingEntry->setName(_oldName);
+    _editingEntry->setDisplayName(_oldDisplayName);
+    if (_editingCell)
+        _editingCell->setObjectValue(_oldDisplayName);
+    _editingEntry = nullptr;
+    _editingCell = nullptr;
+    _editText.clear();
+    setNeedsDisplay();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <runtime/MainLoop.h>
+#include <ui/Event.h>
+#include <ui/Image.h>
+#include <ui/View.h>
+#include <widgetry/WGCell.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KWBitmap;
+class QVLibraryEntry;
+class QVLibraryModuleBase;
+
+/// One position of the library's icon grid: an entry's icon above its
+/// name. Cells without an entry are empty positions.
+class QV_EXPORT QVLibraryThumbnailCell : public WGTextFieldCell {
+public:
+    QVLibraryThumbnailCell();
+
+    /// Keeps the entry (shared) and shows its display name.
+    void setEntry(std::shared_ptr<QVLibraryEntry> entry);
+    QVLibraryEntry* getEntry() const { return _entry.get(); }
+    void setThumbnailSize(int size) { _thumbnailSize = size; }
+    int getThumbnailSize() const { return _thumbnailSize; }
+
+    /// The name strip's height: the font's ascent and descent plus 6, whole.
+    double getTextHeight() const;
+    /// The strip at the bottom of the cell, inset by 2 points.
+    ui::Rect getTextFrame(const ui::Rect& cellFrame) const;
+    /// The rest of the cell above the strip, moved down by 2 points.
+    ui::Rect getImageFrame(const ui::Rect& cellFrame) const;
+    /// The thumbnail square centred (rounded up) in the image frame.
+    ui::Rect getIconSquare(const ui::Rect& cellFrame) const;
+    /// Where the name is drawn and edited: the text frame, 1 point narrower.
+    ui::Rect getNameField(const ui::Rect& cellFrame) const;
+    bool pointInText(ui::Point p, const ui::Rect& cellFrame) const { return getTextFrame(cellFrame).contains(p); }
+    bool pointInIcon(ui::Point p, const ui::Rect& cellFrame) const;
+    bool acceptsFirstResponder() const { return false; }
+
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+
+private:
+    std::shared_ptr<QVLibraryEntry> _entry;
+    int _thumbnailSize = 64;
+    /// The icon's bitmap converted once for drawing, and which bitmap it was.
+    std::shared_ptr<KWBitmap> _iconBitmap;
+    ui::Image _iconImage;
+    /// The name strip's height, measured once (the font does not change).
+    mutable double _textHeight = -1;
+};
+
+/// The library's icon view: a grid of thumbnail cells with its own
+/// selection (applied by the view; cells of unreadable entries are never
+/// selected), arrow keys that never wrap, type-select in the user's
+/// collation and renaming by a slow second click. Its delegate is the
+/// library module that fills it.
+class QV_EXPORT QVLibraryThumbnailMatrix : public ui::View {
+public:
+    explicit QVLibraryThumbnailMatrix(QVLibraryModuleBase* delegate);
+    ~QVLibraryThumbnailMatrix() override;
+
+    bool isOpaque() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    void keyDown(const ui::Event& e) override;
+
+    // --- The grid (the module's layout) --------------------------------------------------
+    /// Lays the top entry's children out for a content width: columns of
+    /// (size + 16) points, at least one, as many rows as they need (at the
+    /// library's root only the volumes, when there are any), cells of the
+    /// width's share by size + 24; then fills the cells.
+    void configureThumbnailView(double width);
+    /// Gives each cell its entry (row by row) and selects the cells of
+    /// selected entries.
+    void populateThumbnailView();
+    int numberOfRows() const { return _rows; }
+    int numberOfColumns() const { return _columns; }
+    ui::Size cellSize() const { return _cellSize; }
+    QVLibraryThumbnailCell* cellAt(int row, int column) const;
+    ui::Rect cellFrame(int row, int column) const;
+    /// The cell position under a point of the view; false when none.
+    bool getRowColumn(ui::Point p, int& row, int& column) const;
+
+    // --- Selection -----------------------------------------------------------------------
+    /// Selects only the cell (r, c): the others and every entry deselected.
+    void selectCellAlone(int row, int column);
+    void selectAll();
+    void selectNone();
+    std::vector<QVLibraryEntry*> selectedEntries() const;
+    /// The first selected cell, row-major; false when none.
+    bool selectedCell(int& row, int& column) const;
+
+    // --- Renaming ------------------------------------------------------------------------
+    /// Starts editing the name of the cell the press stored (a slow second click).
+    void startEdit();
+    void editColumnRow(int column, int row);
+    QVLibraryEntry* getEditingEntry() const { return _editingEntry; }
+    /// The text being typed (the field editor's change).
+    void textDidChange(const std::string& text);
+    /// Ends the edit: the file is renamed when the name is valid and free,
+    /// else the names are restored.
+    void textDidEndEditing();
+    void cancel();
+    const std::string& editText() const { return _editText; }
+    bool hasPendingEdit() const { return _pendingEdit != 0; }
+
+private:
+    void deselectAllCells();
+    void reportSelection(QVLibraryEntry* clicked);
+    void moveTo(int row, int column);
+    void typeSelect(const ui::Event& e);
+
+    QVLibraryModuleBase* _delegate = nullptr;
+    int _rows = 0;
+    int _columns = 0;
+    ui::Size _cellSize;
+    std::vector<std::shared_ptr<QVLibraryThumbnailCell>> _cells;
+    int _hitRow = -1;
+    int _hitColumn = -1;
+    bool _didDrag = false;
+    rt::PerformId _pendingEdit = 0;
+    QVLibraryEntry* _editingEntry = nullptr;
+    QVLibraryThumbnailCell* _editingCell = nullptr;
+    std::string _oldName;
+    std::string _oldDisplayName;
+    std::string _oldPath;
+    std::string _editText;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <ui/Event.h>
+#include <ui/View.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace ui {
+class Menu;
+}
+
+/// The direction of a trackpad swipe: 0 right (+1 across), 1 left, 2 up (+1
+/// down the screen's y), 3 down; 0 also for any event that is not a swipe.
+/// The library goes back for 0 and forward for 1.
+QV_EXPORT std::int32_t getSwipeDirection(const ui::Event& event);
+/// The event type number of a swipe.
+inline constexpr int kQVSwipeEventType = 31;
+
+/// The view of the library's preview player, whose mouse and menu handling
+/// can be switched off so that it only shows the picture: clicks then reach
+/// the views behind it and it offers no context menu.
+class QV_EXPORT QVMovieViewToo : public ui::View {
+public:
+    explicit QVMovieViewToo(const ui::Rect& frame = ui::Rect()) : ui::View(frame) {}
+
+    bool isUserInteractionEnabled() const { return _isUserInteractionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { _isUserInteractionEnabled = enabled; }
+
+    bool acceptsFirstResponder() const override { return _isUserInteractionEnabled; }
+    ui::View* hitTest(ui::Point p) override { return _isUserInteractionEnabled ? ui::View::hitTest(p) : nullptr; }
+    /// The context menu (the one set, while interaction is on).
+    virtual std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& event);
+    void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
+
+private:
+    bool _isUserInteractionEnabled = true;
+    std::shared_ptr<ui::Menu> _menu;
+};
