@@ -99,8 +99,8 @@ protected:
     {
         ui::Menu* main = application.mainMenu();
         EXPECT_NE(main, nullptr);
-        // The bar shows File, Edit, View and Mark, in that order.
-        EXPECT_EQ(main->items().size(), 4u);
+        // The bar shows File, Edit, View, Mark and Object, in that order.
+        EXPECT_EQ(main->items().size(), 5u);
         EXPECT_EQ(main->items().at(0)->title(), "File");
         EXPECT_EQ(main->items().at(1)->title(), "Edit");
         EXPECT_EQ(main->items().at(2)->title(), "View");
