@@ -124,7 +124,9 @@ void QVFrameQueue::clear()
     }
     for (TimeFrame& slot : _frames)
         slot.marked = false;
-    _lastPulledTime = kCMTimeZero;
+    // Backward, a zero time here would hold back every frame after it (they
+    // all lie after zero): any frame may come next again.
+    _lastPulledTime = _forward ? kCMTimeZero : CMTimeMakeWithEpoch(0, 1, std::numeric_limits<CMTimeEpoch>::max());
 }
 
 bool QVFrameQueue::hasAvailableSlot()

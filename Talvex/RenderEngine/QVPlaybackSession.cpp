@@ -46,6 +46,13 @@ void QVPlaybackSession::start(const CMTime& time, bool forward)
 {
     if (!_scene)
         return;
+    start(time, forward, std::make_shared<QVEveryFramePlaybackClock>(_scene, time, forward));
+}
+
+void QVPlaybackSession::start(const CMTime& time, bool forward, const std::shared_ptr<QVPlaybackClock>& clock)
+{
+    if (!_scene || !clock)
+        return;
     _forward = forward;
     _playing.store(true);
     _frameQueue->setForward(forward);
@@ -53,7 +60,7 @@ void QVPlaybackSession::start(const CMTime& time, bool forward)
         KWLockGuard<KWMutex> guard(_runMutex);
         _run.fetch_add(1);
     }
-    _clock = std::make_shared<QVEveryFramePlaybackClock>(_scene, time, forward);
+    _clock = clock;
     _renderClock = _clock;
     _footageScheduler->start(time, _scene);
     _scheduler->start(_clock, _scene);
@@ -158,13 +165,22 @@ void QVPlaybackSession::resumePlaybackAfterAbort()
         return;
     std::shared_ptr<QVEveryFramePlaybackClock> renderClock;
     CMTime next = kCMTimeInvalid;
+    bool keepClock = false;
     {
         // The queue moves to the new run in one step that no render answer
         // can see half done; the schedulers start after it, outside the
         // lock (they enqueue under their own locks, and an enqueue may
         // answer at once).
         KWLockGuard<KWMutex> guard(_runMutex);
-        if (_playing.load() && _clock) {
+        if (_playing.load() && _clock && !std::dynamic_pointer_cast<QVEveryFramePlaybackClock>(_clock)) {
+            // A clock that follows the sound: every rendered frame may still
+            // be due, so all of them are kept and rendering goes on with it.
+            _frameQueue->markRenderedFrames();
+            _frameQueue->clear();
+            _run.fetch_add(1);
+            next = _clock->nextFrameToDisplay();
+            keepClock = true;
+        } else if (_playing.load() && _clock) {
             // Keeps the consecutive rendered frames from the display time on
             // and drops the rest; a new clock shows from the display time and
             // renders on after the frames kept.
@@ -183,6 +199,11 @@ void QVPlaybackSession::resumePlaybackAfterAbort()
             _frameQueue->clear();
         }
         _display->pausedDuringAbort.exchange(false);
+    }
+    if (keepClock) {
+        _footageScheduler->start(next, _scene);
+        _scheduler->start(_renderClock, _scene);
+        return;
     }
     if (renderClock) {
         // The display goes on with its clock; rendering goes on with a
@@ -213,4 +234,6 @@ void QVPlaybackSession::updateDisplayFromDisplayLink(QVRenderResult* frame)
     }
     if (_frameShown)
         _frameShown(*frame);
+    if (_displayTarget)
+        _displayTarget->updateDisplayFromDisplayLink(frame);
 }

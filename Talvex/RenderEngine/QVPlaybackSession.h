@@ -59,6 +59,15 @@ public:
 
     /// Starts playback at `time` with the every-frame clock.
     void start(const CMTime& time, bool forward = true);
+    /// Starts playback at `time` with a clock of the caller's (the canvas
+    /// viewer's every-frame or sync-sound clock).
+    void start(const CMTime& time, bool forward, const std::shared_ptr<QVPlaybackClock>& clock);
+    /// Where shown frames go after they are counted (the canvas viewer's
+    /// display step); none for the headless player.
+    void setDisplayTarget(QVPlaybackViewer* target) { _displayTarget = target; }
+    /// The display's clock of the current pass, or null.
+    const std::shared_ptr<QVPlaybackClock>& getClock() const { return _clock; }
+    QVFootageScheduler* getFootageScheduler() const { return _footageScheduler.get(); }
     /// Stops: display, scheduler, footage, then the queue is cleared.
     void stop();
     bool playing() const { return _playing.load(); }
@@ -106,6 +115,7 @@ private:
     std::shared_ptr<QVPlaybackClock> _clock;
     std::shared_ptr<QVPlaybackClock> _renderClock;
     FrameShown _frameShown;
+    QVPlaybackViewer* _displayTarget = nullptr;
     KWMutex _countsMutex;
     Counts _counts;
     std::vector<CMTime> _shownTimes;

@@ -700,7 +700,20 @@ void QVCanvasModule::zoomOutKeepCentered()
     if (_activeView)
         _activeView->zoomOutKeepCentered();
 }
-bool QVCanvasModule::isPlaying() const { return _playing; }
+QVGLViewer* QVCanvasModule::playingView() const
+{
+    QVGLViewer* viewer = activeView();
+    return viewer && viewer->getScene() ? viewer : nullptr;
+}
+
+bool QVCanvasModule::isPlaying() const
+{
+    // The active viewer's; a module whose viewer shows no scene (it has not
+    // joined a window) keeps the transport's state alone.
+    if (QVGLViewer* viewer = playingView())
+        return viewer->isPlaying();
+    return _playing;
+}
 void QVCanvasModule::invalidatePendingRenders()
 {
     for (QVGLViewer* viewer : viewers())
@@ -1287,33 +1300,208 @@ void QVCanvasModule::setMuted(QVAudioMasterTrack& track, bool muted)
 
 void QVCanvasModule::stopPause()
 {
-    if (_playing)
+    restoreLoopModeFromPlayAround();
+    for (QVGLViewer* viewer : viewers())
+        viewer->stopPause();
+    // A module without a viewer that plays keeps the transport's state alone.
+    if (!playingView() && _playing)
         pause(nullptr);
 }
 
-void QVCanvasModule::play(void*)
+void QVCanvasModule::setPlayForward(bool forward)
+{
+    for (QVGLViewer* viewer : viewers())
+        viewer->setPlayForward(forward);
+}
+
+bool QVCanvasModule::isPlayingForward() const
+{
+    QVGLViewer* viewer = activeView();
+    return !viewer || viewer->isPlayingForward();
+}
+
+void QVCanvasModule::setPlayMode(int mode)
+{
+    for (QVGLViewer* viewer : viewers())
+        viewer->setPlayMode(mode);
+}
+
+int QVCanvasModule::getPlayMode() const
+{
+    QVGLViewer* viewer = activeView();
+    return viewer ? viewer->getPlayMode() : QVPreferenceManager::Instance()->getPlayMode();
+}
+
+void QVCanvasModule::setPlayModeEverywhere(int mode)
+{
+    setPlayMode(mode);
+    QVPreferenceManager::Instance()->setPlayMode(mode);
+    if (QVToolbarModule* toolbar = mainToolbar())
+        toolbar->updateLoopButton();
+}
+
+void QVCanvasModule::restoreLoopModeFromPlayAround()
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    // Only a play-around gives anything back: the other operations post
+    // nothing (typing the time already shown changes nothing).
+    if (s->getSavedPlayMode() == -1)
+        return;
+    setPlayModeEverywhere(s->getSavedPlayMode());
+    s->setSavedPlayMode(-1);
+    if (QVDocument* document = s->getDocument())
+        document->postNotification(0x1000);
+}
+
+void QVCanvasModule::startedPlaying()
 {
     _playing = true;
     if (QVScene* s = scene())
         s->setFlag(kPlayingSceneFlag);
     if (QVToolbarModule* toolbar = mainToolbar())
         toolbar->updatePlayButton();
+    if (QVToolbarModule* toolbar = secondaryToolbar())
+        toolbar->updatePlayButton();
 }
 
-void QVCanvasModule::playFromStart(void* sender)
+void QVCanvasModule::play(void*)
 {
-    if (QVScene* s = scene())
+    stopToolTimer();
+    restoreLoopModeFromPlayAround();
+    QVGLViewer* viewer = playingView();
+    if (viewer)
+        viewer->doPlay();
+    // Without a viewer nothing renders; the transport keeps its state.
+    if (!viewer || viewer->isPlaying())
+        startedPlaying();
+    QVMsgTracerLogUIUsage("Canvas", "Play", "");
+}
+
+void QVCanvasModule::playFromStart(void*)
+{
+    stopToolTimer();
+    restoreLoopModeFromPlayAround();
+    QVGLViewer* viewer = playingView();
+    if (viewer) {
+        viewer->doPlayFromStart();
+    } else if (QVScene* s = scene()) {
         setCurrentTime(s->getPlayRange().start);
-    play(sender);
+    }
+    if (!viewer || viewer->isPlaying())
+        startedPlaying();
+}
+
+void QVCanvasModule::playAround(void*)
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    stopToolTimer();
+    restoreLoopModeFromPlayAround();
+    const CMTime head = s->headOfSelectedObjects();
+    const CMTime tail = s->tailOfSelectedObjects();
+    const CMTime length = KW_CMTimeSaferSubtract(tail, head);
+    if (CMTIME_IS_VALID(length) && length.value != 0)
+        s->setPlayAroundRange(KWTimeRange(head, length));
+    else
+        s->setPlayAroundRange(s->getPlayRange());
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    s->setSavedPlayMode(prefs->getPlayMode());
+    setPlayModeEverywhere(1);
+    QVGLViewer* viewer = playingView();
+    if (viewer)
+        viewer->doPlayFromStart();
+    if (viewer && viewer->isPlaying()) {
+        startedPlaying();
+    } else {
+        setPlayModeEverywhere(s->getSavedPlayMode());
+    }
+}
+
+void QVCanvasModule::togglePlayPause(void* sender)
+{
+    restoreLoopModeFromPlayAround();
+    if (isPlaying())
+        pause(sender);
+    else
+        play(sender);
+}
+
+void QVCanvasModule::playOrStop(bool forward)
+{
+    restoreLoopModeFromPlayAround();
+    setPlayForward(forward);
+    if (!isPlaying())
+        play(nullptr);
+}
+
+void QVCanvasModule::togglePlayMode(void*)
+{
+    restoreLoopModeFromPlayAround();
+    // The preference and every viewer hold the same mode; the preference is
+    // the one kept between runs.
+    setPlayModeEverywhere((QVPreferenceManager::Instance()->getPlayMode() + 1) % 2);
 }
 
 void QVCanvasModule::pause(void*)
 {
+    QVGLViewer* active = playingView();
+    if (active)
+        active->doPause();
+    restoreLoopModeFromPlayAround();
     _playing = false;
-    if (QVScene* s = scene())
+    QVScene* s = scene();
+    if (s)
         s->resetFlag(kPlayingSceneFlag);
+    if (_currentTool && _currentTool->getRefreshInterval() > 0.0)
+        startToolTimer();
     if (QVToolbarModule* toolbar = mainToolbar())
         toolbar->updatePlayButton();
+    if (QVToolbarModule* toolbar = secondaryToolbar())
+        toolbar->updatePlayButton();
+    if (active && s) {
+        // All views and the scene agree on the paused frame.
+        const CMTime paused = active->getCurrentTime();
+        for (QVGLViewer* viewer : viewers())
+            if (viewer != active)
+                viewer->setCurrentTime(paused);
+        s->setCurrentTime(paused);
+    }
+}
+
+bool QVCanvasModule::isRecording() const
+{
+    QVScene* s = scene();
+    return s && s->getSettings().getAnimateFlag();
+}
+
+void QVCanvasModule::record(void*)
+{
+    QVScene* s = scene();
+    if (!s)
+        return;
+    // While playing the switch changes only where recording while playing
+    // is allowed.
+    if (!isPlaying() || s->testFlag(0x1)) {
+        if (QVDocument* document = s->getDocument())
+            document->postNotification(kRecordSwitchChanged);
+        s->getSettings().setAnimateFlag(!s->getSettings().getAnimateFlag());
+    }
+    if (QVToolbarModule* toolbar = mainToolbar())
+        toolbar->updateRecordButton();
+    if (QVToolbarModule* toolbar = secondaryToolbar())
+        toolbar->updateRecordButton();
+}
+
+void QVCanvasModule::muteButtonPressed(void*)
+{
+    if (QVAudioMasterTrack* track = masterAudioTrack(); track && !track->isLocked()) {
+        setMuted(*track, !isMuted(*track));
+        if (QVDocument* document = qv_currentQVDocument())
+            document->postNotification(kEnableStateChanged);
+    }
 }
 
 void QVCanvasModule::goToStartControlAction(void* sender)
@@ -1337,33 +1525,38 @@ void QVCanvasModule::startEndSegmentedControlAction(int segment)
     QVMsgTracerLogUIUsage("Canvas", segment == 1 ? "Go To End Button" : "Go To Start Button", "");
 }
 
-void QVCanvasModule::loopSegmentedControlAction(void*)
+void QVCanvasModule::playRecordSegmentedControlAction(void* sender)
 {
-    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
-    prefs->setPlayMode(prefs->getPlayMode() == 1 ? 0 : 1);
-    if (QVToolbarModule* toolbar = mainToolbar())
-        toolbar->updateLoopButton();
+    if (isPlaying())
+        pause(sender);
+    else
+        play(sender);
+    QVMsgTracerLogUIUsage("Canvas", "Play Pause Button", "");
 }
 
-void QVCanvasModule::muteSegmentedControlAction(void*)
+void QVCanvasModule::loopSegmentedControlAction(void* sender)
 {
-    if (QVAudioMasterTrack* track = masterAudioTrack(); track && !track->isLocked()) {
-        setMuted(*track, !isMuted(*track));
-        if (QVDocument* document = qv_currentQVDocument())
-            document->postNotification(kEnableStateChanged);
-    }
+    togglePlayMode(sender);
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%d", getPlayMode() == 1 ? 1 : 0);
+    QVMsgTracerLogUIUsage("Canvas", "Loop Button", detail);
 }
 
-void QVCanvasModule::recordControlAction(void*)
+void QVCanvasModule::muteSegmentedControlAction(void* sender)
 {
-    QVDocument* document = qv_currentQVDocument();
-    QVScene* s = scene();
-    if (!s)
-        return;
-    s->getSettings().setAnimateFlag(!s->getSettings().getAnimateFlag());
-    document->postNotification(kRecordSwitchChanged);
-    if (QVToolbarModule* toolbar = mainToolbar())
-        toolbar->updateRecordButton();
+    muteButtonPressed(sender);
+    QVAudioMasterTrack* track = masterAudioTrack();
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%d", track && isMuted(*track) ? 1 : 0);
+    QVMsgTracerLogUIUsage("Canvas", "Mute Button", detail);
+}
+
+void QVCanvasModule::recordControlAction(void* sender)
+{
+    record(sender);
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%d", isRecording() ? 1 : 0);
+    QVMsgTracerLogUIUsage("Canvas", "Record Button", detail);
 }
 
 QVToolbarModule* QVCanvasModule::mainToolbar() const

@@ -330,13 +330,32 @@ public:
     /// play range); the application sets them while it dispatches.
     void setCurrentModifierFlags(std::uint32_t flags) { _modifierFlags = flags; }
 
-    // The transport's state.
+    // The transport: the active viewer plays; a successful start sets scene
+    // flag 128, pausing clears it. Every operation but play-around first
+    // gives back the loop mode a play-around took.
     void stopPause();
-    /// Playing sets scene flag 128; pausing clears it.
     void play(void* sender);
-    /// Moves to the play range's start first.
+    /// From the play range's start.
     void playFromStart(void* sender);
+    /// Loops over the selected objects' time (or the play range), then
+    /// gives the loop setting back at the next transport operation.
+    void playAround(void* sender);
+    void restoreLoopModeFromPlayAround();
+    void togglePlayPause(void* sender);
+    /// Sets the direction; plays when the active viewer does not.
+    void playOrStop(bool forward);
+    void togglePlayMode(void* sender);
     void pause(void* sender);
+    void setPlayForward(bool forward);
+    bool isPlayingForward() const;
+    /// On every viewer (the preference is the caller's).
+    void setPlayMode(int mode);
+    int getPlayMode() const;
+    /// The record switch, while playing only where the scene allows it.
+    void record(void* sender);
+    bool isRecording() const;
+    /// Flips the master track's mute; nothing without one.
+    void muteButtonPressed(void* sender);
 
     // The buttons under the canvas.
     void goToStartControlAction(void* sender);
@@ -344,7 +363,9 @@ public:
     void previousNextFrameSegmentedControlAction(int segment);
     /// Segment 1 goes to the end, any other to the start.
     void startEndSegmentedControlAction(int segment);
-    /// Switches the play-mode preference between once (0) and loop (1).
+    /// Plays or pauses.
+    void playRecordSegmentedControlAction(void* sender);
+    /// Switches the play mode between once (0) and loop (1).
     void loopSegmentedControlAction(void* sender);
     /// Mutes or unmutes the scene's master track.
     void muteSegmentedControlAction(void* sender);
@@ -375,6 +396,12 @@ private:
     void viewOptionsChanged();
     /// Flips the item's state and hands the new state to every viewer.
     void toggleDisplaySwitch(ui::MenuItem* item, void (*apply)(QVGLViewer&, bool));
+    /// Play mode on every viewer and in the preferences; the loop button follows.
+    void setPlayModeEverywhere(int mode);
+    /// Flag 128, the play buttons.
+    void startedPlaying();
+    /// The active viewer when it shows a scene (it plays), else null.
+    QVGLViewer* playingView() const;
     void positionAt(const CMTime& time);
     void stopObservingPanes();
 

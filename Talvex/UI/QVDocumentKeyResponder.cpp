@@ -128,9 +128,20 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     addArrangeCommands();
     addMarkCommands();
     addStateCommands();
+    addTransportCommands();
+    addTargetCommands();
+    addObjectCommands();
+    addToolCommands();
+    addMediaCommands();
+    addWindowCommands();
+    openResponders().push_back(this);
 }
 
-QVDocumentKeyResponder::~QVDocumentKeyResponder() = default;
+QVDocumentKeyResponder::~QVDocumentKeyResponder()
+{
+    std::vector<QVDocumentKeyResponder*>& open = openResponders();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
 
 QVCanvasModule* QVDocumentKeyResponder::canvas() const { return _controller.mainCanvasModule(); }
 

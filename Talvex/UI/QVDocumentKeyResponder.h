@@ -5,6 +5,7 @@
 #include <ui/Responder.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWUUID.h>
 
 #include <cstddef>
 #include <functional>
@@ -13,6 +14,7 @@
 
 namespace ui {
 class Menu;
+class MenuItem;
 }
 
 class QVCanvasModule;
@@ -65,6 +67,55 @@ public:
     /// made.
     const std::vector<QVPlugin*>& targets() const { return _targets; }
 
+    /// Performs `action` on the first target that answers it; a target that
+    /// does not is skipped, never called. Nothing when none does.
+    void forwardToTarget(const std::string& action);
+    /// The first target that answers `action` and validates decides; no
+    /// when there is none.
+    bool validateAction(const std::string& action) const;
+    /// Digits, "+" and "-" start a time entry in the tool bar's time
+    /// scrubber (swallowed while its window is hidden); other keys go on.
+    void keyDown(const ui::Event& e) override;
+    /// Stops playback in every open project window.
+    static void stopPlaybackInAllDocuments();
+
+    // Adding objects; each is one undo step.
+
+    /// Whether a camera or light (type 0 or 1) may be added and the groups
+    /// made 3D: 0 cancel, 1 keep the groups, 2 make them 3D (asked when the
+    /// project has 2D groups with content).
+    int checkFor3DSceneWithType(int type);
+    /// A camera placed and turned as the active viewer's camera, before the
+    /// first camera of the root list.
+    void addCamera(void* sender);
+    void addLight(void* sender);
+    /// The first selected shape becomes a mask, or a mask a shape.
+    void convertToMask(void* sender);
+    /// Enabled for exactly one convertible shape; titles the item.
+    bool validateConvertToMask(ui::MenuItem* item) const;
+
+    // Media, caches and help.
+
+    /// Selects the media items behind the selected image layers and audio
+    /// tracks and shows them in the media list.
+    void revealSourceMedia(void* sender);
+    /// Empties the image, audio, texture and hash caches.
+    void clearCache(void* sender);
+    /// Opens the web address the string table holds under `key` (only an
+    /// http or https address; false when nothing was opened).
+    bool openHelpPage(const char* key);
+
+    // Tools.
+
+    /// Makes the tool of that class current (false: no such tool).
+    bool activateTool(const char* toolClass);
+    /// The edit tool in the mode of an onscreen-control class.
+    void activateEditToolWithSubMode(const KWUUID& mode);
+    /// Whether the selection can take a mask.
+    bool maskToolValid() const;
+    /// The current tool's class identifier (null without one).
+    KWUUID currentToolID() const;
+
     /// The commands forwarded to the canvas module, in no particular order.
     static const char* const kCanvasCommands[];
     static const int kCanvasCommandCount;
@@ -111,8 +162,25 @@ public:
     /// nothing changed.
     bool blendMode(int mode);
 
+    /// Sets the direction, then plays or pauses through the tool bar's
+    /// play button (the tool bar, the menu and the keys share one state).
+    void playPause(bool forward);
+    QVScene* transportScene() const { return scene(); }
+
 private:
     void addStateCommands();
+    /// Registers the transport and view commands.
+    void addTransportCommands();
+    /// Registers the commands plug-in targets perform.
+    void addTargetCommands();
+    void addObjectCommands();
+    void addToolCommands();
+    void addMediaCommands();
+    void addWindowCommands();
+    /// Every window's time display follows the timecode preference.
+    static void refreshTimeDisplays();
+    /// Every responder alive, one per project window.
+    static std::vector<QVDocumentKeyResponder*>& openResponders();
     QVCanvasModule* canvas() const;
     QVScene* scene() const;
     void addEditCommands();
@@ -124,4 +192,6 @@ private:
 
     QVProjectWindowController& _controller;
     std::vector<QVPlugin*> _targets;
+    /// Set while a key goes to the time scrubber: a key coming back is dropped.
+    bool _ignoreKeyEvents = false;
 };

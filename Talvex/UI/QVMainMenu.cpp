@@ -88,6 +88,37 @@ const MenuEntry kMarkItems[] = {
     {"Main Menu Go to Selection End", "gotoTailOfSelectedObjects:", 0, "", 0},
     {"Main Menu Go to Play Range Start", "gotoHeadOfPlayRange:", 0, "", 0},
     {"Main Menu Go to Play Range End", "gotoTailOfPlayRange:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Play", "playForward:", 0, " ", 0},
+    {"Main Menu Play Backward", "playBackward:", 0, " ", ui::kShiftKeyMask},
+    {"Main Menu Play from Start", "playFromStart:", 0, " ", ui::kOptionKeyMask},
+    {"Main Menu Play Around", "playAround:", 0, "", 0},
+    {"Main Menu Stop", "stopPlaying:", 0, "", 0},
+    {"Main Menu Loop Playback", "togglePlayMode:", 0, "l", ui::kShiftKeyMask},
+    {"Main Menu Record", "record:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Go to Start", "goToStart:", 0, "\xEF\x9C\xA9", 0},
+    {"Main Menu Go to End", "goToEnd:", 0, "\xEF\x9C\xAB", 0},
+    {"Main Menu Next Frame", "nextFrame:", 0, "\xEF\x9C\x83", 0},
+    {"Main Menu Previous Frame", "previousFrame:", 0, "\xEF\x9C\x82", 0},
+    {"Main Menu Forward 10 Frames", "nextFrameBig:", 0, "\xEF\x9C\x83", ui::kShiftKeyMask},
+    {"Main Menu Back 10 Frames", "previousFrameBig:", 0, "\xEF\x9C\x82", ui::kShiftKeyMask},
+};
+
+// Objects added to the project and the selected objects' switches.
+const MenuEntry kObjectItems[] = {
+    {"Main Menu Add Camera", "addCamera:", 0, "", 0},
+    {"Main Menu Add Light", "addLight:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Active", "enableObjects:", 0, "", 0},
+    {"Main Menu Lock", "lockObjects:", 0, "", 0},
+    {"Main Menu Solo", "soloObjects:", 0, "", 0},
+    {"Main Menu Mute", "muteObjects:", 0, "", 0},
+    {"Main Menu 3D Group", "change3DGroupState:", 0, "", 0},
+    {"Main Menu Isolate", "isolateCurrentObject:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Add Image Mask", "addImageMask:", 0, "", 0},
+    {"Menu Item Convert To Mask", "convertToMask:", 0, "", 0},
 };
 
 // The window's panels: the inspector column and the HUD.
@@ -124,6 +155,7 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);
+    addMenu(*main, "Main Menu Object", kObjectItems);
     addMenu(*main, "Main Menu Window", kWindowItems);
     return main;
 }

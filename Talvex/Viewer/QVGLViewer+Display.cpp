@@ -3,6 +3,7 @@
 #include <Talvex/Viewer/QVViewerDelegate.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
@@ -12,6 +13,7 @@
 
 #include <Vantrix/VxRenderingTechnology.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWImage.h>
 
@@ -120,14 +122,43 @@ void QVGLViewer::updateDisplayFromDisplayLink(QVRenderResult* result)
     if (!scene)
         return;
     const CMTime t{result->time.value, result->time.timescale, result->time.flags, 0};
+    const std::int64_t previousLoopCount = _playbackLoopCount;
     _playbackLoopCount = result->time.epoch;
     if (_playbackLoopCount > 0)
         _useSceneTimeRangeEnd = false;
+    if (result->isPlaybackFrame) {
+        std::lock_guard<KWMutex> lock(_playbackMutex);
+        _renderRateFPS = result->renderRate;
+    }
+    // The sound running ahead of the picture, and its restart after a loop.
+    if (isPlaying() && _pAudioMixer) {
+        const CMTime frame = scene->getFrameDuration();
+        const KWTimeRange play = getEffectivePlayRange();
+        if (_pAudioMixer->isPlaying() && CMTimeCompare(_pAudioMixer->getFrameTime(), t) > 0 &&
+            QVPreferenceManager::Instance()->getAudioSyncMode() == 1 && !_pAudioMixer->getStoppedQuietly() &&
+            CMTimeCompare(t, play.start) != 0 &&
+            CMTimeCompare(_pAudioMixer->getFrameTime(), KW_CMTimeSaferAdd(t, KW_CMTimeSaferAdd(frame, frame))) > 0)
+            _pAudioMixer->stop(true, true);
+        if (_playbackLoopCount != previousLoopCount && playAudio() && _pAudioMixer->getStoppedQuietly() &&
+            !_pAudioMixer->isPlaying()) {
+            _audioLoopCount = _pAudioMixer->getLoopEpoch();
+            _pAudioMixer->restart(play.start,
+                                  KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(play.start, play.duration), frame), true,
+                                  getPlayMode() == 1 ? 9u : 1u, nullptr);
+        }
+    }
     if (isPlaying()) {
         if (QVViewerDelegate* delegate = viewerDelegate())
             delegate->willRenderFrame(result->time);
         if (CMTimeCompare(scene->getCurrentTime(), t) != 0)
             setCurrentTime(t);
+    }
+    // A playback frame whose render failed: the time moves on, the last
+    // picture stays.
+    if (result->isPlaybackFrame && !result->image) {
+        if (isPlaying())
+            updateViewerFPS();
+        return;
     }
     if (isAnimatingCamera())
         animateCamera();
@@ -147,8 +178,6 @@ double QVGLViewer::frameDuration() const
     QVScene* scene = getScene();
     return scene ? CMTimeGetSeconds(scene->getSettings().getFrameDuration()) : 0.0;
 }
-
-void QVGLViewer::resumePlaybackAfterAbort() {}
 
 void QVGLViewer::requestNewRender()
 {

@@ -5,6 +5,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -52,8 +53,8 @@ void QVGLViewer::mouseDragged(const ui::Event& e)
 {
     QVScene* scene = getScene();
     HKOnScreenControl* hit = hitControl();
-    // A hit control records only when it says so; none does yet.
-    const bool recording = scene && scene->testFlag(1) && isPlaying() && !hit;
+    // A hit control records only when it says so.
+    const bool recording = scene && scene->testFlag(1) && isPlaying() && (!hit || hit->handleRecordWhilePlayback());
     const CMTime time = getCurrentTime();
     bool snapping = false;
     if (recording) {
@@ -69,14 +70,25 @@ void QVGLViewer::mouseDragged(const ui::Event& e)
                     break;
                 }
             }
-        if (setupChannelsForRecording)
-            setupChannelsForRecording(time, isPlayingForward());
+        setupChannelsForRecordingAtTime(time, isPlayingForward());
     }
     QVGLViewerOSC::mouseDragged(e);
     if (recording) {
         _pSnaps->setSnapping(snapping);
-        if (finishRecordingChannels)
-            finishRecordingChannels(time, isPlayingForward());
+        finishRecordingChannelsAtTime(time, isPlayingForward());
+    }
+}
+
+void QVGLViewer::mouseUp(const ui::Event& e)
+{
+    QVGLViewerOSC::mouseUp(e);
+    // The end of a drag that recorded: its keys are thinned now.
+    if (!_pChannelChanged.empty()) {
+        if (QVScene* scene = getScene())
+            _endRecordTime = scene->getCurrentTime();
+        thinKeyframes();
+        _startRecordTime = _endRecordTime;
+        _pChannelChanged.clear();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <Talvex/UI/QVViewerState.h>
 
 #include <kernwell/KWHMDRender.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 
@@ -22,8 +23,8 @@ bool QVGLViewer::enableRenderingToHMD()
         return false;
     if (_hmdViewer) {
         _hmdViewer->setViewerState(getViewerState());
-        if (_playbackScheduler)
-            _playbackScheduler->setSecondRenderClient(_hmdViewer);
+        if (_playbackSession)
+            _playbackSession->getScheduler()->setSecondRenderClient(_hmdViewer);
     }
     return true;
 }
@@ -32,8 +33,8 @@ void QVGLViewer::disableRenderingToHMD()
 {
     if (_hmdViewer)
         _hmdViewer->setRenderingToHMD(false);
-    if (_playbackScheduler)
-        _playbackScheduler->setSecondRenderClient(nullptr);
+    if (_playbackSession)
+        _playbackSession->getScheduler()->setSecondRenderClient(nullptr);
     KWHMDRender::waitForHMDShutdown();
 }
 

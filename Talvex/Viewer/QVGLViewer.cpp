@@ -1,5 +1,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+
 #include <Talvex/Viewer/QVGLViewerRenderClient.h>
 #include <Talvex/Viewer/QVViewerDelegate.h>
 #include <Talvex/Viewer/detail/QVCanvasModuleAccess.h>
@@ -103,8 +105,12 @@ QVGLViewer::~QVGLViewer()
     HKForgetPoofsOf(this);
     if (_renderClient)
         QVGLViewerRenderClient::retire(_renderClient);
+    if (_playbackSession) {
+        _playbackSession->stop();
+        _playbackSession->setDisplayTarget(nullptr);
+        _playbackSession = nullptr;
+    }
     _pRenderManager = nullptr;
-    _displayCallback.reset();
     // The painter's GL objects go with the view's context.
     if (_painter) {
         ui::GLView::CurrentSentry current(*this);
@@ -607,21 +613,6 @@ CMTime QVGLViewer::getCurrentTime() const
 
 CMTime QVGLViewer::getTime() const { return getCurrentTime(); }
 
-void QVGLViewer::setCurrentTime(const CMTime& time)
-{
-    QVScene* scene = getScene();
-    if (!scene || !isActiveView() || CMTimeCompare(time, scene->getCurrentTime()) == 0)
-        return;
-    scene->setCurrentTime(time);
-    QVDocument* document = getDocument();
-    auto* self = static_cast<QVNotificationManager::QVInterfaceObserver*>(this);
-    if (isPlaying())
-        document->ignoreObserverOnce(self, 0x3);
-    else
-        document->unignoreObserverOnce(self, 0x3);
-    document->postNotification(isPlaying() ? 0x1 : 0x2);
-}
-
 void QVGLViewer::updateRenderManager()
 {
     QVScene* scene = getScene();
@@ -634,7 +625,3 @@ void QVGLViewer::updateRenderManager()
     setUpPlayback();
 }
 
-void QVGLViewer::setUpPlayback()
-{
-    // The playback machinery comes with playback.
-}

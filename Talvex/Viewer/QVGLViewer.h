@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackViewer.h>
 #include <Talvex/RenderEngine/QVProxyScrub.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -10,6 +11,7 @@
 #include <Talvex/Viewer/QVGLViewerOSC.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWPtr.h>
@@ -42,7 +44,7 @@ class QVNimbrelViewPainter;
 class QVOnScreenControlComponent;
 class QVOverlayComponent;
 class QVPlaybackClock;
-class QVPlaybackScheduler;
+class QVPlaybackSession;
 class QVRenderManager;
 class QVRenderParams;
 class QVScene;
@@ -149,10 +151,8 @@ public:
     std::shared_ptr<KWBitmap> createRenderedImage();
     /// The clock the info bar's throttle reads (seconds; the main loop's by default).
     void setInfoBarClock(Clock clock) { _infoBarClock = std::move(clock); }
-    /// Hooks of recording while playing (the recording itself is the
-    /// channel recorder's): called around a drag that records.
-    std::function<void(const CMTime& time, bool forward)> setupChannelsForRecording;
-    std::function<void(const CMTime& time, bool forward)> finishRecordingChannels;
+    /// Ends a drag; one that recorded thins its keys.
+    void mouseUp(const ui::Event& e) override;
 
     // ---- image sampling ----
     /// The colour shown at a film point: from the displayed bitmap, else by
@@ -261,7 +261,6 @@ public:
     void updateDisplayFromMainThread();
     void updateDisplayFromDisplayLink(QVRenderResult* result) override;
     double frameDuration() const override;
-    void resumePlaybackAfterAbort() override;
     void clearDisplayQueue();
     void invalidatePendingRenders();
     void ignoreNextDisplay() { _ignoreNextDisplay = true; }
@@ -288,17 +287,59 @@ public:
     void setFrameDisplayedHook(std::function<void(const CMTime&)> hook);
     std::uint64_t displayedFrameCount() const { return _displayedFrames; }
 
-    // ---- playback control (outside playback) ----
+    // ---- playback control ----
     CMTime getCurrentTime() const override;
     CMTime getTime() const override;
+    /// While playing or scrubbing: the scene's time (only in the active
+    /// view); ends a pass in play mode 0 at the end of the range.
     void setCurrentTime(const CMTime& time);
+    void setCurrentTimeFromDisplayLink(const CMTime& time) { setCurrentTime(time); }
     void updateRenderManager();
+    /// Builds the playback machinery once (the shared playback session).
     void setUpPlayback();
     bool isPlaying() const { return _pIsPlaying.load(); }
-    bool isScheduling() const { return _isScheduling; }
+    /// Whether the playback scheduler runs.
+    bool isScheduling() const;
     bool isPlayingForward() const { return _pPlayForward.load(); }
-    bool playAudio() const { return _playAudio; }
+    void setPlayForward(bool forward) { _pPlayForward.exchange(forward); }
+    int getPlayMode() const { return _pPlayMode.load(); }
+    bool isLooping() const { return getPlayMode() == 1; }
+    void setPlayMode(int mode);
+    bool recordingLoops() const override { return isLooping(); }
+    bool playAudio() const;
+    void setPlayAudio(bool on) { _playAudio = on; }
+    bool didPreroll() const { return _didPreroll; }
+    void setDidPreroll(bool on) { _didPreroll = on; }
     QVRenderManager* getRenderManager() const { return _pRenderManager; }
+    /// Plays from the current time, or from the other end of the range when
+    /// at its end (loop mode); in play mode 0 at the end, pauses at once.
+    void doPlay();
+    void doPlayFromStart();
+    void doPlayFromTime(const CMTime& time);
+    void startPlayback(const CMTime& time);
+    void stopPlayback();
+    void doPause();
+    /// When playing, asks the canvas module to pause this viewer; playing
+    /// backward becomes forward.
+    void stopPause();
+    /// The range playback runs in: the play range, or the scene's range when
+    /// the play range holds no frame.
+    KWTimeRange getEffectivePlayRange() const;
+    bool hasReachedEndOfPlayRange(const CMTime& time) const;
+    CMTime getNextFrameTime(const CMTime& time) const;
+    /// Render-abort handling (the render manager's abort; the display tick).
+    void pausePlaybackDuringAbort();
+    void resumePlaybackAfterAbort() override;
+    void updateAudioPlayback();
+    void scrubAudio(bool on);
+    /// Thins the keys recorded in the last pass.
+    void thinKeyframes();
+    /// The machinery shared with the headless player (null before setUpPlayback).
+    QVPlaybackSession* getPlaybackSession() const { return _playbackSession.get(); }
+    const std::shared_ptr<QVPlaybackClock>& getPlaybackClock() const { return _playbackClock; }
+    std::int64_t getPlaybackLoopCount() const { return _playbackLoopCount; }
+    /// Where playback jobs go (tests keep them; set before setUpPlayback).
+    void setPlaybackJobSink(QVPlaybackScheduler::JobSink sink) { _playbackJobSink = std::move(sink); }
 
     // ---- notifications ----
     void notify(std::uint32_t flags) override;
@@ -478,7 +519,6 @@ private:
     void adoptResult(const QVRenderResult& result);
 
     QVRenderManager* _pRenderManager = nullptr;
-    std::unique_ptr<QVDisplayCallback> _displayCallback;
     std::shared_ptr<KWImage> _pRender;
     KWRect<int> _roi{0, 0, -1, -1};
     KWRect<double> _renderGate{0, 0, -1, -1};
@@ -534,16 +574,15 @@ private:
     int _lastRenderHeight = 0;
     double _rate = 0.0;
     bool _didPreroll = false;
-    bool _isScheduling = false;
     QVProxyScrub _proxyScrub;
     int _proxyRendCount = 0;
     std::unique_ptr<QVNimbrelViewPainter> _painter;
     float _backingScale = 1.0f;
-    std::shared_ptr<QVTimeStrategy> _timeStrategy;
     std::shared_ptr<QVPlaybackClock> _playbackClock;
-    std::shared_ptr<QVFrameQueue> _frameQueue;
-    std::shared_ptr<QVFootageScheduler> _footageScheduler;
-    std::shared_ptr<QVPlaybackScheduler> _playbackScheduler;
+    /// The frame queue, time strategy, footage and playback schedulers and
+    /// the display timer, shared with the headless player.
+    KWPtr<QVPlaybackSession> _playbackSession;
+    QVPlaybackScheduler::JobSink _playbackJobSink;
     mutable KWMutex _playbackMutex;
     std::int64_t _playbackLoopCount = 0;
     bool _stopLooping = false;
@@ -570,7 +609,7 @@ private:
     /// The window's canvas or timeline scrubs (set by the canvas module).
     std::atomic<bool> _scrubbing{false};
     PostCounts _postCounts;
-    bool _renderQueueEnabled = true;
+    std::atomic<bool> _renderQueueEnabled{true};
     KWPtr<QVGLViewerRenderClient> _renderClient;
     std::atomic<std::shared_ptr<const RenderInputs>> _renderInputs;
     std::function<void(const CMTime&)> _frameDisplayedHook;

@@ -9,10 +9,11 @@
 #include <Talvex/UI/QVViewerState.h>
 
 // The camera, transform, conversion and zoom operations of this class live
-// in QVGLViewer+Coordinates.cpp.
+// in QVGLViewer+Coordinates.cpp; recording while playing in
+// QVGLViewerBase+Recording.cpp.
 
 QVGLViewerBase::QVGLViewerBase(const ui::Rect& frame)
-    : QVGLView(frame), _pChannelChanged(std::make_unique<std::vector<QVChannelRef*>>())
+    : QVGLView(frame)
 {
 }
 
@@ -66,8 +67,6 @@ void QVGLViewerBase::viewDidMoveToWindow()
             _oldRecordMode = scene->getSettings().getAnimateFlag();
     bindDocument(document);
 }
-
-void QVGLViewerBase::notify(std::uint32_t) {}
 
 QVToolbarModule* QVGLViewerBase::toolbarModule() const
 {

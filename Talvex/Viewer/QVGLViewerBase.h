@@ -11,13 +11,13 @@
 #include <kernwell/KWString.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
+#include <paramlink/QVChannelRef.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class QVCanvasModule;
-class QVChannelRef;
 class QVDocument;
 class QVRenderState;
 class QVSceneNode;
@@ -50,8 +50,35 @@ public:
     void viewDidMoveToWindow() override;
     /// Called before the view leaves `window` (or moves to another one).
     virtual void viewWillMoveToWindow(ui::Window* newWindow);
-    /// Observer entry (overlays and controls; the viewer reacts in full).
+    /// Observer entry (overlays and controls; the viewer reacts in full):
+    /// collects the channels an interactive or value change touched while
+    /// the record switch is on (a component of a two-part folder adds its
+    /// folder), each once, in the order first changed.
     void notify(std::uint32_t flags) override;
+
+    // ---- recording while playing ----
+    /// Before a drag step while recording: removes the keys of the next nine
+    /// frames the playback will show (in loop mode wrapping to the play
+    /// range's start, otherwise stopping at its end; backward the same way
+    /// round) of every collected channel, then empties the list.
+    void setupChannelsForRecordingAtTime(const CMTime& time, bool playingForward);
+    /// After a drag step: holds each collected animated channel's value at
+    /// `time` over that frame and the next four.
+    void finishRecordingChannelsAtTime(const CMTime& time, bool playingForward);
+    /// Thins the keys of the collected channels over the recording range
+    /// (tolerance 4.0); posts notification 8 in any case.
+    void simplifyChannels();
+    const std::vector<QVChannelRef>& getChannelsChanged() const { return _pChannelChanged; }
+    bool isRecording() const { return _isRecording; }
+    const CMTime& getStartRecordTime() const { return _startRecordTime; }
+    const CMTime& getEndRecordTime() const { return _endRecordTime; }
+    void setRecordTimes(const CMTime& start, const CMTime& end)
+    {
+        _startRecordTime = start;
+        _endRecordTime = end;
+    }
+    /// Whether playback loops (the viewer's play mode 1; never here).
+    virtual bool recordingLoops() const { return false; }
 
     QVDocument* getDocument() const { return _document; }
     QVViewerState* getViewerState() const { return _pViewerState; }
@@ -203,7 +230,7 @@ protected:
     QVViewerState* _pViewerState = nullptr;
     QVCanvasModule* _canvasModule = nullptr;
     double _border = 5.0;
-    std::unique_ptr<std::vector<QVChannelRef*>> _pChannelChanged;
+    std::vector<QVChannelRef> _pChannelChanged;
     CMTime _startRecordTime{};
     CMTime _endRecordTime{};
     bool _recordPastBegin = false;

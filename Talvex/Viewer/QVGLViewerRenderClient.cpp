@@ -110,9 +110,19 @@ std::optional<bool> QVGLViewerRenderClient::isPlaying() const
     return _viewer->isPlaying();
 }
 
-void QVGLViewerRenderClient::pausePlaybackDuringAbort() {}
+void QVGLViewerRenderClient::pausePlaybackDuringAbort()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_viewer)
+        _viewer->pausePlaybackDuringAbort();
+}
 
-void QVGLViewerRenderClient::resumePlaybackAfterAbort() {}
+void QVGLViewerRenderClient::resumePlaybackAfterAbort()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_viewer)
+        _viewer->resumePlaybackAfterAbort();
+}
 
 std::optional<std::int32_t> QVGLViewerRenderClient::currentVirtualScreen() const
 {

@@ -37,6 +37,8 @@ class QV_EXPORT QVTransformOSC : public HKOnScreenControl {
 public:
     QVTransformOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
     ~QVTransformOSC() override;
+    /// Moving, scaling and turning an object record while playing.
+    bool handleRecordWhilePlayback() override { return true; }
 
     enum Part : std::int32_t {
         kTopLeft = 1,

@@ -11,10 +11,12 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVDebugWindowController.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <cmtime/KWTimeRange.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
@@ -58,6 +60,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -82,7 +85,27 @@ struct Options {
     std::string curveSet;
     /// The HUD shown whatever the user default says.
     bool hud = false;
+    /// Playback started once the canvas shows its first frame.
+    bool play = false;
+    bool loop = false;
+    /// The frames played (inclusive; -1: the project's play range).
+    long firstFrame = -1;
+    long lastFrame = -1;
 };
+
+/// "A-B" with 0 <= A <= B.
+bool parseFrames(const char* text, long& first, long& last)
+{
+    long a = -1, b = -1;
+    char dash = 0, tail = 0;
+    if (std::sscanf(text, "%ld%c%ld%c", &a, &dash, &b, &tail) != 3 || dash != '-')
+        return false;
+    if (a < 0 || b < a || b > 2147483647L)
+        return false;
+    first = a;
+    last = b;
+    return true;
+}
 
 /// The scene node named by an ID or a name, or null.
 QVSceneNode* findNode(QVScene& scene, const std::string& key)
@@ -103,7 +126,10 @@ void usage()
     std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
                 "                  [--inspector properties|behaviors|filters|object] [--hud] [--screenshot PNG [--overwrite]]\n"
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
-                "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n");
+                "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
+                "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
+                "       (--play starts playback in the window; with --screenshot the window is\n"
+                "        grabbed after the first pass)\n");
 }
 
 bool parseSize(const char* text, int& width, int& height)
@@ -164,6 +190,15 @@ int parse(int argc, char** argv, Options& options)
             options.overwrite = true;
         } else if (std::strcmp(a, "--hud") == 0) {
             options.hud = true;
+        } else if (std::strcmp(a, "--play") == 0) {
+            options.play = true;
+        } else if (std::strcmp(a, "--loop") == 0) {
+            options.loop = true;
+        } else if (std::strcmp(a, "--frames") == 0 && hasValue) {
+            if (!parseFrames(argv[++i], options.firstFrame, options.lastFrame)) {
+                std::fprintf(stderr, "plexa: open: --frames takes A-B (0 <= A <= B), not '%s'\n", argv[i]);
+                return 2;
+            }
         } else if (std::strcmp(a, "--curve-editor") == 0) {
             options.curveEditor = true;
         } else if (std::strcmp(a, "--curve-set") == 0 && hasValue) {
@@ -193,6 +228,14 @@ int parse(int argc, char** argv, Options& options)
     }
     if (!options.events.empty() && !options.screenshot.empty()) {
         std::fprintf(stderr, "plexa: open: --events and --screenshot do not go together\n");
+        return 2;
+    }
+    if ((options.loop || options.firstFrame >= 0) && !options.play) {
+        std::fprintf(stderr, "plexa: open: --frames and --loop come with --play\n");
+        return 2;
+    }
+    if (options.play && !options.events.empty()) {
+        std::fprintf(stderr, "plexa: open: --play and --events do not go together\n");
         return 2;
     }
     return -1;
@@ -279,6 +322,46 @@ bool waitForCanvasFrames(ui::Window& window, double timeoutSeconds)
     const int code = loop->runModal(rt::kDefaultMode);
     timer->invalidate();
     return code == 1;
+}
+
+/// Runs the main loop until `done` answers true (false after the time-out).
+bool runUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (done() || !loop)
+        return done();
+    const auto start = std::chrono::steady_clock::now();
+    auto timer = rt::RunLoopTimer::create(0.01, true, [&](rt::RunLoopTimer&) {
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        if (done())
+            loop->stopModal(1);
+        else if (waited.count() > timeoutSeconds)
+            loop->stopModal(0);
+    });
+    loop->addTimer(timer, rt::kDefaultMode);
+    const int code = loop->runModal(rt::kDefaultMode);
+    timer->invalidate();
+    return code == 1;
+}
+
+/// Plays the window's canvas: the frames asked for become the play range
+/// (in memory only), once or in a loop, from its first frame.
+void startPlaying(QVProjectWindowController& controller, const Options& options)
+{
+    QVCanvasModule* canvas = controller.mainCanvasModule();
+    QVScene* scene = controller.document() ? controller.document()->getDocument()->getScene() : nullptr;
+    if (!canvas || !scene)
+        return;
+    const CMTime frame = scene->getFrameDuration();
+    if (options.firstFrame >= 0)
+        scene->setPlayRange(KWTimeRange(CMTimeMultiply(frame, static_cast<std::int32_t>(options.firstFrame)),
+                                        CMTimeMultiply(frame, static_cast<std::int32_t>(options.lastFrame -
+                                                                                        options.firstFrame + 1))));
+    const int mode = options.loop ? 1 : 0;
+    QVPreferenceManager::Instance()->setPlayMode(mode);
+    canvas->setPlayMode(mode);
+    canvas->setCurrentTime(scene->getPlayRange().start);
+    canvas->play(nullptr);
 }
 
 // "plexa: FILE:LINE: message" when the reader's message names a line, else
@@ -465,6 +548,30 @@ int main(int argc, char** argv)
                 if (!core->save(KWURL(KWString(options.save)), KWURL(KWString(options.file)))) {
                     std::fprintf(stderr, "plexa: %s: cannot be written\n", options.save.c_str());
                     status = 3;
+                }
+            }
+        } else if (options.play) {
+            QVGLViewer* viewer = windowController.mainCanvasModule()->activeView();
+            if (!ui::qt::waitUntilDrawn(window) || !waitForCanvasFrames(window, 120.0) || !viewer) {
+                std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
+                status = 4;
+            } else {
+                startPlaying(windowController, options);
+                if (options.screenshot.empty()) {
+                    window.willClose = [] { ui::qt::quit(0); };
+                    status = ui::qt::exec();
+                } else {
+                    // The first pass: to its last frame once, or until the first wrap.
+                    const bool passed = runUntil(
+                        [&] { return !viewer->isPlaying() || viewer->getPlaybackLoopCount() > 0; }, 600.0);
+                    windowController.mainCanvasModule()->pause(nullptr);
+                    if (!passed || !ui::qt::waitUntilDrawn(window)) {
+                        std::fprintf(stderr, "plexa: open: the first pass of playback never ended\n");
+                        status = 4;
+                    } else if (!writeAtomically(ui::qt::grabWindow(window), options.screenshot)) {
+                        std::fprintf(stderr, "plexa: %s: cannot be written\n", options.screenshot.c_str());
+                        status = 4;
+                    }
                 }
             }
         } else if (!options.screenshot.empty()) {

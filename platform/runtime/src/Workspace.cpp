@@ -99,6 +99,35 @@ std::vector<std::vector<std::string>> XdgWorkspace::revealCommands(const std::ve
     return commands;
 }
 
+bool Workspace::openURL(const std::string&) { return false; }
+
+bool Workspace::isWebAddress(const std::string& url)
+{
+    const bool http = url.rfind("http://", 0) == 0 && url.size() > 7;
+    const bool https = url.rfind("https://", 0) == 0 && url.size() > 8;
+    if (!http && !https)
+        return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+bool XdgWorkspace::openURL(const std::string& url)
+{
+    if (!isWebAddress(url))
+        return false;
+    return run({"xdg-open", url});
+}
+
+bool RecordingWorkspace::openURL(const std::string& url)
+{
+    if (!isWebAddress(url))
+        return false;
+    calls.push_back({Call::Kind::url, {url}});
+    return answer;
+}
+
 std::vector<std::string> XdgWorkspace::openCommand(const std::string& path)
 {
     return {"xdg-open", fileURL(path)};

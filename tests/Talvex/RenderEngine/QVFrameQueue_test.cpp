@@ -160,6 +160,11 @@ TEST_F(FrameQueueTest, ClearKeepsMarkedFramesAndDropsTheirMarks)
     EXPECT_EQ(queue.getLastPulledTime(), kCMTimeZero);
     queue.clear();
     EXPECT_EQ(heldFrames(), std::vector<int>{});
+    // Backward, a clear lets any frame come next (a zero would hold back
+    // every later one).
+    queue.setForward(false);
+    queue.clear();
+    EXPECT_EQ(queue.getLastPulledTime().epoch, std::numeric_limits<CMTimeEpoch>::max());
 }
 
 TEST_F(FrameQueueTest, PlaceholdersFillAndFreeWithoutSignals)

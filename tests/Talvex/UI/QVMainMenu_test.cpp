@@ -99,13 +99,14 @@ protected:
     {
         ui::Menu* main = application.mainMenu();
         EXPECT_NE(main, nullptr);
-        // The bar shows File, Edit, View and Mark, in that order.
-        EXPECT_EQ(main->items().size(), 5u);
+        // The bar shows File, Edit, View, Mark, Object and Window, in that order.
+        EXPECT_EQ(main->items().size(), 6u);
         EXPECT_EQ(main->items().at(0)->title(), "File");
         EXPECT_EQ(main->items().at(1)->title(), "Edit");
         EXPECT_EQ(main->items().at(2)->title(), "View");
         EXPECT_EQ(main->items().at(3)->title(), "Mark");
-        EXPECT_EQ(main->items().at(4)->title(), "Window");
+        EXPECT_EQ(main->items().at(4)->title(), "Object");
+        EXPECT_EQ(main->items().at(5)->title(), "Window");
         return *main->items().at(2)->submenu();
     }
     ui::MenuItem* item(const std::string& title) const

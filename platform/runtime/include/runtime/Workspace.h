@@ -24,6 +24,13 @@ public:
     /// Opens the files with their default applications. Answers whether the
     /// desktop took every request; false for an empty list.
     virtual bool openWithDefaultApplication(const std::vector<std::string>& paths) = 0;
+    /// Opens a web address in the default browser: only an "http://" or
+    /// "https://" address without spaces or control characters is passed
+    /// on (isWebAddress); anything else is refused (false).
+    virtual bool openURL(const std::string& url);
+
+    /// Whether `url` is an address openURL passes on.
+    static bool isWebAddress(const std::string& url);
 
     /// The process's workspace; an XdgWorkspace until one is installed.
     static Workspace& current();
@@ -44,6 +51,8 @@ class RT_EXPORT XdgWorkspace : public Workspace {
 public:
     bool revealInFileManager(const std::vector<std::string>& paths) override;
     bool openWithDefaultApplication(const std::vector<std::string>& paths) override;
+    /// xdg-open with the address as its one argument.
+    bool openURL(const std::string& url) override;
 
     /// The program runs a reveal tries, in order, until one succeeds.
     static std::vector<std::vector<std::string>> revealCommands(const std::vector<std::string>& paths);
@@ -60,13 +69,15 @@ protected:
 class RT_EXPORT RecordingWorkspace : public Workspace {
 public:
     struct Call {
-        enum class Kind { reveal, open };
+        enum class Kind { reveal, open, url };
         Kind kind;
         std::vector<std::string> paths;
     };
 
     bool revealInFileManager(const std::vector<std::string>& paths) override;
     bool openWithDefaultApplication(const std::vector<std::string>& paths) override;
+    /// Records a web address that isWebAddress lets through.
+    bool openURL(const std::string& url) override;
 
     std::vector<Call> calls;
     bool answer = true;

@@ -103,6 +103,7 @@ void HKOnScreenControl::setDisplayOffsetX(double, double) {}
 bool HKOnScreenControl::postRedisplayOnActivePartChange() { return false; }
 bool HKOnScreenControl::isActivePartClosestObjectPicked() { return true; }
 bool HKOnScreenControl::is3DOSC() { return false; }
+bool HKOnScreenControl::handleRecordWhilePlayback() { return false; }
 bool HKOnScreenControl::isDependentOnBounds() { return false; }
 void HKOnScreenControl::willBeRemoved() {}
 bool HKOnScreenControl::canEnableTransformPoints() { return false; }

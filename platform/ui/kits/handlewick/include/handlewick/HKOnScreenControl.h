@@ -143,6 +143,8 @@ public:
     virtual bool postRedisplayOnActivePartChange();
     virtual bool isActivePartClosestObjectPicked();
     virtual bool is3DOSC();
+    /// Whether a drag on the control records keys while the project plays.
+    virtual bool handleRecordWhilePlayback();
     virtual bool isDependentOnBounds();
     virtual void willBeRemoved();
     /// Whether the control can show transform points for its object (the

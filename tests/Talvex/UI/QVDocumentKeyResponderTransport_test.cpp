@@ -1,0 +1,251 @@
+// The project window's document key responder beyond editing: the
+// transport commands reach the canvas module, the plug-in targets get only
+// the actions they declare, digits start a time entry, a camera added from
+// the viewer reproduces the view, the shape-to-mask item names its way, and
+// the tool bar's segments widen for their rounded ends.
+
+#include "ProjectWindowFixture.h"
+
+#include <Talvex/Application/QVPlugin.h>
+#include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVToolbarSegmentedCell.h>
+
+#include <Vantrix/VxCamera.h>
+#include <runtime/Workspace.h>
+#include <kernwell/KWQuat.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qvdkrtransport_test {
+
+class TransportCommandsTest : public projectwindowfixture::ProjectWindowFixture {
+protected:
+    TransportCommandsTest()
+    {
+        responder = controller->keyResponder();
+        viewer = canvas->activeView();
+        // Without a window the viewer is bound to the document by hand.
+        viewer->setDocument(doc);
+        // Playback jobs are dropped: nothing renders here.
+        viewer->setPlaybackJobSink({[](NBRenderJob*) {}, [](NBUserJob*) {}});
+        app.setCurrentDoc(doc);
+    }
+    ~TransportCommandsTest() override
+    {
+        canvas->pause(nullptr);
+        app.setCurrentDoc(nullptr);
+    }
+    bool run(const char* command, void* sender = nullptr)
+    {
+        if (!responder->validate(command, nullptr))
+            return false;
+        const bool done = responder->perform(command, sender);
+        loop.runUntilIdle();
+        return done;
+    }
+
+    QVDocumentKeyResponder* responder = nullptr;
+    QVGLViewer* viewer = nullptr;
+};
+
+TEST_F(TransportCommandsTest, TransportCommandsDriveTheCanvas)
+{
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
+    ASSERT_TRUE(run("playForward:"));
+    EXPECT_TRUE(canvas->isPlaying());
+    EXPECT_TRUE(viewer->isPlayingForward());
+    // Backward while playing forward: the direction changes, then the toggle
+    // stops playback.
+    ASSERT_TRUE(run("playBackward:"));
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_FALSE(viewer->isPlayingForward());
+
+    const struct {
+        const char* command;
+        std::int64_t from;
+        std::int64_t to;
+    } steps[] = {
+        {"nextFrame:", 5, 6}, {"previousFrame:", 5, 4}, {"nextFrameBig:", 5, 15}, {"previousFrameBig:", 15, 5},
+        {"previousFrame:", 0, 0}, {"goToEnd:", 3, lastFrame()}, {"goToStart:", 9, 0},
+    };
+    for (const auto& s : steps) {
+        canvas->setCurrentTime(frames(s.from));
+        ASSERT_TRUE(run(s.command)) << s.command;
+        EXPECT_TRUE(at(frames(s.to))) << s.command << " from " << s.from;
+    }
+
+    const int mode = canvas->getPlayMode();
+    ASSERT_TRUE(run("togglePlayMode:"));
+    EXPECT_EQ(canvas->getPlayMode(), (mode + 1) % 2);
+    EXPECT_EQ(QVPreferenceManager::Instance()->getPlayMode(), (mode + 1) % 2);
+    ASSERT_TRUE(run("togglePlayMode:"));
+    EXPECT_EQ(canvas->getPlayMode(), mode);
+
+    const bool record = scene->getSettings().getAnimateFlag();
+    ASSERT_TRUE(run("record:"));
+    EXPECT_NE(scene->getSettings().getAnimateFlag(), record);
+
+    recorder.words = 0;
+    ASSERT_TRUE(run("playAround:"));
+    EXPECT_EQ(recorder.words & 0x1000u, 0x1000u) << "play around posts 0x1000";
+    ASSERT_TRUE(run("stopPlaying:"));
+    EXPECT_FALSE(canvas->isPlaying());
+}
+
+// Recording while playing: the record switch may change while playing only
+// where the scene allows it.
+TEST_F(TransportCommandsTest, TheRecordSwitchChangesWhilePlayingOnlyWithPermission)
+{
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    const bool before = scene->getSettings().getAnimateFlag();
+    canvas->record(nullptr);
+    EXPECT_EQ(scene->getSettings().getAnimateFlag(), before);
+    scene->setFlag(0x1);
+    canvas->record(nullptr);
+    EXPECT_NE(scene->getSettings().getAnimateFlag(), before);
+}
+
+class Target : public QVPlugin {
+public:
+    explicit Target(std::set<std::string> actions, bool validates = false, bool answer = false)
+        : _actions(std::move(actions)), _validates(validates), _answer(answer)
+    {
+    }
+    bool respondsToAction(const std::string& action) const override { return _actions.count(action) != 0; }
+    void performAction(const std::string& action) override { performed.push_back(action); }
+    bool respondsToValidateAction() const override { return _validates; }
+    bool validateAction(const std::string&) override { return _answer; }
+    std::vector<std::string> performed;
+
+private:
+    std::set<std::string> _actions;
+    bool _validates;
+    bool _answer;
+};
+
+// A target that does not declare an action is skipped, never called.
+TEST_F(TransportCommandsTest, TargetsGetOnlyTheActionsTheyDeclareAndTheFirstWins)
+{
+    Target none({});
+    Target emitter({"addEmitter:"}, true, true);
+    Target second({"addEmitter:", "addReplicator:"});
+    QVDocumentKeyResponder::addTarget(&none);
+    QVDocumentKeyResponder::addTarget(&emitter);
+    QVDocumentKeyResponder::addTarget(&second);
+    {
+        QVProjectWindowController other(document.get());
+        QVDocumentKeyResponder* r = other.keyResponder();
+        r->forwardToTarget("addEmitter:");
+        r->forwardToTarget("addReplicator:");
+        r->forwardToTarget("somethingElse:");
+        EXPECT_TRUE(none.performed.empty());
+        EXPECT_EQ(emitter.performed, std::vector<std::string>{"addEmitter:"});
+        EXPECT_EQ(second.performed, std::vector<std::string>{"addReplicator:"});
+        EXPECT_TRUE(r->validateAction("addEmitter:"));
+        EXPECT_FALSE(r->validateAction("addReplicator:")) << "its performer does not validate";
+        EXPECT_FALSE(r->validateAction("somethingElse:"));
+    }
+    // The responder made before the targets were added has none of them.
+    responder->forwardToTarget("addEmitter:");
+    EXPECT_EQ(emitter.performed.size(), 1u);
+    QVDocumentKeyResponder::removeTarget(&none);
+    QVDocumentKeyResponder::removeTarget(&emitter);
+    QVDocumentKeyResponder::removeTarget(&second);
+}
+
+TEST_F(TransportCommandsTest, StoppingPlaybackEverywherePausesTheWindow)
+{
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    QVDocumentKeyResponder::stopPlaybackInAllDocuments();
+    EXPECT_FALSE(canvas->isPlaying());
+}
+
+// A camera added from a turned and moved viewer camera looks exactly as the
+// viewer did.
+TEST_F(TransportCommandsTest, ACameraAddedFromTheViewerReproducesTheView)
+{
+    auto* source = const_cast<VxCamera*>(viewer->getCamera());
+    ASSERT_NE(source, nullptr);
+    source->setTranslation(KWVector3<double>(120.0, -45.0, 800.0));
+    const double half = 0.35;
+    const KWQuat<double> q(std::cos(half), std::sin(half) * 0.6, std::sin(half) * 0.8, 0.0);
+    source->setRotation(q);
+    const KWMatrix44Tmpl<double> expected = source->localToWorldMatrix();
+
+    ASSERT_TRUE(run("addCamera:"));
+    QVCamera* added = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* camera = dynamic_cast<QVCamera*>(node); camera && camera->isSelected())
+            added = camera;
+    ASSERT_NE(added, nullptr);
+    QVSceneCamera view(scene, added->getInstanceID());
+    view.setCurrentTime(true);
+    const KWMatrix44Tmpl<double> actual = view.localToWorldMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual(r, c), expected(r, c), 1e-9) << r << ", " << c;
+
+    // One undo step takes it away.
+    const std::size_t withCamera = scene->getRootNodes().size();
+    document->undoManager()->closeEventGroup();
+    document->undoManager()->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene->getRootNodes().size(), withCamera - 1);
+}
+
+TEST_F(TransportCommandsTest, ConvertToMaskIsTitledAndNeedsOneShape)
+{
+    ui::MenuItem item("", "convertToMask:");
+    EXPECT_FALSE(responder->validate("convertToMask:", &item));
+    EXPECT_EQ(item.title(), "Convert to Mask");
+}
+
+TEST_F(TransportCommandsTest, ToolbarSegmentsWidenForTheirEnds)
+{
+    WGSegmentedControl three(3);
+    WGSegmentedControl one(1);
+    for (int i = 0; i < 3; ++i)
+        three.segment(i).width = 20;
+    one.segment(0).width = 20;
+    EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 0), 24);
+    EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 1), 21);
+    EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 2), 23);
+    EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(one, 0), 23);
+}
+
+// Only web addresses reach the browser; a help page whose address is not
+// in the string table opens nothing.
+TEST_F(TransportCommandsTest, HelpPagesOpenOnlyWebAddresses)
+{
+    const struct {
+        const char* url;
+        bool web;
+    } cases[] = {
+        {"https://example.org/support", true}, {"http://example.org/", true},  {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},             {"https://", false},            {"https://a b", false},
+        {"--help", false},                     {"javascript:alert(1)", false}, {"https://x\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::Workspace::isWebAddress(c.url), c.web) << c.url;
+    EXPECT_FALSE(rt::Workspace::isWebAddress(std::string("https://x\ny")));
+    rt::RecordingWorkspace recording;
+    rt::WorkspaceScope scope(recording);
+    EXPECT_FALSE(recording.openURL("file:///bin/sh"));
+    ASSERT_TRUE(run("openSupportWebPage:"));
+    EXPECT_TRUE(recording.calls.empty()) << "no address, nothing opened";
+    EXPECT_TRUE(recording.openURL("https://example.org/"));
+    ASSERT_EQ(recording.calls.size(), 1u);
+    EXPECT_EQ(recording.calls[0].kind, rt::RecordingWorkspace::Call::Kind::url);
+}
+
+} // namespace qvdkrtransport_test

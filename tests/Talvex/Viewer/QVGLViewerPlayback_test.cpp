@@ -1,0 +1,375 @@
+// Playing in the canvas viewer of an offscreen project window on a manual
+// main loop: the viewer's playback jobs are kept here and answered as the
+// render queue would, so every step of a pass is driven by hand. Recording
+// while playing: the three steps on a channel with a key at every frame.
+
+#include "../UI/ProjectWindowFixture.h"
+
+#include <Talvex/RenderEngine/QVFrameQueue.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+
+#include <nimbrel/core/NBRef.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVCoreGlobals.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace qvglviewerplayback_test {
+
+class ViewerPlaybackTest : public projectwindowfixture::ProjectWindowFixture {
+protected:
+    ViewerPlaybackTest()
+    {
+        QVPreferenceManager::Instance()->setLimitFrameRate(false);
+        viewer = canvas->activeView();
+        // Without a window the viewer is bound to the document by hand.
+        viewer->setDocument(doc);
+        viewer->setPlaybackJobSink({[this](NBRenderJob* job) {
+                                        std::lock_guard<std::mutex> guard(mutex);
+                                        jobs.emplace_back(dynamic_cast<QVNBBuilderJob*>(job));
+                                    },
+                                    [](NBUserJob*) {}});
+        viewer->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+        scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(3)));
+        setPlayMode(0);
+    }
+    ~ViewerPlaybackTest() override
+    {
+        canvas->pause(nullptr);
+        std::lock_guard<std::mutex> guard(mutex);
+        jobs.clear();
+    }
+
+    void setPlayMode(int mode)
+    {
+        QVPreferenceManager::Instance()->setPlayMode(mode);
+        canvas->setPlayMode(mode);
+    }
+
+    /// Waits for the scheduler to fill the queue, then takes the oldest job.
+    CMTime nextJob()
+    {
+        viewer->getPlaybackSession()->getScheduler()->waitUntilIdle();
+        std::lock_guard<std::mutex> guard(mutex);
+        if (jobs.empty())
+            return kCMTimeInvalid;
+        const CMTime time = jobs.front()->getTime();
+        jobs.pop_front();
+        return time;
+    }
+    void finish(const CMTime& time)
+    {
+        auto result = std::make_shared<QVRenderResult>();
+        result->time = time;
+        result->isPlaybackFrame = true;
+        result->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+        viewer->getPlaybackSession()->renderNodeFinished(nullptr, &result);
+    }
+    /// Jobs of a pass that ended are never answered.
+    void forgetJobs()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        jobs.clear();
+    }
+    /// Answers the next job and lets the display tick once.
+    void step()
+    {
+        const CMTime t = nextJob();
+        if (CMTIME_IS_VALID(t))
+            finish(t);
+        loop.advance(0.001);
+    }
+    /// Frame numbers of what was shown, with the loop count as tens of frames.
+    std::vector<std::int64_t> shownFrames() const
+    {
+        std::vector<std::int64_t> out;
+        for (const CMTime& t : shown)
+            out.push_back(CMTimeConvertScale(t, fd.timescale, kCMTimeRoundingMethod_Default).value / fd.value);
+        return out;
+    }
+
+    QVGLViewer* viewer = nullptr;
+    std::mutex mutex;
+    std::deque<NBRef<QVNBBuilderJob>> jobs;
+    std::vector<CMTime> shown;
+};
+
+TEST_F(ViewerPlaybackTest, PlayOnceShowsEveryFrameAndPausesAtTheLastFrameOfThePlayRange)
+{
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    EXPECT_TRUE(viewer->isScheduling());
+    EXPECT_TRUE(scene->testFlag(QVCanvasModule::kPlayingSceneFlag));
+    for (int i = 0; i < 10 && viewer->isPlaying(); ++i)
+        step();
+    EXPECT_FALSE(viewer->isPlaying());
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_FALSE(scene->testFlag(QVCanvasModule::kPlayingSceneFlag));
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_TRUE(at(frames(2)));
+
+    // Play again on the last frame in play mode 0: nothing plays.
+    shown.clear();
+    canvas->play(nullptr);
+    EXPECT_FALSE(viewer->isPlaying());
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ViewerPlaybackTest, LoopModeWrapsToTheStartWithANewEpoch)
+{
+    setPlayMode(1);
+    canvas->play(nullptr);
+    for (int i = 0; i < 5; ++i)
+        step();
+    EXPECT_TRUE(viewer->isPlaying());
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(viewer->getPlaybackLoopCount(), 1) << "the frames after the wrap carry loop 1";
+    // At the last frame in loop mode, play starts over from the range start.
+    canvas->pause(nullptr);
+    forgetJobs();
+    canvas->setCurrentTime(frames(2));
+    shown.clear();
+    canvas->play(nullptr);
+    step();
+    EXPECT_EQ(shownFrames(), std::vector<std::int64_t>{0});
+}
+
+TEST_F(ViewerPlaybackTest, BackwardPlaybackStopsAtTheRangeStart)
+{
+    canvas->setCurrentTime(frames(2));
+    canvas->setPlayForward(false);
+    canvas->play(nullptr);
+    for (int i = 0; i < 10 && viewer->isPlaying(); ++i)
+        step();
+    EXPECT_FALSE(viewer->isPlaying());
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{2, 1, 0}));
+    EXPECT_TRUE(at(frames(0)));
+}
+
+TEST_F(ViewerPlaybackTest, AnAbortKeepsTheFramesRenderedAheadAndRendersOnAfterThem)
+{
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(10)));
+    canvas->play(nullptr);
+    // Both slots are rendered; an abort comes before either is shown.
+    finish(nextJob());
+    finish(nextJob());
+    viewer->pausePlaybackDuringAbort();
+    loop.advance(0.001); // resumes, shows frame 0
+    const CMTime next = nextJob();
+    EXPECT_EQ(CMTimeCompare(next, frames(2)), 0) << "frames 0 and 1 were kept";
+    loop.advance(0.001);
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{0, 1}));
+    finish(next);
+    loop.advance(0.001);
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_TRUE(viewer->isPlaying());
+}
+
+// A play range read from a file may start after its own last frame: the
+// scene's range plays instead, rather than one frame for ever.
+TEST_F(ViewerPlaybackTest, APlayRangeWithoutFramesPlaysTheScenesRange)
+{
+    scene->setPlayRange(KWTimeRange(frames(10), CMTimeMake(-fd.value, fd.timescale)));
+    EXPECT_EQ(CMTimeCompare(viewer->getEffectivePlayRange().start, scene->getTimeRange().start), 0);
+    EXPECT_EQ(CMTimeCompare(viewer->getNextFrameTime(frames(3)), frames(4)), 0);
+    EXPECT_FALSE(viewer->hasReachedEndOfPlayRange(frames(3)));
+    EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(lastFrame())));
+    viewer->setPlayForward(false);
+    EXPECT_EQ(CMTimeCompare(viewer->getNextFrameTime(frames(0)), frames(lastFrame())), 0);
+    viewer->setPlayForward(true);
+    canvas->play(nullptr);
+    step();
+    step();
+    step();
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST_F(ViewerPlaybackTest, NextFrameAndRangeEndFollowTheDirection)
+{
+    EXPECT_EQ(CMTimeCompare(viewer->getNextFrameTime(frames(1)), frames(2)), 0);
+    EXPECT_EQ(CMTimeCompare(viewer->getNextFrameTime(frames(2)), frames(0)), 0);
+    EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(2)));
+    viewer->setPlayForward(false);
+    EXPECT_EQ(CMTimeCompare(viewer->getNextFrameTime(frames(0)), frames(2)), 0);
+    EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(0)));
+    EXPECT_FALSE(viewer->hasReachedEndOfPlayRange(frames(1)));
+}
+
+// Recording while playing on a channel with a key at every frame.
+class ViewerRecordingTest : public ViewerPlaybackTest {
+protected:
+    ViewerRecordingTest()
+    {
+        camera = new QVCamera(nullptr, "Camera", 0);
+        scene->addRootNodeBefore(camera, nullptr);
+        scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
+        QVChannel3D& position = camera->getPositionChannel();
+        x = dynamic_cast<QVChannel*>(position.getChildren().at(0));
+        y = dynamic_cast<QVChannel*>(position.getChildren().at(1));
+        for (int k = 0; k < 30; ++k) {
+            x->addKeypointAt(frames(k));
+            x->setValue(frames(k), k * 10.0);
+            y->addKeypointAt(frames(k));
+            y->setValue(frames(k), -k * 1.0);
+        }
+        loop.runUntilIdle();
+        scene->getSettings().setAnimateFlag(true);
+    }
+    /// Changes x at frame 10 as a drag would and lets the viewer collect it.
+    void drag(double value)
+    {
+        x->setValue(frames(10), value, true);
+        y->setValue(frames(10), 7.0, true);
+        doc->postNotification(0x8);
+        loop.runUntilIdle();
+    }
+    std::vector<std::int64_t> keyFrames(const QVChannel& channel) const
+    {
+        std::vector<std::int64_t> out;
+        for (std::uint64_t handle : channel.getKeyframes()) {
+            CMTime t;
+            double v = 0;
+            channel.getKeyframe(handle, t, v);
+            out.push_back(CMTimeConvertScale(t, fd.timescale, kCMTimeRoundingMethod_Default).value / fd.value);
+        }
+        return out;
+    }
+    static std::vector<std::int64_t> without(std::vector<std::int64_t> all, std::int64_t from, std::int64_t to)
+    {
+        std::erase_if(all, [&](std::int64_t k) { return k >= from && k <= to; });
+        return all;
+    }
+    static std::vector<std::int64_t> range(std::int64_t from, std::int64_t to)
+    {
+        std::vector<std::int64_t> out;
+        for (std::int64_t k = from; k <= to; ++k)
+            out.push_back(k);
+        return out;
+    }
+
+    QVCamera* camera = nullptr;
+    QVChannel* x = nullptr;
+    QVChannel* y = nullptr;
+};
+
+TEST_F(ViewerRecordingTest, TheFolderIsCollectedOnceAndOnlyWithTheRecordSwitchOn)
+{
+    drag(1.0);
+    ASSERT_EQ(viewer->getChannelsChanged().size(), 1u) << "one entry for the position, not one per component";
+    drag(2.0);
+    EXPECT_EQ(viewer->getChannelsChanged().size(), 1u);
+    viewer->setupChannelsForRecordingAtTime(frames(10), true);
+    EXPECT_TRUE(viewer->getChannelsChanged().empty());
+    scene->getSettings().setAnimateFlag(false);
+    drag(3.0);
+    EXPECT_TRUE(viewer->getChannelsChanged().empty());
+}
+
+TEST_F(ViewerRecordingTest, ClearingRemovesTheNextNineFramesInThePlayingDirection)
+{
+    const std::vector<std::int64_t> all = range(0, 29);
+    struct Case {
+        bool forward;
+        int playMode;
+        std::int64_t at;
+        std::vector<std::int64_t> left;
+    };
+    const Case cases[] = {
+        {true, 0, 10, without(all, 11, 19)},
+        {false, 0, 10, without(all, 1, 9)},
+        // Near the play range's end: playback stops at frame 19, or wraps to
+        // 0 in loop mode; frames 20 and on are never reached.
+        {true, 0, 17, without(all, 18, 19)},
+        {true, 1, 17, without(without(all, 18, 19), 0, 6)},
+        {false, 1, 3, without(without(all, 0, 2), 14, 19)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        for (int k = 0; k < 30; ++k) {
+            x->addKeypointAt(frames(k));
+            y->addKeypointAt(frames(k));
+        }
+        setPlayMode(c.playMode);
+        drag(1.0);
+        viewer->setupChannelsForRecordingAtTime(frames(c.at), c.forward);
+        EXPECT_EQ(keyFrames(*x), c.left);
+        EXPECT_EQ(keyFrames(*y), c.left);
+    }
+}
+
+TEST_F(ViewerRecordingTest, HoldingWritesTheValueIntoTheFrameAndTheNextFour)
+{
+    drag(55.0);
+    viewer->finishRecordingChannelsAtTime(frames(10), true);
+    for (int k = 10; k <= 14; ++k)
+        EXPECT_DOUBLE_EQ(x->getValueAsDouble(frames(k)), 55.0) << k;
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(frames(15)), 150.0);
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(frames(9)), 90.0);
+    EXPECT_EQ(viewer->getChannelsChanged().size(), 1u) << "holding leaves the list";
+
+    // A channel the recording leaves alone is neither cleared nor held.
+    x->setFlag(0x8000000);
+    drag(66.0);
+    viewer->finishRecordingChannelsAtTime(frames(20), true);
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(frames(21)), 210.0);
+    viewer->setupChannelsForRecordingAtTime(frames(20), true);
+    EXPECT_EQ(keyFrames(*x).size(), 30u);
+}
+
+TEST_F(ViewerRecordingTest, ThinningSimplifiesTheRecordedRangeAndSwapsItBackward)
+{
+    // A straight ramp: thinning leaves its two ends inside the range.
+    for (int k = 0; k < 30; ++k)
+        x->setValue(frames(k), k * 10.0);
+    scene->setFlag(0x1);
+    drag(100.0);
+    viewer->setupChannelsForRecordingAtTime(frames(10), true);
+    drag(100.0);
+    viewer->setRecordTimes(frames(15), frames(5));
+    viewer->setPlayForward(false);
+    viewer->thinKeyframes();
+    EXPECT_EQ(CMTimeCompare(viewer->getStartRecordTime(), frames(5)), 0);
+    EXPECT_EQ(CMTimeCompare(viewer->getEndRecordTime(), frames(15)), 0);
+    const std::vector<std::int64_t> left = keyFrames(*x);
+    EXPECT_LT(left.size(), 30u);
+    for (std::int64_t k : range(0, 4))
+        EXPECT_NE(std::find(left.begin(), left.end(), k), left.end()) << "outside the range kept " << k;
+    // (11 to 19 were cleared by the drag step.)
+    for (std::int64_t k : range(20, 29))
+        EXPECT_NE(std::find(left.begin(), left.end(), k), left.end()) << "outside the range kept " << k;
+    EXPECT_NEAR(x->getValueAsDouble(frames(10)), 100.0, 4.0);
+
+    // A pass that ended where it began thins the whole play range.
+    viewer->setPlayForward(true);
+    viewer->setupChannelsForRecordingAtTime(frames(10), true);
+    drag(100.0);
+    viewer->setRecordTimes(frames(7), frames(7));
+    viewer->thinKeyframes();
+    EXPECT_EQ(CMTimeCompare(viewer->getStartRecordTime(), frames(0)), 0);
+    EXPECT_EQ(CMTimeCompare(viewer->getEndRecordTime(), frames(19)), 0);
+}
+
+TEST_F(ViewerRecordingTest, PlayingWithoutRecordWhilePlayingSuppressesTheRecordSwitch)
+{
+    canvas->play(nullptr);
+    EXPECT_TRUE(QVCoreGlobals::isRecordingSuppressed());
+    EXPECT_FALSE(scene->getSettings().getAnimateFlag());
+    canvas->pause(nullptr);
+    EXPECT_FALSE(QVCoreGlobals::isRecordingSuppressed());
+    EXPECT_TRUE(scene->getSettings().getAnimateFlag());
+
+    scene->setFlag(0x1);
+    canvas->play(nullptr);
+    EXPECT_FALSE(QVCoreGlobals::isRecordingSuppressed());
+    EXPECT_TRUE(scene->getSettings().getAnimateFlag());
+}
+
+} // namespace qvglviewerplayback_test

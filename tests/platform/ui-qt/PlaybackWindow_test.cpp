@@ -1,0 +1,243 @@
+// Playing samples/hello in the real Qt window under an X server of the
+// test's own, driven by keys: Space plays (the canvas shows the frames in
+// order and the play line moves) and pauses; the loop button with a play
+// range of 30 frames wraps; the Object menu adds a camera that Ctrl+Z takes
+// back; and with nothing selected the Edit and Object menus grey what needs
+// a selection.
+// The display timer ticks on the test's manual loop, one frame a tick.
+
+#include "HelloWindowFixture.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/RenderEngine/QVPlaybackScheduler.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel3D.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWURL.h>
+#include <ui-offscreen/Offscreen.h>
+#include <runtime/Interaction.h>
+#include <ui/Menu.h>
+
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace playbackwindow_test {
+
+class PlaybackWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        prefs->setLimitFrameRate(false);
+        prefs->setPlayMode(0);
+        prefs->setRecordWhilePlayback(false);
+    }
+    void afterShown() override
+    {
+        application->setMainMenu(QVMakeMainMenu());
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        canvas->setPlayMode(0);
+        viewer->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+        settle();
+        for (int i = 0; i < 50 && viewer->displayedFrameCount() == 0; ++i)
+            settle();
+        ASSERT_GT(viewer->displayedFrameCount(), 0u) << "the canvas never showed its first frame";
+        shown.clear();
+    }
+    void beforeClosing() override
+    {
+        if (canvas)
+            canvas->pause(nullptr);
+        if (viewer)
+            viewer->setFrameDisplayedHook({});
+    }
+
+    void settle()
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        loop.runUntilIdle();
+    }
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widget, static_cast<Qt::Key>(k), modifiers);
+        settle();
+    }
+    /// One display tick after the frames ahead were rendered.
+    void tick()
+    {
+        if (QVPlaybackSession* session = viewer->getPlaybackSession())
+            session->getScheduler()->waitUntilIdle();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.advance(0.001);
+        ui::qt::processEvents();
+    }
+    std::int64_t frameOf(const CMTime& t) const
+    {
+        const CMTime fd = scene->getFrameDuration();
+        return CMTimeConvertScale(t, fd.timescale, kCMTimeRoundingMethod_Default).value / fd.value;
+    }
+    CMTime frames(std::int64_t n) const
+    {
+        return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n));
+    }
+    /// The item of the main menu's submenu `menu` with `command`.
+    ui::MenuItem* menuItem(const std::string& menu, const std::string& command)
+    {
+        for (const auto& top : application->mainMenu()->items())
+            if (top->title() == menu && top->submenu())
+                for (const auto& item : top->submenu()->items())
+                    if (item->command() == command)
+                        return item.get();
+        return nullptr;
+    }
+
+    QVCanvasModule* canvas = nullptr;
+    QVGLViewer* viewer = nullptr;
+    std::vector<CMTime> shown;
+};
+
+TEST_F(PlaybackWindowTest, SpacePlaysTheFramesInOrderAndPauses)
+{
+    ASSERT_TRUE(CMTimeCompare(scene->getCurrentTime(), kCMTimeZero) == 0);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(canvas->isPlaying()) << "Space plays";
+    EXPECT_TRUE(controller->mainToolbarModule()->playControl()->isSelectedForSegment(0));
+    for (int i = 0; i < 8; ++i)
+        tick();
+    // Every frame in order (a frame may be drawn twice when a render of the
+    // current frame finishes as playback starts).
+    std::vector<std::int64_t> order;
+    for (const CMTime& t : shown)
+        if (order.empty() || order.back() != frameOf(t))
+            order.push_back(frameOf(t));
+    ASSERT_GE(order.size(), 6u);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], static_cast<std::int64_t>(i)) << "frame " << i;
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(frameOf(shown.back()))), 0) << "the play line follows";
+    const std::string timeText = controller->mainToolbarModule()->timeScrubber()->stringValue();
+
+    key(Qt::Key_Space);
+    EXPECT_FALSE(canvas->isPlaying()) << "Space pauses";
+    EXPECT_FALSE(controller->mainToolbarModule()->playControl()->isSelectedForSegment(0));
+    const std::size_t paused = shown.size();
+    const CMTime pausedAt = scene->getCurrentTime();
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        settle();
+    }
+    // The paused frame may be drawn again; the play line stays.
+    for (std::size_t i = paused; i < shown.size(); ++i)
+        EXPECT_EQ(CMTimeCompare(shown[i], pausedAt), 0) << "a frame after the pause";
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), pausedAt), 0);
+    EXPECT_NE(timeText, "00:00:00:00");
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/playback-paused.png");
+}
+
+TEST_F(PlaybackWindowTest, TheLoopButtonWrapsAPlayRangeOfThirtyFrames)
+{
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(30)));
+    WGSegmentedControl* loopButton = controller->mainToolbarModule()->loopControl();
+    ASSERT_NE(loopButton, nullptr);
+    // The button's own action, as its click sends it.
+    controller->mainToolbarModule()->loop(loopButton);
+    settle();
+    EXPECT_TRUE(loopButton->isSelectedForSegment(0));
+    ASSERT_EQ(canvas->getPlayMode(), 1) << "the loop button loops";
+    key(Qt::Key_Space);
+    ASSERT_TRUE(canvas->isPlaying());
+    for (int i = 0; i < 36 && shown.size() < 34; ++i)
+        tick();
+    ASSERT_GE(shown.size(), 34u);
+    EXPECT_EQ(frameOf(shown[29]), 29);
+    EXPECT_EQ(frameOf(shown[30]), 0) << "after frame 29 the range starts over";
+    EXPECT_GE(viewer->getPlaybackLoopCount(), 1);
+    EXPECT_EQ(frameOf(shown[33]), 3);
+    EXPECT_TRUE(canvas->isPlaying());
+    key(Qt::Key_Space);
+}
+
+TEST_F(PlaybackWindowTest, TheObjectMenuAddsACameraAndUndoTakesItBack)
+{
+    auto cameras = [this] {
+        int n = 0;
+        for (QVSceneNode* node : scene->getRootNodes())
+            n += dynamic_cast<QVCamera*>(node) ? 1 : 0;
+        return n;
+    };
+    // The project's groups are 2D: the question is answered "Keep 2D".
+    rt::ScriptedInteraction interaction;
+    interaction.queueQuestionAnswer(rt::kQuestionSecondChoice);
+    rt::Interaction::install(&interaction);
+    struct Restore {
+        ~Restore() { rt::Interaction::install(nullptr); }
+    } restore;
+    const int before = cameras();
+    ui::MenuItem* add = menuItem("Object", "addCamera:");
+    ASSERT_NE(add, nullptr);
+    application->updateMenus();
+    ASSERT_TRUE(add->isEnabled());
+    ASSERT_TRUE(application->sendAction(add->command(), add->target(), add));
+    settle();
+    EXPECT_EQ(cameras(), before + 1);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cameras(), before) << "Ctrl+Z takes the camera back";
+}
+
+TEST_F(PlaybackWindowTest, WithNothingSelectedTheMenusGreyWhatNeedsASelection)
+{
+    scene->clearSelection();
+    settle();
+    application->updateMenus();
+    struct Case {
+        const char* menu;
+        const char* command;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"Edit", "cut:", false},          {"Edit", "copy:", false},          {"Edit", "delete:", false},
+        {"Edit", "selectAll:", true},     {"Edit", "group:", false},         {"Edit", "bringToFront:", false},
+        {"Object", "addCamera:", true},   {"Object", "addLight:", true},     {"Object", "enableObjects:", false},
+        {"Object", "lockObjects:", false}, {"Object", "soloObjects:", false}, {"Object", "convertToMask:", false},
+        {"Mark", "playForward:", true},   {"Mark", "record:", true},
+    };
+    for (const Case& c : cases) {
+        ui::MenuItem* item = menuItem(c.menu, c.command);
+        ASSERT_NE(item, nullptr) << c.command;
+        EXPECT_EQ(item->isEnabled(), c.enabled) << c.menu << " " << c.command;
+    }
+    EXPECT_EQ(menuItem("Object", "convertToMask:")->title(), "Convert to Mask");
+}
+
+} // namespace playbackwindow_test
