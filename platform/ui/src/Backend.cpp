@@ -1,4 +1,5 @@
 #include <ui/Backend.h>
+#include <ui/Menu.h>
 
 namespace ui {
 
@@ -7,5 +8,7 @@ void WindowPeer::setMenuBar(Menu*) {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}
+void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
+void Backend::cancelMenu(Menu&) {}
 
 } // namespace ui

@@ -12,6 +12,7 @@ namespace ui {
 class DragSession;
 class GLView;
 class Menu;
+class View;
 class Window;
 
 /// The native side of a window, made by the back-end.
@@ -66,6 +67,14 @@ public:
     /// Runs a drag that has begun: a back-end with a toolkit drag returns
     /// once it ended; by default the session waits to be driven (tests).
     virtual void runDrag(DragSession& session);
+    /// Shows `menu` as a pop-up over `rectInView` of `view` (a pop-up
+    /// button's bounds), the item at `selected` under the pointer, and
+    /// returns at once: the menu reports its open, highlight, choice and
+    /// close (Menu::opened …) as they happen. By default the menu is only
+    /// opened and waits to be driven (tests).
+    virtual void popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected);
+    /// Takes a pop-up that is up down without a choice.
+    virtual void cancelMenu(Menu& menu);
 };
 
 } // namespace ui
