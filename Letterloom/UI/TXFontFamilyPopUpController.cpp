@@ -110,7 +110,11 @@ void TXFontFamilyPopUpController::setChannelAndStyleFont(QVChannelBase* channel,
     auto* e = dynamic_cast<QVChannelEnum*>(channel);
     if (!e)
         return;
-    e->setValue(time, value, false);
+    // The sub-channels are not saved: the font channel (its name) is what
+    // an undo of this edit restores.
+    if (QVChannelFontBase* font = fontChannelOf(channel))
+        font->willBeModified(1);
+    e->setValue(time, value, true);
     if (!menu || value < 0 || value >= static_cast<int>(menu->items().size()))
         return;
     const long tag = menu->items()[static_cast<std::size_t>(value)]->tag();

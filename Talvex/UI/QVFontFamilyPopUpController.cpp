@@ -341,7 +341,11 @@ void QVFontFamilyPopUpController::setChannel(QVChannelBase* channel, int value, 
     auto* e = dynamic_cast<QVChannelEnum*>(channel);
     if (!e)
         return;
-    e->setValue(time, value, false);
+    // The sub-channels are not saved: the font channel (its name) is what
+    // an undo of this edit restores.
+    if (QVChannelFontBase* font = fontChannelOf(channel))
+        font->willBeModified(1);
+    e->setValue(time, value, true);
     if (QVChannelFontBase* font = fontChannelOf(channel))
         font->didSetFont();
 }

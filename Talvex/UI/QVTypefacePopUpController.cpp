@@ -314,7 +314,11 @@ void QVTypefacePopUpController::setChannel(QVChannelBase* channel, int value, co
     auto* e = dynamic_cast<QVChannelEnum*>(channel);
     if (!e)
         return;
-    e->setValue(time, value, false);
+    // The sub-channels are not saved: the font channel (its name) is what
+    // an undo of this edit restores.
+    if (QVChannelFontBase* font = QVFontFamilyPopUpController::fontChannelOf(channel))
+        font->willBeModified(1);
+    e->setValue(time, value, true);
     if (QVChannelFontBase* font = QVFontFamilyPopUpController::fontChannelOf(channel))
         font->didSetFont();
 }
