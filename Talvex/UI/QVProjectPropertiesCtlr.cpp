@@ -614,7 +614,7 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
     {
         auto row = reflections.addRow(loc("Project Properties Reflection Recursion Limit"));
         _pReflectionRecursionLimitScrubber = scrubber(row, kControlX, 70, std::make_shared<IntegerFormatter>(1, 8));
-        _pReflectionRecursionLimitSlider = slider(row, 1, 8);
+        _pReflectionRecursionLimitSlider = slider(row, 0, 8);
         _pReflectionRecursionLimitScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
         _pReflectionRecursionLimitScrubber->setAction([this](WGScrubber& s) {
             setReflectionRecursionLimit(static_cast<int>(std::lround(s.doubleValue())), false);
