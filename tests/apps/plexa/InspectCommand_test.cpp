@@ -81,3 +81,23 @@ TEST_F(InspectCommandTest, ListsTheRowsWithTheirControllersAndRefusesWhatItCanno
         EXPECT_EQ(run("inspect " + quoted(in) + c.arguments, log()), c.status) << c.arguments;
     EXPECT_EQ(run("inspect " + quoted(_folder + "/missing.plxn") + " --object 1", log()), 3);
 }
+
+TEST_F(InspectCommandTest, TheProjectPaneListsItsRowsByLabelAndClampsTheDuration)
+{
+    const std::string in = helloProject();
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Project --json", log()), 0) << contents(log());
+    const std::string listed = contents(log());
+    EXPECT_NE(listed.find("\"controller\": \"QVProjectPropertiesCtlr\", \"label\": \"Duration\""), std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("\"label\": \"Motion Blur Duration\""), std::string::npos);
+    const std::string out = _folder + "/project.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Project --set Duration=500000 -o " + quoted(out), log()), 0)
+        << contents(log());
+    ASSERT_EQ(run("inspect " + quoted(out) + " --object Project --json", log()), 0);
+    EXPECT_NE(contents(log()).find("\"label\": \"Duration\", \"path\": \"Duration\", \"value\": \"432000\""),
+              std::string::npos)
+        << contents(log());
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object Project --set Nothing=1 -o " + quoted(out) + " --overwrite", log()), 2);
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object Project --set Duration=soon -o " + quoted(out) + " --overwrite", log()),
+              2);
+}
