@@ -59,6 +59,8 @@ private:
 
 void TXFontController::registerControllerClasses()
 {
+    // The core row and the namer that answers a font channel's own class.
+    QVFontController::registerControllerClass();
     QVControllerClasses::registerClass("TXFontController", [](QVChannelBase* channel, YNBuildContext* context) {
         return dynamic_cast<TXChannelFont*>(channel) ? makeRowOf<TXFontController>(channel, context) : nullptr;
     });
