@@ -155,32 +155,54 @@ void QVFontFamilyPopUpController::updatePopUpMenu(bool allEqual)
         return;
     _popUpButton->removeAllItems();
     const std::shared_ptr<const QVFontMenuImageCache> cache = getFontImageCache();
-    const auto& images = qvfontpopups::menuImages(cache);
+    if (cache != _entriesCache) {
+        _menuEntries.clear();
+        _entriesCache = cache;
+    }
     QVFontCollection* collection = getCurrentCollection();
     if (collection) {
+        std::size_t i = 0;
         for (const auto& [key, family] : collection->getFamilies()) {
             (void)key;
-            auto item = std::make_shared<ui::MenuItem>(family ? family->getDisplayName().toUTF8() : std::string(), "");
             const QVCoreTextTypeface* typeface =
                 family && !family->getTypefaces().empty()
                     ? dynamic_cast<const QVCoreTextTypeface*>(family->getTypefaces().front().get())
                     : nullptr;
-            const KWString postScriptName = typeface ? typeface->getSaveName() : KWString();
-            if (!typeface || !qvfontpopups::canOpenFont(postScriptName, kMenuFontSize)) {
-                // Kept, disabled, so that menu and collection positions
-                // stay the same.
-                item->setEnabled(false);
-                _popUpButton->addMenuItem(std::move(item));
-                continue;
+            const std::uint32_t fontID = typeface ? typeface->getFontID() : 0;
+            if (i >= _menuEntries.size())
+                _menuEntries.resize(i + 1);
+            MenuEntry& entry = _menuEntries[i++];
+            if (entry.family != family || entry.fontID != fontID || !entry.family) {
+                entry = MenuEntry{};
+                entry.family = family;
+                entry.fontID = fontID;
+                entry.title = family ? family->getDisplayName().toUTF8() : std::string();
+                const KWString postScriptName = typeface ? typeface->getSaveName() : KWString();
+                // A family whose face does not open keeps its item, disabled,
+                // so that menu and collection positions stay the same.
+                entry.enabled = typeface && qvfontpopups::canOpenFont(postScriptName, kMenuFontSize);
+                if (entry.enabled) {
+                    const auto& images = qvfontpopups::menuImages(cache);
+                    const auto image = images.find(postScriptName);
+                    if (image != images.end())
+                        entry.image = image->second;
+                    else
+                        entry.fontFamily = qvfontpopups::familyNameForFont(postScriptName);
+                }
             }
-            const auto image = images.find(postScriptName);
-            if (image != images.end())
-                item->setImage(image->second);
-            else
-                item->setTitleFont(qvfontpopups::familyNameForFont(postScriptName), kMenuFontSize);
-            item->setTag(static_cast<long>(typeface->getFontID()));
+            auto item = std::make_shared<ui::MenuItem>(entry.title, "");
+            if (!entry.enabled) {
+                item->setEnabled(false);
+            } else {
+                if (entry.image)
+                    item->setImage(entry.image);
+                else
+                    item->setTitleFont(entry.fontFamily, kMenuFontSize);
+                item->setTag(static_cast<long>(entry.fontID));
+            }
             _popUpButton->addMenuItem(std::move(item));
         }
+        _menuEntries.resize(i);
     }
     _areAllChansEqual = allEqual;
 }

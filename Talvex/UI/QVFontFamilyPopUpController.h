@@ -6,17 +6,21 @@
 
 #include <runtime/NotificationCenter.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KWString;
 class QVChannelEnum;
 class QVChannelFontBase;
 class QVFontCollection;
+class QVFontFamily;
 struct QVFontMenuImageCache;
 class WGPopUpButton;
 
 namespace ui {
+class Image;
 class Menu;
 class MenuItem;
 class Window;
@@ -123,4 +127,19 @@ protected:
     bool _isMenuOpen = false;
     rt::NotificationCenter::ObserverToken _collectionObserver = 0;
     rt::NotificationCenter::ObserverToken _backingObserver = 0;
+
+private:
+    /// What the last build found for each family (its first face's font ID,
+    /// which no other face ever takes, tells the family again): menus are
+    /// rebuilt often and the faces and images do not change in between.
+    struct MenuEntry {
+        const QVFontFamily* family = nullptr;
+        std::uint32_t fontID = 0;
+        std::string title;
+        std::shared_ptr<const ui::Image> image;
+        std::string fontFamily;
+        bool enabled = false;
+    };
+    std::vector<MenuEntry> _menuEntries;
+    std::shared_ptr<const QVFontMenuImageCache> _entriesCache;
 };

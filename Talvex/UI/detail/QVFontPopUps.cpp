@@ -94,10 +94,36 @@ menuImages(const std::shared_ptr<const QVFontMenuImageCache>& cache)
     return images;
 }
 
+namespace {
+
+/// Whether a face opened, kept per name and size (main thread): the
+/// installed fonts do not change while the process runs.
+std::map<std::pair<KWString, double>, bool>& openedFaces()
+{
+    static std::map<std::pair<KWString, double>, bool> faces;
+    return faces;
+}
+
+bool openFont(const KWString& postScriptName, double size);
+
+} // namespace
+
 bool canOpenFont(const KWString& postScriptName, double size)
 {
     if (postScriptName.empty())
         return false;
+    auto& faces = openedFaces();
+    const auto key = std::make_pair(postScriptName, size);
+    auto found = faces.find(key);
+    if (found == faces.end())
+        found = faces.emplace(key, openFont(postScriptName, size)).first;
+    return found->second;
+}
+
+namespace {
+
+bool openFont(const KWString& postScriptName, double size)
+{
     const TSFontFace* face = TSFontCatalog::shared().findPostScriptName(postScriptName);
     const std::shared_ptr<TSFont> font = face
                                              ? std::make_shared<TSFont>(TSFontLookup{TSFontMatch::kPostScriptName, *face}, size)
@@ -106,10 +132,16 @@ bool canOpenFont(const KWString& postScriptName, double size)
     return data && data->isAvailable();
 }
 
+} // namespace
+
 std::string familyNameForFont(const KWString& postScriptName)
 {
+    static std::map<KWString, std::string> names;
+    const auto found = names.find(postScriptName);
+    if (found != names.end())
+        return found->second;
     const TSFontFace* face = TSFontCatalog::shared().findPostScriptName(postScriptName);
-    return face ? face->family.toUTF8() : std::string();
+    return names.emplace(postScriptName, face ? face->family.toUTF8() : std::string()).first->second;
 }
 
 } // namespace qvfontpopups

@@ -67,8 +67,9 @@ void WGPopUpButton::addMenuItem(std::shared_ptr<ui::MenuItem> item)
 {
     if (!_menu)
         setMenu(std::make_shared<ui::Menu>());
+    _cell->addItemWithTitle(item->title());
     _menu->addItem(std::move(item));
-    synchronizeTitles();
+    setNeedsDisplay();
 }
 
 void WGPopUpButton::removeAllItems()
