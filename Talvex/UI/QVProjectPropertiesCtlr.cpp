@@ -1052,6 +1052,7 @@ void QVProjectPropertiesCtlr::setShouldOverrideRLTColorSpace(bool on)
     QVDocument* d = document();
     if (!d)
         return;
+    d->addToUndo(new QVOverrideRLTColorSpaceUndo(*d), QVLocalizedString("Undo Change Project Override RLT Color Space"));
     d->setOverrideRLTColorSpace(on);
 }
 
