@@ -4,6 +4,8 @@
 // HUD's default font, and a family whose face cannot be opened keeping its
 // place in the menu.
 
+#include "support/GoldenImage.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Channels/QVChannelFont.h>
@@ -42,6 +44,10 @@
 #include <ui/Application.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
@@ -321,6 +327,45 @@ TEST_F(FontRowTest, AFamilyThatCannotBeOpenedKeepsItsPlaceDisabled)
     EXPECT_FALSE(button->itemAtIndex(1)->isEnabled());
     EXPECT_EQ(button->itemAtIndex(1)->title(), "B");
     EXPECT_EQ(button->itemAtIndex(2)->tag(), 7003) << "the item after it stands for its own family";
+}
+
+TEST_F(FontRowTest, TheRowInAWindowIsTheGoldensWithBothTitlesInTheirPopUps)
+{
+    fonts[0]->getFamilyChannel().setValue(kCMTimeZero, 0);
+    fonts[0]->setFontChannelWithName(fonts[0]->getFontName());
+    QVViewController* row = nullptr;
+    QVFontController* font = makeRow(false);
+    row = rows.back().get();
+    row->resizeColumnsLabelWidth(110, 290);
+    ui::Window window(application, ui::Rect(0, 0, 400, 22));
+    window.setBackgroundColor(ui::Color::white(0.18));
+    window.setContentView(row->sharedView());
+    const ui::Image shown = ui::offscreen::renderToImage(window);
+    auto bitmap = std::make_shared<KWBitmap>(shown.pixelWidth(), shown.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shown.pixelHeight(); ++y)
+        std::copy_n(shown.row(y), 4 * shown.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/font-row.png",
+                                   "the font row of a layer");
+    // Independently of the golden: each pop-up's title area holds light
+    // text pixels, and the strip between the two pop-ups holds none.
+    auto inkIn = [&](const ui::Rect& r) {
+        int ink = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x)
+                ink += shown.row(y)[4 * x] > 150 ? 1 : 0;
+        return ink;
+    };
+    for (ui::View* v : {font->familyController()->view(), font->typefaceController()->view()}) {
+        const ui::Rect r = v->convertRectToWindow(v->bounds());
+        EXPECT_GT(inkIn(r.insetBy(2, 3)), 10) << "a title";
+    }
+    const ui::Rect family = font->familyController()->view()->convertRectToWindow(font->familyController()->view()->bounds());
+    const ui::Rect typeface =
+        font->typefaceController()->view()->convertRectToWindow(font->typefaceController()->view()->bounds());
+    if (typeface.minX() - family.maxX() >= 2) {
+        EXPECT_EQ(inkIn(ui::Rect(family.maxX(), 2, typeface.minX() - family.maxX(), 18)), 0);
+    }
 }
 
 } // namespace qvfontcontrollertest

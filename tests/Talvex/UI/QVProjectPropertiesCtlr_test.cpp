@@ -6,6 +6,8 @@
 #include "../../platform/runtime/fixtures/ScopedEnvironment.h"
 #include "../../platform/runtime/fixtures/TempFolder.h"
 
+#include "support/GoldenImage.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
@@ -37,6 +39,10 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
@@ -369,6 +375,32 @@ TEST_F(ProjectPaneTest, TheHUDsWellChangesTheBackgroundWithUndo)
     EXPECT_NEAR(settings().backgroundColor.getRed(), before.getRed(), 1e-6);
     hud->notify(0x1000);
     EXPECT_NEAR(hud->colorWell()->color().red, before.getRed(), 1e-3) << "the well shows it again";
+}
+
+TEST_F(ProjectPaneTest, ThePaneInAWindowIsTheGoldensAndItsWellShowsTheBackground)
+{
+    QVProjectPropertiesCtlr& p = build();
+    ASSERT_NE(p.sharedView(), nullptr);
+    // The pane as the inspector shows it: its scroll view with the bricks.
+    const double height = std::ceil(p.keyView()->frame().height()) + 16;
+    ui::Window window(application, ui::Rect(0, 0, p.sharedView()->frame().width(), height));
+    window.setBackgroundColor(ui::Color::white(0.18));
+    p.sharedView()->setFrame(ui::Rect(0, 0, p.sharedView()->frame().width(), height));
+    window.setContentView(p.sharedView());
+    const ui::Image shown = ui::offscreen::renderToImage(window);
+    auto bitmap = std::make_shared<KWBitmap>(shown.pixelWidth(), shown.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shown.pixelHeight(); ++y)
+        std::copy_n(shown.row(y), 4 * shown.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/project-pane.png",
+                                   "the project pane of samples/hello");
+    // Independently of the golden: the middle of the colour well is the
+    // project's background colour (0.1, 0.15, 0.3 in sRGB).
+    const ui::Rect well = p._pBackgroundColorWell->convertRectToWindow(p._pBackgroundColorWell->bounds());
+    const std::uint8_t* px = shown.row(static_cast<int>(well.minY() + well.height() / 2)) + 4 * static_cast<int>(well.minX() + well.width() / 2);
+    EXPECT_NEAR(px[0], 26, 3);
+    EXPECT_NEAR(px[1], 38, 3);
+    EXPECT_NEAR(px[2], 77, 3);
 }
 
 } // namespace qvprojectpanetest
