@@ -772,9 +772,13 @@ void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int se
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [m, guard] {
-                if (popUps().value(m) == guard)
+                // A menu taken down (or gone) since is no longer in the
+                // table: nothing is reported to it.
+                const bool current = guard && popUps().value(m) == guard;
+                if (current) {
                     popUps().remove(m);
-                dispatchGuarded([&] { m->closed(); });
+                    dispatchGuarded([&] { m->closed(); });
+                }
                 if (guard)
                     guard->deleteLater();
             },

@@ -22,6 +22,13 @@ MenuItem::MenuItem(std::string title, std::string command, std::string keyEquiva
 
 Menu::Menu(std::string title) : _title(std::move(title)) {}
 
+Menu::~Menu()
+{
+    if (_open)
+        if (Application* app = Application::shared())
+            app->backend().cancelMenu(*this);
+}
+
 MenuItem& Menu::addItem(std::shared_ptr<MenuItem> item)
 {
     _items.push_back(std::move(item));

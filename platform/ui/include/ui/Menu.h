@@ -85,6 +85,9 @@ private:
 class UI_EXPORT Menu {
 public:
     explicit Menu(std::string title = {});
+    /// A menu that is still up is taken down first (its close is not
+    /// reported).
+    ~Menu();
 
     const std::string& title() const { return _title; }
     const std::vector<std::shared_ptr<MenuItem>>& items() const { return _items; }

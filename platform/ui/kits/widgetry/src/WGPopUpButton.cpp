@@ -12,7 +12,12 @@ WGPopUpButton::WGPopUpButton(const ui::Rect& frame, std::shared_ptr<WGPopUpButto
     _cell->setControlView(this);
 }
 
-WGPopUpButton::~WGPopUpButton() = default;
+WGPopUpButton::~WGPopUpButton()
+{
+    // The menu may outlive the button: it no longer chooses for it.
+    if (_menu)
+        _menu->setChooseHandler(nullptr);
+}
 
 void WGPopUpButton::setCell(std::shared_ptr<WGPopUpButtonCell> cell)
 {
