@@ -19,6 +19,7 @@ TXChannelFont::TXChannelFont(QVFactory* factory, const KWString& name, QVChannel
                              std::uint64_t flags)
     : QVChannelFontBase(factory, name, parent, id, flags)
 {
+    setParamControllerClassName(getControllerClassName());
     TXFontManager* manager = TXFontManager::getInstance();
     init(manager, manager ? manager->getDefaultSystemFont() : getDefaultSystemFont());
 }
@@ -35,6 +36,7 @@ TXChannelFont::TXChannelFont(QVFactory* factory, const KWString& name, std::uint
 
 TXChannelFont::TXChannelFont(const TXChannelFont& other, QVChannelFolder* parent) : QVChannelFontBase(other, parent)
 {
+    setParamControllerClassName(getControllerClassName());
 }
 
 TXChannelFont::~TXChannelFont() = default;

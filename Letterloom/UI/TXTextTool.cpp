@@ -1,5 +1,6 @@
 #include <Letterloom/UI/TXTextTool.h>
 
+#include <Letterloom/UI/TXFontController.h>
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
@@ -1559,6 +1560,7 @@ public:
 
 void TXRegisterTextToolComponents()
 {
+    TXFontController::registerControllerClasses();
     QVUIComponents& registry = QVUIComponents::getInstance();
     if (!registry.findByClassID<QVToolComponent>(TXTextTool::kClassID))
         registry.addUIComponent(std::make_unique<TXToolComponent<TXTextTool>>());

@@ -30,6 +30,7 @@
 #include <runtime/Bundle.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 QVApplication* theApp = nullptr;
@@ -140,6 +141,20 @@ void QVApplication::initPMR()
     pmrInit(nullptr);
     RBPMRContext::sharedInstance().setParameters({{"enable", "YES"}, {"defaultInstrument", "XML"}});
     RBPMR::setEnabled(true);
+}
+
+namespace {
+std::atomic<bool> gUserIsScrollingThroughFonts{false};
+} // namespace
+
+bool QVApplication::userIsScrollingThroughFonts()
+{
+    return gUserIsScrollingThroughFonts.load(std::memory_order_relaxed);
+}
+
+void QVApplication::setUserIsScrollingThroughFonts(bool on)
+{
+    gUserIsScrollingThroughFonts.store(on, std::memory_order_relaxed);
 }
 
 void QVApplication::addUIComponents()

@@ -119,6 +119,11 @@ public:
 
     /// Whether a master GL context exists.
     static void setMasterGLContextQuery(std::function<bool()> query);
+    /// Whether a font family menu is open (the user moves through fonts):
+    /// the text layer's glyph cache may keep fewer glyphs meanwhile. Read
+    /// from any thread.
+    static bool userIsScrollingThroughFonts();
+    static void setUserIsScrollingThroughFonts(bool on);
     /// Texture set-up, run by initialize with a GL context current.
     static void setTextureSetUpHook(std::function<void()> hook);
     /// Frees the pasteboard's copied objects, run by the destructor with a

@@ -1,159 +1,146 @@
 #include <Talvex/UI/QVHUDRovingTip.h>
 
-#include <ui/Application.h>
 #include <ui/Color.h>
-#include <ui/ImagePainting.h>
 #include <ui/Painter.h>
+#include <ui/Path.h>
 #include <ui/TextStyle.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
-#include <cmath>
 #include <memory>
 
 namespace {
 
-ui::TextAttributes tipAttributes()
-{
-    ui::TextAttributes attrs;
-    attrs.font.size = 11;
-    attrs.color = ui::Color{1, 1, 1, 1};
-    return attrs;
-}
-
-constexpr double kMargin = 4.0;
-
-/// The tip's content: its text on a dark translucent ground.
-class TipView : public ui::View {
-public:
-    using ui::View::View;
-    std::string text;
-    void draw(ui::Painter& p, const ui::Rect&) override
-    {
-        p.setFillColor(ui::Color{0, 0, 0, 0.75});
-        p.fill(ui::Path::rect(bounds()));
-        const ui::TextAttributes attrs = tipAttributes();
-        const ui::TextMetrics m = p.measureText(text, attrs);
-        p.drawText(text, ui::Point{kMargin, kMargin + m.ascent}, attrs);
-    }
-};
-
-struct TipState {
-    std::unique_ptr<ui::Window> window;
-    std::shared_ptr<TipView> view;
-    std::string text;
-    int placement = 0;
+struct HUDShared {
+    std::unique_ptr<QVHUDRovingTip> tip;
     const void* owner = nullptr;
-    ui::Point pointer;
+    int placement = 0;
+    std::string text;
 };
 
-TipState& tipState()
+HUDShared& hudShared()
 {
-    static TipState s;
+    static HUDShared s;
     return s;
 }
 
+/// The HUD tip's ground: a rounded rectangle (corner curves 8 points) of
+/// white 64/255 at alpha 0.75, and the text on it.
+class HUDBackground final : public ui::View {
+public:
+    HUDBackground(const ui::Rect& frame, QVRovingTip& tip) : ui::View(frame), _tip(tip) {}
+    void draw(ui::Painter& p, const ui::Rect&) override
+    {
+        const double w = bounds().width(), h = bounds().height();
+        // The view's y grows downward; the outline is symmetric, so the
+        // upward description draws the same.
+        ui::Path path;
+        path.moveTo({8, 0})
+            .curveTo({4, 0}, {0, 4}, {0, 8})
+            .lineTo({0, h - 8})
+            .curveTo({0, h - 4}, {4, h}, {8, h})
+            .lineTo({w - 8, h})
+            .curveTo({w - 4, h}, {w, h - 4}, {w, h - 8})
+            .lineTo({w, 8})
+            .curveTo({w, 4}, {w - 4, 0}, {w - 8, 0})
+            .close();
+        p.setFillColor(ui::Color{64.0 / 255, 64.0 / 255, 64.0 / 255, 0.75});
+        p.fill(path);
+        const ui::TextAttributes attrs = QVRovingTip::textAttributes(_tip.shownTextSize(), _tip.textColor());
+        const ui::TextMetrics m = p.measureText(_tip.text(), attrs);
+        p.drawText(_tip.text(), ui::Point{(w - m.width) / 2, (h - m.height()) / 2 + m.ascent}, attrs);
+    }
+
+private:
+    QVRovingTip& _tip;
+};
+
 } // namespace
 
-ui::Size QVHUDRovingTip::tipSize(const std::string& text)
+void QVHUDRovingTip::initializeContents(const ui::Rect& bounds)
 {
-    ui::TextMetrics metrics;
-    ui::Image probe(1, 1, 1.0);
-    if (!ui::paintIntoImage(probe, [&](ui::Painter& p) { metrics = p.measureText(text, tipAttributes()); })) {
-        // Without a painter: 7 points a character, 14 a line.
-        metrics.width = 7.0 * static_cast<double>(text.size());
-        metrics.ascent = 11.0;
-        metrics.descent = 3.0;
-    }
-    return ui::Size{std::ceil(metrics.width) + 2 * kMargin, std::ceil(metrics.height()) + 2 * kMargin};
+    _opacity = 1;
+    _textBackground = ui::Color{0, 0, 0, 0};
+    _textColor = ui::Color{1, 1, 1, 0.9};
+    _shownTextSize = (move() & kLargeFont) ? kHUDLargeTextSize : kHUDTextSize;
+    setContent(std::make_shared<HUDBackground>(bounds, *this));
 }
 
-ui::Rect QVHUDRovingTip::frameFor(int placement, const ui::Size& size, const ui::Point& pointer)
-{
-    double x = pointer.x, y = pointer.y;
-    switch (placement & 0xF) {
-    case 1: y = pointer.y - kGap - size.height; break; // above (screen y grows downwards)
-    case 2: y = pointer.y + kGap; break;               // below
-    case 3: y = pointer.y - size.height / 2; break;
-    default: y = pointer.y + kGap; break;
-    }
-    switch (placement & 0x30) {
-    case 0x10: x = pointer.x - kGap - size.width; break;
-    case 0x20: x = pointer.x + kGap; break;
-    case 0x30: x = pointer.x - size.width / 2; break;
-    default: x = pointer.x + kGap; break;
-    }
-    return ui::Rect(x, y, size.width, size.height);
-}
+void QVHUDRovingTip::startTip(int placement, const void* owner) { startTip(placement, kDefaultDistance, owner); }
 
-void QVHUDRovingTip::startTip(int placement, const void* owner)
+void QVHUDRovingTip::startTip(int placement, int distance, const void* owner)
 {
-    TipState& s = tipState();
-    s.placement = placement;
+    HUDShared& s = hudShared();
+    s.tip = std::make_unique<QVHUDRovingTip>(placement, distance);
+    s.tip->init();
     s.owner = owner;
-    if (!s.window) {
-        ui::Application* app = ui::Application::shared();
-        if (!app)
-            return;
-        s.window = std::make_unique<ui::Window>(*app, ui::Rect(0, 0, 40, 20), ui::kBorderlessWindowMask);
-        s.view = std::make_shared<TipView>(ui::Rect(0, 0, 40, 20));
-        s.window->setContentView(s.view);
-        s.window->setBackgroundColor(ui::Color{0, 0, 0, 0});
-    }
+    s.placement = placement;
 }
 
 void QVHUDRovingTip::updateTip(const std::string& text)
 {
-    TipState& s = tipState();
+    HUDShared& s = hudShared();
     s.text = text;
-    if (!s.window)
-        return;
-    ui::Size size = (s.placement & 0x100) ? tipSize(text) : s.window->frame().size;
-    if (!(s.placement & 0x100) && (size.width < 2 || size.height < 2))
-        size = tipSize(text);
-    updateTip(text, frameFor(s.placement, size, s.pointer));
+    if (s.tip)
+        s.tip->updateString(text);
+}
+
+void QVHUDRovingTip::updateTipAtPoint(const std::string& text, const ui::Point& screenPoint)
+{
+    HUDShared& s = hudShared();
+    s.text = text;
+    if (s.tip)
+        s.tip->updateString(text, ui::Point{screenPoint.x, screenHeight() - screenPoint.y});
 }
 
 void QVHUDRovingTip::updateTip(const std::string& text, const ui::Rect& screenFrame)
 {
-    TipState& s = tipState();
+    HUDShared& s = hudShared();
     s.text = text;
-    if (!s.window)
-        return;
-    s.view->text = text;
-    s.window->setFrame(screenFrame);
-    s.view->setNeedsDisplay();
-    if (!s.window->isVisible())
-        s.window->show();
+    if (s.tip)
+        s.tip->updateStringWithFrame(text, toUpward(screenFrame));
 }
 
-ui::Window* QVHUDRovingTip::tip() { return tipState().window.get(); }
-bool QVHUDRovingTip::isTipUp() { return tipState().window != nullptr; }
+ui::Size QVHUDRovingTip::tipSize(const std::string& text)
+{
+    if (QVHUDRovingTip* t = hudShared().tip.get())
+        return t->sizeWithString(text);
+    return QVHUDRovingTip(0).sizeWithString(text);
+}
+
+ui::Window* QVHUDRovingTip::tip() { return hudShared().tip ? hudShared().tip->window() : nullptr; }
+QVHUDRovingTip* QVHUDRovingTip::sharedTip() { return hudShared().tip.get(); }
+bool QVHUDRovingTip::isTipUp() { return hudShared().tip != nullptr; }
 
 void QVHUDRovingTip::hideTip()
 {
-    if (ui::Window* w = tip())
-        w->orderOut();
+    if (QVHUDRovingTip* t = hudShared().tip.get())
+        t->hide();
 }
 
 void QVHUDRovingTip::endTip()
 {
-    TipState& s = tipState();
-    if (s.window)
-        s.window->orderOut();
-    s.view.reset();
-    s.window.reset();
+    HUDShared& s = hudShared();
+    s.tip.reset();
     s.owner = nullptr;
 }
 
 void QVHUDRovingTip::endTip(const void* owner)
 {
-    if (tipState().owner == owner)
+    if (hudShared().owner == owner)
         endTip();
 }
 
-void QVHUDRovingTip::setPointerLocation(const ui::Point& screenPoint) { tipState().pointer = screenPoint; }
-ui::Point QVHUDRovingTip::pointerLocation() { return tipState().pointer; }
-const std::string& QVHUDRovingTip::text() { return tipState().text; }
-int QVHUDRovingTip::placement() { return tipState().placement; }
-const void* QVHUDRovingTip::owner() { return tipState().owner; }
+
+ui::Rect QVHUDRovingTip::frameFor(int placement, const ui::Size& size, const ui::Point& pointer)
+{
+    const double H = screenHeight();
+    const ui::Rect current = toUpward(ui::Rect(pointer.x, pointer.y, size.width, size.height));
+    const ui::Rect wide(-1e9, -1e9, 2e9, 2e9);
+    const ui::Rect up = placeFrame(placement, kDefaultDistance, current, size, ui::Point{pointer.x, H - pointer.y}, wide);
+    return toDownward(up);
+}
+
+const std::string& QVHUDRovingTip::text() { return hudShared().text; }
+int QVHUDRovingTip::placement() { return hudShared().placement; }
+const void* QVHUDRovingTip::owner() { return hudShared().owner; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVRovingTip.h>
 
 #include <ui/Geometry.h>
 
@@ -11,29 +12,39 @@ class Application;
 class Window;
 } // namespace ui
 
-/// The shared floating tip that canvas overlays show beside the pointer (a
-/// ruler's position, a guide's value): one borderless window for the whole
-/// process.
+/// The dark, rounded, translucent roving tip shown over the canvas (a
+/// ruler's position, a guide's value, the object under the pointer): white
+/// text at 9 points (14 with 0x200) on a rounded ground of white 64/255 at
+/// alpha 0.75. Its window is measured with the plain tip's 12- or 17-point
+/// font, so it comes out larger than the text it shows. One shared tip and
+/// owner, independent of the plain tip's.
 ///
-/// Placement code: the low nibble places it above the pointer (1), below it
-/// (2) or centred on it vertically (3); bits 0x10 put it left of the
-/// pointer, 0x20 right of it, 0x30 centred on it; 0x100 sizes the window to
-/// its text. The gap to the pointer is 10 points. Overlays that follow the
-/// pointer use kind 512.
-class QV_EXPORT QVHUDRovingTip {
+/// The class methods keep the canvas's coordinates: screen points with the
+/// origin at the top left, y growing downward (converted to the tip's
+/// upward rules inside). Overlays that place the tip by frame use kind 512.
+class QV_EXPORT QVHUDRovingTip : public QVRovingTip {
 public:
     static constexpr double kGap = 10.0;
     static constexpr int kFollowsPointer = 512;
+    static constexpr double kHUDTextSize = 9;
+    static constexpr double kHUDLargeTextSize = 14;
 
-    /// Opens the tip for owner with a placement code.
+    using QVRovingTip::QVRovingTip;
+
+    /// Opens the tip for owner with placement flags.
     static void startTip(int placement, const void* owner);
-    /// Sets the text and places the tip near the pointer.
+    static void startTip(int placement, int distance, const void* owner);
+    /// Sets the text and places the tip by the pointer.
     static void updateTip(const std::string& text);
-    /// Sets the text and the window's screen frame.
+    /// Sets the text and the window's screen frame (top-left origin).
     static void updateTip(const std::string& text, const ui::Rect& screenFrame);
-    /// The window size the text needs (4 points of margin round it).
+    /// At a screen point (top-left origin).
+    static void updateTipAtPoint(const std::string& text, const ui::Point& screenPoint);
+    /// The window size the text needs.
     static ui::Size tipSize(const std::string& text);
+    /// The shared tip's window (callers make it ignore the mouse).
     static ui::Window* tip();
+    static QVHUDRovingTip* sharedTip();
     static bool isTipUp();
     static void hideTip();
     /// Hides and releases the tip and forgets its owner.
@@ -41,15 +52,14 @@ public:
     /// endTip, only when owner opened the tip.
     static void endTip(const void* owner);
 
-    /// Where the pointer is on the screen (top-left origin, y down); the
-    /// canvas keeps it current from its mouse events.
-    static void setPointerLocation(const ui::Point& screenPoint);
-    static ui::Point pointerLocation();
-
-    /// The tip's frame for a placement code, text size and pointer.
+    /// The tip's frame (top-left origin) for placement flags, a size and
+    /// the pointer, before the screen-edge rule.
     static ui::Rect frameFor(int placement, const ui::Size& size, const ui::Point& pointer);
 
     static const std::string& text();
     static int placement();
     static const void* owner();
+
+protected:
+    void initializeContents(const ui::Rect& bounds) override;
 };

@@ -5,6 +5,9 @@
 #include <Talvex/Effects/FxFilter/QVFxGeneratorInspectorController.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVBehaviorInspectorController.h>
+#include <Talvex/UI/QVFontController.h>
+#include <Talvex/UI/QVProjectHUDCtlr.h>
+#include <Talvex/UI/QVProjectPropertiesCtlr.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVEffectInspectorController.h>
 #include <Talvex/Application/QVObjectManipulator.h>
@@ -152,6 +155,15 @@ public:
     }
 };
 
+class ProjectPropertiesTab final : public QVPropertiesTabComponent {
+public:
+    using QVPropertiesTabComponent::QVPropertiesTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes) override
+    {
+        return paneOf<QVProjectPropertiesCtlr>(nodes);
+    }
+};
+
 class AutoObjectTab final : public QVObjectTabComponent {
 public:
     using QVObjectTabComponent::QVObjectTabComponent;
@@ -288,6 +300,10 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
     const std::string_view creates(row.creates);
     if (row.family == F::propertiesTab && creates == "QVAutoPropertiesTabController")
         return std::make_unique<AutoPropertiesTab>(row.classID, owner);
+    if (row.family == F::propertiesTab && creates == "QVProjectPropertiesCtlr")
+        return std::make_unique<ProjectPropertiesTab>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVProjectHUDCtlr")
+        return std::make_unique<BuiltHUD<QVProjectHUDCtlr>>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVAutoObjectTabController")
         return std::make_unique<AutoObjectTab>(row.classID, owner);
     if (row.family == F::effectsTab && creates == "QVAutoEffectsInspectorController")
@@ -357,6 +373,7 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
 void QVRegisterCoreUIComponents(QVUIComponents& registry)
 {
     QVInstallChannelComponentRows();
+    QVFontController::registerControllerClass();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
 }

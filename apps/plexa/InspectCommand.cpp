@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
@@ -22,6 +23,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVProjectPropertiesCtlr.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVChanFolderController.h>
@@ -195,6 +197,77 @@ void printText(const std::vector<Row>& rows, int depth)
     }
 }
 
+/// Writes the edited project to OUT; 0, or 4 when it cannot be written.
+int writeProject(QVDocument& document, const char* out)
+{
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    return 0;
+}
+
+/// The project pane: its rows by label (size, duration, rates, blur,
+/// reflections, gamut, background), each --set typed into the row.
+int inspectProject(QVDocument& document, QVSceneNode& node, YNBuildContext& context, QVYtViewCtlrDelegate& delegate,
+                   const char* file, const char* out, const std::vector<std::pair<std::string, std::string>>& sets,
+                   bool json)
+{
+    auto pane = QVAutoInspectorController::makeWithSceneNodes<QVProjectPropertiesCtlr>({&node}, &delegate, &context);
+    if (!pane || !pane->scene()) {
+        std::fprintf(stderr, "plexa: %s: the project pane could not be built\n", file);
+        return 3;
+    }
+    for (const auto& [label, value] : sets) {
+        bool known = false;
+        for (const auto& row : pane->rows())
+            known = known || row.label == label;
+        if (!known) {
+            std::fprintf(stderr, "plexa: %s: the project pane has no row \"%s\"\n", file, label.c_str());
+            return 2;
+        }
+        if (!pane->setRowValue(label, value)) {
+            std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", file, label.c_str(), value.c_str());
+            return 2;
+        }
+    }
+    pane->update();
+    std::vector<Row> rows;
+    for (const auto& r : pane->rows()) {
+        Row row;
+        row.controller = "QVProjectPropertiesCtlr";
+        row.label = r.label;
+        row.path = r.label;
+        row.value = r.value;
+        rows.push_back(std::move(row));
+    }
+    if (out)
+        if (const int failed = writeProject(document, out))
+            return failed;
+    if (json) {
+        std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"tab\": \"properties\",\n",
+                    jsonText(file).c_str(), node.getInstanceID(), jsonText(node.getName().toUTF8()).c_str());
+        if (out)
+            std::printf("  \"output\": %s,\n", jsonText(out).c_str());
+        std::printf("  \"rows\": ");
+        printJSON(rows, 1);
+        std::printf("\n}\n");
+    } else {
+        std::printf("Object: %u \"%s\", properties tab (the project pane)\n", node.getInstanceID(),
+                    node.getName().toUTF8().c_str());
+        for (const Row& r : rows)
+            std::printf("%-28s %s\n", r.label.c_str(), r.value.c_str());
+        if (out)
+            std::printf("Wrote %s\n", out);
+    }
+    return 0;
+}
+
 } // namespace
 
 void inspectUsage()
@@ -207,7 +280,9 @@ void inspectUsage()
                 "  whether the row is enabled and hidden, and the rows nested in folders.\n"
                 "  --set ROW=VALUE  types VALUE into the row of the channel path ROW (a number, a choice's\n"
                 "                   name or index, on/off, \"r, g, b[, a]\"), one undo step each; needs -o.\n"
-                "  -o OUT           writes the edited project to OUT (an existing OUT needs --overwrite).\n");
+                "  -o OUT           writes the edited project to OUT (an existing OUT needs --overwrite).\n"
+                "  The project node's properties tab is the project pane: its rows go by label\n"
+                "  (--object Project --set Duration=500000).\n");
 }
 
 int inspectCommand(int argc, char** argv)
@@ -295,6 +370,8 @@ int inspectCommand(int argc, char** argv)
         session.application()->addUIComponents();
     YNBuildContext context(false, KWString("org.plexa.Talvex"));
     QVYtViewCtlrDelegate delegate(document.getScene());
+    if (tab == "properties" && dynamic_cast<QVProjectNode*>(node))
+        return inspectProject(document, *node, context, delegate, file, out, sets, json);
     std::unique_ptr<QVViewCtlrRoot> pane;
     // The HUD of the object alone selected, as the window's HUD chooses it.
     std::unique_ptr<QVHUDController> hudController;
@@ -372,17 +449,9 @@ int inspectCommand(int argc, char** argv)
     std::vector<Row> rows;
     if (shown)
         collect(*shown, root, rows);
-    if (out) {
-        if (!OutputFolder::prepareFor(out))
-            return 4;
-        try {
-            const KWURL saved{KWString(OutputFolder::absolute(out))};
-            document.save(saved, saved);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-            return 4;
-        }
-    }
+    if (out)
+        if (const int failed = writeProject(document, out))
+            return failed;
     if (json) {
         std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"tab\": %s,\n", jsonText(file).c_str(),
                     node->getInstanceID(), jsonText(node->getName().toUTF8()).c_str(), jsonText(tab).c_str());

@@ -24,6 +24,8 @@
 #include <runtime/NotificationCenter.h>
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QMetaObject>
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
@@ -33,7 +35,11 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QIcon>
 #include <QtGui/QTextCharFormat>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QOpenGLContext>
@@ -50,6 +56,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -719,6 +726,133 @@ Point QtBackend::pointerLocation() const
     return {static_cast<double>(p.x()), static_cast<double>(p.y())};
 }
 
+namespace {
+
+QHash<const Menu*, QPointer<QMenu>>& popUps()
+{
+    static QHash<const Menu*, QPointer<QMenu>> shown;
+    return shown;
+}
+
+QPixmap pixmapOf(const Image& image)
+{
+    QImage q(image.pixelWidth(), image.pixelHeight(), QImage::Format_RGBA8888);
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::memcpy(q.scanLine(y), image.row(y), static_cast<std::size_t>(image.pixelWidth()) * 4);
+    q.setDevicePixelRatio(image.scale());
+    return QPixmap::fromImage(q);
+}
+
+/// Reports leaving the items (the pointer off the menu) as a highlight of
+/// nothing.
+class PopUpLeaveFilter final : public QObject {
+public:
+    PopUpLeaveFilter(Menu& menu, QObject* parent) : QObject(parent), _menu(menu) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Leave)
+            dispatchGuarded([&] { _menu.highlighted(nullptr); });
+        return false;
+    }
+
+private:
+    Menu& _menu;
+};
+
+} // namespace
+
+void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected)
+{
+    cancelMenu(menu);
+    auto* peer = view.window() ? dynamic_cast<QtWindowPeer*>(view.window()->peer()) : nullptr;
+    if (!peer) {
+        menu.opened();
+        return;
+    }
+    auto* q = new QMenu(peer->widget);
+    q->setAttribute(Qt::WA_DeleteOnClose, false);
+    QAction* under = nullptr;
+    for (const std::shared_ptr<MenuItem>& item : menu.items()) {
+        if (item->isSeparator()) {
+            q->addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (item->image() && !item->image()->isNull()) {
+            action = q->addAction(QIcon(pixmapOf(*item->image())), QString());
+            action->setToolTip(QString::fromStdString(item->title()));
+        } else {
+            action = q->addAction(QString::fromStdString(item->title()));
+            if (!item->titleFontFamily().empty()) {
+                QFont font(QString::fromStdString(item->titleFontFamily()));
+                font.setPointSizeF(item->titleFontSize() > 0 ? item->titleFontSize() : 13);
+                action->setFont(font);
+            }
+        }
+        action->setEnabled(item->isEnabled());
+        action->setCheckable(item->state() != ControlState::off);
+        action->setChecked(item->state() == ControlState::on);
+        std::weak_ptr<MenuItem> weak = item;
+        Menu* m = &menu;
+        QObject::connect(action, &QAction::hovered, q, [m, weak] {
+            if (auto it = weak.lock())
+                dispatchGuarded([&] { m->highlighted(it.get()); });
+        });
+        QObject::connect(action, &QAction::triggered, q, [m, weak] {
+            if (auto it = weak.lock())
+                dispatchGuarded([&] { m->chosen(it.get()); });
+        });
+        if (static_cast<int>(q->actions().size()) - 1 == selected)
+            under = action;
+    }
+    {
+        // Icons of the image items at the image's size.
+        int tallest = 0;
+        for (const std::shared_ptr<MenuItem>& item : menu.items())
+            if (item->image())
+                tallest = std::max(tallest, static_cast<int>(std::ceil(item->image()->size().height)));
+        if (tallest > 0)
+            q->setStyleSheet(QStringLiteral("QMenu { icon-size: %1px; }").arg(tallest));
+    }
+    q->installEventFilter(new PopUpLeaveFilter(menu, q));
+    Menu* m = &menu;
+    QPointer<QMenu> guard(q);
+    QObject::connect(q, &QMenu::aboutToHide, q, [m, guard] {
+        // A choice is reported after the hide: the close waits for it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [m, guard] {
+                // A menu taken down (or gone) since is no longer in the
+                // table: nothing is reported to it.
+                const bool current = guard && popUps().value(m) == guard;
+                if (current) {
+                    popUps().remove(m);
+                    dispatchGuarded([&] { m->closed(); });
+                }
+                if (guard)
+                    guard->deleteLater();
+            },
+            Qt::QueuedConnection);
+    });
+    popUps().insert(&menu, q);
+    menu.opened();
+    const Rect inWindow = view.convertRectToWindow(rectInView);
+    const QRect area = peer->widget->toWidget(inWindow);
+    q->popup(peer->widget->mapToGlobal(area.bottomLeft()), under);
+}
+
+void QtBackend::cancelMenu(Menu& menu)
+{
+    QPointer<QMenu> q = popUps().take(&menu);
+    if (q) {
+        q->blockSignals(true);
+        q->hide();
+        q->deleteLater();
+    }
+}
+
 void QtBackend::runDrag(DragSession& session)
 {
     View* source = session.source();
@@ -778,5 +912,7 @@ Image grabWindow(Window& window)
 int paintCount(const Window& window) { return peerOf(window).widget->paints; }
 
 QMenuBar* menuBarOf(const Window& window) { return peerOf(window).widget->bar; }
+
+QMenu* popUpOf(const Menu& menu) { return popUps().value(&menu).data(); }
 
 } // namespace ui::qt

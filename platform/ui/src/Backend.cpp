@@ -1,4 +1,5 @@
 #include <ui/Backend.h>
+#include <ui/Menu.h>
 
 namespace ui {
 
@@ -9,5 +10,7 @@ GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}
 void Backend::popUpContextMenu(const std::shared_ptr<Menu>&, Window&, Point) {}
+void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
+void Backend::cancelMenu(Menu&) {}
 
 } // namespace ui

@@ -1,4 +1,6 @@
 #include <ui/Menu.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Responder.h>
 
 #include <cctype>
@@ -19,6 +21,13 @@ MenuItem::MenuItem(std::string title, std::string command, std::string keyEquiva
 }
 
 Menu::Menu(std::string title) : _title(std::move(title)) {}
+
+Menu::~Menu()
+{
+    if (_open)
+        if (Application* app = Application::shared())
+            app->backend().cancelMenu(*this);
+}
 
 MenuItem& Menu::addItem(std::shared_ptr<MenuItem> item)
 {
@@ -95,6 +104,70 @@ void Menu::update(Responder* chain)
         Responder* target = item->target() ? item->target() : (chain ? chain->targetForCommand(item->command()) : nullptr);
         item->setEnabled(target && target->validate(item->command(), item.get()));
     }
+}
+
+MenuItem* Menu::itemWithTitle(const std::string& title) const
+{
+    for (const auto& item : _items)
+        if (!item->isSeparator() && item->title() == title)
+            return item.get();
+    return nullptr;
+}
+
+int Menu::indexOfItem(const MenuItem* item) const
+{
+    for (std::size_t i = 0; i < _items.size(); ++i)
+        if (_items[i].get() == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void Menu::opened()
+{
+    if (_open)
+        return;
+    _open = true;
+    _highlighted = nullptr;
+    if (_onOpen)
+        _onOpen(*this);
+}
+
+void Menu::highlighted(MenuItem* item)
+{
+    if (!_open)
+        return;
+    if (item && (indexOfItem(item) < 0 || item->isSeparator()))
+        item = nullptr;
+    _highlighted = item;
+    if (_onHighlight)
+        _onHighlight(*this, item);
+}
+
+void Menu::chosen(MenuItem* item)
+{
+    if (!item || indexOfItem(item) < 0 || item->isSeparator() || !item->isEnabled())
+        return;
+    if (_onChoose)
+        _onChoose(*this, item);
+}
+
+void Menu::closed()
+{
+    if (!_open)
+        return;
+    _open = false;
+    _highlighted = nullptr;
+    if (_onClose)
+        _onClose(*this);
+}
+
+void Menu::cancelTracking()
+{
+    if (!_open)
+        return;
+    if (Application* app = Application::shared())
+        app->backend().cancelMenu(*this);
+    closed();
 }
 
 } // namespace ui

@@ -127,3 +127,23 @@ TEST_F(InspectCommandTest, TheHUDOfACameraListsItsFocalLengthAndAnElementsHUDEdi
     ASSERT_EQ(run("values " + quoted(out) + " 10009 Properties/Blending/Opacity --from 0 --to 0 --json", log()), 0);
     EXPECT_NE(contents(log()).find("0.4"), std::string::npos) << contents(log());
 }
+
+TEST_F(InspectCommandTest, TheProjectPaneListsItsRowsByLabelAndClampsTheDuration)
+{
+    const std::string in = helloProject();
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Project --json", log()), 0) << contents(log());
+    const std::string listed = contents(log());
+    EXPECT_NE(listed.find("\"controller\": \"QVProjectPropertiesCtlr\", \"label\": \"Duration\""), std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("\"label\": \"Motion Blur Duration\""), std::string::npos);
+    const std::string out = _folder + "/project.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Project --set Duration=500000 -o " + quoted(out), log()), 0)
+        << contents(log());
+    ASSERT_EQ(run("inspect " + quoted(out) + " --object Project --json", log()), 0);
+    EXPECT_NE(contents(log()).find("\"label\": \"Duration\", \"path\": \"Duration\", \"value\": \"432000\""),
+              std::string::npos)
+        << contents(log());
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object Project --set Nothing=1 -o " + quoted(out) + " --overwrite", log()), 2);
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object Project --set Duration=soon -o " + quoted(out) + " --overwrite", log()),
+              2);
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class QMenuBar;
 
 namespace ui {
@@ -57,6 +58,11 @@ public:
     /// window; returns once it ended.
     void runDrag(DragSession& session) override;
     void popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point locationInWindow) override;
+    /// Shows the menu as a QMenu popped up under the view's rectangle
+    /// (hover, trigger and hide reported to the menu; the close comes after
+    /// a choice, on the next turn of the event loop).
+    void popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected) override;
+    void cancelMenu(Menu& menu) override;
 };
 
 /// Waits (handling events) until the window is shown on the screen and every
@@ -71,5 +77,7 @@ UI_QT_EXPORT int paintCount(const Window& window);
 /// The menu bar the window shows over its content (the main window's, made
 /// from the application's main menu), or null.
 UI_QT_EXPORT QMenuBar* menuBarOf(const Window& window);
+/// The QMenu that shows a pop-up menu now, or null.
+UI_QT_EXPORT QMenu* popUpOf(const Menu& menu);
 
 } // namespace ui::qt

@@ -12,6 +12,7 @@ namespace ui {
 class DragSession;
 class GLView;
 class Menu;
+class View;
 class Window;
 
 /// The native side of a window, made by the back-end.
@@ -75,6 +76,14 @@ public:
     /// and returns once it is closed, its chosen item's command sent; by
     /// default nothing is shown.
     virtual void popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point locationInWindow);
+    /// Shows `menu` as a pop-up over `rectInView` of `view` (a pop-up
+    /// button's bounds), the item at `selected` under the pointer, and
+    /// returns at once: the menu reports its open, highlight, choice and
+    /// close (Menu::opened …) as they happen. By default the menu is only
+    /// opened and waits to be driven (tests).
+    virtual void popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected);
+    /// Takes a pop-up that is up down without a choice.
+    virtual void cancelMenu(Menu& menu);
 };
 
 } // namespace ui

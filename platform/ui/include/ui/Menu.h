@@ -3,12 +3,14 @@
 #include <ui/Event.h>
 #include <ui/UiExport.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ui {
 
+class Image;
 class Menu;
 class Responder;
 
@@ -47,6 +49,19 @@ public:
     void setSubmenu(std::shared_ptr<Menu> m) { _submenu = std::move(m); }
     const std::string& imageName() const { return _image; }
     void setImageName(std::string n) { _image = std::move(n); }
+    /// A picture shown in place of the title (a font's name drawn in its
+    /// own face); the title stays the item's text for search and tests.
+    const std::shared_ptr<const Image>& image() const { return _picture; }
+    void setImage(std::shared_ptr<const Image> image) { _picture = std::move(image); }
+    /// The font family the title is shown in (empty: the menu's font) and
+    /// its size in points.
+    const std::string& titleFontFamily() const { return _fontFamily; }
+    double titleFontSize() const { return _fontSize; }
+    void setTitleFont(std::string family, double size)
+    {
+        _fontFamily = std::move(family);
+        _fontSize = size;
+    }
 
 private:
     std::string _title;
@@ -61,12 +76,18 @@ private:
     bool _separator = false;
     std::shared_ptr<Menu> _submenu;
     std::string _image;
+    std::shared_ptr<const Image> _picture;
+    std::string _fontFamily;
+    double _fontSize = 0;
 };
 
 /// A menu: items in order, nested menus through items' submenus.
 class UI_EXPORT Menu {
 public:
     explicit Menu(std::string title = {});
+    /// A menu that is still up is taken down first (its close is not
+    /// reported).
+    ~Menu();
 
     const std::string& title() const { return _title; }
     const std::vector<std::shared_ptr<MenuItem>>& items() const { return _items; }
@@ -89,9 +110,42 @@ public:
     /// they are.
     void update(Responder* chain);
 
+    /// The first item (not searching submenus) titled `title`, or null.
+    MenuItem* itemWithTitle(const std::string& title) const;
+    /// The position of an item of this menu, or −1.
+    int indexOfItem(const MenuItem* item) const;
+
+    // --- A menu shown as a pop-up --------------------------------------------------
+    // The back-end reports what happens while the menu is up, in this order:
+    // opened, any number of highlights (null: the pointer left the items),
+    // at most one choice, closed. Tests drive the same calls by hand.
+    using Handler = std::function<void(Menu& menu)>;
+    using ItemHandler = std::function<void(Menu& menu, MenuItem* item)>;
+    void setOpenHandler(Handler h) { _onOpen = std::move(h); }
+    void setHighlightHandler(ItemHandler h) { _onHighlight = std::move(h); }
+    void setChooseHandler(ItemHandler h) { _onChoose = std::move(h); }
+    void setCloseHandler(Handler h) { _onClose = std::move(h); }
+
+    bool isOpen() const { return _open; }
+    MenuItem* highlightedItem() const { return _highlighted; }
+    void opened();
+    void highlighted(MenuItem* item);
+    /// The user chose `item` (enabled, of this menu); the menu is still up.
+    void chosen(MenuItem* item);
+    void closed();
+    /// Closes a menu that is up without a choice (the back-end takes it
+    /// down); nothing when it is not open.
+    void cancelTracking();
+
 private:
     std::string _title;
     std::vector<std::shared_ptr<MenuItem>> _items;
+    Handler _onOpen;
+    ItemHandler _onHighlight;
+    ItemHandler _onChoose;
+    Handler _onClose;
+    bool _open = false;
+    MenuItem* _highlighted = nullptr;
 };
 
 } // namespace ui

@@ -61,6 +61,11 @@ void QVControllerClasses::setNamer(Namer namer)
     tables().namer = std::move(namer);
 }
 
+QVControllerClasses::Namer QVControllerClasses::namer()
+{
+    return tables().namer;
+}
+
 std::string QVControllerClasses::classNameForChannel(const QVChannelBase* channel)
 {
     const Namer& namer = tables().namer;

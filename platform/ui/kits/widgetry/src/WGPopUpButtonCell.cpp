@@ -46,7 +46,7 @@ void WGPopUpButtonCell::drawTitleText(ui::Painter& painter, const std::string& t
 
 void WGPopUpButtonCell::drawTitleWithFrame(ui::Painter& painter, const ui::Rect& titleFrame, ui::View&)
 {
-    const std::string title = titleOfSelectedItem();
+    const std::string title = shownTitle();
     if (titleFrame.isEmpty() || title.empty())
         return;
     drawTitleText(painter, title, titleFrame, isEnabled() ? textColor() : ui::Color::white(0.45));

@@ -34,6 +34,9 @@ public:
     static std::unique_ptr<QVViewController> create(const std::string& name, QVChannelBase* channel,
                                                     YNBuildContext* context);
     static void setNamer(Namer namer);
+    /// The namer installed now (empty when none), so that a library can
+    /// answer for its channels and hand the others on.
+    static Namer namer();
     /// The class the channel names ("" for none).
     static std::string classNameForChannel(const QVChannelBase* channel);
     static void setComponentMaker(Factory maker);

@@ -48,6 +48,14 @@ public:
     double valueMaxXRightOffset() const { return _isHUD ? 8 : 44; }
     /// From a row's right end to the right end of its controls.
     double controlMaxXRightOffset() const { return _isHUD ? 4 : 40; }
+    /// The height of one row.
+    double rowHeight() const { return 22; }
+    /// How far a pop-up reaches past the value column's left edge so that
+    /// its title lines up with the text fields' text.
+    static double popupAlignmentAdjustment() { return 3; }
+    /// Whether the controllers are built by the application itself (not by
+    /// a host that embeds the kit); the host answers false.
+    static bool isPlexa() { return true; }
     static double BrickVerticalMargin() { return 6; }
     static double BrickHorizontalMarginLeft() { return 8; }
     static double BrickHorizontalMarginRight() { return 8; }

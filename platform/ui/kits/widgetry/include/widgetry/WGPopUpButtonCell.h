@@ -23,6 +23,16 @@ public:
     /// The selected item's title, or "" without one.
     std::string titleOfSelectedItem() const;
 
+    /// Whether the title is the selected item's (the default) or the one
+    /// given with setTitleItem.
+    bool usesItemFromMenu() const { return _usesItemFromMenu; }
+    void setUsesItemFromMenu(bool on) { _usesItemFromMenu = on; }
+    /// The title shown when the cell does not use the selected item's.
+    void setTitleItem(std::string title) { _titleItem = std::move(title); }
+    const std::string& titleItem() const { return _titleItem; }
+    /// What the button shows.
+    std::string shownTitle() const { return _usesItemFromMenu ? titleOfSelectedItem() : _titleItem; }
+
     bool isBordered() const { return _bordered; }
     void setBordered(bool on) { _bordered = on; }
 
@@ -44,4 +54,6 @@ private:
     std::vector<std::string> _titles;
     int _selected = -1;
     bool _bordered = true;
+    bool _usesItemFromMenu = true;
+    std::string _titleItem;
 };

@@ -1,0 +1,406 @@
+// The project pane and the project HUD on samples/hello: rows by document
+// kind, the duration limit and the play range it trims (with the cases the
+// trimming used to get wrong), the render settings' conversions and limits,
+// the 360 mode, the gamut confirmation, presets, and the HUD's colour well.
+
+#include "../../platform/runtime/fixtures/ScopedEnvironment.h"
+#include "../../platform/runtime/fixtures/TempFolder.h"
+
+#include "support/GoldenImage.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVProjectHUDCtlr.h>
+#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/QVProjectPropertiesCtlr.h>
+
+#include <paneline/QVKitViews.h>
+
+#include <paramlink/QVFactories.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorGamut.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/PropertyList.h>
+#include <runtime/UserDefaults.h>
+#include <runtime/UndoManager.h>
+
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+#include <widgetry/WGScrubber.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace qvprojectpanetest {
+
+class AnsweringInteraction : public rt::Interaction {
+public:
+    int runAlert(const rt::Alert&) override
+    {
+        ++alerts;
+        return answer;
+    }
+    int answer = rt::kAlertSecondButton;
+    int alerts = 0;
+};
+
+class ProjectPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        rt::Interaction::install(&interaction);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        std::string why;
+        document = std::make_unique<QVObjCDocument>();
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        app.setCurrentDoc(document->getDocument());
+        for (QVSceneNode* node : scene())
+            if (auto* p = dynamic_cast<QVProjectNode*>(node))
+                project = p;
+        ASSERT_NE(project, nullptr);
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        app.setCurrentDoc(nullptr);
+        document.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::Log::setSink(sink);
+        rt::Interaction::install(nullptr);
+        rt::MainLoop::install(nullptr);
+    }
+    QVScene& scene() { return *document->getDocument()->getScene(); }
+    QVDocument& doc() { return *document->getDocument(); }
+    QVSceneSettings& settings() { return scene().getSettings(); }
+    rt::UndoManager& undo() { return *document->undoManager(); }
+    QVProjectPropertiesCtlr& build()
+    {
+        pane = QVAutoInspectorController::makeWithSceneNodes<QVProjectPropertiesCtlr>({project});
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+    CMTime frames(int n) { return CMTimeMultiply(settings().getFrameDuration(), n); }
+    double inFrames(const CMTime& t) { return std::round(CMTimeGetSeconds(t) / CMTimeGetSeconds(settings().getFrameDuration())); }
+    /// Flags posted since the last call.
+    bool pending(std::uint32_t flags) { return doc().isNotificationPending(flags); }
+
+    rt::ManualLoop loop;
+    AnsweringInteraction interaction;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    rt::Log::Sink sink;
+    std::unique_ptr<QVObjCDocument> document;
+    QVProjectNode* project = nullptr;
+    std::unique_ptr<QVProjectPropertiesCtlr> pane;
+};
+
+TEST_F(ProjectPaneTest, TheDocumentKindDecidesTheHostAndTemplateRows)
+{
+    struct Case {
+        QVDocumentType kind;
+        bool host, templates;
+    };
+    const Case cases[] = {{kQVDocumentTypeComposition, false, false},
+                          {kQVDocumentTypeGenerator, false, true},
+                          {kQVDocumentTypeTransition, true, true},
+                          {kQVDocumentTypeEffect, false, true},
+                          {kQVDocumentTypeTitle, false, true}};
+    for (const Case& c : cases) {
+        doc().setDocumentType(c.kind);
+        QVProjectPropertiesCtlr& p = build();
+        EXPECT_EQ(p.showsHostDurationRow(), c.host) << c.kind;
+        EXPECT_EQ(p._pOverrideRLDurCheck != nullptr, c.host) << c.kind;
+        EXPECT_EQ(p._pIsDesignedFor4kCheck != nullptr, c.templates) << c.kind;
+        EXPECT_EQ(p._pOverrideRLTColorSpaceCheck != nullptr, c.templates) << c.kind;
+        EXPECT_DOUBLE_EQ(p.contentWidth(), QVProjectPropertiesCtlr::kInspectorWidth);
+    }
+}
+
+TEST_F(ProjectPaneTest, ADurationPastTheLimitIsClampedAndTrimsThePlayRange)
+{
+    QVProjectPropertiesCtlr& p = build();
+    scene().setTimeRange(KWTimeRange(kCMTimeZero, frames(300)));
+    scene().setPlayRange(KWTimeRange(frames(10), frames(290)));
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    ASSERT_TRUE(p._pDurationTF->typeText("500000"));
+    undo().closeEventGroup();
+    EXPECT_EQ(inFrames(scene().getTimeRange().duration), 432000);
+    EXPECT_EQ(p._pDurationTF->doubleValue(), 432000);
+    EXPECT_TRUE(pending(0x1000));
+    // Shortened to 100 frames: the play range ends on frame 99.
+    p.setProjectDuration(100);
+    EXPECT_EQ(inFrames(scene().getPlayRange().start), 10);
+    EXPECT_EQ(inFrames(scene().getPlayRange().duration), 90);
+    EXPECT_TRUE(pending(0x3));
+    undo().closeEventGroup();
+    undo().undo();
+    EXPECT_EQ(inFrames(scene().getTimeRange().duration), 432000) << "one range undo per edit";
+    p.setProjectDuration(-5);
+    EXPECT_EQ(inFrames(scene().getTimeRange().duration), 432000) << "a negative duration changes nothing";
+}
+
+TEST_F(ProjectPaneTest, APlayRangeOutsideTheNewProjectRangeBecomesTheWholeRange)
+{
+    QVProjectPropertiesCtlr& p = build();
+    struct Case {
+        int projectStart, playStart, playFrames, newFrames;
+        int wantStart, wantFrames;
+    };
+    const Case cases[] = {
+        {0, 200, 100, 100, 0, 100},  // it began after the new end: not −100 frames
+        {100, 0, 50, 300, 100, 300}, // it ended before the project begins
+        {100, 50, 150, 300, 100, 100}, // it began before the project: starts with it
+    };
+    for (const Case& c : cases) {
+        scene().setTimeRange(KWTimeRange(frames(c.projectStart), frames(300)));
+        scene().setPlayRange(KWTimeRange(frames(c.playStart), frames(c.playFrames)));
+        p.setProjectDuration(c.newFrames);
+        EXPECT_EQ(inFrames(scene().getPlayRange().start), c.wantStart) << c.playStart;
+        EXPECT_EQ(inFrames(scene().getPlayRange().duration), c.wantFrames) << c.playStart;
+        EXPECT_GT(inFrames(scene().getPlayRange().duration), 0);
+    }
+}
+
+TEST_F(ProjectPaneTest, RenderSettingsAreConvertedAndKeptInTheirLimits)
+{
+    QVProjectPropertiesCtlr& p = build();
+    loop.runUntilIdle();
+    p.setMotionBlurDuration(180, false);
+    EXPECT_DOUBLE_EQ(settings().motionBlurDuration, 0.5);
+    EXPECT_TRUE(pending(0x8));
+    loop.runUntilIdle();
+    p.startSliderAction(p._pMotionBlurDurationSlider.get());
+    p.setMotionBlurDuration(90, true);
+    EXPECT_TRUE(pending(0x4));
+    EXPECT_FALSE(pending(0x8)) << "4 while dragging";
+    p.endSliderAction(p._pMotionBlurDurationSlider.get());
+    EXPECT_TRUE(pending(0x8)) << "8 at the end";
+    EXPECT_DOUBLE_EQ(p._pMotionBlurDurationScrubber->doubleValue(), 90);
+    for (const auto& [typed, stored] : {std::pair{12, 8}, {-3, 0}, {5, 5}}) {
+        p.setReflectionRecursionLimit(typed, false);
+        EXPECT_EQ(settings().reflectionRecursionLimit, stored) << typed;
+        EXPECT_EQ(p._pReflectionRecursionLimitSlider->doubleValue(), stored);
+    }
+    const double ratio = settings().pixelAspectRatio;
+    p.setPixelARFromTF(0.005);
+    EXPECT_DOUBLE_EQ(settings().pixelAspectRatio, ratio) << "outside 0.01 .. 5: ignored";
+    p.setPixelARFromTF(2);
+    EXPECT_DOUBLE_EQ(settings().pixelAspectRatio, 2);
+    // A drag's undo comes from its start.
+    undo().closeEventGroup();
+    const int width = settings().width;
+    p.startSegmentedScrubberAction(p._pWidthScrubber.get());
+    p.setProjectWidth(width + 64);
+    undo().closeEventGroup();
+    EXPECT_EQ(settings().width, width + 64);
+    undo().undo();
+    EXPECT_EQ(settings().width, width);
+}
+
+TEST_F(ProjectPaneTest, The360ModeForcesSquarePixelsAndNoFieldsAndLeavingItIsAnnounced)
+{
+    QVProjectPropertiesCtlr& p = build();
+    if (p._pProjectionModePopUp->numberOfItems() < 2)
+        GTEST_SKIP();
+    p.setPixelARFromTF(2);
+    p.setFieldDominance(1);
+    p.setProjectionMode(1);
+    EXPECT_DOUBLE_EQ(settings().pixelAspectRatio, 1);
+    EXPECT_EQ(settings().fieldRenderingMode, 0);
+    EXPECT_FALSE(p._pPixelARScrubber->isEnabled());
+    EXPECT_FALSE(p._pFieldDominancePopUp->cell().isEnabled());
+    int announced = 0;
+    const auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        "QVGLViewer::ProjectionModeToNormal", nullptr, [&](const rt::Notification& n) {
+            ++announced;
+            EXPECT_EQ(n.object, nullptr);
+        });
+    p.setProjectionMode(0);
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(p._pPixelARScrubber->isEnabled());
+}
+
+TEST_F(ProjectPaneTest, AGamutChangeAsksUnlessTheProjectIsEmptyAndGrey)
+{
+    QVProjectPropertiesCtlr& p = build();
+    const int before = scene().getWorkingGamut();
+    const int other = before == 0 ? 1 : 0;
+    interaction.answer = rt::kAlertSecondButton;
+    p.setWorkingGamut(other);
+    EXPECT_EQ(interaction.alerts, 1) << "the project has layers";
+    EXPECT_EQ(scene().getWorkingGamut(), before) << "Cancel keeps the gamut";
+    EXPECT_EQ(p._pGamutPopUp->itemAtIndex(p._pGamutPopUp->indexOfSelectedItem())->tag(), before);
+    interaction.answer = rt::kAlertFirstButton;
+    p.setWorkingGamut(other);
+    EXPECT_EQ(scene().getWorkingGamut(), other);
+    EXPECT_EQ(p.lastSelectedGamut(), other);
+
+    // An empty project with a grey background changes silently.
+    QVObjCDocument empty;
+    QVScene& s = *empty.getDocument()->getScene();
+    s.getSettings().setBGColor(KWColor(0.5f, 0.5f, 0.5f, 1.0f, KWGetUIColorSpace(s.getWorkingGamut())));
+    QVProjectNode* node = nullptr;
+    for (QVSceneNode* n : s)
+        if (auto* pn = dynamic_cast<QVProjectNode*>(n))
+            node = pn;
+    ASSERT_NE(node, nullptr);
+    auto quiet = QVAutoInspectorController::makeWithSceneNodes<QVProjectPropertiesCtlr>({node});
+    const int alerts = interaction.alerts;
+    quiet->setWorkingGamut(s.getWorkingGamut() == 0 ? 1 : 0);
+    EXPECT_EQ(interaction.alerts, alerts);
+    EXPECT_NE(s.getWorkingGamut(), before == 0 ? 0 : 1);
+    EXPECT_TRUE(QVProjectPropertiesCtlr::colorIsGrayscale(0.2, 0.2005, 0.2));
+    EXPECT_FALSE(QVProjectPropertiesCtlr::colorIsGrayscale(0.2, 0.202, 0.2));
+}
+
+std::string presetXML(int width, int height, double rate, int field)
+{
+    rt::PropertyList::Dictionary d;
+    d["Width"] = rt::PropertyList(width);
+    d["Height"] = rt::PropertyList(height);
+    d["FrameRate"] = rt::PropertyList(rate);
+    d["PixelAspect"] = rt::PropertyList(1.0);
+    d["FieldDominance"] = rt::PropertyList(field);
+    d["Projection"] = rt::PropertyList(0);
+    std::string xml;
+    rt::PropertyList::writeXML(rt::PropertyList(d), xml);
+    return xml;
+}
+
+TEST_F(ProjectPaneTest, APresetKeepsTheFrameRateAndAnUnmatchedWidthShowsCustom)
+{
+    // Two user presets of a folder of the test's own.
+    rt::test::TempFolder root;
+    rt::test::ScopedEnvironment env;
+    env.set("XDG_DATA_HOME", root / "data");
+    env.set("XDG_DATA_DIRS", root / "shared");
+    root.write("data/plexa/Presets/Project/Wide.preset", presetXML(1280, 720, 60, 0));
+    root.write("data/plexa/Presets/Project/Square.preset", presetXML(800, 800, 24, 2));
+    rt::UserDefaults store(root / "store");
+    auto previous = QVProjectPresetManager::replaceSharedInstance(std::make_shared<QVProjectPresetManager>(&store));
+    QVProjectPresetManager& presets = QVProjectPresetManager::sharedInstance();
+    ASSERT_EQ(presets.numPresets(), 2u);
+    QVProjectPropertiesCtlr& p = build();
+    const double rate = settings().frameRate;
+    const auto preset = presets.projectPresetAtIndex(0);
+    p.selectPreset(0);
+    EXPECT_EQ(settings().width, preset->width());
+    EXPECT_EQ(settings().height, preset->height());
+    EXPECT_DOUBLE_EQ(settings().frameRate, rate);
+    p.selectPreset(static_cast<int>(presets.numPresets()) + 1); // Custom: nothing
+    EXPECT_EQ(settings().width, preset->width());
+    p.setProjectWidth(1234);
+    ui::MenuItem* shown = p._pSelectPresetPopUp->itemAtIndex(p._pSelectPresetPopUp->indexOfSelectedItem());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->tag(), static_cast<long>(presets.numPresets()) + 1) << "Custom";
+    pane.reset();
+    QVProjectPresetManager::replaceSharedInstance(previous);
+}
+
+TEST_F(ProjectPaneTest, RowsByLabelReadAndSetTheSettings)
+{
+    QVProjectPropertiesCtlr& p = build();
+    EXPECT_TRUE(p.setRowValue("Duration", "500000"));
+    bool found = false;
+    for (const auto& row : p.rows())
+        if (row.label == "Duration") {
+            found = true;
+            EXPECT_EQ(row.value, "432000");
+        }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(p.setRowValue("Duration", "many"));
+    EXPECT_FALSE(p.setRowValue("No Such Row", "1"));
+    EXPECT_TRUE(p.setRowValue("Motion Blur Duration", "180"));
+    EXPECT_DOUBLE_EQ(settings().motionBlurDuration, 0.5);
+}
+
+TEST_F(ProjectPaneTest, TheHUDsWellChangesTheBackgroundWithUndo)
+{
+    auto hud = QVHUDController::make<QVProjectHUDCtlr>({project});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    EXPECT_DOUBLE_EQ(hud->view()->frame().width(), 300 - 2 * QVProjectHUDCtlr::kHUDHorizontalMargin - 4);
+    EXPECT_DOUBLE_EQ(hud->view()->frame().height(), 26);
+    ASSERT_NE(hud->colorWell(), nullptr);
+    EXPECT_FALSE(hud->colorWell()->showsAlpha());
+    const KWColor before = settings().backgroundColor;
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    hud->colorWell()->takeColor(ui::Color{1, 0, 0, 1});
+    undo().closeEventGroup();
+    float r = 0, g = 0, b = 0;
+    settings().backgroundColor.getRGB(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB), r, g, b);
+    EXPECT_NEAR(r, 1, 1e-3);
+    EXPECT_NEAR(g, 0, 1e-3);
+    EXPECT_TRUE(pending(0x1000));
+    undo().undo();
+    EXPECT_NEAR(settings().backgroundColor.getRed(), before.getRed(), 1e-6);
+    hud->notify(0x1000);
+    EXPECT_NEAR(hud->colorWell()->color().red, before.getRed(), 1e-3) << "the well shows it again";
+}
+
+TEST_F(ProjectPaneTest, ThePaneInAWindowIsTheGoldensAndItsWellShowsTheBackground)
+{
+    QVProjectPropertiesCtlr& p = build();
+    ASSERT_NE(p.sharedView(), nullptr);
+    // The pane as the inspector shows it: its scroll view with the bricks.
+    const double height = std::ceil(p.keyView()->frame().height()) + 16;
+    ui::Window window(application, ui::Rect(0, 0, p.sharedView()->frame().width(), height));
+    window.setBackgroundColor(ui::Color::white(0.18));
+    p.sharedView()->setFrame(ui::Rect(0, 0, p.sharedView()->frame().width(), height));
+    window.setContentView(p.sharedView());
+    const ui::Image shown = ui::offscreen::renderToImage(window);
+    auto bitmap = std::make_shared<KWBitmap>(shown.pixelWidth(), shown.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shown.pixelHeight(); ++y)
+        std::copy_n(shown.row(y), 4 * shown.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/project-pane.png",
+                                   "the project pane of samples/hello");
+    // Independently of the golden: the middle of the colour well is the
+    // project's background colour (0.1, 0.15, 0.3 in sRGB).
+    const ui::Rect well = p._pBackgroundColorWell->convertRectToWindow(p._pBackgroundColorWell->bounds());
+    const std::uint8_t* px = shown.row(static_cast<int>(well.minY() + well.height() / 2)) + 4 * static_cast<int>(well.minX() + well.width() / 2);
+    EXPECT_NEAR(px[0], 26, 3);
+    EXPECT_NEAR(px[1], 38, 3);
+    EXPECT_NEAR(px[2], 77, 3);
+}
+
+} // namespace qvprojectpanetest
