@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kRowHeight = 18;
+constexpr double kSummaryRowHeight = 18;
 constexpr double kSummaryMinWidth = 150;
 
 /// The labels' keys of the fifteen fields, in the nib's order.
@@ -33,18 +33,18 @@ constexpr const char* kFieldKeys[] = {
     "Media Info Created",     "Media Info Modified",    "Media Info Location",
 };
 
-std::string localized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+std::string summaryText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
 
 /// The text shown for what a file cannot tell.
-std::string dash() { return "--"; }
+std::string summaryDash() { return "--"; }
 
-std::string orDash(const KWString& text)
+std::string summaryOrDash(const KWString& text)
 {
     std::string s = text.toUTF8();
-    return s.empty() ? dash() : s;
+    return s.empty() ? summaryDash() : s;
 }
 
-std::vector<std::shared_ptr<WGTextField>*> outlets(QVFileSummaryController& c)
+std::vector<std::shared_ptr<WGTextField>*> summaryOutlets(QVFileSummaryController& c)
 {
     return {&c._fileNameTextField,       &c._formatTextField,        &c._encodraTextField,
             &c._depthTextField,          &c._colorSpaceTextField,    &c._durationTextField,
@@ -56,29 +56,29 @@ std::vector<std::shared_ptr<WGTextField>*> outlets(QVFileSummaryController& c)
 void buildSummaryNib(QVFileSummaryController& owner)
 {
     const double width = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
-    const auto fields = outlets(owner);
-    owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, width, kRowHeight * fields.size()));
+    const auto fields = summaryOutlets(owner);
+    owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, width, kSummaryRowHeight * fields.size()));
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const double y = kRowHeight * static_cast<double>(i);
-        auto label = std::make_shared<WGTextField>(ui::Rect(0, y, YNBuildContext::kLabelWidth - 6, kRowHeight));
+        const double y = kSummaryRowHeight * static_cast<double>(i);
+        auto label = std::make_shared<WGTextField>(ui::Rect(0, y, YNBuildContext::kLabelWidth - 6, kSummaryRowHeight));
         label->setEditable(false);
-        label->setStringValue(localized(kFieldKeys[i]));
+        label->setStringValue(summaryText(kFieldKeys[i]));
         owner._pNibView->addSubview(label);
         auto field = std::make_shared<WGTextField>(
-            ui::Rect(YNBuildContext::kLabelWidth, y, YNBuildContext::kParamWidth, kRowHeight));
+            ui::Rect(YNBuildContext::kLabelWidth, y, YNBuildContext::kParamWidth, kSummaryRowHeight));
         field->setEditable(false);
         owner._pNibView->addSubview(field);
         *fields[i] = field;
     }
 }
 
-void show(const std::shared_ptr<WGTextField>& field, const std::string& text)
+void summaryShow(const std::shared_ptr<WGTextField>& field, const std::string& text)
 {
     if (field)
         field->setStringValue(text);
 }
 
-std::string lastComponent(const std::string& path)
+std::string summaryLastComponent(const std::string& path)
 {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
@@ -87,7 +87,7 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-std::string folderOf(const std::string& path)
+std::string summaryFolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -96,7 +96,7 @@ std::string folderOf(const std::string& path)
 }
 
 /// A missing file's location may be given as a file URL.
-std::string plainPath(const std::string& location)
+std::string summaryPlainPath(const std::string& location)
 {
     const std::string scheme = "file://";
     return location.rfind(scheme, 0) == 0 ? location.substr(scheme.size()) : location;
@@ -152,7 +152,7 @@ void QVFileSummaryController::resizeColumnsLabelWidth(double labelWidth, double 
 std::vector<std::pair<std::string, std::string>> QVFileSummaryController::fields() const
 {
     std::vector<std::pair<std::string, std::string>> list;
-    const auto all = outlets(const_cast<QVFileSummaryController&>(*this));
+    const auto all = summaryOutlets(const_cast<QVFileSummaryController&>(*this));
     for (std::size_t i = 0; i < all.size(); ++i)
         list.emplace_back(kFieldKeys[i], *all[i] ? (*all[i])->stringValue() : std::string());
     return list;
@@ -181,7 +181,7 @@ std::string QVFileSummaryController::fileSizeAsString(double bytes)
 std::string QVFileSummaryController::dataRateAsString(double bytesPerSecond)
 {
     if (bytesPerSecond == 0)
-        return dash();
+        return summaryDash();
     return QVFootageNodeWrapper::dataRateText(bytesPerSecond);
 }
 
@@ -203,28 +203,28 @@ void QVFileSummaryController::update()
 
     // 2. The name: the file's, or that of the package holding it.
     const std::string path = f->getAsFileSystemString().toUTF8();
-    const std::string folder = folderOf(path);
+    const std::string folder = summaryFolderOf(path);
     const bool inPackage = !path.empty() && !folder.empty() && QVFootageNodeWrapper::isFilePackageAtPath(folder);
     std::string name;
     if (missing)
-        name = lastComponent(plainPath(f->getMissingFileURL().toUTF8()));
+        name = summaryLastComponent(summaryPlainPath(f->getMissingFileURL().toUTF8()));
     else if (!path.empty() && inPackage)
-        name = lastComponent(folder);
+        name = summaryLastComponent(folder);
     else if (!path.empty())
-        name = lastComponent(path);
+        name = summaryLastComponent(path);
     if (name.empty())
         name = f->getFilename().toUTF8();
-    show(_fileNameTextField, name);
+    summaryShow(_fileNameTextField, name);
 
     // 3-4.
-    show(_formatTextField, video || audio ? orDash(f->getKindName()) : dash());
-    show(_encodraTextField, video ? orDash(f->getCodecName()) : dash());
-    show(_depthTextField, video ? orDash(f->getDepthName()) : dash());
-    show(_colorSpaceTextField, video ? orDash(f->getColorSpaceDescription()) : dash());
+    summaryShow(_formatTextField, video || audio ? summaryOrDash(f->getKindName()) : summaryDash());
+    summaryShow(_encodraTextField, video ? summaryOrDash(f->getCodecName()) : summaryDash());
+    summaryShow(_depthTextField, video ? summaryOrDash(f->getDepthName()) : summaryDash());
+    summaryShow(_colorSpaceTextField, video ? summaryOrDash(f->getColorSpaceDescription()) : summaryDash());
 
     // 5. The duration: a timecode on the footage's own frame grid, or the
     // sound's length.
-    std::string duration = dash();
+    std::string duration = summaryDash();
     if (video) {
         double rate = f->getUserFrameRate();
         if (!(rate > 0) || !std::isfinite(rate))
@@ -239,56 +239,56 @@ void QVFileSummaryController::update()
     } else if (audio) {
         duration = secondsToHHMMSS(f->getSeconds());
     }
-    show(_durationTextField, duration);
+    summaryShow(_durationTextField, duration);
 
     // 6-7.
     if (video && f->getFrames() > 1) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%g ", f->getFrameRate());
-        show(_frameRateTextField, rate + localized("Media Info fps"));
+        summaryShow(_frameRateTextField, rate + summaryText("Media Info fps"));
     } else {
-        show(_frameRateTextField, dash());
+        summaryShow(_frameRateTextField, summaryDash());
     }
     if ((f->getDisplayWidth() != 0 || f->getDisplayHeight() != 0) && f->getLayers() != 0) {
         char size[64];
         std::snprintf(size, sizeof size, "%d x %d", static_cast<int>(f->getDisplayWidth()),
                       static_cast<int>(f->getDisplayHeight()));
-        show(_frameSizeTextField, size);
+        summaryShow(_frameSizeTextField, size);
     } else {
-        show(_frameSizeTextField, dash());
+        summaryShow(_frameSizeTextField, summaryDash());
     }
 
     // 8.
     if (audio) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%.2lf ", f->getAudioSampleRate(0) / 1000.0);
-        show(_audioSampleRateTextField, rate + localized("Media Info kHz"));
-        show(_audioBitDepthTextField,
+        summaryShow(_audioSampleRateTextField, rate + summaryText("Media Info kHz"));
+        summaryShow(_audioBitDepthTextField,
              QVFootageNodeWrapper::audioFormatText(f->getAudioBytesPerSample(0), f->getAudioChannels(0)));
-        show(_audioFormatTextField, orDash(f->getAudioCodecName(0)));
+        summaryShow(_audioFormatTextField, summaryOrDash(f->getAudioCodecName(0)));
     } else {
-        show(_audioSampleRateTextField, dash());
-        show(_audioBitDepthTextField, dash());
-        show(_audioFormatTextField, dash());
+        summaryShow(_audioSampleRateTextField, summaryDash());
+        summaryShow(_audioBitDepthTextField, summaryDash());
+        summaryShow(_audioFormatTextField, summaryDash());
     }
 
     // 9-10. The location and what the file system tells of it.
     std::string location;
     if (missing)
-        location = plainPath(f->getMissingFileURL().toUTF8());
+        location = summaryPlainPath(f->getMissingFileURL().toUTF8());
     else
         location = inPackage ? folder : path;
     QVFootageNodeWrapper::FileAttributes attributes;
     if (!location.empty() && QVFootageNodeWrapper::fileAttributes(location, attributes)) {
-        show(_fileSizeTextField, fileSizeAsString(static_cast<double>(attributes.size)));
-        show(_createdTextField, dateAsString(attributes.created));
-        show(_modifiedTextField, dateAsString(attributes.modified));
+        summaryShow(_fileSizeTextField, fileSizeAsString(static_cast<double>(attributes.size)));
+        summaryShow(_createdTextField, dateAsString(attributes.created));
+        summaryShow(_modifiedTextField, dateAsString(attributes.modified));
     } else {
-        show(_fileSizeTextField, dash());
-        show(_createdTextField, dash());
-        show(_modifiedTextField, dash());
+        summaryShow(_fileSizeTextField, summaryDash());
+        summaryShow(_createdTextField, summaryDash());
+        summaryShow(_modifiedTextField, summaryDash());
     }
 
     // 11. The plain path (there are no display names of path components).
-    show(_filePathTextField, location);
+    summaryShow(_filePathTextField, location);
 }
