@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
+#include <Talvex/UI/QVFrameRateController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -267,6 +268,17 @@ public:
     }
 };
 
+/// A channel's row of a built controller class.
+template <class Controller>
+class BuiltChannelParameter final : public QVChannelParameterComponent {
+public:
+    using QVChannelParameterComponent::QVChannelParameterComponent;
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        return channel ? std::make_unique<Controller>(channel, context) : nullptr;
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row)
@@ -307,6 +319,12 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<ChannelLabel>(row.classID, owner, creates == "QVYtFolderLabelCtlr");
     if (row.family == F::behaviorInspector && creates == "QVBehaviorInspectorController")
         return std::make_unique<BehaviorPage>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVPixelAspectController")
+        return std::make_unique<BuiltChannelParameter<QVPixelAspectController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVPixelAspectFootageController")
+        return std::make_unique<BuiltChannelParameter<QVPixelAspectFootageController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVGammaFootageController")
+        return std::make_unique<BuiltChannelParameter<QVGammaFootageController>>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);

@@ -6,6 +6,9 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/UI/QVFrameRateController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 
 #include <footloom/FLTestClip.h>
 #include <paneline/YNBuildContext.h>
@@ -102,6 +105,25 @@ TEST_F(PresetValueTest, FrameRatesOfNothingOrLessStoreOneAndTheFileGivesItsOwn)
     EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0);
     EXPECT_EQ(rate._pPopUp->indexOfSelectedItem(), 5);
     EXPECT_EQ(rate._pTF->stringValue(), "25");
+}
+
+TEST_F(PresetValueTest, TheirRegistryRowsMakeThem)
+{
+    QVChannelDouble plain(1.0, KWString("Aspect"), nullptr, 1, 0);
+    int made = 0;
+    for (const QVUIComponentRow& row : QVCoreUIComponentRows()) {
+        const std::string creates = row.creates;
+        if (creates != "QVPixelAspectController" && creates != "QVPixelAspectFootageController" &&
+            creates != "QVGammaFootageController")
+            continue;
+        auto component = QVMakeCoreUIComponent(row);
+        auto* parameter = dynamic_cast<QVChannelParameterComponent*>(component.get());
+        ASSERT_NE(parameter, nullptr) << creates;
+        std::unique_ptr<QVUIObject> controller = parameter->create(&plain, &context);
+        EXPECT_NE(dynamic_cast<QVPresetValueController*>(controller.get()), nullptr) << creates;
+        ++made;
+    }
+    EXPECT_EQ(made, 3);
 }
 
 TEST(QVTruncatingFormatter, KeepsTheStringAndTruncatesInTheMiddle)
