@@ -11,6 +11,7 @@
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVFrameRateController.h>
+#include <Talvex/UI/QVChanFrameController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -325,6 +326,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltChannelParameter<QVPixelAspectFootageController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVGammaFootageController")
         return std::make_unique<BuiltChannelParameter<QVGammaFootageController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanFrameController")
+        return std::make_unique<BuiltChannelParameter<QVChanFrameController>>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);

@@ -5,6 +5,7 @@
 #include "QVMediaAudioTestDocument.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/UI/QVChanFrameController.h>
 #include <Talvex/UI/QVFrameRateController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -124,6 +125,21 @@ TEST_F(PresetValueTest, TheirRegistryRowsMakeThem)
         ++made;
     }
     EXPECT_EQ(made, 3);
+}
+
+TEST_F(PresetValueTest, AFrameFieldCountsFromTheFirstFrameNumber)
+{
+    QVPreferenceManager::Instance()->setFirstFrameNumber(1);
+    QVChannelDouble frame(0.0, KWString("Frame"), nullptr, 1, 0);
+    QVChanFrameController row(&frame, &context);
+    EXPECT_EQ(row.valueBias(), 1.0);
+    EXPECT_DOUBLE_EQ(row.field()->doubleValue(), 1.0) << "frame 0 shows 1";
+    row.field()->setDoubleValue(10);
+    row.field()->action()(*row.field());
+    EXPECT_DOUBLE_EQ(frame.getValueAsDouble(kCMTimeZero), 9.0);
+    QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+    row.update();
+    EXPECT_DOUBLE_EQ(row.field()->doubleValue(), 9.0);
 }
 
 TEST(QVTruncatingFormatter, KeepsTheStringAndTruncatesInTheMiddle)
