@@ -27,6 +27,7 @@
 #include <kernwell/KWQuat.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVCoreGlobals.h>
+#include <ui/Menu.h>
 
 #include <memory>
 

@@ -8,6 +8,29 @@
 
 QVTrackingSegmentedCell::~QVTrackingSegmentedCell() = default;
 
+void QVTrackingSegmentedCell::startTrackingAt(ui::Point p, const WGSegmentedControl& control, double cellHeight)
+{
+    const ui::Rect b = control.bounds();
+    const double y = b.minY() + (control.isFlipped() ? b.height() - cellHeight : 0.0);
+    _highlightedSegmentIndex = -1;
+    _highlighted = true;
+    double x = b.minX();
+    for (int i = 0; i < control.segmentCount(); ++i) {
+        const double w = control.widthForSegment(i);
+        if (w > 0 && p.x >= x && p.x < x + w && p.y >= y && p.y < y + cellHeight) {
+            _highlightedSegmentIndex = i;
+            return;
+        }
+        x += w;
+    }
+}
+
+void QVTrackingSegmentedCell::stopTracking()
+{
+    _highlightedSegmentIndex = -1;
+    _highlighted = false;
+}
+
 namespace {
 
 ui::TextAttributes makeTabBarAttributes(const ui::Color& color)

@@ -25,6 +25,14 @@ public:
     /// Whether a press is being tracked.
     bool isHighlighted() const { return _highlighted; }
     void setHighlighted(bool highlighted) { _highlighted = highlighted; }
+    /// A press at p (the control's coordinates) starts being tracked: the
+    /// segments' row, cellHeight high, starts at the top, or in a flipped
+    /// control at its bounds height less cellHeight; the first segment
+    /// whose rectangle holds p is the highlighted one. A segment of width 0
+    /// is never hit (the next one starts at the same x).
+    void startTrackingAt(ui::Point p, const WGSegmentedControl& control, double cellHeight);
+    /// The press ended: no segment is highlighted.
+    void stopTracking();
 
 private:
     int _highlightedSegmentIndex = -1;

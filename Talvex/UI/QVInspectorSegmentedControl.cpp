@@ -97,9 +97,7 @@ void QVInspectorSegmentedControl::mouseDown(const ui::Event& e)
         WGSegmentedControl::mouseDown(e);
         return;
     }
-    const ui::Point p = convertFromWindow(e.locationInWindow);
-    _cell.setHighlighted(true);
-    _cell.setHighlightedSegmentIndex(segmentAtPoint(p));
+    _cell.startTrackingAt(convertFromWindow(e.locationInWindow), *this, bounds().height());
     setNeedsDisplay();
     WGSegmentedControl::mouseDown(e);
 }
@@ -110,8 +108,7 @@ void QVInspectorSegmentedControl::mouseUp(const ui::Event& e)
         WGSegmentedControl::mouseUp(e);
         return;
     }
-    _cell.setHighlighted(false);
-    _cell.setHighlightedSegmentIndex(-1);
+    _cell.stopTracking();
     setNeedsDisplay();
     WGSegmentedControl::mouseUp(e);
 }

@@ -16,6 +16,8 @@
 #include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
+#include <Talvex/UI/QVFrameRateController.h>
+#include <Talvex/UI/QVChanFrameController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -282,6 +284,17 @@ public:
     }
 };
 
+/// A channel's row of a built controller class.
+template <class Controller>
+class BuiltChannelParameter final : public QVChannelParameterComponent {
+public:
+    using QVChannelParameterComponent::QVChannelParameterComponent;
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        return channel ? std::make_unique<Controller>(channel, context) : nullptr;
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row)
@@ -346,6 +359,14 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BehaviorPage>(row.classID, owner);
     if (std::unique_ptr<QVUIComponent> reference = QVMakeReferenceRowComponent(row, owner))
         return reference;
+    if (row.family == F::channelParameter && creates == "QVPixelAspectController")
+        return std::make_unique<BuiltChannelParameter<QVPixelAspectController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVPixelAspectFootageController")
+        return std::make_unique<BuiltChannelParameter<QVPixelAspectFootageController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVGammaFootageController")
+        return std::make_unique<BuiltChannelParameter<QVGammaFootageController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanFrameController")
+        return std::make_unique<BuiltChannelParameter<QVChanFrameController>>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);

@@ -14,6 +14,9 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/core/NBRef.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+
 
 #include <cmath>
 #include <limits>
@@ -312,4 +315,28 @@ TEST_F(ImagePreviewTest, ThePictureIsDrawnCentredAtItsSize)
     painter.marks.clear();
     preview->draw(painter, preview->bounds());
     EXPECT_EQ(painter.marks.back().bounds, ui::Rect(0, 20, 120, 40));
+}
+
+TEST_F(ImagePreviewTest, ARealRenderFitsTheNodeIntoTheWell)
+{
+    // The 32 x 16 red layer fitted into 120 x 80: 120 x 60, centred.
+    preview->setEnqueueFunction({});
+    preview->display(element);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    const ui::Image image = preview->image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelWidth(), 120);
+    EXPECT_EQ(image.pixelHeight(), 80);
+    const auto red = [&](int x, int y) {
+        const std::uint8_t* p = image.row(y) + 4 * x;
+        return p[0] > 250 && p[1] < 5 && p[2] < 5 && p[3] > 250;
+    };
+    const auto clear = [&](int x, int y) { return image.row(y)[4 * x + 3] == 0; };
+    // Inside the edges, which are antialiased.
+    for (int x : {3, 60, 116}) {
+        EXPECT_TRUE(red(x, 13) && red(x, 40) && red(x, 66)) << x << ": " << std::hex << image.pixel(x, 13) << " "
+                                                             << image.pixel(x, 40) << " " << image.pixel(x, 66);
+        EXPECT_TRUE(clear(x, 8) && clear(x, 71)) << x;
+    }
 }

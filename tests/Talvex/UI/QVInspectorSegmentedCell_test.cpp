@@ -6,6 +6,7 @@
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVProTCSegmentedControl.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
+#include <widgetry/WGSegmentedControl.h>
 
 #include "support/RecordingPainter.h"
 
@@ -205,3 +206,34 @@ TEST(QVProTCSegmentedControl, ADoubleClickOpensTheRecordingOptionsAndDoesNotActO
 }
 
 } // namespace
+
+TEST(QVTrackingSegmentedCell, APressHitsTheSegmentUnderItInTheCellsRow)
+{
+    // Three segments 30, 0 and 40 wide in a flipped control 30 high whose
+    // cell is 20 high: the row lies at y 10 to 30.
+    WGSegmentedControl control(3, ui::Rect(0, 0, 70, 30));
+    control.segment(0).width = 30;
+    control.segment(1).width = 0;
+    control.segment(2).width = 40;
+    ASSERT_TRUE(control.isFlipped());
+    QVTrackingSegmentedCell cell;
+    EXPECT_EQ(cell.highlightedSegmentIndex(), -1);
+    const struct {
+        ui::Point p;
+        int segment;
+    } cases[] = {
+        {{10, 20}, 0},
+        {{30, 20}, 2}, // the segment without width is passed over
+        {{69, 29}, 2},
+        {{10, 5}, -1}, // above the cell's row, near the top edge
+        {{75, 20}, -1},
+    };
+    for (const auto& c : cases) {
+        cell.startTrackingAt(c.p, control, 20);
+        EXPECT_EQ(cell.highlightedSegmentIndex(), c.segment) << c.p.x << ", " << c.p.y;
+        EXPECT_TRUE(cell.isHighlighted());
+        cell.stopTracking();
+        EXPECT_EQ(cell.highlightedSegmentIndex(), -1);
+        EXPECT_FALSE(cell.isHighlighted());
+    }
+}

@@ -110,7 +110,7 @@ QVChanDoubleController::QVChanDoubleController(QVChannelBase* channel, YNBuildCo
     _field = std::make_shared<WGTextField>();
     _field->setFormatter(_formatter);
     _field->setAlignment(ui::TextAlignment::right);
-    _field->setAction([this](WGTextField& f) { setChannelValue(f.doubleValue()); });
+    _field->setAction([this](WGTextField& f) { setChannelValue(f.doubleValue() - valueBias()); });
     if (isHUD())
         HUDifyTextField(*_field);
     pView->addSubview(_field);
@@ -164,7 +164,7 @@ void QVChanDoubleController::update()
             _slider->setDoubleValue(shown);
         if (_field) {
             if (areAllChannelsEqual())
-                _field->setDoubleValue(shown);
+                _field->setDoubleValue(shown + valueBias());
             else
                 _field->setStringValue("-");
         }

@@ -47,6 +47,9 @@ public:
     bool setValueFromString(const std::string& text) override;
     /// The formatter a channel's field uses.
     static std::shared_ptr<QVInspNumberFormatter> formatterForChannel(const QVChannel* channel);
+    /// What the field adds to the channel's value (and takes off a typed
+    /// one); 0 here.
+    virtual double valueBias() const { return 0.0; }
 
 protected:
     void layOutValue() override;
