@@ -137,7 +137,7 @@ private:
     void bindChannels();
     void setUpChannels();
 
-    QVTracker& _tracker;
+    [[maybe_unused]] QVTracker& _tracker;
     QVChannelTrackFolder* _folder = nullptr;
     QVChannelUint32* _status = nullptr;
     QVChannelPosition3D* _result = nullptr;

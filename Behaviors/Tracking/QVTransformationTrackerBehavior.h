@@ -5,7 +5,7 @@
 class QVChanTrackerMixedRefWithPicker;
 class QVChannelBool;
 class QVChannelDouble;
-class QVCurveNodeParam;
+struct QVCurveNodeParam;
 
 /// The base of the tracking behaviours that turn motion into a transform
 /// of an object (Match Move and the stabilisers): the source the motion

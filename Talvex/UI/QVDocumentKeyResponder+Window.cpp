@@ -105,7 +105,7 @@ void QVDocumentKeyResponder::addWindowCommands()
     // The time display: timecode or frames, in every window.
     addCommand(
         "frameDisplayTimecode:",
-        [this](void*) {
+        [](void*) {
             QVPreferenceManager::Instance()->setDisplayTimecode(true);
             refreshTimeDisplays();
         },
@@ -117,7 +117,7 @@ void QVDocumentKeyResponder::addWindowCommands()
         });
     addCommand(
         "frameDisplayFrames:",
-        [this](void*) {
+        [](void*) {
             QVPreferenceManager::Instance()->setDisplayTimecode(false);
             refreshTimeDisplays();
         },

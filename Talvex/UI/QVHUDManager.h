@@ -20,7 +20,7 @@ class UserDefaults;
 }
 namespace ui {
 class Application;
-class Event;
+struct Event;
 class Menu;
 class MenuItem;
 class View;

@@ -45,6 +45,7 @@ public:
     /// scene, or for a rate of 0 or one that is not finite).
     double frameInterval() const;
 
+    using WGViewModule::update;
     virtual void update(void* sender) { (void)sender; }
     virtual void togglePlay(void* sender) { (void)sender; }
     virtual void stopPlaying() {}

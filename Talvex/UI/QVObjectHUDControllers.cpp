@@ -56,20 +56,6 @@ void associate(QVViewController* row, QVChannelBase* channel)
         row->addAssociatedChannel(channel);
 }
 
-QVChannelBase* childWithID(QVChannelBase* folder, std::uint32_t id)
-{
-    auto* f = dynamic_cast<QVChannelFolder*>(folder);
-    if (!f)
-        return nullptr;
-    for (QVChannelBase* child : f->getChildren()) {
-        if (child && child->getID() == id)
-            return child;
-        if (QVChannelBase* deeper = childWithID(child, id))
-            return deeper;
-    }
-    return nullptr;
-}
-
 double valueAtZero(QVChannelBase& channel)
 {
     auto* c = dynamic_cast<QVChannel*>(&channel);

@@ -49,6 +49,8 @@ public:
 
     // --- Actions (the controls call them; tests and the command line too) -----------
     void startSegmentedScrubberAction(WGScrubber* sender);
+    using QVViewController::endSliderAction;
+    using QVViewController::startSliderAction;
     void startSliderAction(WGSlider* sender);
     void endSliderAction(WGSlider* sender);
     void selectPreset(int tag);

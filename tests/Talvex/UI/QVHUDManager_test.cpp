@@ -157,7 +157,7 @@ TEST_F(HUDManagerTest, ALayersOnlySceneShowsTheHUDOnlyOnceAskedInThatDocument)
 TEST_F(HUDManagerTest, ThePanelIsPlacedFromTheStoredFractionsAndClampedOntoItsScreen)
 {
     const ui::Rect screen(0, 0, 1280, 800);
-    const ui::Size panel(300, 100);
+    const ui::Size panel{300, 100};
     struct Case {
         bool set;
         float x, y;
@@ -189,11 +189,11 @@ TEST_F(HUDManagerTest, ThePanelIsPlacedFromTheStoredFractionsAndClampedOntoItsSc
     EXPECT_FLOAT_EQ(defaults.floatForKey(QVHUDManager::kDefaultHUDYPosition), 0.5f);
     pointer = {0, 0};
     manager.notify(0x20);
-    EXPECT_EQ(manager.currentPanel()->frame().origin, ui::Point(640, 400)) << "reopens where it was left";
+    EXPECT_EQ(manager.currentPanel()->frame().origin, (ui::Point{640, 400})) << "reopens where it was left";
 
     // A screen change puts it back where it was stored.
     manager.screenChanged();
-    EXPECT_EQ(manager.currentPanel()->frame().origin, ui::Point(640, 400));
+    EXPECT_EQ(manager.currentPanel()->frame().origin, (ui::Point{640, 400}));
     EXPECT_EQ(defaults.integerForKey(QVHUDManager::kDefaultHUDScreen), 0);
 }
 

@@ -65,7 +65,7 @@ TEST_F(QVLibraryPreviewCtrlTest, PlayTimesStepOneFrameAndLoopAfterTheLastWholeFr
     EXPECT_EQ(frames[59], 0) << "after 59/30 s back to the start";
     EXPECT_EQ(frames[60], 1);
     c->setTimeRange(KWTimeRange(secs(1), secs(1)));
-    EXPECT_EQ(frame(CMTimeGetSeconds(c->nextPlayTime(secs(0.5)))), 30) << "before the start: the start";
+    EXPECT_EQ(frame(CMTimeGetSeconds(c->nextPlayTime(CMTimeMake(15, 30)))), 30) << "before the start: the start";
     EXPECT_DOUBLE_EQ(c->frameInterval(), 1.0 / 30);
 
     // A scene without a usable rate still ticks at 30 frames a second; no
