@@ -828,12 +828,17 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
         return true;
     }
     case kDynamicMin:
-        if (plain && isNumber)
-            plain->setMin(number);
-        return true;
     case kDynamicMax:
-        if (plain && isNumber)
-            plain->setMax(number);
+        if (plain && isNumber) {
+            if (element.getTag() == kDynamicMin)
+                plain->setMin(number);
+            else
+                plain->setMax(number);
+            // The default keeps to the new bounds as a default read from the
+            // file would: a parameter whose default is missing or unreadable
+            // then writes the same default every time it is read again.
+            plain->setDefaultValue(plain->getDefaultValue());
+        }
         return true;
     case kDynamicSliderMin:
         if (plain && isNumber)
