@@ -202,7 +202,7 @@ TEST_F(FontRowTest, DifferentFamiliesShowADashAndAnEmptyDisabledTypefaceMenu)
 TEST_F(FontRowTest, AFamilyChoiceSetsEveryObjectAndKeepsOrClampsTheTypefacePosition)
 {
     if (rich < 0 || poor < 0)
-        GTEST_SKIP() << "needs installed families with three typefaces and with fewer";
+        FAIL() << "needs installed font families with three typefaces and with fewer (scripts/install-deps installs them)";
     QVFontController* font = makeRow(true);
     QVFontFamilyPopUpController* family = font->familyController();
     QVTypefacePopUpController* typeface = font->typefaceController();
@@ -258,7 +258,7 @@ TEST_F(FontRowTest, HighlightingFamiliesPreviewsEachAndTheWholeMenuIsOneUndoStep
 TEST_F(FontRowTest, TheTypefaceMenuPreviewsTheFirstTypefaceWhenTheHighlightLeavesIt)
 {
     if (rich < 0)
-        GTEST_SKIP() << "needs an installed family with three typefaces";
+        FAIL() << "needs an installed font family with three typefaces (scripts/install-deps installs them)";
     fonts[0]->getFamilyChannel().setValue(kCMTimeZero, rich);
     fonts[0]->getTypefaceChannel().setValue(kCMTimeZero, 2);
     QVFontController* font = makeRow(false);

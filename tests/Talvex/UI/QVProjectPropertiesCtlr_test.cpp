@@ -238,7 +238,7 @@ TEST_F(ProjectPaneTest, The360ModeForcesSquarePixelsAndNoFieldsAndLeavingItIsAnn
 {
     QVProjectPropertiesCtlr& p = build();
     if (p._pProjectionModePopUp->numberOfItems() < 2)
-        GTEST_SKIP();
+        FAIL() << "the projection pop-up has no 360 item";
     p.setPixelARFromTF(2);
     p.setFieldDominance(1);
     p.setProjectionMode(1);
