@@ -157,6 +157,11 @@ function(plexa_library name)
     PUBLIC ${A_PUBLIC_INCLUDE}
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS} plexa_warnings)
+  # A library's calls of its own exported functions (and the function
+  # pointers of its vtables) bind inside the library at link time: otherwise
+  # every program start looks each one up by name through the whole scope of
+  # loaded libraries, about a tenth of a second per start.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   plexa_unity(${name})
   if(PLEXA_PRECOMPILED_HEADERS)
     target_precompile_headers(${name} REUSE_FROM plexa_pch_library)
@@ -238,9 +243,38 @@ endfunction()
 
 # plexa_bench(<name> SOURCES ... LIBS ...)
 #   A Google Benchmark executable; built with everything, never run by ctest.
+# Benchmarks share precompiled headers too: the standard headers, <random>
+# and Google Benchmark for all; those linked with the core framework also get
+# the framework headers nearly each of them includes (scene, document, render
+# parameters, application), made by the first benchmark of each kind.
+set(PLEXA_BENCH_PCH <benchmark/benchmark.h> <random> ${PLEXA_PCH_STD})
+set(PLEXA_BENCH_TALVEX_PCH ${PLEXA_BENCH_PCH}
+  <Talvex/CompositorObject/QVScene.h> <Talvex/Document/QVDocument.h>
+  <Talvex/RenderEngine/QVRenderParams.h> <Talvex/Application/QVApplication.h>)
 function(plexa_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main plexa_warnings)
   plexa_internal_executable(${name})
+  # Compiled as position-independent code like the benchmarks that link Qt
+  # (whose interface asks for -fPIC), so that one precompiled header serves
+  # them all.
+  target_compile_options(${name} PRIVATE -fPIC)
+  if(PLEXA_PRECOMPILED_HEADERS)
+    if(Talvex IN_LIST A_LIBS)
+      set(_kind TALVEX)
+    else()
+      set(_kind PLAIN)
+    endif()
+    get_property(_owner GLOBAL PROPERTY PLEXA_BENCH_${_kind}_PCH_OWNER)
+    if(_owner)
+      target_precompile_headers(${name} REUSE_FROM ${_owner})
+    elseif(_kind STREQUAL TALVEX)
+      target_precompile_headers(${name} PRIVATE ${PLEXA_BENCH_TALVEX_PCH})
+      set_property(GLOBAL PROPERTY PLEXA_BENCH_${_kind}_PCH_OWNER ${name})
+    else()
+      target_precompile_headers(${name} PRIVATE ${PLEXA_BENCH_PCH})
+      set_property(GLOBAL PROPERTY PLEXA_BENCH_${_kind}_PCH_OWNER ${name})
+    endif()
+  endif()
 endfunction()
