@@ -13,11 +13,13 @@ option(PLEXA_PRECOMPILED_HEADERS "Precompile the standard and test-framework hea
 # Test and benchmark executables carry no debug information unless asked for
 # (or when built with a sanitizer, whose reports want file and line).
 option(PLEXA_TEST_DEBUG_INFO "Line tables in test and benchmark executables" OFF)
-# The test executables' own code is optimised lightly (except in debug
-# builds): it runs once per test, and the libraries it tests keep the build
-# type's optimisation. Benchmarks
-# keep it too, since they measure.
-set(PLEXA_TEST_OPTIMIZATION -O1 CACHE STRING "Optimisation of the test executables' own code")
+# The test executables' own code is not optimised: it runs once per test,
+# and the libraries it tests keep the build type's optimisation. On two cores
+# this saves about a third of the test programs' compile time (most of it
+# spent generating code for test-framework templates) for a few per cent
+# more test time. Benchmarks keep the build type's optimisation, since they
+# measure.
+set(PLEXA_TEST_OPTIMIZATION -O0 CACHE STRING "Optimisation of the test executables' own code")
 
 set(PLEXA_UNITY_EXCLUDE
   # Eigen stays in the one file that needs it.
