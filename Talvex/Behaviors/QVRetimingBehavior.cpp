@@ -86,13 +86,12 @@ bool QVRetimingBehavior::canAddToSceneNode(QVSceneNode* node)
 
 void QVRetimingBehavior::willRemove()
 {
+    // Off first: the repair measures the object without this behaviour.
     _retimingNodeAdded = false;
-    QVChannelObjectRoot* root = rootOf(getOwner());
-    const CMTime frameDuration = _frameDuration;
+    if (QVChannelObjectRoot* root = rootOf(getOwner()))
+        QVRetimingUtil::FixForRemovedBehavior(root, _frameDuration);
     _retimeChannel = nullptr;
     QVChannelBehavior::willRemove(); // takes the node out of the chain
-    if (root)
-        QVRetimingUtil::FixForRemovedBehavior(root, frameDuration);
     _frameDuration = kCMTimeZero;
 }
 

@@ -3,9 +3,7 @@
 #include <Talvex/Application/Factories/QVChannelEnumRetime_Factory.h>
 #include <Talvex/Application/Factories/QVChannelRetimeFrame_Factory.h>
 
-#include <chronalg/Chronalg.h>
-
-#include <cmath>
+#include <chronalg/ChannelOutputValuesUtil.h>
 
 QVChannelRetimeFrame::QVChannelRetimeFrame(double defaultValue, const KWString& name, QVChannelFolder* parent,
                                            std::uint32_t id, std::uint64_t flags)
@@ -43,14 +41,7 @@ void QVChannelRetimeFrame::readAttributes(KWSerializerReadStream& stream, const 
 void QVChannelRetimeFrame::getOutputValues(double first, double end, const CMTime& frameDuration,
                                            Chronalg::IntervalSet<double>& out)
 {
-    // One sample per frame; each adds the media frame it shows.
-    if (!(first < end) || !std::isfinite(first) || !std::isfinite(end) || end - first > kMaxSampledFrames)
-        return;
-    for (double f = first; f < end; f += 1.0) {
-        const double shown = std::floor(getValueAsDouble(Chronalg::framesToTime(f, frameDuration), 0.0));
-        if (std::isfinite(shown))
-            out.insert({shown, shown + 1.0});
-    }
+    Chronalg::ChannelOutputValuesUtil::getOutputValues(this, first, end, frameDuration, out);
 }
 
 QVChannelFactory* getQVChannelRetimeFrame_FactoryBase()

@@ -34,10 +34,8 @@ public:
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
 
-    /// Adds to `out` the whole media frames the channel shows at the local
-    /// frames first, first + 1, ... before `end` (frames of
-    /// `frameDuration`); nothing for more than kMaxSampledFrames frames.
-    static constexpr double kMaxSampledFrames = 10'000'000;
+    /// Adds to `out` the values (media frame positions) the channel takes
+    /// over the local frames [first, end) of `frameDuration`.
     void getOutputValues(double first, double end, const CMTime& frameDuration,
                          Chronalg::IntervalSet<double>& out);
 

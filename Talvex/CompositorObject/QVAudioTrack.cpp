@@ -170,7 +170,7 @@ void QVAudioTrack::bindChannels()
                                    kQVChannelFlagHidden);
     });
     const bool made = !properties.getChildWithID(kTimeScaleID);
-    _retimeFrame = adoptTrackChannel<QVChannelDouble>(properties, kRetimeFrameID, [&] {
+    _retimeFrame = adoptTrackChannel<QVChannelRetimeFrame>(properties, kRetimeFrameID, [&] {
         return new QVChannelRetimeFrame(1.0, QVLocalizedString("Channel Image Element Retime Frame"), &properties,
                                         kRetimeFrameID, kQVChannelFlagHidden | kQVChannelFlagNotRetimed);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/CompositorObject/QVAudioTrackBase.h>
 
 #include <cmtime/CMTime.h>
@@ -187,7 +188,7 @@ public:
     QVChannelDouble* getTimeScale() const { return _timeScale; }
     QVChannel* getTimeReverse() const { return nullptr; }
     QVChannelEnum* getTimeRemap() const { return _timeRemap; }
-    QVChannelDouble* getRetimeFrame() const { return _retimeFrame; }
+    QVChannelRetimeFrame* getRetimeFrame() const { return _retimeFrame; }
     QVChannelDouble* getRetimeFrameCache() const { return _retimeFrameCache; }
     QVChannelEnum* getEndCondition() const { return _endCondition; }
     QVChannelDouble* getLoopDuration() const { return _loopDuration; }
@@ -276,7 +277,7 @@ private:
     QVChannelDouble* _pan = nullptr;
     QVChannelEnum* _outputBus = nullptr;
     QVChannelFolder* _timingGroup = nullptr;
-    QVChannelDouble* _retimeFrame = nullptr;
+    QVChannelRetimeFrame* _retimeFrame = nullptr;
     QVChannelDouble* _retimeFrameCache = nullptr;
     QVChannelDouble* _timeScale = nullptr;
     QVChannelEnum* _timeRemap = nullptr;

@@ -121,7 +121,7 @@ void QVCloneGenerator::bindChannels()
         return new QVChannelDouble(0.0, QVLocalizedString("Channel Clone Loop Duration"), &properties,
                                    kLoopDurationID, kCloneFlagLoopDuration);
     });
-    _retimeFrame = cloneAdopt<QVChannelDouble>(properties, kRetimeFrameID, [&] {
+    _retimeFrame = cloneAdopt<QVChannelRetimeFrame>(properties, kRetimeFrameID, [&] {
         return new QVChannelRetimeFrame(1.0, QVLocalizedString("Channel Clone Retime Frame"), &properties,
                                         kRetimeFrameID, kCloneFlagRetimeFrame);
     });
@@ -282,7 +282,7 @@ bool QVCloneGenerator::isRetimed() const
 QVChannelDouble* QVCloneGenerator::getTimeScale() const { return isRetimed() ? _timeScale : nullptr; }
 QVChannelBool* QVCloneGenerator::getTimeReverse() const { return isRetimed() ? _timeReverse : nullptr; }
 QVChannelEnum* QVCloneGenerator::getTimeRemap() const { return isRetimed() ? _timeRemap : nullptr; }
-QVChannelDouble* QVCloneGenerator::getRetimeFrame() const { return isRetimed() ? _retimeFrame : nullptr; }
+QVChannelRetimeFrame* QVCloneGenerator::getRetimeFrame() const { return isRetimed() ? _retimeFrame : nullptr; }
 QVChannelDouble* QVCloneGenerator::getRetimeFrameCache() const { return isRetimed() ? _retimeFrameCache : nullptr; }
 QVChannelEnumRetime* QVCloneGenerator::getRetimeSampling() const { return isRetimed() ? _retimeSampling : nullptr; }
 QVChannelEnum* QVCloneGenerator::getEndCondition() const { return isRetimed() ? _endCondition : nullptr; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/CompositorObject/QVElement.h>
 
 #include <kernwell/KWSpinLock.h>
@@ -70,7 +71,7 @@ public:
     QVChannelDouble* getTimeScale() const;
     QVChannelBool* getTimeReverse() const;
     QVChannelEnum* getTimeRemap() const;
-    QVChannelDouble* getRetimeFrame() const;
+    QVChannelRetimeFrame* getRetimeFrame() const;
     QVChannelDouble* getRetimeFrameCache() const;
     QVChannelEnumRetime* getRetimeSampling() const;
     QVChannelEnum* getEndCondition() const;
@@ -148,7 +149,7 @@ private:
     QVChannelBool* _timeReverse = nullptr;
     QVChannelEnum* _endCondition = nullptr;
     QVChannelDouble* _loopDuration = nullptr;
-    QVChannelDouble* _retimeFrame = nullptr;
+    QVChannelRetimeFrame* _retimeFrame = nullptr;
     QVChannelEnumRetime* _retimeSampling = nullptr;
     QVChannelDouble* _retimeFrameCache = nullptr;
     QVChannelDouble* _durationCache = nullptr;

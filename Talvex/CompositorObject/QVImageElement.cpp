@@ -185,7 +185,7 @@ void QVImageElement::bindChannels()
                                  QVLocalizedString("Channel Image Element Time Remap Label"), &properties,
                                  kTimeRemapID, kQVChannelFlagHidden);
     });
-    _retimeFrame = adopt<QVChannelDouble>(properties, kRetimeFrameID, [&] {
+    _retimeFrame = adopt<QVChannelRetimeFrame>(properties, kRetimeFrameID, [&] {
         return new QVChannelRetimeFrame(1.0, QVLocalizedString("Channel Image Element Retime Frame"), &properties,
                                         kRetimeFrameID, kRetimeFrameFlags);
     });
@@ -577,7 +577,7 @@ bool QVImageElement::shouldHideRetiming() const
 QVChannelDouble* QVImageElement::getTimeScale() const { return shouldHideRetiming() ? nullptr : _timeScale; }
 QVChannelBool* QVImageElement::getTimeReverse() const { return shouldHideRetiming() ? nullptr : _timeReverse; }
 QVChannelEnum* QVImageElement::getTimeRemap() const { return shouldHideRetiming() ? nullptr : _timeRemap; }
-QVChannelDouble* QVImageElement::getRetimeFrame() const { return shouldHideRetiming() ? nullptr : _retimeFrame; }
+QVChannelRetimeFrame* QVImageElement::getRetimeFrame() const { return shouldHideRetiming() ? nullptr : _retimeFrame; }
 QVChannelDouble* QVImageElement::getRetimeFrameCache() const
 {
     return shouldHideRetiming() ? nullptr : _retimeFrameCache;

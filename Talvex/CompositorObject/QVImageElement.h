@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVLayerChannelItems.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
@@ -410,7 +411,7 @@ public:
     QVChannelDouble* getTimeScale() const;
     QVChannelBool* getTimeReverse() const;
     QVChannelEnum* getTimeRemap() const;
-    QVChannelDouble* getRetimeFrame() const;
+    QVChannelRetimeFrame* getRetimeFrame() const;
     QVChannelDouble* getRetimeFrameCache() const;
     QVChannelEnumRetime* getRetimeSampling() const;
     QVChannelEnum* getEndCondition() const;
@@ -594,7 +595,7 @@ private:
     QVChannelDouble* _timeScale = nullptr;
     QVChannelBool* _timeReverse = nullptr;
     QVChannelEnum* _timeRemap = nullptr;
-    QVChannelDouble* _retimeFrame = nullptr;
+    QVChannelRetimeFrame* _retimeFrame = nullptr;
     QVChannelDouble* _retimeFrameCache = nullptr;
     QVChannelEnum* _endCondition = nullptr;
     QVChannelDouble* _loopDuration = nullptr;

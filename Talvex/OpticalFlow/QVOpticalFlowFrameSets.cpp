@@ -3,12 +3,12 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVRetimingBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
-#include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
+#include <chronalg/ChannelOutputValuesUtil.h>
 #include <chronalg/Chronalg.h>
 #include <cmtime/CMTimeHelpers.h>
 
@@ -120,10 +120,9 @@ void QVOpticalFlow::Private::getFrameSetForAnalysis(QVImageElement* element, UIn
     FloatSet current;
     QVRetimingUtil::GetShownSourceFrames(root, window, current);
 
+    // The frame positions the retime-frame curve takes over them.
     FloatSet shown;
-    if (auto* channel = dynamic_cast<QVChannelRetimeFrame*>(retimeFrame))
-        for (const FloatSet::Interval& interval : current.getIntervals())
-            channel->getOutputValues(interval.begin, interval.end, D, shown);
+    Chronalg::ChannelOutputValuesUtil::getOutputValues(retimeFrame, current, D, shown);
     FloatSet::doIntersection(shown.getIntervals(), full.getIntervals(), shown.getIntervals());
     convertFloatSetToFrameSet(element, shown, frames);
 }

@@ -172,10 +172,13 @@ public:
     /// object's behaviour list to the first (the frame analysis asks this).
     static void GetShownSourceFrames(QVChannelObjectRoot* root, const Chronalg::IntervalSet<double>& frames,
                                      Chronalg::IntervalSet<double>& shown);
-    /// After a retime behaviour has gone: an object that is neither remapped
-    /// nor given an end condition, and has no other retime behaviour, is cut
-    /// back to the frames of its duration cache (with its linked partners);
-    /// its start and time offset stay.
+    /// After a retime behaviour has gone (`frameDuration` the one it
+    /// recorded): the extent is held to the limits the object has without
+    /// it (start within the raw offsets, last frame within the raw
+    /// durations; an object that cannot move keeps one frame at its minimum
+    /// start); when that changes it, the object, its linked partners and
+    /// their dependents of the same extent take the held extent, and the
+    /// loop barrier keeps its scene time.
     static void FixForRemovedBehavior(QVChannelObjectRoot* root, CMTime frameDuration);
     /// The frame duration of the scene of the root's object; zero time
     /// without a scene.
@@ -188,7 +191,8 @@ public:
     /// cache the extent's frames.
     static void SetDefaultRetimingState(QVChannelObjectRoot* root);
     /// Replaces the retime-frame curve by the identity from local time zero
-    /// (frame 1) to the extent's end; the extrapolation stays.
+    /// (frame 1) to the media's end (the extent's end without usable
+    /// media), both keys smoothed; the extrapolation stays.
     static void ResetRetimeFrame(QVChannelObjectRoot* root, CMTime frameDuration);
     /// The curve of an object played at constant speed `timeScale` over
     /// `span` from its extent's start: the whole media frame at the start,
@@ -228,8 +232,12 @@ public:
     /// the curve is rebuilt over the first pass.
     static void PreserveLoopOffset(QVChannelObjectRoot* root, CMTime loopOffset, CMTime frameDuration);
 
-    /// After loading: fills the duration cache from the extent when the file
-    /// did not carry one (simple retiming only).
+    /// After loading or a footage update (simple retiming only): without
+    /// time remap the loop barrier is set again where it is (the curve
+    /// rebuilt over the first pass) and retiming extrapolation switched on;
+    /// a duration cache the file did not carry is filled with what
+    /// switching time remap will restore (the media left after the start,
+    /// at the speed and with the loop when remapped; the extent otherwise).
     static void FixLoadedRetimingState(QVChannelObjectRoot* root, CMTime frameDuration);
 
     // ---- Root sets ----

@@ -79,15 +79,10 @@ void setExtentAndRecompute(QVChannelObjectRoot* root, const KWTimeRange& extent,
     root->recomputeTimeRangeFromChildren(down, up, moveOffset, fit, fromStarts);
 }
 
-} // namespace qvretiming
-
-
-namespace {
-
 /// The natural duration when it is usable: the object is in a scene, has
 /// media (flag 1) and the media last longer than one frame. Invalid
 /// otherwise. `flags` receives the natural-duration flags.
-CMTime usableNaturalDuration(QVChannelObjectRoot* root, std::uint32_t* flags = nullptr)
+CMTime usableNaturalDuration(QVChannelObjectRoot* root, std::uint32_t* flags)
 {
     QVObjectManipulator* object = root ? root->getManipulator() : nullptr;
     if (!object || !object->getScene())
@@ -101,6 +96,11 @@ CMTime usableNaturalDuration(QVChannelObjectRoot* root, std::uint32_t* flags = n
         return kCMTimeInvalid;
     return natural;
 }
+
+} // namespace qvretiming
+
+
+namespace {
 
 /// The root's scene when it has a time range to keep objects in (a scene
 /// whose range is still empty limits nothing).
@@ -119,7 +119,7 @@ bool hasEndConditionTail(QVChannelObjectRoot* root)
 
 CMTime QVRetimingUtil::GetRetimedMediaLength(QVChannelObjectRoot* root, double timeScale)
 {
-    const CMTime natural = usableNaturalDuration(root);
+    const CMTime natural = qvretiming::usableNaturalDuration(root);
     const CMTime fd = GetSceneFrameDuration(root);
     if (!CMTIME_IS_NUMERIC(natural) || !qvretiming::usableFrame(fd) || !std::isfinite(timeScale) || !(timeScale > 0))
         return kCMTimeInvalid;
@@ -146,7 +146,7 @@ CMTime QVRetimingUtil::GetEnd(QVChannelObjectRoot* root)
 CMTime QVRetimingUtil::GetRawMinOffset(QVChannelObjectRoot* root, CMTime timeOffset)
 {
     std::uint32_t flags = 0;
-    const CMTime natural = usableNaturalDuration(root, &flags);
+    const CMTime natural = qvretiming::usableNaturalDuration(root, &flags);
     if (CMTIME_IS_NUMERIC(natural) && (flags & 2u) == 0)
         return KW_CMTimeCeilingToSampleDuration(timeOffset, GetSceneFrameDuration(root));
     return kCMTimeNegativeInfinity;
@@ -185,7 +185,7 @@ CMTime QVRetimingUtil::GetRawMinDuration(const KWTimeRange& extent, QVChannelObj
 CMTime QVRetimingUtil::GetRawMaxDuration(QVChannelObjectRoot* root)
 {
     std::uint32_t flags = 0;
-    const CMTime natural = usableNaturalDuration(root, &flags);
+    const CMTime natural = qvretiming::usableNaturalDuration(root, &flags);
     if (!CMTIME_IS_NUMERIC(natural) || (flags & 4u) != 0)
         return kCMTimePositiveInfinity;
     const double ts = qvretiming::retimesBySpeed(root) ? GetTimeScale(root) : 1.0;

@@ -8,6 +8,10 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 
+#include <cstdint>
+#include <set>
+#include <vector>
+
 class QVChannel;
 class QVScene;
 
@@ -42,6 +46,18 @@ void setExtentAndRecompute(QVChannelObjectRoot* root, const KWTimeRange& extent,
 /// above); an editable effect's or behaviour's keys are scaled to the new
 /// length, about its old start (`scaleAboutOldStart`) or onto the new one.
 void setDependentExtent(QVChannelObjectRoot* dependent, const KWTimeRange& extent, bool scaleAboutOldStart);
+/// The dependents already changed by the running operation: a dependent
+/// that two linked roots share is changed once, by the first.
+using ChangedRoots = std::set<QVChannelObjectRoot*>;
+/// The dependents of an entry take the extent `e`: those with simple
+/// retiming through SetTimeOffsetAndExtentInteractive at their own time
+/// offset, the others by the simple path (keys scaled onto e's start).
+void setDependentsExtents(const std::vector<QVChannelObjectRoot*>& dependents, const KWTimeRange& e, CMTime fd,
+                          ChangedRoots& done);
+/// The natural duration when it is usable: the object is in a scene, has
+/// media (natural-duration flag 1) and the media last longer than one
+/// frame; invalid otherwise. `flags` receives the natural-duration flags.
+CMTime usableNaturalDuration(QVChannelObjectRoot* root, std::uint32_t* flags = nullptr);
 /// The speed's inverse is a whole number (1, 0.5, 0.25 ...).
 bool wholeInverse(double speed);
 

@@ -1,4 +1,5 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/Retiming/QVRetimingUtilPrivate.h>
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -7,9 +8,11 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelRetiming.h>
 #include <paramlink/QVCurve.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -17,7 +20,6 @@ constexpr std::uint32_t kExtrapolationHold = 0;
 constexpr std::uint32_t kExtrapolationLinear = 1;
 constexpr std::uint32_t kExtrapolationRepeat = 2;
 constexpr std::uint32_t kExtrapolationPingPong = 3;
-constexpr std::uint32_t kInterpolationLinear = 1;
 
 bool usableFrame(CMTime frameDuration)
 {
@@ -51,27 +53,19 @@ void abortRendering(QVChannelObjectRoot* root)
         scene->getRenderManager()->abort(true);
 }
 
-/// Sets a key of the curve with linear interpolation (two keys smoothed
-/// lie on one straight line).
-void setLineKey(QVChannel& channel, CMTime t, double value)
-{
-    QVCurve* curve = channel.getCurve();
-    if (!curve)
-        return;
-    const std::uint64_t handle = curve->setKeyframe(t, value);
-    curve->setKeyframeInterpolation(handle, kInterpolationLinear);
-}
-
-/// Replaces the curve's keys by (k1, x1) and (k2, x2).
+/// Replaces the curve's keys by (k1, x1) and (k2, x2), both smoothed (two
+/// smoothed keys lie on one straight line).
 void setTwoKeys(QVChannel& channel, CMTime k1, double x1, CMTime k2, double x2)
 {
     QVCurve* curve = channel.getCurve();
     if (!curve)
         return;
     curve->deleteAllKeyframes();
-    setLineKey(channel, k1, x1);
-    if (CMTimeCompare(k2, k1) != 0)
-        setLineKey(channel, k2, x2);
+    const std::uint64_t first = curve->setKeyframe(k1, x1);
+    const std::uint64_t second = CMTimeCompare(k2, k1) != 0 ? curve->setKeyframe(k2, x2) : 0;
+    Paramlink::smoothKeyframe(channel, first, false);
+    if (second)
+        Paramlink::smoothKeyframe(channel, second, false);
     channel.setInitialValue(x1);
 }
 
@@ -124,9 +118,11 @@ void QVRetimingUtil::ResetRetimeFrame(QVChannelObjectRoot* root, CMTime frameDur
     if (!curve || !usableFrame(frameDuration))
         return;
     abortRendering(root);
+    // To the media's end when it has one; else to the extent's end.
     const KWTimeRange extent = root->getTimeExtent();
-    const CMTime end =
-        KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), root->getTimeOffset());
+    CMTime end = qvretiming::usableNaturalDuration(root);
+    if (!CMTIME_IS_NUMERIC(end))
+        end = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), root->getTimeOffset());
     setTwoKeys(*curve, kCMTimeZero, 1.0, end, timeToFrames(end, frameDuration) + 1.0);
 }
 
@@ -160,7 +156,7 @@ void QVRetimingUtil::SetDefaultRetimingState(QVChannelObjectRoot* root)
     set(GetTimeRemapChannel(root), 0.0);
     if (QVChannel* cache = GetRetimeFrameCacheChannel(root)) {
         if (curve)
-            cache->assign(curve);
+            CopyChannelKeyframes(curve, cache);
         else
             cache->reset();
     }
@@ -250,10 +246,11 @@ void QVRetimingUtil::SetLoopOffset(QVChannelObjectRoot* root, const CMTime& offs
     const CMTime fd = GetSceneFrameDuration(root);
     if (!usableFrame(fd))
         return;
-    RootSet set;
-    GetRootSetForSetOffset({root}, set, true);
-    for (const auto& entry : set) {
-        QVChannelObjectRoot* each = entry.first;
+    // The root and all its linked partners, in that order; no dependents:
+    // the extents do not change.
+    std::vector<QVChannelObjectRoot*> roots;
+    CollectLinkedRoots(root, TruePred, roots);
+    for (QVChannelObjectRoot* each : roots) {
         if (!hasLoopBarrier(each))
             continue;
         CMTime c = offset;
@@ -267,7 +264,7 @@ void QVRetimingUtil::SetLoopOffset(QVChannelObjectRoot* root, const CMTime& offs
             continue;
         const CMTime tail = KW_CMTimeSaferSubtract(each->getTimeExtent().duration, c);
         if (QVChannel* loop = GetLoopDurationChannel(each))
-            loop->setValue(kCMTimeZero, std::floor(timeToFrames(tail, fd) + 0.5), false);
+            loop->setValue(kCMTimeZero, timeToFrames(tail, fd), false);
         BuildConstantRetimingCurve(each, c, GetTimeScale(each), fd);
     }
 }

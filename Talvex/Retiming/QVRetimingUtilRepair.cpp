@@ -111,3 +111,92 @@ int QVRetimingUtil::ValidateRetimingState(QVChannelObjectRoot* root)
         return 6;
     return 0;
 }
+
+void QVRetimingUtil::FixForRemovedBehavior(QVChannelObjectRoot* root, CMTime frameDuration)
+{
+    if (!root || !CMTIME_IS_NUMERIC(frameDuration) || CMTimeCompare(frameDuration, kCMTimeZero) < 0)
+        return;
+    const CMTime f = frameDuration;
+    const KWTimeRange extent = root->getTimeExtent();
+    const CMTime a = extent.start;
+    const CMTime o = root->getTimeOffset();
+    // The limits the object has now that the behaviour no longer frees it.
+    const CMTime min = GetRawMinOffset(root, o);
+    const CMTime max = GetRawMaxOffset(extent, root, o, kLimitToSceneTime);
+    const CMTime minDuration = GetRawMinDuration(extent, root, kLimitToSceneTime);
+    const CMTime maxDuration = GetRawMaxDuration(root);
+    const CMTime lastMin = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(a, minDuration), f);
+    const CMTime lastMax = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(a, maxDuration), f);
+    CMTime start = kCMTimeZero;
+    CMTime last = kCMTimeZero;
+    if (CMTimeCompare(min, max) > 0) {
+        start = last = min;
+    } else if (CMTimeCompare(lastMin, lastMax) > 0) {
+        start = last = lastMax;
+    } else {
+        start = qr::clampTime(a, min, max);
+        last = qr::clampTime(KW_CMTimeSaferSubtract(qr::extentEnd(extent), f), lastMin, lastMax);
+    }
+    const CMTime duration = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(last, start), f);
+    if (!CMTIME_IS_NUMERIC(start) || !CMTIME_IS_NUMERIC(duration))
+        return;
+    if (CMTimeCompare(start, a) == 0 && CMTimeCompare(duration, extent.duration) == 0)
+        return;
+    const KWTimeRange fixed(start, duration);
+    RootSet set;
+    CollectRoots(root, SameTimeExtentPred, SameTimeExtentPred, set);
+    qr::ChangedRoots done;
+    for (const auto& [each, info] : set) {
+        const bool bySpeed = qr::retimesBySpeed(each);
+        const CMTime loopOffset = bySpeed ? GetLoopOffset(each) : kCMTimeZero;
+        qr::setExtentAndRecompute(each, fixed, false, true, true, true, true);
+        // The loop barrier keeps its scene time.
+        if (bySpeed)
+            PreserveLoopOffset(each, KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(loopOffset, a), start), f);
+        qr::setDependentsExtents(info.dependentRoots, fixed, f, done);
+    }
+}
+
+void QVRetimingUtil::FixLoadedRetimingState(QVChannelObjectRoot* root, CMTime frameDuration)
+{
+    if (!root || !CanRetimeSimple(root))
+        return;
+    const bool remapped = GetTimeRemap(root) != 0;
+    QVChannel* curve = GetRetimeFrameChannel(root);
+    // A curve without keys was never given a retiming state (a clone read
+    // before its document says whether it retimes): nothing to keep.
+    const bool keyed = curve && curve->getCurve() && curve->getCurve()->getNumberOfKeyframes() > 0;
+    if (!remapped && keyed) {
+        if (qr::usableFrame(frameDuration))
+            PreserveLoopOffset(root, GetLoopOffset(root), frameDuration);
+        Paramlink::setUseRetimingExtrapolation(*curve, true);
+    }
+    QVChannel* cache = GetDurationCacheChannel(root);
+    // A cache the file carried stays.
+    if (!cache || cache->isModified(true))
+        return;
+    const CMTime fd = GetSceneFrameDuration(root);
+    if (!qr::usableFrame(fd))
+        return;
+    const KWTimeRange extent = root->getTimeExtent();
+    const int endCondition = GetEndCondition(root);
+    CMTime v = extent.duration;
+    std::uint32_t flags = 0;
+    const CMTime natural = qr::usableNaturalDuration(root, &flags);
+    if (CMTIME_IS_NUMERIC(natural) && !(flags & 4u)) {
+        // The media left after the start.
+        const CMTime remaining =
+            KW_CMTimeSaferSubtract(natural, KW_CMTimeSaferSubtract(extent.start, root->getTimeOffset()));
+        if (!remapped) {
+            v = remaining;
+        } else {
+            v = qr::later(GetRawMinDuration(extent, root, kLimitToSceneTime),
+                          qr::roundToFrames(KW_CMTimeDivideByFloat64(remaining, GetTimeScale(root)), fd));
+            if (endCondition != 0)
+                v = KW_CMTimeSaferAdd(v, GetLoopDuration(root));
+        }
+    } else if (GetTimeRemap(root) == 1 && endCondition != 0) {
+        v = qr::later(v, KW_CMTimeSaferAdd(GetLoopDuration(root), fd));
+    }
+    cache->setValue(kCMTimeZero, Chronalg::timeToFrames(v, fd), false);
+}

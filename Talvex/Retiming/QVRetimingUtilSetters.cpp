@@ -38,13 +38,24 @@ void setDependentExtent(QVChannelObjectRoot* dependent, const KWTimeRange& exten
                                             ratio);
 }
 
+void setDependentsExtents(const std::vector<QVChannelObjectRoot*>& dependents, const KWTimeRange& e, CMTime fd,
+                          ChangedRoots& done)
+{
+    for (QVChannelObjectRoot* d : dependents) {
+        if (d->isLocked(true) || !done.insert(d).second)
+            continue;
+        if (QVRetimingUtil::CanRetimeSimple(d))
+            QVRetimingUtil::SetTimeOffsetAndExtentInteractive(d, d->getTimeOffset(), e, fd);
+        else
+            setDependentExtent(d, e, false);
+    }
+}
+
 } // namespace qvretiming
 
 namespace {
 
-/// The dependents already changed by the running operation: a dependent
-/// that two linked roots share is changed once, by the first.
-using Done = std::set<QVChannelObjectRoot*>;
+using Done = qr::ChangedRoots;
 
 void setOffsetOnce(const QVRetimingUtil::RootSet& set, CMTime time, bool constrain, CMTime frameDuration, Done& done);
 void setEndOnce(const QVRetimingUtil::RootSet& set, CMTime time, bool constrain, Done& done);
@@ -272,20 +283,6 @@ CMTime divideBySpeed(CMTime t, double speed, bool whole, CMTime fd)
     return whole ? qr::roundToFrames(q, fd) : q;
 }
 
-/// The dependents of an entry take the extent `e`.
-void setDependentsExtents(const std::vector<QVChannelObjectRoot*>& dependents, const KWTimeRange& e, CMTime fd,
-                          Done& done)
-{
-    for (QVChannelObjectRoot* d : dependents) {
-        if (d->isLocked(true) || !done.insert(d).second)
-            continue;
-        if (QVRetimingUtil::CanRetimeSimple(d))
-            QVRetimingUtil::SetTimeOffsetAndExtentInteractive(d, d->getTimeOffset(), e, fd);
-        else
-            qr::setDependentExtent(d, e, false);
-    }
-}
-
 /// The span of the retime curve: its last key's time less its first's.
 CMTime curveSpan(QVChannelObjectRoot* root)
 {
@@ -336,7 +333,7 @@ void QVRetimingUtil::SetTimeScale(const RootSet& set, double speed)
         if (before > 0)
             ScaleKeyframesRecursive(root, current.start, current.start, CMTimeGetSeconds(duration) / before);
         root->recomputeTimeRangeFromChildren(false, true, true, true, true);
-        setDependentsExtents(info.dependentRoots, KWTimeRange(current.start, duration), fd, done);
+        qr::setDependentsExtents(info.dependentRoots, KWTimeRange(current.start, duration), fd, done);
     }
 }
 
@@ -406,7 +403,7 @@ void QVRetimingUtil::TimeRemapChanged(QVChannelObjectRoot* root)
         }
         each->recomputeTimeRangeFromChildren(false, true, true, true, true);
         qr::setSetting(durationCache, framesIn(oldDuration, fd));
-        setDependentsExtents(info.dependentRoots, each->getTimeExtent(), fd, done);
+        qr::setDependentsExtents(info.dependentRoots, each->getTimeExtent(), fd, done);
     }
 }
 

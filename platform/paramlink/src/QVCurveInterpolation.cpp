@@ -140,8 +140,9 @@ public:
     std::uint8_t code(std::size_t j) const
     {
         switch (codeOf(j)) {
-        case kQVInterpolationConstant:
         case kQVInterpolationBezier:
+            return straight(j) ? std::uint8_t(kQVInterpolationLinear) : std::uint8_t(kQVInterpolationBezier);
+        case kQVInterpolationConstant:
         case kQVInterpolationEaseOut:
         case kQVInterpolationEaseIn:
         case kQVInterpolationLegacyBSpline:
@@ -203,6 +204,8 @@ public:
         case kQVInterpolationEaseIn:
             return atEnd ? 2 * secant : 0;
         case kQVInterpolationBezier: {
+            if (straight(j))
+                return secant;
             const Bezier c = bezier(j);
             if (atEnd)
                 return c.x2 < 1 ? (val(j + 1) - c.y2) / ((1 - c.x2) * dt) : secant;
@@ -216,6 +219,24 @@ public:
     }
 
     double val(std::size_t j) const { return key(j).value; }
+
+    // A Bézier segment whose inner points lie on the chord at its thirds is
+    // the straight line between its keys (two smoothed keys make one): it
+    // is evaluated as a linear segment, to the last bit what linear keys
+    // give, instead of through the parameter solve and the cubic, which
+    // land a few units in the last place apart.
+    bool straight(std::size_t j) const
+    {
+        if (!(time(j + 1) - time(j) > 0))
+            return false;
+        const Bezier c = bezier(j);
+        const double a = val(j), b = val(j + 1);
+        constexpr double kTime = 1e-9;
+        const double tolerance = 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+        return std::fabs(c.x1 - 1.0 / 3.0) <= kTime && std::fabs(c.x2 - 2.0 / 3.0) <= kTime &&
+               std::fabs(c.y1 - (a + (b - a) / 3.0)) <= tolerance &&
+               std::fabs(c.y2 - (a + 2.0 * (b - a) / 3.0)) <= tolerance;
+    }
 
 private:
     const QVKeyframe& key(std::size_t j) const { return _data.keys[_enabled[j]]; }

@@ -251,7 +251,11 @@ TEST_F(QVCloneGeneratorTest, FilesRoundTripAlsoWithACycleInThem)
     QVElement* source = layer("Source", 25, 100);
     QVCloneGenerator* c = clone("Clone");
     c->setSourceNode(source);
-    c->getTimeScale()->setValue(kCMTimeZero, 2.0, false);
+    // At double speed, set as the timeline sets it (a loaded clone's curve
+    // is rebuilt at its speed, so the file holds a consistent state).
+    QVRetimingUtil::RootSet set;
+    QVRetimingUtil::GetRootSetForSetTimeScale({dynamic_cast<QVChannelObjectRoot*>(c->getRootChannel())}, set);
+    QVRetimingUtil::SetTimeScale(set, 2.0);
     const std::string first = save(_document);
     QVDocument& again = read(first);
     auto* readClone = dynamic_cast<QVCloneGenerator*>(again.getScene()->getNode(c->getInstanceID()));

@@ -628,6 +628,134 @@ TEST(QVRetimingUtilRepair, CopyFixTheExtentAndTheLoop)
     EXPECT_EQ(U::GetLoopDurationChannel(looped.root())->getValueAsDouble(kCMTimeZero, 0.0), 20.0);
 }
 
+TEST_F(QVRetimingUtilRootSets, ARemovedBehaviourLeavesTheObjectWithinItsLimits)
+{
+    QVChannelObjectRoot* picture = clip.root();
+    QVChannelObjectRoot* sound = audio->getRootChannel();
+    QVChannelObjectRoot* filterRoot = filter->getRootChannel();
+    // Within its limits: nothing changes.
+    U::FixForRemovedBehavior(picture, frames(1));
+    EXPECT_EQ(clip.extent(), KWTimeRange(frames(0), frames(100)));
+
+    // Lengthened past its 100 media frames (as a retime behaviour allows):
+    // cut back to the media's end, with the partner and the filter that
+    // share its extent.
+    const KWTimeRange longer(frames(0), frames(160));
+    for (QVChannelObjectRoot* r : {picture, sound, filterRoot})
+        r->setTimeExtent(longer, true);
+    U::FixForRemovedBehavior(picture, frames(1));
+    EXPECT_EQ(clip.extent(), KWTimeRange(frames(0), frames(100)));
+    EXPECT_EQ(sound->getTimeExtent(), KWTimeRange(frames(0), frames(100)));
+    EXPECT_EQ(filterRoot->getTimeExtent(), KWTimeRange(frames(0), frames(100)));
+
+    // A start before the media's first frame moves onto it; the last frame
+    // stays and the loop barrier keeps its scene time (frame 60).
+    picture->setTimeExtent(KWTimeRange(frames(-10), frames(110)), true);
+    clip.setEndCondition(1, 40);
+    U::FixForRemovedBehavior(picture, frames(1));
+    EXPECT_EQ(clip.extent(), KWTimeRange(frames(0), frames(100)));
+    EXPECT_EQ(inFrames(U::GetLoopOffset(picture)), 60.0);
+    EXPECT_EQ(U::GetLoopDurationChannel(picture)->getValueAsDouble(kCMTimeZero, 0.0), 40.0);
+}
+
+TEST_F(QVRetimingUtilRootSets, TheLoopBarrierMovesOnTheObjectAndItsPartners)
+{
+    QVChannelObjectRoot* picture = clip.root();
+    QVChannelObjectRoot* sound = audio->getRootChannel();
+    // No end condition: nothing.
+    U::SetLoopOffset(picture, frames(50));
+    EXPECT_EQ(U::GetLoopDurationChannel(picture)->getValueAsDouble(kCMTimeZero, 0.0), 0.0);
+    clip.setEndCondition(1, 40);
+    U::GetEndConditionChannel(sound)->setValue(kCMTimeZero, 1, false);
+    U::GetLoopDurationChannel(sound)->setValue(kCMTimeZero, 9, false);
+    U::SetLoopOffset(picture, frames(50));
+    EXPECT_EQ(inFrames(U::GetLoopOffset(picture)), 50.0);
+    EXPECT_EQ(U::GetLoopDurationChannel(picture)->getValueAsDouble(kCMTimeZero, 0.0), 50.0);
+    EXPECT_EQ(U::GetLoopDurationChannel(sound)->getValueAsDouble(kCMTimeZero, 0.0), 49.0) << "the partner follows";
+    EXPECT_EQ(clip.extent(), KWTimeRange(frames(0), frames(100))) << "the extent stays";
+    EXPECT_EQ(U::ValidateRetimingState(picture), 0);
+    // Below one frame: one frame after the start; past the media's end: there.
+    U::SetLoopOffset(picture, frames(0.4));
+    EXPECT_EQ(inFrames(U::GetLoopOffset(picture)), 1.0);
+    U::SetLoopOffset(picture, frames(400));
+    EXPECT_EQ(inFrames(U::GetLoopOffset(picture)), 100.0);
+}
+
+TEST(QVRetimingUtilRepair, ALoadedObjectGetsTheDurationCacheItsFileLacked)
+{
+    struct Case {
+        const char* name;
+        int remap;
+        double speed;
+        int endCondition;
+        double loopFrames;
+        double expected;
+    };
+    // Placed with its start 10 frames into 100 media frames: 90 left.
+    const Case cases[] = {
+        {"not remapped: the media left", 0, 1.0, 0, 0, 90},
+        // A remap value other than 1 leaves the media's end binding.
+        {"remapped: the media left at the speed", 2, 2.0, 0, 0, 45},
+        // Remap 1 frees the length: the extent, at least the loop and a frame.
+        {"remapped with a long loop", 1, 1.0, 1, 70, 71},
+        {"remapped with a short loop", 1, 1.0, 1, 10, 60},
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.place(0, 10, 60);
+        QVChannelObjectRoot* root = clip.root();
+        U::GetTimeScaleChannel(root)->setValue(kCMTimeZero, c.speed, false);
+        U::GetTimeRemapChannel(root)->setValue(kCMTimeZero, c.remap, false);
+        clip.setEndCondition(c.endCondition, c.loopFrames);
+        QVChannel* cache = U::GetDurationCacheChannel(root);
+        cache->reset();
+        ASSERT_FALSE(cache->isModified(true));
+        U::FixLoadedRetimingState(root, frames(1));
+        EXPECT_EQ(cache->getValueAsDouble(kCMTimeZero, 0.0), c.expected) << c.name;
+    }
+    // A cache the file carried stays; a curve without its retiming
+    // extrapolation gets it back.
+    Clip clip;
+    QVChannel* cache = U::GetDurationCacheChannel(clip.root());
+    cache->setValue(kCMTimeZero, 77, false);
+    QVChannel* curve = U::GetRetimeFrameChannel(clip.root());
+    Paramlink::setUseRetimingExtrapolation(*curve, false);
+    U::FixLoadedRetimingState(clip.root(), frames(1));
+    EXPECT_EQ(cache->getValueAsDouble(kCMTimeZero, 0.0), 77.0);
+    EXPECT_TRUE(Paramlink::useRetimingExtrapolation(*curve));
+    EXPECT_EQ(U::ValidateRetimingState(clip.root()), 0);
+}
+
+TEST(QVRetimingUtilKeyframes, BuiltCurvesAreTwoSmoothedKeysOnTheLine)
+{
+    Clip clip;
+    clip.place(0, 0, 100);
+    QVChannel* curve = U::GetRetimeFrameChannel(clip.root());
+    const std::vector<QVKeyframe> keys = curve->getCurve()->getKeyframes();
+    ASSERT_EQ(keys.size(), 2u);
+    for (const QVKeyframe& key : keys)
+        EXPECT_EQ(key.interpolation, kQVInterpolationBezier);
+    EXPECT_DOUBLE_EQ(keys[0].outTangentTime, CMTimeGetSeconds(frames(100)) / 3);
+    for (double f : {0.0, 17.0, 42.5, 99.0})
+        EXPECT_DOUBLE_EQ(curve->getValueAsDouble(frames(f), 0.0), f + 1.0) << f;
+    U::RootSet set;
+    U::GetRootSetForSetTimeScale({clip.root()}, set);
+    U::SetTimeScale(set, 0.5);
+    EXPECT_EQ(curve->getCurve()->getKeyframes()[1].interpolation, kQVInterpolationBezier);
+    EXPECT_DOUBLE_EQ(curve->getValueAsDouble(frames(34), 0.0), 18.0);
+
+    // Reset: the identity from local time zero to the media's end (100
+    // frames), not to the extent's (60).
+    clip.place(0, 10, 50);
+    U::ResetRetimeFrame(clip.root(), frames(1));
+    const std::vector<QVKeyframe> reset = curve->getCurve()->getKeyframes();
+    ASSERT_EQ(reset.size(), 2u);
+    EXPECT_EQ(CMTimeCompare(reset[0].time, kCMTimeZero), 0);
+    EXPECT_EQ(reset[0].value, 1.0);
+    EXPECT_EQ(CMTimeCompare(reset[1].time, frames(100)), 0);
+    EXPECT_DOUBLE_EQ(reset[1].value, 101.0);
+}
+
 TEST(QVRetimingUtilKeyframes, CopyConvertsValuesNotTimes)
 {
     QVChannelDouble source(0.0, KWString("a"), nullptr, 1, 0);

@@ -1,8 +1,11 @@
+#include <chronalg/ChannelOutputValuesUtil.h>
 #include <chronalg/Chronalg.h>
 #include <chronalg/RetimeFunctors.h>
 
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveNodeParam.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Chronalg;
@@ -374,4 +378,66 @@ TEST(ChronalgFlashFrame, SeedsDecideAndFlashedSequencesHoldNearbyFrames)
     for (double l : {0.0, 9.5, 20.0, 57.25, 199.5})
         EXPECT_TRUE(out.contains(a(l))) << l;
     EXPECT_EQ(a(1e12), 1e12);
+}
+
+/// The same intervals, ends within 1e-9 (curve values are read through
+/// seconds).
+void expectNear(const FrameSet& actual, const FrameSet& expected, const char* name)
+{
+    ASSERT_EQ(actual.getIntervals().size(), expected.getIntervals().size()) << name;
+    for (std::size_t i = 0; i < actual.getIntervals().size(); ++i) {
+        EXPECT_NEAR(actual.getIntervals()[i].begin, expected.getIntervals()[i].begin, 1e-9) << name << " " << i;
+        EXPECT_NEAR(actual.getIntervals()[i].end, expected.getIntervals()[i].end, 1e-9) << name << " " << i;
+    }
+}
+
+TEST(ChronalgChannelOutputValues, TheValuesALinearlyKeyedCurveTakesOverEachInterval)
+{
+    // Keys (local frame, value): (0, 11), (10, 21), (20, 1): up, then down.
+    QVChannelDouble curve(1.0, "Frame", nullptr, 304, 0);
+    for (auto [frame, value] : {std::pair{0.0, 11.0}, {10.0, 21.0}, {20.0, 1.0}}) {
+        const std::uint64_t key = curve.getCurve()->setKeyframe(framesToTime(frame, kFrame), value);
+        curve.getCurve()->setKeyframeInterpolation(key, kQVInterpolationLinear);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> in;
+        std::vector<std::pair<double, double>> expected;
+    };
+    const Case cases[] = {
+        {"rising part", {{2, 5}}, {{13, 16}}},
+        {"fractional ends", {{2.5, 4.25}}, {{13.5, 15.25}}},
+        {"across the peak: the key's value is reached", {{8, 12}}, {{17, 21}}},
+        {"falling part", {{12, 14}}, {{13, 17}}},
+        {"two intervals apart", {{1, 3}, {4, 6}}, {{12, 14}, {15, 17}}},
+        {"a rising and a falling interval whose values overlap merge", {{8, 9}, {11, 12}}, {{17, 20}}},
+    };
+    for (const Case& c : cases) {
+        FrameSet in, out, expected;
+        for (auto [a, b] : c.in)
+            in.insert({a, b});
+        for (auto [a, b] : c.expected)
+            expected.insert({a, b});
+        ChannelOutputValuesUtil::getOutputValues(&curve, in, kFrame, out);
+        expectNear(out, expected, c.name);
+    }
+    // The two-number form is the one interval.
+    FrameSet out;
+    ChannelOutputValuesUtil::getOutputValues(&curve, 8, 12, kFrame, out);
+    expectNear(out, setOf({{17, 21}}), "two numbers");
+}
+
+TEST(ChronalgChannelOutputValues, AConstantStretchAndWhatYieldsNothing)
+{
+    QVChannelDouble constant(7.0, "Frame", nullptr, 304, 0);
+    FrameSet out;
+    ChannelOutputValuesUtil::getOutputValues(&constant, 0, 100, kFrame, out);
+    ASSERT_EQ(out.getIntervals().size(), 1u);
+    EXPECT_TRUE(out.contains(7.0));
+    EXPECT_FALSE(out.contains(std::nextafter(7.0, 8.0)));
+    FrameSet none;
+    ChannelOutputValuesUtil::getOutputValues(nullptr, 0, 10, kFrame, none);
+    ChannelOutputValuesUtil::getOutputValues(&constant, 0, 10, kCMTimeZero, none);
+    ChannelOutputValuesUtil::getOutputValues(&constant, 5, 5, kFrame, none);
+    EXPECT_TRUE(none.isEmpty());
 }

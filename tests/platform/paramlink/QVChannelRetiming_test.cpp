@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace channelretimingtest {
 
 CMTime frame(std::int64_t n)
@@ -68,6 +71,37 @@ TEST(QVChannelRetiming, SmoothTangentsFollowTheNeighbours)
     Paramlink::smoothKeyframe(line, p, false);
     Paramlink::smoothKeyframe(line, q, false);
     EXPECT_NEAR(line.getValueAsDouble(frame(12), 0.0), 13.0, 1e-9);
+}
+
+TEST(QVChannelRetiming, TwoSmoothedKeysReadAsTheSameKeysJoinedLinearly)
+{
+    // A frame curve far from time zero: local frames 1000 to 1300 show
+    // media frames 1 to 301, once with two smoothed keys and once with two
+    // linear keys. The smoothed segment is the straight line and reads as
+    // the linear one to the last bit (through the Bézier solve it would
+    // land a few units in the last place apart).
+    QVChannelDouble smooth(0.0, KWString("smooth"), nullptr, 2, 0);
+    QVChannelDouble linear(0.0, KWString("linear"), nullptr, 3, 0);
+    const std::uint64_t p = smooth.getCurve()->setKeyframe(frame(1000), 1.0);
+    const std::uint64_t q = smooth.getCurve()->setKeyframe(frame(1300), 301.0);
+    Paramlink::smoothKeyframe(smooth, p, false);
+    Paramlink::smoothKeyframe(smooth, q, false);
+    for (const std::uint64_t key :
+         {linear.getCurve()->setKeyframe(frame(1000), 1.0), linear.getCurve()->setKeyframe(frame(1300), 301.0)})
+        linear.getCurve()->setKeyframeInterpolation(key, kQVInterpolationLinear);
+    for (QVChannelDouble* c : {&smooth, &linear}) {
+        c->setExtrapolation(kQVExtrapolationLinear, 0);
+        c->setExtrapolation(kQVExtrapolationLinear, 1);
+    }
+    for (std::int64_t f = 990; f <= 1310; ++f) {
+        ASSERT_EQ(smooth.getValueAsDouble(frame(f), 0.0), linear.getValueAsDouble(frame(f), 0.0)) << f;
+        ASSERT_NEAR(smooth.getValueAsDouble(frame(f), 0.0), static_cast<double>(f - 999), 1e-9) << f;
+    }
+    // A curved segment is still evaluated as a curve.
+    double inTime = 0, inValue = 0, outTime = 0, outValue = 0;
+    ASSERT_TRUE(smooth.getCurve()->getKeyframeTangents(p, inTime, inValue, outTime, outValue));
+    smooth.getCurve()->setKeyframeTangents(p, inTime, inValue, outTime, 0.0);
+    EXPECT_GT(std::abs(smooth.getValueAsDouble(frame(1100), 0.0) - 101.0), 1.0);
 }
 
 TEST(QVChannelRetiming, RetimingExtrapolationSwitch)
