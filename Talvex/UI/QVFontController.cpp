@@ -152,6 +152,7 @@ void QVFontController::initWithChan(YNBuildContext* context, bool)
     }
     resizeColumnsLabelWidth(0, kRowWidth);
     // The group stands for one row: it is never shown folded open.
+    setIsCollapsed(true);
     if (!isHUD() && context) {
         addPulldownControllerToController(this, pChan, context);
         for (const auto& child : controllers())

@@ -38,14 +38,7 @@ QVFontFamilyPopUpController::QVFontFamilyPopUpController(QVChannelBase* channel,
 QVFontFamilyPopUpController::~QVFontFamilyPopUpController()
 {
     removeNotifications();
-    if (_popUpButton && _popUpButton->menu()) {
-        ui::Menu& menu = *_popUpButton->menu();
-        menu.setOpenHandler(nullptr);
-        menu.setHighlightHandler(nullptr);
-        menu.setCloseHandler(nullptr);
-        if (menu.isOpen())
-            menu.cancelTracking();
-    }
+    qvfontpopups::detachMenu(_popUpButton.get());
 }
 
 void QVFontFamilyPopUpController::initializeClass()
@@ -73,12 +66,7 @@ void QVFontFamilyPopUpController::commonSetUp()
         return;
     }
     qvfontpopups::configurePopUp(*this, *_popUpButton);
-    auto menu = std::make_shared<ui::Menu>();
-    _popUpButton->setMenu(menu);
-    menu->setOpenHandler([this](ui::Menu& m) { menuWillOpen(m); });
-    menu->setHighlightHandler([this](ui::Menu& m, ui::MenuItem* item) { menuWillHighlightItem(m, item); });
-    menu->setCloseHandler([this](ui::Menu& m) { menuDidClose(m); });
-    _popUpButton->setAction([this](WGPopUpButton& sender) { setChannelValue(&sender); });
+    qvfontpopups::attachMenu(*this, *_popUpButton);
 }
 
 void QVFontFamilyPopUpController::initWithChan()
@@ -270,19 +258,13 @@ void QVFontFamilyPopUpController::reset() { updatePopUpMenu(areAllChannelsEqual(
 void QVFontFamilyPopUpController::enable()
 {
     QVViewControllerGroup::enable();
-    if (_popUpButton && !_popUpButton->cell().isEnabled()) {
-        _popUpButton->cell().setEnabled(true);
-        _popUpButton->setNeedsDisplay();
-    }
+    qvfontpopups::setPopUpEnabled(_popUpButton.get(), true);
 }
 
 void QVFontFamilyPopUpController::disable()
 {
     QVViewControllerGroup::disable();
-    if (_popUpButton && _popUpButton->cell().isEnabled()) {
-        _popUpButton->cell().setEnabled(false);
-        _popUpButton->setNeedsDisplay();
-    }
+    qvfontpopups::setPopUpEnabled(_popUpButton.get(), false);
 }
 
 void QVFontFamilyPopUpController::collectionChanged()
@@ -326,50 +308,27 @@ void QVFontFamilyPopUpController::changeChannel(WGPopUpButton* sender)
     const CMTime now = timeFor(pChan);
     if (QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this))
         document->ignoreObserverOnce(this, 3);
-    QVViewCtlrDelegate* d = delegate();
-    if (d) {
-        d->controllerWillSetChannelValue(this, fontChannelOf(pChan));
-        for (QVChannelBase* other : pChanList)
-            d->controllerWillSetChannelValue(this, fontChannelOf(other));
-    }
+    qvfontpopups::willSetFontChannels(*this);
     setChannel(pChan, position, now);
     for (QVChannelBase* other : pChanList)
         setChannel(other, position, timeFor(other));
     fontFamilyControllerDidChange();
     channelChanged(pChan, now, 0);
-    if (d) {
-        d->controllerDidSetChannelValue(this, fontChannelOf(pChan));
-        for (QVChannelBase* other : pChanList)
-            d->controllerDidSetChannelValue(this, fontChannelOf(other));
-    }
+    qvfontpopups::didSetFontChannels(*this);
     if (isHUD())
         saveDefaultFont(position);
 }
 
 void QVFontFamilyPopUpController::changeChannel(ui::MenuItem* sender)
 {
-    if (!sender || !_popUpButton || !_popUpButton->menu())
-        return;
-    const int position = _popUpButton->menu()->indexOfItem(sender);
-    if (position < 0)
-        return;
     // The item's place in the menu, as the pop-up reports it.
-    _popUpButton->cell().selectItemAtIndex(position);
-    changeChannel(_popUpButton.get());
+    if (qvfontpopups::selectMenuItem(_popUpButton.get(), sender) >= 0)
+        changeChannel(_popUpButton.get());
 }
 
 void QVFontFamilyPopUpController::setChannel(QVChannelBase* channel, int value, const CMTime& time)
 {
-    auto* e = dynamic_cast<QVChannelEnum*>(channel);
-    if (!e)
-        return;
-    // The sub-channels are not saved: the font channel (its name) is what
-    // an undo of this edit restores.
-    if (QVChannelFontBase* font = fontChannelOf(channel))
-        font->willBeModified(1);
-    e->setValue(time, value, true);
-    if (QVChannelFontBase* font = fontChannelOf(channel))
-        font->didSetFont();
+    qvfontpopups::setFontSubChannel(channel, value, time);
 }
 
 void QVFontFamilyPopUpController::saveDefaultFont(int position)
@@ -406,30 +365,20 @@ std::shared_ptr<const QVFontMenuImageCache> QVFontFamilyPopUpController::getFont
 
 void QVFontFamilyPopUpController::menuWillOpen(ui::Menu&)
 {
-    aboutToChangeController();
-    aboutToChangeChannel(fontChannelOf(pChan));
+    qvfontpopups::beginMenuEdit(*this);
     _isMenuOpen = true;
 }
 
 void QVFontFamilyPopUpController::menuWillHighlightItem(ui::Menu&, ui::MenuItem* item)
 {
-    if (!item)
-        return;
-    aboutToChangeController();
-    changeChannel(item);
-    didChangeChannel();
+    if (item)
+        qvfontpopups::previewMenuItem(*this, item);
 }
 
 void QVFontFamilyPopUpController::menuDidClose(ui::Menu&)
 {
     _isMenuOpen = false;
-    postNotification(8);
-    didChangeChannel();
-    update();
+    qvfontpopups::endMenuEdit(*this);
 }
 
-void QVFontFamilyPopUpController::inspectorWillDealloc()
-{
-    if (_isMenuOpen && _popUpButton && _popUpButton->menu())
-        _popUpButton->menu()->cancelTracking();
-}
+void QVFontFamilyPopUpController::inspectorWillDealloc() { qvfontpopups::cancelOpenMenu(_isMenuOpen, _popUpButton.get()); }

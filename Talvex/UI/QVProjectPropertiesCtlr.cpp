@@ -11,14 +11,19 @@
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/Library/TMTheme.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/UI/QVFieldFormatters.h>
+#include <Talvex/UI/QVNumberFormatter.h>
 #include <Talvex/UI/QVPixelAspectRatios.h>
 #include <Talvex/UI/QVProjectPreset.h>
 #include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/QVProjectPublishingCtlr.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/Undo/QVSceneGamutUndo.h>
 #include <Talvex/Undo/QVSceneRangeUndo.h>
 #include <Talvex/Undo/QVSceneSettingsUndo.h>
 
+#include <paneline/QVFolderGroupController.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
@@ -28,12 +33,15 @@
 #include <kernwell/KWColorSpaceCache.h>
 
 #include <runtime/Interaction.h>
+#include <runtime/Log.h>
 #include <runtime/NotificationCenter.h>
 
 #include <ui/Menu.h>
+#include <ui/NibRegistry.h>
 #include <ui/View.h>
 
 #include <widgetry/WGButton.h>
+#include <widgetry/WGControls.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGScrubber.h>
@@ -41,6 +49,7 @@
 #include <widgetry/WGTextField.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -52,58 +61,25 @@ constexpr double kRowHeight = 24;
 constexpr double kLabelWidth = 56;
 constexpr double kControlX = 61;
 
-/// Whole numbers from min to max; anything else is refused.
-class IntegerFormatter final : public WGFormatter {
-public:
-    IntegerFormatter(double minimum, double maximum, std::string suffix = {})
-        : _min(minimum), _max(maximum), _suffix(std::move(suffix))
-    {
-    }
-    std::string stringForValue(double value) const override
-    {
-        return std::to_string(static_cast<long long>(std::llround(value))) + _suffix;
-    }
-    bool valueForString(const std::string& text, double& value) const override
-    {
-        std::string t = text;
-        if (!_suffix.empty() && t.size() >= _suffix.size() && t.compare(t.size() - _suffix.size(), _suffix.size(), _suffix) == 0)
-            t.resize(t.size() - _suffix.size());
-        char* end = nullptr;
-        const double v = std::strtod(t.c_str(), &end);
-        if (t.empty() || !end || *end != '\0' || !std::isfinite(v) || v != std::floor(v) || v < _min || v > _max)
-            return false;
-        value = v;
-        return true;
-    }
+/// A scrubber's number: decimals, bounds, an optional suffix.
+std::shared_ptr<WGScrubbableNumberFormatter> numberFormatter(int decimals, double minimum, double maximum,
+                                                             std::string suffix = {})
+{
+    auto f = std::make_shared<WGScrubbableNumberFormatter>(decimals, std::move(suffix));
+    f->setMinimum(minimum);
+    f->setMaximum(maximum);
+    return f;
+}
 
-private:
-    double _min, _max;
-    std::string _suffix;
-};
+/// The locale's decimal separator (the C locale's while the interface runs
+/// in it).
+char decimalSeparator()
+{
+    const std::lconv* conv = std::localeconv();
+    return conv && conv->decimal_point && *conv->decimal_point ? *conv->decimal_point : '.';
+}
 
-/// Decimal numbers "0.00" from min to max.
-class DecimalFormatter final : public WGFormatter {
-public:
-    DecimalFormatter(double minimum, double maximum) : _min(minimum), _max(maximum) {}
-    std::string stringForValue(double value) const override
-    {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.2f", value);
-        return buffer;
-    }
-    bool valueForString(const std::string& text, double& value) const override
-    {
-        char* end = nullptr;
-        const double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || !end || *end != '\0' || !std::isfinite(v) || v < _min || v > _max)
-            return false;
-        value = v;
-        return true;
-    }
-
-private:
-    double _min, _max;
-};
+constexpr const char* kProjectPropertiesNib = "QVProjectPropertiesCtlr";
 
 /// A localised format with one "%@" (or "%s") for the name.
 std::string formatWithName(std::string format, const std::string& name)
@@ -186,22 +162,71 @@ bool QVProjectPropertiesCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNod
     return true;
 }
 
-void QVProjectPropertiesCtlr::addBrick(const std::shared_ptr<ui::View>& section, const char* labelKey,
-                                       YNBuildContext* context)
+std::unique_ptr<QVViewController> QVProjectPropertiesCtlr::makeFauxBrick(const std::shared_ptr<ui::View>& section,
+                                                                           const char* labelKey,
+                                                                           YNBuildContext* context)
 {
-    // The brick: its heading, then the section.
-    const double w = section->frame().width();
-    auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, w, section->frame().height() + kRowHeight));
-    auto heading = std::make_shared<QVLabelText>(ui::Rect(4, 2, w - 8, kRowHeight - 4));
-    heading->setEditable(false);
-    heading->setStringValue(loc(labelKey));
-    holder->addSubview(heading);
-    section->setFrame(ui::Rect(0, kRowHeight, w, section->frame().height()));
-    holder->addSubview(section);
-    auto brick = std::make_unique<QVViewControllerGroup>(nullptr, context);
-    brick->setView(holder);
-    brick->setIsLevelOneBrick(true);
-    addController(std::move(brick), true);
+    // A brick of the section: a group on the section view, headed by the
+    // label text without a channel and a folder row without a reset.
+    auto group = std::make_unique<QVViewControllerGroup>(nullptr, context);
+    group->setView(section);
+    auto heading = std::make_unique<QVProjectPaneHeadingRow>(nullptr, context, QVLocalizedString(labelKey));
+    heading->setIsBrick(true);
+    return std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context);
+}
+
+QVViewController* QVProjectPropertiesCtlr::addFauxBrickForView(const std::shared_ptr<ui::View>& section,
+                                                              const char* labelKey, YNBuildContext* context)
+{
+    if (!section)
+        return nullptr;
+    addController(makeFauxBrick(section, labelKey, context), true);
+    return controllers().back().get();
+}
+
+void QVProjectPropertiesCtlr::changeGeneralViewHeight(double d)
+{
+    // Our views measure from the top: the General view's rows keep their
+    // places when it grows or shrinks at its foot.
+    if (!_pGeneralView)
+        return;
+    const ui::Rect f = _pGeneralView->frame();
+    _pGeneralView->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), std::max(0.0, f.height() + d)));
+}
+
+void QVProjectPropertiesCtlr::hideGeneralRow(ui::View* row)
+{
+    if (!row || row->isHidden() || !_pGeneralView)
+        return;
+    const double h = row->frame().height();
+    const double top = row->frame().minY();
+    row->setHidden(true);
+    for (const auto& other : _pGeneralView->subviews())
+        if (other.get() != row && other->frame().minY() > top) {
+            const ui::Rect f = other->frame();
+            other->setFrame(ui::Rect(f.minX(), f.minY() - h, f.width(), f.height()));
+        }
+    changeGeneralViewHeight(-h);
+}
+
+void QVProjectPropertiesCtlr::makeScrubberRevealed(WGScrubber& scrubber)
+{
+    const ui::Rect f = scrubber.frame();
+    scrubber.setScrubberStyle(3);
+    scrubber.setFrame(ui::Rect(f.minX(), f.minY() + std::ceil((f.height() - 14) / 2) + 1, f.width(), 14));
+}
+
+void QVProjectPropertiesCtlr::awakeFromNib()
+{
+    for (WGScrubber* s : {_pWidthScrubber.get(), _pHeightScrubber.get(), _pPixelARScrubber.get(),
+                          _pMotionBlurSamplesScrubber.get(), _pMotionBlurDurationScrubber.get(),
+                          _pReflectionRecursionLimitScrubber.get()}) {
+        if (!s)
+            continue;
+        s->setDrawsBackground(false);
+        s->setScrubberStyle(3);
+        s->setSensitivities(1, 10, 0.1);
+    }
 }
 
 int QVProjectPropertiesCtlr::presetCount() const
@@ -211,7 +236,46 @@ int QVProjectPropertiesCtlr::presetCount() const
 
 void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
 {
+    static const bool registered = [] {
+        ui::NibRegistry::registerBuilder<QVProjectPropertiesCtlr>(kProjectPropertiesNib, [](QVProjectPropertiesCtlr& owner) {
+            owner.makeNibViews(owner._nibContext);
+            owner.awakeFromNib();
+        });
+        return true;
+    }();
+    (void)registered;
+    _nibContext = context;
+    const bool loaded = ui::NibRegistry::load(kProjectPropertiesNib, *this) && _pGeneralView;
+    _nibContext = nullptr;
+    if (!loaded) {
+        rt::Log::error("Unable to load QVProjectPropertiesCtlr nib");
+        return;
+    }
     _built = true;
+
+    // Rows by document kind: the host duration only for transitions, the
+    // template flags for every template.
+    QVDocument* doc = document();
+    const QVDocumentType kind = doc ? doc->getDocumentType() : kQVDocumentTypeComposition;
+    _hostDurationRow = kind == kQVDocumentTypeTransition;
+    _templateRows = kind != kQVDocumentTypeComposition;
+    if (!_hostDurationRow)
+        hideGeneralRow(_pOverrideRLDurCheck->superview());
+    if (!_templateRows) {
+        hideGeneralRow(_pIsDesignedFor4kCheck->superview());
+        hideGeneralRow(_pOverrideRLTColorSpaceCheck->superview());
+    }
+
+    addFauxBrickForView(_pGeneralView, "Inspector Project Properties General", context);
+    addFauxBrickForView(_pSharperScalingView, "Inspector Project Properties Sharper Scaling", context);
+    addFauxBrickForView(_pMotionBlurView, "Inspector Project Properties Motion Blur", context);
+    addFauxBrickForView(_pReflectionView, "Inspector Project Properties Reflections", context);
+    addFauxBrickForView(_pDescriptionView, "Inspector Project Properties Description", context);
+    update();
+}
+
+void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
+{
     const bool hud = context && context->isHUD();
     _contentWidth = hud ? kHUDWidth : kInspectorWidth;
     const double W = _contentWidth;
@@ -219,9 +283,6 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
     const double popUpWidth = std::max(40.0, W - valueOffset + (hud ? 0 : YNBuildContext::popupAlignmentAdjustment()));
     const double controlWidth = W - kControlX - 4;
     QVDocument* doc = document();
-    const QVDocumentType kind = doc ? doc->getDocumentType() : kQVDocumentTypeComposition;
-    _hostDurationRow = kind == kQVDocumentTypeTransition;
-    _templateRows = kind != kQVDocumentTypeComposition;
 
     auto control = [&](const std::string& label, std::shared_ptr<ui::View> row, std::function<std::string()> get,
                        std::function<bool(const std::string&)> set) {
@@ -317,8 +378,8 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
     {
         auto row = general.addRow(loc("Project Properties Width"));
         const double half = (controlWidth - 8) / 2;
-        _pWidthScrubber = scrubber(row, kControlX, half, std::make_shared<IntegerFormatter>(1, 65536));
-        _pHeightScrubber = scrubber(row, kControlX + half + 8, half, std::make_shared<IntegerFormatter>(1, 65536));
+        _pWidthScrubber = scrubber(row, kControlX, half, numberFormatter(0, 1, 65536));
+        _pHeightScrubber = scrubber(row, kControlX + half + 8, half, numberFormatter(0, 1, 65536));
         for (WGScrubber* s : {_pWidthScrubber.get(), _pHeightScrubber.get()}) {
             s->setMinValue(1);
             s->setMaxValue(65536);
@@ -356,9 +417,10 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
         _pPixelARPopUp->addMenuItem(ui::MenuItem::separator());
         _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc("Pixel Aspect Ratio Custom"), ""));
         _pPixelARPopUp->setAction([this](WGPopUpButton& p) { setPixelARFromPopUp(p.indexOfSelectedItem()); });
-        _pPixelARScrubber = scrubber(row, kControlX + 40, controlWidth - 40, std::make_shared<DecimalFormatter>(0.1, 5));
+        _pPixelARScrubber = scrubber(row, kControlX + 40, controlWidth - 40, numberFormatter(2, 0.1, 5));
         _pPixelARScrubber->setMinValue(0.1);
         _pPixelARScrubber->setMaxValue(5);
+        _pPixelARScrubber->setSensitivities(0.1, 0.1, 0.01);
         _pPixelARScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
         _pPixelARScrubber->setAction([this](WGScrubber& s) { setPixelARFromTF(s.doubleValue()); });
         control("Pixel Aspect Ratio", row, [this] { return number(_pScene->getSettings().pixelAspectRatio, 2); },
@@ -388,14 +450,34 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
     }
     {
         auto row = general.addRow(loc("Project Properties Frame Rate"));
-        _pFrameRateTF = field(row, std::make_shared<DecimalFormatter>(1, 150));
+        // The rate is shown, not edited here: the combo box of the nib is
+        // emptied and hidden, the field shown; both read through one
+        // formatter.
+        auto rate = std::make_shared<QVNumberFormatter>();
+        rate->setFormat("#.00;0.00;0.00");
+        rate->setValidCharacters(std::string("0123456789") + decimalSeparator());
+        rate->setMinimum(1.0);
+        rate->setMaximum(150.0);
+        auto rateField = std::make_shared<QVNumberFieldFormatter>(rate);
+        _pFrameRateCombo = std::make_shared<WGComboBox>(ui::Rect(kControlX, 2, controlWidth, kRowHeight - 4));
+        _pFrameRateCombo->setFormatter(rateField);
+        _pFrameRateCombo->removeAllItems();
+        _pFrameRateCombo->setHidden(true);
+        row->addSubview(_pFrameRateCombo);
+        _pFrameRateTF = field(row, rateField);
         _pFrameRateTF->setEditable(false);
         control("Frame Rate", row, [this] { return number(_pScene->getSettings().getDisplayFrameRate(), 2); }, nullptr);
     }
     {
         auto row = general.addRow(loc("Project Properties Duration"));
         _pDurationTF = std::make_shared<WGTextField>(ui::Rect(kControlX, 2, controlWidth - 40, kRowHeight - 4));
-        _pDurationTF->setFormatter(std::make_shared<IntegerFormatter>(1, 1e12));
+        _pDurationFormatter = std::make_shared<QVTimecodeFormatter>();
+        _pDurationFormatter->setIsDuration(true);
+        _pDurationFormatter->setMinimum(1.0);
+        _pDurationFormatter->setUseStrictInterpretation(true);
+        _pDurationFormatter->setCanDoMath(false);
+        _pDurationFormatter->setOverrideMode(1);
+        _pDurationTF->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_pDurationFormatter));
         _pDurationTF->setAction([this](WGTextField& f) { setProjectDuration(std::llround(f.doubleValue())); });
         row->addSubview(_pDurationTF);
         _pDurationFormatPopUp = std::make_shared<WGPopUpButton>(ui::Rect(W - 40, 2, 36, kRowHeight - 4));
@@ -417,14 +499,19 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
             return true;
         });
     }
-    if (_hostDurationRow) {
+    {
         auto row = general.addRow(loc("Project Properties Override Host Duration"));
         _pOverrideRLDurCheck = check(row);
         _pOverrideRLDurCheck->setAction([this](WGButton& b) { setShouldOverrideRLDuration(b.state() != 0); });
     }
     {
         auto row = general.addRow(loc("Project Properties Start Time"));
-        _pStartTimeTF = field(row, std::make_shared<IntegerFormatter>(0, 1e12));
+        auto start = std::make_shared<QVTimecodeFormatter>();
+        start->setOverrideMode(2);
+        start->setUseSceneStartTimecode(false);
+        start->setUseStrictInterpretation(true);
+        start->setCanDoMath(false);
+        _pStartTimeTF = field(row, std::make_shared<QVTimecodeFieldFormatter>(start));
         _pStartTimeTF->setAction([this](WGTextField& f) { setStartTime(static_cast<int>(std::llround(f.doubleValue()))); });
         control("Start Time", row, [this] { return number(_pScene->getSettings().startTimecode, 0); },
                 [this](const std::string& v) {
@@ -500,7 +587,7 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
                     return true;
                 });
     }
-    if (_templateRows) {
+    {
         auto row = general.addRow(loc("Project Properties Designed For 4K"));
         _pIsDesignedFor4kCheck = check(row);
         _pIsDesignedFor4kCheck->setAction([this](WGButton& b) { setIsDesignedFor4k(b.state() != 0); });
@@ -543,7 +630,6 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
                 });
     }
     _pGeneralView = general.view;
-    addBrick(_pGeneralView, "Inspector Project Properties General", context);
 
     // --- Sharper Scaling ----------------------------------------------------------------------
     Section sharper(W);
@@ -562,13 +648,12 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
                 });
     }
     _pSharperScalingView = sharper.view;
-    addBrick(_pSharperScalingView, "Inspector Project Properties Sharper Scaling", context);
 
     // --- Motion Blur ---------------------------------------------------------------------------------
     Section blur(W);
     {
         auto row = blur.addRow(loc("Project Properties Motion Blur Samples"));
-        _pMotionBlurSamplesScrubber = scrubber(row, kControlX, 70, std::make_shared<IntegerFormatter>(1, 256));
+        _pMotionBlurSamplesScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 256));
         _pMotionBlurSamplesSlider = slider(row, 1, 256);
         _pMotionBlurSamplesScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
         _pMotionBlurSamplesScrubber->setAction([this](WGScrubber& s) {
@@ -589,7 +674,7 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
                     return true;
                 });
         auto row2 = blur.addRow(loc("Project Properties Motion Blur Duration"));
-        _pMotionBlurDurationScrubber = scrubber(row2, kControlX, 70, std::make_shared<IntegerFormatter>(1, 1800, "\u00B0"));
+        _pMotionBlurDurationScrubber = scrubber(row2, kControlX, 70, numberFormatter(0, 1, 1800, "\u00B0"));
         _pMotionBlurDurationSlider = slider(row2, 0, 1800);
         _pMotionBlurDurationScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
         _pMotionBlurDurationScrubber->setAction([this](WGScrubber& s) { setMotionBlurDuration(s.doubleValue(), false); });
@@ -607,13 +692,12 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
                 });
     }
     _pMotionBlurView = blur.view;
-    addBrick(_pMotionBlurView, "Inspector Project Properties Motion Blur", context);
 
     // --- Reflections ---------------------------------------------------------------------------------
     Section reflections(W);
     {
         auto row = reflections.addRow(loc("Project Properties Reflection Recursion Limit"));
-        _pReflectionRecursionLimitScrubber = scrubber(row, kControlX, 70, std::make_shared<IntegerFormatter>(1, 8));
+        _pReflectionRecursionLimitScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 8));
         _pReflectionRecursionLimitSlider = slider(row, 0, 8);
         _pReflectionRecursionLimitScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
         _pReflectionRecursionLimitScrubber->setAction([this](WGScrubber& s) {
@@ -636,7 +720,6 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
                 });
     }
     _pReflectionView = reflections.view;
-    addBrick(_pReflectionView, "Inspector Project Properties Reflections", context);
 
     // --- Description ---------------------------------------------------------------------------------
     Section description(W);
@@ -653,8 +736,10 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
         });
     }
     _pDescriptionView = description.view;
-    addBrick(_pDescriptionView, "Inspector Project Properties Description", context);
-    update();
+    for (WGScrubber* s : {_pWidthScrubber.get(), _pHeightScrubber.get(), _pPixelARScrubber.get(),
+                          _pMotionBlurSamplesScrubber.get(), _pMotionBlurDurationScrubber.get(),
+                          _pReflectionRecursionLimitScrubber.get()})
+        makeScrubberRevealed(*s);
 }
 
 // --- Showing the model --------------------------------------------------------------------------
@@ -671,6 +756,8 @@ void QVProjectPropertiesCtlr::update()
     _pFrameRateTF->setDoubleValue(std::round(s.getDisplayFrameRate() * 100) / 100);
     const unsigned mode = QVPreferenceManager::Instance() ? QVPreferenceManager::Instance()->getTimeDisplayMode() : 1;
     _pDurationFormatPopUp->selectItemAtIndex(mode == 2 ? 1 : mode == 3 ? 2 : 0);
+    if (_pDurationFormatter)
+        _pDurationFormatter->setOverrideMode(mode == 2 || mode == 3 ? mode : 1);
     const double frames = CMTimeGetSeconds(_pScene->getTimeRange().duration) / CMTimeGetSeconds(s.getFrameDuration());
     _pDurationTF->setDoubleValue(std::round(frames));
     if (_pOverrideRLDurCheck)
@@ -899,10 +986,12 @@ void QVProjectPropertiesCtlr::setProjectDuration(long long n)
 void QVProjectPropertiesCtlr::setDurationFormat(int index)
 {
     const unsigned mode = index == 1 ? 2 : index == 2 ? 3 : 1;
-    if (QVPreferenceManager* prefs = QVPreferenceManager::Instance())
-        prefs->setTimeDisplayMode(mode);
+    if (_pDurationFormatter)
+        _pDurationFormatter->setOverrideMode(mode);
     if (_pDurationTF)
         _pDurationTF->setDoubleValue(_pDurationTF->doubleValue());
+    if (QVPreferenceManager* prefs = QVPreferenceManager::Instance())
+        prefs->setTimeDisplayMode(mode);
 }
 
 void QVProjectPropertiesCtlr::setShouldOverrideRLDuration(bool on)

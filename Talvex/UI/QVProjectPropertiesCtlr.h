@@ -10,6 +10,8 @@
 #include <vector>
 
 class QVColorWell;
+class QVTimecodeFormatter;
+class WGComboBox;
 class QVScene;
 class QVDocument;
 class WGButton;
@@ -39,7 +41,18 @@ public:
     /// Builds for one project node with a scene (else nothing, answering
     /// yes); never the generic rows.
     bool buildUIWithSceneNodes(const std::vector<QVSceneNode*>& nodes, YNBuildContext* context) override;
+    /// Loads the nib (failure: logged, the pane stays empty), hides the rows
+    /// the document kind does not have and wraps the sections in bricks.
     void buildPropertiesUI(YNBuildContext* context);
+    /// The scrubbers' look and sensitivities (coarse 10, normal 1, fine 0.1).
+    void awakeFromNib();
+    /// The General section grows by d points (negative: shrinks).
+    void changeGeneralViewHeight(double d);
+    /// Wraps a section into a brick of the pane and answers the brick.
+    QVViewController* addFauxBrickForView(const std::shared_ptr<ui::View>& section, const char* labelKey,
+                                          YNBuildContext* context);
+    /// The revealed look: style 3, 14 points high, centred where it was.
+    static void makeScrubberRevealed(WGScrubber& scrubber);
     void update() override;
     void notify(std::uint32_t flags) override;
 
@@ -105,6 +118,8 @@ public:
     std::shared_ptr<WGSlider> _pMotionBlurSamplesSlider, _pMotionBlurDurationSlider, _pReflectionRecursionLimitSlider;
     std::shared_ptr<WGPopUpButton> _pPixelARPopUp, _pFieldDominancePopUp, _pDurationFormatPopUp, _pGamutPopUp,
         _pRenderBackgroundPopUp, _pSelectPresetPopUp, _pProjectionModePopUp, _pSelectThemePopUp, _pSharperScalingPopUp;
+    std::shared_ptr<WGComboBox> _pFrameRateCombo;
+    std::shared_ptr<QVTimecodeFormatter> _pDurationFormatter;
     std::shared_ptr<WGTextField> _pFrameRateTF, _pDurationTF, _pStartTimeTF, _pRenderBackgroundDescTF, _pProjectDescTF;
     std::shared_ptr<WGButton> _pOverrideRLDurCheck, _pIsDesignedFor4kCheck, _pOverrideRLTColorSpaceCheck;
     std::shared_ptr<QVColorWell> _pBackgroundColorWell;
@@ -127,7 +142,13 @@ protected:
     };
 
 private:
-    void addBrick(const std::shared_ptr<ui::View>& section, const char* labelKey, YNBuildContext* context);
+    /// The nib's views (the sections and their controls).
+    void makeNibViews(YNBuildContext* context);
+    std::unique_ptr<QVViewController> makeFauxBrick(const std::shared_ptr<ui::View>& section, const char* labelKey,
+                                                    YNBuildContext* context);
+    /// Hides a row of the General section; the rows below move up.
+    void hideGeneralRow(ui::View* row);
+    YNBuildContext* _nibContext = nullptr;
     void postFlags(std::uint32_t flags);
     void resetROI();
     void registerSnapshot(const char* undoKey);

@@ -29,14 +29,7 @@ QVTypefacePopUpController::QVTypefacePopUpController(QVChannelBase* channel, YNB
 QVTypefacePopUpController::~QVTypefacePopUpController()
 {
     removeNotifications();
-    if (_popUpButton && _popUpButton->menu()) {
-        ui::Menu& menu = *_popUpButton->menu();
-        menu.setOpenHandler(nullptr);
-        menu.setHighlightHandler(nullptr);
-        menu.setCloseHandler(nullptr);
-        if (menu.isOpen())
-            menu.cancelTracking();
-    }
+    qvfontpopups::detachMenu(_popUpButton.get());
 }
 
 bool QVTypefacePopUpController::loadNib() { return qvfontpopups::loadNib(*this, nibName()); }
@@ -55,12 +48,7 @@ void QVTypefacePopUpController::initWithChan()
 {
     if (loadNib()) {
         qvfontpopups::configurePopUp(*this, *_popUpButton);
-        auto menu = std::make_shared<ui::Menu>();
-        _popUpButton->setMenu(menu);
-        menu->setOpenHandler([this](ui::Menu& m) { menuWillOpen(m); });
-        menu->setHighlightHandler([this](ui::Menu& m, ui::MenuItem* item) { menuWillHighlightItem(m, item); });
-        menu->setCloseHandler([this](ui::Menu& m) { menuDidClose(m); });
-        _popUpButton->setAction([this](WGPopUpButton& sender) { setChannelValue(&sender); });
+        qvfontpopups::attachMenu(*this, *_popUpButton);
     } else {
         qvfontpopups::logNibFailure();
     }
@@ -230,19 +218,15 @@ void QVTypefacePopUpController::reset() { updatePopUpMenu(areAllFontsEqual()); }
 void QVTypefacePopUpController::enable()
 {
     QVViewController::enable();
-    if (_popUpButton && !_popUpButton->cell().isEnabled() && _areAllFontsEqual) {
-        _popUpButton->cell().setEnabled(true);
-        _popUpButton->setNeedsDisplay();
-    }
+    // Differing fonts keep the pop-up disabled.
+    if (_areAllFontsEqual)
+        qvfontpopups::setPopUpEnabled(_popUpButton.get(), true);
 }
 
 void QVTypefacePopUpController::disable()
 {
     QVViewController::disable();
-    if (_popUpButton && _popUpButton->cell().isEnabled()) {
-        _popUpButton->cell().setEnabled(false);
-        _popUpButton->setNeedsDisplay();
-    }
+    qvfontpopups::setPopUpEnabled(_popUpButton.get(), false);
 }
 
 bool QVTypefacePopUpController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
@@ -277,10 +261,9 @@ void QVTypefacePopUpController::changeChannel(ui::MenuItem* sender)
 {
     int position = 0;
     if (sender) {
-        position = _popUpButton && _popUpButton->menu() ? _popUpButton->menu()->indexOfItem(sender) : -1;
+        position = qvfontpopups::selectMenuItem(_popUpButton.get(), sender);
         if (position < 0)
             return;
-        _popUpButton->cell().selectItemAtIndex(position);
     }
     changeChannelAt(position);
 }
@@ -290,37 +273,19 @@ void QVTypefacePopUpController::changeChannelAt(int position)
     if (!pChan)
         return;
     const CMTime now = timeFor(pChan);
-    QVViewCtlrDelegate* d = delegate();
-    if (d) {
-        d->controllerWillSetChannelValue(this, QVFontFamilyPopUpController::fontChannelOf(pChan));
-        for (QVChannelBase* other : pChanList)
-            d->controllerWillSetChannelValue(this, QVFontFamilyPopUpController::fontChannelOf(other));
-    }
+    qvfontpopups::willSetFontChannels(*this);
     setChannel(pChan, position, now);
     for (QVChannelBase* other : pChanList)
         setChannel(other, position, timeFor(other));
     channelChanged(pChan, now, 0);
-    if (d) {
-        d->controllerDidSetChannelValue(this, QVFontFamilyPopUpController::fontChannelOf(pChan));
-        for (QVChannelBase* other : pChanList)
-            d->controllerDidSetChannelValue(this, QVFontFamilyPopUpController::fontChannelOf(other));
-    }
+    qvfontpopups::didSetFontChannels(*this);
     if (isHUD())
         _saveDefaultFont(0);
 }
 
 void QVTypefacePopUpController::setChannel(QVChannelBase* channel, int value, const CMTime& time)
 {
-    auto* e = dynamic_cast<QVChannelEnum*>(channel);
-    if (!e)
-        return;
-    // The sub-channels are not saved: the font channel (its name) is what
-    // an undo of this edit restores.
-    if (QVChannelFontBase* font = QVFontFamilyPopUpController::fontChannelOf(channel))
-        font->willBeModified(1);
-    e->setValue(time, value, true);
-    if (QVChannelFontBase* font = QVFontFamilyPopUpController::fontChannelOf(channel))
-        font->didSetFont();
+    qvfontpopups::setFontSubChannel(channel, value, time);
 }
 
 void QVTypefacePopUpController::_saveDefaultFont(int) {}
@@ -328,27 +293,19 @@ void QVTypefacePopUpController::_saveDefaultFont(int) {}
 void QVTypefacePopUpController::menuWillOpen(ui::Menu&)
 {
     _isMenuOpen = true;
-    aboutToChangeController();
-    aboutToChangeChannel(QVFontFamilyPopUpController::fontChannelOf(pChan));
+    qvfontpopups::beginMenuEdit(*this);
 }
 
+// Null (the highlight left the items) previews the first typeface.
 void QVTypefacePopUpController::menuWillHighlightItem(ui::Menu&, ui::MenuItem* item)
 {
-    aboutToChangeController();
-    changeChannel(item);
-    didChangeChannel();
+    qvfontpopups::previewMenuItem(*this, item);
 }
 
 void QVTypefacePopUpController::menuDidClose(ui::Menu&)
 {
     _isMenuOpen = false;
-    postNotification(8);
-    didChangeChannel();
-    update();
+    qvfontpopups::endMenuEdit(*this);
 }
 
-void QVTypefacePopUpController::inspectorWillDealloc()
-{
-    if (_isMenuOpen && _popUpButton && _popUpButton->menu())
-        _popUpButton->menu()->cancelTracking();
-}
+void QVTypefacePopUpController::inspectorWillDealloc() { qvfontpopups::cancelOpenMenu(_isMenuOpen, _popUpButton.get()); }

@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVFontController.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
+#include <Talvex/UI/QVProjectObjectCtlr.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVEffectInspectorController.h>
@@ -166,6 +167,15 @@ public:
     }
 };
 
+class ProjectObjectTab final : public QVObjectTabComponent {
+public:
+    using QVObjectTabComponent::QVObjectTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
+    {
+        return QVProjectObjectCtlr::initWithSceneNodes(nodes, delegate);
+    }
+};
+
 class AutoObjectTab final : public QVObjectTabComponent {
 public:
     using QVObjectTabComponent::QVObjectTabComponent;
@@ -315,6 +325,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<AutoPropertiesTab>(row.classID, owner);
     if (row.family == F::propertiesTab && creates == "QVProjectPropertiesCtlr")
         return std::make_unique<ProjectPropertiesTab>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVProjectObjectCtlr")
+        return std::make_unique<ProjectObjectTab>(row.classID, owner);
     if (row.family == F::hud && creates == "QVProjectHUDCtlr")
         return std::make_unique<BuiltHUD<QVProjectHUDCtlr>>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVAutoObjectTabController")

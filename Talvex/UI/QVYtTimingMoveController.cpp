@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVYtTimingMoveController.h>
 
+#include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 
 #include <widgetry/WGTextField.h>
@@ -15,46 +16,6 @@
 namespace {
 
 double nearest(double v) { return std::floor(v + 0.5 + 1e-7); }
-
-/// Whether the text can be a frame count, a timecode or seconds, absolute or
-/// relative: digits with separators and signs, at least one digit.
-bool looksLikeTime(const std::string& text)
-{
-    bool digit = false;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c != ':' && c != ';' && c != '.' && c != ',' && c != '+' && c != '-' && c != '=' && c != ' ')
-            return false;
-    }
-    return digit;
-}
-
-/// The document's time formatter seen by the field: refuses what it cannot
-/// read, what reads as no finite number and what lies outside its limits.
-class FieldFormatter : public WGFormatter {
-public:
-    explicit FieldFormatter(std::shared_ptr<QVTimecodeFormatter> formatter) : _formatter(std::move(formatter)) {}
-    std::string stringForValue(double value) const override
-    {
-        return _formatter->stringForObjectValue(value).value_or(std::string());
-    }
-    bool valueForString(const std::string& text, double& value) const override
-    {
-        if (!looksLikeTime(text))
-            return false;
-        std::optional<double> read;
-        _formatter->resetWasDelta();
-        if (!_formatter->getObjectValue(read, text, nullptr) || !read || !std::isfinite(*read) ||
-            *read < _formatter->minimum() || *read > _formatter->maximum())
-            return false;
-        value = *read;
-        return true;
-    }
-
-private:
-    std::shared_ptr<QVTimecodeFormatter> _formatter;
-};
 
 /// Without a document: plain numbers only (signed ones count as relative).
 class PlainFormatter : public WGFormatter {
@@ -115,7 +76,7 @@ bool QVYtTimingMoveController::open(const ui::Event& event, const ui::Rect& pare
         _formatter = std::make_shared<QVTimecodeFormatter>();
         _formatter->setMinimum(kMinimum);
         _formatter->setMaximum(kMaximum);
-        _pValueField->setFormatter(std::make_shared<FieldFormatter>(_formatter));
+        _pValueField->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_formatter));
     } else {
         _pValueField->setFormatter(std::make_shared<PlainFormatter>());
     }

@@ -579,6 +579,51 @@ public:
     }
 };
 
+/// Paints its output one flat colour that the name of its "Font" menu's
+/// face decides (FNV-1a of the PostScript name spread over red, green and
+/// blue): the stand-in of a filter that draws its text in the chosen face,
+/// so that another face shows another picture. Thread-safe.
+class TestFontTintFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    static constexpr std::uint32_t kFontParameter = 1;
+    bool addParameters() override
+    {
+        auto* fourth = fxAPI<FxParameterCreationAPI_v4>(apiManager());
+        return fourth && fourth->addFontMenu("Font", kFontParameter, "Helvetica", 0);
+    }
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("PixelIndependent", true);
+        sink.setBool("IsThreadSafe", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& request) override
+    {
+        if (!bothBitmaps(output, input))
+            return false;
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI_v4>(apiManager());
+        char font[128] = {};
+        if (!retrieval || !retrieval->getFontName(font, sizeof font, kFontParameter, request.time))
+            return false;
+        std::uint32_t hash = 2166136261u;
+        for (const char* c = font; *c; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        const float red = float(hash & 0xff) / 255.0f;
+        const float green = float((hash >> 8) & 0xff) / 255.0f;
+        const float blue = float((hash >> 16) & 0xff) / 255.0f;
+        auto* out = static_cast<FxBitmap*>(output);
+        for (std::int32_t y = 0; y < out->info().height; ++y)
+            for (std::int32_t x = 0; x < out->info().width; ++x) {
+                setComponent(*out, x, y, 0, 1.0f);
+                setComponent(*out, x, y, 1, red);
+                setComponent(*out, x, y, 2, green);
+                setComponent(*out, x, y, 3, blue);
+            }
+        return true;
+    }
+};
+
 } // namespace
 
 #if defined(EXTENDA_TEST_BUNDLE_FILTERS)
@@ -601,6 +646,13 @@ static const FxPlugInClassEntry kClasses[] = {
 #elif defined(EXTENDA_TEST_BUNDLE_OSC)
 static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestPointControl, kFxProtocol_OnScreenControl),
+};
+#elif defined(EXTENDA_TEST_BUNDLE_INHOUSE)
+// The host's own bundle: it is offered the newer parameter kinds (a font
+// menu among them).
+static const FxPlugInClassEntry kClasses[] = {
+    EXTENDA_PLUGIN_CLASS(TestPlainFilter, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestFontTintFilter, kFxProtocol_Filter),
 };
 #elif defined(EXTENDA_TEST_BUNDLE_SERVICE)
 static const FxPlugInClassEntry kClasses[] = {

@@ -1,6 +1,8 @@
 #include <Talvex/UI/detail/QVFontPopUps.h>
 
+#include <Talvex/Channels/QVChannelFontBase.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVFontFamilyPopUpController.h>
 #include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -8,6 +10,8 @@
 
 #include <paneline/QVViewController.h>
 #include <paneline/QVViewCtlrDelegate.h>
+
+#include <paramlink/QVChannelEnum.h>
 
 #include <kernwell/KWBitmap.h>
 
@@ -20,6 +24,7 @@
 
 #include <ui/Image.h>
 
+#include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
 #include <algorithm>
@@ -33,6 +38,92 @@ void configurePopUp(QVViewController& controller, WGPopUpButton& popUp)
     controller.setMinWidth(50);
     popUp.cell().setBordered(false);
     popUp.cell().setUsesItemFromMenu(false);
+}
+
+void detachMenu(WGPopUpButton* popUp)
+{
+    if (!popUp || !popUp->menu())
+        return;
+    ui::Menu& menu = *popUp->menu();
+    menu.setOpenHandler(nullptr);
+    menu.setHighlightHandler(nullptr);
+    menu.setCloseHandler(nullptr);
+    if (menu.isOpen())
+        menu.cancelTracking();
+}
+
+void cancelOpenMenu(bool isOpen, WGPopUpButton* popUp)
+{
+    if (isOpen && popUp && popUp->menu())
+        popUp->menu()->cancelTracking();
+}
+
+void beginMenuEdit(QVViewController& controller)
+{
+    controller.aboutToChangeController();
+    controller.aboutToChangeChannel(QVFontFamilyPopUpController::fontChannelOf(controller.channel()));
+}
+
+void endMenuEdit(QVViewController& controller)
+{
+    controller.postNotification(8);
+    controller.didChangeChannel();
+    controller.update();
+}
+
+namespace {
+
+template <class Hook>
+void forEachFontChannel(QVViewController& controller, Hook&& hook)
+{
+    hook(QVFontFamilyPopUpController::fontChannelOf(controller.channel()));
+    for (QVChannelBase* other : controller.associatedChannelList())
+        hook(QVFontFamilyPopUpController::fontChannelOf(other));
+}
+
+} // namespace
+
+void willSetFontChannels(QVViewController& controller)
+{
+    if (QVViewCtlrDelegate* d = controller.delegate())
+        forEachFontChannel(controller, [&](QVChannelBase* font) { d->controllerWillSetChannelValue(&controller, font); });
+}
+
+void didSetFontChannels(QVViewController& controller)
+{
+    if (QVViewCtlrDelegate* d = controller.delegate())
+        forEachFontChannel(controller, [&](QVChannelBase* font) { d->controllerDidSetChannelValue(&controller, font); });
+}
+
+void setFontSubChannel(QVChannelBase* channel, int value, const CMTime& time)
+{
+    auto* e = dynamic_cast<QVChannelEnum*>(channel);
+    if (!e)
+        return;
+    QVChannelFontBase* font = QVFontFamilyPopUpController::fontChannelOf(channel);
+    if (font)
+        font->willBeModified(1);
+    e->setValue(time, value, true);
+    if (font)
+        font->didSetFont();
+}
+
+int selectMenuItem(WGPopUpButton* popUp, ui::MenuItem* item)
+{
+    if (!item || !popUp || !popUp->menu())
+        return -1;
+    const int position = popUp->menu()->indexOfItem(item);
+    if (position >= 0)
+        popUp->cell().selectItemAtIndex(position);
+    return position;
+}
+
+void setPopUpEnabled(WGPopUpButton* popUp, bool enabled)
+{
+    if (!popUp || popUp->cell().isEnabled() == enabled)
+        return;
+    popUp->cell().setEnabled(enabled);
+    popUp->setNeedsDisplay();
 }
 
 void logNibFailure() { rt::Log::error("Unable to load nib"); }

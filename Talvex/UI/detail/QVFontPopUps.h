@@ -1,9 +1,12 @@
 #pragma once
 
 // What the family and typeface pop-ups share: the nib that holds the
-// pop-up, the pop-up's look, the time and inspector questions of an action,
-// the menu images as interface images, and opening a face at the menu's
-// size.
+// pop-up, the pop-up's look, the menu's wiring to the controller and its
+// teardown, one menu visit as one edit (open, live preview, close), setting
+// a sub-channel of the font channels, the time and inspector questions of an
+// action, the menu images as interface images, and opening a face at the
+// menu's size. The two pop-ups derive from different kit bases, so the
+// shared bodies are templates over the controller.
 
 #include <Talvex/TalvexExport.h>
 
@@ -11,6 +14,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <ui/Menu.h>
 #include <ui/NibRegistry.h>
 #include <ui/View.h>
 
@@ -50,6 +54,56 @@ bool loadNib(Owner& owner, const std::string& name)
         });
     return ui::NibRegistry::load(name, owner);
 }
+
+/// Gives popUp a new menu whose open, highlight and close reach the
+/// controller's menuWillOpen, menuWillHighlightItem and menuDidClose, and
+/// makes the controller's setChannelValue the pop-up's action.
+template <class Controller>
+void attachMenu(Controller& controller, WGPopUpButton& popUp)
+{
+    auto menu = std::make_shared<ui::Menu>();
+    popUp.setMenu(menu);
+    menu->setOpenHandler([&controller](ui::Menu& m) { controller.menuWillOpen(m); });
+    menu->setHighlightHandler(
+        [&controller](ui::Menu& m, ui::MenuItem* item) { controller.menuWillHighlightItem(m, item); });
+    menu->setCloseHandler([&controller](ui::Menu& m) { controller.menuDidClose(m); });
+    popUp.setAction([&controller](WGPopUpButton& sender) { controller.setChannelValue(&sender); });
+}
+
+/// The teardown: the menu no longer reaches the controller, and a menu
+/// still open is closed.
+QV_EXPORT void detachMenu(WGPopUpButton* popUp);
+/// Closes the menu when it is open (the inspector goes away under it).
+QV_EXPORT void cancelOpenMenu(bool isOpen, WGPopUpButton* popUp);
+
+/// A menu opens: one edit of the font channel begins (the whole visit is
+/// one undo step).
+QV_EXPORT void beginMenuEdit(QVViewController& controller);
+/// The highlight moved: the item is set at once (live preview).
+template <class Controller>
+void previewMenuItem(Controller& controller, ui::MenuItem* item)
+{
+    controller.aboutToChangeController();
+    controller.changeChannel(item);
+    controller.didChangeChannel();
+}
+/// The menu closed: flag 8 posted, the edit ends, the controller refreshes.
+QV_EXPORT void endMenuEdit(QVViewController& controller);
+
+/// The delegate hears that the font channels of the controller's channel
+/// and of every associated channel are about to be set (before) or were
+/// set (after).
+QV_EXPORT void willSetFontChannels(QVViewController& controller);
+QV_EXPORT void didSetFontChannels(QVViewController& controller);
+/// Sets a font sub-channel at time, then the font channel's font. The
+/// sub-channels are not saved: the font channel (its name) is what an undo
+/// of the edit restores, so it is the one marked.
+QV_EXPORT void setFontSubChannel(QVChannelBase* channel, int value, const CMTime& time);
+/// The item's position in the pop-up's menu, shown selected (−1: not an
+/// item of it).
+QV_EXPORT int selectMenuItem(WGPopUpButton* popUp, ui::MenuItem* item);
+/// Enables or disables the pop-up when it is not already so.
+QV_EXPORT void setPopUpEnabled(WGPopUpButton* popUp, bool enabled);
 
 /// The common set-up once the nib has loaded: boxed, 50 points at least,
 /// borderless, the title not taken from the menu.

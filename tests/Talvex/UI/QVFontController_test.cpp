@@ -181,6 +181,12 @@ TEST_F(FontRowTest, TheRowIsNamedByTheChannelAndSplitsIntoTwoPopUpsThirtyPointsA
     EXPECT_EQ(font->typefaceController()->popUpButton()->numberOfItems(),
               static_cast<int>(shown->getTypefaces().size()));
     EXPECT_EQ(font->suggestedMinParamWidth(), font->QVViewControllerGroup::suggestedMinParamWidth());
+    // The group stands for one row: opening every folder passes it by.
+    EXPECT_TRUE(font->isCollapsed());
+    const std::size_t children = font->controllers().size();
+    font->twiddle();
+    EXPECT_EQ(font->controllers().size(), children);
+    EXPECT_FALSE(font->view()->isHidden());
 }
 
 TEST_F(FontRowTest, DifferentFamiliesShowADashAndAnEmptyDisabledTypefaceMenu)

@@ -16,12 +16,24 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVRigSnapshot.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
+#include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
+#include <Talvex/UI/QVProjectObjectCtlr.h>
+#include <Talvex/UI/QVProjectPublishingCtlr.h>
+#include <Talvex/UI/QVRigAspectRatioListCtlr.h>
 #include <Talvex/UI/QVProjectPreset.h>
 #include <Talvex/UI/QVProjectPresetManager.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
 
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVFolderGroupController.h>
 #include <paneline/QVKitViews.h>
+#include <paneline/YNBuildContext.h>
+
+#include <widgetry/WGSegmentedControl.h>
 
 #include <paramlink/QVFactories.h>
 
@@ -44,6 +56,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 
+#include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGScrubber.h>
@@ -52,9 +65,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qvprojectpanetest {
 
@@ -145,9 +160,19 @@ TEST_F(ProjectPaneTest, TheDocumentKindDecidesTheHostAndTemplateRows)
         doc().setDocumentType(c.kind);
         QVProjectPropertiesCtlr& p = build();
         EXPECT_EQ(p.showsHostDurationRow(), c.host) << c.kind;
-        EXPECT_EQ(p._pOverrideRLDurCheck != nullptr, c.host) << c.kind;
-        EXPECT_EQ(p._pIsDesignedFor4kCheck != nullptr, c.templates) << c.kind;
-        EXPECT_EQ(p._pOverrideRLTColorSpaceCheck != nullptr, c.templates) << c.kind;
+        // The nib holds every row; those of another kind are hidden and the
+        // General section shorter by their height.
+        const auto shown = [](const std::shared_ptr<WGButton>& check) { return !check->superview()->isHidden(); };
+        EXPECT_EQ(shown(p._pOverrideRLDurCheck), c.host) << c.kind;
+        EXPECT_EQ(shown(p._pIsDesignedFor4kCheck), c.templates) << c.kind;
+        EXPECT_EQ(shown(p._pOverrideRLTColorSpaceCheck), c.templates) << c.kind;
+        double rows = 0;
+        for (const auto& row : p._pGeneralView->subviews())
+            if (!row->isHidden()) {
+                EXPECT_LE(row->frame().maxY(), p._pGeneralView->frame().height()) << c.kind;
+                rows += row->frame().height();
+            }
+        EXPECT_DOUBLE_EQ(rows, p._pGeneralView->frame().height()) << c.kind;
         EXPECT_DOUBLE_EQ(p.contentWidth(), QVProjectPropertiesCtlr::kInspectorWidth);
     }
 }
@@ -401,6 +426,150 @@ TEST_F(ProjectPaneTest, ThePaneInAWindowIsTheGoldensAndItsWellShowsTheBackground
     EXPECT_NEAR(px[0], 26, 3);
     EXPECT_NEAR(px[1], 38, 3);
     EXPECT_NEAR(px[2], 77, 3);
+}
+
+
+// --- The project's object tab: published parameters and snapshots ----------------------------
+
+/// The labels of every channel row below controller, depth first.
+void collectLabels(QVViewController& controller, std::vector<std::string>& out)
+{
+    for (const auto& child : controller.controllers()) {
+        if (auto* label = dynamic_cast<QVChanLabelController*>(child.get())) {
+            if (label->labelText() && label->associatedChannel())
+                out.push_back(label->labelTextForChannel(label->associatedChannel()).toUTF8());
+            continue;
+        }
+        collectLabels(*child, out);
+    }
+}
+
+class ProjectObjectPaneTest : public ProjectPaneTest {
+protected:
+    void SetUp() override
+    {
+        ProjectPaneTest::SetUp();
+        for (QVSceneNode* node : scene())
+            if (auto* e = dynamic_cast<QVElement*>(node); e && !element)
+                element = e;
+        ASSERT_NE(element, nullptr);
+        QVPublishSettings& ps = *scene().getPublishSettings();
+        proxy = ps.addChannel(&element->getOpacityChannel(), false, nullptr);
+        ASSERT_NE(proxy, nullptr);
+        proxy->setName(KWString("Logo Fade"));
+    }
+    QVElement* element = nullptr;
+    QVChannelBase* proxy = nullptr;
+};
+
+TEST_F(ProjectObjectPaneTest, PublishedTargetsShowUnderTheirPublishedNames)
+{
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(pane, nullptr);
+    QVProjectPublishingCtlr* published = pane->publishingController();
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(pane->currentController(), published);
+    EXPECT_TRUE(published->isInPlexa());
+    ASSERT_NE(published->getControllerForChan(&element->getOpacityChannel()), nullptr)
+        << "the target's own control";
+    std::vector<std::string> labels;
+    collectLabels(*published, labels);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Logo Fade"), labels.end()) << "through the delegate";
+
+    // Renaming through the label renames the proxy, never the target.
+    QVProjCtlrDelegate& d = *published->projDelegate();
+    QVViewController* row = published->getControllerForChan(&element->getOpacityChannel());
+    const KWString targetName = element->getOpacityChannel().getName();
+    d.controllerSetName(row, KWString("Fade"));
+    EXPECT_EQ(proxy->getName(), KWString("Fade"));
+    EXPECT_EQ(element->getOpacityChannel().getName(), targetName);
+
+    // A published channel that is not selected offers no drag; selecting
+    // only marks the channel.
+    EXPECT_EQ(d.controllerDraggingSourceOperationMask(row, &element->getOpacityChannel(), true), 0u);
+    d.select(true, &element->getOpacityChannel());
+    EXPECT_TRUE(element->getOpacityChannel().testFlag(0x1));
+    EXPECT_TRUE(d.controllerShouldDragChannel(row, &element->getOpacityChannel()));
+    EXPECT_FALSE(d.controllerShouldDragChannel(row, &element->getPropertiesFolder()))
+        << "nothing unpublished";
+    QVYtViewCtlrDelegate::DropInfo info;
+    ASSERT_TRUE(d.setupDropInfo(info, QVDraggingInfo{}, &element->getOpacityChannel(), 1));
+    EXPECT_EQ(info.channel, proxy) << "a drop goes to the proxy";
+    ASSERT_TRUE(d.setupDropInfo(info, QVDraggingInfo{}, &element->getPropertiesFolder(), 1));
+    EXPECT_EQ(info.scene, nullptr) << "no proxy: no drop";
+
+    // Channels added or removed rebuild the pane in place.
+    d.select(false, &element->getOpacityChannel());
+    scene().getPublishSettings()->removeChannel(&element->getOpacityChannel(), false);
+    pane->notify(0x10);
+    EXPECT_EQ(published->getControllerForChan(&element->getOpacityChannel()), nullptr);
+    scene().getPublishSettings()->addChannel(&element->getOpacityChannel(), false, nullptr);
+    pane->notify(0x10);
+    EXPECT_NE(published->getControllerForChan(&element->getOpacityChannel()), nullptr);
+}
+
+TEST_F(ProjectObjectPaneTest, OutsideTheApplicationNamesGoOnTheLabelsAndALockedProjectIsDisabled)
+{
+    YNBuildContext host(false, KWString("org.example.Host"));
+    host.setIsRoot(true);
+    std::unique_ptr<QVProjectPublishingCtlr> published =
+        QVProjectPublishingCtlr::make({project}, nullptr, false, &host);
+    ASSERT_NE(published, nullptr);
+    EXPECT_FALSE(published->isInPlexa());
+    EXPECT_EQ(published->projDelegate(), nullptr);
+    std::vector<std::string> labels;
+    collectLabels(*published, labels);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Logo Fade"), labels.end()) << "set on the label";
+
+    project->lock();
+    published->updateEnableState();
+    EXPECT_FALSE(published->isEnabled());
+}
+
+TEST_F(ProjectObjectPaneTest, TheSnapshotsSegmentIsWhereNewPanesOpen)
+{
+    std::unique_ptr<QVProjectObjectCtlr> first = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(first, nullptr);
+    WGSegmentedControl& segments = *first->_pSegmentedControl;
+    segments.setSelected(false, 0);
+    segments.setSelected(true, 1);
+    first->switchPane(&segments);
+    EXPECT_EQ(QVProjectObjectCtlr::inspectorPaneIndex(), QVProjectObjectCtlr::kSnapshotsPane);
+    ASSERT_NE(first->snapshotsController(), nullptr);
+    EXPECT_EQ(first->currentController(), first->snapshotsController());
+    EXPECT_NE(first->publishingController(), nullptr) << "the other sub-pane stays";
+
+    std::unique_ptr<QVProjectObjectCtlr> second = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->currentController(), second->snapshotsController()) << "opens on snapshots";
+    EXPECT_EQ(second->publishingController(), nullptr);
+    EXPECT_TRUE(second->_pSegmentedControl->isSelectedForSegment(1));
+    ASSERT_EQ(second->_pBox->subviews().size(), 1u);
+
+    // The list shows the widget's snapshots; adding one at the present ratio
+    // lists it.
+    QVRigWidgetAspectRatio* widget = project->getAspectRatioWidget();
+    ASSERT_NE(widget, nullptr);
+    auto* list = dynamic_cast<QVRigAspectRatioListCtlr*>(
+        second->snapshotsController()->getControllerForChan(widget->getRootChannel()));
+    if (!list)
+        for (const auto& brick : second->snapshotsController()->controllers())
+            if (auto* folder = dynamic_cast<QVFolderGroupController*>(brick.get()))
+                for (const auto& child : folder->group()->controllers())
+                    if (auto* l = dynamic_cast<QVRigAspectRatioListCtlr*>(child.get()))
+                        list = l;
+    ASSERT_NE(list, nullptr);
+    const std::size_t before = list->snapshotNames().size();
+    EXPECT_EQ(before, widget->getSnapshots().size());
+    widget->setTargetDisplayAspectRatio(16.0 / 9.0, false);
+    list->addSnapshot();
+    EXPECT_EQ(list->snapshotNames().size(), before + 1);
+
+    // Back to the published parameters for the other tests.
+    segments.setSelected(false, 1);
+    segments.setSelected(true, 0);
+    first->switchPane(&segments);
+    EXPECT_EQ(QVProjectObjectCtlr::inspectorPaneIndex(), QVProjectObjectCtlr::kPublishingPane);
 }
 
 } // namespace qvprojectpanetest

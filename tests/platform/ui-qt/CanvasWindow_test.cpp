@@ -16,7 +16,29 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Channels/QVChannelFont.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVFontCollection.h>
+#include <Talvex/UI/QVFontController.h>
+#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/UI/QVFontFamilyPopUpController.h>
+#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/UI/QVTypefacePopUpController.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <extenda/ADNAddonry.h>
+#include <paneline/QVControllerClasses.h>
+#include <paneline/YNBuildContext.h>
+#include <widgetry/WGPopUpButton.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVProjectHUDCtlr.h>
+#include <Talvex/UI/QVProjectPropertiesCtlr.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
+#include <paneline/QVKitViews.h>
+#include <widgetry/WGTextField.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
@@ -334,6 +356,255 @@ TEST_F(CanvasWindowTest, TheGrabShowsTheRenderedFrameWhereTheViewersTransformPut
             EXPECT_TRUE(grey(x, top + 360)) << x;
         }
     }
+}
+
+// The project's panes beside the canvas: the duration typed into the
+// properties pane's field (first responder of its own window) is held to
+// the limit; the project HUD's colour well changes what the canvas shows
+// around the layers.
+TEST_F(CanvasWindowTest, TheProjectPanesDurationIsTypedAndTheHUDWellRecoloursTheCanvas)
+{
+    QVProjectNode* project = nullptr;
+    for (QVSceneNode* node : *scene)
+        if (auto* p = dynamic_cast<QVProjectNode*>(node))
+            project = p;
+    ASSERT_NE(project, nullptr);
+    std::unique_ptr<QVProjectPropertiesCtlr> pane =
+        QVAutoInspectorController::makeWithSceneNodes<QVProjectPropertiesCtlr>({project});
+    ASSERT_NE(pane, nullptr);
+    ui::Window paneWindow(*application, ui::Rect(700, 40, 260, 600));
+    paneWindow.setContentView(pane->sharedView());
+    paneWindow.makeKeyAndOrderFront();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(paneWindow));
+    QWidget* paneWidget = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->width() == 260)
+            paneWidget = w;
+    ASSERT_NE(paneWidget, nullptr);
+    // Frames, whatever the preference says.
+    pane->_pDurationFormatter->setOverrideMode(1);
+    ASSERT_TRUE(paneWindow.makeFirstResponder(pane->_pDurationTF.get()));
+    QTest::keyClicks(paneWidget, "500000");
+    EXPECT_TRUE(pane->_pDurationTF->isEditing());
+    EXPECT_EQ(pane->_pDurationTF->editText(), "500000");
+    QTest::keyClick(paneWidget, Qt::Key_Return);
+    loop.runUntilIdle();
+    EXPECT_FALSE(pane->_pDurationTF->isEditing());
+    EXPECT_EQ(pane->_pDurationTF->stringValue(), "432000");
+    EXPECT_EQ(CMTimeCompare(scene->getTimeRange().duration, frames(432000)), 0);
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(paneWindow), std::string(shot) + "/project-pane-window.png");
+
+    // The frame's corner shows the project's background; the HUD's well
+    // makes it red in the next frame the canvas shows.
+    QVGLViewer* viewer = canvas->activeView();
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const KWVector2<float> low = viewer->filmToViewCoords(KWVector2<float>(-320, -180));
+    const KWVector2<float> high = viewer->filmToViewCoords(KWVector2<float>(320, 180));
+    const int left = static_cast<int>(std::lround(v.minX() + low.x)) + 2;
+    const int top = static_cast<int>(std::lround(v.minY() + v.height() - high.y)) + 2;
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image before = ui::qt::grabWindow(*window);
+    const std::uint8_t* was = before.row(top) + 4 * left;
+    EXPECT_NEAR(was[0], 26, 3);
+    EXPECT_NEAR(was[2], 77, 3);
+    auto hud = QVHUDController::make<QVProjectHUDCtlr>({project});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr); // builds the row
+    ASSERT_NE(hud->colorWell(), nullptr);
+    const std::uint64_t framesBefore = viewer->displayedFrameCount();
+    hud->colorWell()->takeColor(ui::Color{1, 0, 0, 1});
+    for (int i = 0; i < 100 && viewer->displayedFrameCount() == framesBefore; ++i) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    ASSERT_GT(viewer->displayedFrameCount(), framesBefore) << "the canvas never showed the new background";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image after = ui::qt::grabWindow(*window);
+    const std::uint8_t* now = after.row(top) + 4 * left;
+    EXPECT_GE(now[0], 250);
+    EXPECT_LE(now[1], 5);
+    EXPECT_LE(now[2], 5);
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(after, std::string(shot) + "/project-hud-background.png");
+    // One undo step puts the old background back.
+    document->undoManager()->closeEventGroup();
+    document->undoManager()->undo();
+    EXPECT_NEAR(scene->getSettings().backgroundColor.getRed(), 0.1, 1e-3);
+    hud.reset();
+    paneWindow.orderOut();
+}
+
+namespace {
+
+/// The font channel below folder (depth first), or null.
+QVChannelFont* fontChannelBelow(QVChannelBase* channel)
+{
+    if (auto* font = dynamic_cast<QVChannelFont*>(channel))
+        return font;
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
+        for (QVChannelBase* child : folder->getChildren())
+            if (QVChannelFont* found = fontChannelBelow(child))
+                return found;
+    return nullptr;
+}
+
+/// How many pixels of the frame's area differ by more than 8 in a component.
+int changedPixels(const ui::Image& a, const ui::Image& b, const ui::Rect& area)
+{
+    int changed = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); y += 2)
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); x += 2)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a.row(y)[4 * x + c] - b.row(y)[4 * x + c]) > 8) {
+                    ++changed;
+                    break;
+                }
+    return changed;
+}
+
+} // namespace
+
+// A plug-in filter whose picture depends on its font parameter, on the
+// title layer: its font row in a window of its own, driven through the real
+// menus. Each family the highlight passes over shows on the canvas; Escape
+// keeps the last one; a typeface chosen changes the picture again and one
+// undo step takes the choice back.
+TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsOneUndoStep)
+{
+    ADNAddonry::sharedAddonry().reset();
+    ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    // A channel's undo finds its object through the current document.
+    app.setCurrentDoc(document->getDocument());
+    QVSceneNode* title = scene->getNode(10001);
+    ASSERT_NE(title, nullptr);
+    auto* filter = dynamic_cast<QVFxFilter*>(QVFxFilter_Factory::_instance->createEffect(
+        KWString("FA87F771-C880-4003-8EA1-8FAD6058835C"), 0, 0, false));
+    ASSERT_NE(filter, nullptr) << "the font tint filter";
+    ASSERT_TRUE(title->addEffect(filter, nullptr));
+    QVChannelFont* font = fontChannelBelow(filter->getRootChannel());
+    ASSERT_NE(font, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const KWVector2<float> low = viewer->filmToViewCoords(KWVector2<float>(-320, -180));
+    const KWVector2<float> high = viewer->filmToViewCoords(KWVector2<float>(320, 180));
+    const ui::Rect frameArea(std::lround(v.minX() + low.x), std::lround(v.minY() + v.height() - high.y), 640, 360);
+    // Every round finishes what was queued (renders, posts, the toolkit's
+    // events); a change shows within a few.
+    auto nextFrame = [&](int line) {
+        SCOPED_TRACE(line);
+        for (int i = 0; i < 10; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
+        return ui::qt::grabWindow(*window);
+    };
+    document->getDocument()->postNotification(0x10);
+    const ui::Image withFilter = nextFrame(__LINE__);
+
+    QVFontController::registerControllerClass();
+    QVYtViewCtlrDelegate delegate(scene);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    context.setDelegate(&delegate);
+    std::unique_ptr<QVViewController> row = QVControllerClasses::controllerForChan(font, &context);
+    ASSERT_NE(row, nullptr);
+    row->setDelegate(&delegate);
+    row->resizeColumnsLabelWidth(110, 290);
+    row->update();
+    QVFontController* fontRow = nullptr;
+    for (const auto& child : row->controllers())
+        if (auto* f = dynamic_cast<QVFontController*>(child.get()))
+            fontRow = f;
+    ASSERT_NE(fontRow, nullptr);
+    ui::Window rowWindow(*application, ui::Rect(700, 600, 400, 22));
+    rowWindow.setContentView(row->sharedView());
+    rowWindow.makeKeyAndOrderFront();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(rowWindow));
+    QWidget* rowWidget = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->width() == 400)
+            rowWidget = w;
+    ASSERT_NE(rowWidget, nullptr);
+    auto waitForMenu = []() -> QMenu* {
+        for (int i = 0; i < 200; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                if (m->isVisible())
+                    return m;
+        }
+        return nullptr;
+    };
+    auto clickOn = [&](WGPopUpButton& b) {
+        QTest::mouseClick(rowWidget, Qt::LeftButton, Qt::NoModifier, centreOf(b, b.bounds()));
+    };
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+
+    // The family menu: each highlighted family is on the canvas before the
+    // menu closes.
+    clickOn(*fontRow->familyController()->popUpButton());
+    QMenu* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr) << "the family menu pops up";
+    const KWString start = font->getFontName();
+    for (int i = 0; i < 3 && font->getFontName() == start; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_NE(font->getFontName(), start) << "the highlighted family is set";
+    const KWString previewed = font->getFontName();
+    const ui::Image preview = nextFrame(__LINE__);
+    EXPECT_GT(changedPixels(withFilter, preview, frameArea), 100) << "the canvas shows the previewed face";
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(preview, std::string(shot) + "/font-filter-preview.png");
+    QTest::keyClick(menu, Qt::Key_Escape);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    loop.runUntilIdle();
+    EXPECT_FALSE(fontRow->familyController()->isMenuOpen());
+    EXPECT_EQ(font->getFontName(), previewed) << "Escape keeps the last previewed family";
+
+    // A family of two typefaces or more, then the second typeface chosen.
+    QVFontCollection* all = QVFontManager::getInstance()->getSystemFonts();
+    int family = -1;
+    for (std::size_t i = 0; i < all->getNumberOfFamilies() && family < 0; ++i)
+        if (all->getFontFamily(static_cast<int>(i))->getTypefaces().size() >= 2)
+            family = static_cast<int>(i);
+    ASSERT_GE(family, 0) << "no installed family has two typefaces";
+    font->getFamilyChannel().setValue(kCMTimeZero, family);
+    font->getTypefaceChannel().setValue(kCMTimeZero, 0);
+    font->didSetFont();
+    fontRow->fontFamilyControllerDidChange();
+    row->update();
+    document->getDocument()->postNotification(0x8);
+    const ui::Image firstFace = nextFrame(__LINE__);
+    undo.closeEventGroup();
+    const KWString beforeChoice = font->getFontName();
+    clickOn(*fontRow->typefaceController()->popUpButton());
+    menu = waitForMenu();
+    ASSERT_NE(menu, nullptr) << "the typeface menu pops up";
+    for (int i = 0; i < 3 && font->getTypefaceChannel().getValueAsDouble(kCMTimeZero) != 1; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    loop.runUntilIdle();
+    EXPECT_EQ(font->getFontName(), all->getFontFamily(family)->getTypefaces()[1]->getSaveName());
+    const ui::Image secondFace = nextFrame(__LINE__);
+    EXPECT_GT(changedPixels(firstFace, secondFace, frameArea), 100) << "the chosen typeface is on the canvas";
+    undo.closeEventGroup();
+    undo.undo();
+    EXPECT_EQ(font->getFontName().toUTF8(), beforeChoice.toUTF8()) << "one undo step";
+    rowWindow.orderOut();
+    row.reset();
+    // The filter stays on its layer: it goes with the document, before the
+    // plug-ins are unloaded at the end of the process.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    app.setCurrentDoc(nullptr);
 }
 
 // ---------------------------------------------------------------------------

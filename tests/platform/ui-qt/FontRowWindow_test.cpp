@@ -34,6 +34,7 @@
 #include <Talvex/UI/QVFontFamily.h>
 #include <Talvex/UI/QVFontFamilyPopUpController.h>
 #include <Talvex/UI/QVFontManager.h>
+#include <Talvex/UI/QVTypefacePopUpController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVControllerClasses.h>
@@ -229,6 +230,51 @@ TEST_F(FontRowWindowTest, ArrowKeysPreviewFamiliesEscapeKeepsTheLastAndUndoIsOne
     EXPECT_EQ(family(), chosen);
     EXPECT_EQ(fontRow->familyController()->popUpButton()->indexOfSelectedItem(), static_cast<int>(chosen));
     EXPECT_FALSE(fontRow->familyController()->isMenuOpen());
+}
+
+
+TEST_F(FontRowWindowTest, ATypefaceChosenInItsMenuIsSetAndOneUndoStepTakesItBack)
+{
+    QVFontCollection* all = QVFontManager::getInstance()->getSystemFonts();
+    int family = -1;
+    for (std::size_t i = 0; i < all->getNumberOfFamilies() && family < 0; ++i)
+        if (all->getFontFamily(static_cast<int>(i))->getTypefaces().size() >= 2)
+            family = static_cast<int>(i);
+    ASSERT_GE(family, 0) << "no installed family has two typefaces";
+    font->getFamilyChannel().setValue(kCMTimeZero, family);
+    font->getTypefaceChannel().setValue(kCMTimeZero, 0);
+    font->didSetFont();
+    fontRow->fontFamilyControllerDidChange();
+    row->update();
+    settle();
+    QVTypefacePopUpController* typefaces = fontRow->typefaceController();
+    ASSERT_GE(typefaces->popUpButton()->numberOfItems(), 2);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const KWString before = font->getFontName();
+    WGPopUpButton* b = typefaces->popUpButton();
+    QTest::mouseClick(rowWidget, Qt::LeftButton, Qt::NoModifier, centreOf(*b, b->bounds()));
+    QMenu* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr) << "the typeface menu pops up";
+    ASSERT_TRUE(typefaces->isMenuOpen());
+    // Down until the second typeface is highlighted (the first Down may
+    // only highlight the one shown).
+    for (int i = 0; i < 3 && font->getTypefaceChannel().getValueAsDouble(kCMTimeZero) != 1; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(font->getTypefaceChannel().getValueAsDouble(kCMTimeZero), 1) << "previewed as highlighted";
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(typefaces->isMenuOpen());
+    EXPECT_EQ(b->indexOfSelectedItem(), 1);
+    const KWString chosen = all->getFontFamily(family)->getTypefaces()[1]->getSaveName();
+    EXPECT_EQ(font->getFontName(), chosen) << "the second typeface's face";
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*rowWindow), std::string(shot) + "/font-row-typeface.png");
+    undo.closeEventGroup();
+    undo.undo();
+    EXPECT_EQ(font->getFontName(), before) << "one undo step";
 }
 
 } // namespace

@@ -59,8 +59,17 @@ void QVChanLabelController::setLabelText(std::shared_ptr<QVLabelText> text)
         view()->addSubview(_pLabelText);
 }
 
+void QVChanLabelController::setCustomLabelString(const KWString& text)
+{
+    _customLabel = text;
+    if (_pLabelText && !isLabelHidden())
+        _pLabelText->setStringValue(labelTextForChannel(pChan).toUTF8());
+}
+
 KWString QVChanLabelController::labelTextForChannel(QVChannelBase* channel)
 {
+    if (!_customLabel.empty())
+        return _customLabel;
     if (QVViewCtlrDelegate* d = delegate(); d && d->controllerDoesOverrideName(this)) {
         const KWString name = d->controllerOverriddenName(this);
         if (!name.empty())

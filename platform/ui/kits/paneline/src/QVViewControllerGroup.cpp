@@ -131,6 +131,8 @@ void QVViewControllerGroup::resizedSubview(QVViewController* controller, double 
 
 void QVViewControllerGroup::twiddle()
 {
+    if (_collapsed)
+        return;
     for (const auto& child : controllers())
         if (child->channel() && dynamic_cast<QVChannelFolder*>(child->channel()))
             child->twiddle();

@@ -60,6 +60,7 @@ void WGScrubber::beginScrub()
     _actionType = 1;
     _scrubbing = true;
     _scrubbed = 0;
+    _modifierSensitivity = _sensitivity;
     if (_begin)
         _begin(*this);
     // The range may change at the start (a relative edit starts from 0).
@@ -72,7 +73,7 @@ void WGScrubber::scrubBy(double units)
         return;
     _actionType = 1;
     _scrubbed += units;
-    setObjectValue(_scrubStart + _scrubbed);
+    setObjectValue(_scrubStart + _scrubbed * _modifierSensitivity);
     if (_action)
         _action(*this);
 }
@@ -103,6 +104,10 @@ void WGScrubber::mouseDown(const ui::Event& e)
 {
     _downX = convertFromWindow(e.locationInWindow).x;
     beginScrub();
+    if (e.modifierFlags & ui::kShiftKeyMask)
+        _modifierSensitivity = _coarseSensitivity;
+    else if (e.modifierFlags & ui::kOptionKeyMask)
+        _modifierSensitivity = _fineSensitivity;
 }
 
 void WGScrubber::mouseDragged(const ui::Event& e)

@@ -1,5 +1,6 @@
 #include <widgetry/WGTextField.h>
 
+#include <ui/Event.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
@@ -97,5 +98,48 @@ void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
     attrs.color = _enabled ? ui::Color::white(_hud ? 0.9 : 0.8) : ui::Color::white(0.8, 0.4);
     attrs.alignment = _alignment;
     attrs.lineBreak = ui::LineBreak::truncateTail;
-    painter.drawText(_text, ui::Rect(b.minX() + 3, b.minY(), b.width() - 6, b.height()), attrs);
+    painter.drawText(_editing ? _editText : _text, ui::Rect(b.minX() + 3, b.minY(), b.width() - 6, b.height()), attrs);
+}
+
+void WGTextField::keyDown(const ui::Event& e)
+{
+    const std::string& c = e.characters;
+    if (c.empty() || !_editable || !_enabled)
+        return;
+    const auto first = static_cast<unsigned char>(c[0]);
+    if (first == ui::kReturnCharacter || first == 3 || c == "\n") {
+        if (_editing) {
+            _editing = false;
+            const std::string typed = std::move(_editText);
+            _editText.clear();
+            typeText(typed);
+            setNeedsDisplay();
+        }
+        return;
+    }
+    if (first == ui::kEscapeCharacter) {
+        _editing = false;
+        _editText.clear();
+        setNeedsDisplay();
+        return;
+    }
+    if (first == ui::kDeleteCharacter || first == 8) {
+        if (_editing && !_editText.empty())
+            _editText.pop_back();
+        setNeedsDisplay();
+        return;
+    }
+    // The special keys (arrows, function keys: private-use characters) and
+    // control characters go nowhere.
+    if (first == 0xEF)
+        return;
+    for (const char ch : c)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+            return;
+    if (!_editing) {
+        _editing = true;
+        _editText.clear();
+    }
+    _editText += c;
+    setNeedsDisplay();
 }

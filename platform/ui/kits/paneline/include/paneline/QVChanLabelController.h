@@ -21,6 +21,10 @@ public:
     QVLabelText* labelText() const { return _pLabelText.get(); }
     /// The text shown for channel.
     virtual KWString labelTextForChannel(QVChannelBase* channel);
+    /// A text shown in place of the channel's name (empty: none), before
+    /// any name the delegate would put there.
+    void setCustomLabelString(const KWString& text);
+    const KWString& customLabelString() const { return _customLabel; }
     void update() override;
     void setIsLabelHidden(bool hidden) override;
 
@@ -28,6 +32,7 @@ protected:
     /// Puts `text` in as the label text (a subview of the view).
     void setLabelText(std::shared_ptr<QVLabelText> text);
     std::shared_ptr<QVLabelText> _pLabelText;
+    KWString _customLabel;
 };
 
 /// The label of a folder: a disclosure triangle, an enable check box for a

@@ -32,6 +32,10 @@ public:
     bool isIndented() const { return _indented; }
     void setIsLevelOneBrick(bool on) { _levelOneBrick = on; }
     bool isLevelOneBrick() const { return _levelOneBrick; }
+    /// A collapsed group stands for one row (a font row's two pop-ups): it
+    /// never folds open, so opening every folder passes it by.
+    void setIsCollapsed(bool on) { _collapsed = on; }
+    bool isCollapsed() const { return _collapsed; }
 
     /// Stacks the shown rows from the top again and fits the view's height
     /// to them (telling the parent by how much it changed).
@@ -40,4 +44,5 @@ public:
 private:
     bool _indented = false;
     bool _levelOneBrick = false;
+    bool _collapsed = false;
 };

@@ -52,6 +52,24 @@ public:
     void scrubBy(double units);
     void endScrub();
 
+    /// Value units per scrubbed unit: normal, with the coarse modifier
+    /// (Shift) and with the fine one (Alt); 1, 1 and 1 until set.
+    void setSensitivities(double normal, double coarse, double fine)
+    {
+        _sensitivity = normal;
+        _coarseSensitivity = coarse;
+        _fineSensitivity = fine;
+    }
+    double sensitivity() const { return _sensitivity; }
+    double coarseSensitivity() const { return _coarseSensitivity; }
+    double fineSensitivity() const { return _fineSensitivity; }
+    /// The look (0 plain … 3 revealed, an inspector's field that shows it is
+    /// scrubbed) and whether a background is drawn.
+    void setScrubberStyle(int style) { _style = style; }
+    int scrubberStyle() const { return _style; }
+    void setDrawsBackground(bool on) { _drawsBackground = on; }
+    bool drawsBackground() const { return _drawsBackground; }
+
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
@@ -71,4 +89,10 @@ private:
     double _scrubbed = 0;
     double _scrubStart = 0;
     bool _scrubbing = false;
+    double _sensitivity = 1;
+    double _coarseSensitivity = 1;
+    double _fineSensitivity = 1;
+    double _modifierSensitivity = 1;
+    int _style = 0;
+    bool _drawsBackground = true;
 };

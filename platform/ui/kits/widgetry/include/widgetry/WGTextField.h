@@ -59,6 +59,15 @@ public:
     /// taken (an editable, enabled field whose formatter reads it).
     bool typeText(const std::string& text);
 
+    /// Keyboard editing once the field is the window's first responder:
+    /// printable keys go into the edit text (shown in place of the value),
+    /// Delete takes the last character back, Return or Enter hands the
+    /// edit text to typeText, Escape drops it.
+    bool acceptsFirstResponder() const override { return _editable && _enabled; }
+    void keyDown(const ui::Event& e) override;
+    bool isEditing() const { return _editing; }
+    const std::string& editText() const { return _editText; }
+
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:
@@ -71,4 +80,6 @@ private:
     ui::TextAlignment _alignment = ui::TextAlignment::left;
     ui::Font _font;
     Action _action;
+    bool _editing = false;
+    std::string _editText;
 };
