@@ -23,6 +23,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGammaFootage.h>
 #include <paramlink/QVChannelUint32.h>
 #include <widgetry/WGPopUpButton.h>
 
@@ -225,6 +226,8 @@ void QVFootageInspectorController::buildUI(QVSceneNode* node, YNBuildContext* co
     standard(&f->getInvertAlphaChannel());
     paired(&f->getPixelAspectRatioChannel(),
            std::make_unique<QVPixelAspectFootageController>(&f->getPixelAspectRatioChannel(), context));
+    // The gamma of the media, as the footage's gamma presets offer it.
+    standard(&f->getGammaChannel());
     if (!ftHidden(&f->getFieldDominanceChannel()))
         group->addController(std::make_unique<QVChanEnumController>(&f->getFieldDominanceChannel(), context), true);
     paired(&f->getFrameRateChannel(), std::make_unique<QVFrameRateController>(&f->getFrameRateChannel(), context));

@@ -175,6 +175,8 @@ bool mediaTabRow(QVViewController& c, const QVChannelBase* root, std::vector<Row
             Row field;
             field.controller = className(c);
             field.label = QVLocalizedString(KWString(key.c_str())).toUTF8();
+            // No channel of its own: the field goes by its label.
+            field.path = field.label;
             field.value = text;
             field.enabled = c.isEnabled();
             out.push_back(field);

@@ -9,7 +9,9 @@
 #include <Talvex/UI/QVFootageInspectorController.h>
 
 #include <footloom/FLTestClip.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelGammaFootage.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelButton.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -78,6 +80,19 @@ TEST_F(FootageTabTest, APageKeepsItsAspectWhenOneSideIsSet)
         tab->channelChanged(&set, kCMTimeZero, 0);
         EXPECT_EQ(follows.getValueAsDouble(kCMTimeZero), c.other) << c.value;
     }
+}
+
+TEST_F(FootageTabTest, AWidthTypedIntoItsRowKeepsTheAspectToo)
+{
+    QVFootage* footage = page(612, 792);
+    auto tab = tabOf(footage);
+    ASSERT_NE(tab, nullptr);
+    auto* row = dynamic_cast<QVLabeledParamController*>(tab->getControllerForChan(&footage->getFixedWidthChannel()));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->setValueFromString("1224"));
+    EXPECT_EQ(footage->getFixedWidthChannel().getValueAsDouble(kCMTimeZero), 1224);
+    EXPECT_EQ(footage->getFixedHeightChannel().getValueAsDouble(kCMTimeZero), 1584);
+    EXPECT_NE(tab->getControllerForChan(&footage->getGammaChannel()), nullptr);
 }
 
 TEST_F(FootageTabTest, APageWithoutAreaLeavesTheOtherSide)
