@@ -7,9 +7,12 @@
 #include <Talvex/CompositorObject/QVFolderLightShadow.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVSolid.h>
 #include <Talvex/UI/QVObjectInspectorTabs.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <paneline/QVChanFolderController.h>
+#include <paneline/QVUIComponents.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
@@ -195,4 +198,20 @@ TEST_F(ObjectTabsTest, MatchingElementsGetTheOrdinaryPropertiesPane)
         EXPECT_EQ(row->associatedChannelList().front(),
                   b->getPropertiesFolder().getDescendant(row->channel()->getID()));
     }
+}
+
+TEST_F(ObjectTabsTest, AGeneratorTypeWithoutAComponentOfItsOwnGetsItsParentTypes)
+{
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    // Solids have no generator component of their own: the image
+    // generators' one makes the solid's parameter pane.
+    auto* solid = make<QVSolid>("QVSolid_Factory", "Solid");
+    scene().addRootNodeAfter(solid, nullptr);
+    auto tab = pane<QVImageGeneratorInspectorCtrl>({solid});
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->controllers().size(), 1u);
+    auto* parameters = dynamic_cast<QVSolidInspectorController*>(tab->controllers().front().get());
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(parameters->channel(), &solid->getGeneratorFolder());
 }
