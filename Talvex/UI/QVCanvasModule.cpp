@@ -26,6 +26,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/QVRenderQualityController.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
@@ -313,6 +314,19 @@ void QVCanvasModule::registerCommands(ui::View& view)
         const Action action = entry.second;
         view.addCommand(entry.first, [this, action](void*) { (this->*action)(); });
     }
+    view.addCommand(
+        "setCustomRenderQuality:",
+        [this](void*) {
+            // The render quality window for the current document; OK there
+            // re-renders the viewers with its settings.
+            QVDocument* document = qv_currentQVDocument();
+            if (!document)
+                return;
+            QVRenderQualityController window;
+            if (window.openDialog(document))
+                viewOptionsChanged();
+        },
+        [this](ui::MenuItem* item) { return validateMenuItem("setCustomRenderQuality:", item); });
     // The canvas's own switch of the HUD.
     view.addCommand("toggleHUD:", [](void* sender) {
         if (QVHUDManager* hud = QVHUDManager::instance())

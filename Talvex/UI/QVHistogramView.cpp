@@ -82,8 +82,6 @@ private:
 
 namespace {
 
-std::uint32_t binOf(double value) { return static_cast<std::uint32_t>(std::floor(value + 0.5 + 0.0000001)); }
-
 template <class Sample, class Scale>
 void countRows(const KWBitmap& bitmap, int colorChannel, QVHistogramView::Bins& bins, Scale scale)
 {
@@ -101,26 +99,35 @@ void countRows(const KWBitmap& bitmap, int colorChannel, QVHistogramView::Bins& 
     case 4: only = alpha; break;
     default: break;
     }
-    const auto add = [&bins, &scale](Sample sample) {
+    // Each colour (and every other pixel of one channel) counts into a
+    // table of its own, merged at the end: a run of equal samples then does
+    // not wait on its own previous count.
+    std::array<QVHistogramView::Bins, 3> tables{};
+    const auto add = [&scale](QVHistogramView::Bins& table, Sample sample) {
         const double v = scale(sample);
         if (!(v >= -0.5) || v >= 255.5 - 0.0000001)
             return; // outside the bins (floats below 0 or above 1, not-a-number)
-        ++bins[std::min<std::uint32_t>(255, binOf(v))];
+        // v + 0.5 + 1e-7 is positive here, so truncation is the floor.
+        ++table[std::min<std::uint32_t>(255, static_cast<std::uint32_t>(v + 0.5 + 0.0000001))];
     };
     const int width = bitmap.getWidth();
     for (int y = 0; y < bitmap.getHeight(); ++y) {
         const auto* row = reinterpret_cast<const Sample*>(bitmap.getRowAddress(y));
-        for (int x = 0; x < width; ++x) {
-            const Sample* p = row + 4 * x;
-            if (only >= 0) {
-                add(p[only]);
-            } else {
-                add(p[red]);
-                add(p[red + 1]);
-                add(p[red + 2]);
+        if (only >= 0) {
+            for (int x = 0; x < width; ++x)
+                add(tables[x & 1], row[4 * x + only]);
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const Sample* p = row + 4 * x;
+                add(tables[0], p[red]);
+                add(tables[1], p[red + 1]);
+                add(tables[2], p[red + 2]);
             }
         }
     }
+    for (const QVHistogramView::Bins& table : tables)
+        for (std::size_t b = 0; b < bins.size(); ++b)
+            bins[b] += table[b];
 }
 
 } // namespace

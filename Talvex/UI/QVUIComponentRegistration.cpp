@@ -19,6 +19,12 @@
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVFrameRateController.h>
 #include <Talvex/UI/QVChanFrameController.h>
+#include <Talvex/UI/QVChanProgressController.h>
+#include <Talvex/UI/QVObjectInspectorTabs.h>
+#include <Talvex/UI/QVFootageInspectorController.h>
+#include <Talvex/UI/QVHistogramEditor.h>
+#include <Talvex/CompositorObject/QVImageEnvironment.h>
+#include <Talvex/CompositorObject/QVSolid.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -294,6 +300,57 @@ public:
     }
 };
 
+/// An object tab of a built pane class.
+template <class Pane>
+class BuiltObjectTab final : public QVObjectTabComponent {
+public:
+    using QVObjectTabComponent::QVObjectTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
+    {
+        return paneOf<Pane>(nodes, delegate);
+    }
+};
+
+template <class Pane>
+class BuiltPropertiesTab final : public QVPropertiesTabComponent {
+public:
+    using QVPropertiesTabComponent::QVPropertiesTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes) override { return paneOf<Pane>(nodes); }
+};
+
+/// The parameter pane of a generator (a solid's own).
+class GeneratorParameters final : public QVGeneratorInspectorComponent {
+public:
+    using QVGeneratorInspectorComponent::QVGeneratorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(QVImageGenerator* generator) override
+    {
+        if (!generator)
+            return nullptr;
+        if (auto* solid = dynamic_cast<QVSolid*>(generator))
+            return std::make_unique<QVSolidInspectorController>(solid);
+        return std::make_unique<QVGeneratorInspectorController>(generator);
+    }
+};
+
+class EnvironmentParameters final : public QVEnvironmentInspectorComponent {
+public:
+    using QVEnvironmentInspectorComponent::QVEnvironmentInspectorComponent;
+    std::unique_ptr<QVUIObject> create(QVImageEnvironment* environment) override
+    {
+        return environment ? std::make_unique<QVEnvironmentInspectorController>(environment) : nullptr;
+    }
+};
+
+/// The levels editor of a histogram channel (none in a HUD).
+class HistogramRow final : public QVChannelParameterComponent {
+public:
+    using QVChannelParameterComponent::QVChannelParameterComponent;
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        return QVChanHistogramController::make(channel, context);
+    }
+};
+
 /// A channel's row of a built controller class.
 template <class Controller>
 class BuiltChannelParameter final : public QVChannelParameterComponent {
@@ -379,6 +436,30 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltChannelParameter<QVGammaFootageController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVChanFrameController")
         return std::make_unique<BuiltChannelParameter<QVChanFrameController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVFootageInspectorController")
+        return std::make_unique<BuiltObjectTab<QVFootageInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVImageMaskInspectorController")
+        return std::make_unique<BuiltObjectTab<QVImageMaskInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVImageGeneratorInspectorCtrl")
+        return std::make_unique<BuiltObjectTab<QVImageGeneratorInspectorCtrl>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVGroupInspectorController")
+        return std::make_unique<BuiltObjectTab<QVGroupInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVLightInspectorController")
+        return std::make_unique<BuiltObjectTab<QVLightInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVImageEnvironmentInspectorCtrl")
+        return std::make_unique<BuiltObjectTab<QVImageEnvironmentInspectorCtrl>>(row.classID, owner);
+    if (row.family == F::propertiesTab && creates == "QVElementPropertiesInspectorCtlr")
+        return std::make_unique<BuiltPropertiesTab<QVElementPropertiesInspectorCtlr>>(row.classID, owner);
+    if (row.family == F::generatorInspector && creates == "QVGeneratorInspectorController")
+        return std::make_unique<GeneratorParameters>(row.classID, owner);
+    if (row.family == F::environmentInspector && creates == "QVEnvironmentInspectorController")
+        return std::make_unique<EnvironmentParameters>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanHistogramController")
+        return std::make_unique<HistogramRow>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanProgressController")
+        return std::make_unique<BuiltChannelParameter<QVChanProgressController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanTransformSwitchController")
+        return std::make_unique<BuiltChannelParameter<QVChanTransformSwitchController>>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);

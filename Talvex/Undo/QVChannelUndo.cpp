@@ -46,6 +46,8 @@ QVChannelUndo::QVChannelUndo(const KWString& name, const QVObjectManipulator& ob
       _ref(&channel, object.getRootChannel()),
       _kept(channel.clone())
 {
+    if (auto* scene = dynamic_cast<QVScene*>(object.getScene()))
+        _document = scene->getDocument();
 }
 
 QVChannelUndo::QVChannelUndo(const KWString& name, const QVSceneNode& node, const QVChannelBase& channel)
@@ -87,7 +89,9 @@ std::vector<std::uint32_t> QVChannelUndo::notificationsAfterSwap(QVChannelBase& 
 void QVChannelUndo::Swap()
 {
     QVUndoAction::Swap();
-    QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
+    // The document the record was made in; the current one for records
+    // made outside a scene.
+    QVDocument* document = _document ? _document : theApp ? theApp->getCurrentDoc() : nullptr;
     QVScene* scene = document ? document->getScene() : nullptr;
     QVObjectManipulator* object = scene ? scene->getObject(getObjectID()) : nullptr;
     QVChannelBase* live = object && _kept ? _ref.getChannel(object->getRootChannel()) : nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QVChannelBase;
+class QVDocument;
 class QVObjectManipulator;
 class QVSceneNode;
 
@@ -17,6 +18,9 @@ class QVSceneNode;
 /// its children's). The record names the object by ID and the channel by
 /// its path below the object's root channel, and finds both again at every
 /// swap, so it survives the objects being replaced in between.
+///
+/// The object is found in the document of its scene when the record was
+/// made (the current document for a record made outside one).
 ///
 /// A swap keeps a copy of the channel as it is now, gives the channel the
 /// kept state (its link to its parent folder stays as it is) and keeps the
@@ -46,4 +50,7 @@ public:
 private:
     QVChannelRef _ref;
     std::unique_ptr<QVChannelBase> _kept;
+    /// The document of the object's scene when the record was made (its
+    /// undo manager holds the record, so it outlives it); null outside one.
+    QVDocument* _document = nullptr;
 };

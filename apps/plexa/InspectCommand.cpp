@@ -25,6 +25,14 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/UI/QVFileSummaryController.h>
+#include <Talvex/UI/QVFootageInspectorController.h>
+#include <Talvex/UI/QVFrameRateController.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <paneline/QVFolderGroupController.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGTextField.h>
 
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
@@ -158,6 +166,48 @@ bool readOutRow(QVViewController& c, Row& row)
     return true;
 }
 
+/// The media tab's rows of its own: a brick of a folder (its rows below
+/// it), a labelled value row, the file summary's fields.
+bool mediaTabRow(QVViewController& c, const QVChannelBase* root, std::vector<Row>& out)
+{
+    if (auto* summary = dynamic_cast<QVFileSummaryController*>(&c)) {
+        for (const auto& [key, text] : summary->fields()) {
+            Row field;
+            field.controller = className(c);
+            field.label = QVLocalizedString(KWString(key.c_str())).toUTF8();
+            // No channel of its own: the field goes by its label.
+            field.path = field.label;
+            field.value = text;
+            field.enabled = c.isEnabled();
+            out.push_back(field);
+        }
+        return true;
+    }
+    auto* pair = dynamic_cast<QVLabeledPairController*>(&c);
+    auto* brick = dynamic_cast<QVFolderGroupController*>(&c);
+    if ((!pair && !brick) || !c.channel() || dynamic_cast<QVChanFolderController*>(&c))
+        return false;
+    Row row;
+    row.label = c.channel()->getName().toUTF8();
+    row.path = pathOf(c.channel(), root);
+    row.enabled = c.isEnabled();
+    row.hidden = c.view() && c.view()->isHidden();
+    if (pair) {
+        QVViewController* value = pair->valueController();
+        row.controller = value ? className(*value) : className(c);
+        if (auto* alpha = dynamic_cast<QVAlphaTypeController*>(value); alpha && alpha->popUp())
+            row.value = alpha->popUp()->titleOfSelectedItem();
+        else if (auto* preset = dynamic_cast<QVPresetValueController*>(value); preset && preset->_pTF)
+            row.value = preset->_pTF->stringValue();
+    } else {
+        row.controller = className(c);
+        if (brick->group())
+            collect(*brick->group(), root, row.rows);
+    }
+    out.push_back(row);
+    return true;
+}
+
 void collect(QVViewController& controller, const QVChannelBase* root, std::vector<Row>& out)
 {
     for (const auto& child : controller.controllers()) {
@@ -166,6 +216,8 @@ void collect(QVViewController& controller, const QVChannelBase* root, std::vecto
             out.push_back(rowOf(*child, root));
         else if (readOutRow(*child, readOut))
             out.push_back(readOut);
+        else if (mediaTabRow(*child, root, out))
+            continue;
         else if (dynamic_cast<QVViewControllerGroup*>(child.get()))
             collect(*child, root, out);
     }
@@ -399,6 +451,9 @@ int inspectCommand(int argc, char** argv)
         tab = "hud";
     } else if (tab == "properties") {
         pane = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(node, &delegate, &context);
+    } else if (tab == "object" && dynamic_cast<QVFootage*>(node)) {
+        // A footage item's media tab.
+        pane = QVAutoInspectorController::makeWithNode<QVFootageInspectorController>(node, &delegate, &context);
     } else if (tab == "object") {
         pane = QVAutoInspectorController::makeWithNode<QVAutoObjectTabController>(node, &delegate, &context);
     } else {

@@ -38,6 +38,8 @@
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelEnumInterpMode_Factory.h>
 #include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelProgress.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 
 void QVRegisterChannelLibraryFactories()
 {
@@ -59,6 +61,8 @@ void QVRegisterChannelLibraryFactories()
     getQVChannelDouble_FactoryBase();
     getQVChannelEnum_FactoryBase();
     getQVChannelGammaFootage_FactoryBase();
+    getQVChannelProgress_FactoryBase();
+    getQVChannelTransformSwitch_FactoryBase();
     getQVChannelGradient_FactoryBase();
     getQVChannelGradientPositioned_FactoryBase();
     getQVChannelPercent_FactoryBase();

@@ -8,6 +8,7 @@
 #include <Talvex/UI/QVTimeReverseController.h>
 
 #include <paneline/YNBuildContext.h>
+#include <runtime/UndoManager.h>
 #include <widgetry/WGButton.h>
 
 namespace {
@@ -50,4 +51,31 @@ TEST_F(TimeReverseTest, AMixedSelectionTakesTheCheckBoxsNewStateEverywhere)
     row.setReverseValue(*row.checkButton());
     EXPECT_FALSE(QVRetimingUtil::IsReversed(rootOf(a)));
     EXPECT_FALSE(QVRetimingUtil::IsReversed(rootOf(b)));
+}
+
+TEST_F(TimeReverseTest, OneUndoStepTurnsEveryObjectBack)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    a->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(60, 30)));
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(60, 30)));
+    QVTimeReverseController row(a->getRootChannel(), &context);
+    row.addAssociatedChannel(b->getRootChannel());
+    rt::UndoManager& undo = *objc->getDocument()->getUndoManager();
+    const std::size_t before = undo.undoCount();
+    row.checkButton()->setState(WGButton::kOnState);
+    row.setReverseValue(*row.checkButton());
+    ASSERT_TRUE(QVRetimingUtil::IsReversed(rootOf(a)));
+    ASSERT_TRUE(QVRetimingUtil::IsReversed(rootOf(b)));
+    loop.runUntilIdle();
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), before + 1);
+
+    // The records find the objects in their own document, current or not.
+    undo.undo();
+    EXPECT_FALSE(QVRetimingUtil::IsReversed(rootOf(a)));
+    EXPECT_FALSE(QVRetimingUtil::IsReversed(rootOf(b)));
+    undo.redo();
+    EXPECT_TRUE(QVRetimingUtil::IsReversed(rootOf(a)));
+    EXPECT_TRUE(QVRetimingUtil::IsReversed(rootOf(b)));
 }

@@ -147,3 +147,17 @@ TEST_F(InspectCommandTest, TheProjectPaneListsItsRowsByLabelAndClampsTheDuration
     EXPECT_EQ(run("inspect " + quoted(in) + " --object Project --set Duration=soon -o " + quoted(out) + " --overwrite", log()),
               2);
 }
+
+TEST_F(InspectCommandTest, AFootageItemsObjectTabIsItsMediaTabWithTheFileSummary)
+{
+    const std::string in = helloProject();
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object 10006 --tab object --json", log()), 0) << contents(log());
+    const std::string listed = contents(log());
+    for (const char* expected : {"\"controller\": \"QVFolderGroupController\", \"label\": \"Object\"",
+                                 "\"controller\": \"QVAlphaTypeController\"",
+                                 "\"controller\": \"QVPixelAspectFootageController\"",
+                                 "\"controller\": \"QVFrameRateController\"",
+                                 "\"label\": \"Frame Size\", \"path\": \"Frame Size\", \"value\": \"16 x 16\"",
+                                 "\"label\": \"Name\", \"path\": \"Name\", \"value\": \"hello.png\""})
+        EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
+}
