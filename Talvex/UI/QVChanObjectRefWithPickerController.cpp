@@ -39,11 +39,13 @@
 
 #include <runtime/Log.h>
 
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/NibRegistry.h>
 #include <ui/Painter.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace {
@@ -51,6 +53,21 @@ namespace {
 constexpr double pickerRefKRefRowMinWidth = 150;
 constexpr double pickerRefKRefRowWidth = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
 constexpr const char* pickerRefKSetChannelValue = "setChannelValue:";
+
+/// The picker's pull-down: a press first lets the row fill its menu (the
+/// candidates are gathered when the menu is about to open), then pops that
+/// menu up through the interface's back-end.
+class PickerPullDown final : public WGPopUpButton {
+public:
+    using WGPopUpButton::WGPopUpButton;
+    std::function<void()> willPopUp;
+    void mouseDown(const ui::Event& e) override
+    {
+        if (willPopUp && cell().isEnabled())
+            willPopUp();
+        WGPopUpButton::mouseDown(e);
+    }
+};
 
 /// The nib of a picker row: the well at the left of the value column, the
 /// label beside it, the pull-down at the right end.
@@ -66,7 +83,7 @@ void buildPickerNib(QVChanObjectRefWithPickerController& owner, bool hud)
     const double popUpX = pickerRefKRefRowWidth - 8 - popUpWidth;
     owner._pName = std::make_shared<QVAttributedLabel>(ui::Rect(labelX, (height - 16) / 2, popUpX - labelX - 4, 16));
     owner._pNibView->addSubview(owner._pName);
-    owner._pPopUp = std::make_shared<WGPopUpButton>(ui::Rect(popUpX, (height - 18) / 2, popUpWidth, 18));
+    owner._pPopUp = std::make_shared<PickerPullDown>(ui::Rect(popUpX, (height - 18) / 2, popUpWidth, 18));
     owner._pNibView->addSubview(owner._pPopUp);
 }
 
@@ -228,9 +245,19 @@ QVChanObjectRefWithPickerController::QVChanObjectRefWithPickerController(QVChann
         addPulldownControllerToController(this, channel, context);
     if (_pPopUp) {
         _pPopUp->cell().setBordered(false);
-        _pPopUp->setAction([this](WGPopUpButton&) {
-            if (_menu)
+        if (auto* pullDown = dynamic_cast<PickerPullDown*>(_pPopUp.get()))
+            pullDown->willPopUp = [this] {
+                if (!_menu)
+                    return;
                 menuNeedsUpdate(*_menu);
+                // The button pops up (and holds, while it is up) the filled menu.
+                _pPopUp->setMenu(_menu);
+            };
+        // A choice in the popped-up menu selects its item and sends this.
+        _pPopUp->setAction([this](WGPopUpButton& button) {
+            if (ui::MenuItem* item = button.itemAtIndex(button.indexOfSelectedItem()))
+                performMenuItem(*item);
+            update();
         });
     }
     _allowsSelfReference = false;
@@ -337,12 +364,7 @@ bool QVChanObjectRefWithPickerController::doesAllowDelete()
 
 void QVChanObjectRefWithPickerController::setEveryChannel(std::uint32_t id)
 {
-    for (QVChannelBase* channel : allChannels()) {
-        if (QVChannelObjectRootBase* root = channel->getChannelRoot())
-            root->addToUndo(channel, KWString());
-        if (auto* ref = dynamic_cast<QVChanObjectManipRef*>(channel))
-            ref->setObjectID(id, false);
-    }
+    QVReferenceSteps::linkChannels(allChannels(), id);
 }
 
 bool QVChanObjectRefWithPickerController::linkSceneNode(QVObjectManipulator* object)
@@ -554,16 +576,16 @@ void QVChanObjectRefWithPickerController::update()
     if (!pChan)
         return;
     const CMTime t = currentTime();
-    std::string name;
-    if (!areAllChannelsEqual()) {
+    const bool mixed = !areAllChannelsEqual();
+    QVObjectManipulator* object = nullptr;
+    QVScene* scene = thisScene();
+    const std::string name = QVReferenceSteps::labelName(scene, pChan, mixed, t, &object);
+    if (mixed) {
         wellDisplay(nullptr);
-        name = QVLocalizedString("Inspector Multiple Selected").toUTF8();
     } else {
-        QVScene* scene = thisScene();
         auto* ref = dynamic_cast<QVChannel*>(pChan);
         const std::uint32_t id = ref ? ref->getValueAsUint(t) : 0;
         QVSceneNode* node = scene ? scene->getNode(id) : nullptr;
-        QVObjectManipulator* object = scene ? scene->getObject(id) : nullptr;
         auto* footage = dynamic_cast<QVFootage*>(node);
         auto* renderNode = dynamic_cast<QVRenderNode*>(node);
         if (renderNode && renderNode != wellRenderNode() && !dynamic_cast<QVAudioTrackBase*>(node) &&
@@ -577,7 +599,6 @@ void QVChanObjectRefWithPickerController::update()
                    (footage && footage->getLayers() == 0 && footage->getAudioTracks() != 0)) {
             wellSetImage(_speakerImage);
         }
-        name = object ? object->getName().toUTF8() : QVLocalizedString("Channel Node Ref None").toUTF8();
     }
     if (_pName) {
         QVAttributedLabelText text = attributedStringForNodeName(name);
@@ -872,17 +893,54 @@ std::string QVChanObjectRefWithPickerController::displayedValue()
 
 bool QVChanObjectRefWithPickerController::setValueFromString(const std::string& text)
 {
+    return QVReferenceSteps::linkFromText(
+        thisScene(), text, [this] { return doesAllowDelete(); },
+        [this](QVObjectManipulator* object) { return doesAllowLink(object) && isAcceptedClass(object); },
+        [this](QVObjectManipulator* object) {
+            linkSceneNode(object);
+            if (object)
+                update();
+        });
+}
+
+void QVReferenceSteps::linkChannels(const std::vector<QVChannelBase*>& channels, std::uint32_t id)
+{
+    for (QVChannelBase* channel : channels) {
+        if (QVChannelObjectRootBase* root = channel->getChannelRoot())
+            root->addToUndo(channel, KWString());
+        if (auto* ref = dynamic_cast<QVChanObjectManipRef*>(channel))
+            ref->setObjectID(id, false);
+    }
+}
+
+std::string QVReferenceSteps::labelName(QVScene* scene, QVChannelBase* channel, bool mixed, const CMTime& t,
+                                        QVObjectManipulator** object)
+{
+    if (object)
+        *object = nullptr;
+    if (mixed)
+        return QVLocalizedString("Inspector Multiple Selected").toUTF8();
+    auto* value = dynamic_cast<QVChannel*>(channel);
+    QVObjectManipulator* found = scene && value ? scene->getObject(value->getValueAsUint(t)) : nullptr;
+    if (object)
+        *object = found;
+    return found ? found->getName().toUTF8() : QVLocalizedString("Channel Node Ref None").toUTF8();
+}
+
+bool QVReferenceSteps::linkFromText(QVScene* scene, const std::string& text, const std::function<bool()>& allowsDelete,
+                                    const std::function<bool(QVObjectManipulator*)>& allows,
+                                    const std::function<void(QVObjectManipulator*)>& link)
+{
     bool clears = false;
-    QVObjectManipulator* object = QVReferencedObjectForText(thisScene(), text, clears);
+    QVObjectManipulator* object = QVReferencedObjectForText(scene, text, clears);
     if (clears) {
-        if (!doesAllowDelete())
+        if (!allowsDelete())
             return false;
-        linkSceneNode(nullptr);
+        link(nullptr);
         return true;
     }
-    if (!object || !doesAllowLink(object) || !isAcceptedClass(object))
+    if (!object || !allows(object))
         return false;
-    linkSceneNode(object);
-    update();
+    link(object);
     return true;
 }

@@ -13,6 +13,8 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVReferenceRowComponents.h>
+#include <Talvex/UI/QVRigInspectorController.h>
+#include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
@@ -175,6 +177,15 @@ public:
     }
 };
 
+class RigObjectTab final : public QVObjectTabComponent {
+public:
+    using QVObjectTabComponent::QVObjectTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
+    {
+        return paneOf<QVRigInspectorController>(nodes, delegate);
+    }
+};
+
 class AutoEffectsTab final : public QVEffectsTabComponent {
 public:
     using QVEffectsTabComponent::QVEffectsTabComponent;
@@ -241,6 +252,15 @@ public:
     std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
     {
         return QVBehaviorInspectorController::initWithBehaviors(behaviors);
+    }
+};
+
+class MotionPathPage final : public QVBehaviorInspectorComponent {
+public:
+    using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
+    {
+        return QVMotionPathBehaviorInspectorController::initWithBehaviors(behaviors);
     }
 };
 
@@ -319,6 +339,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltHUD<QVProjectHUDCtlr>>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVAutoObjectTabController")
         return std::make_unique<AutoObjectTab>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVRigInspectorController")
+        return std::make_unique<RigObjectTab>(row.classID, owner);
     if (row.family == F::effectsTab && creates == "QVAutoEffectsInspectorController")
         return std::make_unique<AutoEffectsTab>(row.classID, owner);
     if (row.family == F::behaviorsTab && creates == "QVAutoBehaviorsInspectorController")
@@ -357,6 +379,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<ChannelLabel>(row.classID, owner, creates == "QVYtFolderLabelCtlr");
     if (row.family == F::behaviorInspector && creates == "QVBehaviorInspectorController")
         return std::make_unique<BehaviorPage>(row.classID, owner);
+    if (row.family == F::behaviorInspector && creates == "QVMotionPathBehaviorInspectorController")
+        return std::make_unique<MotionPathPage>(row.classID, owner);
     if (std::unique_ptr<QVUIComponent> reference = QVMakeReferenceRowComponent(row, owner))
         return reference;
     if (row.family == F::channelParameter && creates == "QVPixelAspectController")
