@@ -24,7 +24,7 @@
 
 namespace {
 
-void registerAppliedToNib()
+void appliedToRegisterAppliedToNib()
 {
     if (ui::NibRegistry::contains("AppliedToList"))
         return;
@@ -49,7 +49,7 @@ void registerAppliedToNib()
 /// The nodes a paste-list entry stands for: a group's direct children, else
 /// the entry itself when it is a scene node.
 template <class Visit>
-void forEachDroppedNode(const QVPasteList& list, Visit&& visit)
+void appliedToForEachDroppedNode(const QVPasteList& list, Visit&& visit)
 {
     for (std::size_t i = 0; i < list.size(); ++i) {
         QVPasteEntry* entry = list.at(i);
@@ -124,7 +124,7 @@ QVAffectedNodesController::QVAffectedNodesController(QVChannelBase* channel, YNB
 {
     _pBehavior = dynamic_cast<QVTransitiveBehavior*>(channel ? channel->getObjectManipulator() : nullptr);
     _pScene = _pBehavior ? dynamic_cast<QVScene*>(_pBehavior->getScene()) : nullptr;
-    registerAppliedToNib();
+    appliedToRegisterAppliedToNib();
     if (ui::NibRegistry::load("AppliedToList", *this) && _pObjectsTableView) {
         encloseViewInBox();
         setMinWidth(150);
@@ -206,7 +206,7 @@ bool QVAffectedNodesController::acceptDrop(const ui::DraggingInfo& info)
     if (!list)
         return false;
     _pBehavior->addToUndo(QVLocalizedString("Transitive Behavior Undo Add Node"), kQVUndoState);
-    forEachDroppedNode(*list, [&](QVSceneNode* node) {
+    appliedToForEachDroppedNode(*list, [&](QVSceneNode* node) {
         if (_pBehavior->canAffect(node))
             _pBehavior->addToAffectedNodes(node);
         return true;

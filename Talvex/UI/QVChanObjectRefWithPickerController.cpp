@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVSceneNodeDragTarget.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/UI/detail/QVPresetText.h>
+#include <Talvex/UI/detail/QVPullDownButton.h>
 
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -57,17 +58,7 @@ constexpr const char* pickerRefKSetChannelValue = "setChannelValue:";
 /// The picker's pull-down: a press first lets the row fill its menu (the
 /// candidates are gathered when the menu is about to open), then pops that
 /// menu up through the interface's back-end.
-class PickerPullDown final : public WGPopUpButton {
-public:
-    using WGPopUpButton::WGPopUpButton;
-    std::function<void()> willPopUp;
-    void mouseDown(const ui::Event& e) override
-    {
-        if (willPopUp && cell().isEnabled())
-            willPopUp();
-        WGPopUpButton::mouseDown(e);
-    }
-};
+using PickerPullDown = qvpulldown::PullDownButton;
 
 /// The nib of a picker row: the well at the left of the value column, the
 /// label beside it, the pull-down at the right end.

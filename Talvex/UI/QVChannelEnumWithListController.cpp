@@ -21,7 +21,7 @@
 
 namespace {
 
-QVDocument* documentOfWidget(QVRigWidget* widget)
+QVDocument* enumListDocumentOfWidget(QVRigWidget* widget)
 {
     QVScene* scene = widget ? widget->getScene() : nullptr;
     return scene ? scene->getDocument() : nullptr;
@@ -139,7 +139,7 @@ void QVChannelEnumWithListController::addRemoveEntry(int segment)
     QVChannelEnumWithList* list = enumChannel();
     if (!list || !_pSegmentedControl || !_pSegmentedControl->isEnabledForSegment(segment))
         return;
-    QVDocument* document = documentOfWidget(_pRigWidget);
+    QVDocument* document = enumListDocumentOfWidget(_pRigWidget);
     const int index = selectedEntry();
     const auto n = static_cast<int>(list->getNumberOfStrings());
     if (index < 0 || index >= n)

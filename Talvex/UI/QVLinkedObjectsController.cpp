@@ -18,15 +18,15 @@
 
 namespace {
 
-constexpr double kLinkedObjectsRowHeight = 18;
+constexpr double linkedKLinkedObjectsRowHeight = 18;
 
-QVScene* linkedSceneOf(QVChannelBase* channel)
+QVScene* linkedLinkedSceneOf(QVChannelBase* channel)
 {
     QVObjectManipulator* owner = channel ? channel->getObjectManipulator() : nullptr;
     return owner ? dynamic_cast<QVScene*>(owner->getScene()) : nullptr;
 }
 
-void registerLinkedObjectsNib()
+void linkedRegisterLinkedObjectsNib()
 {
     if (ui::NibRegistry::contains("LinkedObjects"))
         return;
@@ -35,7 +35,7 @@ void registerLinkedObjectsNib()
         auto table = std::make_shared<WGTableView>(ui::Rect(0, 0, 300, 96));
         table->addTableColumn({"Object", 150});
         table->addTableColumn({"Layer", 150});
-        table->setRowHeight(kLinkedObjectsRowHeight);
+        table->setRowHeight(linkedKLinkedObjectsRowHeight);
         view->addSubview(table);
         owner._objectsTableView = table;
         owner.setView(view);
@@ -47,7 +47,7 @@ void registerLinkedObjectsNib()
 QVLinkedObjectsController::QVLinkedObjectsController(QVChannelBase* channel, YNBuildContext* context)
     : QVViewController(channel, context)
 {
-    registerLinkedObjectsNib();
+    linkedRegisterLinkedObjectsNib();
     if (!ui::NibRegistry::load("LinkedObjects", *this) || !_objectsTableView) {
         rt::Log::error("Unable to load nib");
     } else {
@@ -55,7 +55,7 @@ QVLinkedObjectsController::QVLinkedObjectsController(QVChannelBase* channel, YNB
         setMinWidth(150);
         _objectsTableView->setDataSource(this);
     }
-    if (QVScene* scene = linkedSceneOf(channel))
+    if (QVScene* scene = linkedLinkedSceneOf(channel))
         _pDocument = scene->getDocument();
 }
 
@@ -84,7 +84,7 @@ void QVLinkedObjectsController::updateLinkedObjectsArray()
     _objectsArray.reserve(20);
     QVObjectManipulator* owner = pChan->getObjectManipulator();
     auto* footage = dynamic_cast<QVFootage*>(owner ? owner->getSceneNode() : nullptr);
-    QVScene* scene = linkedSceneOf(pChan);
+    QVScene* scene = linkedLinkedSceneOf(pChan);
     if (!footage || !scene)
         return;
     const std::set<std::uint32_t>* dependants = scene->getDependantNodes(footage->getRootChannel()->getID());
@@ -117,7 +117,7 @@ int QVLinkedObjectsController::numberOfRowsInTableView(WGTableView&)
 
 std::string QVLinkedObjectsController::objectValueForTableColumn(WGTableView&, const std::string& column, int row)
 {
-    QVScene* scene = linkedSceneOf(pChan);
+    QVScene* scene = linkedLinkedSceneOf(pChan);
     if (!_pDocument || !scene || row < 0 || row >= static_cast<int>(_objectsArray.size()))
         return std::string();
     QVSceneNode* node = scene->getNode(static_cast<std::uint32_t>(std::stoul(_objectsArray[row])));

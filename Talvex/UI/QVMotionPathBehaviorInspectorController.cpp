@@ -18,25 +18,25 @@
 namespace {
 
 /// The inspector hides a row whose channel carries this flag.
-constexpr std::uint64_t kInspectorHidden = 0x400000;
+constexpr std::uint64_t mpPageKInspectorHidden = 0x400000;
 /// Channels that take no part in the current speed mode.
-constexpr std::uint64_t kInactive = 0x10000;
-constexpr int kCustomSpeed = 7;
+constexpr std::uint64_t mpPageKInactive = 0x10000;
+constexpr int mpPageKCustomSpeed = 7;
 
-int valueAtZero(QVChannelBase& channel)
+int mpPageValueAtZero(QVChannelBase& channel)
 {
     auto* c = dynamic_cast<QVChannel*>(&channel);
     return c ? c->getValueAsInt(CMTime{}) : 0;
 }
 
-QVDocument* documentOf(QVBehavior* b)
+QVDocument* mpPageDocumentOf(QVBehavior* b)
 {
     QVSceneNode* node = b ? b->getSceneNode() : nullptr;
     QVScene* scene = node ? node->getScene() : nullptr;
     return scene ? scene->getDocument() : nullptr;
 }
 
-bool wasModified(QVDocument* document, const QVChannelBase& channel)
+bool mpPageWasModified(QVDocument* document, const QVChannelBase& channel)
 {
     QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
     return manager && manager->wasChannelModified(&channel);
@@ -52,12 +52,12 @@ void QVMotionPathBehaviorInspectorController::applyShapeVisibility(QVMotionPathB
                                   &b.getShapeRefChannel(),      &b.getOffsetChannel(),        &b.getTransformChannel(),
                                   &b.getOpenPathChannel(),      &b.getClosedPathChannel()};
     for (QVChannelBase* c : shapeRows)
-        c->setFlag(kInspectorHidden, true);
+        c->setFlag(mpPageKInspectorHidden, true);
     auto show = [](std::initializer_list<QVChannelBase*> rows) {
         for (QVChannelBase* c : rows)
-            c->setFlag(kInspectorHidden, false);
+            c->setFlag(mpPageKInspectorHidden, false);
     };
-    switch (valueAtZero(b.getPathShapeChannel())) {
+    switch (mpPageValueAtZero(b.getPathShapeChannel())) {
     case 0: show({&b.getPathTypeChannel(), &b.getOpenPathChannel()}); break;
     case 1: show({&b.getPathTypeChannel(), &b.getClosedPathChannel()}); break;
     case 2: show({&b.getCircleRadiusChannel(), &b.getOffsetChannel()}); break;
@@ -73,19 +73,19 @@ void QVMotionPathBehaviorInspectorController::applyShapeVisibility(QVMotionPathB
 
 bool QVMotionPathBehaviorInspectorController::applySpeedState(QVMotionPathBehavior& b, bool flagOthers)
 {
-    const bool custom = valueAtZero(b.getSpeedChannel()) == kCustomSpeed;
+    const bool custom = mpPageValueAtZero(b.getSpeedChannel()) == mpPageKCustomSpeed;
     const bool changes = b.getCustomSpeedChannel().isEnabled() != custom;
     if (!flagOthers && !changes)
         return false;
     b.getCustomSpeedChannel().enable(custom, false);
-    b.getCustomSpeedChannel().setFlag(kInactive, !custom);
+    b.getCustomSpeedChannel().setFlag(mpPageKInactive, !custom);
     b.enableCustomSpeed(custom);
     for (QVChannelBase* c : {static_cast<QVChannelBase*>(&b.getFrequencyChannel()),
                              static_cast<QVChannelBase*>(&b.getFrequencyModeChannel()),
                              static_cast<QVChannelBase*>(&b.getEndConditionChannel())}) {
         c->enable(!custom, false);
         if (flagOthers)
-            c->setFlag(kInactive, custom);
+            c->setFlag(mpPageKInactive, custom);
     }
     return changes;
 }
@@ -176,7 +176,7 @@ void QVMotionPathBehaviorInspectorController::channelChanged(QVChannelBase* chan
     auto* b = dynamic_cast<QVMotionPathBehavior*>(behavior());
     if (!b || !channel)
         return;
-    QVDocument* document = documentOf(b);
+    QVDocument* document = mpPageDocumentOf(b);
     auto post = [document](std::uint32_t flags) {
         if (document)
             document->postNotification(flags);
@@ -209,16 +209,16 @@ void QVMotionPathBehaviorInspectorController::channelChanged(QVChannelBase* chan
 void QVMotionPathBehaviorInspectorController::notify(std::uint32_t flags)
 {
     auto* b = dynamic_cast<QVMotionPathBehavior*>(behavior());
-    QVDocument* document = documentOf(b);
-    if (b && (flags & 0x1000000) && b->getPositionChannel() && wasModified(document, *b->getPositionChannel())) {
+    QVDocument* document = mpPageDocumentOf(b);
+    if (b && (flags & 0x1000000) && b->getPositionChannel() && mpPageWasModified(document, *b->getPositionChannel())) {
         delayedRelease();
         document->postNotification(0x80000);
         return;
     }
     if (b && (flags & (0x4 | 0x8)) && document && document->getNotificationManager()) {
-        if (b->getPositionChannel() && wasModified(document, *b->getPositionChannel()) && _pVerticesController)
+        if (b->getPositionChannel() && mpPageWasModified(document, *b->getPositionChannel()) && _pVerticesController)
             _pVerticesController->updateEnableState();
-        if (wasModified(document, b->getPathShapeChannel())) {
+        if (mpPageWasModified(document, b->getPathShapeChannel())) {
             didSetShape();
             delayedRelease();
             document->postNotification(0x80000);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kCreateWidgetRowHeight = 24;
+constexpr double rigPageKCreateWidgetRowHeight = 24;
 
 } // namespace
 
@@ -21,7 +21,7 @@ constexpr double kCreateWidgetRowHeight = 24;
 QVCreateWidgetCtlr::QVCreateWidgetCtlr(QVRig* rig, YNBuildContext* context)
     : QVViewController(nullptr, context), _pRig(rig)
 {
-    auto row = std::make_shared<ui::View>(ui::Rect(0, 0, 300, kCreateWidgetRowHeight));
+    auto row = std::make_shared<ui::View>(ui::Rect(0, 0, 300, rigPageKCreateWidgetRowHeight));
     _popUp = std::make_shared<WGPopUpButton>(ui::Rect(150, 2, 140, 20));
     // Item 0 is the title; items 1 to 3 are the kinds in their number order.
     for (const char* key : {"Rig Create Widget", "Rig Widget Checkbox", "Rig Widget Pop-Up", "Rig Widget Slider"})

@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVReferenceRowComponents.h>
 #include <Talvex/UI/QVRigInspectorController.h>
 #include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
+#include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
@@ -264,6 +265,15 @@ public:
     }
 };
 
+class SingleChannelPage final : public QVBehaviorInspectorComponent {
+public:
+    using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
+    {
+        return QVSingleChanBHController::initWithBehaviors(behaviors);
+    }
+};
+
 class OnScreenControlRow final : public QVOnScreenControlComponent, private RowState {
 public:
     OnScreenControlRow(const QVUIComponentRow& row, const KWUUID& owner)
@@ -381,6 +391,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BehaviorPage>(row.classID, owner);
     if (row.family == F::behaviorInspector && creates == "QVMotionPathBehaviorInspectorController")
         return std::make_unique<MotionPathPage>(row.classID, owner);
+    if (row.family == F::behaviorInspector && creates == "QVSingleChanBHController")
+        return std::make_unique<SingleChannelPage>(row.classID, owner);
     if (std::unique_ptr<QVUIComponent> reference = QVMakeReferenceRowComponent(row, owner))
         return reference;
     if (row.family == F::channelParameter && creates == "QVPixelAspectController")

@@ -14,35 +14,35 @@
 
 namespace {
 
-constexpr double kTiny = 1e-7;
+constexpr double veloKTiny = 1e-7;
 /// 1e-7 in single precision, what lengths are compared against.
-constexpr double kEpsilon = 1.0000000116860974e-7;
+constexpr double veloKEpsilon = 1.0000000116860974e-7;
 
-constexpr unsigned kColorBufferBit = 0x4000, kDepthBufferBit = 0x0100;
-constexpr unsigned kProjection = 0x1701, kModelView = 0x1700;
-constexpr unsigned kBlend = 0x0BE2, kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303;
-constexpr unsigned kDepthTest = 0x0B71, kLessOrEqual = 0x0203;
-constexpr unsigned kLighting = 0x0B50, kLight0 = 0x4000, kColorMaterial = 0x0B57, kMultisample = 0x809D;
-constexpr unsigned kNormalize = 0x0BA1, kPolygonSmooth = 0x0B41;
-constexpr unsigned kLines = 1, kLineLoop = 2, kTriangles = 4, kTriangleFan = 6, kQuadStrip = 8;
+constexpr unsigned veloKColorBufferBit = 0x4000, veloKDepthBufferBit = 0x0100;
+constexpr unsigned veloKProjection = 0x1701, veloKModelView = 0x1700;
+constexpr unsigned veloKBlend = 0x0BE2, veloKSrcAlpha = 0x0302, veloKOneMinusSrcAlpha = 0x0303;
+constexpr unsigned veloKDepthTest = 0x0B71, veloKLessOrEqual = 0x0203;
+constexpr unsigned veloKLighting = 0x0B50, veloKLight0 = 0x4000, veloKColorMaterial = 0x0B57, veloKMultisample = 0x809D;
+constexpr unsigned veloKNormalize = 0x0BA1, veloKPolygonSmooth = 0x0B41;
+constexpr unsigned veloKLines = 1, veloKLineLoop = 2, veloKTriangles = 4, veloKTriangleFan = 6, veloKQuadStrip = 8;
 
-bool within(double value, double tolerance) { return -tolerance < value && value < tolerance; }
+bool veloWithin(double value, double tolerance) { return -tolerance < value && value < tolerance; }
 
-KWVector3<double> normalized(KWVector3<double> v)
+KWVector3<double> veloNormalized(KWVector3<double> v)
 {
-    v.normalize(kEpsilon);
+    v.normalize(veloKEpsilon);
     return v;
 }
 
-void setColor(const ui::Color& color) { SetGLColorFromNSColor(color); }
+void veloSetColor(const ui::Color& color) { SetGLColorFromNSColor(color); }
 
-void circle(Rasterine::GL& gl, unsigned mode, double cx, double cy, double r)
+void veloCircle(Rasterine::GL& gl, unsigned mode, double cx, double cy, double r)
 {
     constexpr int kSegments = 72;
     gl.begin(mode);
-    if (mode == kTriangleFan)
+    if (mode == veloKTriangleFan)
         gl.vertex2d(cx, cy);
-    const int last = mode == kTriangleFan ? kSegments : kSegments - 1;
+    const int last = mode == veloKTriangleFan ? kSegments : kSegments - 1;
     for (int i = 0; i <= last; ++i) {
         double a = 2 * std::numbers::pi * i / kSegments;
         gl.vertex2d(cx + r * std::cos(a), cy + r * std::sin(a));
@@ -50,10 +50,10 @@ void circle(Rasterine::GL& gl, unsigned mode, double cx, double cy, double r)
     gl.end();
 }
 
-void spoke(Rasterine::GL& gl, double cx, double cy, double from, double to, double angle)
+void veloSpoke(Rasterine::GL& gl, double cx, double cy, double from, double to, double angle)
 {
     double c = std::cos(angle), s = std::sin(angle);
-    gl.begin(kLines);
+    gl.begin(veloKLines);
     gl.vertex2d(cx + from * c, cy + from * s);
     gl.vertex2d(cx + to * c, cy + to * s);
     gl.end();
@@ -61,13 +61,13 @@ void spoke(Rasterine::GL& gl, double cx, double cy, double from, double to, doub
 
 // The solid arrow's parts, tessellated as the usual quadrics are: along +z,
 // `slices` around and `stacks` along, with outward normals.
-void cylinder(Rasterine::GL& gl, double base, double top, double height, int slices, int stacks)
+void veloCylinder(Rasterine::GL& gl, double base, double top, double height, int slices, int stacks)
 {
     const double slope = (base - top) / height;
     for (int j = 0; j < stacks; ++j) {
         double z0 = height * j / stacks, z1 = height * (j + 1) / stacks;
         double r0 = base + (top - base) * j / stacks, r1 = base + (top - base) * (j + 1) / stacks;
-        gl.begin(kQuadStrip);
+        gl.begin(veloKQuadStrip);
         for (int i = 0; i <= slices; ++i) {
             double a = 2 * std::numbers::pi * i / slices;
             double c = std::cos(a), s = std::sin(a);
@@ -80,10 +80,10 @@ void cylinder(Rasterine::GL& gl, double base, double top, double height, int sli
     }
 }
 
-void disk(Rasterine::GL& gl, double inner, double outer, int slices)
+void veloDisk(Rasterine::GL& gl, double inner, double outer, int slices)
 {
     gl.normal3d(0, 0, 1);
-    gl.begin(kQuadStrip);
+    gl.begin(veloKQuadStrip);
     for (int i = 0; i <= slices; ++i) {
         double a = 2 * std::numbers::pi * i / slices;
         double c = std::cos(a), s = std::sin(a);
@@ -94,12 +94,12 @@ void disk(Rasterine::GL& gl, double inner, double outer, int slices)
 }
 
 /// The sphere's outline: its stacks' circles and its slices' meridians.
-void sphereSilhouette(Rasterine::GL& gl, double r, int slices, int stacks)
+void veloSphereSilhouette(Rasterine::GL& gl, double r, int slices, int stacks)
 {
     for (int j = 1; j < stacks; ++j) {
         double phi = std::numbers::pi * j / stacks;
         double z = r * std::cos(phi), rr = r * std::sin(phi);
-        gl.begin(kLineLoop);
+        gl.begin(veloKLineLoop);
         for (int i = 0; i < slices; ++i) {
             double a = 2 * std::numbers::pi * i / slices;
             gl.normal3d(std::sin(phi) * std::cos(a), std::sin(phi) * std::sin(a), std::cos(phi));
@@ -121,7 +121,7 @@ void sphereSilhouette(Rasterine::GL& gl, double r, int slices, int stacks)
 }
 
 /// The axis and angle that turn a onto b.
-void calcAxisAngle(const KWVector3<double>& a, const KWVector3<double>& b, KWVector3<double>& axis, double& angle)
+void veloCalcAxisAngle(const KWVector3<double>& a, const KWVector3<double>& b, KWVector3<double>& axis, double& angle)
 {
     axis = a.cross(b);
     double la = a.length(), lb = b.length();
@@ -180,7 +180,7 @@ void QVVelocityView::setMaxValue(double value)
 {
     if (!(value > 0) || !std::isfinite(value))
         return;
-    if (std::fabs(value - _maxValue) < kTiny)
+    if (std::fabs(value - _maxValue) < veloKTiny)
         return;
     _maxValue = value;
     setNeedsDisplay();
@@ -188,7 +188,7 @@ void QVVelocityView::setMaxValue(double value)
 
 void QVVelocityView::setVelocityFromSpeed(double speed)
 {
-    if (std::fabs(speed - _magnitude) < kTiny)
+    if (std::fabs(speed - _magnitude) < veloKTiny)
         return;
     _magnitude = speed;
     setNeedsDisplay();
@@ -198,17 +198,17 @@ void QVVelocityView::setVelocity(const KWVector3<double>* v)
 {
     KWVector3<double> direction = _direction;
     bool changed;
-    if (!v || (std::fabs(v->x) < kTiny && std::fabs(v->y) < kTiny && std::fabs(v->z) < kTiny)) {
-        changed = !within(_magnitude, kTiny);
+    if (!v || (std::fabs(v->x) < veloKTiny && std::fabs(v->y) < veloKTiny && std::fabs(v->z) < veloKTiny)) {
+        changed = !veloWithin(_magnitude, veloKTiny);
         _magnitude = 0;
     } else {
         double length = v->length();
-        changed = std::fabs(_magnitude - length) >= kTiny;
+        changed = std::fabs(_magnitude - length) >= veloKTiny;
         _magnitude = length;
-        direction = normalized(*v);
+        direction = veloNormalized(*v);
     }
     for (int i = 0; i < 3; ++i)
-        if (std::fabs(direction[i] - _direction[i]) >= kTiny)
+        if (std::fabs(direction[i] - _direction[i]) >= veloKTiny)
             changed = true;
     _direction = direction;
     if (changed)
@@ -224,12 +224,12 @@ void QVVelocityView::set3D(bool on)
         double length = w.length();
         if (length != 0)
             _magnitude = length;
-        _direction = normalized(w);
-        if (std::fabs(_direction.x) < kTiny && std::fabs(_direction.y) < kTiny)
+        _direction = veloNormalized(w);
+        if (std::fabs(_direction.x) < veloKTiny && std::fabs(_direction.y) < veloKTiny)
             _direction.z = 1;
         reported = KWVector3<double>(_magnitude * _direction.x, _magnitude * _direction.y, 0);
     } else if (!on && _is3D) {
-        _direction = normalized(KWVector3<double>(_direction.x, _direction.y, 0));
+        _direction = veloNormalized(KWVector3<double>(_direction.x, _direction.y, 0));
         reported = _direction * _magnitude;
     }
     _is3D = on;
@@ -267,7 +267,7 @@ KWVector3<double> QVVelocityView::snap3D(const KWVector3<double>& v)
     } else {
         processXorYVector(KWVector3<double>(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)), out);
     }
-    return normalized(out);
+    return veloNormalized(out);
 }
 
 // --- Events -----------------------------------------------------------------------
@@ -286,7 +286,7 @@ void QVVelocityView::readModifiers(const ui::Event& e)
 void QVVelocityView::takeVelocity(const KWVector3<double>& v)
 {
     _magnitude = v.length();
-    _direction = normalized(v);
+    _direction = veloNormalized(v);
 }
 
 void QVVelocityView::send(const KWVector3<double>& v, bool isOnce)
@@ -458,8 +458,8 @@ void QVVelocityView::mouseDragged3D(const ui::Event& e)
         const KWVector3<double> a(ax, ay, std::sqrt(ha)), b(bx, by, std::sqrt(hb));
         KWVector3<double> axis;
         double angle = 0;
-        calcAxisAngle(a, b, axis, angle);
-        axis.normalize(kEpsilon);
+        veloCalcAxisAngle(a, b, axis, angle);
+        axis.normalize(veloKEpsilon);
         const double s = std::sin(angle / 2), w = std::cos(angle / 2);
         const KWVector3<double> u = axis * s;
         const KWVector3<double>& v = _startDirection;
@@ -492,26 +492,26 @@ void QVVelocityView::mouseUp3D(const ui::Event& e)
 void QVVelocityView::prepareGL()
 {
     Rasterine::GL gl;
-    gl.blendFunc(kSrcAlpha, kOneMinusSrcAlpha);
+    gl.blendFunc(veloKSrcAlpha, veloKOneMinusSrcAlpha);
     // Colour material follows front and back, ambient and diffuse (GL's
     // own defaults); polygons are filled on both faces (also the default).
     setSwapInterval(1);
     gl.clearColor(0, 0, 0, 0);
     gl.depthMask(1);
-    gl.depthFunc(kLessOrEqual);
-    gl.disable(kPolygonSmooth);
-    gl.enable(kBlend);
-    gl.enable(kDepthTest);
+    gl.depthFunc(veloKLessOrEqual);
+    gl.disable(veloKPolygonSmooth);
+    gl.enable(veloKBlend);
+    gl.enable(veloKDepthTest);
 }
 
 void QVVelocityView::drawGL()
 {
     Rasterine::GL gl;
     gl.viewport(0, 0, pixelWidth(), pixelHeight());
-    gl.clear(kColorBufferBit | kDepthBufferBit);
-    gl.matrixMode(kProjection);
+    gl.clear(veloKColorBufferBit | veloKDepthBufferBit);
+    gl.matrixMode(veloKProjection);
     gl.loadIdentity();
-    gl.matrixMode(kModelView);
+    gl.matrixMode(veloKModelView);
     gl.loadIdentity();
     drawBackground();
     if (_is3D)
@@ -526,36 +526,36 @@ void QVVelocityView::drawRadialGridInBounds(const ui::Rect& bounds, double r)
     if (!(r > 0))
         return;
     Rasterine::GL gl;
-    gl.matrixMode(kProjection);
+    gl.matrixMode(veloKProjection);
     gl.pushMatrix();
     gl.loadIdentity();
     gl.ortho(bounds.minX(), bounds.maxX(), bounds.minY(), bounds.maxY(), -1, 1);
-    gl.matrixMode(kModelView);
+    gl.matrixMode(veloKModelView);
     gl.pushMatrix();
     gl.loadIdentity();
     // The grid lies under everything: it writes no depth.
     gl.depthMask(0);
     const double cx = bounds.minX() + bounds.width() / 2, cy = bounds.minY() + bounds.height() / 2;
-    setColor(ContextSpecificAdditions::qvVelocityBackgroundCircleFillColor());
-    circle(gl, kTriangleFan, cx, cy, r);
+    veloSetColor(ContextSpecificAdditions::qvVelocityBackgroundCircleFillColor());
+    veloCircle(gl, veloKTriangleFan, cx, cy, r);
     gl.lineWidth(2);
     for (int i = 0; i < 12; ++i) {
-        setColor(i % 3 == 0 ? ContextSpecificAdditions::qvVelocityPrimaryGridColor()
+        veloSetColor(i % 3 == 0 ? ContextSpecificAdditions::qvVelocityPrimaryGridColor()
                             : ContextSpecificAdditions::qvVelocitySecondaryGridColor());
-        spoke(gl, cx, cy, r / 3, r, i * 2 * std::numbers::pi / 12);
+        veloSpoke(gl, cx, cy, r / 3, r, i * 2 * std::numbers::pi / 12);
     }
-    setColor(ContextSpecificAdditions::qvVelocityTertiaryGridColor());
+    veloSetColor(ContextSpecificAdditions::qvVelocityTertiaryGridColor());
     for (int i = 0; i < 12; ++i)
-        spoke(gl, cx, cy, 2 * r / 3, r, (i / 12.0 + 1.0 / 24.0) * 2 * std::numbers::pi);
-    setColor(ContextSpecificAdditions::qvVelocityPrimaryGridColor());
+        veloSpoke(gl, cx, cy, 2 * r / 3, r, (i / 12.0 + 1.0 / 24.0) * 2 * std::numbers::pi);
+    veloSetColor(ContextSpecificAdditions::qvVelocityPrimaryGridColor());
     for (double rr : {5.0, r / 3, 2 * r / 3, r})
-        circle(gl, kLineLoop, cx, cy, rr);
+        veloCircle(gl, veloKLineLoop, cx, cy, rr);
     gl.lineWidth(1);
     gl.depthMask(1);
     gl.popMatrix();
-    gl.matrixMode(kProjection);
+    gl.matrixMode(veloKProjection);
     gl.popMatrix();
-    gl.matrixMode(kModelView);
+    gl.matrixMode(veloKModelView);
 }
 
 void QVVelocityView::drawBackground() { drawRadialGridInBounds(bounds(), radius()); }
@@ -569,15 +569,15 @@ void QVVelocityView::draw2DArrow()
     const ui::Point c = centerPoint();
     const double R = radius();
     const ui::Rect b = bounds();
-    gl.matrixMode(kProjection);
+    gl.matrixMode(veloKProjection);
     gl.pushMatrix();
     gl.loadIdentity();
     gl.ortho(b.minX(), b.maxX(), b.minY(), b.maxY(), -1, 1);
-    gl.matrixMode(kModelView);
+    gl.matrixMode(veloKModelView);
     gl.pushMatrix();
     gl.loadIdentity();
 
-    const KWVector3<double> d = normalized(_direction);
+    const KWVector3<double> d = veloNormalized(_direction);
     const double m = std::min(_magnitude, _maxValue);
     const double vx = d.x * m * R / _maxValue, vy = d.y * m * R / _maxValue;
     if (std::fabs(vx) > 0.1 || std::fabs(vy) > 0.1) {
@@ -592,14 +592,14 @@ void QVVelocityView::draw2DArrow()
         };
         // The shadow, offset by (1, -1), black at 30 %.
         gl.color4d(0, 0, 0, 0.3);
-        gl.begin(kTriangles);
+        gl.begin(veloKTriangles);
         for (const auto& v : kShape)
             place(v[0], v[1], 1, -1);
         gl.end();
         // The body: a gradient from dark at the tail to light at the tip.
         const ui::Color dark = ContextSpecificAdditions::qvHUDGradientDarkColor();
         const ui::Color light = ContextSpecificAdditions::qvHUDGradientLightColor();
-        gl.begin(kTriangles);
+        gl.begin(veloKTriangles);
         for (const auto& v : kShape) {
             const double t = v[0];
             gl.color4d(dark.red + (light.red - dark.red) * t, dark.green + (light.green - dark.green) * t,
@@ -608,8 +608,8 @@ void QVVelocityView::draw2DArrow()
         }
         gl.end();
     } else {
-        setColor(ContextSpecificAdditions::qvHUDGradientLightColor());
-        gl.begin(kLines);
+        veloSetColor(ContextSpecificAdditions::qvHUDGradientLightColor());
+        gl.begin(veloKLines);
         gl.vertex2d(c.x - 7, c.y);
         gl.vertex2d(c.x + 7, c.y);
         gl.vertex2d(c.x, c.y - 7);
@@ -617,9 +617,9 @@ void QVVelocityView::draw2DArrow()
         gl.end();
     }
     gl.popMatrix();
-    gl.matrixMode(kProjection);
+    gl.matrixMode(veloKProjection);
     gl.popMatrix();
-    gl.matrixMode(kModelView);
+    gl.matrixMode(veloKModelView);
 }
 
 void QVVelocityView::draw3DArrow()
@@ -642,8 +642,8 @@ void QVVelocityView::draw3DArrow()
     const KWVector3<double> u = d.cross(e);
     KWVector3<double> w = d.cross(u);
     KWVector3<double> t = d.cross(w);
-    t.normalize(kEpsilon);
-    w.normalize(kEpsilon);
+    t.normalize(veloKEpsilon);
+    w.normalize(veloKEpsilon);
     // Single precision, as the base library's matrix holds it; column-major
     // for GL: the local z axis goes onto the direction.
     const float rows[4][4] = {{float(t.x), float(w.x), float(d.x), 0},
@@ -655,35 +655,35 @@ void QVVelocityView::draw3DArrow()
         for (int row = 0; row < 4; ++row)
             m[col * 4 + row] = rows[row][col];
 
-    gl.enable(kLighting);
-    gl.enable(kLight0);
-    gl.enable(kColorMaterial);
-    gl.enable(kMultisample);
-    gl.enable(kNormalize);
-    gl.matrixMode(kProjection);
+    gl.enable(veloKLighting);
+    gl.enable(veloKLight0);
+    gl.enable(veloKColorMaterial);
+    gl.enable(veloKMultisample);
+    gl.enable(veloKNormalize);
+    gl.matrixMode(veloKProjection);
     gl.pushMatrix();
     gl.loadIdentity();
     gl.ortho(float(-W / 2), float(W / 2), float(-H / 2), float(H / 2), float(-W / 2), float(W / 2));
-    gl.matrixMode(kModelView);
+    gl.matrixMode(veloKModelView);
     gl.pushMatrix();
     gl.loadMatrixd(m);
     if (_isSettingDirection) {
-        setColor(ContextSpecificAdditions::qvVelocity3DSphereColor());
-        sphereSilhouette(gl, R, 16, 16);
+        veloSetColor(ContextSpecificAdditions::qvVelocity3DSphereColor());
+        veloSphereSilhouette(gl, R, 16, 16);
     }
-    setColor(ContextSpecificAdditions::qvVelocity3DArrowColor());
+    veloSetColor(ContextSpecificAdditions::qvVelocity3DArrowColor());
     gl.translated(0, 0, 2 * R / 3);
-    cylinder(gl, R / 4, 0, R / 3, 20, 20);
+    veloCylinder(gl, R / 4, 0, R / 3, 20, 20);
     gl.rotated(180, 0, 1, 0);
-    disk(gl, R / 8, R / 4, 20);
-    cylinder(gl, R / 8, R / 8, 2 * R / 3, 20, 20);
+    veloDisk(gl, R / 8, R / 4, 20);
+    veloCylinder(gl, R / 8, R / 8, 2 * R / 3, 20, 20);
     gl.popMatrix();
-    gl.matrixMode(kProjection);
+    gl.matrixMode(veloKProjection);
     gl.popMatrix();
-    gl.matrixMode(kModelView);
-    gl.disable(kLighting);
-    gl.disable(kLight0);
-    gl.disable(kColorMaterial);
-    gl.disable(kMultisample);
-    gl.disable(kNormalize);
+    gl.matrixMode(veloKModelView);
+    gl.disable(veloKLighting);
+    gl.disable(veloKLight0);
+    gl.disable(veloKColorMaterial);
+    gl.disable(veloKMultisample);
+    gl.disable(veloKNormalize);
 }
