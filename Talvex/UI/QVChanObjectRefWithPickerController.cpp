@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -241,15 +242,16 @@ QVChanObjectRefWithPickerController::QVChanObjectRefWithPickerController(QVChann
                 if (!_menu)
                     return;
                 menuNeedsUpdate(*_menu);
-                // The button pops up (and holds, while it is up) the filled menu.
+                // The button pops up (and holds, while it is up) the filled
+                // menu; the chosen item itself is performed.
                 _pPopUp->setMenu(_menu);
+                _menu->setChooseHandler([this](ui::Menu&, ui::MenuItem* item) {
+                    if (!item)
+                        return;
+                    performMenuItem(*item);
+                    update();
+                });
             };
-        // A choice in the popped-up menu selects its item and sends this.
-        _pPopUp->setAction([this](WGPopUpButton& button) {
-            if (ui::MenuItem* item = button.itemAtIndex(button.indexOfSelectedItem()))
-                performMenuItem(*item);
-            update();
-        });
     }
     _allowsSelfReference = false;
     update();
@@ -331,7 +333,25 @@ bool QVChanObjectRefWithPickerController::doesAllowLink(QVObjectManipulator* obj
             return false;
         auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(channel);
         const bool cycles = ref && ref->getAllowsCyclicDependencies();
-        if (!cycles && ownerNode) {
+        if (!cycles && ownerNode && _cycleCacheOn) {
+            // Linking closes a cycle when the candidate references the
+            // owner: the owner's dependants, found once per menu.
+            const std::uint32_t ownerID = pickerRefIdOf(ownerNode);
+            auto [entry, fresh] = _cycleCache.try_emplace(ownerID);
+            if (fresh) {
+                std::vector<std::uint32_t> stack{ownerID};
+                while (!stack.empty()) {
+                    const std::uint32_t current = stack.back();
+                    stack.pop_back();
+                    if (const std::set<std::uint32_t>* dependants = thisScene()->getDependantNodes(current))
+                        for (std::uint32_t d : *dependants)
+                            if (entry->second.insert(d).second)
+                                stack.push_back(d);
+                }
+            }
+            if (entry->second.count(pickerRefIdOf(node)))
+                return false;
+        } else if (!cycles && ownerNode) {
             if (!referencedKnown) {
                 thisScene()->getReferencedNodes(pickerRefIdOf(node), &referenced);
                 referencedKnown = true;
@@ -460,6 +480,20 @@ std::shared_ptr<ui::Menu> QVChanObjectRefWithPickerController::buildObjectMenu(s
     QVChanObjectRefWithPicker* ref = picker();
     if (!scene || !ref)
         return menu;
+    // The cycle test's sets hold for this one build.
+    struct CycleCache {
+        QVChanObjectRefWithPickerController& row;
+        explicit CycleCache(QVChanObjectRefWithPickerController& r) : row(r)
+        {
+            row._cycleCache.clear();
+            row._cycleCacheOn = true;
+        }
+        ~CycleCache()
+        {
+            row._cycleCacheOn = false;
+            row._cycleCache.clear();
+        }
+    } cycleCache(*this);
     if (ref->getAcceptsSceneNodes()) {
         for (auto it = scene->begin(); it != scene->end(); ++it)
             addMenuItem(*it, ignoreObjID, *menu);

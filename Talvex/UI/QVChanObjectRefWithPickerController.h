@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +185,10 @@ private:
     ui::Image _effectImage;
     ui::Image _behaviorImage;
     bool _allowsSelfReference = false;
+    /// While a menu is built: for each edited channel's owner, the nodes
+    /// that reference it (directly or not), which the link test refuses.
+    std::map<std::uint32_t, std::set<std::uint32_t>> _cycleCache;
+    bool _cycleCacheOn = false;
 };
 
 /// Scene-node references: the base unchanged.

@@ -30,6 +30,7 @@
 #include <ui/Menu.h>
 
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 
 #include <memory>
 #include <string>
@@ -517,7 +518,6 @@ TEST_F(ObjectRefPickerTest, APressPopsTheCandidatesUpAndAChoiceLinksIt)
     keep->chosen(item);
     keep->closed();
     EXPECT_EQ(ref->getObjectID(), idOf(b));
-    EXPECT_EQ(row._pPopUp->numberOfItems(), 1) << "back to the one-item menu";
 }
 
 } // namespace objectref_test

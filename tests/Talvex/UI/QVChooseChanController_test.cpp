@@ -168,8 +168,10 @@ TEST_F(ChooseChanTest, ThePageRefusesBehavioursOnDifferentChannels)
     std::unique_ptr<QVSingleChanBHController> page = QVSingleChanBHController::initWithBehaviors({one});
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->chooser(), nullptr) << "the Object Applied To row";
-    one->setChannelRef(&node->getPositionChannel(), 0);
-    two->setChannelRef(&dynamic_cast<QVTransformNode*>(bNode)->getPositionChannel(), 0);
+    one->addToChannel(&node->getPositionChannel());
+    two->addToChannel(&dynamic_cast<QVTransformNode*>(bNode)->getPositionChannel());
+    ASSERT_NE(one->getChanBase(), nullptr);
+    ASSERT_NE(two->getChanBase(), nullptr);
     EXPECT_EQ(QVSingleChanBHController::initWithBehaviors({one, two}), nullptr);
 }
 

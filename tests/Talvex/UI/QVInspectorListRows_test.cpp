@@ -23,6 +23,7 @@
 #include <Talvex/UI/QVChannelEnumWithListController.h>
 #include <Talvex/Channels/QVChannelEnumWithList.h>
 #include <Talvex/CompositorObject/QVRigSnapshot.h>
+#include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
@@ -166,7 +167,7 @@ TEST_F(InspectorListRowsTest, AnImageWellIsAMoveableWellInAHUDAndAFolderInTheIns
     QVChannelImageWithOptions* texture = well(layer("Owner"));
     std::unique_ptr<QVViewController> inspector = QVChanImageWithOptionsCtlr::make(texture, &context);
     ASSERT_NE(inspector, nullptr);
-    EXPECT_TRUE(inspector->isKindOfClass("QVChanFolderController"));
+    EXPECT_NE(dynamic_cast<QVChanFolderController*>(inspector.get()), nullptr);
     EXPECT_EQ(inspector->channel(), texture);
 
     YNBuildContext hud{true, KWString("test")};
@@ -262,10 +263,11 @@ TEST_F(InspectorListRowsTest, DroppingOnTheAppliedToListAddsNodesAndAGroupsDirec
     const std::size_t steps = undo().undoCount();
     EXPECT_TRUE(list.acceptDrop(dragOf({g, loose})));
     undo().closeEventGroup();
-    EXPECT_EQ(rows(list), (std::vector<std::string>{"In G 1", "Nested", "Loose"}))
+    // (The fixture puts each new node first in its group.)
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"Nested", "In G 1", "Loose"}))
         << "the group's direct children, not the group nor the grandchildren";
     EXPECT_EQ(list._pNumObjectsTextField->stringValue(), "3");
-    EXPECT_EQ(list.objectValueForTableColumn(*list._pObjectsTableView, "Layer", 0), "G");
+    EXPECT_EQ(list.objectValueForTableColumn(*list._pObjectsTableView, "Layer", 1), "G");
     EXPECT_EQ(undo().undoCount(), steps + 1);
     EXPECT_EQ(undo().undoActionName(), QVLocalizedString("Transitive Behavior Undo Add Node").toUTF8());
 

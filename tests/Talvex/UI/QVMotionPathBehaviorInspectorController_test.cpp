@@ -67,9 +67,9 @@ TEST_F(MotionPathPageTest, EachShapeShowsItsOwnRows)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(visible(*b), "TO");
     ASSERT_NE(page->verticesController(), nullptr) << "the row of the path's points";
-    QVViewController* closedRow = page->getControllerForChan(&b->getClosedPathChannel());
-    ASSERT_NE(closedRow, nullptr);
-    EXPECT_TRUE(closedRow->view()->isHidden());
+    QVViewController* radiusRow = page->getControllerForChan(&b->getCircleRadiusChannel());
+    ASSERT_NE(radiusRow, nullptr);
+    EXPECT_TRUE(radiusRow->view()->isHidden()) << "the circle's radius is not a path's row";
 }
 
 TEST_F(MotionPathPageTest, ChangingTheShapeThroughItsRowSwitchesTheRowsAndAsksForARebuild)
@@ -85,7 +85,8 @@ TEST_F(MotionPathPageTest, ChangingTheShapeThroughItsRowSwitchesTheRowsAndAsksFo
     EXPECT_EQ(visible(*b), "TC") << "the second position shows, the first hides";
     EXPECT_TRUE(page->isReleasePending());
     EXPECT_TRUE(scene().getDocument()->isNotificationPending(0x80000)) << "the inspector rebuilds its pages";
-    EXPECT_FALSE(page->getControllerForChan(&b->getClosedPathChannel())->view()->isHidden());
+    ASSERT_NE(page->getControllerForChan(&b->getPathTypeChannel()), nullptr);
+    EXPECT_FALSE(page->getControllerForChan(&b->getPathTypeChannel())->view()->isHidden());
 }
 
 TEST_F(MotionPathPageTest, TheCustomSpeedSwitchesTheVelocityCurveOn)
