@@ -1,8 +1,14 @@
-// A reference row in a real window under the suite's X server: a click on
-// its Choose pull-down pops the candidates up as a Qt menu (filled when it
-// is pressed), choosing one links it as one undo step.
+// Inspector rows in real windows under the suite's X server: a click on a
+// reference row's Choose pull-down pops the candidates up as a Qt menu
+// (filled when it is pressed), choosing one links it as one undo step; a
+// drag of the velocity dial's arrow in a HUD's dial is one undo step.
 
 #include "support/XvfbServer.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/BHMain/BHFactories.h>
+#include <Behaviors/Simulation/QVVelocityHUDController.h>
+#include <Behaviors/Simulation/QVWindBehavior.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -18,6 +24,8 @@
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/MainLoop.h>
@@ -33,6 +41,7 @@
 #include <widgetry/WGPopUpButton.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -205,6 +214,57 @@ TEST_F(ReferenceRowWindowTest, TheChooseMenuPopsUpItsCandidatesAndAChoiceLinksOn
     undo.closeEventGroup();
     undo.undo();
     EXPECT_EQ(ref->getObjectID(), 0u) << "one undo step takes it back";
+}
+
+TEST_F(ReferenceRowWindowTest, DraggingTheVelocityArrowOfAHUDIsOneUndoStep)
+{
+    BHBehaviorsBundle bundle(&app);
+    auto* factory = QVWindBehavior_Factory::_instance;
+    ASSERT_NE(factory, nullptr);
+    auto* wind = dynamic_cast<QVWindBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(wind, nullptr);
+    owner->addBehavior(wind, nullptr);
+    QVChannel3D& velocity = *wind->getWindVelocityChannel();
+    velocity.setValue(kCMTimeZero, 100, 0, 0);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    {
+        QVVelocityHUDController hud({&velocity}, document->getDocument());
+        ui::Window dial(*application, ui::Rect(460, 40, 120, 120));
+        dial.setContentView(hud.sharedView());
+        dial.makeKeyAndOrderFront();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(dial));
+        QWidget* widget = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->width() == 120 && w->height() == 120)
+                widget = w;
+        ASSERT_NE(widget, nullptr);
+        QVVelocityView& view = hud.view();
+        const double R = view.radius();
+        auto point = [&](double dx, double dy) {
+            const ui::Point c = view.centerPoint();
+            const ui::Point w = view.convertToWindow(ui::Point{c.x + dx, c.y + dy});
+            return QPoint(static_cast<int>(w.x), static_cast<int>(w.y));
+        };
+        const QPoint from = point(R / 2, 0), to = point(0, R / 2);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint& at : {point(R / 3, R / 3), to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+        if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(dial), std::string(shot) + "/velocity-dial-dragged.png");
+    }
+    EXPECT_NEAR(velocity.getX().getValueAsDouble(kCMTimeZero), 0, 1e-6) << "the arrow points up";
+    EXPECT_GT(velocity.getY().getValueAsDouble(kCMTimeZero), 0);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the whole drag";
+    undo.undo();
+    EXPECT_NEAR(velocity.getX().getValueAsDouble(kCMTimeZero), 100, 1e-9) << "undo brings the old velocity back";
 }
 
 } // namespace
