@@ -29,6 +29,7 @@ public:
     void buildUI(QVMotionPathBehavior* behavior);
     /// Every behaviour shows the rows of its shape and takes the shape.
     void didSetShape();
+    using QVBehaviorInspectorController::channelChanged;
     /// The speed mode, the shape and the path type follow a row's edit.
     void channelChanged(QVChannelBase* channel, QVViewControllerGroup* group, const CMTime& time,
                         std::uint32_t qualifiers) override;
