@@ -38,6 +38,11 @@ protected:
     /// copied, no rows built (subclasses build their own).
     QVBehaviorInspectorController(const std::vector<QVBehavior*>& behaviors, bool makeDelegate);
     bool buildRows();
+    /// The behaviour whose rules drive the page (pages that build their own
+    /// rows set it).
+    void setPageBehavior(QVBehavior* behavior) { _pBehavior = behavior; }
+    /// The page's build context (the core framework's, not a HUD).
+    YNBuildContext* pageContext() const { return _context.get(); }
 
 private:
     std::unique_ptr<YNBuildContext> _context;

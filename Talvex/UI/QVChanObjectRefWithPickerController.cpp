@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVSceneNodeDragTarget.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/UI/detail/QVPresetText.h>
+#include <Talvex/UI/detail/QVPullDownButton.h>
 
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -39,18 +40,26 @@
 
 #include <runtime/Log.h>
 
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/NibRegistry.h>
 #include <ui/Painter.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
 constexpr double pickerRefKRefRowMinWidth = 150;
 constexpr double pickerRefKRefRowWidth = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
 constexpr const char* pickerRefKSetChannelValue = "setChannelValue:";
+
+/// The picker's pull-down: a press first lets the row fill its menu (the
+/// candidates are gathered when the menu is about to open), then pops that
+/// menu up through the interface's back-end.
+using PickerPullDown = qvpulldown::PullDownButton;
 
 /// The nib of a picker row: the well at the left of the value column, the
 /// label beside it, the pull-down at the right end.
@@ -66,7 +75,7 @@ void buildPickerNib(QVChanObjectRefWithPickerController& owner, bool hud)
     const double popUpX = pickerRefKRefRowWidth - 8 - popUpWidth;
     owner._pName = std::make_shared<QVAttributedLabel>(ui::Rect(labelX, (height - 16) / 2, popUpX - labelX - 4, 16));
     owner._pNibView->addSubview(owner._pName);
-    owner._pPopUp = std::make_shared<WGPopUpButton>(ui::Rect(popUpX, (height - 18) / 2, popUpWidth, 18));
+    owner._pPopUp = std::make_shared<PickerPullDown>(ui::Rect(popUpX, (height - 18) / 2, popUpWidth, 18));
     owner._pNibView->addSubview(owner._pPopUp);
 }
 
@@ -228,10 +237,21 @@ QVChanObjectRefWithPickerController::QVChanObjectRefWithPickerController(QVChann
         addPulldownControllerToController(this, channel, context);
     if (_pPopUp) {
         _pPopUp->cell().setBordered(false);
-        _pPopUp->setAction([this](WGPopUpButton&) {
-            if (_menu)
+        if (auto* pullDown = dynamic_cast<PickerPullDown*>(_pPopUp.get()))
+            pullDown->willPopUp = [this] {
+                if (!_menu)
+                    return;
                 menuNeedsUpdate(*_menu);
-        });
+                // The button pops up (and holds, while it is up) the filled
+                // menu; the chosen item itself is performed.
+                _pPopUp->setMenu(_menu);
+                _menu->setChooseHandler([this](ui::Menu&, ui::MenuItem* item) {
+                    if (!item)
+                        return;
+                    performMenuItem(*item);
+                    update();
+                });
+            };
     }
     _allowsSelfReference = false;
     update();
@@ -313,7 +333,25 @@ bool QVChanObjectRefWithPickerController::doesAllowLink(QVObjectManipulator* obj
             return false;
         auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(channel);
         const bool cycles = ref && ref->getAllowsCyclicDependencies();
-        if (!cycles && ownerNode) {
+        if (!cycles && ownerNode && _cycleCacheOn) {
+            // Linking closes a cycle when the candidate references the
+            // owner: the owner's dependants, found once per menu.
+            const std::uint32_t ownerID = pickerRefIdOf(ownerNode);
+            auto [entry, fresh] = _cycleCache.try_emplace(ownerID);
+            if (fresh) {
+                std::vector<std::uint32_t> stack{ownerID};
+                while (!stack.empty()) {
+                    const std::uint32_t current = stack.back();
+                    stack.pop_back();
+                    if (const std::set<std::uint32_t>* dependants = thisScene()->getDependantNodes(current))
+                        for (std::uint32_t d : *dependants)
+                            if (entry->second.insert(d).second)
+                                stack.push_back(d);
+                }
+            }
+            if (entry->second.count(pickerRefIdOf(node)))
+                return false;
+        } else if (!cycles && ownerNode) {
             if (!referencedKnown) {
                 thisScene()->getReferencedNodes(pickerRefIdOf(node), &referenced);
                 referencedKnown = true;
@@ -337,12 +375,7 @@ bool QVChanObjectRefWithPickerController::doesAllowDelete()
 
 void QVChanObjectRefWithPickerController::setEveryChannel(std::uint32_t id)
 {
-    for (QVChannelBase* channel : allChannels()) {
-        if (QVChannelObjectRootBase* root = channel->getChannelRoot())
-            root->addToUndo(channel, KWString());
-        if (auto* ref = dynamic_cast<QVChanObjectManipRef*>(channel))
-            ref->setObjectID(id, false);
-    }
+    QVReferenceSteps::linkChannels(allChannels(), id);
 }
 
 bool QVChanObjectRefWithPickerController::linkSceneNode(QVObjectManipulator* object)
@@ -447,6 +480,20 @@ std::shared_ptr<ui::Menu> QVChanObjectRefWithPickerController::buildObjectMenu(s
     QVChanObjectRefWithPicker* ref = picker();
     if (!scene || !ref)
         return menu;
+    // The cycle test's sets hold for this one build.
+    struct CycleCache {
+        QVChanObjectRefWithPickerController& row;
+        explicit CycleCache(QVChanObjectRefWithPickerController& r) : row(r)
+        {
+            row._cycleCache.clear();
+            row._cycleCacheOn = true;
+        }
+        ~CycleCache()
+        {
+            row._cycleCacheOn = false;
+            row._cycleCache.clear();
+        }
+    } cycleCache(*this);
     if (ref->getAcceptsSceneNodes()) {
         for (auto it = scene->begin(); it != scene->end(); ++it)
             addMenuItem(*it, ignoreObjID, *menu);
@@ -554,16 +601,16 @@ void QVChanObjectRefWithPickerController::update()
     if (!pChan)
         return;
     const CMTime t = currentTime();
-    std::string name;
-    if (!areAllChannelsEqual()) {
+    const bool mixed = !areAllChannelsEqual();
+    QVObjectManipulator* object = nullptr;
+    QVScene* scene = thisScene();
+    const std::string name = QVReferenceSteps::labelName(scene, pChan, mixed, t, &object);
+    if (mixed) {
         wellDisplay(nullptr);
-        name = QVLocalizedString("Inspector Multiple Selected").toUTF8();
     } else {
-        QVScene* scene = thisScene();
         auto* ref = dynamic_cast<QVChannel*>(pChan);
         const std::uint32_t id = ref ? ref->getValueAsUint(t) : 0;
         QVSceneNode* node = scene ? scene->getNode(id) : nullptr;
-        QVObjectManipulator* object = scene ? scene->getObject(id) : nullptr;
         auto* footage = dynamic_cast<QVFootage*>(node);
         auto* renderNode = dynamic_cast<QVRenderNode*>(node);
         if (renderNode && renderNode != wellRenderNode() && !dynamic_cast<QVAudioTrackBase*>(node) &&
@@ -577,7 +624,6 @@ void QVChanObjectRefWithPickerController::update()
                    (footage && footage->getLayers() == 0 && footage->getAudioTracks() != 0)) {
             wellSetImage(_speakerImage);
         }
-        name = object ? object->getName().toUTF8() : QVLocalizedString("Channel Node Ref None").toUTF8();
     }
     if (_pName) {
         QVAttributedLabelText text = attributedStringForNodeName(name);
@@ -872,17 +918,54 @@ std::string QVChanObjectRefWithPickerController::displayedValue()
 
 bool QVChanObjectRefWithPickerController::setValueFromString(const std::string& text)
 {
+    return QVReferenceSteps::linkFromText(
+        thisScene(), text, [this] { return doesAllowDelete(); },
+        [this](QVObjectManipulator* object) { return doesAllowLink(object) && isAcceptedClass(object); },
+        [this](QVObjectManipulator* object) {
+            linkSceneNode(object);
+            if (object)
+                update();
+        });
+}
+
+void QVReferenceSteps::linkChannels(const std::vector<QVChannelBase*>& channels, std::uint32_t id)
+{
+    for (QVChannelBase* channel : channels) {
+        if (QVChannelObjectRootBase* root = channel->getChannelRoot())
+            root->addToUndo(channel, KWString());
+        if (auto* ref = dynamic_cast<QVChanObjectManipRef*>(channel))
+            ref->setObjectID(id, false);
+    }
+}
+
+std::string QVReferenceSteps::labelName(QVScene* scene, QVChannelBase* channel, bool mixed, const CMTime& t,
+                                        QVObjectManipulator** object)
+{
+    if (object)
+        *object = nullptr;
+    if (mixed)
+        return QVLocalizedString("Inspector Multiple Selected").toUTF8();
+    auto* value = dynamic_cast<QVChannel*>(channel);
+    QVObjectManipulator* found = scene && value ? scene->getObject(value->getValueAsUint(t)) : nullptr;
+    if (object)
+        *object = found;
+    return found ? found->getName().toUTF8() : QVLocalizedString("Channel Node Ref None").toUTF8();
+}
+
+bool QVReferenceSteps::linkFromText(QVScene* scene, const std::string& text, const std::function<bool()>& allowsDelete,
+                                    const std::function<bool(QVObjectManipulator*)>& allows,
+                                    const std::function<void(QVObjectManipulator*)>& link)
+{
     bool clears = false;
-    QVObjectManipulator* object = QVReferencedObjectForText(thisScene(), text, clears);
+    QVObjectManipulator* object = QVReferencedObjectForText(scene, text, clears);
     if (clears) {
-        if (!doesAllowDelete())
+        if (!allowsDelete())
             return false;
-        linkSceneNode(nullptr);
+        link(nullptr);
         return true;
     }
-    if (!object || !doesAllowLink(object) || !isAcceptedClass(object))
+    if (!object || !allows(object))
         return false;
-    linkSceneNode(object);
-    update();
+    link(object);
     return true;
 }

@@ -11,6 +11,9 @@
 #include <ui/View.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +185,10 @@ private:
     ui::Image _effectImage;
     ui::Image _behaviorImage;
     bool _allowsSelfReference = false;
+    /// While a menu is built: for each edited channel's owner, the nodes
+    /// that reference it (directly or not), which the link test refuses.
+    std::map<std::uint32_t, std::set<std::uint32_t>> _cycleCache;
+    bool _cycleCacheOn = false;
 };
 
 /// Scene-node references: the base unchanged.
@@ -264,6 +271,24 @@ QV_EXPORT std::string QVReferenceValueText(QVScene* scene, QVChannelBase* channe
 /// The object of `scene` that `text` names (its identifier or its name);
 /// `clears` is set for "0" (no object).
 QV_EXPORT QVObjectManipulator* QVReferencedObjectForText(QVScene* scene, const std::string& text, bool& clears);
+
+/// The steps every reference row shares when it links and refreshes.
+struct QV_EXPORT QVReferenceSteps {
+    /// Each channel that is an object reference records its state for undo
+    /// (with its object root), then points at `id` (0 clears).
+    static void linkChannels(const std::vector<QVChannelBase*>& channels, std::uint32_t id);
+    /// The label of a reference row: "Inspector Multiple Selected" when the
+    /// selected channels differ, else the referenced object's name (set in
+    /// `object`) at time t, or "Channel Node Ref None".
+    static std::string labelName(QVScene* scene, QVChannelBase* channel, bool mixed, const CMTime& t,
+                                 QVObjectManipulator** object = nullptr);
+    /// A row's value typed as text (an identifier or a name; "0" clears):
+    /// clearing asks allowsDelete, an object must pass allows; then link
+    /// runs. False, changing nothing, when refused.
+    static bool linkFromText(QVScene* scene, const std::string& text, const std::function<bool()>& allowsDelete,
+                             const std::function<bool(QVObjectManipulator*)>& allows,
+                             const std::function<void(QVObjectManipulator*)>& link);
+};
 
 /// Registers the nibs "ChanObjectRefWithPicker" and
 /// "ChanObjectRefWithPickerHUD" and the folder class by name.

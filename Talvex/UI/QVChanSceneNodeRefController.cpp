@@ -195,21 +195,11 @@ void QVChanSceneNodeRefController::update()
     QVViewControllerGroup::update();
     if (!pChan)
         return;
-    const CMTime t = currentTime();
-    if (!areAllChannelsEqual()) {
+    const bool mixed = !areAllChannelsEqual();
+    QVObjectManipulator* object = nullptr;
+    setLabel(QVReferenceSteps::labelName(thisScene(), pChan, mixed, currentTime(), &object));
+    if (mixed || !object || !object->getSceneNode())
         wellDisplay(nullptr);
-        setLabel(QVLocalizedString("Inspector Multiple Selected").toUTF8());
-        return;
-    }
-    auto* value = dynamic_cast<QVChannel*>(pChan);
-    QVScene* scene = thisScene();
-    QVSceneNode* node = scene && value ? scene->getNode(value->getValueAsUint(t)) : nullptr;
-    if (!node) {
-        setLabel(QVLocalizedString("Channel Node Ref None").toUTF8());
-        wellDisplay(nullptr);
-    } else {
-        setLabel(node->getName().toUTF8());
-    }
 }
 
 void QVChanSceneNodeRefController::didBuildUI()
@@ -293,12 +283,7 @@ bool QVChanSceneNodeRefController::linkSceneNode(QVObjectManipulator* object)
     auto* track = dynamic_cast<QVChanFootageRef*>(last) ? dynamic_cast<QVAudioTrack*>(lastOwner) : nullptr;
     if (track)
         track->addToUndo(QVLocalizedString("Undo Footage Replace"), 0);
-    for (QVChannelBase* channel : allChannels()) {
-        if (QVChannelObjectRootBase* root = channel->getChannelRoot())
-            root->addToUndo(channel, KWString());
-        if (auto* ref = dynamic_cast<QVChanObjectManipRef*>(channel))
-            ref->setObjectID(id, false);
-    }
+    QVReferenceSteps::linkChannels(allChannels(), id);
     setLabel(id ? node->getName().toUTF8() : QVLocalizedString("Channel Node Ref None").toUTF8());
     if (track) {
         track->resetFootageInfo();
@@ -404,17 +389,12 @@ std::string QVChanSceneNodeRefController::displayedValue()
 
 bool QVChanSceneNodeRefController::setValueFromString(const std::string& text)
 {
-    bool clears = false;
-    QVObjectManipulator* object = QVReferencedObjectForText(thisScene(), text, clears);
-    if (clears) {
-        if (!doesAllowDelete())
-            return false;
-        linkSceneNode(nullptr);
-        return true;
-    }
-    if (!object || !doesAllowLink(object))
-        return false;
-    linkSceneNode(object);
-    update();
-    return true;
+    return QVReferenceSteps::linkFromText(
+        thisScene(), text, [this] { return doesAllowDelete(); },
+        [this](QVObjectManipulator* object) { return doesAllowLink(object); },
+        [this](QVObjectManipulator* object) {
+            linkSceneNode(object);
+            if (object)
+                update();
+        });
 }

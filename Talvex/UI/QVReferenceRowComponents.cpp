@@ -2,6 +2,10 @@
 
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/UI/QVAffectedNodesController.h>
+#include <Talvex/UI/QVChannelImageWithOptionsBaseController.h>
+#include <Talvex/UI/QVChannelEnumWithListController.h>
+#include <Talvex/Channels/QVChannelEnumWithList.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -59,6 +63,14 @@ const std::map<std::string_view, RefRowMaker>& refRowsMakers()
         {"QVFullWidthSceneNodeRefWithPickerParamController", refRowsMaker<QVChanSceneNodeRefWithPickerController>()},
         {"QVFullWidthCameraRefWithPickerParamController", refRowsMaker<QVChanCameraRefWithPickerController>()},
         {"QVFullWidthFootageRefWithPickerParamController", refRowsMaker<QVChanFootageRefWithPickerController>()},
+        // The image wells' rows and the rows of object roots and applied-to lists.
+        {"QVChannelImageForImageWithOptionsController", refRowsMaker<QVChannelMoveableImageController>()},
+        {"QVChannelImageWithOptionsBaseController", refRowsMaker<QVChannelImageWithOptionsBaseController>()},
+        {"QVChanImageWithOptionsCtlr", [](QVChannelBase* channel, YNBuildContext* context) {
+             return QVChanImageWithOptionsCtlr::make(channel, context);
+         }},
+        {"QVChanObjectRootController", refRowsMaker<QVChanObjectRootController>()},
+        {"QVAffectedNodesController", refRowsMaker<QVAffectedNodesController>()},
     };
     return table;
 }
@@ -113,6 +125,13 @@ void QVInstallChannelComponentRows()
     if (installed)
         return;
     installed = true;
+    // Editable lists get their own row by class name.
+    QVControllerClasses::registerClass("QVChannelEnumWithListController", &QVChannelEnumWithListController::make);
+    QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
+        if (dynamic_cast<const QVChannelEnumWithList*>(channel))
+            return "QVChannelEnumWithListController";
+        return before ? before(channel) : std::string();
+    });
     QVControllerClasses::setComponentMaker([](QVChannelBase* channel, YNBuildContext* context) {
         if (std::unique_ptr<QVViewController> row = refRowsRowOf<QVChannelParameterComponent>(channel, context))
             return row;

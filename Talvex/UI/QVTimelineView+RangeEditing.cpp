@@ -17,6 +17,7 @@
 #include <Talvex/UI/detail/QVTimelineObjectKinds.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
+#include <Talvex/UI/detail/QVTimelineObjectKinds.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTimeHelpers.h>

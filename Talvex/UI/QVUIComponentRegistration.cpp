@@ -14,6 +14,9 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVReferenceRowComponents.h>
+#include <Talvex/UI/QVRigInspectorController.h>
+#include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
+#include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
@@ -191,6 +194,15 @@ public:
     }
 };
 
+class RigObjectTab final : public QVObjectTabComponent {
+public:
+    using QVObjectTabComponent::QVObjectTabComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
+    {
+        return paneOf<QVRigInspectorController>(nodes, delegate);
+    }
+};
+
 class AutoEffectsTab final : public QVEffectsTabComponent {
 public:
     using QVEffectsTabComponent::QVEffectsTabComponent;
@@ -257,6 +269,24 @@ public:
     std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
     {
         return QVBehaviorInspectorController::initWithBehaviors(behaviors);
+    }
+};
+
+class MotionPathPage final : public QVBehaviorInspectorComponent {
+public:
+    using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
+    {
+        return QVMotionPathBehaviorInspectorController::initWithBehaviors(behaviors);
+    }
+};
+
+class SingleChannelPage final : public QVBehaviorInspectorComponent {
+public:
+    using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
+    {
+        return QVSingleChanBHController::initWithBehaviors(behaviors);
     }
 };
 
@@ -388,6 +418,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltHUD<QVProjectHUDCtlr>>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVAutoObjectTabController")
         return std::make_unique<AutoObjectTab>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVRigInspectorController")
+        return std::make_unique<RigObjectTab>(row.classID, owner);
     if (row.family == F::effectsTab && creates == "QVAutoEffectsInspectorController")
         return std::make_unique<AutoEffectsTab>(row.classID, owner);
     if (row.family == F::behaviorsTab && creates == "QVAutoBehaviorsInspectorController")
@@ -426,6 +458,10 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<ChannelLabel>(row.classID, owner, creates == "QVYtFolderLabelCtlr");
     if (row.family == F::behaviorInspector && creates == "QVBehaviorInspectorController")
         return std::make_unique<BehaviorPage>(row.classID, owner);
+    if (row.family == F::behaviorInspector && creates == "QVMotionPathBehaviorInspectorController")
+        return std::make_unique<MotionPathPage>(row.classID, owner);
+    if (row.family == F::behaviorInspector && creates == "QVSingleChanBHController")
+        return std::make_unique<SingleChannelPage>(row.classID, owner);
     if (std::unique_ptr<QVUIComponent> reference = QVMakeReferenceRowComponent(row, owner))
         return reference;
     if (row.family == F::channelParameter && creates == "QVPixelAspectController")

@@ -26,7 +26,11 @@
 #include <runtime/UndoManager.h>
 #include <widgetry/WGMenu.h>
 
+#include <ui/Event.h>
 #include <ui/Menu.h>
+
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 
 #include <memory>
 #include <string>
@@ -489,3 +493,31 @@ TEST_F(ObjectRefPickerTest, TheRegistryMakesEachReferenceKindsRow)
         EXPECT_TRUE(made.isKindOfClass(k.row)) << k.row << " made " << typeid(made).name();
     }
 }
+
+namespace objectref_test {
+
+// A press on the pull-down fills the menu with the candidates and pops that
+// menu up through the interface's back-end (it used to pop nothing: the menu
+// was given to the button's cell only); choosing an item links it.
+TEST_F(ObjectRefPickerTest, APressPopsTheCandidatesUpAndAChoiceLinksIt)
+{
+    build();
+    QVChanObjectRefWithPicker* ref = sceneNodeRef(bh);
+    QVChanObjectRefWithPickerController row(ref, &context);
+    ASSERT_NE(row._pPopUp, nullptr);
+    row._pPopUp->mouseDown(ui::Event{});
+    const std::shared_ptr<ui::Menu>& shown = row._pPopUp->menu();
+    ASSERT_NE(shown, nullptr) << "the button holds the menu it pops up";
+    EXPECT_TRUE(shown->isOpen()) << "the back-end opened it";
+    std::vector<std::string> titles = refMenuTitles(*shown);
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[1], "Project");
+    ui::MenuItem* item = shown->itemWithTitle("B");
+    ASSERT_NE(item, nullptr);
+    std::shared_ptr<ui::Menu> keep = shown;
+    keep->chosen(item);
+    keep->closed();
+    EXPECT_EQ(ref->getObjectID(), idOf(b));
+}
+
+} // namespace objectref_test

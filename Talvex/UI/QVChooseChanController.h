@@ -1,0 +1,123 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVBehaviorInspectorController.h>
+
+#include <paneline/QVViewController.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVChannelBehavior;
+class QVDocument;
+class QVObjectManipulator;
+class QVSingleChannelBehavior;
+class WGPopUpButton;
+class WGTextField;
+
+namespace ui {
+class Menu;
+class MenuItem;
+} // namespace ui
+
+/// A row whose pop-up lists the channels of an object as nested submenus,
+/// built the first time the user opens it. Subclasses say which object is
+/// listed, which channels are left out and what a choice does.
+class QV_EXPORT QVChooseChanController : public QVViewController {
+public:
+    explicit QVChooseChanController(YNBuildContext* context);
+    ~QVChooseChanController() override;
+
+    bool isKindOfClass(const std::string& name) const override;
+    void update() override {}
+    void enable() override;
+    void disable() override;
+    virtual QVDocument* document() const;
+    /// The object whose channels are listed (none here).
+    virtual QVObjectManipulator* appliedToObject() const { return nullptr; }
+    /// A choice (nothing here).
+    virtual void setChannelCB(const ui::MenuItem& item) {}
+    /// Shape channels are left out.
+    virtual bool shouldIgnoreChannel(QVChannelBase* channel);
+    virtual bool shouldIgnoreSubchannels(QVChannelBase* folder) { return false; }
+    virtual bool canAddChannelItem(QVChannelBase* channel) { return true; }
+    /// The whole compound channel's item ("Parameter Compound Item").
+    virtual void addToMenu(ui::Menu& menu, QVChannelBase* compound);
+    /// The menu of folder's channels (a new one when menu is null).
+    std::shared_ptr<ui::Menu> buildChannelMenu(QVChannelBase* folder, int depth, QVChannelBase* ignore,
+                                               std::shared_ptr<ui::Menu> menu);
+    /// The full menu below the one-item menu, once.
+    void buildMenu(QVChannelBehavior* behavior);
+    /// A one-item menu with the pop-up's title.
+    void buildDummyMenu();
+    /// The pop-up's menu is about to open: the full menu the first time.
+    void menuNeedsUpdate(ui::Menu& menu);
+    bool didBuildMenu() const { return _didBuildMenu; }
+    WGPopUpButton* popUp() const { return _pPopUp.get(); }
+    ui::Menu* menu() const { return _menu.get(); }
+
+protected:
+    /// Sends the choice of item to setChannelCB (also from submenus).
+    void hookChoices(ui::Menu& menu);
+    std::shared_ptr<WGPopUpButton> _pPopUp;
+    std::shared_ptr<ui::Menu> _menu;
+    QVChannelBehavior* _pChanBH = nullptr;
+    bool _didBuildMenu = false;
+    YNBuildContext* _context = nullptr;
+};
+
+/// Chooses the channel a list of single-channel behaviours is applied to:
+/// the current channel's path in a text field, and the pop-up. A choice
+/// applies every behaviour of the list to the new channel, each with its
+/// undo step under "Object Applied To", on the next pass of the run loop.
+class QV_EXPORT QVSetChanController : public QVChooseChanController {
+public:
+    QVSetChanController(const std::vector<QVBehavior*>& behaviors, YNBuildContext* context);
+    ~QVSetChanController() override;
+
+    bool isKindOfClass(const std::string& name) const override;
+    /// The current channel's path ("Set Chan Controller None" without one).
+    void update() override;
+    QVDocument* document() const override;
+    QVObjectManipulator* appliedToObject() const override;
+    bool shouldIgnoreSubchannels(QVChannelBase* folder) override;
+    bool shouldIgnoreChannel(QVChannelBase* channel) override;
+    /// The whole channel, and for a 3D compound channel XY (4), XZ (2), YZ (1).
+    void addToMenu(ui::Menu& menu, QVChannelBase* compound) override;
+    void setChannelCB(const ui::MenuItem& item) override;
+    /// Applies the choice now.
+    void delayedAction(QVChannelBase* channel, std::uint32_t excludeFlags);
+    static std::string getStringForExcludeFlags(std::uint32_t flags);
+    const std::string& pathText() const;
+    const std::vector<QVSingleChannelBehavior*>& behaviors() const { return _pSingleChanBHs; }
+
+protected:
+    std::shared_ptr<WGTextField> _pTF;
+    std::vector<QVSingleChannelBehavior*> _pSingleChanBHs;
+};
+
+/// The chooser of the single-channel behaviour page: also leaves out the
+/// channels the behaviour itself ultimately affects.
+class QV_EXPORT QVSingleChanApplyToCtlr : public QVSetChanController {
+public:
+    using QVSetChanController::QVSetChanController;
+    bool isKindOfClass(const std::string& name) const override;
+    bool shouldIgnoreChannel(QVChannelBase* channel) override;
+};
+
+/// The page of single-channel behaviours: the behaviour's rows and an
+/// "Object Applied To" row with the chooser. Several behaviours share a
+/// page only when they are applied to the same channel.
+class QV_EXPORT QVSingleChanBHController : public QVBehaviorInspectorController {
+public:
+    static std::unique_ptr<QVSingleChanBHController> initWithBehaviors(const std::vector<QVBehavior*>& behaviors);
+    QVSingleChanApplyToCtlr* chooser() const { return _chooser; }
+
+protected:
+    explicit QVSingleChanBHController(const std::vector<QVBehavior*>& behaviors);
+
+private:
+    QVSingleChanApplyToCtlr* _chooser = nullptr;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
+
+#include <paneline/QVViewControllerGroup.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVRig;
+class QVRigWidget;
+class WGPopUpButton;
+
+/// The row of a rig's page that makes new widgets: a pop-up of the widget
+/// kinds; choosing one adds a widget of that kind to the rig (one undo
+/// step). The rig-interface work fills in the rest of the row.
+class QV_EXPORT QVCreateWidgetCtlr : public QVViewController {
+public:
+    QVCreateWidgetCtlr(QVRig* rig, YNBuildContext* context);
+    ~QVCreateWidgetCtlr() override;
+    bool isKindOfClass(const std::string& name) const override;
+    QVRig* rig() const { return _pRig; }
+    WGPopUpButton* popUp() const { return _popUp.get(); }
+    /// Adds a widget of `kind` (checkbox 1, pop-up 2, slider 3) to the rig.
+    QVRigWidget* createWidget(std::uint32_t kind);
+
+private:
+    QVRig* _pRig;
+    std::shared_ptr<WGPopUpButton> _popUp;
+};
+
+/// One widget's nested page on its rig's page: the widget's object folder.
+/// The widget pages' own rows belong to the rig interface.
+class QV_EXPORT QVRigWidgetInspectorCtlr : public QVViewControllerGroup {
+public:
+    QVRigWidgetInspectorCtlr(QVRigWidget* widget, bool isNested, YNBuildContext* context);
+    bool isKindOfClass(const std::string& name) const override;
+    QVRigWidget* widget() const { return _pWidget; }
+    bool isNested() const { return _isNested; }
+
+private:
+    QVRigWidget* _pWidget;
+    bool _isNested;
+};
+
+/// A rig's object tab: the rig's object folder, the row that creates
+/// widgets, then one nested page per widget in the rig's order. Only the
+/// first selected node counts, and only when it is a rig.
+class QV_EXPORT QVRigInspectorController : public QVAutoObjectTabController {
+public:
+    ~QVRigInspectorController() override;
+    bool buildUIWithSceneNodes(const std::vector<QVSceneNode*>& nodes, YNBuildContext* context) override;
+    using QVAutoObjectTabController::buildUI;
+    /// The create-widget row and one nested page per widget.
+    void buildUI(YNBuildContext* context);
+    QVRig* rig() const { return _pRig; }
+    QVCreateWidgetCtlr* createWidgetController() const { return _pCreateWidgetCtlr; }
+
+protected:
+    using QVAutoObjectTabController::QVAutoObjectTabController;
+    friend class QVAutoInspectorController;
+
+private:
+    QVRig* _pRig = nullptr;
+    QVCreateWidgetCtlr* _pCreateWidgetCtlr = nullptr;
+    std::vector<QVViewController*> _widgetControllers;
+};

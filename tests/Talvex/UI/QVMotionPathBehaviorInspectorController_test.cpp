@@ -1,0 +1,138 @@
+// The motion-path page: the rows each path shape shows, the custom speed
+// mode, a shape change through its row (the rows follow and the inspector is
+// asked to rebuild), and a page serving two motion paths at once.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPosition3D.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace motionpathpage_test {
+
+constexpr std::uint64_t kHidden = 0x400000;
+
+class MotionPathPageTest : public layerdoc::LayerDocumentFixture {
+protected:
+    QVMotionPathBehavior* path(QVSceneNode* owner)
+    {
+        auto* b = dynamic_cast<QVMotionPathBehavior*>(
+            app.createBehavior(elementtest::classOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0));
+        EXPECT_NE(b, nullptr);
+        owner->addBehavior(b, nullptr);
+        return b;
+    }
+    static bool shown(QVChannelBase& c) { return !(c.getFlags() & kHidden); }
+    /// Which of the shape parameters show.
+    static std::string visible(QVMotionPathBehavior& b)
+    {
+        std::string s;
+        struct Row {
+            char code;
+            QVChannelBase* channel;
+        } rows[] = {{'T', &b.getPathTypeChannel()},      {'O', &b.getOpenPathChannel()},
+                    {'C', &b.getClosedPathChannel()},    {'r', &b.getCircleRadiusChannel()},
+                    {'s', &b.getRectSizeChannel()},      {'w', &b.getWaveStartChannel()},
+                    {'W', &b.getWaveDampingChannel()},   {'g', &b.getShapeRefChannel()},
+                    {'f', &b.getOffsetChannel()},        {'x', &b.getTransformChannel()}};
+        for (const Row& r : rows)
+            if (shown(*r.channel))
+                s += r.code;
+        return s;
+    }
+};
+
+TEST_F(MotionPathPageTest, EachShapeShowsItsOwnRows)
+{
+    QVMotionPathBehavior* b = path(layer("Owner"));
+    const char* want[] = {"TO", "TC", "rf", "sf", "wW", "gfx"};
+    for (int shape = 0; shape < 6; ++shape) {
+        b->getPathShapeChannel().setValue(CMTime{}, shape);
+        QVMotionPathBehaviorInspectorController::applyShapeVisibility(*b);
+        EXPECT_EQ(visible(*b), want[shape]) << "shape " << shape;
+    }
+    b->getPathShapeChannel().setValue(CMTime{}, 0);
+    std::unique_ptr<QVMotionPathBehaviorInspectorController> page =
+        QVMotionPathBehaviorInspectorController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(visible(*b), "TO");
+    ASSERT_NE(page->verticesController(), nullptr) << "the row of the path's points";
+    QVViewController* radiusRow = page->getControllerForChan(&b->getCircleRadiusChannel());
+    ASSERT_NE(radiusRow, nullptr);
+    EXPECT_TRUE(radiusRow->view()->isHidden()) << "the circle's radius is not a path's row";
+}
+
+TEST_F(MotionPathPageTest, ChangingTheShapeThroughItsRowSwitchesTheRowsAndAsksForARebuild)
+{
+    QVMotionPathBehavior* b = path(layer("Owner"));
+    std::unique_ptr<QVMotionPathBehaviorInspectorController> page =
+        QVMotionPathBehaviorInspectorController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    auto* shapeRow = dynamic_cast<QVChanEnumController*>(page->getControllerForChan(&b->getPathShapeChannel()));
+    ASSERT_NE(shapeRow, nullptr);
+    shapeRow->selectItem(1);
+    EXPECT_EQ(b->getPathShapeChannel().getValueAsInt(CMTime{}), 1);
+    EXPECT_EQ(visible(*b), "TC") << "the second position shows, the first hides";
+    EXPECT_TRUE(page->isReleasePending());
+    EXPECT_TRUE(scene().getDocument()->isNotificationPending(0x80000)) << "the inspector rebuilds its pages";
+    ASSERT_NE(page->getControllerForChan(&b->getPathTypeChannel()), nullptr);
+    EXPECT_FALSE(page->getControllerForChan(&b->getPathTypeChannel())->view()->isHidden());
+}
+
+TEST_F(MotionPathPageTest, TheCustomSpeedSwitchesTheVelocityCurveOn)
+{
+    QVMotionPathBehavior* b = path(layer("Owner"));
+    std::unique_ptr<QVMotionPathBehaviorInspectorController> page =
+        QVMotionPathBehaviorInspectorController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(b->getCustomSpeedChannel().isEnabled());
+    EXPECT_TRUE(b->getCustomSpeedChannel().getFlags() & 0x10000) << "inactive outside the custom speed";
+    auto* speedRow = dynamic_cast<QVChanEnumController*>(page->getControllerForChan(&b->getSpeedChannel()));
+    ASSERT_NE(speedRow, nullptr);
+    // The item of the custom speed (value 7).
+    int custom = -1;
+    for (const auto& [item, value] : speedRow->displayValueMap())
+        if (value == 7)
+            custom = item;
+    ASSERT_GE(custom, 0);
+    speedRow->selectItem(custom);
+    EXPECT_TRUE(b->getCustomSpeedChannel().isEnabled());
+    EXPECT_FALSE(b->getCustomSpeedChannel().getFlags() & 0x10000);
+    EXPECT_FALSE(b->getFrequencyChannel().isEnabled());
+    EXPECT_TRUE(scene().getDocument()->isNotificationPending(0x20000)) << "a change of speed mode";
+}
+
+TEST_F(MotionPathPageTest, OnePageEditsTwoMotionPaths)
+{
+    QVMotionPathBehavior* a = path(layer("A"));
+    QVMotionPathBehavior* b = path(layer("B"));
+    std::unique_ptr<QVMotionPathBehaviorInspectorController> page =
+        QVMotionPathBehaviorInspectorController::initWithBehaviors({a, b});
+    ASSERT_NE(page, nullptr);
+    auto* shapeRow = dynamic_cast<QVChanEnumController*>(page->getControllerForChan(&a->getPathShapeChannel()));
+    ASSERT_NE(shapeRow, nullptr);
+    shapeRow->selectItem(2);
+    EXPECT_EQ(b->getPathShapeChannel().getValueAsInt(CMTime{}), 2);
+    EXPECT_EQ(visible(*b), "rf") << "the second behaviour shows its shape's rows too";
+
+    // The registry makes this page for motion paths.
+    QVUIComponents registry;
+    QVRegisterCoreUIComponents(registry);
+    auto* component = registry.findAlongFactoryChain<QVBehaviorInspectorComponent>(a);
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made = component->create({a});
+    EXPECT_NE(dynamic_cast<QVMotionPathBehaviorInspectorController*>(made.get()), nullptr);
+    EXPECT_EQ(QVMotionPathBehaviorInspectorController::initWithBehaviors({a, behavior(layer("C"), "Shape")}), nullptr);
+}
+
+} // namespace motionpathpage_test

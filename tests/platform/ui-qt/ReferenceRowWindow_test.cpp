@@ -1,0 +1,270 @@
+// Inspector rows in real windows under the suite's X server: a click on a
+// reference row's Choose pull-down pops the candidates up as a Qt menu
+// (filled when it is pressed), choosing one links it as one undo step; a
+// drag of the velocity dial's arrow in a HUD's dial is one undo step.
+
+#include "support/XvfbServer.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/BHMain/BHFactories.h>
+#include <Behaviors/Simulation/QVVelocityHUDController.h>
+#include <Behaviors/Simulation/QVWindBehavior.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Application.h>
+#include <ui/View.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <widgetry/WGPopUpButton.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// samples/hello read into a document; a scene-node reference on its first
+/// element, its row alone in a small real window.
+class ReferenceRowWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        static int argc = 1;
+        static char name[] = "ui-qt_tests";
+        static char* argv[] = {name, nullptr};
+        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
+        ASSERT_FALSE(error) << error.message;
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        previousApp = theApp;
+        theApp = &app;
+        document = std::make_unique<QVObjCDocument>();
+        std::string why;
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../samples/hello/hello.plxn"),
+                                          kQVProjectTypeIdentifier, &why))
+            << why;
+        document->getDocument()->setUndoRegistered(true);
+        app.setCurrentDoc(document->getDocument());
+        scene = document->getDocument()->getScene();
+        backend = std::make_unique<ui::qt::QtBackend>();
+        application = std::make_unique<ui::Application>(*backend, loop);
+        for (QVSceneNode* node : *scene)
+            if (dynamic_cast<QVElement*>(node)) {
+                if (!owner)
+                    owner = node;
+                else if (!other)
+                    other = node;
+            }
+        ASSERT_NE(owner, nullptr);
+        ASSERT_NE(other, nullptr) << "hello has two elements";
+        ref = new QVChanObjectRefWithPicker(KWString("Source"), &owner->getPropertiesFolder(), 90003, 0);
+        ref->addAcceptedFactoryUUID(qvChanRefClassID::kSceneNode);
+        delegate = std::make_unique<QVYtViewCtlrDelegate>(scene);
+        context.setDelegate(delegate.get());
+        context.setShouldDisplayAnimIndicator(false);
+        row = std::make_unique<QVChanObjectRefWithPickerController>(ref, &context);
+        row->setDelegate(delegate.get());
+        row->resizeColumnsLabelWidth(110, 290);
+        row->update();
+        rowWindow = std::make_unique<ui::Window>(*application, ui::Rect(40, 40, 400, 44));
+        rowWindow->setContentView(row->sharedView());
+        rowWindow->makeKeyAndOrderFront();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*rowWindow));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->width() == 400)
+                rowWidget = w;
+        ASSERT_NE(rowWidget, nullptr);
+    }
+    void TearDown() override
+    {
+        settle();
+        rowWindow.reset();
+        row.reset();
+        if (ref) {
+            ref->getParent()->removeDescendant(ref);
+            delete ref;
+        }
+        delegate.reset();
+        app.setCurrentDoc(nullptr);
+        document.reset();
+        application.reset();
+        backend.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+    QMenu* waitForMenu()
+    {
+        for (int i = 0; i < 200; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                if (m->isVisible())
+                    return m;
+        }
+        return nullptr;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        loop.runUntilIdle();
+    }
+    QPoint pullDownCentre()
+    {
+        WGPopUpButton* b = row->_pPopUp.get();
+        const ui::Rect w = b->convertRectToWindow(b->bounds());
+        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
+    }
+    std::uint32_t idOf(QVObjectManipulator* o) { return o->getRootChannel()->getID(); }
+
+    static inline uitest::XvfbServer* server = nullptr;
+    rt::ManualLoop loop;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::unique_ptr<QVObjCDocument> document;
+    QVScene* scene = nullptr;
+    std::unique_ptr<ui::qt::QtBackend> backend;
+    std::unique_ptr<ui::Application> application;
+    QVSceneNode* owner = nullptr;
+    QVSceneNode* other = nullptr;
+    QVChanObjectRefWithPicker* ref = nullptr;
+    std::unique_ptr<QVYtViewCtlrDelegate> delegate;
+    YNBuildContext context{false, KWString("org.plexa.Talvex")};
+    std::unique_ptr<QVChanObjectRefWithPickerController> row;
+    std::unique_ptr<ui::Window> rowWindow;
+    QWidget* rowWidget = nullptr;
+};
+
+TEST_F(ReferenceRowWindowTest, TheChooseMenuPopsUpItsCandidatesAndAChoiceLinksOneUndoStep)
+{
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    QTest::mouseClick(rowWidget, Qt::LeftButton, Qt::NoModifier, pullDownCentre());
+    QMenu* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr) << "the candidates' menu pops up";
+    // The action of the item that stands for the other element (a footage
+    // item of the same name is offered too): the Qt menu holds one action
+    // per item, in order.
+    QAction* pick = nullptr;
+    std::vector<std::string> titles;
+    const std::shared_ptr<ui::Menu>& shown = row->_pPopUp->menu();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(menu->actions().size()), shown->items().size());
+    for (int i = 0; i < menu->actions().size(); ++i) {
+        titles.push_back(menu->actions()[i]->text().toStdString());
+        if (shown->items()[static_cast<std::size_t>(i)]->tag() == static_cast<long>(idOf(other)))
+            pick = menu->actions()[i];
+    }
+    EXPECT_GE(titles.size(), 3u) << "the title and the candidates";
+    ASSERT_NE(pick, nullptr) << "the other element is offered";
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*rowWindow), std::string(shot) + "/reference-row-menu-open.png");
+    pick->trigger();
+    settle();
+    std::string all;
+    for (const std::string& t : titles)
+        all += t + "; ";
+    EXPECT_EQ(ref->getObjectID(), idOf(other)) << "the chosen element is linked: " << all;
+    undo.closeEventGroup();
+    undo.undo();
+    EXPECT_EQ(ref->getObjectID(), 0u) << "one undo step takes it back";
+}
+
+TEST_F(ReferenceRowWindowTest, DraggingTheVelocityArrowOfAHUDIsOneUndoStep)
+{
+    BHBehaviorsBundle bundle(&app);
+    auto* factory = QVWindBehavior_Factory::_instance;
+    ASSERT_NE(factory, nullptr);
+    auto* wind = dynamic_cast<QVWindBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(wind, nullptr);
+    owner->addBehavior(wind, nullptr);
+    QVChannel3D& velocity = *wind->getWindVelocityChannel();
+    velocity.setValue(kCMTimeZero, 100, 0, 0);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    {
+        QVVelocityHUDController hud({&velocity}, document->getDocument());
+        ui::Window dial(*application, ui::Rect(460, 40, 120, 120));
+        dial.setContentView(hud.sharedView());
+        dial.makeKeyAndOrderFront();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(dial));
+        QWidget* widget = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->width() == 120 && w->height() == 120)
+                widget = w;
+        ASSERT_NE(widget, nullptr);
+        QVVelocityView& view = hud.view();
+        const double R = view.radius();
+        auto point = [&](double dx, double dy) {
+            const ui::Point c = view.centerPoint();
+            const ui::Point w = view.convertToWindow(ui::Point{c.x + dx, c.y + dy});
+            return QPoint(static_cast<int>(w.x), static_cast<int>(w.y));
+        };
+        const QPoint from = point(R / 2, 0), to = point(0, R / 2);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint& at : {point(R / 3, R / 3), to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+        if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(dial), std::string(shot) + "/velocity-dial-dragged.png");
+    }
+    EXPECT_NEAR(velocity.getX().getValueAsDouble(kCMTimeZero), 0, 1e-6) << "the arrow points up";
+    EXPECT_GT(velocity.getY().getValueAsDouble(kCMTimeZero), 0);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the whole drag";
+    undo.undo();
+    EXPECT_NEAR(velocity.getX().getValueAsDouble(kCMTimeZero), 100, 1e-9) << "undo brings the old velocity back";
+}
+
+} // namespace
