@@ -47,6 +47,11 @@
 #include <paramlink/QVChannelScale.h>
 #include <runtime/Bundle.h>
 
+#include <rasterine/GL.h>
+#include <rasterine/TextureHandle.h>
+#include <rasterine/TextureMetaData.h>
+#include <support/GLTestContext.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -536,6 +542,66 @@ TEST_F(QVMaterialCompoundLayerTest, PlacementModesAndTheRetiredPlacementOfOlderF
     EXPECT_DOUBLE_EQ(sx, 5.0);
 }
 
+// The sampler of a renderer texture: its transparency is found once on the
+// GL context and kept in the texture's metadata.
+class QVMaterialCompoundSamplerGLTest : public plexa::test::GLContextTest {};
+
+TEST_F(QVMaterialCompoundSamplerGLTest, ATexturesTransparencyIsFoundOnceAndKeptInItsMetadata)
+{
+    namespace RP = Rasterine::Private;
+    Rasterine::GL gl;
+    auto texture = [&](unsigned char alpha) {
+        Rasterine::TextureHandle t =
+            Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 4, 4, 0x8058 /* RGBA8 */));
+        std::vector<unsigned char> texels(4 * 4 * 4, 255);
+        texels[3] = alpha; // one texel of sixteen
+        t.texImage2D(gl, 0, 0x1908 /* RGBA */, 0x1401 /* UNSIGNED_BYTE */, texels.data());
+        return t;
+    };
+    auto flag = [](const Rasterine::TextureHandle& t, std::uint32_t tag) {
+        bool value = false;
+        const bool known = Rasterine::TextureHandle::getMetaDataMap().get<bool>(RP::TextureMetaDataKey(tag, t.getImpl()),
+                                                                                 value);
+        return known ? (value ? 1 : 0) : -1;
+    };
+    const Rasterine::TextureHandle seeThrough = texture(0);
+    const Rasterine::TextureHandle opaque = texture(255);
+    QVRenderParams params;
+    params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    for (const Rasterine::TextureHandle* t : {&seeThrough, &opaque}) {
+        KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+        KWPtr<DiffuseMaterialLayer> d(new DiffuseMaterialLayer(1));
+        m->appendLayer(d);
+        auto& u = const_cast<VxMaterialLayerUniform&>(*VxMaterialLayerUniform::get(m.get(), d));
+        m->obtainSamplerInfo(u.textureMap.get())->attributes.checkTransparency = true;
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.layeredMaterial = m;
+        info.renderParams = &params;
+        QVMaterialCompoundLayer::setUpSampler(info, *t, u.textureMap, 1.0);
+        EXPECT_EQ(flag(*t, RP::kTextureTagTransparencyChecked), 1);
+        EXPECT_EQ(flag(*t, RP::kTextureTagHasTransparency), t == &seeThrough ? 1 : 0);
+        const Tintwork::Value* rect = m->getInForce(u.textureMap.textureRect);
+        ASSERT_TRUE(rect);
+        double r[4];
+        rect->get(Tintwork::TypeFloat, r);
+        EXPECT_EQ(r[0], -2.0);
+        EXPECT_EQ(r[2], 4.0);
+    }
+    // Known once: a second set-up asks the texture nothing more.
+    Rasterine::TextureHandle::getMetaDataMap().set<bool>(
+        RP::TextureMetaDataKey(RP::kTextureTagHasTransparency, seeThrough.getImpl()), false);
+    KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+    KWPtr<DiffuseMaterialLayer> d(new DiffuseMaterialLayer(1));
+    m->appendLayer(d);
+    auto& u = const_cast<VxMaterialLayerUniform&>(*VxMaterialLayerUniform::get(m.get(), d));
+    m->obtainSamplerInfo(u.textureMap.get())->attributes.checkTransparency = true;
+    QVMaterialLayerBase::LayeredMaterialInfo info;
+    info.layeredMaterial = m;
+    QVMaterialCompoundLayer::setUpSampler(info, seeThrough, u.textureMap, 1.0);
+    EXPECT_EQ(flag(seeThrough, RP::kTextureTagHasTransparency), 0);
+    QVMaterialCompoundLayer::setUpSampler(info, Rasterine::TextureHandle(), u.textureMap, 1.0); // nothing
+}
+
 // --- The substance layer ---------------------------------------------------------------
 
 class QVMaterialSubstanceKindsTest : public QVMaterialCompoundLayerTest {
@@ -835,6 +901,39 @@ TEST_F(QVMaterialFinishTest, TheSpecularKindsChannelsOlderFilesAndWhatTheInspect
         layer->convertDeprecatedChannels();
         EXPECT_DOUBLE_EQ(layer->getGrooviness(kCMTimeZero), 0.4);
     }
+}
+
+TEST_F(QVMaterialFinishTest, AnimatedGlossinessKeepsOneProgramUntilItCrossesOneHalf)
+{
+    // The program cache is keyed by the renderer material's hash: frames
+    // whose glossiness stays on one side of 0.5 share one program, and
+    // crossing 0.5 (the polish turns from up to down) makes one more.
+    struct Case {
+        double from, to;
+        std::size_t programs;
+    } cases[] = {{0.6, 0.9, 1}, {0.1, 0.4, 1}, {0.4, 0.9, 2}};
+    for (const Case& c : cases) {
+        auto m = material();
+        auto* base = new QVMaterialSubstanceLayer(nullptr, KWString("Base"), 31);
+        base->makeShadingChannels();
+        m->appendLayer(base);
+        auto* finish = new QVMaterialFinishLayer(nullptr, KWString("Finish"), 32);
+        finish->makeFinishChannels();
+        finish->setFinishType(QVMaterialFinishLayer::kPolish);
+        auto& g = dynamic_cast<QVChannel&>(*finish->getChildWithID(QVMaterialFinishLayer::kGlossinessID));
+        g.addKeypointAt(kCMTimeZero);
+        g.addKeypointAt(CMTimeMake(30, 30));
+        g.setValue(kCMTimeZero, c.from);
+        g.setValue(CMTimeMake(30, 30), c.to);
+        m->pushLayer(finish);
+        std::set<KWHash128> hashes;
+        for (int frame = 0; frame <= 30; frame += 5) {
+            params.setTime(CMTimeMake(frame, 30));
+            hashes.insert(build(*m)->getHash());
+        }
+        EXPECT_EQ(hashes.size(), c.programs) << c.from << " to " << c.to;
+    }
+    params.setTime(kCMTimeZero);
 }
 
 TEST_F(QVMaterialFinishTest, FinishUniformsAreNamedByTheLayerIDWithoutSeparatorAndKept)
