@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 
+#include <Talvex/Application/Factories/QV3DExtrusionProperties_Factory.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelStringEnum.h>
@@ -40,6 +42,14 @@ T* qvExtrusionAdopt(QVChannelFolder& folder, std::uint32_t id, Make make)
     return make();
 }
 
+/// The text style's folders are written with the channel-folder factory, as
+/// every project file holds them; the extrusion factory is made all the same.
+QVFactory* qvExtrusionStyleFactory()
+{
+    QV3DExtrusionProperties_Factory::getInstance();
+    return QVChannelFolder_Factory::getInstance();
+}
+
 } // namespace
 
 double NormalizationForEnvironmentMap(const QVChannelEnum& mapSelection)
@@ -49,11 +59,37 @@ double NormalizationForEnvironmentMap(const QVChannelEnum& mapSelection)
     return QVLayeredMaterial::environmentNormalization(mapSelection.getValueAsInt(kCMTimeZero));
 }
 
+QV3DExtrusionProperties_Factory* QV3DExtrusionProperties_Factory::_instance = nullptr;
+
+QV3DExtrusionProperties_Factory::QV3DExtrusionProperties_Factory(const KWUUID& classID, const KWUUID& parentID,
+                                                                 std::uint32_t flags)
+    : QVCoreChannelFactory(classID, parentID, flags)
+{
+}
+
+QV3DExtrusionProperties_Factory::~QV3DExtrusionProperties_Factory() = default;
+
 QV3DExtrusionProperties::QV3DExtrusionProperties(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
                                                  std::uint64_t flags, std::uint32_t)
-    : QVChannelFolder(QVChannelFolder_Factory::getInstance(), name, parent, id, flags)
+    : QVChannelFolder(qvExtrusionStyleFactory(), name, parent, id, flags)
 {
-    bindChannels();
+    bindChannels(Form::kStyle);
+    init();
+}
+
+QV3DExtrusionProperties::QV3DExtrusionProperties(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                                 std::uint32_t id, std::uint64_t flags, std::uint32_t)
+    : QVChannelFolder(factory, name, parent, id, flags)
+{
+    bindChannels(Form::kFactoryWithParent);
+    init();
+}
+
+QV3DExtrusionProperties::QV3DExtrusionProperties(QVFactory* factory, const KWString& name, std::uint32_t id,
+                                                 std::uint32_t flags)
+    : QVChannelFolder(factory, name, nullptr, id, flags)
+{
+    bindChannels(Form::kFactory);
     init();
 }
 
@@ -61,13 +97,29 @@ QV3DExtrusionProperties::QV3DExtrusionProperties(const QV3DExtrusionProperties& 
     : QVChannelFolder(other, parent)
 {
     bindChannels();
+    _environmentFolder->setResetCallback(&QV3DExtrusionProperties::environmentResetCallback, nullptr);
+}
+
+void QV3DExtrusionProperties::environmentResetCallback(QVChannelBase* channel, void*)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    if (!folder)
+        return;
+    folder->reset();
+    // One normalisation table: the material build's.
+    QVChannelFolder* parent = folder->getParent();
+    auto* extrusion = dynamic_cast<QV3DExtrusionProperties*>(parent);
+    if (!extrusion && parent)
+        extrusion = dynamic_cast<QV3DExtrusionProperties*>(parent->getParent());
+    if (extrusion)
+        extrusion->environmentSetup();
 }
 
 QV3DExtrusionProperties::~QV3DExtrusionProperties() = default;
 
 QVChannelBase* QV3DExtrusionProperties::clone() const { return new QV3DExtrusionProperties(*this, nullptr); }
 
-void QV3DExtrusionProperties::bindChannels()
+void QV3DExtrusionProperties::bindChannels(Form form)
 {
     auto folder = [&](QVChannelFolder& parent, std::uint32_t id, const KWString& name, std::uint64_t flags) {
         return qvExtrusionAdopt<QVChannelFolder>(parent, id, [&] {
@@ -106,9 +158,11 @@ void QV3DExtrusionProperties::bindChannels()
     _frontProfile = enumeration(*this, kFrontProfileID, "Bevel Properties Front Edge Profile",
                                 qvExtrusionText("Bevel Properties Front Profile Enum"), 0, 2);
     _frontSize = size(kFrontSizeID, "Bevel Properties Front Edge Size");
-    _backProfile = enumeration(*this, kBackProfileID, "Bevel Properties Back Edge Profile",
+    const bool factoryForm = form == Form::kFactory;
+    _backProfile = enumeration(*this, kBackProfileID,
+                               factoryForm ? "Bevel Properties Back Corner Profile" : "Bevel Properties Back Edge Profile",
                                qvExtrusionText("Bevel Properties Back Profile Enum"), 0, 0);
-    _backSize = size(kBackSizeID, "Bevel Properties Back Edge Size");
+    _backSize = size(kBackSizeID, factoryForm ? "Bevel Properties Back Corner Size" : "Bevel Properties Back Edge Size");
     _cornerStyle = enumeration(*this, kCornerStyleID, "Bevel Properties Corner Style",
                                qvExtrusionText("Bevel Properties Corner Style Enum"), 0, 0);
     _lightingFolder = folder(*this, kLightingFolderID, qvExtrusionText("Extrusion Properties Lighting Folder"), 0);
@@ -133,8 +187,11 @@ void QV3DExtrusionProperties::bindChannels()
                                        qvExtrusionText("Material Environment Map Selection"), &env,
                                        kEnvironmentMapDeprecatedID, kQvExtrusionOldFileFlags);
     });
-    _mapOld = enumeration(env, kEnvironmentMapOldID, "Material Environment Map Selection",
-                          qvExtrusionText("Material Environment Map Selection Enum"), kQvExtrusionOldFileFlags, 0);
+    const KWString oldItems = form == Form::kFactory             ? KWString("four; five; six")
+                              : form == Form::kFactoryWithParent ? KWString("one; two; three")
+                                                                 : qvExtrusionText("Material Environment Map Selection Enum");
+    _mapOld = enumeration(env, kEnvironmentMapOldID, "Material Environment Map Selection", oldItems,
+                          kQvExtrusionOldFileFlags, 0);
     _environmentGradient = qvExtrusionAdopt<QVChannelGradient>(env, kEnvironmentGradientID, [&] {
         return new QVChannelGradient(qvExtrusionText("Material Environment Gradient"), &env, kEnvironmentGradientID, 0);
     });
@@ -200,6 +257,7 @@ void QV3DExtrusionProperties::init()
     _environmentFolder->setFoldFlag(kQVFoldFlagDisplayState);
     _environmentFolder->setFoldFlag(kQVFoldFlagEnableCheckBox);
     _environmentFolder->setFlag(kQVChannelFlagAlwaysSave);
+    _environmentFolder->setResetCallback(&QV3DExtrusionProperties::environmentResetCallback, nullptr);
     _mapSelection->setTags(kQvMapSelectionTags, std::size(kQvMapSelectionTags));
     environmentSetup();
     _environmentGradient->setFlag(kQVChannelFlagHiddenForNow);

@@ -67,10 +67,25 @@ public:
         kUsedID = 532,
     };
 
+    /// The forms differ in three labels: the text style's (no factory) and
+    /// the one with a factory and a parent use the table's keys, the
+    /// factory's own (no parent) labels the back edge "Corner"; the old map
+    /// selection's items.
+    enum class Form { kStyle, kFactoryWithParent, kFactory };
+
     /// The text style's form: the table's keys, the old map selection's items
-    /// from "Material Environment Map Selection Enum". Starts disabled.
+    /// from "Material Environment Map Selection Enum". Starts disabled. The
+    /// folder keeps the channel-folder factory its files were written with
+    /// (the extrusion factory is made, on first use, all the same).
     QV3DExtrusionProperties(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags,
                             std::uint32_t options);
+    /// With a factory and a parent: the table's keys, old map items
+    /// "one; two; three".
+    QV3DExtrusionProperties(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                            std::uint64_t flags, std::uint32_t options);
+    /// The factory's form (no parent): "Bevel Properties Back Corner Profile"
+    /// and "… Back Corner Size", old map items "four; five; six".
+    QV3DExtrusionProperties(QVFactory* factory, const KWString& name, std::uint32_t id, std::uint32_t flags);
     /// A copy of `other` and every channel of it; init() does not run again.
     QV3DExtrusionProperties(const QV3DExtrusionProperties& other, QVChannelFolder* parent);
     ~QV3DExtrusionProperties() override;
@@ -119,8 +134,12 @@ public:
     QVChannelEnum& getAssignmentModeChannel() const { return *_assignmentMode; }
     QVChannelBool& getUsedChannel() const { return *_used; }
 
+    /// Resets the environment folder; then, inside extrusion properties,
+    /// "Environment Normalization" from its map selection.
+    static void environmentResetCallback(QVChannelBase* channel, void* context);
+
 private:
-    void bindChannels();
+    void bindChannels(Form form = Form::kStyle);
     void init();
 
     QVChannelDouble* _depth = nullptr;

@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVLightingStyle.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
@@ -194,6 +196,9 @@ bool QVMaterialBase::deleteThis(QVChannelBase* channel)
 
 double QVMaterialBase::channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value)
 {
+    // A substance layer loads its metal preset before its type or subtype changes.
+    if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(channel ? channel->getParent() : nullptr))
+        value = substance->channelValueWillBeSet(channel, t, value);
     if (_owner)
         _owner->materialChannelValueWillBeSet(channel, t, value != 0.0);
     return value;

@@ -19,9 +19,15 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/VxSolidUtils.h>
+#include <Vantrix/VxTextureImageSource.h>
 #include <Vantrix/VxTextureFactory.h>
 #include <Vantrix/VxTextureStore.h>
 #include <Vantrix/VxTextureStoreToken.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/TextureHandle.h>
+#include <rasterine/TextureMetaData.h>
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -40,6 +46,7 @@
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -366,6 +373,40 @@ void QVMaterialCompoundLayer::setUpSampler(LayeredMaterialInfo& info, const VxTe
                              static_cast<float>(-(height / 2.0)), static_cast<float>(width),
                              static_cast<float>(height));
     material.addUniformValue(sampler.textureMatrix, m);
+}
+
+void QVMaterialCompoundLayer::setUpSampler(LayeredMaterialInfo& info, const Rasterine::TextureHandle& texture,
+                                           Tintwork::Sampler2D& sampler, double scale)
+{
+    if (texture.isNull())
+        return;
+    VxLayeredMaterial& material = compoundMaterial(info);
+    const auto width = static_cast<std::uint32_t>(std::max(texture.getWidth(), 0));
+    const auto height = static_cast<std::uint32_t>(std::max(texture.getHeight(), 0));
+    const KWMatrix44Tmpl<double> m = samplerMatrix(width, height, scale);
+    constexpr unsigned kTexture2D = 0x0DE1;
+    if (texture.getTarget() == kTexture2D)
+        material.setTexture(sampler, texture, m);
+    else
+        material.setTexture(sampler, KWPtr<VxImageSource>(new VxTextureImageSource(texture)),
+                            compoundWorkingSpace(info), scale, nullptr);
+    material.addUniformValue(sampler.textureRect, static_cast<float>(-(width / 2.0)),
+                             static_cast<float>(-(height / 2.0)), static_cast<float>(width),
+                             static_cast<float>(height));
+    material.addUniformValue(sampler.textureMatrix, m);
+    const VxMaterialSamplerInfo* samplerInfo = material.getSamplerInfo(sampler.get());
+    if (!samplerInfo || !samplerInfo->attributes.checkTransparency)
+        return;
+    namespace RP = Rasterine::Private;
+    auto& metadata = Rasterine::TextureHandle::getMetaDataMap();
+    bool checked = false;
+    if (metadata.get<bool>(RP::TextureMetaDataKey(RP::kTextureTagTransparencyChecked, texture.getImpl()), checked) &&
+        checked)
+        return;
+    Rasterine::GL gl;
+    const bool transparent = VxSolidUtils::hasTransparency(gl, texture);
+    metadata.set<bool>(RP::TextureMetaDataKey(RP::kTextureTagHasTransparency, texture.getImpl()), transparent);
+    metadata.set<bool>(RP::TextureMetaDataKey(RP::kTextureTagTransparencyChecked, texture.getImpl()), true);
 }
 
 bool QVMaterialCompoundLayer::acquireTexture(LayeredMaterialInfo& info, const VxTextureFactory& factory,

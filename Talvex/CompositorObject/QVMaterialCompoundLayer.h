@@ -25,6 +25,9 @@ namespace Tintwork {
 class Uniform;
 class Sampler2D;
 }
+namespace Rasterine {
+class TextureHandle;
+}
 
 /// Where a part's textures lie: the texture transform before composition,
 /// its basis, whether the side texture is turned and whether the object is
@@ -128,6 +131,14 @@ public:
                              Tintwork::Sampler2D& sampler, std::uint32_t width, std::uint32_t height,
                              bool transparent, double scale);
     static KWMatrix44Tmpl<double> samplerMatrix(std::uint32_t width, std::uint32_t height, double scale);
+    /// The same from a texture of the renderer: a plain 2-D texture is set
+    /// directly, any other (a rectangle texture) through a texture image
+    /// source in the working colour space. When the sampler checks
+    /// transparency, the texture's answer is computed once on the current GL
+    /// context and kept in its metadata ('trns', with 'tchk' marking it
+    /// known). Nothing for a null texture.
+    static void setUpSampler(LayeredMaterialInfo& info, const Rasterine::TextureHandle& texture,
+                             Tintwork::Sampler2D& sampler, double scale);
 
     // --- Part builders (hooks) -------------------------------------------------
 

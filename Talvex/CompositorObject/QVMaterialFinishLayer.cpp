@@ -26,6 +26,15 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelScale.h>
+
+#include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/CompositorObject/MaterialTextureTransformer.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
+#include <kernwell/KWSerializerReadStream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -155,8 +164,87 @@ bool QVMaterialFinishLayer::makeChannelForID(std::uint32_t id)
         c->setDefaultValue(0.0);
         c->setMin(-1.0);
         c->setMax(1.0);
+        c->setSliderMin(-1.0);
+        c->setSliderMax(1.0);
         return true;
     }
+    case kSpecularBrightnessID:
+    case kSpecularShininessID: {
+        const bool brightness = id == kSpecularBrightnessID;
+        auto* scale = new QVChannelScale(
+            QVLocalizedString(brightness ? "Material Specular Brightness" : "Material Specular Shininess"), this, id,
+            0, 2);
+        const char* names[2][2] = {{"Material Specular Shininess Lights", "Material Specular Shininess Environment"},
+                                   {"Material Specular Brightness Lights", "Material Specular Brightness Environment"}};
+        for (int i = 0; i < 2; ++i)
+            if (auto* part = dynamic_cast<QVChannel*>(scale->getChild(static_cast<std::size_t>(i)))) {
+                part->setName(QVLocalizedString(names[brightness ? 1 : 0][i]));
+                part->setMin(0.0);
+                part->setSliderMax(1.0);
+                if (!brightness) {
+                    part->setMax(1.0);
+                    part->setValue(kCMTimeZero, 0.5);
+                    part->setDefaultValue(0.5);
+                }
+            }
+        return true;
+    }
+    case kIntensitySelectionDeprecatedID:
+    case kShininessSelectionDeprecatedID:
+        new QVChannelBool(false,
+                          QVLocalizedString(id == kIntensitySelectionDeprecatedID ? "Material Specular Intensity Selection"
+                                                                                  : "Material Specular Shininess Selection"),
+                          this, id, 0xA);
+        return true;
+    case kIntensityImageDeprecatedID:
+    case kShininessImageDeprecatedID: {
+        auto* map = new QVChannelMaterialLayerMap(
+            QVChannelMaterialLayerMap_Factory::getInstance(),
+            QVLocalizedString(id == kIntensityImageDeprecatedID ? "Material Specular Intensity Image"
+                                                                : "Material Specular Shininess Image"),
+            this, id, 0xA);
+        map->getWrapMode().setValue(kCMTimeZero, 1.0);
+        return true;
+    }
+    case kIntensityImageID:
+    case kShininessImageID:
+    case kMetallicImageID: {
+        const char* key = id == kIntensityImageID   ? "Material Specular Intensity Image"
+                          : id == kShininessImageID ? "Material Specular Shininess Image"
+                                                    : "Material Specular Metallic Image";
+        auto* map = new QVChannelMaterialLayerMap(QVChannelMaterialLayerMap_Factory::getInstance(),
+                                                  QVLocalizedString(key), this, id, 0);
+        map->setEnableWhiteBlackLevels(false);
+        map->getWrapMode().setValue(kCMTimeZero, 1.0);
+        map->getWrapMode().setDefaultValue(1.0);
+        map->getInvert().setFlag(0x2);
+        map->resetFoldFlag(0xF);
+        if (id != kMetallicImageID) {
+            map->setFoldFlag(0x20000);
+            map->setFoldFlag(0x4);
+            map->disable(false);
+            map->setFlag(0x100000000ull);
+        }
+        map->saveStateAsDefault();
+        return true;
+    }
+    case kMetallicTypeID:
+        new QVChannelEnum(0, QVLocalizedString("Material Specular Metallic Type Enum"),
+                          QVLocalizedString("Material Specular Metallic Type"), this, kMetallicTypeID, 0);
+        return true;
+    case kMetallicID:
+        new QVChannelPercent(0.0, QVLocalizedString("Material Specular Metallic"), this, kMetallicID, 0);
+        return true;
+    case kMetallicColorID: {
+        auto* c = new QVChannelColorNoAlpha(QVLocalizedString("Material Specular Metallic Color"), this,
+                                            kMetallicColorID, 0);
+        c->setColor(kCMTimeZero, KWColor(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceCache::sRGB()));
+        return true;
+    }
+    case kGroovinessDeprecatedID:
+        new QVChannelPercent(0.75, QVLocalizedString("Material Anisotropic Grooviness"), this,
+                             kGroovinessDeprecatedID, 0xA);
+        return true;
     default:
         return QVMaterialCompoundLayer::makeChannelForID(id);
     }
@@ -251,8 +339,11 @@ void QVMaterialFinishLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& i
     if (!getChildWithID(kLayerTypeID))
         return;
     const std::int32_t type = getFinishType();
-    if (type == kSpecular)
-        return; // the hand-made finish has no description to build from
+    if (type == kSpecular) {
+        // The hand-made finish: the layer's own specular channels.
+        AppendSpecularLayerToLayeredMaterial(*this, info);
+        return;
+    }
     const rt::PropertyList description = getFinishDescription();
     const std::string name = QVDescriptionString(description, "ui name");
     const CMTime time = finishTime(info);
@@ -502,4 +593,312 @@ void QVMaterialFinishLayer::appendBrushedToMaterial(LayeredMaterialInfo& info, c
                 setupSpecularIntensityInfo(first, info, *specular, 1.0 - getBumpDepth(time));
         }
     }
+}
+
+// --- The hand-made specular kind, the inspector and older files ------------------------------
+
+namespace {
+
+QVChannelFolder* finishAnisotropicFolder(const QVMaterialFinishLayer& layer)
+{
+    return dynamic_cast<QVChannelFolder*>(layer.getChildWithID(QVMaterialFinishLayer::kAnisotropicFolderID));
+}
+
+QVChannelBase* finishInFolder(const QVMaterialFinishLayer& layer, std::uint32_t id)
+{
+    QVChannelFolder* folder = finishAnisotropicFolder(layer);
+    return folder ? folder->getChildWithID(id) : nullptr;
+}
+
+} // namespace
+
+void QVMaterialFinishLayer::makeSpecularChannels()
+{
+    const std::initializer_list<std::uint32_t> ids = {
+        kSpecularBrightnessID,   kIntensitySelectionDeprecatedID, kIntensityImageDeprecatedID, kIntensityImageID,
+        kSpecularShininessID,    kShininessSelectionDeprecatedID, kShininessImageDeprecatedID, kShininessImageID,
+        kMetallicTypeID,         kMetallicID,                     kMetallicColorID,            kMetallicImageID,
+        kAnisotropicFolderID,    kGroovinessDeprecatedID};
+    for (std::uint32_t id : ids)
+        makeChannelForID(id);
+    QVChannelFolder* folder = finishAnisotropicFolder(*this);
+    if (!folder)
+        return;
+    folder->setFoldFlag(0x20004);
+    folder->enable(true, false);
+    auto make = [&](std::uint32_t id, auto build) {
+        if (!folder->getChildWithID(id))
+            build();
+    };
+    make(kAnisotropicSelectionID, [&] {
+        new QVChannelEnum(0, QVLocalizedString("Material Anisotropic Selection Enum"),
+                          QVLocalizedString("Material Anisotropic Selection"), folder, kAnisotropicSelectionID, 0);
+    });
+    make(kAnisotropicSourceID, [&] {
+        new QVChannelEnum(0, QVLocalizedString("Material Anisotropic Transform Source Enum"),
+                          QVLocalizedString("Material Anisotropic Transform Source Label"), folder,
+                          kAnisotropicSourceID, 0);
+    });
+    make(kAnisotropicModeID, [&] {
+        new QVChannelEnum(0, QVLocalizedString("Material Anisotropic Transform Mode Enum"),
+                          QVLocalizedString("Material Anisotropic Mode Label"), folder, kAnisotropicModeID, 0);
+    });
+    make(kAnisotropicAngleImageID, [&] {
+        auto* map = new QVChannelMaterialLayerMap(QVChannelMaterialLayerMap_Factory::getInstance(),
+                                                  QVLocalizedString("Material Specular Anisotropic Angle Image"),
+                                                  folder, kAnisotropicAngleImageID, 0);
+        map->setEnableWhiteBlackLevels(true);
+        map->getWrapMode().setValue(kCMTimeZero, 1.0);
+        map->getWrapMode().setDefaultValue(1.0);
+        map->getInvert().setFlag(0x2);
+        map->resetFoldFlag(0xF);
+        map->saveStateAsDefault();
+    });
+    make(kAnisotropicPositionID, [&] {
+        new QVChannelPosition3D(QVLocalizedString("Material Anisotropic Position"), folder, kAnisotropicPositionID, 0);
+    });
+    make(kAnisotropicOrientationID, [&] {
+        new QVChannelRotation3D(QVLocalizedString("Material Anisotropic Orientation"), folder,
+                                kAnisotropicOrientationID, 0);
+    });
+}
+
+std::vector<QVChannelBase*> QVMaterialFinishLayer::getFinishChannels(std::int32_t kind) const
+{
+    std::vector<QVChannelBase*> out;
+    auto own = [&](std::uint32_t id) {
+        if (QVChannelBase* c = getChildWithID(id))
+            out.push_back(c);
+    };
+    auto inFolder = [&](std::uint32_t id) {
+        if (QVChannelBase* c = finishInFolder(*this, id))
+            out.push_back(c);
+    };
+    switch (kind) {
+    case kPolish:
+        own(kGlossinessID);
+        own(kReflectivityID);
+        break;
+    case kEnamel:
+        own(kGlossinessID);
+        own(kHighlightColorID);
+        own(kReflectivityID);
+        break;
+    case kBrushed:
+        own(kGlossinessID);
+        own(kReflectivityID);
+        inFolder(kGroovinessID);
+        own(kMapTransformID);
+        own(kBumpDepthID);
+        own(kInvertBumpID);
+        break;
+    case kTextured:
+        own(kBumpDepthID);
+        own(kInvertBumpID);
+        own(kGlossinessID);
+        own(kReflectivityID);
+        own(kMapTransformID);
+        break;
+    case kSpecular:
+        for (std::uint32_t id : {kSpecularBrightnessID, kIntensityImageID, kSpecularShininessID, kShininessImageID,
+                                 kMetallicTypeID, kMetallicID, kMetallicColorID, kMetallicImageID,
+                                 kAnisotropicFolderID})
+            own(id);
+        for (std::uint32_t id : {kAnisotropicSelectionID, kAnisotropicSourceID, kAnisotropicModeID,
+                                 kAnisotropicAngleImageID, kAnisotropicPositionID, kAnisotropicOrientationID,
+                                 kGroovinessID})
+            inFolder(id);
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+void QVMaterialFinishLayer::layerUIParameterChanged()
+{
+    for (std::int32_t kind = kPolish; kind <= kSpecular; ++kind)
+        for (QVChannelBase* c : getFinishChannels(kind))
+            showHideParam(c, false);
+    for (QVChannelBase* c : getFinishChannels(getFinishType()))
+        showHideParam(c, true);
+}
+
+void QVMaterialFinishLayer::convertDeprecatedChannels()
+{
+    constexpr std::uint64_t kHidden = 0x2;
+    constexpr std::uint64_t kDeprecated = 0xA;
+    if (QVChannelBase* reflectivity = getChildWithID(kReflectivityID))
+        reflectivity->resetFlag(kHidden);
+    if (QVChannelBase* opacity = getChildWithID(kOpacityID))
+        opacity->setFlag(kHidden);
+    auto inUse = [&](QVChannelBase* c) { return c && !c->testFlag(kHidden); };
+
+    QVChannelBase* oldGrooviness = getChildWithID(kGroovinessDeprecatedID);
+    if (inUse(oldGrooviness)) {
+        makeChannelForID(kAnisotropicFolderID);
+        if (QVChannelBase* grooviness = finishInFolder(*this, kGroovinessID))
+            grooviness->assign(oldGrooviness);
+        oldGrooviness->setFlag(kDeprecated);
+        oldGrooviness->resetFlag(kInspectorHiddenFlag);
+    }
+    // The maps first, then the selections, so that an older project's
+    // switch decides whether the converted map is on.
+    const std::pair<std::uint32_t, std::uint32_t> maps[] = {{kIntensityImageDeprecatedID, kIntensityImageID},
+                                                            {kShininessImageDeprecatedID, kShininessImageID}};
+    for (const auto& [from, to] : maps) {
+        QVChannelBase* old = getChildWithID(from);
+        if (!inUse(old))
+            continue;
+        makeChannelForID(to);
+        if (auto* map = dynamic_cast<QVChannelMaterialLayerMap*>(getChildWithID(to))) {
+            map->assign(old);
+            map->disable(false);
+            map->resetFlag(0x40000A);
+        }
+        old->setFlag(kDeprecated);
+    }
+    const std::pair<std::uint32_t, std::uint32_t> selections[] = {{kIntensitySelectionDeprecatedID, kIntensityImageID},
+                                                                  {kShininessSelectionDeprecatedID, kShininessImageID}};
+    for (const auto& [from, to] : selections) {
+        auto* old = dynamic_cast<QVChannel*>(getChildWithID(from));
+        if (!inUse(old))
+            continue;
+        makeChannelForID(to);
+        if (QVChannelBase* map = getChildWithID(to)) {
+            map->enable(old->getValueAsDouble(kCMTimeZero) != 0.0, false);
+            map->resetFlag(kInspectorHiddenFlag);
+        }
+        old->setFlag(kDeprecated);
+    }
+}
+
+bool QVMaterialFinishLayer::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool result = QVMaterialCompoundLayer::parseEnd(stream);
+    convertDeprecatedChannels();
+    return result;
+}
+
+void QVMaterialFinishLayer::fixupImageChannelsOffsetChannel(QVLayeredMaterial* material)
+{
+    for (QVChannelMaterialLayerMap* map : {specularIntensityImageChannel(), specularShininessImageChannel(),
+                                           specularMetallicImageChannel(), anisotropicAngleImageChannel()})
+        if (map)
+            map->setImageChannelOffsetChannel(material);
+}
+
+bool QVMaterialFinishLayer::isAnisotropyEnabled() const
+{
+    QVChannelFolder* folder = finishAnisotropicFolder(*this);
+    return folder && folder->isEnabled(true, true) && finishInFolder(*this, kAnisotropicSelectionID);
+}
+QVChannelBase* QVMaterialFinishLayer::specularMetallicChannel() const { return getChildWithID(kMetallicID); }
+QVChannelBase* QVMaterialFinishLayer::anisotropicTransformModeChannel() const
+{
+    return finishInFolder(*this, kAnisotropicModeID);
+}
+QVChannelBase* QVMaterialFinishLayer::anisotropicTransformSourceChannel() const
+{
+    return finishInFolder(*this, kAnisotropicSourceID);
+}
+QVChannelMaterialLayerMap* QVMaterialFinishLayer::anisotropicAngleImageChannel() const
+{
+    return dynamic_cast<QVChannelMaterialLayerMap*>(finishInFolder(*this, kAnisotropicAngleImageID));
+}
+QVChannelBase* QVMaterialFinishLayer::anisotropicPositionChannel() const
+{
+    return finishInFolder(*this, kAnisotropicPositionID);
+}
+QVChannelBase* QVMaterialFinishLayer::anisotropicOrientationChannel() const
+{
+    return finishInFolder(*this, kAnisotropicOrientationID);
+}
+QVChannelBase* QVMaterialFinishLayer::anisotropicGroovinessChannel() const
+{
+    return finishInFolder(*this, kGroovinessID);
+}
+QVChannelBase* QVMaterialFinishLayer::anisotropicChannel() const { return finishAnisotropicFolder(*this); }
+QVChannelBase* QVMaterialFinishLayer::brightnessChannel() const { return getChildWithID(kSpecularBrightnessID); }
+QVChannelBase* QVMaterialFinishLayer::shininessChannel() const { return getChildWithID(kSpecularShininessID); }
+QVChannelMaterialLayerMap* QVMaterialFinishLayer::specularIntensityImageChannel() const
+{
+    return dynamic_cast<QVChannelMaterialLayerMap*>(getChildWithID(kIntensityImageID));
+}
+QVChannelMaterialLayerMap* QVMaterialFinishLayer::specularShininessImageChannel() const
+{
+    return dynamic_cast<QVChannelMaterialLayerMap*>(getChildWithID(kShininessImageID));
+}
+QVChannelMaterialLayerMap* QVMaterialFinishLayer::specularMetallicImageChannel() const
+{
+    return dynamic_cast<QVChannelMaterialLayerMap*>(getChildWithID(kMetallicImageID));
+}
+QVChannelBase* QVMaterialFinishLayer::specularMetallicColorChannel() const { return getChildWithID(kMetallicColorID); }
+QVChannelBase* QVMaterialFinishLayer::sharedTransformChannel() const
+{
+    QVLayeredMaterial* material = getOwningMaterial();
+    return material && material->getRootChannel()
+               ? material->getRootChannel()->getChildWithID(MaterialTextureTransformer::kSharedTransformID)
+               : nullptr;
+}
+QVChannelFolder* QVMaterialFinishLayer::sequenceChannels() const { return getSequenceChannels(); }
+QVObjectManipulator* QVMaterialFinishLayer::objectManipulator() const { return getObjectManipulator(); }
+QVChannelBase* QVMaterialFinishLayer::specularIntensityImageDeprecatedChannel() const
+{
+    return getChildWithID(kIntensityImageDeprecatedID);
+}
+QVChannelBase* QVMaterialFinishLayer::specularShininessImageDeprecatedChannel() const
+{
+    return getChildWithID(kShininessImageDeprecatedID);
+}
+double QVMaterialFinishLayer::anisotropicGrooviness(const CMTime& time) const { return getGrooviness(time); }
+void QVMaterialFinishLayer::anisotropicPosition(const CMTime& time, KWVector3<double>* position) const
+{
+    auto* p = dynamic_cast<QVChannelPosition3D*>(anisotropicPositionChannel());
+    if (!position)
+        return;
+    *position = {0.0, 0.0, 0.0};
+    if (p) {
+        position->x = p->getX().getValueAsDouble(time);
+        position->y = p->getY().getValueAsDouble(time);
+        position->z = p->getZ().getValueAsDouble(time);
+    }
+}
+void QVMaterialFinishLayer::anisotropicOrientation(const CMTime& time, double* angle) const
+{
+    auto* r = dynamic_cast<QVChannelRotation3D*>(anisotropicOrientationChannel());
+    if (angle)
+        *angle = r ? r->getValueAsEulerAngles(time).z : 0.0;
+}
+int QVMaterialFinishLayer::anisotropicGeometrySelection() const
+{
+    return static_cast<int>(std::llround(finishValue(finishInFolder(*this, kAnisotropicSelectionID), kCMTimeZero, 0.0)));
+}
+int QVMaterialFinishLayer::specularIntensitySelection() const
+{
+    QVChannelBase* map = getChildWithID(kIntensityImageID);
+    return map && map->isEnabled() ? 1 : 0;
+}
+int QVMaterialFinishLayer::specularShininessSelection() const
+{
+    QVChannelBase* map = getChildWithID(kShininessImageID);
+    return map && map->isEnabled() ? 1 : 0;
+}
+int QVMaterialFinishLayer::specularMetallicSelection() const
+{
+    return static_cast<int>(std::llround(finishValue(getChildWithID(kMetallicTypeID), kCMTimeZero, 0.0)));
+}
+double QVMaterialFinishLayer::specularIntensity(const CMTime& time) const
+{
+    auto* scale = dynamic_cast<QVChannelFolder*>(brightnessChannel());
+    return finishValue(scale ? scale->getChild(0) : nullptr, time, 1.0);
+}
+double QVMaterialFinishLayer::specularShininess(const CMTime& time) const
+{
+    auto* scale = dynamic_cast<QVChannelFolder*>(shininessChannel());
+    return finishValue(scale ? scale->getChild(0) : nullptr, time, 0.5);
+}
+double QVMaterialFinishLayer::specularMetallic(const CMTime& time) const
+{
+    return finishValue(getChildWithID(kMetallicID), time, 0.0);
 }

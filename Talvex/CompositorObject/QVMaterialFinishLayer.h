@@ -2,10 +2,13 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class QVLayeredMaterial;
 class SpecularMaterialLayer;
 
 /// A finish layer of a layered material: the sheen of the surface. Its type
@@ -17,7 +20,7 @@ class SpecularMaterialLayer;
 /// The layer is always named "Material Finish Layer". Its channels are found
 /// by identifier (a layer read from a file keeps what it carries; a new
 /// layer makes the ones it builds with).
-class QV_EXPORT QVMaterialFinishLayer : public QVMaterialCompoundLayer {
+class QV_EXPORT QVMaterialFinishLayer : public QVMaterialCompoundLayer, public QVMaterialSpecularFinishIF {
 public:
     enum : std::uint32_t {
         kGlossinessID = 105,
@@ -28,6 +31,27 @@ public:
         kBumpDepthID = 128,
         kInvertBumpID = 129,
         kGroovinessID = 130,
+        // The hand-made specular kind's channels.
+        kSpecularBrightnessID = 119,
+        kIntensitySelectionDeprecatedID = 108,
+        kIntensityImageDeprecatedID = 121,
+        kIntensityImageID = 131,
+        kSpecularShininessID = 120,
+        kShininessSelectionDeprecatedID = 109,
+        kShininessImageDeprecatedID = 122,
+        kShininessImageID = 132,
+        kMetallicTypeID = 117,
+        kMetallicID = 110,
+        kMetallicColorID = 118,
+        kMetallicImageID = 123,
+        kGroovinessDeprecatedID = 116,
+        // In the anisotropic folder.
+        kAnisotropicSelectionID = 113,
+        kAnisotropicSourceID = 125,
+        kAnisotropicModeID = 126,
+        kAnisotropicAngleImageID = 124,
+        kAnisotropicPositionID = 114,
+        kAnisotropicOrientationID = 115,
     };
     /// The finish types, the layer type's values.
     enum FinishType : std::int32_t { kPolish = 0, kEnamel = 1, kBrushed = 2, kTextured = 3, kSpecular = 4 };
@@ -47,6 +71,53 @@ public:
     void makeFinishChannels();
     /// The finish channels by identifier (see the base).
     bool makeChannelForID(std::uint32_t id) override;
+    /// The channels of the hand-made specular kind (and the deprecated ones
+    /// older files carry) that the layer does not hold yet.
+    void makeSpecularChannels();
+    /// The channels the inspector shows for a kind (0 to 4), in order; only
+    /// those the layer holds.
+    std::vector<QVChannelBase*> getFinishChannels(std::int32_t kind) const;
+    /// Hides every kind's channels, then shows the current kind's.
+    void layerUIParameterChanged();
+    /// The older-file step of parseEnd, on its own: the deprecated
+    /// grooviness, maps and selections carried into the current channels
+    /// (maps before selections); reflectivity shown, opacity hidden.
+    void convertDeprecatedChannels();
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// Hands the layered material to the four current maps.
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material);
+
+    // The specular-finish role (the hand-made specular kind).
+    bool isAnisotropyEnabled() const override;
+    QVChannelBase* specularMetallicChannel() const override;
+    QVChannelBase* anisotropicTransformModeChannel() const override;
+    QVChannelBase* anisotropicTransformSourceChannel() const override;
+    QVChannelMaterialLayerMap* anisotropicAngleImageChannel() const override;
+    QVChannelBase* anisotropicPositionChannel() const override;
+    QVChannelBase* anisotropicOrientationChannel() const override;
+    QVChannelBase* anisotropicGroovinessChannel() const override;
+    QVChannelBase* anisotropicChannel() const override;
+    QVChannelBase* brightnessChannel() const override;
+    QVChannelBase* shininessChannel() const override;
+    QVChannelMaterialLayerMap* specularIntensityImageChannel() const override;
+    QVChannelMaterialLayerMap* specularShininessImageChannel() const override;
+    QVChannelMaterialLayerMap* specularMetallicImageChannel() const override;
+    QVChannelBase* specularMetallicColorChannel() const override;
+    QVChannelBase* sharedTransformChannel() const override;
+    QVChannelFolder* sequenceChannels() const override;
+    QVObjectManipulator* objectManipulator() const override;
+    QVChannelBase* specularIntensityImageDeprecatedChannel() const override;
+    QVChannelBase* specularShininessImageDeprecatedChannel() const override;
+    double anisotropicGrooviness(const CMTime& time) const override;
+    void anisotropicPosition(const CMTime& time, KWVector3<double>* position) const override;
+    void anisotropicOrientation(const CMTime& time, double* angle) const override;
+    int anisotropicGeometrySelection() const override;
+    int specularIntensitySelection() const override;
+    int specularShininessSelection() const override;
+    int specularMetallicSelection() const override;
+    double specularIntensity(const CMTime& time) const override;
+    double specularShininess(const CMTime& time) const override;
+    double specularMetallic(const CMTime& time) const override;
 
     std::int32_t getFinishType() const;
     void setFinishType(std::int32_t type);

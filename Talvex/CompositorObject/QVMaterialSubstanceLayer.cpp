@@ -17,7 +17,19 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 
+#include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -64,7 +76,7 @@ QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(QVFactory* factory, const KWS
 }
 
 QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(const QVMaterialSubstanceLayer& other, QVChannelFolder* parent)
-    : QVMaterialCompoundLayer(other, parent)
+    : QVMaterialCompoundLayer(other, parent), _metalSubtype(other._metalSubtype)
 {
 }
 
@@ -83,11 +95,70 @@ void QVMaterialSubstanceLayer::makeShadingChannels()
         makeChannelForID(id);
 }
 
+void QVMaterialSubstanceLayer::makeAllSubstanceChannels()
+{
+    const std::initializer_list<std::uint32_t> ids = {
+        kLayerTypeID,         kSubTypeID,      kGenericSelectionID, kMetalGradientID, kMetalShinyPercentID,
+        kPlasticColorTypeID,  kColorID,        kPlasticGradientID,  kGenericImageID,  kGenericBrightnessID,
+        kThicknessID,         kBumpGainID,     kFlatIntensityID,    kGenericAlphaID,  kFlatEdgeFolderID,
+        kFlatOperatorID};
+    for (std::uint32_t id : ids)
+        makeChannelForID(id);
+    makeCompoundChannels();
+}
+
 bool QVMaterialSubstanceLayer::makeChannelForID(std::uint32_t id)
 {
     if (getChildWithID(id))
         return true;
+    constexpr std::uint64_t kInspectorHidden = QVMaterialCompoundLayer::kInspectorHiddenFlag;
     switch (id) {
+    case kMetalGradientID:
+        new QVChannelGradientWithTransform(QVLocalizedString("Material Metal Reflection Gradient"), this,
+                                           kMetalGradientID, kInspectorHidden);
+        return true;
+    case kPlasticGradientID:
+        new QVChannelGradientWithTransform(QVLocalizedString("Material Plastic Gradient"), this, kPlasticGradientID,
+                                           0);
+        return true;
+    case kGenericImageID: {
+        auto* image = new QVChannelMaterialLayerMap(QVChannelMaterialLayerMap_Factory::getInstance(),
+                                                    QVLocalizedString("Material Generic Image"), this,
+                                                    kGenericImageID, 0);
+        image->getWrapMode().setValue(kCMTimeZero, 1.0);
+        image->resetFoldFlag(0xF);
+        image->saveStateAsDefault();
+        image->getWrapMode().setDefaultValue(1.0);
+        return true;
+    }
+    case kGenericBrightnessID: {
+        auto* brightness =
+            new QVChannelScale(QVLocalizedString("Material Generic Brightness"), this, kGenericBrightnessID, 0, 2);
+        const char* names[] = {"Material Generic Brightness Lights", "Material Generic Brightness Environment"};
+        for (int i = 0; i < 2; ++i)
+            if (auto* c = dynamic_cast<QVChannel*>(brightness->getChild(static_cast<std::size_t>(i)))) {
+                c->setName(QVLocalizedString(names[i]));
+                c->setMin(0.0);
+                c->setSliderMax(1.0);
+            }
+        return true;
+    }
+    case kFlatIntensityID:
+        new QVChannelPercent(1.0, QVLocalizedString("Material Flat Intensity"), this, kFlatIntensityID, 0);
+        return true;
+    case kFlatEdgeFolderID: {
+        auto* edge = new QVChannelFolder(nullptr, QVLocalizedString("Material Flat Enable Edge"), this,
+                                         kFlatEdgeFolderID, 0);
+        edge->setFoldFlag(0x20004);
+        edge->disable(false);
+        new QVChannelPercent(0.5, QVLocalizedString("Material Flat Edge Amount"), edge, kFlatEdgeAmountID, 0);
+        new QVChannelBool(false, QVLocalizedString("Material Flat Edge Invert"), edge, kFlatEdgeInvertID, 0);
+        return true;
+    }
+    case kFlatOperatorID:
+        new QVChannelEnum(0, QVLocalizedString("Material Flat Operator Enum"),
+                          QVLocalizedString("Material Flat Operator Selection"), this, kFlatOperatorID, 0);
+        return true;
     case kLayerTypeID:
         new QVChannelEnum(kPlastic, QVLocalizedString("Material Substance Selection Enum"),
                           QVLocalizedString("Material Layer Type"), this, kLayerTypeID, 0);
@@ -129,9 +200,18 @@ bool QVMaterialSubstanceLayer::makeChannelForID(std::uint32_t id)
         gain->setMax(3.4028234663852886e38);
         return true;
     }
-    case kThicknessID:
-        new QVChannelScale(QVLocalizedString("Material Substance Thickness"), this, kThicknessID, 0, 2);
+    case kThicknessID: {
+        auto* thickness = new QVChannelScale(QVLocalizedString("Material Substance Thickness"), this, kThicknessID, 0, 2);
+        const char* names[] = {"Material Substance Thickness Diffuse", "Material Substance Thickness Specular"};
+        for (int i = 0; i < 2; ++i)
+            if (auto* c = dynamic_cast<QVChannel*>(thickness->getChild(static_cast<std::size_t>(i)))) {
+                c->setName(QVLocalizedString(names[i]));
+                c->setMin(0.0);
+                c->setMax(1.0);
+                c->setSliderMax(1.0);
+            }
         return true;
+    }
     default:
         return QVMaterialCompoundLayer::makeChannelForID(id);
     }
@@ -341,7 +421,14 @@ double QVMaterialSubstanceLayer::getSpecularIntensity(const rt::PropertyList& pa
 
 QVChannelGradientWithTransform* QVMaterialSubstanceLayer::getGradientChannel(const CMTime&) const
 {
-    return dynamic_cast<QVChannelGradientWithTransform*>(getChildWithID(kMetalGradientID));
+    // The custom metal reflects the user's gradient; a preset reflects its
+    // own image (which its loaded gradient samples).
+    auto* gradient = dynamic_cast<QVChannelGradientWithTransform*>(getChildWithID(kMetalGradientID));
+    const QVChannelEnum* subtype = getSubTypeChannel();
+    const std::int32_t custom = subtype && subtype->getNumberOfStrings() > 1
+                                    ? static_cast<std::int32_t>(subtype->getNumberOfStrings()) - 1
+                                    : 9;
+    return gradient && getSubstanceSubtype() == custom ? gradient : nullptr;
 }
 
 const QVChannelBase* QVMaterialSubstanceLayer::getColorChannel(const CMTime&) const
@@ -380,4 +467,206 @@ bool QVMaterialSubstanceLayer::parseEnd(KWSerializerReadStream& stream)
     const bool result = QVMaterialLayerBase::parseEnd(stream);
     convertLegacySelection();
     return result;
+}
+
+// --- The inspector ------------------------------------------------------------------------
+
+std::vector<QVChannelBase*> QVMaterialSubstanceLayer::getSubstanceChannels(std::int32_t type) const
+{
+    std::vector<std::uint32_t> ids;
+    switch (type) {
+    case kConcrete:
+    case kFabric:
+    case kStone:
+    case kWood:
+        ids = {kMapTransformID, kBumpGainID};
+        break;
+    case kMetal:
+        ids = {kMetalGradientID, kMetalShinyPercentID, kThicknessID};
+        break;
+    case kPlastic:
+        ids = {kPlasticColorTypeID, kColorID, kPlasticGradientID, kBumpGainID};
+        break;
+    case kFlat:
+        ids = {kColorID,        kPlasticGradientID, kGenericImageID,   kGenericSelectionID, kGenericAlphaID,
+               kFlatEdgeFolderID, kFlatIntensityID, kFlatEdgeAmountID, kFlatEdgeInvertID,   kFlatOperatorID};
+        break;
+    case kGeneric:
+        ids = {kColorID, kPlasticGradientID, kGenericSelectionID, kGenericImageID, kGenericBrightnessID,
+               kGenericAlphaID};
+        break;
+    default:
+        break;
+    }
+    std::vector<QVChannelBase*> channels;
+    for (std::uint32_t id : ids)
+        if (QVChannelBase* c = getDescendant(id))
+            channels.push_back(c);
+    return channels;
+}
+
+void QVMaterialSubstanceLayer::hideAllParameters()
+{
+    for (std::int32_t type = 0; type <= kGeneric; ++type)
+        for (QVChannelBase* c : getSubstanceChannels(type))
+            showHideParam(c, false);
+}
+
+void QVMaterialSubstanceLayer::showParametersForSubstance(std::int32_t type)
+{
+    for (QVChannelBase* c : getSubstanceChannels(type))
+        showHideParam(c, true);
+}
+
+void QVMaterialSubstanceLayer::layerUIParameterChanged()
+{
+    updateUI();
+}
+
+void QVMaterialSubstanceLayer::updateUI()
+{
+    const std::int32_t type = getSubstanceType();
+    const std::int32_t subtype = getSubstanceSubtype();
+    hideAllParameters();
+    if (type >= 0 && type <= kGeneric)
+        showParametersForSubstance(type);
+    if (type == kMetal)
+        updateMetalUI(subtype);
+    const char* bumpName = type == kConcrete  ? "Material Concrete Bump Gain"
+                           : type == kFabric  ? "Material Fabric Bump Gain"
+                           : type == kPlastic ? "Material Plastic Bump Gain"
+                           : type == kStone   ? "Material Stone Bump Gain"
+                                              : "Wood Bump Gain";
+    if (QVChannelBase* gain = getChildWithID(kBumpGainID))
+        gain->setName(QVLocalizedString(bumpName));
+    if (type == kPlastic)
+        updatePlasticUI(getPlasticColorType());
+}
+
+void QVMaterialSubstanceLayer::updatePlasticUI(std::uint32_t colorType)
+{
+    showHideParam(getChildWithID(kColorID), colorType == 0);
+    showHideParam(getChildWithID(kPlasticGradientID), colorType != 0);
+    const bool textured = getSubstanceSubtype() == 2;
+    showHideParam(getChildWithID(kMapTransformID), textured);
+    showHideParam(getChildWithID(kBumpGainID), textured);
+}
+
+void QVMaterialSubstanceLayer::updateMetalUI(std::int32_t subtype)
+{
+    QVChannelBase* gradient = getChildWithID(kMetalGradientID);
+    const QVChannelEnum* sub = getSubTypeChannel();
+    // The last entry is the custom metal (9 while the pop-up has no items).
+    const std::int32_t last =
+        sub && sub->getNumberOfStrings() > 1 ? static_cast<std::int32_t>(sub->getNumberOfStrings()) - 1 : 9;
+    showHideParam(gradient, subtype == last);
+    if (subtype == _metalSubtype)
+        return;
+    if (subtype == 9) {
+        showHideParam(gradient, true);
+        showHideParam(getChildWithID(kMetalShinyPercentID), true);
+    } else {
+        showHideParam(gradient, false);
+    }
+    _metalSubtype = subtype;
+}
+
+void QVMaterialSubstanceLayer::resetToDefault()
+{
+    QVMaterialCompoundLayer::resetToDefault();
+    _metalSubtype = -1;
+}
+
+// --- Metal presets ------------------------------------------------------------------------
+
+namespace {
+
+/// The colour stops of a gradient image: eight samples along its middle row.
+bool substanceGradientFromImage(const KWURL& url, QVChannelGradient& gradient)
+{
+    std::shared_ptr<KWBitmap> image;
+    try {
+        image = KWImageIO::readPNG(url);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!image || image->getWidth() <= 0 || image->getHeight() <= 0)
+        return false;
+    std::shared_ptr<KWBitmap> rgba = KWCreateBitmap(image->getWidth(), image->getHeight(), KWPixelFormat::kRGBA8,
+                                                    KWColorSpaceCache::sRGB());
+    copyWithColorSpaceConversion(*image, *rgba);
+    const unsigned char* row = rgba->getRowAddress(rgba->getHeight() / 2);
+    std::vector<QVChannelGradient::ColorStop> stops;
+    constexpr int kSamples = 8;
+    for (int i = 0; i < kSamples; ++i) {
+        const int x = i * (rgba->getWidth() - 1) / (kSamples - 1);
+        QVChannelGradient::ColorStop stop;
+        stop.position = static_cast<double>(i) / (kSamples - 1);
+        stop.red = row[4 * x] / 255.0f;
+        stop.green = row[4 * x + 1] / 255.0f;
+        stop.blue = row[4 * x + 2] / 255.0f;
+        stops.push_back(stop);
+    }
+    gradient.setColorStops(std::move(stops));
+    return true;
+}
+
+} // namespace
+
+QVChannelBase* QVMaterialSubstanceLayer::metalGradient() const { return getChildWithID(kMetalGradientID); }
+QVChannelBase* QVMaterialSubstanceLayer::thicknessChannel() const { return getChildWithID(kThicknessID); }
+
+bool QVMaterialSubstanceLayer::channelChangeWillModifyMetalGradient(const QVChannelBase* channel) const
+{
+    return getSubstanceType() == kMetal && channel && channel == getSubTypeChannel();
+}
+
+double QVMaterialSubstanceLayer::channelValueWillBeSet(QVChannel* channel, const CMTime& time, double value)
+{
+    if (!channel)
+        return value;
+    std::int32_t subtype = 0;
+    if (channel == getSubTypeChannel() && getSubstanceType() == kMetal)
+        subtype = static_cast<std::int32_t>(value);
+    else if (channel == getLayerTypeChannel())
+        subtype = static_cast<std::int32_t>(std::llround(substanceValue(getSubTypeChannel(), time, 0.0)));
+    else
+        return value;
+    if (QVChannelBase* gradient = metalGradient())
+        gradient->willBeModified();
+    overwriteMetalGradientChannel(subtype);
+    return value;
+}
+
+void QVMaterialSubstanceLayer::overwriteMetalGradientChannel(std::int32_t index)
+{
+    const rt::PropertyList metals = QVGetSubstanceLayerDescriptions("Metal");
+    if (!metals.isArray() || index < 0 || static_cast<std::size_t>(index) >= metals.array().size())
+        return;
+    const rt::PropertyList layers = metals.array()[static_cast<std::size_t>(index)].valueForKey("layers");
+    if (!layers.isArray())
+        return;
+    auto* gradient = dynamic_cast<QVChannelGradient*>(metalGradient());
+    auto* shiny = dynamic_cast<QVChannel*>(getChildWithID(kMetalShinyPercentID));
+    QVLayeredMaterial* material = getOwningMaterial();
+    for (const rt::PropertyList& d : layers.array()) {
+        if (QVDescriptionString(d, "type") != "specular" || !QVDescriptionIsViewDependent(d))
+            continue;
+        const rt::PropertyList asset = QVGetGradientAsset(d);
+        if (QVGetAssetName(asset) == "CustomMetalGradient")
+            continue;
+        const KWURL url = QVGetAssetURL(asset);
+        const double shininess = QVDescriptionDouble(d, "specular shininess", 0.0);
+        const bool edited = material ? material->isEdited() : false;
+        if (material)
+            material->setLoadingMetalGradient(true);
+        if (gradient && !url.isEmpty())
+            substanceGradientFromImage(url, *gradient);
+        if (material)
+            material->setLoadingMetalGradient(false);
+        if (shiny)
+            shiny->setValue(kCMTimeZero, shininess);
+        if (material)
+            material->setIsEdited(edited, false);
+    }
 }

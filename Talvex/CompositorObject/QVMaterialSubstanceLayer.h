@@ -7,7 +7,9 @@
 #include <kernwell/KWColor.h>
 
 #include <cstdint>
+#include <vector>
 
+class QVChannel;
 class QVChannelBase;
 
 /// A substance layer of a layered material: the base substance of a 3D
@@ -49,6 +51,12 @@ public:
         kThicknessID = 120,
         kLegacySelectionID = 1,
         kLegacySubselectionID = 2,
+        kPlasticGradientID = 107,
+        kGenericImageID = 114,
+        kFlatEdgeFolderID = 116,
+        kFlatEdgeAmountID = 117,
+        kFlatOperatorID = 118,
+        kFlatEdgeInvertID = 119,
     };
     /// The subtype a newly chosen type starts at: 9 for stone, else 0.
     static std::int32_t getDefaultSublayerType(std::int32_t type);
@@ -70,6 +78,13 @@ public:
     /// selection (0), the plastic colour type (0), the brightness (1, 1) and
     /// the alpha (1).
     void makeShadingChannels();
+    /// Every channel of a substance layer the layer does not hold yet, in
+    /// the order of the inspector (what a layer made in the inspector has):
+    /// the generic selection, the metal gradient (hidden) and shininess, the
+    /// plastic colour type, colour and gradient, the generic image and
+    /// brightness, the thickness, the bump gain, the flat intensity, the
+    /// alpha, the edge folder (amount, invert) and the flat operator.
+    void makeAllSubstanceChannels();
 
     /// The layer type at time zero (Plastic when the layer holds none).
     std::int32_t getSubstanceType() const;
@@ -125,6 +140,41 @@ public:
     bool parseEnd(KWSerializerReadStream& stream) override;
     /// The renumbering step of parseEnd, on its own.
     void convertLegacySelection();
+
+    // --- The inspector ------------------------------------------------------------------
+
+    /// The channels the inspector shows for a type (0 to 8), in order;
+    /// empty for other types. Only the channels the layer holds.
+    std::vector<QVChannelBase*> getSubstanceChannels(std::int32_t type) const;
+    /// Hides the channels of every type, then shows those of the current
+    /// type, with the metal and plastic rules and the bump gain named for
+    /// the type.
+    void layerUIParameterChanged();
+    void updateUI();
+    void hideAllParameters();
+    void showParametersForSubstance(std::int32_t type);
+    void updateMetalUI(std::int32_t subtype);
+    void updatePlasticUI(std::uint32_t colorType);
+    /// The metal subtype the inspector was last set up for; −1 at first and
+    /// after a reset to defaults.
+    std::int32_t getRememberedMetalSubtype() const { return _metalSubtype; }
+    void resetToDefault() override;
+
+    // --- Metal presets ------------------------------------------------------------------
+
+    /// Before the subtype (of a metal) or the type changes: the metal
+    /// preset of the subtype is loaded.
+    double channelValueWillBeSet(QVChannel* channel, const CMTime& time, double value);
+    /// The reflection gradient and shininess of the metal description at
+    /// `index` (its view-dependent highlights'; "CustomMetalGradient" leaves
+    /// the user's gradient). The material's "Is Edited" state is kept.
+    void overwriteMetalGradientChannel(std::int32_t index);
+    bool channelChangeWillModifyMetalGradient(const QVChannelBase* channel) const;
+    QVChannelBase* metalGradient() const;
+    QVChannelBase* thicknessChannel() const;
+
+private:
+    std::int32_t _metalSubtype = -1;
     /// The shading channels, the subtype, the metal and the bump-gain
     /// channels and the legacy selections, by identifier (see the base).
     bool makeChannelForID(std::uint32_t id) override;

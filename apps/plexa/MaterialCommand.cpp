@@ -18,6 +18,21 @@
 #include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishOperators.h>
+#include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/YDNode.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
@@ -50,7 +65,132 @@ const char* layerKind(const QVChannelBase* layer)
         return "bump";
     if (dynamic_cast<const QVMaterialSubstanceLayer*>(layer))
         return "substance";
+    if (dynamic_cast<const QVMaterialPaintLayer*>(layer))
+        return "paint";
+    if (dynamic_cast<const QVMaterialFinishLayer*>(layer))
+        return "finish";
+    if (dynamic_cast<const QVMaterialDistressLayer*>(layer))
+        return "distress";
     return "other";
+}
+
+// --- The renderer material of a build ------------------------------------------------
+
+std::string className(const void* object, const std::type_info& type)
+{
+    if (!object)
+        return {};
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+/// An operator and the operators it wraps, outermost first.
+std::vector<std::string> operatorChain(const KWPtr<VxMaterialLayerOperator>& op)
+{
+    std::vector<std::string> chain;
+    VxMaterialLayerOperator* at = op.get();
+    while (at && chain.size() < 32) {
+        chain.push_back(className(at, typeid(*at)));
+        VxMaterialLayerOperator* next = nullptr;
+        if (auto* up = dynamic_cast<ApplyGlossinessUp*>(at))
+            next = up->next.get();
+        else if (auto* down = dynamic_cast<ApplyGlossinessDown*>(at))
+            next = down->next.get();
+        else if (auto* reflect = dynamic_cast<ApplyReflectivity*>(at))
+            next = reflect->next.get();
+        at = next;
+    }
+    return chain;
+}
+
+struct BuiltLayer {
+    std::string kind;
+    bool onlyWhereOpaque = false;
+    std::vector<std::pair<std::string, std::vector<std::string>>> operators;
+};
+
+struct BuiltMaterial {
+    std::vector<BuiltLayer> layers;
+    std::vector<std::pair<std::string, std::string>> uniforms;
+};
+
+BuiltMaterial buildMaterial(const QVLayeredMaterial& m)
+{
+    QVRenderParams params;
+    params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    QVRenderGraphState state;
+    QVMaterialConstructionInfo info;
+    QVMaterialStatistics statistics;
+    BuiltMaterial built;
+    KWPtr<VxMaterial> made = m.makeVxMaterial(params, state, info, statistics);
+    auto* layered = dynamic_cast<VxLayeredMaterial*>(made.get());
+    if (!layered)
+        return built;
+    for (const KWPtr<VxMaterialLayer>& layer : layered->getLayers()) {
+        BuiltLayer row;
+        row.kind = layer->kindName();
+        row.onlyWhereOpaque = layer->onlyWhereOpaque;
+        auto add = [&](const char* slot, const KWPtr<VxMaterialLayerOperator>& op) {
+            if (op)
+                row.operators.push_back({slot, operatorChain(op)});
+        };
+        if (auto* base = dynamic_cast<SpecularMaterialLayerBase*>(layer.get())) {
+            add("glossiness", base->glossinessOperator);
+            add("reflectivity", base->reflectivityOperator);
+        }
+        if (auto* specular = dynamic_cast<SpecularMaterialLayer*>(layer.get())) {
+            add("color", specular->colorOperator);
+            add("attenuation", specular->attenuationOperator);
+            add("fresnel", specular->fresnelOperator);
+            add("normal", specular->normalOperator);
+        }
+        built.layers.push_back(std::move(row));
+    }
+    for (const VxMaterial::UniformValue& u : layered->getUniformValues())
+        if (u.uniform)
+            built.uniforms.push_back({std::string(u.uniform->name.str()), std::string(u.value.repr().str())});
+    return built;
+}
+
+std::string builtJSON(const BuiltMaterial& b)
+{
+    std::string out = "{\"layers\": [";
+    for (std::size_t i = 0; i < b.layers.size(); ++i) {
+        const BuiltLayer& l = b.layers[i];
+        out += std::string(i ? ", " : "") + "{\"kind\": " + jsonText(l.kind) +
+               ", \"onlyWhereOpaque\": " + (l.onlyWhereOpaque ? "true" : "false") + ", \"operators\": {";
+        for (std::size_t o = 0; o < l.operators.size(); ++o) {
+            out += std::string(o ? ", " : "") + jsonText(l.operators[o].first) + ": [";
+            for (std::size_t c = 0; c < l.operators[o].second.size(); ++c)
+                out += std::string(c ? ", " : "") + jsonText(l.operators[o].second[c]);
+            out += "]";
+        }
+        out += "}}";
+    }
+    out += "], \"uniforms\": [";
+    for (std::size_t i = 0; i < b.uniforms.size(); ++i)
+        out += std::string(i ? ", " : "") + "{\"name\": " + jsonText(b.uniforms[i].first) +
+               ", \"value\": " + jsonText(b.uniforms[i].second) + "}";
+    return out + "]}";
+}
+
+void printBuilt(const BuiltMaterial& b)
+{
+    std::printf("  build: %zu renderer layers\n", b.layers.size());
+    for (const BuiltLayer& l : b.layers) {
+        std::printf("    %s%s\n", l.kind.c_str(), l.onlyWhereOpaque ? " (only where opaque)" : "");
+        for (const auto& [slot, chain] : l.operators) {
+            std::printf("      %s:", slot.c_str());
+            for (const std::string& c : chain)
+                std::printf(" %s", c.c_str());
+            std::printf("\n");
+        }
+    }
+    for (const auto& [name, value] : b.uniforms)
+        std::printf("    %s = %s\n", name.c_str(), value.c_str());
 }
 
 // --- The description library ---------------------------------------------------
@@ -230,11 +370,14 @@ struct MaterialRow {
 void materialUsage()
 {
     std::fprintf(stderr,
-                 "usage: plexa material FILE [--layer ID|NAME] [--json]\n"
+                 "usage: plexa material FILE [--layer ID|NAME] [--build] [--json]\n"
                  "       plexa material --library [--json]\n"
                  "  lists the materials of each 3D text style: name, ID, facets and the\n"
                  "  layers from the top of the stack down with their kind and state\n"
                  "  --layer ID|NAME  only this text layer (an unknown one is a usage error)\n"
+                 "  --build          also each material's renderer material at frame 0: its\n"
+                 "                   renderer layers, their operators (outermost first) and\n"
+                 "                   the uniform values in the order they are applied\n"
                  "  --library        the material description library instead: per section its\n"
                  "                   kinds and their subtypes (tag and name), and every texture\n"
                  "                   asset with its size and whether its file is found (exit 1\n"
@@ -246,6 +389,7 @@ int materialCommand(int argc, char** argv)
 {
     bool json = false;
     bool library = false;
+    bool buildIt = false;
     const char* file = nullptr;
     const char* layerKey = nullptr;
     for (int i = 0; i < argc; ++i) {
@@ -254,6 +398,8 @@ int materialCommand(int argc, char** argv)
             json = true;
         } else if (std::strcmp(arg, "--library") == 0) {
             library = true;
+        } else if (std::strcmp(arg, "--build") == 0) {
+            buildIt = true;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             materialUsage();
             return 0;
@@ -272,7 +418,7 @@ int materialCommand(int argc, char** argv)
         }
     }
     if (library) {
-        if (file || layerKey) {
+        if (file || layerKey || buildIt) {
             std::fprintf(stderr, "plexa: material: --library takes no project\n");
             materialUsage();
             return 2;
@@ -343,7 +489,10 @@ int materialCommand(int argc, char** argv)
                        ", \"id\": " + std::to_string(layer->getID()) + ", \"kind\": " + jsonText(layerKind(layer)) +
                        ", \"enabled\": " + (layer->isEnabled() ? "true" : "false") + "}";
             }
-            out += "]}";
+            out += "]";
+            if (buildIt)
+                out += ", \"build\": " + builtJSON(buildMaterial(m));
+            out += "}";
         }
         out += "]}\n";
         std::fputs(out.c_str(), stdout);
@@ -359,6 +508,8 @@ int materialCommand(int argc, char** argv)
             std::printf("  %zu %s (%u) %s%s\n", i, layer->getName().toUTF8().c_str(), layer->getID(),
                         layerKind(layer), layer->isEnabled() ? "" : " off");
         }
+        if (buildIt)
+            printBuilt(buildMaterial(m));
     }
     return 0;
 }

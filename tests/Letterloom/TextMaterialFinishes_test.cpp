@@ -1,7 +1,8 @@
 // The finishes on 3D text (samples/materials/finishes.plxn): "Aa" six times
 // side by side, left to right a polish (glossiness animated from 0.6 to 0.9),
 // an enamel (a blue highlight), a circular and a linear brushing, a textured
-// finish, each over a grey plastic, and a chrome metal substance; under one
+// finish, each over a grey plastic, and a chrome metal substance with
+// scratches (distressed metal); under one
 // spot light and the Woods environment. Made here through the model so that
 // it can be made again (PLEXA_UPDATE_SAMPLES=1 writes it into
 // samples/materials).
@@ -21,11 +22,13 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -79,6 +82,13 @@ protected:
         if (finish == kMetal) {
             substance->setSubstanceType(QVMaterialSubstanceLayer::kMetal);
             substance->setSubstanceSubtype(2);
+            // Distressed: the first scratches over the chrome.
+            auto* wear = dynamic_cast<QVMaterialDistressLayer*>(
+                QVMaterialDistressLayer_Factory::getInstance()->createChannel(KWString("Distress"),
+                                                                              QVChannelBase::nextID()));
+            ASSERT_NE(wear, nullptr);
+            wear->setDistressType(QVMaterialDistressLayer::kScratches);
+            material->pushLayer(wear);
             return;
         }
         dynamic_cast<QVChannelColorNoAlpha&>(*substance->colorChannel())

@@ -3,6 +3,8 @@
 
 #include "../Document/ProjectFileFixture.h"
 
+#include <Talvex/Application/Factories/QV3DExtrusionProperties_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -244,6 +247,59 @@ TEST_F(QV3DExtrusionPropertiesTest, OlderFilesAreConverted)
     ASSERT_TRUE(read(write(on), back));
     EXPECT_TRUE(back.isEnabled());
     EXPECT_TRUE(back.wasEverEnabled());
+}
+
+TEST_F(QV3DExtrusionPropertiesTest, TheFactoryFormsAndTheEnvironmentReset)
+{
+    // The factory: made on first use, with its identifier; its folders carry
+    // the factory's own labels.
+    QV3DExtrusionProperties_Factory* factory = QV3DExtrusionProperties_Factory::getInstance();
+    ASSERT_TRUE(factory);
+    EXPECT_EQ(factory, QV3DExtrusionProperties_Factory::getInstance());
+    EXPECT_EQ(QV3DExtrusionProperties_Factory::kClassID,
+              (KWUUID{0xBC4664E3u, 0xE7374F17u, 0x9254F4DEu, 0x17B4BA42u}));
+    std::unique_ptr<QVChannelBase> made(factory->createChannel(KWString("3D"), 77));
+    auto* own = dynamic_cast<QV3DExtrusionProperties*>(made.get());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->getID(), 77u);
+    EXPECT_EQ(own->getBackProfileChannel().getName(), QVLocalizedString("Bevel Properties Back Corner Profile"));
+    EXPECT_EQ(own->getBackSizeChannel().getName(), QVLocalizedString("Bevel Properties Back Corner Size"));
+    auto* oldMap = dynamic_cast<QVChannelEnum*>(own->getDescendant(QV3DExtrusionProperties::kEnvironmentMapOldID));
+    ASSERT_TRUE(oldMap);
+    EXPECT_EQ(oldMap->getStrings(), KWString("four; five; six"));
+    EXPECT_FALSE(own->isEnabled()) << "init() ran";
+    std::unique_ptr<QVChannelBase> copied(factory->createChannelCopy(own, 0));
+    EXPECT_TRUE(dynamic_cast<QV3DExtrusionProperties*>(copied.get()));
+
+    // With a factory and a parent: the table's labels, appended to the parent.
+    QVChannelFolder parent(nullptr, KWString("root"), 1);
+    auto* child = new QV3DExtrusionProperties(factory, KWString("3D"), &parent, 78, 0, 0);
+    EXPECT_EQ(parent.getChildWithID(78), child);
+    EXPECT_EQ(child->getBackProfileChannel().getName(), QVLocalizedString("Bevel Properties Back Edge Profile"));
+    EXPECT_EQ(dynamic_cast<QVChannelEnum*>(child->getDescendant(QV3DExtrusionProperties::kEnvironmentMapOldID))
+                  ->getStrings(),
+              KWString("one; two; three"));
+
+    // The environment folder's reset restores its defaults and sets the
+    // normalisation from the map selection, in the folder and in a copy.
+    QV3DExtrusionProperties style = make();
+    std::unique_ptr<QVChannelBase> styleCopy(style.clone());
+    for (QV3DExtrusionProperties* f : {&style, dynamic_cast<QV3DExtrusionProperties*>(styleCopy.get())}) {
+        ASSERT_TRUE(f);
+        QVChannel& intensity = channel(*f, QV3DExtrusionProperties::kEnvironmentIntensityID);
+        QVChannel& normalization = channel(*f, QV3DExtrusionProperties::kEnvironmentNormalizationID);
+        ASSERT_TRUE(f->getEnvironmentFolder().getResetCallback());
+        intensity.setValue(kCMTimeZero, 3.0);
+        normalization.setValue(kCMTimeZero, 42.0);
+        f->getEnvironmentFolder().reset();
+        EXPECT_DOUBLE_EQ(intensity.getValueAsDouble(kCMTimeZero), 1.0);
+        EXPECT_DOUBLE_EQ(normalization.getValueAsDouble(kCMTimeZero),
+                         NormalizationForEnvironmentMap(f->getEnvironmentMapSelectionChannel()));
+    }
+    // Outside extrusion properties the callback only resets.
+    QVChannelFolder loose(nullptr, KWString("loose"), 5);
+    QV3DExtrusionProperties::environmentResetCallback(&loose, nullptr);
+    QV3DExtrusionProperties::environmentResetCallback(&channel(style, QV3DExtrusionProperties::kDepthID), nullptr);
 }
 
 } // namespace qv3dextrusionproperties_test

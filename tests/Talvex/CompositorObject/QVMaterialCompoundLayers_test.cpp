@@ -6,15 +6,21 @@
 #include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialDescriptions.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishOperators.h>
+#include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -23,19 +29,28 @@
 #include <Vantrix/Shading/AbsorbLayer.h>
 #include <Vantrix/Shading/BumpMaterialLayer.h>
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/FresnelLayer.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
 
+#include <kernwell/KWColorHSB.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWWorkingColor.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelScale.h>
 #include <runtime/Bundle.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/TextureHandle.h>
+#include <rasterine/TextureMetaData.h>
+#include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -526,6 +542,66 @@ TEST_F(QVMaterialCompoundLayerTest, PlacementModesAndTheRetiredPlacementOfOlderF
     EXPECT_DOUBLE_EQ(sx, 5.0);
 }
 
+// The sampler of a renderer texture: its transparency is found once on the
+// GL context and kept in the texture's metadata.
+class QVMaterialCompoundSamplerGLTest : public plexa::test::GLContextTest {};
+
+TEST_F(QVMaterialCompoundSamplerGLTest, ATexturesTransparencyIsFoundOnceAndKeptInItsMetadata)
+{
+    namespace RP = Rasterine::Private;
+    Rasterine::GL gl;
+    auto texture = [&](unsigned char alpha) {
+        Rasterine::TextureHandle t =
+            Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 4, 4, 0x8058 /* RGBA8 */));
+        std::vector<unsigned char> texels(4 * 4 * 4, 255);
+        texels[3] = alpha; // one texel of sixteen
+        t.texImage2D(gl, 0, 0x1908 /* RGBA */, 0x1401 /* UNSIGNED_BYTE */, texels.data());
+        return t;
+    };
+    auto flag = [](const Rasterine::TextureHandle& t, std::uint32_t tag) {
+        bool value = false;
+        const bool known = Rasterine::TextureHandle::getMetaDataMap().get<bool>(RP::TextureMetaDataKey(tag, t.getImpl()),
+                                                                                 value);
+        return known ? (value ? 1 : 0) : -1;
+    };
+    const Rasterine::TextureHandle seeThrough = texture(0);
+    const Rasterine::TextureHandle opaque = texture(255);
+    QVRenderParams params;
+    params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    for (const Rasterine::TextureHandle* t : {&seeThrough, &opaque}) {
+        KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+        KWPtr<DiffuseMaterialLayer> d(new DiffuseMaterialLayer(1));
+        m->appendLayer(d);
+        auto& u = const_cast<VxMaterialLayerUniform&>(*VxMaterialLayerUniform::get(m.get(), d));
+        m->obtainSamplerInfo(u.textureMap.get())->attributes.checkTransparency = true;
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.layeredMaterial = m;
+        info.renderParams = &params;
+        QVMaterialCompoundLayer::setUpSampler(info, *t, u.textureMap, 1.0);
+        EXPECT_EQ(flag(*t, RP::kTextureTagTransparencyChecked), 1);
+        EXPECT_EQ(flag(*t, RP::kTextureTagHasTransparency), t == &seeThrough ? 1 : 0);
+        const Tintwork::Value* rect = m->getInForce(u.textureMap.textureRect);
+        ASSERT_TRUE(rect);
+        double r[4];
+        rect->get(Tintwork::TypeFloat, r);
+        EXPECT_EQ(r[0], -2.0);
+        EXPECT_EQ(r[2], 4.0);
+    }
+    // Known once: a second set-up asks the texture nothing more.
+    Rasterine::TextureHandle::getMetaDataMap().set<bool>(
+        RP::TextureMetaDataKey(RP::kTextureTagHasTransparency, seeThrough.getImpl()), false);
+    KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+    KWPtr<DiffuseMaterialLayer> d(new DiffuseMaterialLayer(1));
+    m->appendLayer(d);
+    auto& u = const_cast<VxMaterialLayerUniform&>(*VxMaterialLayerUniform::get(m.get(), d));
+    m->obtainSamplerInfo(u.textureMap.get())->attributes.checkTransparency = true;
+    QVMaterialLayerBase::LayeredMaterialInfo info;
+    info.layeredMaterial = m;
+    QVMaterialCompoundLayer::setUpSampler(info, seeThrough, u.textureMap, 1.0);
+    EXPECT_EQ(flag(seeThrough, RP::kTextureTagHasTransparency), 0);
+    QVMaterialCompoundLayer::setUpSampler(info, Rasterine::TextureHandle(), u.textureMap, 1.0); // nothing
+}
+
 // --- The substance layer ---------------------------------------------------------------
 
 class QVMaterialSubstanceKindsTest : public QVMaterialCompoundLayerTest {
@@ -631,6 +707,91 @@ TEST_F(QVMaterialSubstanceKindsTest, OlderFilesNumberedGenericSixAndFlatSeven)
     }
 }
 
+TEST_F(QVMaterialSubstanceKindsTest, TheInspectorShowsEachTypesChannelsAndMetalsLoadTheirPresets)
+{
+    using S = QVMaterialSubstanceLayer;
+    auto m = material();
+    QVMaterialSubstanceLayer* layer = substance(*m, S::kPlastic, 0);
+    layer->makeAllSubstanceChannels();
+    for (std::uint32_t id : {113u, 108u, 109u, 105u, 106u, 107u, 114u, 111u, 120u, 110u, 115u, 112u, 116u, 118u})
+        EXPECT_TRUE(layer->getChildWithID(id)) << id;
+    EXPECT_TRUE(layer->getDescendant(S::kFlatEdgeAmountID) && layer->getDescendant(S::kFlatEdgeInvertID));
+    EXPECT_FALSE(layer->getChildWithID(S::kFlatEdgeFolderID)->isEnabled());
+    auto shown = [&](std::uint32_t id) {
+        return !layer->getDescendant(id)->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag);
+    };
+    layer->updateUI();
+    EXPECT_EQ(layer->getChildWithID(S::kBumpGainID)->getName(), QVLocalizedString("Material Plastic Bump Gain"));
+    EXPECT_TRUE(shown(S::kColorID));
+    EXPECT_FALSE(shown(S::kPlasticGradientID));
+    EXPECT_FALSE(shown(S::kBumpGainID)) << "only the textured plastic shows its bumps";
+    EXPECT_FALSE(shown(QVMaterialCompoundLayer::kMapTransformID));
+    layer->setSubstanceSubtype(2);
+    layer->setPlasticColorType(1);
+    layer->updateUI();
+    EXPECT_TRUE(shown(S::kBumpGainID));
+    EXPECT_TRUE(shown(S::kPlasticGradientID));
+    EXPECT_FALSE(shown(S::kColorID));
+
+    struct Case {
+        std::int32_t type;
+        std::vector<std::uint32_t> on, off;
+    } cases[] = {
+        {S::kWood, {QVMaterialCompoundLayer::kMapTransformID, S::kBumpGainID}, {S::kColorID, S::kThicknessID}},
+        {S::kMetal, {S::kMetalShinyPercentID, S::kThicknessID}, {S::kMetalGradientID, S::kBumpGainID}},
+        {S::kFlat, {S::kFlatIntensityID, S::kFlatEdgeFolderID, S::kFlatEdgeAmountID, S::kFlatOperatorID},
+         {S::kGenericBrightnessID}},
+        {S::kGeneric, {S::kGenericBrightnessID, S::kGenericImageID}, {S::kFlatIntensityID}},
+        {S::kNone, {}, {S::kColorID, S::kBumpGainID, S::kGenericAlphaID}},
+    };
+    for (const Case& c : cases) {
+        layer->setSubstanceType(c.type);
+        layer->setSubstanceSubtype(0);
+        layer->updateUI();
+        for (std::uint32_t id : c.on)
+            EXPECT_TRUE(shown(id)) << c.type << " " << id;
+        for (std::uint32_t id : c.off)
+            EXPECT_FALSE(shown(id)) << c.type << " " << id;
+    }
+
+    // Metal presets: the subtype loads the gradient and the shininess and
+    // leaves the material's edited state; the custom metal keeps the user's.
+    layer->setSubstanceType(S::kMetal);
+    m->setIsEdited(false, false);
+    auto& gradient = dynamic_cast<QVChannelGradient&>(*layer->metalGradient());
+    auto& shiny = dynamic_cast<QVChannel&>(*layer->getChildWithID(S::kMetalShinyPercentID));
+    EXPECT_EQ(layer->getGradientChannel(kCMTimeZero), nullptr) << "a preset reflects its own image";
+    layer->overwriteMetalGradientChannel(2);
+    const PL chrome = QVGetSubstanceLayerDescriptions("Metal").array()[2].valueForKey("layers").array()[0];
+    EXPECT_DOUBLE_EQ(shiny.getValueAsDouble(kCMTimeZero), QVDescriptionDouble(chrome, "specular shininess", -1));
+    EXPECT_EQ(gradient.getColorStops().size(), 8u);
+    EXPECT_FALSE(m->isEdited());
+    layer->setSubstanceSubtype(9);
+    EXPECT_TRUE(layer->getGradientChannel(kCMTimeZero)) << "the custom metal reflects its gradient";
+    const std::vector<QVChannelGradient::ColorStop> mine = {{0.0, 1.0f, 0.0f, 0.0f}, {1.0, 0.0f, 0.0f, 1.0f}};
+    gradient.setColorStops(mine);
+    shiny.setValue(kCMTimeZero, 0.3);
+    layer->overwriteMetalGradientChannel(9);
+    EXPECT_EQ(gradient.getColorStops(), mine) << "the custom metal keeps the user's gradient";
+    layer->overwriteMetalGradientChannel(42);
+    EXPECT_EQ(gradient.getColorStops(), mine);
+    // The subtype pop-up asks first; setting the subtype of a metal loads.
+    EXPECT_TRUE(layer->channelChangeWillModifyMetalGradient(layer->getSubTypeChannel()));
+    EXPECT_FALSE(layer->channelChangeWillModifyMetalGradient(layer->getChildWithID(S::kColorID)));
+    layer->channelValueWillBeSet(layer->getSubTypeChannel(), kCMTimeZero, 4.0);
+    const PL gold = QVGetSubstanceLayerDescriptions("Metal").array()[4].valueForKey("layers").array()[0];
+    EXPECT_DOUBLE_EQ(shiny.getValueAsDouble(kCMTimeZero), QVDescriptionDouble(gold, "specular shininess", -1));
+    // The remembered metal subtype: set by the inspector, kept by a copy,
+    // forgotten by a reset to defaults.
+    layer->setSubstanceSubtype(3);
+    layer->updateUI();
+    EXPECT_EQ(layer->getRememberedMetalSubtype(), 3);
+    std::unique_ptr<QVChannelBase> copy(layer->clone());
+    EXPECT_EQ(dynamic_cast<QVMaterialSubstanceLayer&>(*copy).getRememberedMetalSubtype(), 3);
+    layer->resetToDefault();
+    EXPECT_EQ(layer->getRememberedMetalSubtype(), -1);
+}
+
 // --- The finish operators and the finish layer ----------------------------------------------
 
 class QVMaterialFinishTest : public QVMaterialCompoundLayerTest {
@@ -661,6 +822,119 @@ protected:
         return {m->getHash(), gloss};
     }
 };
+
+TEST_F(QVMaterialFinishTest, TheSpecularKindsChannelsOlderFilesAndWhatTheInspectorShows)
+{
+    using F = QVMaterialFinishLayer;
+    auto makeFinish = [] {
+        auto layer = std::make_unique<QVMaterialFinishLayer>(nullptr, KWString("any name"), 70);
+        layer->makeFinishChannels();
+        layer->makeSpecularChannels();
+        return layer;
+    };
+    auto channel = [](QVChannelBase* c) -> QVChannel& { return dynamic_cast<QVChannel&>(*c); };
+    auto component = [](QVChannelBase* scale, int i) {
+        return dynamic_cast<QVChannel&>(*dynamic_cast<QVChannelFolder&>(*scale).getChild(static_cast<std::size_t>(i)))
+            .getValueAsDouble(kCMTimeZero);
+    };
+    {
+        auto layer = makeFinish();
+        EXPECT_EQ(layer->getName(), QVLocalizedString("Material Finish Layer"));
+        EXPECT_DOUBLE_EQ(component(layer->brightnessChannel(), 0), 1.0);
+        EXPECT_DOUBLE_EQ(component(layer->brightnessChannel(), 1), 1.0);
+        EXPECT_DOUBLE_EQ(component(layer->shininessChannel(), 0), 0.5);
+        EXPECT_DOUBLE_EQ(component(layer->shininessChannel(), 1), 0.5);
+        EXPECT_FALSE(layer->specularIntensityImageChannel()->isEnabled());
+        EXPECT_FALSE(layer->specularShininessImageChannel()->isEnabled());
+        EXPECT_EQ(layer->specularIntensitySelection(), 0);
+        for (std::uint32_t id : {108u, 109u, 121u, 122u, 116u})
+            EXPECT_TRUE(layer->getChildWithID(id)->testFlag(0x2)) << "deprecated " << id;
+        // A file this version wrote converts nothing.
+        const double grooviness = layer->getGrooviness(kCMTimeZero);
+        channel(layer->getChildWithID(F::kGroovinessDeprecatedID)).setValue(kCMTimeZero, 0.4);
+        layer->convertDeprecatedChannels();
+        EXPECT_DOUBLE_EQ(layer->getGrooviness(kCMTimeZero), grooviness);
+        // Type 4 is built from the layer's own channels.
+        layer->setFinishType(F::kSpecular);
+        auto m = material();
+        QVMaterialFinishLayer* owned = layer.release();
+        m->appendLayer(owned);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        ASSERT_GE(made->getLayers().size(), 1u);
+        EXPECT_TRUE(dynamic_cast<SpecularMaterialLayer*>(made->getLayers().back().get()));
+        owned->layerUIParameterChanged();
+        EXPECT_FALSE(owned->brightnessChannel()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+        EXPECT_TRUE(owned->getChildWithID(F::kHighlightColorID)->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+        owned->setFinishType(F::kEnamel);
+        owned->layerUIParameterChanged();
+        EXPECT_TRUE(owned->brightnessChannel()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+        EXPECT_FALSE(owned->getChildWithID(F::kHighlightColorID)->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    }
+    // Older files, written here through the model: the deprecated channels in
+    // use (no flag 2). Maps first, then the selections decide.
+    struct Case {
+        bool selection;
+        bool enabled;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        auto layer = makeFinish();
+        for (std::uint32_t id : {108u, 121u, 116u, 109u, 122u})
+            layer->getChildWithID(id)->resetFlag(0x2); // as an older version wrote them
+        channel(layer->getChildWithID(F::kGroovinessDeprecatedID)).setValue(kCMTimeZero, 0.4);
+        auto& oldMap = dynamic_cast<QVChannelMaterialLayerMap&>(*layer->getChildWithID(F::kIntensityImageDeprecatedID));
+        oldMap.getWrapMode().setValue(kCMTimeZero, 2.0);
+        channel(layer->getChildWithID(F::kIntensitySelectionDeprecatedID)).setValue(kCMTimeZero, c.selection ? 1.0 : 0.0);
+        channel(layer->getChildWithID(F::kShininessSelectionDeprecatedID)).setValue(kCMTimeZero, 0.0);
+        layer->getChildWithID(F::kReflectivityID)->setFlag(0x2);
+        layer->getChildWithID(F::kOpacityID)->resetFlag(0x2);
+        layer->convertDeprecatedChannels();
+        EXPECT_DOUBLE_EQ(layer->getGrooviness(kCMTimeZero), 0.4);
+        EXPECT_DOUBLE_EQ(layer->specularIntensityImageChannel()->getWrapMode().getValueAsDouble(kCMTimeZero), 2.0);
+        EXPECT_EQ(layer->specularIntensityImageChannel()->isEnabled(), c.enabled) << c.selection;
+        EXPECT_FALSE(layer->specularShininessImageChannel()->isEnabled());
+        for (std::uint32_t id : {108u, 121u, 116u, 109u, 122u})
+            EXPECT_TRUE(layer->getChildWithID(id)->testFlag(0x2)) << "marked deprecated again: " << id;
+        EXPECT_FALSE(layer->getChildWithID(F::kReflectivityID)->testFlag(0x2));
+        EXPECT_TRUE(layer->getChildWithID(F::kOpacityID)->testFlag(0x2));
+        // Converted once: a second reading changes nothing.
+        channel(layer->getChildWithID(F::kGroovinessDeprecatedID)).setValue(kCMTimeZero, 0.9);
+        layer->convertDeprecatedChannels();
+        EXPECT_DOUBLE_EQ(layer->getGrooviness(kCMTimeZero), 0.4);
+    }
+}
+
+TEST_F(QVMaterialFinishTest, AnimatedGlossinessKeepsOneProgramUntilItCrossesOneHalf)
+{
+    // The program cache is keyed by the renderer material's hash: frames
+    // whose glossiness stays on one side of 0.5 share one program, and
+    // crossing 0.5 (the polish turns from up to down) makes one more.
+    struct Case {
+        double from, to;
+        std::size_t programs;
+    } cases[] = {{0.6, 0.9, 1}, {0.1, 0.4, 1}, {0.4, 0.9, 2}};
+    for (const Case& c : cases) {
+        auto m = material();
+        auto* base = new QVMaterialSubstanceLayer(nullptr, KWString("Base"), 31);
+        base->makeShadingChannels();
+        m->appendLayer(base);
+        auto* finish = new QVMaterialFinishLayer(nullptr, KWString("Finish"), 32);
+        finish->makeFinishChannels();
+        finish->setFinishType(QVMaterialFinishLayer::kPolish);
+        auto& g = dynamic_cast<QVChannel&>(*finish->getChildWithID(QVMaterialFinishLayer::kGlossinessID));
+        g.addKeypointAt(kCMTimeZero);
+        g.addKeypointAt(CMTimeMake(30, 30));
+        g.setValue(kCMTimeZero, c.from);
+        g.setValue(CMTimeMake(30, 30), c.to);
+        m->pushLayer(finish);
+        std::set<KWHash128> hashes;
+        for (int frame = 0; frame <= 30; frame += 5) {
+            params.setTime(CMTimeMake(frame, 30));
+            hashes.insert(build(*m)->getHash());
+        }
+        EXPECT_EQ(hashes.size(), c.programs) << c.from << " to " << c.to;
+    }
+    params.setTime(kCMTimeZero);
+}
 
 TEST_F(QVMaterialFinishTest, FinishUniformsAreNamedByTheLayerIDWithoutSeparatorAndKept)
 {
@@ -918,6 +1192,467 @@ TEST_F(QVMaterialFinishTest, FourThreadsPolishingAtOnceShareOneUniformTable)
     EXPECT_EQ(done.load(), 4);
     for (int id = 0; id < 8; ++id)
         EXPECT_EQ(std::string(setUpFinishUniforms(id).glossiness->name.str()), "glossiness" + std::to_string(id));
+}
+
+// --- The paint, car paint and distress layers ------------------------------------------------
+
+/// A paint layer whose part list the test gives (null: the library's).
+class FixturePaint : public QVMaterialPaintLayer {
+public:
+    FixturePaint() : QVMaterialPaintLayer(QVMaterialPaintLayer_Factory::getInstance(), KWString("x"), 50) {}
+    PL getCurrentLayers(const CMTime& time) const override
+    {
+        return parts.isNull() ? QVMaterialPaintLayer::getCurrentLayers(time) : parts;
+    }
+    void set(std::uint32_t id, double v) { dynamic_cast<QVChannel&>(*getChildWithID(id)).setValue(kCMTimeZero, v); }
+    void setColor(float r, float g, float b)
+    {
+        dynamic_cast<QVChannelColorNoAlpha&>(*getChildWithID(kColorID))
+            .setColor(kCMTimeZero, KWColor(r, g, b, 1.0f, KWColorSpaceCache::sRGB()));
+    }
+    bool shown(std::uint32_t id) const { return !getChildWithID(id)->testFlag(kInspectorHiddenFlag); }
+    PL parts;
+};
+
+class QVMaterialPaintAndDistressTest : public QVMaterialCompoundLayerTest {
+protected:
+    /// The renderer material of one layer built on its own, `before` layers
+    /// appended (and counted) before it.
+    KWPtr<VxLayeredMaterial> buildAlone(const QVMaterialLayerBase& layer, int before = 0)
+    {
+        KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+        for (int i = 0; i < before; ++i)
+            m->appendLayer(KWPtr<VxMaterialLayer>(new DiffuseMaterialLayer(77)));
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.layeredMaterial = m;
+        info.renderParams = &params;
+        info.layerCount = before;
+        layer.appendLayersToLayeredMaterial(info);
+        return m;
+    }
+    const VxMaterialLayerUniform& uniformsOf(VxLayeredMaterial& m, std::size_t index)
+    {
+        return *VxMaterialLayerUniform::get(&m, m.getLayers().at(index));
+    }
+};
+
+TEST_F(QVMaterialPaintAndDistressTest, APaintLayerIsNamedByItsKindAndStartsAsTexturedLatex)
+{
+    FixturePaint paint;
+    EXPECT_EQ(paint.getName(), QVLocalizedString("Material Paint Layer"));
+    EXPECT_EQ(paint.getPaintType(), QVMaterialPaintLayer::kTexturedLatex);
+    paint.setPaintType(0);
+    paint.getLayerTypeChannel()->reset();
+    EXPECT_EQ(paint.getPaintType(), QVMaterialPaintLayer::kTexturedLatex) << "the reset goes to textured latex";
+    // The surface pop-up: one item and one tag per texture style of the library.
+    auto* surface = dynamic_cast<QVChannelEnum*>(paint.getChildWithID(QVMaterialPaintLayer::kSurfaceTypeID));
+    const PL styles = QVGetPaintTextureStyles();
+    ASSERT_TRUE(styles.isArray());
+    EXPECT_EQ(surface->getNumberOfStrings(), styles.array().size());
+    EXPECT_EQ(surface->getTags().size(), styles.array().size());
+    auto* car = dynamic_cast<QVChannelEnum*>(paint.getChildWithID(QVMaterialPaintLayer::kCarPaintTypeID));
+    EXPECT_EQ(car->getTags(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9}));
+    EXPECT_EQ(car->getImage(8), KWString("Ghost"));
+    // A copy holds the same channels; the kind objects are shared.
+    std::unique_ptr<QVChannelBase> copy(paint.clone());
+    auto* copied = dynamic_cast<QVMaterialPaintLayer*>(copy.get());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->getNumberOfChildren(), paint.getNumberOfChildren());
+    EXPECT_EQ(QVMaterialPaintLayer::getLayer(3), QVMaterialPaintLayer::getLayer(3));
+    EXPECT_THROW(QVMaterialPaintLayer::getLayer(4), KWBadIndexException);
+    EXPECT_THROW(QVMaterialPaintLayer::getLayer(-1), KWBadIndexException);
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, OlderPaintValuesAreRepairedAndEachKindFindsItsParts)
+{
+    FixturePaint paint;
+    paint.setPaintType(5);
+    paint.getSubTypeChannel()->setValue(kCMTimeZero, 2.0);
+    paint.getChildWithID(QVMaterialPaintLayer::kStrokeMapGainID)->setFlag(0x2);
+    paint.repairStoredValues();
+    EXPECT_EQ(paint.getPaintType(), 0);
+    EXPECT_EQ(paint.getSubTypeChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_FALSE(paint.getChildWithID(QVMaterialPaintLayer::kStrokeMapGainID)->testFlag(0x2));
+    paint.setPaintType(1);
+    paint.set(QVMaterialPaintLayer::kSurfaceTypeID, 0.0);
+    paint.repairStoredValues();
+    EXPECT_EQ(paint.getSurfaceType(), 1);
+
+    const PL all = QVGetPaintLayerDescriptions();
+    for (std::int32_t kind : {0, 1, 2, 3}) {
+        paint.setPaintType(kind);
+        const PL layers = paint.getCurrentLayers(kCMTimeZero);
+        ASSERT_TRUE(layers.isArray()) << kind;
+        EXPECT_FALSE(layers.array().empty()) << kind;
+    }
+    paint.setPaintType(1);
+    paint.set(QVMaterialPaintLayer::kSurfaceTypeID, 10.0);
+    EXPECT_EQ(QVDescriptionInt(paint.getPaintSurfaceTextureDescription(), "tag", -1), 10);
+    paint.set(QVMaterialPaintLayer::kSurfaceTypeID, 99.0);
+    EXPECT_TRUE(paint.getCurrentLayers(kCMTimeZero).isNull()) << "no style carries the tag: nothing is built";
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, TheTextureColourAdjustmentMapsTheAverageOntoThePaint)
+{
+    struct Case {
+        double a[3], c[3];
+        double diagonal, u, v; // NaN u: any
+        const char* what;
+    } cases[] = {
+        {{0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}, 1.0, 0.0, 0.0, "the same grey: the identity"},
+        {{0.5, 0.5, 0.5}, {0.25, 0.25, 0.25}, 0.5, 0.0, 0.0, "a darker grey: the luma halves, no chroma shift"},
+        {{0.5, 0.5, 0.5}, {0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, "a black paint: diagonal 0 without chroma shift"},
+        {{0.0, 0.0, 0.0}, {0.5, 0.2, 0.1}, 1.0, 0.0, 0.0, "a black average: no adjustment instead of infinities"},
+    };
+    for (const Case& c : cases) {
+        double average[3];
+        const KWMatrix44Tmpl<double> R = QVMaterialPaintLayer::textureColorAdjustment(c.a, c.c, average);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(R(i, i), c.diagonal, 1e-9) << c.what;
+        EXPECT_NEAR(R(3, 3), 1.0, 1e-12) << c.what;
+        EXPECT_NEAR(R(1, 0), c.u * c.diagonal, 1e-9) << c.what;
+        EXPECT_NEAR(R(2, 0), c.v * c.diagonal, 1e-9) << c.what;
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_TRUE(std::isfinite(R(r, col))) << c.what;
+    }
+    // A coloured paint over a grey average: rows (k, 0, 0, 0), (u·k, k, 0, 0), (v·k, 0, k, 0).
+    const double a[3] = {0.5, 0.5, 0.5}, col[3] = {0.6, 0.3, 0.2};
+    double average[3];
+    const KWMatrix44Tmpl<double> R = QVMaterialPaintLayer::textureColorAdjustment(a, col, average);
+    const double Y = 0.2126 * 0.6 + 0.7152 * 0.3 + 0.0722 * 0.2;
+    const double k = Y / 0.5;
+    EXPECT_NEAR(R(0, 0), k, 1e-6);
+    EXPECT_NEAR(R(1, 0), ((0.2 - Y) / 1.8556) / Y * k, 1e-6);
+    EXPECT_NEAR(R(2, 0), ((0.6 - Y) / 1.5748) / Y * k, 1e-6);
+    EXPECT_NEAR(average[0], 0.5, 1e-9);
+    EXPECT_NEAR(average[1], 0.0, 1e-9);
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, PaintPartsFollowGlossinessAlphaAndTheStrokeGain)
+{
+    // The specular part: intensity I·(0.5·Sh·G + 0.1)·A, shininess Sh·G.
+    struct Gloss {
+        double g, a;
+    } glosses[] = {{0.0, 1.0}, {0.5, 0.5}, {1.0, 1.0}};
+    for (const Gloss& c : glosses) {
+        FixturePaint paint;
+        paint.setPaintType(0);
+        paint.parts = array({dict({{"type", "specular"}, {"specular intensity", 0.4}})});
+        paint.set(QVMaterialPaintLayer::kGlossinessID, c.g);
+        paint.set(QVMaterialPaintLayer::kAlphaID, c.a);
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint);
+        ASSERT_EQ(m->getLayers().size(), 1u);
+        const auto& u = uniformsOf(*m, 0);
+        const double sh = c.g; // no "specular shininess": the glossiness
+        EXPECT_NEAR(value(*m, u.specularIntensity), 0.4 * (0.5 * sh * c.g + 0.1) * c.a, 1e-9) << c.g;
+        EXPECT_NEAR(value(*m, u.envIntensity), 0.4 * (0.5 * sh * c.g + 0.1) * c.a, 1e-9) << c.g;
+        EXPECT_NEAR(value(*m, u.shininess), sh * c.g, 1e-9) << c.g;
+        EXPECT_NEAR(value(*m, u.specularShininessBlackLevel), 0.0, 1e-12);
+    }
+    // Textured latex: r = 1 − |clamp(gain, −1, 1)| scales the levels.
+    struct Gain {
+        double gain, r;
+    } gains[] = {{0.3, 0.7}, {-0.3, 0.7}, {2.0, 0.0}};
+    for (const Gain& c : gains) {
+        FixturePaint paint;
+        paint.setPaintType(1);
+        paint.parts = array({dict({{"type", "specular"},
+                                   {"specular intensity black point", 0.2},
+                                   {"specular intensity white point", 0.9}})});
+        paint.set(QVMaterialPaintLayer::kStrokeMapGainID, c.gain);
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint);
+        const auto& u = uniformsOf(*m, 0);
+        EXPECT_NEAR(value(*m, u.specularIntensityBlackLevel), (0.9 - 0.2) * c.r + 0.2, 1e-9) << c.gain;
+        EXPECT_NEAR(value(*m, u.specularIntensityWhiteLevel), 0.9, 1e-9) << c.gain;
+        EXPECT_NEAR(value(*m, u.specularShininessBlackLevel), c.r, 1e-9) << c.gain;
+        // The bump gain: the stroke gain times the part's times the alpha.
+        EXPECT_NEAR(paint.getBumpGain(dict({{"bump gain", 0.5}}), kCMTimeZero, {}), c.gain * 0.5, 1e-12);
+    }
+    // Textured latex with a texture mixes in dark grey by the gain.
+    FixturePaint textured;
+    textured.setPaintType(1);
+    textured.parts = array({dict({{"type", "diffuse"}, {"image asset", asset("Combed", "Paint")}})});
+    textured.set(QVMaterialPaintLayer::kStrokeMapGainID, -0.25);
+    KWPtr<VxLayeredMaterial> m = buildAlone(textured, 2);
+    ASSERT_EQ(m->getLayers().size(), 3u);
+    auto* d = dynamic_cast<DiffuseMaterialLayer*>(m->getLayers()[2].get());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->colorAdjust && d->colorMix);
+    EXPECT_TRUE(d->onlyWhereOpaque) << "the third enabled layer";
+    const auto& u = uniformsOf(*m, 2);
+    EXPECT_NEAR(value(*m, u.mixColorAmount), 0.75, 1e-9);
+    EXPECT_NEAR(value(*m, u.mixColor, 0), 0.2, 1e-6) << "the working colour of 0.2 grey (sRGB here)";
+    EXPECT_NEAR(value(*m, u.envIntensity), 1.0, 1e-12);
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, PaintAbsorbsItsColourAndWatercolorStartsWithItsFallback)
+{
+    struct Case {
+        std::int32_t kind;
+        double r, g, b, e;
+    } cases[] = {{0, 0.8, 0.0, 0.4, 1.0}, {2, 1.2, -0.1, 0.5, 0.5}};
+    for (const Case& c : cases) {
+        FixturePaint paint;
+        paint.setPaintType(c.kind);
+        paint.parts = array({part("absorb")});
+        paint.setColor(1.2f, -0.1f, 0.5f);
+        paint.set(QVMaterialPaintLayer::kAlphaID, 0.5);
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint, 1);
+        const std::size_t top = m->getLayers().size() - 1;
+        ASSERT_TRUE(dynamic_cast<AbsorbLayer*>(m->getLayers()[top].get())) << c.kind;
+        const auto& u = uniformsOf(*m, top);
+        EXPECT_NEAR(value(*m, u.color, 0), c.r, 1e-6) << c.kind;
+        EXPECT_NEAR(value(*m, u.color, 1), c.g, 1e-6) << c.kind;
+        EXPECT_NEAR(value(*m, u.color, 2), c.b, 1e-6) << c.kind;
+        EXPECT_NEAR(value(*m, u.diffuseIntensity), 0.5 * c.e, 1e-9) << c.kind;
+        EXPECT_NEAR(value(*m, u.specularIntensity), 0.5 * c.e, 1e-9) << c.kind;
+        EXPECT_NEAR(value(*m, u.diffuseAlpha), 0.0, 1e-12) << c.kind;
+    }
+    // Watercolor as the first enabled layer appends its fallback first.
+    FixturePaint water;
+    water.setPaintType(2);
+    const std::size_t own = water.getCurrentLayers(kCMTimeZero).array().size();
+    const std::size_t fallback = QVGetPaintLayerDescriptions().array()[2].valueForKey("fallback").array().size();
+    EXPECT_EQ(buildAlone(water, 0)->getLayers().size(), own + fallback);
+    EXPECT_EQ(buildAlone(water, 1)->getLayers().size(), own + 1);
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, TheNineCarPaintPresetsAndTheCustomFresnel)
+{
+    // "Metal" from HSB (0.5, 0.5, 0.5).
+    const QVCarPaintLayer::Preset metal = QVCarPaintLayer::preset(0, 0.5f, 0.5f, 0.5f, 0, 0, 0);
+    EXPECT_NEAR(metal.baseH, 0.51111111, 1e-6);
+    EXPECT_NEAR(metal.baseS, 0.465, 1e-6);
+    EXPECT_NEAR(metal.baseB, 0.37, 1e-6);
+    EXPECT_NEAR(metal.midH, 0.48888889, 1e-6);
+    EXPECT_NEAR(metal.midS, 0.535, 1e-6);
+    EXPECT_NEAR(metal.midB, 0.63, 1e-6);
+    // Each preset's coefficients, and which of them follow the second colour.
+    struct Row {
+        std::int32_t type;
+        double d, md, mi, mf, mx, ci, cs, cf, cx;
+        float clearH, clearS;
+        bool second;
+    } rows[] = {
+        {0, 0.79, 0.47100000000000003, 14.98, 0.1728, 2, 0.2798, 0.99, 0.11560000000000001, 5, 0.08888889f, 0.03f, false},
+        {1, 0.9, 0.4204, 0.1301, 0.11560000000000001, 5.81, 0, 0.99, 0.11560000000000001, 5, 0.08888889f, 0.03f, false},
+        {2, 0.78, 1, 14.98, 0.1149, 5, 0.6475, 0.97, 0.11560000000000001, 5, 0.08888889f, 0.03f, false},
+        {3, 0.78, 1, 14.98, 0.1149, 5, 0.6475, 0.97, 0.11560000000000001, 5, 0.08888889f, 0.03f, true},
+        {4, 0.85, 0.2234, 14.98, 0.1821, 5, 0.28, 0.99, 0.11560000000000001, 5, 0.08888889f, 0.03f, false},
+        {5, 0.79, 0.47100000000000003, 14.98, 0.1728, 2, 0.2798, 0.95, 0.11560000000000001, 5, 0.08888889f, 0.03f, true},
+        {6, 0.6279999999999999, 0.7628, 14.98, 0.5, 2.1, 2.93, 0.951, 0.1775, 2, 0.08888889f, 0.03f, true},
+        {7, 0.79, 0.49, 14.98, 0.1728, 0.76, 5.0347, 0.92, 0.11560000000000001, 5, 0.31111112f, 0.3f, true},
+        {8, 0.78, 1, 14.98, 0.018000000000000002, 1.56, 0.6475, 0.97, 0.11560000000000001, 5, 0.08888889f, 0.03f, false},
+        {10, 0.78, 1, 14.98, 0.1728, 5, 0.6475, 0.99, 0.11560000000000001, 5, 0.08888889f, 0.03f, false},
+    };
+    for (const Row& r : rows) {
+        const QVCarPaintLayer::Preset a = QVCarPaintLayer::preset(r.type, 0.3f, 0.6f, 0.7f, 0.1f, 0.2f, 0.9f);
+        const QVCarPaintLayer::Preset b = QVCarPaintLayer::preset(r.type, 0.3f, 0.6f, 0.7f, 0.8f, 0.4f, 0.2f);
+        EXPECT_EQ(a.glossPivot, r.d) << r.type;
+        EXPECT_EQ(a.midDiffuse, r.md) << r.type;
+        EXPECT_EQ(a.midSpecular, r.mi) << r.type;
+        EXPECT_EQ(a.midFace, r.mf) << r.type;
+        EXPECT_EQ(a.midExponent, r.mx) << r.type;
+        EXPECT_EQ(a.clearSpecular, r.ci) << r.type;
+        EXPECT_EQ(a.clearShininess, r.cs) << r.type;
+        EXPECT_EQ(a.clearFace, r.cf) << r.type;
+        EXPECT_EQ(a.clearExponent, r.cx) << r.type;
+        EXPECT_EQ(a.clearH, r.clearH) << r.type;
+        EXPECT_EQ(a.clearS, r.clearS) << r.type;
+        EXPECT_EQ(a.midH != b.midH, r.second) << r.type;
+        // The shininess runs from 0 through the pivot to 1.
+        EXPECT_DOUBLE_EQ(QVCarPaintLayer::shininess(0.5, r.d), r.d);
+        EXPECT_DOUBLE_EQ(QVCarPaintLayer::shininess(0.0, r.d), 0.0);
+        EXPECT_NEAR(QVCarPaintLayer::shininess(1.0, r.d), 1.0, 1e-15);
+    }
+    EXPECT_EQ(QVCarPaintLayer::preset(4, 0.3f, 0.6f, 0.1f, 0, 0, 0).baseB, 0.118f) << "Dark's base brightness";
+    const QVCarPaintLayer::Preset ghost = QVCarPaintLayer::preset(8, 0.3f, 0.6f, 0.7f, 0, 0, 0);
+    EXPECT_EQ(ghost.baseB, 0.0f);
+    EXPECT_EQ(ghost.midH, 0.3f);
+    const QVCarPaintLayer::Preset velvet = QVCarPaintLayer::preset(1, 0.3f, 0.6f, 0.7f, 0, 0, 0);
+    EXPECT_EQ(velvet.midH, 0.08888889f);
+    EXPECT_EQ(velvet.midB, 1.0f);
+
+    // The build: three coats; only where opaque over two layers or more.
+    for (int before : {0, 1, 2}) {
+        FixturePaint car;
+        car.setPaintType(3);
+        car.set(QVMaterialPaintLayer::kCarPaintTypeID, 0.0);
+        car.setColor(0.5f, 0.25f, 0.25f);
+        car.set(QVMaterialPaintLayer::kGlossinessID, 0.5);
+        car.set(QVMaterialPaintLayer::kAlphaID, 0.75);
+        KWPtr<VxLayeredMaterial> m = buildAlone(car, before);
+        ASSERT_EQ(m->getLayers().size(), static_cast<std::size_t>(before + 3)) << before;
+        EXPECT_TRUE(dynamic_cast<DiffuseMaterialLayer*>(m->getLayers()[before].get()));
+        EXPECT_TRUE(dynamic_cast<FresnelLayer*>(m->getLayers()[before + 1].get()));
+        EXPECT_TRUE(dynamic_cast<FresnelLayer*>(m->getLayers()[before + 2].get()));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(m->getLayers()[before + i]->onlyWhereOpaque, before >= 2) << before;
+        const auto& mid = uniformsOf(*m, before + 1);
+        EXPECT_NEAR(value(*m, mid.shininess), 0.79, 1e-12) << "glossiness 0.5 gives the pivot";
+        EXPECT_NEAR(value(*m, mid.diffuseAlpha), 0.75, 1e-12);
+        // The base coat is the paint colour shifted in HSB.
+        float h, s, b;
+        KWRGBToHSB(0.5f, 0.25f, 0.25f, h, s, b);
+        float r, g, bl;
+        KWHSBToRGB(h + 0.01111111f, s - 0.034999996f, b - 0.13f, r, g, bl);
+        const auto& base = uniformsOf(*m, before);
+        EXPECT_NEAR(value(*m, base.color, 0), r, 1e-5);
+        EXPECT_NEAR(value(*m, base.color, 1), g, 1e-5);
+        EXPECT_NEAR(value(*m, base.occlusion), 1.0, 1e-12);
+    }
+    // Type 9: one Fresnel layer from the layer's own channels.
+    FixturePaint custom;
+    custom.setPaintType(3);
+    custom.set(QVMaterialPaintLayer::kCarPaintTypeID, 9.0);
+    custom.set(QVMaterialPaintLayer::kFresnelExponentID, 3.0);
+    KWPtr<VxLayeredMaterial> m = buildAlone(custom);
+    ASSERT_EQ(m->getLayers().size(), 1u);
+    ASSERT_TRUE(dynamic_cast<FresnelLayer*>(m->getLayers()[0].get()));
+    EXPECT_NEAR(value(*m, uniformsOf(*m, 0).fresnelExponent), 3.0, 1e-12);
+    EXPECT_NEAR(value(*m, uniformsOf(*m, 0).faceForeground), 0.2, 1e-12);
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, ThePaintInspectorShowsWhatTheKindUses)
+{
+    using P = QVMaterialPaintLayer;
+    const std::uint32_t map = QVMaterialCompoundLayer::kMapTransformID;
+    struct Case {
+        std::int32_t kind, colorType, carType;
+        std::vector<std::uint32_t> shown;
+    } cases[] = {
+        {0, 0, 0, {P::kColorID, P::kColorTypeID, P::kGlossinessID, P::kAlphaID}},
+        {0, 1, 0, {P::kGradientID, P::kColorTypeID, P::kGlossinessID, P::kAlphaID}},
+        {1, 0, 0, {map, P::kColorID, P::kColorTypeID, P::kGlossinessID, P::kAlphaID, P::kSurfaceTypeID,
+                   P::kStrokeMapGainID}},
+        {2, 1, 0, {map, P::kColorID, P::kGlossinessID, P::kAlphaID}},
+        {3, 0, 5, {P::kColorID, P::kCarPaintTypeID, P::kGlossinessID, P::kAlphaID, P::kColor2ID}},
+        {3, 0, 9, {P::kColorID, P::kCarPaintTypeID, P::kFresnelDiffuseID, P::kFresnelSpecularID,
+                   P::kFresnelShininessID, P::kFresnelFaceID, P::kFresnelEdgeID, P::kFresnelExponentID}},
+    };
+    const std::uint32_t all[] = {map, P::kCarPaintTypeID, P::kGlossinessID, P::kStrokeMapGainID, P::kColorTypeID,
+                                 P::kColorID, P::kColor2ID, P::kGradientID, P::kSurfaceTypeID, P::kFresnelDiffuseID,
+                                 P::kFresnelSpecularID, P::kFresnelShininessID, P::kFresnelFaceID,
+                                 P::kFresnelEdgeID, P::kFresnelExponentID, P::kAlphaID};
+    for (const Case& c : cases) {
+        FixturePaint paint;
+        paint.setPaintType(c.kind);
+        paint.set(P::kColorTypeID, c.colorType);
+        paint.set(P::kCarPaintTypeID, c.carType);
+        paint.layerUIParameterChanged();
+        for (std::uint32_t id : all) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), id) != c.shown.end();
+            EXPECT_EQ(paint.shown(id), expected) << "kind " << c.kind << " colour type " << c.colorType << " car "
+                                                 << c.carType << " channel " << id;
+        }
+        EXPECT_EQ(paint.getColorChannelForHUD() != nullptr, c.colorType == 0);
+        EXPECT_EQ(paint.anyGradientChannels(), c.colorType == 1);
+    }
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, DistressMasksFadeInWithTheOpacity)
+{
+    struct Case {
+        double opacity, a[4];
+    } cases[] = {
+        {0.5, {0.125, 0.75, 0.0, 0.0}}, {1.0, {0.0, 0.0, 0.5, 0.5}}, {0.0, {0.0, 0.0, 0.0, 0.0}},
+        {0.3, {0.5 * 0.95, 0.05, 0.0, 0.0}},
+    };
+    for (const Case& c : cases) {
+        double out[4];
+        QVMaterialDistressLayer::maskAmounts(c.opacity, out);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(out[k], c.a[k], 1e-12) << c.opacity << " channel " << k;
+    }
+    // Stains build a masked diffuse layer whose mask lies over its image.
+    QVMaterialDistressLayer stains(QVMaterialDistressLayer_Factory::getInstance(), KWString("x"), 60);
+    stains.setDistressType(QVMaterialDistressLayer::kStains);
+    stains.opacityChannel()->setValue(kCMTimeZero, 0.5);
+    KWPtr<VxLayeredMaterial> m = buildAlone(stains, 1);
+    ASSERT_EQ(m->getLayers().size(), 2u);
+    auto* d = dynamic_cast<DiffuseMaterialLayer*>(m->getLayers()[1].get());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->masked);
+    EXPECT_FALSE(d->affectedByBump);
+    EXPECT_TRUE(d->coversSpecular) << "\"occlude specular\" true over an opaque layer";
+    const auto& u = uniformsOf(*m, 1);
+    EXPECT_NEAR(value(*m, u.maskAmount, 0), 0.125, 1e-12);
+    EXPECT_NEAR(value(*m, u.maskAmount, 1), 0.75, 1e-12);
+    const SamplerAttributes* image = attributes(*m, u.textureMap);
+    const SamplerAttributes* mask = attributes(*m, u.maskMap);
+    ASSERT_TRUE(image && mask);
+    EXPECT_EQ(mask->triplanar, image->triplanar);
+    EXPECT_EQ(mask->checkTransparency, image->checkTransparency);
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, DistressGainsOpacitiesOcclusionAndTheInspector)
+{
+    QVMaterialDistressLayer layer(QVMaterialDistressLayer_Factory::getInstance(), KWString("x"), 61);
+    EXPECT_EQ(layer.gainChannel()->getMin(), -3.4028234663852886e38);
+    EXPECT_EQ(layer.gainChannel()->getMax(), 3.4028234663852886e38);
+    EXPECT_TRUE(layer.opacityChannel()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    QVMaterialLayerBase::LayeredMaterialInfo info;
+    layer.setDistressType(QVMaterialDistressLayer::kScratches);
+    layer.gainChannel()->setValue(kCMTimeZero, 1.5);
+    EXPECT_DOUBLE_EQ(layer.getOpacity(PL(), kCMTimeZero, info), 1.0);
+    EXPECT_DOUBLE_EQ(layer.getBumpGain(dict({{"bump gain", 0.4}}), kCMTimeZero, info), 0.4 * 1.5);
+    layer.setDistressType(QVMaterialDistressLayer::kDirt);
+    layer.opacityChannel()->setValue(kCMTimeZero, 0.3);
+    EXPECT_DOUBLE_EQ(layer.getBumpGain(dict({{"bump gain", 0.4}}), kCMTimeZero, info), 0.3);
+    EXPECT_DOUBLE_EQ(layer.getOpacity(PL(), kCMTimeZero, info), 0.3);
+    EXPECT_DOUBLE_EQ(layer.getOpacity(dict({{"mask asset", asset("Dirt_1", "Distress")}}), kCMTimeZero, info), 1.0);
+
+    // Subtype lists: none under two descriptions; image names as given.
+    layer.setDistressType(QVMaterialDistressLayer::kWavy);
+    EXPECT_TRUE(layer.getLayerSubTypes().empty());
+    layer.setDistressType(QVMaterialDistressLayer::kScratches);
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypes()).size(), 5u);
+    layer.setDistressType(QVMaterialDistressLayer::kDirt);
+    EXPECT_EQ(layer.getLayerSubTypeImageNames(), KWString("Dirt_1;Dirt_2;Dirt_3;"));
+    layer.setDistressType(9);
+    EXPECT_TRUE(layer.getLayerDescriptions(kCMTimeZero).isNull()) << "an unknown kind builds nothing";
+
+    // Occlusion of the highlight below.
+    struct Case {
+        PL part;
+        int opaqueBelow;
+        bool covers;
+    } cases[] = {
+        {dict({{"type", "diffuse"}}), 0, true},
+        {dict({{"type", "diffuse"}, {"blend mode", "multiply"}}), 1, false},
+        {dict({{"type", "diffuse"}, {"blend mode", "multiply"}}), 0, false},
+        {dict({{"type", "diffuse"}, {"blend mode", "multiply"}, {"occlude specular", "true"}}), 1, true},
+    };
+    for (const Case& c : cases) {
+        KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+        if (c.opaqueBelow)
+            m->appendLayer(KWPtr<VxMaterialLayer>(new DiffuseMaterialLayer(1)));
+        EXPECT_EQ(hasAnOpaqueBaseLayer(m), c.opaqueBelow != 0);
+        QVMaterialLayerBase::LayeredMaterialInfo build;
+        build.layeredMaterial = m;
+        build.renderParams = &params;
+        KWPtr<VxMaterialLayer> made = layer.appendDiffuseLayer(build, kCMTimeZero, c.part);
+        EXPECT_EQ(dynamic_cast<DiffuseMaterialLayer&>(*made).coversSpecular, c.covers)
+            << QVDescriptionString(c.part, "blend mode") << " " << c.opaqueBelow;
+    }
+
+    // The inspector: stains show opacity, custom bumps their image's gain
+    // and operator; the third bumps subtype becomes custom bumps.
+    layer.setDistressType(QVMaterialDistressLayer::kStains);
+    layer.layerUIParameterChanged();
+    EXPECT_FALSE(layer.opacityChannel()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    EXPECT_TRUE(layer.gainChannel()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    layer.setDistressType(QVMaterialDistressLayer::kBumps);
+    layer.setDistressSubtype(2);
+    layer.layerUIParameterChanged();
+    EXPECT_EQ(layer.getDistressType(), QVMaterialDistressLayer::kCustomBumps);
+    EXPECT_TRUE(layer.getSubTypeChannel()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    EXPECT_FALSE(layer.bumpMapDiffuseGainChannel()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    EXPECT_TRUE(layer.getMapTransform()->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    KWPtr<VxLayeredMaterial> custom = buildAlone(layer);
+    ASSERT_EQ(custom->getLayers().size(), 1u);
+    EXPECT_TRUE(dynamic_cast<BumpMaterialLayer*>(custom->getLayers()[0].get())) << "custom bumps: a bump layer";
 }
 
 } // namespace qvmaterialcompoundlayers_test

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace materiallibrarycommandtest {
@@ -49,6 +50,40 @@ TEST(MaterialLibraryCommandTest, ListsEverySectionWithNoAssetMissing)
     EXPECT_NE(text.output.find("assets: "), std::string::npos);
     EXPECT_NE(text.output.find("missing 0"), std::string::npos);
     EXPECT_EQ(runPlexa("material --library some.plxn").exitCode, 2);
+}
+
+TEST(MaterialLibraryCommandTest, TheBuildShowsRendererLayersOperatorsAndUniforms)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string project = "'" + std::string(source ? source : ".") + "/samples/materials/finishes.plxn'";
+    const plexatest::PlexaRun run = runPlexa("material " + project + " --build --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error;
+    const rt::Json* materials = json.find("materials");
+    ASSERT_TRUE(materials && materials->size() >= 6u);
+    bool polished = false, uniforms = false;
+    for (std::size_t i = 0; i < materials->size(); ++i) {
+        const rt::Json* build = materials->at(i).find("build");
+        ASSERT_TRUE(build) << i;
+        EXPECT_GT(build->find("layers")->size(), 0u) << i;
+        uniforms = uniforms || build->find("uniforms")->size() > 0;
+        const rt::Json* layers = build->find("layers");
+        for (std::size_t l = 0; l < layers->size(); ++l) {
+            const rt::Json* glossiness = layers->at(l).find("operators")->find("glossiness");
+            if (glossiness && glossiness->size() > 0) {
+                const std::string outer = glossiness->at(0).asString();
+                polished = polished || outer == "ApplyGlossinessUp" || outer == "ApplyGlossinessDown";
+            }
+        }
+    }
+    EXPECT_TRUE(polished) << "the polish's operator on a highlight";
+    EXPECT_TRUE(uniforms);
+    const plexatest::PlexaRun text = runPlexa("material " + project + " --build");
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.output.find("build: "), std::string::npos);
+    EXPECT_EQ(runPlexa("material --library --build").exitCode, 2);
 }
 
 } // namespace materiallibrarycommandtest
