@@ -24,6 +24,7 @@ public:
     ~QVImageElementInspectorController() override;
 
     bool buildUIWithSceneNodes(const std::vector<QVSceneNode*>& nodes, YNBuildContext* context) override;
+    using QVAutoObjectTabController::buildUI;
     void buildUI(QVImageElement* element, YNBuildContext* context);
     /// The base's handling, then what the changed channel asks of the element.
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;

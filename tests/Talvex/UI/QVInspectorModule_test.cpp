@@ -25,6 +25,7 @@
 #include <paramlink/QVFactory.h>
 #include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <paneline/QVChanFolderController.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
